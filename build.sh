@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine, then builds and runs the game or builds and runs every test.
+#   ./build.sh run    build the game and its content (build/) and start it
+#   ./build.sh test   build everything with the sanitizers (build-test/) and run every test
+#   ./build.sh bench  build and run the benchmarks (build-bench/)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake g++ make pkg-config libsdl2-dev libglew-dev libfaudio-dev libphysfs-dev libstb-dev
+          libglm-dev libgtest-dev libgmock-dev libbenchmark-dev libzip-dev xvfb xauth
+          libgl1-mesa-dri liblua5.4-dev)
+
+install_missing() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+jobs=$(nproc)
+
+case "${1:-}" in
+run)
+    install_missing
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORVA_TESTS=OFF
+    cmake --build build -j "$jobs" --target qorva
+    cd build && exec ./qorva -logconsole "${@:2}"
+    ;;
+test)
+    install_missing
+    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DQORVA_SANITIZE=ON -DQORVA_WERROR=ON
+    cmake --build build-test -j "$jobs"
+    cd build-test && ctest --output-on-failure -j "$jobs"
+    ;;
+bench)
+    install_missing
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQORVA_TESTS=OFF -DQORVA_BENCH=ON
+    cmake --build build-bench -j "$jobs"
+    for b in build-bench/bench/bench_*; do [ -x "$b" ] && (cd build-bench && "../$b"); done
+    ;;
+*)
+    echo "usage: $0 run|test|bench" >&2
+    exit 2
+    ;;
+esac

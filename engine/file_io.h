@@ -1,0 +1,23 @@
+// Small PhysicsFS helpers shared by every loader and writer of the game's files.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+// Reads a whole file from the search path. Empty optional (and a log line) when the file does
+// not exist or cannot be read completely.
+std::optional<std::vector<unsigned char>> readFile(const std::string& path);
+
+// Writes a file in the write directory so that a failure at any point leaves the previous file
+// untouched: the bytes go to a temporary file that then replaces the target.
+bool writeFileAtomic(const std::string& path, const void* data, std::size_t size);
+
+// Mounts the content tree the way the game does: the folder at the root, then its five archives
+// at their folder names. Failures are ignored (a missing archive adds nothing).
+void mountGameContent(const std::string& contentDir);
+
+} // namespace qel

@@ -1,0 +1,37 @@
+#include "engine/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+Log::Log() : mutex(SDL_CreateMutex()), buffer{} {}
+
+Log* Log::instance() {
+    // Never destroyed: lines may still be written while static objects are torn down.
+    static Log* log = new Log();
+    return log;
+}
+
+void Log::write(const char* format, ...) {
+    if (SDL_LockMutex(mutex) != 0)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (echo) {
+        std::printf("%s", buffer);
+        std::fflush(stdout);
+    }
+    history.emplace_back(buffer);
+    if (history.size() > limit)
+        history.erase(history.begin());
+    SDL_UnlockMutex(mutex);
+}
+
+std::vector<std::string> Log::lines() {
+    if (SDL_LockMutex(mutex) != 0)
+        return {};
+    std::vector<std::string> copy = history;
+    SDL_UnlockMutex(mutex);
+    return copy;
+}

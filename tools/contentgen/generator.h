@@ -1,0 +1,48 @@
+// The content generator's plumbing: each kind of content registers one step; main runs them in
+// order. Steps write through writeOutput so that unchanged files keep their bytes and times.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace contentgen {
+
+struct Context {
+    std::filesystem::path assets; // source tree (assets/)
+    std::filesystem::path out;    // content tree (build/content/)
+};
+
+using StepFn = bool (*)(const Context&);
+
+// Steps run by ascending order; archive packing runs last so it sees every loose file.
+enum StepOrder : int {
+    OrderText = 100,
+    OrderImages = 200,
+    OrderSprites = 300,
+    OrderFont = 400,
+    OrderShaders = 500,
+    OrderAudio = 600,
+    OrderMaps = 700,
+    OrderArchives = 1000,
+};
+
+struct StepRegistration {
+    StepRegistration(const char* name, int order, StepFn fn);
+};
+
+// Writes bytes to out/relative (creating folders); leaves the file alone when it already holds
+// exactly these bytes. Returns false (and prints why) when the file cannot be written.
+bool writeOutput(const Context& ctx, const std::string& relative, std::string_view bytes);
+bool writeOutput(const Context& ctx, const std::string& relative,
+                 const std::vector<std::uint8_t>& bytes);
+
+// Reads a whole source file; false when it cannot be read.
+bool readSource(const std::filesystem::path& path, std::string& text);
+
+// Prints a generator error as "contentgen: <what>".
+void fail(const std::string& what);
+
+} // namespace contentgen

@@ -1,0 +1,108 @@
+// qorva_contentgen <assets dir> <content dir>: writes the whole content tree.
+#include "generator.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace contentgen {
+namespace {
+
+struct Step {
+    const char* name;
+    int order;
+    StepFn fn;
+};
+
+std::vector<Step>& steps() {
+    static std::vector<Step> list;
+    return list;
+}
+
+} // namespace
+
+StepRegistration::StepRegistration(const char* name, int order, StepFn fn) {
+    steps().push_back({name, order, fn});
+}
+
+void fail(const std::string& what) { std::fprintf(stderr, "contentgen: %s\n", what.c_str()); }
+
+bool readSource(const std::filesystem::path& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fail("cannot read " + path.string());
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+    return true;
+}
+
+bool writeOutput(const Context& ctx, const std::string& relative, std::string_view bytes) {
+    const std::filesystem::path path = ctx.out / relative;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    {
+        std::ifstream old(path, std::ios::binary);
+        if (old) {
+            std::string existing((std::istreambuf_iterator<char>(old)),
+                                 std::istreambuf_iterator<char>());
+            if (existing == bytes)
+                return true;
+        }
+    }
+    const std::filesystem::path tmp = path.string() + ".tmp";
+    {
+        std::ofstream outFile(tmp, std::ios::binary | std::ios::trunc);
+        outFile.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!outFile) {
+            fail("cannot write " + tmp.string());
+            return false;
+        }
+    }
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        fail("cannot replace " + path.string() + ": " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+bool writeOutput(const Context& ctx, const std::string& relative,
+                 const std::vector<std::uint8_t>& bytes) {
+    return writeOutput(
+        ctx, relative,
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+} // namespace contentgen
+
+int main(int argc, char** argv) {
+    using namespace contentgen;
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <assets dir> <content dir>\n", argv[0]);
+        return 2;
+    }
+    const Context ctx{argv[1], argv[2]};
+    std::error_code ec;
+    std::filesystem::create_directories(ctx.out, ec);
+    auto list = steps();
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Step& a, const Step& b) { return a.order < b.order; });
+    bool ok = true;
+    for (const Step& step : list) {
+        if (!step.fn(ctx)) {
+            fail(std::string("step failed: ") + step.name);
+            ok = false;
+        }
+    }
+    if (!ok)
+        return 1;
+    // The stamp tells the build that the tree is complete.
+    std::ofstream stamp(ctx.out / ".generated", std::ios::trunc);
+    stamp << "ok\n";
+    return stamp ? 0 : 1;
+}
