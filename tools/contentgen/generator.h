@@ -13,6 +13,10 @@ namespace contentgen {
 struct Context {
     std::filesystem::path assets; // source tree (assets/)
     std::filesystem::path out;    // content tree (build/content/)
+    // Files bound for the five archives ("font/...", "images/...", "maps/...", "shaders/...",
+    // "sprites/...") are written here; the archive step packs staging/<name>/ into
+    // out/<name>.epk, so they never appear as loose files in the content tree.
+    std::filesystem::path staging; // build/content-staging/
 };
 
 using StepFn = bool (*)(const Context&);
@@ -37,6 +41,11 @@ struct StepRegistration {
 // exactly these bytes. Returns false (and prints why) when the file cannot be written.
 bool writeOutput(const Context& ctx, const std::string& relative, std::string_view bytes);
 bool writeOutput(const Context& ctx, const std::string& relative,
+                 const std::vector<std::uint8_t>& bytes);
+
+// Same, for a file bound for an archive: relative starts with the archive's folder name.
+bool writeStaged(const Context& ctx, const std::string& relative, std::string_view bytes);
+bool writeStaged(const Context& ctx, const std::string& relative,
                  const std::vector<std::uint8_t>& bytes);
 
 // Reads a whole source file; false when it cannot be read.

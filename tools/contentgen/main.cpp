@@ -41,8 +41,9 @@ bool readSource(const std::filesystem::path& path, std::string& text) {
     return true;
 }
 
-bool writeOutput(const Context& ctx, const std::string& relative, std::string_view bytes) {
-    const std::filesystem::path path = ctx.out / relative;
+namespace {
+
+bool writeIfChanged(const std::filesystem::path& path, std::string_view bytes) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     {
@@ -71,11 +72,28 @@ bool writeOutput(const Context& ctx, const std::string& relative, std::string_vi
     return true;
 }
 
+std::string_view asView(const std::vector<std::uint8_t>& bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+} // namespace
+
+bool writeOutput(const Context& ctx, const std::string& relative, std::string_view bytes) {
+    return writeIfChanged(ctx.out / relative, bytes);
+}
+
 bool writeOutput(const Context& ctx, const std::string& relative,
                  const std::vector<std::uint8_t>& bytes) {
-    return writeOutput(
-        ctx, relative,
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return writeIfChanged(ctx.out / relative, asView(bytes));
+}
+
+bool writeStaged(const Context& ctx, const std::string& relative, std::string_view bytes) {
+    return writeIfChanged(ctx.staging / relative, bytes);
+}
+
+bool writeStaged(const Context& ctx, const std::string& relative,
+                 const std::vector<std::uint8_t>& bytes) {
+    return writeIfChanged(ctx.staging / relative, asView(bytes));
 }
 
 } // namespace contentgen
@@ -86,7 +104,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <assets dir> <content dir>\n", argv[0]);
         return 2;
     }
-    const Context ctx{argv[1], argv[2]};
+    const std::filesystem::path out = argv[2];
+    const Context ctx{argv[1], out, out.parent_path() / (out.filename().string() + "-staging")};
     std::error_code ec;
     std::filesystem::create_directories(ctx.out, ec);
     auto list = steps();
