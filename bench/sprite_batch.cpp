@@ -1,0 +1,346 @@
+// The sprite batch against SDL's own batched renderer (opengl driver): the same 10,000 sprites
+// from one 256x256 sheet drawn into a 400x224 target per iteration, each iteration waiting for
+// the GPU. Also the CPU cost per sprite of queueing, sorting and writing vertices.
+// Run it under a display (xvfb-run -a on a headless machine).
+#include "engine/gfx/sprite_batch.h"
+#include "engine/gfx/texture.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qel::gfx::SourceRect;
+using qel::gfx::SpriteBatch;
+
+constexpr int SpriteCount = 10000;
+constexpr int SheetSize = 256;
+constexpr int Cell = 16;
+constexpr int TargetWidth = 400;
+constexpr int TargetHeight = 224;
+
+struct Sprite {
+    float x, y;
+    SourceRect source;
+    float depth;
+};
+
+// The same sprites for every contender: random cells of the sheet at random places.
+const std::vector<Sprite>& sprites() {
+    static const std::vector<Sprite> list = [] {
+        std::mt19937 random(1234);
+        std::uniform_int_distribution<int> cell(0, SheetSize / Cell - 1);
+        std::uniform_int_distribution<int> x(-Cell, TargetWidth);
+        std::uniform_int_distribution<int> y(-Cell, TargetHeight);
+        std::uniform_int_distribution<int> depth(0, 7);
+        std::vector<Sprite> out;
+        out.reserve(SpriteCount);
+        for (int i = 0; i < SpriteCount; ++i) {
+            const int cx = cell(random) * Cell;
+            const int cy = cell(random) * Cell;
+            out.push_back({static_cast<float>(x(random)),
+                           static_cast<float>(y(random)),
+                           {cx, cy, cx + Cell, cy + Cell},
+                           static_cast<float>(depth(random))});
+        }
+        return out;
+    }();
+    return list;
+}
+
+// RGBA sheet, top row first: coloured cells with a clear border pixel.
+std::vector<std::uint8_t> sheetPixels() {
+    std::vector<std::uint8_t> pixels(SheetSize * SheetSize * 4);
+    for (int y = 0; y < SheetSize; ++y) {
+        for (int x = 0; x < SheetSize; ++x) {
+            std::uint8_t* p = &pixels[(y * SheetSize + x) * 4];
+            const bool border = x % Cell == 0 || y % Cell == 0;
+            p[0] = static_cast<std::uint8_t>(x);
+            p[1] = static_cast<std::uint8_t>(y);
+            p[2] = static_cast<std::uint8_t>(x ^ y);
+            p[3] = border ? 0 : 255;
+        }
+    }
+    return pixels;
+}
+
+// Our side: a GL 3.2 core context with the batch, its sheet and a render target.
+struct Ours {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::unique_ptr<SpriteBatch> batch;
+    std::unique_ptr<qel::gfx::Texture2D> sheet;
+    std::unique_ptr<qel::gfx::RenderTarget2D> target;
+
+    bool open() {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        window = SDL_CreateWindow("batch", 0, 0, TargetWidth, TargetHeight,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window)
+            return false;
+        context = SDL_GL_CreateContext(window);
+        if (!context)
+            return false;
+        glewExperimental = GL_TRUE;
+        if (glewInit() != GLEW_OK)
+            return false;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        SDL_GL_SetSwapInterval(0);
+        batch = std::make_unique<SpriteBatch>();
+        sheet = std::make_unique<qel::gfx::Texture2D>(SheetSize, SheetSize);
+        std::vector<std::uint8_t> pixels = sheetPixels();
+        // GL wants the bottom row first.
+        std::vector<std::uint8_t> flipped(pixels.size());
+        for (int y = 0; y < SheetSize; ++y)
+            std::copy_n(&pixels[y * SheetSize * 4], SheetSize * 4,
+                        &flipped[(SheetSize - 1 - y) * SheetSize * 4]);
+        sheet->upload(flipped.data());
+        sheet->setFilter(GL_NEAREST, GL_NEAREST);
+        target = std::make_unique<qel::gfx::RenderTarget2D>(TargetWidth, TargetHeight);
+        return target->complete();
+    }
+
+    void makeCurrent() const { SDL_GL_MakeCurrent(window, context); }
+};
+
+// SDL's side: its own window, an opengl renderer with batching on, a target texture.
+struct Theirs {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* sheet = nullptr;
+    SDL_Texture* target = nullptr;
+
+    bool open() {
+        SDL_GL_ResetAttributes();
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        // Naming a driver turns batching off unless asked for.
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        window = SDL_CreateWindow("sdl", 0, 0, TargetWidth, TargetHeight,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window)
+            return false;
+        renderer =
+            SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer)
+            return false;
+        SDL_RendererInfo info;
+        SDL_GetRendererInfo(renderer, &info);
+        if (std::string(info.name) != "opengl") {
+            std::fprintf(stderr, "SDL picked the %s renderer, not opengl\n", info.name);
+            return false;
+        }
+        sheet = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                  SheetSize, SheetSize);
+        const std::vector<std::uint8_t> pixels = sheetPixels();
+        SDL_UpdateTexture(sheet, nullptr, pixels.data(), SheetSize * 4);
+        SDL_SetTextureBlendMode(sheet, SDL_BLENDMODE_BLEND);
+        target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
+                                   TargetWidth, TargetHeight);
+        return sheet && target;
+    }
+};
+
+Ours* ours = nullptr;
+Theirs* theirs = nullptr;
+
+void BM_OurBatch(benchmark::State& state) {
+    ours->makeCurrent();
+    const glm::mat4 screen = glm::ortho(0.0f, float(TargetWidth), float(TargetHeight), 0.0f);
+    const std::vector<Sprite>& list = sprites();
+    for (auto _ : state) {
+        glBindFramebuffer(GL_FRAMEBUFFER, ours->target->framebuffer);
+        glViewport(0, 0, TargetWidth, TargetHeight);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glClearColor(0.1f, 0.08f, 0.08f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ours->batch->begin(SpriteBatch::None);
+        ours->batch->setTransform(screen);
+        for (const Sprite& s : list)
+            ours->batch->drawAt(ours->sheet.get(), {s.x, s.y}, s.source, 0xFFFFFFFF);
+        ours->batch->end();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * SpriteCount);
+}
+
+void BM_SdlRenderCopy(benchmark::State& state) {
+    const std::vector<Sprite>& list = sprites();
+    for (auto _ : state) {
+        SDL_SetRenderTarget(theirs->renderer, theirs->target);
+        SDL_SetRenderDrawColor(theirs->renderer, 26, 20, 20, 255);
+        SDL_RenderClear(theirs->renderer);
+        for (const Sprite& s : list) {
+            const SDL_Rect src{s.source.x1, s.source.y1, Cell, Cell};
+            const SDL_Rect dst{static_cast<int>(s.x), static_cast<int>(s.y), Cell, Cell};
+            SDL_RenderCopy(theirs->renderer, theirs->sheet, &src, &dst);
+        }
+        SDL_RenderFlush(theirs->renderer);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * SpriteCount);
+}
+
+void BM_SdlRenderGeometry(benchmark::State& state) {
+    const std::vector<Sprite>& list = sprites();
+    std::vector<SDL_Vertex> vertices(list.size() * 4);
+    std::vector<int> indices(list.size() * 6);
+    for (auto _ : state) {
+        SDL_SetRenderTarget(theirs->renderer, theirs->target);
+        SDL_SetRenderDrawColor(theirs->renderer, 26, 20, 20, 255);
+        SDL_RenderClear(theirs->renderer);
+        // The vertices are built every frame, as a batch must.
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Sprite& s = list[i];
+            const float u0 = float(s.source.x1) / SheetSize, u1 = float(s.source.x2) / SheetSize;
+            const float v0 = float(s.source.y1) / SheetSize, v1 = float(s.source.y2) / SheetSize;
+            const SDL_Color white{255, 255, 255, 255};
+            SDL_Vertex* v = &vertices[i * 4];
+            v[0] = {{s.x, s.y}, white, {u0, v0}};
+            v[1] = {{s.x + Cell, s.y}, white, {u1, v0}};
+            v[2] = {{s.x, s.y + Cell}, white, {u0, v1}};
+            v[3] = {{s.x + Cell, s.y + Cell}, white, {u1, v1}};
+            int* idx = &indices[i * 6];
+            const int b = static_cast<int>(i * 4);
+            idx[0] = b, idx[1] = b + 2, idx[2] = b + 1, idx[3] = b + 1, idx[4] = b + 2,
+            idx[5] = b + 3;
+        }
+        SDL_RenderGeometry(theirs->renderer, theirs->sheet, vertices.data(),
+                           static_cast<int>(vertices.size()), indices.data(),
+                           static_cast<int>(indices.size()));
+        SDL_RenderFlush(theirs->renderer);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * SpriteCount);
+}
+
+// Queue + sort + vertex write, without GL: what the batch costs the processor per sprite.
+void BM_BatchCpu(benchmark::State& state) {
+    ours->makeCurrent();
+    const auto mode = static_cast<SpriteBatch::SortMode>(state.range(0));
+    const std::vector<Sprite>& list = sprites();
+    std::vector<SpriteBatch::Vertex> vertices(list.size() * 4);
+    SpriteBatch& batch = *ours->batch;
+    for (auto _ : state) {
+        batch.begin(mode);
+        for (const Sprite& s : list)
+            batch.drawTransformed(ours->sheet.get(), {s.x, s.y}, &s.source, 0xFFFFFFFF, 0.0f,
+                                  {1.0f, 1.0f}, {8.0f, 8.0f}, 0, s.depth);
+        batch.sortItems();
+        SpriteBatch::Vertex* out = vertices.data();
+        for (const SpriteBatch::Item* item : batch.sortedItems) {
+            SpriteBatch::writeQuad(*item, out);
+            out += 4;
+        }
+        benchmark::DoNotOptimize(vertices.data());
+        // Drop the queue without drawing.
+        batch.itemCount = 0;
+        batch.sortedItems.clear();
+        batch.begun = false;
+    }
+    state.SetItemsProcessed(state.iterations() * SpriteCount);
+    state.counters["ns_per_sprite"] = benchmark::Counter(
+        static_cast<double>(SpriteCount),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Keeps each run's time per iteration so main can print the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                nsPerIteration[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() *
+                    benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> nsPerIteration;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    // The software GL driver frees its per-frame binning memory after every flush; with glibc's
+    // default trim threshold the heap then shrinks and regrows each frame, and whichever
+    // renderer's blocks happen to lie on top of the heap pays page faults for it. A high
+    // threshold takes that allocator accident out of the comparison, for both sides alike.
+    // Set QORVA_BENCH_DEFAULT_MALLOC to measure without it.
+    if (!std::getenv("QORVA_BENCH_DEFAULT_MALLOC"))
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    Ours ourSide;
+    Theirs theirSide;
+    if (!ourSide.open()) {
+        std::fprintf(stderr, "no GL 3.2 core context: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (!theirSide.open()) {
+        std::fprintf(stderr, "no SDL opengl renderer: %s\n", SDL_GetError());
+        return 1;
+    }
+    ours = &ourSide;
+    theirs = &theirSide;
+    ourSide.makeCurrent();
+    std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+
+    benchmark::RegisterBenchmark("SpriteBatch/10000", BM_OurBatch)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("SdlRenderCopy/10000", BM_SdlRenderCopy)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("SdlRenderGeometry/10000", BM_SdlRenderGeometry)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BatchCpu", BM_BatchCpu)
+        ->Arg(SpriteBatch::None)
+        ->Arg(SpriteBatch::DepthDescending)
+        ->Unit(benchmark::kMicrosecond);
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    auto& t = reporter.nsPerIteration;
+    const auto has = [&](const char* name) { return t.count(name) != 0; };
+    if (has("SpriteBatch/10000")) {
+        const double batch = t["SpriteBatch/10000"];
+        for (const char* sdl : {"SdlRenderCopy/10000", "SdlRenderGeometry/10000"})
+            if (has(sdl))
+                std::printf("%s / SpriteBatch: %.2fx (goal >= 1.5x)\n", sdl, t[sdl] / batch);
+    }
+    for (const char* cpu : {"BatchCpu/0", "BatchCpu/2"})
+        if (has(cpu))
+            std::printf("%s: %.1f ns per sprite (goal <= 50)\n", cpu, t[cpu] / SpriteCount);
+
+    ourSide.makeCurrent();
+    ourSide.batch.reset();
+    ourSide.sheet.reset();
+    ourSide.target.reset();
+    SDL_DestroyTexture(theirSide.target);
+    SDL_DestroyTexture(theirSide.sheet);
+    SDL_DestroyRenderer(theirSide.renderer);
+    SDL_DestroyWindow(theirSide.window);
+    SDL_GL_DeleteContext(ourSide.context);
+    SDL_DestroyWindow(ourSide.window);
+    SDL_Quit();
+    benchmark::Shutdown();
+    return 0;
+}

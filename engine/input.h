@@ -1,0 +1,179 @@
+// The input manager: turns the SDL keyboard state and up to four game controllers into per-player
+// sets of 64 action bits once per fixed step. Consumers read actions only: the bits of this step,
+// of the previous step, the edge between them (Input::justPressed) and a short press history.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace qel {
+class Game;
+}
+
+// Index of an action bit. Actions 0, 20, 21, 22 and 26 have default bindings but no name; they
+// are polled like the others.
+enum class InputAction : std::uint8_t {
+    Up = 1,
+    Down = 2,
+    Right = 3,
+    Left = 4,
+    Jump = 5,
+    Attack = 6,
+    Shoot = 7,
+    Pause = 15,
+    MenuUp = 16,
+    MenuDown = 17,
+    MenuRight = 18,
+    MenuLeft = 19,
+    MenuAccept = 23,
+    MenuCancel = 24,
+    MenuStart = 25,
+};
+
+// The bit of one action in a 64-bit action mask.
+constexpr std::uint64_t actionMask(InputAction action) {
+    return std::uint64_t{1} << static_cast<unsigned>(action);
+}
+constexpr std::uint64_t actionMask(int action) {
+    return (action >= 0 && action < 64) ? std::uint64_t{1} << action : 0;
+}
+
+// Controller binding of one action.
+struct PadBinding {
+    // SDL controller button 0..14; -1 none. Capture also stores 15 (left trigger) and 16 (right
+    // trigger), which never match a button and act through the axis.
+    std::int32_t button = -1;
+    // SDL controller axis 0..5; -1 none.
+    std::int32_t axis = -1;
+    // +1 fires above the dead zone, -1 below minus the dead zone, 0 never.
+    std::int8_t direction = 0;
+
+    bool operator==(const PadBinding&) const = default;
+};
+
+// Keyboard binding of one action.
+struct KeyBinding {
+    std::int32_t scancode = 0; // SDL scancode; 0 none
+    std::int32_t unused = 0;   // always 0
+
+    bool operator==(const KeyBinding&) const = default;
+};
+
+// One player's input record.
+struct PlayerInput {
+    static constexpr int kActions = 64;
+    static constexpr int kButtons = 15; // SDL controller buttons A..d-pad right
+    static constexpr int kAxes = 6;     // left x/y, right x/y, left/right trigger
+    static constexpr int kHistory = 10;
+
+    SDL_GameController* controller = nullptr; // null when none is assigned
+    std::uint64_t current = 0;                // action bits of this step
+    std::uint64_t previous = 0;               // action bits of the previous step
+    std::uint64_t history[kHistory] = {};     // ring of the last ten recorded press masks
+    PadBinding padBindings[kActions];
+    KeyBinding keyBindings[kActions];
+    std::int16_t axes[kAxes] = {};
+    std::int16_t previousAxes[kAxes] = {};
+    std::uint8_t buttons[kButtons] = {};
+    std::uint8_t previousButtons[kButtons] = {};
+    std::int8_t historyIndex = 0;   // slot the next recorded mask goes to; counts down
+    std::uint8_t buttonLayout = 0;  // 0..2: which set of button glyphs prompts draw
+    std::uint8_t stickMode = 0;     // 0..2: stored and saved, not read by the poll
+    bool assigned = false;          // a controller was chosen; stays set after an unplug
+    bool connected = false;         // the assigned controller is present
+    bool swapConfirmCancel = false; // menus exchange MenuAccept and MenuCancel
+    std::int32_t joystickId = -1;   // SDL instance id of the controller, -1 when none
+
+    // The mask recorded k presses ago (k = 1 is the newest, up to 10).
+    std::uint64_t recentPress(int k) const {
+        return history[((historyIndex + k) % kHistory + kHistory) % kHistory];
+    }
+};
+
+// Index of the player record that menus and play read. Stays 0.
+extern std::uint8_t currentPlayer;
+
+namespace qel {
+
+// Where the manager reads devices from. The game uses SDL's; tests substitute their own.
+class InputDevices {
+public:
+    virtual ~InputDevices() = default;
+    // The keyboard state indexed by scancode; count receives its length.
+    virtual const std::uint8_t* keyboardState(int* count) = 0;
+    virtual bool controllerButton(SDL_GameController* controller, int button) = 0;
+    virtual std::int16_t controllerAxis(SDL_GameController* controller, int axis) = 0;
+};
+
+// The SDL-backed devices (SDL_GetKeyboardState, SDL_GameControllerGetButton/Axis).
+InputDevices& sdlInputDevices();
+
+class Input {
+public:
+    static constexpr int kPlayers = 4;
+    static constexpr int kKeys = 512;
+
+    // The process-wide manager, created on first use.
+    static Input& instance();
+
+    Input();
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    Game* game = nullptr; // owning game; stored by the game, not read here
+    std::int16_t deadZone = 9830;
+    PlayerInput players[kPlayers];
+    std::uint8_t keys[kKeys] = {};         // keyboard state copied at the end of the last poll
+    std::uint8_t previousKeys[kKeys] = {}; // the copy of the poll before
+
+    // Once per fixed step, before the game's update.
+    void poll();
+    // True when some bit of mask is set this step and none of them was set in the previous one.
+    bool justPressed(std::uint8_t player, std::uint64_t mask) const;
+    bool justPressed(std::uint8_t player, InputAction action) const {
+        return justPressed(player, actionMask(action));
+    }
+    // Writes the default bindings into player 0; other bindings and players are left alone.
+    void setDefaultBindings();
+
+    // Controller hot-plug: SDL controller-device-added (device index) and -removed (instance id).
+    void onControllerAdded(int deviceIndex);
+    void onControllerRemoved(int joystickId);
+
+    // True when an allowed key went down since the last poll (keyboard chosen, nothing assigned)
+    // or an open controller has Start, A, B, X or Y down (it becomes player 0's).
+    bool chooseController();
+
+    // Rebinding capture for player 0: true when something was captured; the code goes to the out
+    // argument and the binding is stored for the action.
+    bool capturePadBinding(int* outCode, int action);
+    bool captureKeyBinding(int* outScancode, int action);
+
+    // Letters, digits, Return, Escape, Backspace, Tab, Space, punctuation, navigation, arrows,
+    // keypad and modifiers; not Caps Lock, function keys, Print Screen, Scroll Lock and the like.
+    static bool isAllowedScancode(int scancode);
+    // The defaults setDefaultBindings writes for one action; {-1, -1, 0} and {0, 0} when the
+    // action has none.
+    static PadBinding defaultPadBinding(int action);
+    static KeyBinding defaultKeyBinding(int action);
+
+    // Replaces the device source (null restores SDL's). The object must outlive its use.
+    void setDevices(InputDevices* devices);
+    // Closes every controller this manager opened (before SDL shuts down).
+    void closeControllers();
+
+private:
+    struct OpenController {
+        SDL_JoystickID id;
+        SDL_GameController* controller;
+    };
+
+    InputDevices* devices_;
+    std::vector<OpenController> opened_;
+};
+
+} // namespace qel
+
+using qel::Input;

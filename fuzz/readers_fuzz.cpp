@@ -1,0 +1,26 @@
+// libFuzzer target for the binary content readers: every input is read both as a sprite atlas
+// and as a bitmap font. Both must survive any input without reading out of bounds, allocating
+// without limit or looping forever.
+#include "engine/gfx/atlas.h"
+#include "engine/gfx/font.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    qel::Atlas atlas;
+    atlas.load(data, size);
+    // Walk what was read: lookups must hold on any tree.
+    for (const qel::Atlas::Folder& folder : atlas.folders)
+        for (const qel::Atlas::Animation& animation : folder.animations)
+            atlas.getAnimation(folder.name + "/" + animation.name);
+
+    qel::Font font;
+    font.loadBMFont(data, size);
+    font.sortGlyphs();
+    // Measure the input itself as text, exactly as long as it is.
+    font.measureString(reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size));
+    for (const qel::Font::Glyph& glyph : font.glyphs)
+        font.glyphTexture(glyph);
+    return 0;
+}

@@ -1,0 +1,440 @@
+#include "game/settings.h"
+
+#include "engine/audio.h"
+#include "engine/file_io.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "game/l10n.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// atoi semantics (optional sign, then digits; anything else ends the number, nothing gives 0),
+// saturating instead of overflowing.
+int parseInt(const char* text) {
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    long long value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = value * 10 + (*p++ - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+const char* onOff(bool value) {
+    return value ? "on" : "off";
+}
+
+// The record of the player whose options the files hold.
+PlayerInput& optionsPlayer() {
+    return Input::instance().players[currentPlayer < Input::kPlayers ? currentPlayer : 0];
+}
+
+struct BindingKey {
+    const char* key;
+    int action;
+};
+
+// In the order the writer puts them.
+constexpr BindingKey kBindingKeys[] = {
+    {"controls_up", 1},   {"controls_down", 2},   {"controls_left", 4},  {"controls_right", 3},
+    {"controls_jump", 5}, {"controls_attack", 6}, {"controls_shoot", 7}, {"controls_pause", 15},
+};
+
+enum class Volume { Master, Music, Sound };
+
+struct VolumeKey {
+    const char* key;
+    Volume volume;
+};
+
+constexpr VolumeKey kVolumeKeys[] = {
+    {"master_volume", Volume::Master},
+    {"music_volume", Volume::Music},
+    {"sound_volume", Volume::Sound},
+};
+
+float volumeOf(const AudioSystem& audio, Volume which) {
+    switch (which) {
+    case Volume::Master:
+        return audio.masterVolume;
+    case Volume::Music:
+        return audio.musicVolume;
+    case Volume::Sound:
+        return audio.soundVolume;
+    }
+    return 0.0f;
+}
+
+// value is the file's percentage.
+void setVolumeOf(AudioSystem& audio, Volume which, int value) {
+    const float volume = std::clamp(static_cast<float>(value) / 100.0f, 0.0f, 1.0f);
+    switch (which) {
+    case Volume::Master:
+        audio.setMasterVolume(volume);
+        break;
+    case Volume::Music:
+        audio.setMusicVolume(volume);
+        break;
+    case Volume::Sound:
+        audio.setSoundVolume(volume);
+        break;
+    }
+}
+
+} // namespace
+
+Settings* Settings::instance() {
+    static Settings* settings = new Settings();
+    return settings;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+bool Settings::readToken(PHYSFS_File* file) {
+    unsigned char c = 0;
+    bool found = false;
+    while (PHYSFS_readBytes(file, &c, 1) == 1) {
+        if (!std::isspace(c)) {
+            found = true;
+            break;
+        }
+    }
+    lastDelimiter_ = 0;
+    if (!found) {
+        // Nothing but white space was left: an empty value, never the previous token again.
+        token[0] = '\0';
+        return false;
+    }
+
+    std::size_t length = 0;
+    bool cut = false;
+    for (;;) {
+        if (c == ':' || std::isspace(c)) {
+            lastDelimiter_ = static_cast<char>(c);
+            break;
+        }
+        if (length < sizeof token - 1)
+            token[length++] = static_cast<char>(c);
+        else
+            cut = true; // the rest of an overlong token is consumed, not kept
+        if (PHYSFS_readBytes(file, &c, 1) != 1)
+            break;
+    }
+    token[length] = '\0';
+    if (cut)
+        Log::instance()->write("Settings: a token longer than %zu characters was cut short\n",
+                               sizeof token - 1);
+    return true;
+}
+
+bool Settings::readOnOff(PHYSFS_File* file) {
+    readToken(file);
+    return equalsIgnoreCase(token, "on");
+}
+
+int Settings::readInt(PHYSFS_File* file) {
+    readToken(file);
+    return parseInt(token);
+}
+
+void Settings::skipLine(PHYSFS_File* file) {
+    char c = 0;
+    while (PHYSFS_readBytes(file, &c, 1) == 1)
+        if (c == '\n')
+            break;
+}
+
+void Settings::readBinding(PHYSFS_File* file, int action) {
+    int button = readInt(file);
+    int axis = readInt(file);
+    int direction = readInt(file);
+    int scancode = readInt(file);
+    if (action < 0 || action >= PlayerInput::kActions)
+        return;
+
+    // The poll indexes buttons, axes and the key state with these; a damaged or edited file
+    // must not put anything out of range there.
+    const PadBinding padDefault = Input::defaultPadBinding(action);
+    const KeyBinding keyDefault = Input::defaultKeyBinding(action);
+    bool replaced = false;
+    if (button < -1 || button > 16) {
+        button = padDefault.button;
+        replaced = true;
+    }
+    if (axis < -1 || axis >= PlayerInput::kAxes) {
+        axis = padDefault.axis;
+        replaced = true;
+    }
+    if (direction < -1 || direction > 1) {
+        direction = padDefault.direction;
+        replaced = true;
+    }
+    if (scancode < 0 || scancode >= Input::kKeys) {
+        scancode = keyDefault.scancode;
+        replaced = true;
+    }
+    if (replaced)
+        Log::instance()->write("Settings: binding of action %d out of range, default used\n",
+                               action);
+
+    PlayerInput& player = optionsPlayer();
+    player.padBindings[action] = PadBinding{button, axis, static_cast<std::int8_t>(direction)};
+    player.keyBindings[action].scancode = scancode;
+}
+
+bool Settings::readGraphicsKey(PHYSFS_File* file) {
+    const std::string_view key = token;
+    if (equalsIgnoreCase(key, "vsync")) {
+        vsync = readOnOff(file);
+    } else if (equalsIgnoreCase(key, "window_mode")) {
+        window_mode = std::clamp(readInt(file), 0, 1);
+    } else if (equalsIgnoreCase(key, "window_size")) {
+        window_size[0] = readInt(file);
+        window_size[1] = readInt(file);
+    } else if (equalsIgnoreCase(key, "stretch_mode")) {
+        stretch_mode = std::clamp(readInt(file), 0, 2);
+    } else if (equalsIgnoreCase(key, "overscan_scale")) {
+        overscan_scale = std::clamp(readInt(file), 50, 150);
+    } else if (equalsIgnoreCase(key, "fixed_timestep")) {
+        readToken(file); // accepted for older files, not used
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool Settings::readOptionsKey(PHYSFS_File* file) {
+    const std::string key = token; // the value reads overwrite token
+    const auto is = [&key](const char* name) { return equalsIgnoreCase(key, name); };
+
+    for (const VolumeKey& v : kVolumeKeys) {
+        if (is(v.key)) {
+            const int value = readInt(file);
+            if (audio)
+                setVolumeOf(*audio, v.volume, value);
+            return true;
+        }
+    }
+    for (const BindingKey& b : kBindingKeys) {
+        if (is(b.key)) {
+            readBinding(file, b.action);
+            return true;
+        }
+    }
+
+    if (is("play_music_in_background")) {
+        play_music_in_background = readOnOff(file);
+    } else if (is("lang")) {
+        readToken(file);
+        if (l10n)
+            l10n->currentLanguage = l10n->findLanguage(token).value_or(0);
+    } else if (is("show_hud")) {
+        show_hud = readOnOff(file);
+    } else if (is("show_timer")) {
+        readToken(file);
+        show_timer = equalsIgnoreCase(token, "on") ? 1 : equalsIgnoreCase(token, "rta") ? 2 : 0;
+    } else if (is("show_tutorials")) {
+        show_tutorials = readOnOff(file);
+    } else if (is("health_numbers")) {
+        health_numbers = readOnOff(file);
+    } else if (is("skin")) {
+        // A locked skin falls back to the default one.
+        const int value = readInt(file);
+        const bool completed = progress.has(ProgressFlag::GameCompleted);
+        if (value <= 0)
+            skin = 0;
+        else if (value == 1)
+            skin = completed && progress.has(ProgressFlag::ClassicSkin) ? 1 : 0;
+        else
+            skin = completed && progress.has(ProgressFlag::WesternSkin) ? 2 : 0;
+    } else if (is("assist_invincibility")) {
+        assist_invincibility = readOnOff(file);
+    } else if (is("assist_infinite_ammo")) {
+        assist_infinite_ammo = readOnOff(file);
+    } else if (is("assist_double_jump")) {
+        assist_double_jump = readOnOff(file);
+    } else if (is("assist_respawn")) {
+        assist_respawn = readOnOff(file);
+    } else if (is("assist_game_speed")) {
+        assist_game_speed = std::clamp(readInt(file), 50, 100);
+    } else if (is("button_layout")) {
+        optionsPlayer().buttonLayout = static_cast<std::uint8_t>(std::clamp(readInt(file), 0, 2));
+    } else if (is("swap_confirm_cancel")) {
+        optionsPlayer().swapConfirmCancel = readOnOff(file);
+    } else if (is("controller_init")) {
+        controller_init = readOnOff(file);
+    } else if (is("controls_stick")) {
+        optionsPlayer().stickMode = static_cast<std::uint8_t>(std::clamp(readInt(file), 0, 2));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool Settings::load(const char* name, FileKind kind) {
+    PHYSFS_File* file = PHYSFS_openRead(name);
+    if (!file)
+        return false;
+    while (!PHYSFS_eof(file)) {
+        if (!readToken(file))
+            break; // only white space was left
+        const bool known =
+            kind == FileKind::Graphics ? readGraphicsKey(file) : readOptionsKey(file);
+        // An unknown key is skipped to the end of its line, unless the key itself already ended
+        // the line (a line without a colon): the next line is then a setting of its own.
+        if (!known && lastDelimiter_ != '\n')
+            skipLine(file);
+    }
+    PHYSFS_close(file);
+    return true;
+}
+
+bool Settings::loadGraphics() {
+    return load("graphics", FileKind::Graphics);
+}
+
+bool Settings::loadOptions() {
+    optionsLoaded = true;
+    return load("options", FileKind::Options);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void Settings::appendLine(std::string& out, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    const int printed = std::vsnprintf(token, sizeof token, format, args);
+    va_end(args);
+    if (printed <= 0)
+        return;
+    std::size_t length = static_cast<std::size_t>(printed);
+    if (length >= sizeof token) {
+        // Cut short to what the buffer holds; the line still ends with its line feed so the
+        // next setting stays on a line of its own.
+        length = sizeof token - 1;
+        token[length - 1] = '\n';
+    }
+    out.append(token, length);
+}
+
+#define QORVA_KEY(name) static_cast<int>(sizeof(name) - 1), name
+
+std::string Settings::graphicsText() {
+    std::string out;
+    appendLine(out, "%.*s: %s\n", QORVA_KEY("vsync"), onOff(vsync));
+    appendLine(out, "%.*s: %d\n", QORVA_KEY("window_mode"), window_mode);
+    appendLine(out, "%.*s: %d %d\n", QORVA_KEY("window_size"), window_size[0], window_size[1]);
+    appendLine(out, "%.*s: %d\n", QORVA_KEY("stretch_mode"), stretch_mode);
+    appendLine(out, "%.*s: %d\n", QORVA_KEY("overscan_scale"), overscan_scale);
+    return out;
+}
+
+std::string Settings::optionsText() {
+    std::string out;
+    if (audio) {
+        for (const VolumeKey& v : kVolumeKeys) {
+            // Rounded, not truncated: a volume set from the file's 57 is 0.57f, which is
+            // slightly below 57/100 and would otherwise be written back as 56.
+            const float volume = volumeOf(*audio, v.volume);
+            appendLine(out, "%.*s: %d\n", static_cast<int>(std::string_view(v.key).size()), v.key,
+                       static_cast<int>(volume * 100.0f + 0.5f));
+        }
+    }
+    appendLine(out, "%.*s: %s\n", QORVA_KEY("play_music_in_background"),
+               onOff(play_music_in_background));
+    if (l10n && l10n->currentLanguage < l10n->languageNames.size()) {
+        // The name is a view into the table's text, not a terminated string.
+        const std::string_view name = l10n->languageNames[l10n->currentLanguage];
+        appendLine(out, "%.*s: %.*s\n", QORVA_KEY("lang"), static_cast<int>(name.size()),
+                   name.data());
+    }
+    appendLine(out, "%.*s: %s\n", QORVA_KEY("show_hud"), onOff(show_hud));
+    static const char* const timerNames[] = {"off", "on", "rta"};
+    if (show_timer >= 0 && show_timer <= 2)
+        appendLine(out, "%.*s: %s\n", QORVA_KEY("show_timer"), timerNames[show_timer]);
+    appendLine(out, "%.*s: %s\n", QORVA_KEY("show_tutorials"), onOff(show_tutorials));
+    appendLine(out, "%.*s: %s\n", QORVA_KEY("health_numbers"), onOff(health_numbers));
+    if (skin != 0)
+        appendLine(out, "%.*s: %d\n", QORVA_KEY("skin"), skin);
+    appendLine(out, "%.*s: %s\n", QORVA_KEY("assist_invincibility"), onOff(assist_invincibility));
+    appendLine(out, "%.*s: %s\n", QORVA_KEY("assist_infinite_ammo"), onOff(assist_infinite_ammo));
+    appendLine(out, "%.*s: %s\n", QORVA_KEY("assist_double_jump"), onOff(assist_double_jump));
+    appendLine(out, "%.*s: %s\n", QORVA_KEY("assist_respawn"), onOff(assist_respawn));
+    appendLine(out, "%.*s: %d\n", QORVA_KEY("assist_game_speed"), assist_game_speed);
+
+    const PlayerInput& player = optionsPlayer();
+    appendLine(out, "%.*s: %d\n", QORVA_KEY("button_layout"), player.buttonLayout);
+    appendLine(out, "%.*s: %s\n", QORVA_KEY("swap_confirm_cancel"),
+               onOff(player.swapConfirmCancel));
+    appendLine(out, "%.*s: %s\n", QORVA_KEY("controller_init"), onOff(controller_init));
+    for (const BindingKey& b : kBindingKeys) {
+        const PadBinding& pad = player.padBindings[b.action];
+        appendLine(out, "%.*s: %d %d %d %d\n", static_cast<int>(std::string_view(b.key).size()),
+                   b.key, pad.button, pad.axis, static_cast<int>(pad.direction),
+                   player.keyBindings[b.action].scancode);
+    }
+    appendLine(out, "%.*s: %d\n", QORVA_KEY("controls_stick"), player.stickMode);
+    return out;
+}
+
+#undef QORVA_KEY
+
+void Settings::save() {
+    // Each file is built whole in memory and replaces the old one in one step, so a failed
+    // write leaves the previous file as it was. A failure of one file does not stop the other.
+    const std::string graphics = graphicsText();
+    qel::writeFileAtomic("graphics", graphics.data(), graphics.size());
+    const std::string options = optionsText();
+    qel::writeFileAtomic("options", options.data(), options.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress record
+
+void Settings::loadProgress() {
+    PHYSFS_File* file = PHYSFS_openRead("misc");
+    if (!file) {
+        progress.clear();
+        return;
+    }
+    // A short file leaves the remaining bytes zero; the check byte then decides.
+    ProgressRecord read;
+    const PHYSFS_sint64 got = PHYSFS_readBytes(file, read.bytes, sizeof read.bytes);
+    PHYSFS_close(file);
+    if (got < 0 || !read.checkValid()) {
+        Log::instance()->write("Progress record \"misc\" is damaged; it is ignored\n");
+        progress.clear();
+        return;
+    }
+    progress = read;
+}
+
+void Settings::saveProgress() {
+    progress.seal();
+    qel::writeFileAtomic("misc", progress.bytes, sizeof progress.bytes);
+}

@@ -1,0 +1,103 @@
+// The player's options, read from and written to two text files in the write directory:
+// "graphics" (display, read before the window opens) and "options" (audio, display aids, assist,
+// language, controls). Also holds the progress record stored as "misc".
+//
+// File syntax: one setting per line: key, colon, blank, values separated by blanks, line feed.
+// Keys match ignoring case; booleans are "on" (ignoring case) or anything else; integers read
+// with atoi semantics. Unrecognised keys are skipped to the end of their line.
+//
+// Some options live in the objects they drive: the volumes in the AudioSystem, the language in
+// the L10N table (both reached through attach(); null skips them) and the controller layout and
+// bindings in the current player's PlayerInput.
+#pragma once
+
+#include "game/progress.h"
+
+#include <physfs.h>
+
+#include <cstdint>
+#include <string>
+
+class AudioSystem;
+class L10N;
+
+class Settings {
+public:
+    // The process-wide record, made with the defaults on the first call.
+    static Settings* instance();
+
+    Settings() = default;
+
+    // Reads "graphics"; false when the file cannot be opened (nothing changes).
+    bool loadGraphics();
+    // Sets optionsLoaded, then reads "options"; false when the file cannot be opened.
+    bool loadOptions();
+    // Writes "graphics", then "options". A file that cannot be written is skipped.
+    void save();
+
+    // Reads "misc" into progress; a missing, short or damaged file gives an all-zero record.
+    void loadProgress();
+    // Seals the check byte and writes "misc".
+    void saveProgress();
+
+    // The objects that hold the volumes and the language. Either may be null: their keys are
+    // then not written, and read but ignored.
+    void attach(AudioSystem* audio, L10N* l10n) {
+        this->audio = audio;
+        this->l10n = l10n;
+    }
+
+    // The next token into `token`: skips white space, then collects bytes up to the next ':' or
+    // white space (consumed) or the end of the file. At most 255 bytes are kept; the rest of a
+    // longer token is consumed. At the end of the file with nothing left, token becomes empty
+    // and the result is false.
+    bool readToken(PHYSFS_File* file);
+    // Reads pad button, pad axis, pad direction and key scancode of one action of the current
+    // player. A value outside its valid range is replaced by the action's default (logged).
+    void readBinding(PHYSFS_File* file, int action);
+
+    // The bytes save() writes into each file.
+    std::string graphicsText();
+    std::string optionsText();
+
+    bool optionsLoaded = false;
+    bool show_hud = true;
+    std::int32_t show_timer = 0; // 0 off, 1 on, 2 real-time attack
+    bool show_tutorials = true;
+    bool health_numbers = false;
+    std::int32_t skin = 0; // 0 Modern, 1 Classic, 2 Western
+    bool play_music_in_background = true;
+    std::int32_t window_mode = 0;  // 0 windowed, 1 desktop fullscreen
+    std::int32_t stretch_mode = 1; // 0 pixel exact, 1 aspect fit, 2 fill
+    std::int32_t overscan_scale = 100;
+    bool vsync = false;
+    std::int32_t window_size[2] = {1280, 720}; // width, height
+    std::int32_t assist_game_speed = 100;      // percent
+    bool assist_invincibility = false;
+    bool assist_infinite_ammo = false;
+    bool assist_double_jump = false;
+    bool assist_respawn = true;
+    bool controller_init = false;
+    ProgressRecord progress;
+    char token[256] = {};
+
+    AudioSystem* audio = nullptr;
+    L10N* l10n = nullptr;
+
+private:
+    enum class FileKind { Graphics, Options };
+    bool load(const char* name, FileKind kind);
+    bool readGraphicsKey(PHYSFS_File* file);
+    bool readOptionsKey(PHYSFS_File* file);
+    bool readOnOff(PHYSFS_File* file);
+    int readInt(PHYSFS_File* file);
+    void skipLine(PHYSFS_File* file);
+    // Prints one line into token (at most 255 bytes) and appends it to out.
+    void appendLine(std::string& out, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+
+    char lastDelimiter_ = 0; // the byte that ended the last token (0 at end of file)
+};

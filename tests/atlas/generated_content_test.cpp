@@ -1,0 +1,363 @@
+// The generated sprite atlas and pixel font, read back through PhysicsFS by the game's own
+// readers: the representative animations, Left derived from Right, every text character covered,
+// and damaged copies of the real files.
+#include "engine/file_io.h"
+#include "engine/gfx/atlas.h"
+#include "engine/gfx/font.h"
+#include "tests/support/fs_fixture.h"
+
+#include <gtest/gtest.h>
+#include <physfs.h>
+#include <stb_image.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+namespace {
+
+using qel::Atlas;
+using qel::Font;
+
+bool sameHitbox(const Atlas::Hitbox& a, const Atlas::Hitbox& b) {
+    return std::memcmp(a.name, b.name, sizeof(a.name)) == 0 && a.type == b.type &&
+           std::equal(a.values, a.values + 4, b.values);
+}
+
+bool sameFrame(const Atlas::Frame& a, const Atlas::Frame& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.offsetX == b.offsetX &&
+           a.offsetY == b.offsetY && a.extra == b.extra &&
+           std::equal(a.hitboxes.begin(), a.hitboxes.end(), b.hitboxes.begin(), b.hitboxes.end(),
+                      sameHitbox);
+}
+
+bool sameAnimation(const Atlas::Animation& a, const Atlas::Animation& b) {
+    return a.name == b.name && a.next == b.next && a.frameDuration == b.frameDuration &&
+           a.mode == b.mode && a.loop == b.loop &&
+           std::equal(a.frames.begin(), a.frames.end(), b.frames.begin(), b.frames.end(),
+                      sameFrame);
+}
+
+void flatten(const std::string& prefix, const Atlas::Folder& folder,
+             std::map<std::string, const Atlas::Animation*>& out) {
+    for (const Atlas::Animation& a : folder.animations)
+        out[prefix + folder.name + "/" + a.name] = &a;
+    for (const Atlas::Folder& sub : folder.subfolders)
+        flatten(prefix + folder.name + "/", sub, out);
+}
+
+std::map<std::string, const Atlas::Animation*> flatten(const Atlas& atlas) {
+    std::map<std::string, const Atlas::Animation*> out;
+    for (const Atlas::Animation& a : atlas.animations)
+        out[a.name] = &a;
+    for (const Atlas::Folder& folder : atlas.folders)
+        flatten("", folder, out);
+    return out;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class GeneratedContent : public qtest::FsTest {
+protected:
+    std::vector<unsigned char> bytes(const std::string& path) {
+        auto data = qel::readFile(path);
+        EXPECT_TRUE(data.has_value()) << path;
+        return data ? *data : std::vector<unsigned char>();
+    }
+
+    // Width and height of a PNG of the content tree; (0, 0) when it does not decode.
+    std::pair<int, int> pngSize(const std::string& path) {
+        const auto data = bytes(path);
+        int w = 0, h = 0, n = 0;
+        if (data.empty() ||
+            !stbi_info_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &n))
+            return {0, 0};
+        return {w, h};
+    }
+
+    Atlas loadAtlas() {
+        Atlas atlas;
+        PHYSFS_File* file = PHYSFS_openRead("sprites/sprites.atlas");
+        EXPECT_NE(file, nullptr);
+        EXPECT_TRUE(atlas.load(file));
+        if (file)
+            PHYSFS_close(file);
+        return atlas;
+    }
+
+    Font loadFont(const std::string& path) {
+        Font font;
+        PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+        EXPECT_NE(file, nullptr) << path;
+        loaded = file && font.load(path, file);
+        if (file)
+            PHYSFS_close(file);
+        font.sortGlyphs();
+        return font;
+    }
+
+    bool loaded = false;
+};
+
+TEST_F(GeneratedContent, AtlasHoldsTheRepresentativeAnimationsOnItsSheet) {
+    const Atlas atlas = loadAtlas();
+    EXPECT_EQ(atlas.textureName, "sprites.png");
+    const auto [sheetW, sheetH] = pngSize("sprites/" + atlas.textureName);
+    ASSERT_GT(sheetW, 0);
+
+    struct Case {
+        std::string path;
+        std::vector<std::pair<std::string, std::int32_t>> boxes; // name, kind of the first frame
+    };
+    std::vector<Case> cases;
+    for (const char* skin : {"Modern", "Classic", "Western"})
+        for (const char* side : {"Right", "Left"}) {
+            const std::string base = std::string("Zarnok/") + skin;
+            cases.push_back({base + "/Bat/" + side + "/Idle", {{"PlayerHit", 1}}});
+            cases.push_back({base + "/Gun/" + side + "/Idle", {{"PlayerHit", 1}}});
+            cases.push_back({base + "/Bike/" + side + "/Ride", {{"PlayerHit", 1}}});
+            cases.push_back({base + "/Gun/" + side + "/Shoot",
+                             {{"PlayerHit", 1}, {std::string("MuzzleSmoke") + side, 0}}});
+        }
+    cases.push_back({"Runner/Right/Run", {{"EnemyHit", 1}, {"EnemyHurt", 1}}});
+    cases.push_back({"Runner/Left/Run", {{"EnemyHit", 1}, {"EnemyHurt", 1}}});
+    cases.push_back({"Mine/Idle", {{"EnemyHit", 1}, {"EnemyHurt", 2}}});
+    cases.push_back({"TeslaCoil/Zap", {{"EnemyImmune", 1}, {"EnemyHurt", 3}}});
+    cases.push_back({"Dog/Right/Sit", {{"ThePetZone", 1}}});
+    cases.push_back({"Pickups/Health", {{"Pickup", 1}}});
+    cases.push_back({"Bullets/Player", {}});
+    cases.push_back({"Particles/Smoke", {}});
+    cases.push_back({"Particles/HitSpark", {}});
+    cases.push_back({"Particles/Splash", {}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Atlas::Animation* a = atlas.getAnimation(c.path);
+        ASSERT_NE(a, nullptr);
+        ASSERT_FALSE(a->frames.empty());
+        for (const auto& [name, kind] : c.boxes)
+            EXPECT_NE(a->frames[0].findHitbox(name.c_str(), kind), nullptr) << name;
+    }
+
+    // Every frame is a non-empty rectangle inside the sheet.
+    for (const auto& [path, animation] : flatten(atlas))
+        for (const Atlas::Frame& f : animation->frames) {
+            SCOPED_TRACE(path);
+            EXPECT_TRUE(0 <= f.x1 && f.x1 < f.x2 && f.x2 <= sheetW);
+            EXPECT_TRUE(0 <= f.y1 && f.y1 < f.y2 && f.y2 <= sheetH);
+        }
+}
+
+TEST_F(GeneratedContent, LeftAnimationsMirrorTheirRightOnes) {
+    const Atlas atlas = loadAtlas();
+    const auto all = flatten(atlas);
+    int pairs = 0;
+    for (const auto& [path, right] : all) {
+        if (path.find("/Right/") == std::string::npos)
+            continue;
+        SCOPED_TRACE(path);
+        const auto it = all.find(replaceAll(path, "/Right/", "/Left/"));
+        ASSERT_NE(it, all.end());
+        const Atlas::Animation& left = *it->second;
+        ++pairs;
+        EXPECT_EQ(left.frameDuration, right->frameDuration);
+        EXPECT_EQ(left.loop, right->loop);
+        EXPECT_EQ(left.mode, right->mode);
+        ASSERT_EQ(left.frames.size(), right->frames.size());
+        for (std::size_t i = 0; i < left.frames.size(); ++i) {
+            const Atlas::Frame& r = right->frames[i];
+            const Atlas::Frame& l = left.frames[i];
+            // The same picture shown flipped; the batch mirrors the pivot with the flip.
+            EXPECT_EQ(std::vector<int>({l.x1, l.y1, l.x2, l.y2, l.offsetX, l.offsetY}),
+                      std::vector<int>({r.x1, r.y1, r.x2, r.y2, r.offsetX, r.offsetY}));
+            EXPECT_EQ(l.extra, r.extra ^ 1);
+            ASSERT_EQ(l.hitboxes.size(), r.hitboxes.size());
+            for (std::size_t k = 0; k < l.hitboxes.size(); ++k) {
+                const Atlas::Hitbox& rb = r.hitboxes[k];
+                const Atlas::Hitbox& lb = l.hitboxes[k];
+                EXPECT_EQ(std::string(lb.name), replaceAll(rb.name, "Right", "Left"));
+                ASSERT_EQ(lb.type, rb.type);
+                const int* v = rb.values;
+                std::vector<int> mirrored;
+                switch (rb.type) {
+                case 1:
+                    mirrored = {-v[2], v[1], -v[0], v[3]};
+                    break;
+                case 3: // a segment normalised like a rectangle: its x span mirrors
+                    mirrored = {-v[2], v[1], -v[0], v[3]};
+                    break;
+                default:
+                    mirrored = {-v[0], v[1], v[2], v[3]};
+                }
+                EXPECT_EQ(std::vector<int>(lb.values, lb.values + 4), mirrored) << lb.name;
+            }
+        }
+    }
+    EXPECT_GE(pairs, 20);
+}
+
+TEST_F(GeneratedContent, TruncatedAtlasKeepsOnlyCompleteIdenticalAnimations) {
+    const auto data = bytes("sprites/sprites.atlas");
+    const Atlas full = loadAtlas();
+    const auto fullAnimations = flatten(full);
+    std::size_t lastCount = 0;
+    // Every cut in the first kilobyte (the header and the first records), then every fifth.
+    for (std::size_t size = 0; size < data.size(); size += size < 1024 ? 1 : 5) {
+        std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[size ? size : 1]);
+        std::copy(data.begin(), data.begin() + static_cast<long>(size), copy.get());
+        Atlas atlas;
+        atlas.load(copy.get(), size);
+        const auto kept = flatten(atlas);
+        for (const auto& [path, animation] : kept) {
+            const auto it = fullAnimations.find(path);
+            ASSERT_NE(it, fullAnimations.end()) << size << " " << path;
+            ASSERT_TRUE(sameAnimation(*animation, *it->second)) << size << " " << path;
+        }
+        ASSERT_GE(kept.size(), lastCount) << size;
+        lastCount = kept.size();
+    }
+    // Cut inside the last folder's closing subfolder count, every animation is already whole.
+    Atlas nearlyAll;
+    nearlyAll.load(data.data(), data.size() - 1);
+    EXPECT_EQ(flatten(nearlyAll).size(), fullAnimations.size());
+}
+
+TEST_F(GeneratedContent, CorruptedAtlasAndFontBytesAreSurvived) {
+    std::mt19937 random(1234);
+    const std::uint8_t nasty[] = {0x00, 0x7F, 0x80, 0xFF, 0x01};
+    for (const char* path : {"sprites/sprites.atlas", "font/jackey.fnt"}) {
+        SCOPED_TRACE(path);
+        const auto data = bytes(path);
+        ASSERT_FALSE(data.empty());
+        for (int round = 0; round < 400; ++round) {
+            std::vector<std::uint8_t> copy(data.begin(), data.end());
+            const int changes = 1 + static_cast<int>(random() % 4);
+            for (int k = 0; k < changes; ++k)
+                copy[random() % copy.size()] = nasty[random() % sizeof(nasty)];
+            if (std::string(path).find("atlas") != std::string::npos) {
+                Atlas atlas;
+                atlas.load(copy.data(), copy.size());
+            } else {
+                Font font;
+                font.loadBMFont(copy.data(), copy.size());
+                font.sortGlyphs();
+                font.measureString("ABC", 3);
+            }
+        }
+    }
+}
+
+TEST_F(GeneratedContent, FontCoversEveryTextCharacterOnItsPage) {
+    const Font font = loadFont("font/jackey.fnt");
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(font.pages.size(), 1u);
+    const auto [pageW, pageH] = pngSize("font/" + font.pages[0].fileName);
+    ASSERT_GT(pageW, 0);
+    EXPECT_GT(font.lineHeight, 0);
+    EXPECT_LT(font.base, font.lineHeight);
+    for (const Font::Glyph& g : font.glyphs) {
+        SCOPED_TRACE(g.id);
+        EXPECT_LE(g.x1, g.x2);
+        EXPECT_LE(g.y1, g.y2);
+        EXPECT_LE(g.x2, pageW);
+        EXPECT_LE(g.y2, pageH);
+        EXPECT_EQ(g.page, 0);
+        EXPECT_GT(g.xadvance, 0);
+    }
+    // The fallback the game copies, printable ASCII and the Latin-1 letters and signs.
+    ASSERT_NE(font.getGlyph('?'), nullptr);
+    EXPECT_GT(font.getGlyph('?')->x2, font.getGlyph('?')->x1);
+    for (std::uint32_t cp = 0x20; cp <= 0xFF; ++cp) {
+        if (cp >= 0x7F && cp < 0xA0)
+            continue;
+        EXPECT_NE(font.getGlyph(cp), nullptr) << std::hex << cp;
+    }
+
+    // Every character of the generated text table, in every language.
+    const auto table = bytes("L10N - QORVA.csv");
+    ASSERT_FALSE(table.empty());
+    std::uint32_t state = qel::Utf8Accept, cp = 0;
+    std::map<std::uint32_t, int> missing;
+    for (unsigned char byte : table) {
+        ASSERT_NE(qel::utf8Decode(state, cp, byte), qel::Utf8Reject);
+        if (state == qel::Utf8Accept && cp != '\r' && cp != '\n' && !font.getGlyph(cp))
+            ++missing[cp];
+    }
+    for (const auto& [code, count] : missing)
+        ADD_FAILURE() << "no glyph for U+" << std::hex << code << " (" << std::dec << count
+                      << " uses)";
+}
+
+TEST_F(GeneratedContent, FontExtensionIsTestedCaseSensitively) {
+    const auto data = bytes("font/jackey.fnt");
+    putFile("copy.TTF", std::vector<unsigned char>(data.begin(), data.end()));
+    putFile("copy.ttf", std::vector<unsigned char>(data.begin(), data.end()));
+    const Font upper = loadFont("copy.TTF");
+    EXPECT_TRUE(loaded);
+    EXPECT_FALSE(upper.glyphs.empty());
+    // Read as TrueType, the bitmap font is no font at all.
+    const Font lower = loadFont("copy.ttf");
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(lower.glyphs.empty());
+    EXPECT_EQ(lower.bakedTexture, nullptr);
+}
+
+TEST_F(GeneratedContent, TruncatedFontKeepsWholeBlocks) {
+    const auto data = bytes("font/jackey.fnt");
+    const Font full = loadFont("font/jackey.fnt");
+    for (std::size_t size = 0; size < data.size(); ++size) {
+        std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[size ? size : 1]);
+        std::copy(data.begin(), data.begin() + static_cast<long>(size), copy.get());
+        Font font;
+        font.loadBMFont(copy.get(), size);
+        // The glyph block is the last one: it is either whole or absent.
+        ASSERT_TRUE(font.glyphs.empty()) << size;
+    }
+    EXPECT_FALSE(full.glyphs.empty());
+}
+
+// A TrueType font baked on the CPU; uses a font of the system when one is installed.
+TEST(TrueTypeBake, PacksThreeRangesWithoutTheirLastCodePoints) {
+    const char* candidates[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"};
+    std::string path;
+    for (const char* c : candidates)
+        if (std::filesystem::exists(c))
+            path = c;
+    if (path.empty())
+        GTEST_SKIP() << "no TrueType font installed";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+    Font font;
+    std::vector<std::uint8_t> coverage;
+    ASSERT_TRUE(font.bakeTrueType(data.data(), data.size(), coverage));
+    font.sortGlyphs();
+    EXPECT_EQ(font.glyphs.size(), 283u);
+    EXPECT_EQ(coverage.size(), 512u * 512u);
+    EXPECT_GT(font.base, 20);
+    EXPECT_LT(font.base, 40);
+    for (std::uint32_t cp : {0x20u, 0x7Du, 0x3041u, 0x309Eu, 0x30A0u, 0x30FEu})
+        EXPECT_NE(font.getGlyph(cp), nullptr) << std::hex << cp;
+    for (std::uint32_t cp : {0x1Fu, 0x7Eu, 0x3040u, 0x309Fu, 0x30FFu})
+        EXPECT_EQ(font.getGlyph(cp), nullptr) << std::hex << cp;
+    // The tilde measures as the empty fallback glyph.
+    EXPECT_EQ(font.measureString("~", 1).width, 0);
+    // Rows are mirrored: the top edge lies above the bottom edge in bottom-up texture space.
+    const Font::Glyph* a = font.getGlyph('A');
+    EXPECT_LT(a->x1, a->x2);
+    EXPECT_GT(a->y1, a->y2);
+    // Coverage is where the glyph says: its box holds ink.
+    int ink = 0;
+    for (int y = 512 - a->y1; y < 512 - a->y2; ++y)
+        for (int x = a->x1; x < a->x2; ++x)
+            ink += coverage[static_cast<std::size_t>(y) * 512 + static_cast<std::size_t>(x)] > 0;
+    EXPECT_GT(ink, 10);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The game program itself: it starts under the X server, runs until it is told to quit and shuts
+// down with exit status 0; when it cannot start it says so and exits non-zero instead of hanging.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitStatus = -1; // -1: did not exit normally
+    std::string output;
+};
+
+// Starts the game in dir with extra environment settings ("NAME=value", or "NAME" to unset).
+// When quitOn is not empty, sends SIGTERM (which SDL turns into a quit event) once that text has
+// appeared in the game's console log.
+Outcome runGame(const fs::path& dir, const std::vector<std::string>& env,
+                const std::string& quitOn) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        dup2(pipeFds[1], STDERR_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        for (const std::string& item : env) {
+            const auto eq = item.find('=');
+            if (eq == std::string::npos)
+                unsetenv(item.c_str());
+            else
+                setenv(item.substr(0, eq).c_str(), item.substr(eq + 1).c_str(), 1);
+        }
+        execl(QORVA_GAME_EXE, "qorva", "-LogConsole", "-logfile", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    Outcome outcome;
+    bool signalled = false;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        outcome.output.append(buffer, static_cast<std::size_t>(n));
+        if (!signalled && !quitOn.empty() && outcome.output.find(quitOn) != std::string::npos) {
+            kill(pid, SIGTERM);
+            signalled = true;
+        }
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        outcome.exitStatus = WEXITSTATUS(status);
+    return outcome;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qorva-program-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        fs::create_directory_symlink(QORVA_CONTENT_DIR, dir / "content");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // The text of the one "<14 digits>-log.txt" file the game wrote, or empty.
+    std::string logFile() const {
+        std::string text;
+        int count = 0;
+        for (const auto& item : fs::directory_iterator(dir)) {
+            const std::string name = item.path().filename().string();
+            if (name.size() == 22 && name.substr(14) == "-log.txt" &&
+                name.find_first_not_of("0123456789") == 14) {
+                std::ifstream in(item.path());
+                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                ++count;
+            }
+        }
+        return count == 1 ? text : std::string();
+    }
+
+    fs::path dir;
+};
+
+TEST_F(ProgramTest, StartsRunsAndShutsDownCleanlyWhenToldToQuit) {
+    // The graphics settings are read before the window opens.
+    // (PhysicsFS makes the preference folder $XDG_DATA_HOME/<application>.)
+    fs::create_directories(dir / "data/QORVA");
+    std::ofstream(dir / "data/QORVA/graphics") << "vsync: on\n";
+
+    const Outcome outcome = runGame(dir, {}, "Display Size:");
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("Window created\n"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("[ogl] GL_VERSION:"), std::string::npos);
+    EXPECT_TRUE(outcome.output.find("Using swap_control_tear\n") != std::string::npos ||
+                outcome.output.find("Defaulting to vsync off\n") != std::string::npos)
+        << outcome.output;
+
+    const std::string log = logFile();
+    EXPECT_EQ(log.rfind("SDL initialized: ", 0), 0u) << log;
+    EXPECT_NE(log.find("Creating GL Context\n"), std::string::npos);
+}
+
+TEST_F(ProgramTest, FailingToStartExitsNonZero) {
+    // No display for the message box either, so nothing waits for a click.
+    const Outcome outcome =
+        runGame(dir, {"SDL_VIDEODRIVER=no-such-driver", "DISPLAY", "WAYLAND_DISPLAY"}, "");
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("SDL_Init error: "), std::string::npos) << outcome.output;
+    EXPECT_NE(logFile().find("SDL_Init error: "), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// Controller hot-plug and choice against SDL's virtual joysticks.
+#include "engine/input.h"
+#include "engine/log.h"
+#include "tests/support/fs_fixture.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class SdlEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    }
+    void TearDown() override { SDL_Quit(); }
+};
+
+const auto* const sdlEnvironment = ::testing::AddGlobalTestEnvironment(new SdlEnvironment);
+
+// A virtual controller whose buttons and axes are numbered as SDL's controller ones.
+int attachVirtualPad(const char* name) {
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = PlayerInput::kAxes;
+    desc.nbuttons = PlayerInput::kButtons;
+    desc.button_mask = (1u << PlayerInput::kButtons) - 1;
+    desc.axis_mask = (1u << PlayerInput::kAxes) - 1;
+    desc.name = name;
+    return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+struct HotplugTest : ::testing::Test {
+    void SetUp() override {
+        drainEvents();
+        input = std::make_unique<qel::Input>();
+        input->setDefaultBindings();
+    }
+
+    void TearDown() override {
+        input->closeControllers();
+        while (SDL_NumJoysticks() > 0)
+            SDL_JoystickDetachVirtual(0);
+        drainEvents();
+    }
+
+    static void drainEvents() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+    }
+
+    // What the game's event dispatch does with the controller hot-plug events.
+    int dispatch() {
+        int handled = 0;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_CONTROLLERDEVICEADDED) {
+                input->onControllerAdded(event.cdevice.which);
+                ++handled;
+            } else if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
+                input->onControllerRemoved(event.cdevice.which);
+                ++handled;
+            }
+        }
+        return handled;
+    }
+
+    static SDL_Joystick* joystickOf(SDL_JoystickID id) { return SDL_JoystickFromInstanceID(id); }
+
+    static void setButton(SDL_JoystickID id, int button, bool down) {
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(joystickOf(id), button, down ? 1 : 0), 0);
+        SDL_GameControllerUpdate();
+    }
+
+    static void setAxis(SDL_JoystickID id, int axis, std::int16_t value) {
+        ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystickOf(id), axis, value), 0);
+        SDL_GameControllerUpdate();
+    }
+
+    std::unique_ptr<qel::Input> input;
+};
+
+TEST_F(HotplugTest, AttachChooseUnplugAndReattach) {
+    const int device = attachVirtualPad("Test Pad");
+    ASSERT_GE(device, 0) << SDL_GetError();
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+    EXPECT_EQ(dispatch(), 1);
+    ASSERT_NE(SDL_GameControllerFromInstanceID(id), nullptr); // opened on arrival
+    EXPECT_TRUE(
+        qtest::logContains("Controller found at index " + std::to_string(device) + ": Test Pad"));
+    EXPECT_FALSE(input->players[0].assigned); // arrival alone assigns nobody
+
+    // Nothing pressed: no choice. Start, A, B, X or Y held picks it for player 0.
+    input->poll();
+    EXPECT_FALSE(input->chooseController());
+    setButton(id, SDL_CONTROLLER_BUTTON_B, true);
+    ASSERT_TRUE(input->chooseController());
+    PlayerInput& p = input->players[0];
+    EXPECT_TRUE(p.assigned);
+    EXPECT_TRUE(p.connected);
+    EXPECT_EQ(p.joystickId, id);
+    EXPECT_EQ(p.controller, SDL_GameControllerFromInstanceID(id));
+    EXPECT_TRUE(qtest::logContains("Controller (Test Pad) chosen: index 0"));
+
+    // Its buttons and sticks now drive the actions.
+    setButton(id, SDL_CONTROLLER_BUTTON_B, false);
+    setButton(id, SDL_CONTROLLER_BUTTON_A, true);
+    setAxis(id, SDL_CONTROLLER_AXIS_LEFTX, -20000);
+    input->poll();
+    EXPECT_TRUE(input->justPressed(0, InputAction::Jump));
+    EXPECT_TRUE(p.current & actionMask(InputAction::Left));
+
+    // Unplugged: the player is told, the controller closed, the assignment kept for the game.
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+    EXPECT_EQ(dispatch(), 1);
+    EXPECT_FALSE(p.connected);
+    EXPECT_TRUE(p.assigned);
+    EXPECT_EQ(p.joystickId, -1);
+    EXPECT_EQ(p.controller, nullptr);
+    EXPECT_EQ(SDL_GameControllerFromInstanceID(id), nullptr);
+    EXPECT_TRUE(qtest::logContains("Controller removed: player 0, index " + std::to_string(id)));
+    input->poll();
+    EXPECT_FALSE(p.current & actionMask(InputAction::Jump));
+
+    // A new controller can be chosen again.
+    const int again = attachVirtualPad("Second Pad");
+    ASSERT_GE(again, 0);
+    const SDL_JoystickID secondId = SDL_JoystickGetDeviceInstanceID(again);
+    EXPECT_EQ(dispatch(), 1);
+    setButton(secondId, SDL_CONTROLLER_BUTTON_START, true);
+    ASSERT_TRUE(input->chooseController());
+    EXPECT_TRUE(p.connected);
+    EXPECT_EQ(p.joystickId, secondId);
+}
+
+TEST_F(HotplugTest, RepeatedArrivalOpensOnceAndRemovalCloses) {
+    const int device = attachVirtualPad("Twice Pad");
+    ASSERT_GE(device, 0) << SDL_GetError();
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+    dispatch();
+    input->onControllerAdded(device); // announced again
+    ASSERT_NE(SDL_GameControllerFromInstanceID(id), nullptr);
+
+    // An unassigned controller is closed too when it goes away.
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+    dispatch();
+    EXPECT_EQ(SDL_GameControllerFromInstanceID(id), nullptr);
+    EXPECT_FALSE(input->players[0].assigned);
+}
+
+TEST_F(HotplugTest, RemovalOfAnotherControllerLeavesThePlayerAlone) {
+    const int first = attachVirtualPad("Pad One");
+    const int second = attachVirtualPad("Pad Two");
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    const SDL_JoystickID firstId = SDL_JoystickGetDeviceInstanceID(first);
+    const SDL_JoystickID secondId = SDL_JoystickGetDeviceInstanceID(second);
+    EXPECT_EQ(dispatch(), 2);
+    setButton(secondId, SDL_CONTROLLER_BUTTON_Y, true);
+    ASSERT_TRUE(input->chooseController());
+    EXPECT_EQ(input->players[0].joystickId, secondId);
+
+    ASSERT_EQ(SDL_JoystickDetachVirtual(first), 0);
+    dispatch();
+    EXPECT_EQ(SDL_GameControllerFromInstanceID(firstId), nullptr);
+    EXPECT_TRUE(input->players[0].connected);
+    EXPECT_EQ(input->players[0].joystickId, secondId);
+    input->poll();
+    EXPECT_TRUE(input->players[0].current & actionMask(InputAction::Shoot));
+}
+
+} // namespace

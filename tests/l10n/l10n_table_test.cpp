@@ -1,0 +1,268 @@
+// The text table's CSV reader, look-ups and its handling of damaged files.
+#include "engine/content.h"
+#include "engine/log.h"
+#include "game/l10n.h"
+#include "tests/support/fs_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace std::string_view_literals;
+
+class L10NTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::instance()->echo = false;
+        Log::instance()->history.clear();
+    }
+};
+
+// Three languages, keys out of order, a quoted text with a comma and a line break, a key that
+// is a prefix of another, and flags of which only the exact "yes" counts.
+const std::string kThreeLanguages = "KEY,NOTE,en,de,es\r\n"
+                                    ",,yes,Yes,no\r\n"
+                                    "MAINMENU_QUIT,,QUIT,BEENDEN,SALIR\r\n"
+                                    "MAINMENU_PLAY,a note,PLAY,SPIELEN,JUGAR\r\n"
+                                    "MULTI,,\"ONE, TWO\r\nTHREE\",EINS,UNO\r\n"
+                                    "MAINMENU,,M,M2,M3\r\n"
+                                    "EMPTY,,,,\r\n";
+
+TEST_F(L10NTest, ReadCsvFieldSplitsCellsAndMovesPastTheSeparator) {
+    struct Case {
+        std::string input;
+        std::string_view cell;
+        std::string_view rest;
+    };
+    const Case cases[] = {
+        {"abc,def", "abc", "def"},
+        {"abc\r\nnext", "abc", "\nnext"},
+        {",x", "", "x"},
+        {"\"a,b\",c", "a,b", "c"},
+        {"\"one\r\ntwo\"\r\nX", "one\r\ntwo", "\nX"},
+        {"\"say \"\"hi\"\"\",x", "say \"\"hi\"\"", "x"},
+        // Doubled quotes in the last cell of a row: the row end is still found.
+        {"\"say \"\"hi\"\"\"\r\nX,Y", "say \"\"hi\"\"", "\nX,Y"},
+        // Quotes inside an unquoted cell do not hide the row end either.
+        {"He said \"hi\"\r\nX", "He said \"hi\"", "\nX"},
+        {"tail", "tail", ""},
+        {"\"closed\"", "closed", ""},
+        {"\"open", "\"open", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        const char* cursor = c.input.data();
+        const char* end = c.input.data() + c.input.size();
+        const std::string_view cell = L10N::readCsvField(cursor, end);
+        EXPECT_EQ(cell, c.cell) << "input: " << c.input;
+        EXPECT_EQ(std::string_view(cursor, static_cast<std::size_t>(end - cursor)), c.rest)
+            << "input: " << c.input;
+    }
+}
+
+TEST_F(L10NTest, LoadsNamesFlagsAndOneTextPerLanguage) {
+    L10N table;
+    ASSERT_TRUE(table.loadFromBytes(kThreeLanguages));
+    ASSERT_EQ(table.languageCount(), 3u);
+    EXPECT_EQ(table.languageNames, (std::vector<std::string_view>{"en", "de", "es"}));
+    EXPECT_EQ(table.languageFlags, (std::vector<bool>{true, false, false}));
+    ASSERT_EQ(table.entries.size(), 5u);
+    for (std::size_t i = 0; i < table.entries.size(); ++i) {
+        EXPECT_EQ(table.entries[i].texts.size(), 3u) << table.entries[i].key;
+        if (i > 0) {
+            EXPECT_LT(table.entries[i - 1].key, table.entries[i].key);
+        }
+    }
+    // The text buffer ends in one NUL after the file's bytes.
+    EXPECT_EQ(table.text.size(), kThreeLanguages.size() + 1);
+    EXPECT_EQ(table.text.back(), '\0');
+}
+
+TEST_F(L10NTest, LookupFindsExactKeysInEveryLanguage) {
+    L10N table;
+    ASSERT_TRUE(table.loadFromBytes(kThreeLanguages));
+    struct Case {
+        std::uint32_t language;
+        std::string_view key;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {0, "MAINMENU_PLAY", "PLAY"},
+        {1, "MAINMENU_PLAY", "SPIELEN"},
+        {2, "MAINMENU_QUIT", "SALIR"},
+        {0, "MAINMENU", "M"},
+        {2, "MAINMENU", "M3"},
+        {0, "MULTI", "ONE, TWO\r\nTHREE"},
+        {1, "MULTI", "EINS"},
+        {0, "EMPTY", ""},
+        {0, "mainmenu_play", L10N::missingKey},
+        {0, "MAINMENU_PLAY ", L10N::missingKey},
+        {0, "MAINMENU_", L10N::missingKey},
+        {0, "", L10N::missingKey},
+        {0, "ZZZ", L10N::missingKey},
+        {3, "MAINMENU_PLAY", L10N::missingKey},
+        {0xFFFFFFFFu, "MAINMENU_PLAY", L10N::missingKey},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(table.lookup(c.language, c.key), c.text)
+            << "language " << c.language << " key " << c.key;
+        EXPECT_EQ(table.lookup(c.key, c.language), c.text);
+    }
+    EXPECT_EQ(L10N::missingKey, "!!MISSING KEY!!"sv);
+    EXPECT_EQ(L10N::missingKey.size(), 15u);
+}
+
+TEST_F(L10NTest, GetFollowsTheCurrentLanguage) {
+    L10N table;
+    ASSERT_TRUE(table.loadFromBytes(kThreeLanguages));
+    EXPECT_EQ(table.currentLanguage, 0u);
+    EXPECT_EQ(table.get("MAINMENU_PLAY"), "PLAY");
+    EXPECT_EQ(table.currentLanguageName(), "en");
+
+    table.currentLanguage = *table.findLanguage("de");
+    EXPECT_EQ(table.get("MAINMENU_PLAY"), "SPIELEN");
+    EXPECT_EQ(table.currentLanguageName(), "de");
+    table.currentLanguage = *table.findLanguage("es");
+    EXPECT_EQ(table.get("MAINMENU_QUIT"), "SALIR");
+
+    // A language index past the table (say from an older table) reads as missing, not past the
+    // end of the texts.
+    table.currentLanguage = 7;
+    EXPECT_EQ(table.get("MAINMENU_PLAY"), L10N::missingKey);
+    EXPECT_EQ(table.currentLanguageName(), "");
+
+    EXPECT_FALSE(table.findLanguage("DE").has_value());
+    EXPECT_FALSE(table.findLanguage("").has_value());
+}
+
+TEST_F(L10NTest, NoTableGivesTheMissingText) {
+    EXPECT_EQ(L10N::getOrMissing(nullptr, "MAINMENU_PLAY"), L10N::missingKey);
+    EXPECT_EQ(L10N::lookupOrMissing(nullptr, 0, "MAINMENU_PLAY"), L10N::missingKey);
+
+    L10N empty;
+    EXPECT_EQ(empty.get("MAINMENU_PLAY"), L10N::missingKey);
+    EXPECT_EQ(empty.languageCount(), 0u);
+
+    L10N table;
+    ASSERT_TRUE(table.loadFromBytes(kThreeLanguages));
+    EXPECT_EQ(L10N::getOrMissing(&table, "MAINMENU_PLAY"), "PLAY");
+    EXPECT_EQ(L10N::lookupOrMissing(&table, 1, "MAINMENU_QUIT"), "BEENDEN");
+}
+
+TEST_F(L10NTest, FirstOfTwoRowsWithTheSameKeyWins) {
+    L10N table;
+    ASSERT_TRUE(table.loadFromBytes("K,N,en\r\n,,yes\r\nB,,b\r\nA,,first\r\nA,,second\r\n"));
+    EXPECT_EQ(table.get("A"), "first");
+    EXPECT_EQ(table.get("B"), "b");
+}
+
+TEST_F(L10NTest, ToleratesAMissingLastRowEndAndBlankLines) {
+    L10N table;
+    ASSERT_TRUE(table.loadFromBytes("K,N,en,de\r\n,,yes,yes\r\nA,,a1,a2\r\n\r\nB,,b1,\"b2\""));
+    EXPECT_EQ(table.lookup(0, "A"), "a1");
+    EXPECT_EQ(table.lookup(1, "B"), "b2");
+}
+
+TEST_F(L10NTest, DamagedFilesEndTheReadingWithALogLine) {
+    const std::string header = "K,N,en,de\r\n,,yes,yes\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t languages;
+        std::vector<std::string_view> keysKept;
+        std::vector<std::string_view> keysLost;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"empty file", "", 0, {}, {"A"}, "language names"},
+        {"no line feed at all", "K,N,en,de", 0, {}, {"A"}, "language names"},
+        {"only one cell", "K", 0, {}, {"A"}, "language names"},
+        {"no row of flags", "K,N,en,de\r\n,,yes,yes", 0, {}, {"A"}, "language flags"},
+        {"rows ending in a line feed alone",
+         "K,N,en\n,,yes\nA,,a\n",
+         0,
+         {},
+         {"A"},
+         "language names"},
+        {"a row short of texts",
+         header + "A,,a1,a2\r\nB,,b1\r\nC,,c1,c2\r\n",
+         2,
+         {"A"},
+         {"B", "C"},
+         "row 4"},
+        {"a row with a text too many",
+         header + "A,,a1,a2\r\nB,,b1,b2,b3\r\nC,,c1,c2\r\n",
+         2,
+         {"A"},
+         {"B", "C"},
+         "row 4"},
+        {"a row of just a key", header + "A,,a1,a2\r\nB\r\n", 2, {"A"}, {"B"}, "row 4"},
+        {"a file cut inside a row", header + "A,,a1,a2\r\nB,,b1", 2, {"A"}, {"B"}, "row 4"},
+        {"an unclosed quote", header + "A,,\"a1,a2\r\nB,,b1,b2\r\n", 2, {}, {"A", "B"}, "row 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log::instance()->history.clear();
+        L10N table;
+        EXPECT_FALSE(table.loadFromBytes(c.bytes));
+        EXPECT_EQ(table.languageCount(), c.languages);
+        EXPECT_TRUE(qtest::logContains(c.logged));
+        for (std::string_view key : c.keysKept)
+            EXPECT_NE(table.get(key), L10N::missingKey) << key;
+        for (std::string_view key : c.keysLost)
+            EXPECT_EQ(table.get(key), L10N::missingKey) << key;
+    }
+}
+
+TEST_F(L10NTest, FlagsAreMadeOnePerLanguage) {
+    L10N table;
+    ASSERT_TRUE(table.loadFromBytes("K,N,en,de,es\r\n,,yes\r\nA,,1,2,3\r\n"));
+    EXPECT_EQ(table.languageFlags, (std::vector<bool>{true, false, false}));
+    EXPECT_TRUE(qtest::logContains("1 language flags for 3 languages"));
+    EXPECT_EQ(table.lookup(2, "A"), "3");
+}
+
+// Loading through the content manager from the PhysicsFS search path.
+class L10NFileTest : public qtest::FsTest {
+protected:
+    std::string contentDir() const override { return {}; }
+    void SetUp() override {
+        FsTest::SetUp();
+        Log::instance()->echo = false;
+        Log::instance()->history.clear();
+    }
+};
+
+TEST_F(L10NFileTest, ContentManagerLoadsTheTable) {
+    putFile("table.csv", kThreeLanguages);
+    qel::ContentManager content;
+    qel::ContentHandle<L10N> handle = content.get<L10N>("table.csv");
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->lookup(1, "MAINMENU_PLAY"), "SPIELEN");
+    EXPECT_EQ(handle->languageCount(), 3u);
+}
+
+TEST_F(L10NFileTest, DamagedOrMissingFilesLeaveTheGameWithMissingTexts) {
+    putFile("empty.csv", "");
+    putFile("ragged.csv", "K,N,en\r\n,,yes\r\nA,,a\r\nB\r\n");
+    qel::ContentManager content;
+
+    qel::ContentHandle<L10N> empty = content.get<L10N>("empty.csv");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->get("A"), L10N::missingKey);
+    EXPECT_TRUE(qtest::logContains("empty.csv was not read completely"));
+
+    qel::ContentHandle<L10N> ragged = content.get<L10N>("ragged.csv");
+    ASSERT_TRUE(ragged);
+    EXPECT_EQ(ragged->get("A"), "a");
+
+    qel::ContentHandle<L10N> missing = content.get<L10N>("nothing.csv");
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(L10N::getOrMissing(missing.get(), "A"), L10N::missingKey);
+}
+
+} // namespace

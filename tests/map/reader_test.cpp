@@ -1,0 +1,495 @@
+#include "engine/content.h"
+#include "tests/map/map_support.h"
+#include "tests/support/fs_fixture.h"
+#include "world/tilemap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A small well-formed map to build variants from.
+std::string smallMap(const std::string& layers, const std::string& extra = "") {
+    return "return {\n  width = 4,\n  height = 2,\n  tilewidth = 16,\n  tileheight = 16,\n" +
+           extra +
+           "  tilesets = {\n    { name = \"t\", firstgid = 1, columns = 2, image = \"t.png\" }\n"
+           "  },\n  layers = {\n" +
+           layers + "  }\n}\n";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The generated test stage
+
+class TestStage : public qtest::FsTest {
+protected:
+    void SetUp() override {
+        qtest::FsTest::SetUp();
+        text = maptest::testStageText();
+        ASSERT_FALSE(text.empty()) << "the test stage was not generated";
+        ASSERT_TRUE(map.parse(text));
+    }
+
+    const Tilemap::Layer& layer(const char* name) {
+        const Tilemap::Layer* l = map.findLayer(name);
+        EXPECT_NE(l, nullptr) << name;
+        static const Tilemap::Layer none;
+        return l ? *l : none;
+    }
+    std::uint32_t cell(const char* layerName, int column, int row) {
+        return layer(layerName).gids.at(static_cast<std::size_t>(row * map.width + column));
+    }
+
+    std::string text;
+    Tilemap map;
+};
+
+TEST_F(TestStage, LoadsThroughTheFileConstructor) {
+    if (!PHYSFS_exists("maps/teststage.lua"))
+        GTEST_SKIP() << "the maps archive is not packed yet";
+    PHYSFS_File* file = PHYSFS_openRead("maps/teststage.lua");
+    ASSERT_NE(file, nullptr);
+    Tilemap fromFile(file);
+    PHYSFS_close(file);
+    EXPECT_TRUE(fromFile.valid);
+    EXPECT_EQ(fromFile.layers.size(), map.layers.size());
+}
+
+TEST_F(TestStage, Header) {
+    EXPECT_TRUE(map.valid);
+    EXPECT_EQ(map.version, "1.10");
+    EXPECT_EQ(map.luaversion, "5.1");
+    EXPECT_EQ(map.tiledversion, "1.10.2");
+    EXPECT_EQ(map.renderorder, "right-down");
+    EXPECT_EQ(map.orientation, 0);
+    EXPECT_EQ(map.width, 48);
+    EXPECT_EQ(map.height, 20);
+    EXPECT_EQ(map.tilewidth, 16);
+    EXPECT_EQ(map.tileheight, 16);
+    EXPECT_EQ(map.nextlayerid, 12);
+    EXPECT_EQ(map.nextobjectid, 12);
+    EXPECT_EQ(map.time, 0.0);
+    EXPECT_EQ(map.cameraRight, 0.0f);
+}
+
+TEST_F(TestStage, MapPropertiesOfEveryType) {
+    EXPECT_EQ(map.getInt("damage", 0), 1);
+    EXPECT_EQ(map.getString("title"), "Test stage");
+    EXPECT_FLOAT_EQ(map.getFloat("gravity", 0.0f), -9.5f);
+    EXPECT_TRUE(map.getBool("secret", false));
+    EXPECT_EQ(map.getColor("fog", 0), 0x80102030u);
+    EXPECT_EQ(map.getString("music"), "music/test.wav");
+    const int checkpointId = map.getInt("start", -1);
+    const auto& triggers = layer("Triggers").objects;
+    ASSERT_FALSE(triggers.empty());
+    EXPECT_EQ(checkpointId, triggers[0].id); // an object property holds the object's id
+}
+
+TEST_F(TestStage, Tilesets) {
+    ASSERT_EQ(map.tilesets.size(), 2u);
+    const Tilemap::Tileset& world = map.tilesets[0];
+    EXPECT_EQ(world.name, "world");
+    EXPECT_EQ(world.firstgid, 1);
+    EXPECT_EQ(world.image, "world.png");
+    EXPECT_EQ(world.columns, 8);
+    EXPECT_EQ(world.getString("theme"), "test");
+    ASSERT_EQ(world.tileAnimations.size(), 2u);
+    const auto& water = world.tileAnimations.at(4);
+    ASSERT_EQ(water.frames.size(), 4u);
+    EXPECT_EQ(water.frames[3].tileId, 7);
+    EXPECT_EQ(water.frames[3].duration, 150);
+    EXPECT_EQ(world.tileAnimations.at(11).frames.size(), 2u);
+
+    const Tilemap::Tileset& collision = map.tilesets[1];
+    EXPECT_EQ(collision.name, "collision");
+    EXPECT_EQ(collision.firstgid, 21);
+    EXPECT_EQ(collision.image, "collision.png");
+}
+
+TEST_F(TestStage, LayersInNameOrderWithTheirKinds) {
+    std::vector<std::string> names;
+    for (const auto& [name, l] : map.layers)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Backdrop", "Background", "Camera", "Clouds",
+                                               "Collision", "Entities", "Foreground", "Hidden",
+                                               "Main", "Props", "Triggers"}));
+    struct Expect {
+        const char* name;
+        int type;
+        bool visible;
+    };
+    for (const Expect& e : {Expect{"Backdrop", Tilemap::Layer::ImageLayer, true},
+                            Expect{"Main", Tilemap::Layer::TileLayer, true},
+                            Expect{"Hidden", Tilemap::Layer::TileLayer, false},
+                            Expect{"Entities", Tilemap::Layer::ObjectGroup, true},
+                            Expect{"Props", Tilemap::Layer::Group, true}}) {
+        EXPECT_EQ(layer(e.name).type, e.type) << e.name;
+        EXPECT_EQ(layer(e.name).visible, e.visible) << e.name;
+    }
+    const auto& backdrop = layer("Backdrop");
+    EXPECT_EQ(backdrop.image, "sky.png");
+    EXPECT_EQ(backdrop.offsetx, 200);
+    EXPECT_EQ(backdrop.offsety, 112);
+    EXPECT_EQ(backdrop.getFloat("parallax_x", 1.0f), 0.0f);
+    EXPECT_EQ(backdrop.getInt("depth", 0), 100);
+    EXPECT_TRUE(backdrop.gids.empty());
+
+    const auto& background = layer("Background");
+    EXPECT_FLOAT_EQ(background.getFloat("parallax_x", 1.0f), 0.5f);
+    EXPECT_EQ(background.getColor("color", 0), 0xFFE0E0FFu);
+    const auto& clouds = layer("Clouds");
+    EXPECT_FLOAT_EQ(clouds.opacity, 0.5f);
+    EXPECT_FLOAT_EQ(clouds.getFloat("scroll_x", 0.0f), 32.0f);
+    EXPECT_TRUE(clouds.getBool("repeat", false));
+    EXPECT_EQ(layer("Foreground").getInt("depth", 0), -5);
+    EXPECT_EQ(layer("Main").width, 48);
+    EXPECT_EQ(layer("Main").height, 20);
+}
+
+TEST_F(TestStage, Base64CellsAndTileFlags) {
+    for (const char* name : {"Main", "Foreground", "Background", "Clouds", "Hidden", "Collision"})
+        EXPECT_EQ(layer(name).gids.size(), 48u * 20u) << name;
+    const std::uint32_t marker = 9; // world tile 8
+    EXPECT_EQ(cell("Main", 4, 10), marker);
+    EXPECT_EQ(cell("Main", 6, 10), marker | Tilemap::FlipHorizontalBit);
+    EXPECT_EQ(cell("Main", 8, 10), marker | Tilemap::FlipVerticalBit);
+    EXPECT_EQ(cell("Main", 10, 10), marker | Tilemap::FlipHorizontalBit | Tilemap::FlipVerticalBit);
+    EXPECT_EQ(cell("Main", 20, 8), 17u);       // red
+    EXPECT_EQ(cell("Foreground", 20, 8), 18u); // green
+    EXPECT_EQ(cell("Background", 30, 4), 19u); // blue
+    EXPECT_EQ(cell("Main", 12, 16), 5u);       // animated water
+    EXPECT_EQ(cell("Main", 0, 0), 0u);
+    EXPECT_EQ(cell("Main", 47, 19), 1u); // ground
+}
+
+TEST_F(TestStage, EveryCollisionType) {
+    for (int type = 0; type <= 16; ++type) {
+        const std::uint32_t gid = cell("Collision", 2 + 2 * type, 12);
+        const Tilemap::Tileset* set = map.tilesetFor(gid);
+        ASSERT_NE(set, nullptr) << type;
+        EXPECT_EQ(set->name, "collision");
+        EXPECT_EQ(static_cast<int>(gid) - set->firstgid, type);
+    }
+    EXPECT_EQ(cell("Collision", 0, 17) - 21, 1u);  // solid ground
+    EXPECT_EQ(cell("Collision", 12, 16) - 21, 8u); // water
+    EXPECT_EQ(cell("Collision", 1, 12), 0u);       // empty between the samples
+}
+
+TEST_F(TestStage, ObjectsShapesPositionsAndProperties) {
+    const auto& entities = layer("Entities").objects;
+    ASSERT_EQ(entities.size(), 5u);
+    const Tilemap::MapObject& runner = entities[0];
+    EXPECT_EQ(runner.name, "Runner");
+    EXPECT_EQ(runner.type, "Enemy");
+    EXPECT_EQ(runner.shape, Tilemap::MapObject::Rectangle);
+    EXPECT_EQ(runner.id, 1);
+    EXPECT_EQ(runner.x, 320);
+    EXPECT_EQ(runner.y, 240);
+    EXPECT_EQ(runner.width, 16);
+    EXPECT_EQ(runner.height, 32);
+    EXPECT_TRUE(runner.visible);
+    EXPECT_EQ(runner.getString("direction"), "left");
+    EXPECT_EQ(runner.getInt("hp", 0), 3);
+    EXPECT_EQ(runner.getInt("offset", 0), -4);
+    EXPECT_FLOAT_EQ(runner.getFloat("speed", 0.0f), 1.5f);
+    EXPECT_FLOAT_EQ(runner.getFloat("drift", 0.0f), -0.25f);
+    EXPECT_TRUE(runner.getBool("armored", false));
+    EXPECT_FALSE(runner.getBool("passive", true));
+    EXPECT_EQ(runner.getColor("tint", 0), 0x80FF0000u);
+    EXPECT_EQ(runner.getString("sprite"), "sprites/runner");
+    EXPECT_EQ(runner.getInt("partner", 0), entities[1].id);
+    EXPECT_EQ(runner.getInt("missing", 77), 77);
+
+    EXPECT_EQ(entities[1].shape, Tilemap::MapObject::PointShape);
+    EXPECT_EQ(entities[1].x, 80);
+    EXPECT_EQ(entities[1].y, 224);
+    EXPECT_EQ(entities[2].shape, Tilemap::MapObject::Ellipse);
+    EXPECT_FLOAT_EQ(entities[2].rotation, 45.0f);
+    const Tilemap::MapObject& spikes = entities[3];
+    EXPECT_EQ(spikes.shape, Tilemap::MapObject::Polygon);
+    ASSERT_EQ(spikes.polygon.size(), 4u);
+    EXPECT_FLOAT_EQ(spikes.polygon[1].x, 16.0f);
+    EXPECT_FLOAT_EQ(spikes.polygon[1].y, -8.0f);
+    EXPECT_FLOAT_EQ(spikes.polygon[3].y, 8.5f);
+    EXPECT_FALSE(entities[4].visible);
+
+    const auto& triggers = layer("Triggers").objects;
+    ASSERT_EQ(triggers.size(), 3u);
+    EXPECT_EQ(triggers[0].getInt("index", -1), 1);
+    EXPECT_EQ(triggers[0].getString("spawn", "x"), "stand");
+    EXPECT_TRUE(triggers[0].getBool("show_graphic", false));
+    EXPECT_EQ(triggers[1].getInt("priority", 0), 2);
+    EXPECT_EQ(triggers[2].name, "Exit");
+    EXPECT_EQ(layer("Camera").objects.size(), 3u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading rules
+
+TEST(MapReader, LaterLayerOfTheSameNameReplacesTheEarlier) {
+    Tilemap map;
+    ASSERT_TRUE(map.parse(smallMap("    { name = \"Wall\", type = \"objectgroup\" },\n"
+                                   "    { name = \"Background\", id = 1 },\n"
+                                   "    { name = \"Background\", id = 2 }\n")));
+    ASSERT_EQ(map.layers.size(), 2u);
+    EXPECT_EQ(map.layers.begin()->first, "Background");
+    EXPECT_EQ(map.layers.begin()->second.id, 2);
+}
+
+TEST(MapReader, ObjectNumbers) {
+    struct Case {
+        const char* written;
+        int value;
+    };
+    for (const Case& c :
+         {Case{"12.75", 12}, Case{"-8", -8}, Case{"010", 8}, Case{"0x10", 16}, Case{"0x1F_ff", 31},
+          Case{"1_000", 1}, Case{"\"12\"", 0}, Case{"{ 5 }", 0}}) {
+        Tilemap map;
+        ASSERT_TRUE(
+            map.parse(smallMap("    { name = \"E\", type = \"objectgroup\", objects = {\n"
+                               "      { x = " +
+                               std::string(c.written) + ", y = 3, shape = \"point\" } } }\n")))
+            << c.written;
+        const auto& o = map.findLayer("E")->objects.at(0);
+        EXPECT_EQ(o.x, c.value) << c.written;
+        EXPECT_EQ(o.y, 3) << c.written;
+        EXPECT_EQ(o.shape, Tilemap::MapObject::PointShape);
+    }
+}
+
+TEST(MapReader, ObjectWithoutShapeIsARectangle) {
+    Tilemap map;
+    ASSERT_TRUE(map.parse(smallMap("    { name = \"E\", type = \"objectgroup\", objects = {\n"
+                                   "      { name = \"a\" }, { shape = \"star\" } } }\n")));
+    for (const auto& o : map.findLayer("E")->objects) {
+        EXPECT_EQ(o.shape, Tilemap::MapObject::Rectangle);
+        EXPECT_EQ(o.id, -1);
+    }
+}
+
+TEST(MapReader, PropertyGetters) {
+    struct Case {
+        const char* value; // as written in the file
+        int asInt;
+        float asFloat;
+        bool asBool;
+    };
+    // Defaults passed below: int 99, float 9.5, bool true.
+    for (const Case& c :
+         {Case{"5", 5, 5.0f, false}, Case{"-4", -4, -4.0f, false}, Case{"-0.25", 0, -0.25f, false},
+          Case{"true", 99, 9.5f, true}, Case{"\"True\"", 99, 9.5f, false},
+          Case{"\"abc\"", 99, 9.5f, false}, Case{"\" 12abc\"", 12, 12.0f, false},
+          Case{"\"\"", 99, 9.5f, false}, Case{"\"99999999999\"", 99, 99999999999.0f, false},
+          Case{"\"1e3\"", 1, 1000.0f, false}, Case{"\"+7\"", 7, 7.0f, false},
+          Case{"\"-\"", 99, 9.5f, false}, Case{"\"1e999\"", 1, 9.5f, false},
+          Case{"0x10", 0, 16.0f, false}}) {
+        Tilemap map;
+        ASSERT_TRUE(
+            map.parse(smallMap("", std::string("  properties = { [\"p\"] = ") + c.value + " },\n")))
+            << c.value;
+        // Each getter converts afresh when another type was cached before it.
+        EXPECT_EQ(map.getInt("p", 99), c.asInt) << c.value;
+        EXPECT_FLOAT_EQ(map.getFloat("p", 9.5f), c.asFloat) << c.value;
+        EXPECT_EQ(map.getBool("p", true), c.asBool) << c.value;
+        EXPECT_EQ(map.getInt("p", 99), c.asInt) << c.value;
+    }
+}
+
+TEST(MapReader, BoolThenIntConvertsAgain) {
+    Tilemap map;
+    ASSERT_TRUE(map.parse(smallMap("", "  properties = { [\"n\"] = 5 },\n")));
+    EXPECT_FALSE(map.getBool("n", true));
+    EXPECT_EQ(map.properties.at("n").tag, Property::Bool);
+    EXPECT_EQ(map.getInt("n", 0), 5);
+    EXPECT_EQ(map.properties.at("n").tag, Property::Int);
+}
+
+TEST(MapReader, ColourGetter) {
+    struct Case {
+        const char* text;
+        std::uint32_t expected;
+    };
+    for (const Case& c : {Case{"#80ff0000", 0x80FF0000u}, Case{"ff0000", 0xFFFF0000u},
+                          Case{"0x80ff0000", 0x80FF0000u}, Case{"#ff0000", 0xFFFF00FFu},
+                          Case{"#zz000000", 0x12345678u}, Case{"zz0000", 0x12345678u}}) {
+        Tilemap map;
+        ASSERT_TRUE(map.parse(
+            smallMap("", std::string("  properties = { [\"c\"] = \"") + c.text + "\" },\n")));
+        EXPECT_EQ(map.getColor("c", 0x12345678u), c.expected) << c.text;
+        EXPECT_EQ(map.getColor("c", 0x12345678u), c.expected) << c.text; // from the cache
+    }
+}
+
+TEST(MapReader, PropertiesKeepTheLastOfARepeatedKeyAndSkipTables) {
+    Tilemap map;
+    ASSERT_TRUE(map.parse(smallMap(
+        "", "  properties = { [\"a\"] = 1, [\"t\"] = { x = { 1 } }, [\"a\"] = 2, b = 3 },\n")));
+    EXPECT_EQ(map.getInt("a", 0), 2);
+    EXPECT_FALSE(map.hasProperty("t"));
+    EXPECT_EQ(map.getInt("b", 0), 3);
+}
+
+TEST(MapReader, UnknownTableValuesAreSkippedWhole) {
+    Tilemap map;
+    ASSERT_TRUE(map.parse(
+        smallMap("    { name = \"L\", parallax = { x = 1, y = { 2, 3 } }, class = \"\", id = 4,\n"
+                 "      layers = { { name = \"Inner\" } }, type = \"group\" }\n",
+                 "  class = { name = \"wrong\", width = 99, layers = { { name = \"X\" } } },\n"
+                 "  compressionlevel = -1,\n")));
+    EXPECT_EQ(map.width, 4);
+    ASSERT_EQ(map.layers.size(), 1u);
+    const Tilemap::Layer& l = map.layers.begin()->second;
+    EXPECT_EQ(l.name, "L");
+    EXPECT_EQ(l.id, 4);
+    EXPECT_EQ(l.type, Tilemap::Layer::Group);
+}
+
+TEST(MapReader, WrongTypesKeepDefaults) {
+    Tilemap map;
+    ASSERT_TRUE(
+        map.parse("return { width = \"wide\", height = 2, tilewidth = 16, tileheight = 16,\n"
+                  "  version = 3, orientation = \"isometric\", properties = \"none\",\n"
+                  "  tilesets = { 5, { name = 7, firstgid = \"1\", tiles = { { id = \"x\", "
+                  "animation = 3 } } } },\n"
+                  "  layers = { 7, { name = \"A\", data = { 1, 2 }, visible = 0, opacity = \"o\",\n"
+                  "                  objects = \"none\", type = \"tilelayer\" } } }\n"));
+    EXPECT_EQ(map.width, 0);
+    EXPECT_EQ(map.height, 2);
+    EXPECT_EQ(map.orientation, 1);
+    EXPECT_TRUE(map.version.empty());
+    ASSERT_EQ(map.tilesets.size(), 1u);
+    EXPECT_EQ(map.tilesets[0].firstgid, 0);
+    const Tilemap::Layer* a = map.findLayer("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->visible);
+    EXPECT_FLOAT_EQ(a->opacity, 1.0f);
+    EXPECT_TRUE(a->gids.empty()); // a map 0 tiles wide holds no cells
+}
+
+TEST(MapReader, ShortLayerDataIsFilledWithEmptyCells) {
+    // Two gids (1 and 2) for a map of 4 x 2 cells.
+    Tilemap map;
+    ASSERT_TRUE(map.parse(smallMap("    { name = \"T\", data = \"AQAAAAIAAAA=\" },\n"
+                                   "    { name = \"U\" }\n")));
+    const auto& gids = map.findLayer("T")->gids;
+    ASSERT_EQ(gids.size(), 8u);
+    EXPECT_EQ(gids[0], 1u);
+    EXPECT_EQ(gids[1], 2u);
+    EXPECT_EQ(gids[7], 0u);
+    EXPECT_EQ(map.findLayer("U")->gids.size(), 8u);
+}
+
+TEST(MapReader, UnusableSizesFailTheLoad) {
+    for (const char* header : {"width = 4, height = 2, tilewidth = 0, tileheight = 16",
+                               "width = -4, height = 2, tilewidth = 16, tileheight = 16",
+                               "width = 100000, height = 100000, tilewidth = 16, tileheight = 16",
+                               "width = 4, height = 2"}) {
+        maptest::quietLog();
+        Tilemap map;
+        EXPECT_FALSE(map.parse(std::string("return { ") + header + " }")) << header;
+        EXPECT_FALSE(map.valid);
+        EXPECT_TRUE(qtest::logContains("Map error")) << header;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Base64
+
+TEST(Base64Gids, Decoding) {
+    struct Case {
+        const char* text;
+        std::vector<std::uint32_t> gids;
+    };
+    for (const Case& c : {
+             Case{"", {}}, Case{"AQAAAA==", {1}}, // padding ends a one-gid text
+             Case{"AQAAAAIAAAA=", {1, 2}},        // one "=": two bytes in the last group
+             Case{"AQAA", {}},                    // three bytes do not fill a gid
+             Case{"AQAAAAIA", {1}},               // the rest is dropped
+             Case{"AQ?AAA==", {1}},               // '?' counts as 0
+             Case{"/////w==", {0xFFFFFFFFu}}, Case{"AQAAgA==", {0x80000001u}}, // flip bit 31
+             Case{"AQAAAAIAAAADAAAABAAAAA==", {1, 2, 3, 4}}, // fast path then the rest
+             Case{"AQAAAAIAAAADAAAABAAAAAUAAAAGAAAA", {1, 2, 3, 4, 5, 6}},
+             Case{"AQAAAA==AgAAAA==", {1}}, // nothing after the padding
+         }) {
+        std::vector<std::uint32_t> gids{42};
+        decodeBase64Gids(gids, c.text, static_cast<std::uint32_t>(std::strlen(c.text)));
+        EXPECT_EQ(gids, c.gids) << c.text;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged text
+
+class DamagedMaps : public TestStage {};
+
+TEST_F(DamagedMaps, TruncatedTextFailsWithALogLine) {
+    const std::size_t closing = text.rfind('}');
+    ASSERT_NE(closing, std::string::npos);
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 0; i < 300 && i < closing; ++i)
+        cuts.push_back(i);
+    for (std::size_t i = 300; i < closing; i += 53)
+        cuts.push_back(i);
+    cuts.push_back(closing);
+    for (const std::size_t cut : cuts) {
+        maptest::quietLog();
+        Tilemap damaged;
+        EXPECT_FALSE(damaged.parse(std::string_view(text).substr(0, cut))) << "cut at " << cut;
+        EXPECT_FALSE(damaged.valid);
+        EXPECT_TRUE(damaged.layers.empty());
+        EXPECT_TRUE(qtest::logContains("Map error")) << "cut at " << cut;
+    }
+    Tilemap whole;
+    EXPECT_TRUE(whole.parse(std::string_view(text).substr(0, closing + 1)));
+}
+
+TEST_F(DamagedMaps, StrayCharactersEndCleanly) {
+    int failures = 0;
+    for (const char stray : {'\'', '`', '\x80', '\\', '"'}) {
+        for (std::size_t at = 0; at < text.size(); at += 211) {
+            std::string damaged = text;
+            damaged.insert(at, 1, stray);
+            maptest::quietLog();
+            Tilemap map;
+            if (!map.parse(damaged)) {
+                ++failures;
+                EXPECT_TRUE(qtest::logContains("Map error")) << "at " << at;
+            }
+        }
+    }
+    EXPECT_GT(failures, 0);
+}
+
+TEST(MapReader, StrayCharacterIsReportedWithItsLine) {
+    maptest::quietLog();
+    Tilemap map;
+    EXPECT_FALSE(map.parse("return {\n  width = 4,\n  ' height = 2 }"));
+    EXPECT_TRUE(qtest::logContains("line 3"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading through the content manager (no pictures are requested for maps without them)
+
+class MapLoader : public qtest::FsTest {};
+
+TEST_F(MapLoader, MapWithoutPicturesLoadsAndDamagedMapGivesNoContent) {
+    std::filesystem::create_directories(writeDir() / "maps");
+    putFile("maps/bare.lua", "return { width = 2, height = 1, tilewidth = 16, tileheight = 16,\n"
+                             "  tilesets = { { name = \"c\", firstgid = 1 } },\n"
+                             "  layers = { { name = \"Collision\", data = \"AgAAAA==\" } } }\n");
+    putFile("maps/broken.lua", "return { width = 2, layers = { {");
+    maptest::quietLog();
+    qel::ContentManager manager;
+    auto bare = manager.get<Tilemap>("maps/bare.lua");
+    ASSERT_TRUE(bare);
+    EXPECT_TRUE(bare->tilesets[0].texture.empty());
+    EXPECT_EQ(bare->findLayer("Collision")->gids, (std::vector<std::uint32_t>{2, 0}));
+    auto broken = manager.get<Tilemap>("maps/broken.lua");
+    EXPECT_FALSE(broken);
+    EXPECT_TRUE(qtest::logContains("maps/broken.lua"));
+}
+
+} // namespace

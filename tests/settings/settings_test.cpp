@@ -1,0 +1,389 @@
+#include "engine/audio.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "game/l10n.h"
+#include "game/settings.h"
+#include "tests/support/fs_fixture.h"
+
+#include <physfs.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Two languages plus one of the given name; rows end in CR LF as the real table does.
+std::string languageTable(const std::string& third = "de") {
+    return "KEY,NOTE,en,fr," + third + "\r\n,,yes,yes,no\r\nHELLO,,Hello,Bonjour,Hallo\r\n";
+}
+
+struct SettingsTest : qtest::FsTest {
+    std::string contentDir() const override { return {}; }
+
+    void SetUp() override {
+        qtest::FsTest::SetUp();
+        resetInput();
+        ASSERT_TRUE(l10n.loadFromBytes(languageTable()));
+        settings.attach(&audio, &l10n);
+        logStart = Log::instance()->lines().size();
+    }
+
+    static void resetInput() {
+        PlayerInput& player = Input::instance().players[0];
+        player = PlayerInput{};
+        Input::instance().setDefaultBindings();
+    }
+
+    static PlayerInput& player() { return Input::instance().players[0]; }
+
+    bool loggedSinceStart(const std::string& needle) const {
+        for (const std::string& line : qtest::logLinesSince(logStart))
+            if (line.find(needle) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    AudioSystem audio; // never initialised: volumes are only stored
+    L10N l10n;
+    Settings settings;
+    std::size_t logStart = 0;
+};
+
+TEST_F(SettingsTest, SaveResetLoadRestoresEveryOption) {
+    settings.vsync = true;
+    settings.window_mode = 1;
+    settings.window_size[0] = 1600;
+    settings.window_size[1] = 900;
+    settings.stretch_mode = 2;
+    settings.overscan_scale = 120;
+    settings.show_hud = false;
+    settings.show_timer = 2;
+    settings.show_tutorials = false;
+    settings.health_numbers = true;
+    settings.skin = 2;
+    settings.play_music_in_background = false;
+    settings.assist_game_speed = 70;
+    settings.assist_invincibility = true;
+    settings.assist_infinite_ammo = true;
+    settings.assist_double_jump = true;
+    settings.assist_respawn = false;
+    settings.controller_init = true;
+    audio.setMasterVolume(0.57f); // 57/100 in float is just below 0.57
+    audio.setMusicVolume(0.0f);
+    audio.setSoundVolume(1.0f);
+    l10n.currentLanguage = 2;
+    player().buttonLayout = 2;
+    player().swapConfirmCancel = true;
+    player().stickMode = 1;
+    player().padBindings[5] = PadBinding{15, 4, 1};
+    player().keyBindings[5].scancode = 44;
+    player().padBindings[3] = PadBinding{-1, 2, -1};
+    player().keyBindings[15].scancode = 0;
+
+    settings.save();
+
+    EXPECT_EQ(getFile("graphics"), "vsync: on\n"
+                                   "window_mode: 1\n"
+                                   "window_size: 1600 900\n"
+                                   "stretch_mode: 2\n"
+                                   "overscan_scale: 120\n");
+    const std::string options = getFile("options");
+    EXPECT_NE(options.find("master_volume: 57\nmusic_volume: 0\nsound_volume: 100\n"),
+              std::string::npos)
+        << options;
+    EXPECT_NE(options.find("lang: de\n"), std::string::npos) << options;
+    EXPECT_NE(options.find("show_timer: rta\n"), std::string::npos);
+    EXPECT_NE(options.find("controls_jump: 15 4 1 44\n"), std::string::npos);
+    EXPECT_NE(options.find("controls_right: -1 2 -1 79\n"), std::string::npos);
+
+    // Everything back to the defaults of its owner, then read the files again.
+    resetInput();
+    AudioSystem freshAudio;
+    L10N freshTable;
+    ASSERT_TRUE(freshTable.loadFromBytes(languageTable()));
+    Settings loaded;
+    loaded.attach(&freshAudio, &freshTable);
+    loaded.progress.set(ProgressFlag::GameCompleted);
+    loaded.progress.set(ProgressFlag::WesternSkin);
+    ASSERT_TRUE(loaded.loadGraphics());
+    EXPECT_FALSE(loaded.optionsLoaded);
+    ASSERT_TRUE(loaded.loadOptions());
+    EXPECT_TRUE(loaded.optionsLoaded);
+
+    EXPECT_TRUE(loaded.vsync);
+    EXPECT_EQ(loaded.window_mode, 1);
+    EXPECT_EQ(loaded.window_size[0], 1600);
+    EXPECT_EQ(loaded.window_size[1], 900);
+    EXPECT_EQ(loaded.stretch_mode, 2);
+    EXPECT_EQ(loaded.overscan_scale, 120);
+    EXPECT_FALSE(loaded.show_hud);
+    EXPECT_EQ(loaded.show_timer, 2);
+    EXPECT_FALSE(loaded.show_tutorials);
+    EXPECT_TRUE(loaded.health_numbers);
+    EXPECT_EQ(loaded.skin, 2);
+    EXPECT_FALSE(loaded.play_music_in_background);
+    EXPECT_EQ(loaded.assist_game_speed, 70);
+    EXPECT_TRUE(loaded.assist_invincibility);
+    EXPECT_TRUE(loaded.assist_infinite_ammo);
+    EXPECT_TRUE(loaded.assist_double_jump);
+    EXPECT_FALSE(loaded.assist_respawn);
+    EXPECT_TRUE(loaded.controller_init);
+    EXPECT_FLOAT_EQ(freshAudio.masterVolume, 0.57f);
+    EXPECT_FLOAT_EQ(freshAudio.musicVolume, 0.0f);
+    EXPECT_FLOAT_EQ(freshAudio.soundVolume, 1.0f);
+    EXPECT_EQ(freshTable.currentLanguage, 2u);
+    EXPECT_EQ(player().buttonLayout, 2);
+    EXPECT_TRUE(player().swapConfirmCancel);
+    EXPECT_EQ(player().stickMode, 1);
+    EXPECT_EQ(player().padBindings[5], (PadBinding{15, 4, 1}));
+    EXPECT_EQ(player().keyBindings[5].scancode, 44);
+    EXPECT_EQ(player().padBindings[3], (PadBinding{-1, 2, -1}));
+    EXPECT_EQ(player().keyBindings[15].scancode, 0);
+
+    // Saving what was loaded gives the same bytes again.
+    const std::string graphics = getFile("graphics");
+    loaded.save();
+    EXPECT_EQ(getFile("graphics"), graphics);
+    EXPECT_EQ(getFile("options"), options);
+}
+
+struct ReadCase {
+    const char* name;
+    const char* file; // "graphics" or "options"
+    const char* text;
+    std::vector<ProgressFlag> flags;
+    std::function<int(const Settings&, const L10N&, const AudioSystem&)> field;
+    int expected;
+};
+
+int percent(float volume) {
+    return static_cast<int>(std::lround(volume * 100.0f));
+}
+
+TEST_F(SettingsTest, ValuesAreReadClampedAndChecked) {
+    using S = const Settings&;
+    using T = const L10N&;
+    using A = const AudioSystem&;
+    const auto vsync = [](S s, T, A) { return int(s.vsync); };
+    const auto overscan = [](S s, T, A) { return s.overscan_scale; };
+    const auto stretch = [](S s, T, A) { return s.stretch_mode; };
+    const auto skin = [](S s, T, A) { return s.skin; };
+    const auto lang = [](S, T t, A) { return int(t.currentLanguage); };
+    const auto timer = [](S s, T, A) { return s.show_timer; };
+    const auto master = [](S, T, A a) { return percent(a.masterVolume); };
+    const auto G = ProgressFlag::GameCompleted, C = ProgressFlag::ClassicSkin,
+               W = ProgressFlag::WesternSkin;
+
+    const std::vector<ReadCase> cases = {
+        {"vsync ON", "graphics", "vsync: ON\n", {}, vsync, 1},
+        {"vsync yes", "graphics", "vsync: on\nvsync: yes\n", {}, vsync, 0},
+        {"key case", "graphics", "VSync: on\n", {}, vsync, 1},
+        {"overscan low", "graphics", "overscan_scale: 10\n", {}, overscan, 50},
+        {"overscan high", "graphics", "overscan_scale: 151\n", {}, overscan, 150},
+        {"stretch 7", "graphics", "stretch_mode: 7\n", {}, stretch, 2},
+        {"window mode -3",
+         "graphics",
+         "window_mode: -3\n",
+         {},
+         [](S s, T, A) { return s.window_mode; },
+         0},
+        {"window size unclamped",
+         "graphics",
+         "window_size: 10 20000",
+         {},
+         [](S s, T, A) { return s.window_size[0] * 100000 + s.window_size[1]; },
+         1020000},
+        {"malformed number", "graphics", "stretch_mode: x1\n", {}, stretch, 0},
+        {"leading digits", "graphics", "overscan_scale: 77px\n", {}, overscan, 77},
+        {"huge number saturates",
+         "graphics",
+         "overscan_scale: 99999999999999999999\n",
+         {},
+         overscan,
+         150},
+        {"no final line feed", "graphics", "overscan_scale: 149", {}, overscan, 149},
+        {"fixed_timestep ignored", "graphics", "fixed_timestep: on\nvsync: on\n", {}, vsync, 1},
+        {"unknown key skipped", "graphics", "bogus: vsync on\nstretch_mode: 0\n", {}, stretch, 0},
+        {"line without colon", "graphics", "bogus\nvsync: on\n", {}, vsync, 1},
+        {"options key in graphics", "graphics", "skin: 1\nvsync: on\n", {}, vsync, 1},
+        {"graphics key in options", "options", "vsync: on\n", {}, vsync, 0},
+        {"skin 1 locked", "options", "skin: 1\n", {G}, skin, 0},
+        {"skin 1 C without G", "options", "skin: 1\n", {C}, skin, 0},
+        {"skin 1 unlocked", "options", "skin: 1\n", {G, C}, skin, 1},
+        {"skin 5 to 2", "options", "skin: 5\n", {G, W}, skin, 2},
+        {"skin 2 without W", "options", "skin: 2\n", {G, C}, skin, 0},
+        {"skin negative", "options", "skin: -4\n", {G, C, W}, skin, 0},
+        {"lang found", "options", "lang: fr\n", {}, lang, 1},
+        {"lang unknown", "options", "lang: fr\nlang: xx\n", {}, lang, 0},
+        {"lang case differs", "options", "lang: FR\n", {}, lang, 0},
+        {"timer RTA", "options", "show_timer: RTA\n", {}, timer, 2},
+        {"timer On", "options", "show_timer: On\n", {}, timer, 1},
+        {"timer other", "options", "show_timer: rta\nshow_timer: yes\n", {}, timer, 0},
+        {"game speed",
+         "options",
+         "assist_game_speed: 20\n",
+         {},
+         [](S s, T, A) { return s.assist_game_speed; },
+         50},
+        {"button layout",
+         "options",
+         "button_layout: 9\n",
+         {},
+         [](S, T, A) { return int(Input::instance().players[0].buttonLayout); },
+         2},
+        {"stick mode",
+         "options",
+         "controls_stick: -1\n",
+         {},
+         [](S, T, A) { return int(Input::instance().players[0].stickMode); },
+         0},
+        {"volume high", "options", "master_volume: 150\n", {}, master, 100},
+        {"volume low", "options", "master_volume: -5\n", {}, master, 0},
+        {"volume value", "options", "master_volume: 35\n", {}, master, 35},
+        // A value missing at the end reads as empty, not as the token read before it.
+        {"value missing at end",
+         "graphics",
+         "window_size: 640",
+         {},
+         [](S s, T, A) { return s.window_size[1]; },
+         0},
+    };
+
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetInput();
+        AudioSystem freshAudio;
+        L10N table;
+        ASSERT_TRUE(table.loadFromBytes(languageTable()));
+        Settings s;
+        s.attach(&freshAudio, &table);
+        for (ProgressFlag f : c.flags)
+            s.progress.set(f);
+        putFile(c.file, c.text);
+        const bool ok = std::string(c.file) == "graphics" ? s.loadGraphics() : s.loadOptions();
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(c.field(s, table, freshAudio), c.expected);
+        std::filesystem::remove(writeDir() / c.file);
+    }
+}
+
+TEST_F(SettingsTest, MissingFileChangesNothingAndEmptyFileIsAccepted) {
+    settings.stretch_mode = 0;
+    EXPECT_FALSE(settings.loadGraphics());
+    EXPECT_EQ(settings.stretch_mode, 0);
+    EXPECT_FALSE(settings.loadOptions());
+    EXPECT_TRUE(settings.optionsLoaded);
+
+    putFile("graphics", "");
+    EXPECT_TRUE(settings.loadGraphics());
+    putFile("options", " \n\n  \t");
+    EXPECT_TRUE(settings.loadOptions());
+    EXPECT_EQ(settings.stretch_mode, 0);
+}
+
+TEST_F(SettingsTest, OverlongTokensAndBadBindingsGiveDefaults) {
+    const std::string longKey(1000, 'k');
+    const std::string longValue(600, 'v');
+    std::string text;
+    text += longKey + ": 1\n";
+    text += "lang: " + longValue + "\n";
+    text += "controls_jump: 99 -7 5 100000\n";
+    text += "controls_up: 11 1 -1 9999\n";
+    text += "controls_pause: -2 6 0 -1\n";
+    text += "controls_shoot: 3 -1 0 " + std::string(400, '9') + "\n";
+    text += "show_hud: off\n";
+    text += "controls_attack: 16 5 1 4\n"; // a captured trigger binding is valid
+    putFile("options", text);
+    l10n.currentLanguage = 1;
+
+    ASSERT_TRUE(settings.loadOptions());
+
+    EXPECT_EQ(l10n.currentLanguage, 0u);
+    EXPECT_FALSE(settings.show_hud); // reading went on after the long tokens
+    EXPECT_EQ(player().padBindings[5], Input::defaultPadBinding(5));
+    EXPECT_EQ(player().keyBindings[5].scancode, 29);
+    EXPECT_EQ(player().padBindings[1], (PadBinding{11, 1, -1}));
+    EXPECT_EQ(player().keyBindings[1].scancode, 82);
+    EXPECT_EQ(player().padBindings[15], (PadBinding{6, -1, 0}));
+    EXPECT_EQ(player().keyBindings[15].scancode, 41);
+    EXPECT_EQ(player().keyBindings[7].scancode, 6);
+    EXPECT_EQ(player().padBindings[6], (PadBinding{16, 5, 1}));
+    EXPECT_EQ(player().keyBindings[6].scancode, 4);
+    EXPECT_TRUE(loggedSinceStart("cut short"));
+    EXPECT_TRUE(loggedSinceStart("binding of action 5 out of range"));
+
+    // The bindings read are safe to poll with.
+    Input::instance().poll();
+}
+
+TEST_F(SettingsTest, ReadTokenKeepsAtMost255BytesAndConsumesTheRest) {
+    putFile("tokens", std::string(300, 'A') + ":next  \n\tlast");
+    PHYSFS_File* file = PHYSFS_openRead("tokens");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(settings.readToken(file));
+    EXPECT_EQ(std::string(settings.token), std::string(255, 'A'));
+    EXPECT_TRUE(settings.readToken(file));
+    EXPECT_STREQ(settings.token, "next");
+    EXPECT_TRUE(settings.readToken(file));
+    EXPECT_STREQ(settings.token, "last");
+    EXPECT_FALSE(settings.readToken(file));
+    EXPECT_STREQ(settings.token, "");
+    PHYSFS_close(file);
+}
+
+TEST_F(SettingsTest, SavingWithoutOwnersOrWithLongNamesStaysInBounds) {
+    // Without table and audio system their lines are left out; reading their keys is harmless.
+    Settings bare;
+    bare.save();
+    const std::string options = getFile("options");
+    EXPECT_EQ(options.find("lang"), std::string::npos);
+    EXPECT_EQ(options.find("volume"), std::string::npos);
+    EXPECT_EQ(options.rfind("play_music_in_background: on\n", 0), 0u) << options;
+    putFile("options", "lang: fr\nmaster_volume: 3\nshow_hud: off\n");
+    EXPECT_TRUE(bare.loadOptions());
+    EXPECT_FALSE(bare.show_hud);
+
+    // The language name is a view into the table's text: only the name itself is written.
+    settings.save();
+    EXPECT_NE(getFile("options").find("\nlang: en\nshow_hud: on\n"), std::string::npos);
+
+    // A name longer than the line buffer is cut, and the line still ends.
+    L10N longTable;
+    ASSERT_TRUE(longTable.loadFromBytes(languageTable(std::string(300, 'n'))));
+    longTable.currentLanguage = 2;
+    settings.attach(&audio, &longTable);
+    settings.save();
+    std::istringstream lines(getFile("options"));
+    std::string line;
+    bool sawLang = false;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 254u);
+        if (line.rfind("lang: ", 0) == 0) {
+            sawLang = true;
+            EXPECT_EQ(line, "lang: " + std::string(248, 'n'));
+        }
+    }
+    EXPECT_TRUE(sawLang);
+    settings.show_hud = false;
+    EXPECT_TRUE(settings.loadOptions());
+    EXPECT_TRUE(settings.show_hud); // the line after the cut one was read as its own
+    EXPECT_EQ(longTable.currentLanguage, 0u);
+}
+
+TEST_F(SettingsTest, FailedWriteKeepsThePreviousFile) {
+    putFile("graphics", "vsync: on\n");
+    std::filesystem::create_directory(writeDir() / "graphics.tmp");
+    settings.vsync = false;
+    settings.show_hud = false;
+    settings.save();
+    EXPECT_EQ(getFile("graphics"), "vsync: on\n");
+    // The other file is still written.
+    EXPECT_NE(getFile("options").find("show_hud: off\n"), std::string::npos);
+}
+
+} // namespace

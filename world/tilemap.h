@@ -1,0 +1,217 @@
+// Stage maps: the model of a map exported by the map editor as Lua table text ("maps/<name>.lua"),
+// its reader, the tile animations, the drawing of tile and image layers, and the camera areas.
+#pragma once
+
+#include "engine/content.h"
+#include "engine/gfx/texture.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <physfs.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Lexer;
+class Camera;
+namespace qel::gfx {
+class SpriteBatch;
+}
+
+// One custom property: its text as written (string quotes removed) and a cached conversion.
+struct Property {
+    enum Tag : std::uint32_t { None = 0, Int = 1, Float = 2, Color = 3, Bool = 4 };
+
+    std::string text;
+    // The cache is refreshed by the const getters of IHasProperties.
+    mutable std::uint32_t tag = None;
+    mutable std::uint32_t value = 0; // int, float bits, ARGB colour or bool, by tag
+};
+
+using PropertyMap = std::map<std::string, Property, std::less<>>;
+
+// Anything that carries custom properties: the map, its tilesets, layers and objects. The typed
+// getters convert the text once and keep the result until a getter of another type asks; a
+// missing key or text that cannot be read as the asked type gives the caller's default.
+class IHasProperties {
+public:
+    IHasProperties() = default;
+    IHasProperties(const IHasProperties&) = default;
+    IHasProperties(IHasProperties&&) = default;
+    IHasProperties& operator=(const IHasProperties&) = default;
+    IHasProperties& operator=(IHasProperties&&) = default;
+    virtual ~IHasProperties() = default;
+
+    void getString(std::string& out, std::string_view key, const std::string& fallback) const;
+    std::string getString(std::string_view key, const std::string& fallback = {}) const;
+    int getInt(std::string_view key, int fallback) const;
+    float getFloat(std::string_view key, float fallback) const;
+    // True exactly when the text is "true".
+    bool getBool(std::string_view key, bool fallback) const;
+    // ARGB from colour text such as "#AARRGGBB" or "RRGGBB".
+    std::uint32_t getColor(std::string_view key, std::uint32_t fallback) const;
+    bool hasProperty(std::string_view key) const {
+        return properties.find(key) != properties.end();
+    }
+
+    // Reads a table of ["name"] = value pairs; false on a broken table (logged by the caller).
+    static bool readProperties(Lexer& lexer, PropertyMap& out);
+
+    PropertyMap properties;
+};
+
+class Tilemap : public IHasProperties {
+public:
+    struct TileAnimation {
+        struct Frame {
+            std::int32_t tileId = 0;   // local to the tileset
+            std::int32_t duration = 0; // milliseconds
+        };
+        std::int32_t id = 0;
+        std::vector<Frame> frames;
+        std::int32_t currentFrame = 0;
+        double elapsed = 0.0;
+    };
+
+    class Tileset : public IHasProperties {
+    public:
+        bool read(Lexer& lexer);
+        bool readTileAnimations(Lexer& lexer);
+
+        std::int32_t firstgid = 0;
+        std::string name;
+        std::string image; // file name under "maps/"; empty for a tileset without a picture
+        std::int32_t spacing = 0;
+        std::int32_t margin = 0;
+        std::int32_t columns = 0;
+        std::int32_t tileOffsetX = 0;
+        std::int32_t tileOffsetY = 0;
+        qel::ContentHandle<qel::gfx::Texture2D> texture;      // set by the map loader
+        std::map<std::int32_t, TileAnimation> tileAnimations; // by local tile id
+    };
+
+    struct Point {
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+
+    // One object of an object layer; entity factories are built from these.
+    class MapObject : public IHasProperties {
+    public:
+        enum Shape : std::int32_t { PointShape = 0, Rectangle = 1, Ellipse = 2, Polygon = 3 };
+
+        bool read(Lexer& lexer);
+
+        std::string name; // for "Entities" objects the registered type name
+        std::string type; // the editor's object type, e.g. "Enemy", "Door", "Checkpoint"
+        std::int32_t shape = Rectangle;
+        std::int32_t id = -1;
+        std::int32_t x = 0; // top-left corner in map pixels
+        std::int32_t y = 0;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        float rotation = 0.0f; // degrees
+        bool visible = true;
+        std::vector<Point> polygon; // relative to (x, y)
+    };
+
+    class Layer : public IHasProperties {
+    public:
+        enum Type : std::int32_t { TileLayer = 0, ObjectGroup = 1, ImageLayer = 2, Group = 3 };
+
+        bool read(Lexer& lexer);
+
+        std::int32_t id = -1;
+        std::string name;
+        std::string image; // image layers: file name under "maps/"
+        std::int32_t type = TileLayer;
+        bool visible = true;
+        float opacity = 1.0f;
+        std::int32_t width = 0; // tiles
+        std::int32_t height = 0;
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::int32_t offsetx = 0; // pixels
+        std::int32_t offsety = 0;
+        std::vector<std::uint32_t> gids; // row-major
+        std::vector<MapObject> objects;
+        qel::ContentHandle<qel::gfx::Texture2D> texture; // image layers; set by the map loader
+    };
+
+    // Gid bits: bits 31 and 30 flip the tile, bit 29 (diagonal) is ignored.
+    static constexpr std::uint32_t FlipHorizontalBit = 0x80000000u;
+    static constexpr std::uint32_t FlipVerticalBit = 0x40000000u;
+    static constexpr std::uint32_t TileIdMask = 0x1FFFFFFFu;
+
+    Tilemap() = default;
+    // Reads the whole open file and parses it; `valid` tells whether that worked.
+    explicit Tilemap(PHYSFS_File* file);
+
+    // Parses map text, replacing everything read before. On damaged text (a table that never
+    // closes, a character that starts no token) it logs "Map error: ..." and returns false.
+    bool parse(std::string_view text);
+
+    // The layer of that name, or null.
+    Layer* findLayer(std::string_view layerName);
+    const Layer* findLayer(std::string_view layerName) const;
+    // The last tileset (in file order) whose firstgid <= id; null for id 0 or when none.
+    const Tileset* tilesetFor(std::uint32_t id) const;
+
+    // Advances the map clock and every tile animation by at most one frame.
+    void update(double dt);
+    // Queues the visible tile and image layers around the camera; the caller opens and closes
+    // the batch.
+    void draw(qel::gfx::SpriteBatch& batch, const Camera& camera);
+    // Keeps a view of viewWidth x viewHeight around the target inside the "Camera" areas; true
+    // when the target lies in one of them.
+    bool clampCamera(float viewHeight, glm::vec3& centre, float targetX, float targetY,
+                     float viewWidth);
+
+    bool valid = false; // the last parse succeeded
+
+    // Camera area last found by clampCamera: left, top, right, bottom.
+    float cameraLeft = 0.0f;
+    float cameraTop = 0.0f;
+    float cameraRight = 0.0f;
+    float cameraBottom = 0.0f;
+    bool cameraAreaFound = false;
+
+    std::int32_t orientation = 0; // 1 isometric
+    std::string version;
+    std::string luaversion;
+    std::string tiledversion;
+    std::string renderorder;
+    std::int32_t width = 0; // tiles
+    std::int32_t height = 0;
+    std::int32_t tilewidth = 0; // pixels, for every tileset
+    std::int32_t tileheight = 0;
+    std::int32_t nextlayerid = 0;
+    std::int32_t nextobjectid = 0;
+    std::vector<Tileset> tilesets;
+    std::map<std::string, Layer, std::less<>> layers; // drawn in name order
+    double time = 0.0;                                // seconds since reading
+
+private:
+    void drawTileLayer(qel::gfx::SpriteBatch& batch, const Layer& layer, const Camera& camera);
+    void drawImageLayer(qel::gfx::SpriteBatch& batch, const Layer& layer, const Camera& camera);
+};
+
+// Decodes standard base64 text (no quotes) into little-endian 32-bit gids. Characters outside
+// the alphabet count as 0; "=" ends the data; bytes that do not fill a gid are dropped.
+void decodeBase64Gids(std::vector<std::uint32_t>& out, const char* text, std::uint32_t length);
+
+// The current token's text without its first and last character (a string's quotes); advances.
+std::string readStringToken(Lexer& lexer);
+
+namespace qel {
+// Builds the map, then asks the manager for the texture "maps/" + image of every tileset and
+// image layer (nearest filtering). Null, with a log line, when the file is not a readable map.
+template <>
+std::unique_ptr<Tilemap> loadAsset<Tilemap>(ContentManager& manager, const std::string& path,
+                                            PHYSFS_File* file);
+} // namespace qel
