@@ -684,16 +684,16 @@ bool writeProperties(LuaWriter& lua, int depth, const std::vector<PropDef>& prop
     return true;
 }
 
-bool resolveLegend(const std::string& spec, const StageDef& stage, const Catalog& catalog,
+bool resolveLegend(const std::string& legendText, const StageDef& stage, const Catalog& catalog,
                    const std::vector<int>& firstgids, std::uint32_t& gid) {
-    if (spec == "empty") {
+    if (legendText == "empty") {
         gid = 0;
         return true;
     }
-    const auto colon = spec.find(':');
+    const auto colon = legendText.find(':');
     if (colon == std::string::npos)
         return false;
-    std::string tile = spec.substr(colon + 1);
+    std::string tile = legendText.substr(colon + 1);
     std::uint32_t flags = 0;
     if (const auto slash = tile.find('/'); slash != std::string::npos) {
         const std::string f = tile.substr(slash + 1);
@@ -703,7 +703,7 @@ bool resolveLegend(const std::string& spec, const StageDef& stage, const Catalog
         if (f.find('v') != std::string::npos)
             flags |= 0x40000000u;
     }
-    const std::string setName = spec.substr(0, colon);
+    const std::string setName = legendText.substr(0, colon);
     for (std::size_t i = 0; i < stage.tilesets.size(); ++i) {
         if (stage.tilesets[i] != setName)
             continue;
@@ -837,12 +837,12 @@ bool writeStage(const Context& ctx, const StageDef& stage, const Catalog& catalo
                 for (int c = 0; c < stage.width; ++c) {
                     const char ch = layer.rows[r][c];
                     std::uint32_t gid = 0;
-                    const std::string* spec = nullptr;
+                    const std::string* legendText = nullptr;
                     if (auto own = layer.legend.find(ch); own != layer.legend.end())
-                        spec = &own->second;
+                        legendText = &own->second;
                     else if (auto shared = stage.legend.find(ch); shared != stage.legend.end())
-                        spec = &shared->second;
-                    if (!spec || !resolveLegend(*spec, stage, catalog, firstgids, gid)) {
+                        legendText = &shared->second;
+                    if (!legendText || !resolveLegend(*legendText, stage, catalog, firstgids, gid)) {
                         fail(layer.where.str() + ": layer " + layer.name + " row " +
                              std::to_string(r) + ": no usable legend for '" + ch + "'");
                         return false;
