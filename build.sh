@@ -36,7 +36,11 @@ test)
     install_missing
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DQORVA_SANITIZE=ON -DQORVA_WERROR=ON
     cmake --build build-test -j "$jobs"
-    cd build-test && ctest --output-on-failure -j "$jobs"
+    (cd build-test && ctest --output-on-failure -j "$jobs")
+    # The audio tests once more under ThreadSanitizer: FAudio calls back on its own thread.
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQORVA_TSAN=ON -DQORVA_WERROR=ON
+    cmake --build build-tsan -j "$jobs" --target test_audio
+    cd build-tsan && ctest --output-on-failure -R '^audio$'
     ;;
 bench)
     install_missing
