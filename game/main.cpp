@@ -1,7 +1,7 @@
 // The program's entry: log switches, the content search path, the settings, then the game.
 #include "engine/file_io.h"
 #include "engine/log.h"
-#include "game/placeholder_game.h"
+#include "game/qorva.h"
 #include "game/settings.h"
 
 #include <physfs.h>
@@ -56,9 +56,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        // TODO(lead): construct the real game class here once it exists.
-        auto game = std::make_unique<PlaceholderGame>(settings->window_size[0],
-                                                      settings->window_size[1], settings->vsync);
+        auto game = std::make_unique<QORVA>(settings->window_size[0], settings->window_size[1],
+                                            settings->vsync);
         if (game->init()) {
             game->run();
             game->unloadContent();

@@ -1,0 +1,94 @@
+// Start-up cost of the game on the generated content: from a fresh game object to the first
+// frame presented (window, context, audio, every start-up load, one step and one frame), and the
+// process's peak memory. The first iteration also reports the time since the process started.
+// Needs a display: run it under xvfb-run.
+#include "engine/file_io.h"
+#include "game/qorva.h"
+#include "game/settings.h"
+
+#include <GL/glew.h>
+#include <benchmark/benchmark.h>
+#include <physfs.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+double bootSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// When this process started, in seconds since boot (field 22 of /proc/self/stat).
+double processStartSeconds() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return bootSeconds();
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    // Fields from the state (3rd) onwards; starttime is the 22nd.
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    return std::strtod(field.c_str(), nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+    static const double processStart = processStartSeconds();
+    static double firstFrameSinceProcessStart = -1.0;
+
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("qorva-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    PHYSFS_init("qorva");
+    PHYSFS_setSaneConfig("Ambermoth", "QORVA", "7z", 0, 1);
+    qel::mountGameContent(QORVA_CONTENT_DIR);
+    Settings::instance()->loadGraphics();
+
+    for (auto _ : state) {
+        const double begin = bootSeconds();
+        QORVA game(1280, 720, false);
+        if (!game.init()) {
+            state.SkipWithError(game.startError.c_str());
+            break;
+        }
+        game.pollEvents();
+        game.update(1.0 / 60.0);
+        game.draw(1.0 / 60.0);
+        SDL_GL_SwapWindow(game.window);
+        glFinish();
+        const double end = bootSeconds();
+        // The shutdown that follows is not part of the start.
+        state.SetIterationTime(end - begin);
+        if (firstFrameSinceProcessStart < 0.0)
+            firstFrameSinceProcessStart = end - processStart;
+    }
+
+    PHYSFS_deinit();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    state.counters["first_frame_since_process_start_s"] = firstFrameSinceProcessStart;
+    state.counters["peak_rss_MB"] = peakMegabytes();
+}
+
+} // namespace
+
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();

@@ -1,0 +1,286 @@
+#include "game/qorva.h"
+
+#include "engine/input.h"
+#include "engine/log.h"
+#include "frontend/loading_scene.h"
+#include "frontend/standin_scenes.h"
+#include "game/qorva_logic.h"
+#include "game/settings.h"
+
+#include <GL/glew.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <utility>
+
+QORVA* gameInstance = nullptr;
+
+namespace {
+
+void nearestFilter(qel::gfx::Texture2D& texture) {
+    texture.setFilter(GL_NEAREST, GL_NEAREST);
+}
+
+// Sounds kept to one playing copy, loaded up front.
+constexpr const char* kPreloadedSounds[] = {
+    "zap",          "explosion-small", "explosion-medium", "explosion-large",
+    "splash01",     "bubble-pop",      "bubble-small",     "land2",
+    "swoosh1",      "swoosh2",         "lock-blip",        "shield1",
+    "enemy-hurt01", "drone",           "swoosh4",          "boss-shot",
+    "ignite",
+};
+
+constexpr const char* kBackgrounds[] = {"maps/city-bg.png", "maps/sky-bg.png", "maps/starfield.png",
+                                        "maps/underpass-bg.png"};
+
+// Keeps the GL driver modules loaded now mapped until the process ends. SDL closes the display at
+// shutdown, which unloads the driver; the blocks the driver keeps in its own globals would then
+// show up in leak checkers as leaks of an unknown module, hiding real ones. Pinned, they stay
+// attributed to the driver.
+void keepGlDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const char* name = info->dlpi_name;
+            const std::size_t n = name ? std::strlen(name) : 0;
+            if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0)
+                dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+} // namespace
+
+QORVA::QORVA(int width, int height, bool vsync)
+    : qel::Game("Vashtor", width, height, vsync), sceneManager(this) {
+    gameInstance = this;
+}
+
+QORVA::~QORVA() {
+    // Everything here may touch GL or FAudio, so it all goes before the base class deletes the
+    // context and quits SDL. Handles go back before any entry is deleted.
+    l10n.release();
+    font.release();
+    sceneManager.clear();
+    menuMusic.reset();
+    if (audio)
+        audio->shutdown();
+    backgrounds.clear();
+    while (!content.entries.empty())
+        content.entries.pop_back();
+    renderTarget.reset();
+    spriteBatch.reset();
+    // The settings reach the audio system and the table for the volumes and the language.
+    Settings::instance()->attach(nullptr, nullptr);
+    audio.reset();
+    runState.reset();
+    if (gameInstance == this)
+        gameInstance = nullptr;
+}
+
+void QORVA::loadContent() {
+    SDL_ShowCursor(0);
+    Input::instance().setDefaultBindings();
+
+    audio = std::make_unique<AudioSystem>();
+    if (!audio->initialised) {
+        audio->init();
+        audio->initialised = true;
+    }
+
+    font = content.get<qel::Font>("font/jackey.fnt", [](qel::Font& loaded) {
+        if (const qel::Font::Glyph* question = loaded.getGlyph('?'))
+            loaded.fallbackGlyph = *question;
+    });
+    l10n = content.get<L10N>("L10N - QORVA.csv");
+    Settings::instance()->attach(audio.get(), l10n.get());
+
+    for (const char* path : kBackgrounds)
+        backgrounds.push_back(content.get<qel::gfx::Texture2D>(path, nearestFilter, true));
+
+    audio->getSound("music/boss.wav");
+    for (const char* name : kPreloadedSounds)
+        preloadSound(name);
+
+    renderTarget = std::make_unique<qel::gfx::RenderTarget2D>(kViewWidth, kViewHeight);
+    if (qel::gfx::Texture2D* colour = renderTarget->colorTexture())
+        colour->setFilter(GL_NEAREST, GL_NEAREST);
+    spriteBatch = std::make_unique<qel::gfx::SpriteBatch>();
+    keepGlDriverLoaded();
+
+    Settings::instance()->loadProgress();
+
+    sceneManager.pushScene<MainMenuBackgroundScene>(false);
+    sceneManager.pushScene<LogoScene>();
+    sceneManager.pushScene<MainMenuScene>();
+    sceneManager.pushScene<PressStartScene>();
+    sceneManager.pushScene<PreGameSplashScene>();
+
+    if (Settings::instance()->window_mode == 1 && window)
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void QORVA::update(double dt) {
+    if (takeControllerLoss(Input::instance().players[currentPlayer]))
+        sceneManager.pushScene<ControllerReconnectScene>();
+    if (audio)
+        audio->reapFinishedVoices();
+    sceneManager.update(hasFocus, dt);
+}
+
+void QORVA::draw(double frameSeconds) {
+    if (!renderTarget || !spriteBatch)
+        return;
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, renderTarget->framebuffer);
+    glViewport(0, 0, kViewWidth, kViewHeight);
+    sceneManager.draw(frameSeconds);
+
+    int w = drawableWidth;
+    int h = drawableHeight;
+    if (window &&
+        (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP))) {
+        w = desktopWidth;
+        h = desktopHeight;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    glClearColor(25 / 255.0f, 20 / 255.0f, 20 / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    const Settings& settings = *Settings::instance();
+    const qel::gfx::DestRect destination = destinationRect(settings.stretch_mode, w, h);
+    spriteBatch->begin(qel::gfx::SpriteBatch::None);
+    spriteBatch->setTransform(overscanProjection(settings.overscan_scale, w, h));
+    spriteBatch->draw(renderTarget->colorTexture(), destination, nullptr, 0xFFFFFFFF);
+    spriteBatch->end();
+}
+
+void QORVA::setFocusAudio(bool focused) {
+    if (!audio)
+        return;
+    if (Settings::instance()->play_music_in_background)
+        audio->setGateVolume(focused ? 1.0f : 0.0f);
+    else
+        audio->setEngineRunning(focused);
+}
+
+void QORVA::onFocusLost() {
+    setFocusAudio(false);
+}
+
+void QORVA::onFocusGained() {
+    setFocusAudio(true);
+}
+
+void QORVA::onResize(int width, int height) {
+    Settings& settings = *Settings::instance();
+    if (!shouldRecordWindowSize(settings.optionsLoaded, window ? SDL_GetWindowFlags(window) : 0))
+        return;
+    settings.window_size[0] = width;
+    settings.window_size[1] = height;
+    settings.save();
+}
+
+void QORVA::playSound(const std::string& name, int bus, float volume) {
+    if (audio)
+        audio->getSound(soundPath(name))->play(bus, volume, 0.0f, 0.0f);
+}
+
+void QORVA::playSoundPitched(const std::string& name, float pitch) {
+    if (audio)
+        audio->getSound(soundPath(name))->play(AudioBus::Effects, 1.0f, pitch, 0.0f);
+}
+
+void QORVA::playHitSound() {
+    if (!audio)
+        return;
+    const float pitch = audio->nextJitterPitch();
+    audio->getSound("audio/sound002.wav")->play(AudioBus::Effects, 1.0f, pitch, 0.0f);
+}
+
+void QORVA::preloadSound(const std::string& name) {
+    if (audio)
+        audio->getSound(soundPath(name))->instanceLimit = 1;
+}
+
+void QORVA::playMenuMusic() {
+    if (!audio)
+        return;
+    if (!menuMusic)
+        menuMusic = audio->getSound("music/pause.wav")->createInstance(AudioBus::Music);
+    menuMusic->play(true);
+    menuMusic->setVolume(1.0f);
+}
+
+void QORVA::returnToTitle() {
+    auto menu = std::make_shared<MainMenuScene>();
+    auto logo = std::make_shared<LogoScene>();
+    auto background = std::make_shared<MainMenuBackgroundScene>(true);
+    for (const std::shared_ptr<qel::Scene>& scene : sceneManager.scenes)
+        scene->exiting = true;
+    sceneManager.pushScene<LoadingScene>(
+        std::vector<std::shared_ptr<qel::Scene>>{background, logo, menu});
+}
+
+void QORVA::resetRunState() {
+    runState = std::make_unique<RunState>();
+}
+
+std::string_view QORVA::text(std::string_view key) {
+    if (!l10n) {
+        if (!reportedNoTable_) {
+            reportedNoTable_ = true;
+            Log::instance()->write("No text table: every text shows as %s\n",
+                                   L10N::missingKey.data());
+        }
+        return L10N::missingKey;
+    }
+    const std::string_view result = l10n->get(key);
+    if (result == L10N::missingKey && reportedMissingKeys_.emplace(key).second)
+        Log::instance()->write("Text key %.*s not found: showing %s\n",
+                               static_cast<int>(key.size()), key.data(), L10N::missingKey.data());
+    return result;
+}
+
+const qel::Font* QORVA::textFont() {
+    if (font)
+        return font.get();
+    if (!reportedNoFont_) {
+        reportedNoFont_ = true;
+        Log::instance()->write("No game font: text is not drawn\n");
+    }
+    return nullptr;
+}
+
+qel::gfx::SpriteBatch* QORVA::beginScreenPass(qel::gfx::SpriteBatch::SortMode sortMode) {
+    if (!spriteBatch)
+        return nullptr;
+    spriteBatch->begin(sortMode);
+    spriteBatch->setTransform(screenProjection());
+    return spriteBatch.get();
+}
+
+void QORVA::drawText(std::string_view text, glm::vec2 position, std::uint32_t color,
+                     qel::gfx::HorizontalAlign hAlign, qel::gfx::VerticalAlign vAlign) {
+    const qel::Font* f = textFont();
+    if (!f || !spriteBatch || text.empty())
+        return;
+    spriteBatch->drawString(*f, position, text.data(), static_cast<std::uint32_t>(text.size()),
+                            color, hAlign, vAlign);
+}
+
+void QORVA::drawColoredText(std::string_view text, glm::vec2 position, std::uint32_t color,
+                            std::uint32_t shadowColor, qel::gfx::HorizontalAlign hAlign,
+                            qel::gfx::VerticalAlign vAlign) {
+    const qel::Font* f = textFont();
+    if (!f || !spriteBatch || text.empty())
+        return;
+    spriteBatch->drawColoredString(*f, position, text.data(),
+                                   static_cast<std::uint32_t>(text.size()), color, shadowColor,
+                                   hAlign, vAlign);
+}

@@ -1,0 +1,233 @@
+// The game object in a real window on the generated content: it boots to the splash, scales the
+// 400x224 picture into the window by stretch mode and overscan, takes a key press through to the
+// title menu, and loads everything it names without a missing file, animation or text.
+#include "engine/input.h"
+#include "engine/log.h"
+#include "frontend/standin_scenes.h"
+#include "game/qorva.h"
+#include "game/settings.h"
+#include "tests/support/fs_fixture.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kLetterbox = 0xFF191414; // (25, 20, 20)
+constexpr std::uint32_t kSplashTop = 0xFFE04040; // the splash's top band
+constexpr std::uint32_t kSplashBottom = 0xFF40C0E0;
+
+// The window's back buffer, top row first, as ARGB words.
+struct Screen {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    std::uint32_t at(int x, int y) const {
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(height - 1 - y) * width + x) * 4];
+        return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) |
+               (std::uint32_t{p[1]} << 8) | p[2];
+    }
+};
+
+class QorvaWindowTest : public qtest::FsTest {
+protected:
+    void SetUp() override {
+        qtest::FsTest::SetUp();
+        saved = *Settings::instance();
+        Log::instance()->history.clear();
+    }
+    void TearDown() override {
+        game.reset();
+        Settings& settings = *Settings::instance();
+        settings.stretch_mode = saved.stretch_mode;
+        settings.overscan_scale = saved.overscan_scale;
+        settings.window_mode = saved.window_mode;
+        Input::instance().players[currentPlayer] = PlayerInput{};
+        qtest::FsTest::TearDown();
+    }
+
+    void start(int w, int h) {
+        game = std::make_unique<QORVA>(w, h, false);
+        ASSERT_TRUE(game->init()) << game->startError;
+        ASSERT_EQ(game->drawableWidth, w);
+        ASSERT_EQ(game->drawableHeight, h);
+    }
+
+    // One fixed step and one frame, as the main loop runs them; returns the drawn picture.
+    Screen frame() {
+        game->pollEvents();
+        Input::instance().poll();
+        game->update(1.0 / 60.0);
+        game->draw(1.0 / 60.0);
+        Screen screen;
+        screen.width = game->drawableWidth;
+        screen.height = game->drawableHeight;
+        screen.rgba.resize(static_cast<std::size_t>(screen.width) * screen.height * 4);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, screen.width, screen.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                     screen.rgba.data());
+        SDL_GL_SwapWindow(game->window);
+        return screen;
+    }
+
+    Screen frames(int n) {
+        Screen last;
+        for (int i = 0; i < n; ++i)
+            last = frame();
+        return last;
+    }
+
+    std::vector<std::string> troubleInLog() const {
+        std::vector<std::string> found;
+        for (const std::string& line : Log::instance()->lines())
+            for (const char* bad : {"File does not exist", "Could not find animation",
+                                    "!!MISSING KEY!!", "Sound error", "No game font"})
+                if (line.find(bad) != std::string::npos)
+                    found.push_back(line);
+        return found;
+    }
+
+    Settings saved;
+    std::unique_ptr<QORVA> game;
+};
+
+// Expects the splash inside [x0, x1) x [y0, y1) (red band on top, blue at the bottom) and the
+// letterbox colour just outside it wherever the window extends past it.
+void expectPicture(const Screen& s, int x0, int y0, int x1, int y1) {
+    const int cx = (x0 + x1) / 2;
+    const int cy = (y0 + y1) / 2;
+    EXPECT_EQ(s.at(cx, y0 + 2), kSplashTop);
+    EXPECT_EQ(s.at(cx, y1 - 3), kSplashBottom);
+    EXPECT_EQ(s.at(x0 + 2, y0 + 2), kSplashTop);
+    EXPECT_EQ(s.at(x1 - 3, y1 - 3), kSplashBottom);
+    if (x0 > 2) {
+        EXPECT_EQ(s.at(x0 - 3, cy), kLetterbox);
+    }
+    if (x1 < s.width - 2) {
+        EXPECT_EQ(s.at(x1 + 2, cy), kLetterbox);
+    }
+    if (y0 > 2) {
+        EXPECT_EQ(s.at(cx, y0 - 3), kLetterbox);
+    }
+    if (y1 < s.height - 2) {
+        EXPECT_EQ(s.at(cx, y1 + 2), kLetterbox);
+    }
+}
+
+TEST_F(QorvaWindowTest, BootsToTheSplashWithEveryNamedFilePresent) {
+    Settings::instance()->stretch_mode = 1;
+    Settings::instance()->overscan_scale = 100;
+    start(800, 448);
+    EXPECT_EQ(gameInstance, game.get());
+    ASSERT_TRUE(game->font);
+    ASSERT_TRUE(game->l10n);
+    ASSERT_TRUE(game->renderTarget && game->renderTarget->complete());
+    ASSERT_EQ(game->backgrounds.size(), 4u);
+    for (const auto& background : game->backgrounds)
+        EXPECT_TRUE(background);
+    EXPECT_EQ(game->font->fallbackGlyph.id, static_cast<std::uint32_t>('?'));
+
+    // Bottom to top: background, logo, title menu, press start, splash.
+    const auto& stack = game->sceneManager.scenes;
+    ASSERT_EQ(stack.size(), 5u);
+    EXPECT_NE(dynamic_cast<MainMenuBackgroundScene*>(stack[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<LogoScene*>(stack[1].get()), nullptr);
+    EXPECT_NE(dynamic_cast<MainMenuScene*>(stack[2].get()), nullptr);
+    EXPECT_NE(dynamic_cast<PressStartScene*>(stack[3].get()), nullptr);
+    EXPECT_NE(dynamic_cast<PreGameSplashScene*>(stack[4].get()), nullptr);
+
+    // The window has the picture's aspect: aspect fit fills it exactly, doubled.
+    expectPicture(frames(5), 0, 0, 800, 448);
+    EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+}
+
+TEST_F(QorvaWindowTest, PlacesThePictureByStretchModeAndOverscan) {
+    struct Case {
+        int mode, overscan;
+        int x0, y0, x1, y1; // where the picture lands in a 1000 x 300 window
+    } cases[] = {
+        {0, 100, 300, 38, 700, 262},  // 1:1, centred
+        {1, 100, 233, 0, 767, 300},   // aspect fit: 300 * 400 / 224 = 535.7 wide, bars left/right
+        {2, 100, 0, 0, 1000, 300},    // fill
+        {7, 100, 0, 0, 400, 224},     // unknown mode: own size at the corner
+        {2, 50, 250, 75, 750, 225},   // fill at half size about the centre
+        {0, 200, 100, -74, 900, 374}, // 1:1 magnified twice: top and bottom cropped
+    };
+    start(1000, 300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " overscan " << c.overscan);
+        Settings::instance()->stretch_mode = c.mode;
+        Settings::instance()->overscan_scale = c.overscan;
+        const Screen s = frames(2);
+        if (c.y0 >= 0) {
+            expectPicture(s, c.x0, c.y0, c.x1, c.y1);
+        } else {
+            // Cropped vertically: the middle of the picture fills the window's height.
+            EXPECT_EQ(s.at(c.x0 - 3, 150), kLetterbox);
+            EXPECT_EQ(s.at(c.x0 + 2, 2), kSplashTop);
+            EXPECT_EQ(s.at(c.x1 - 3, 297), kSplashBottom);
+            EXPECT_EQ(s.at(c.x1 + 2, 150), kLetterbox);
+        }
+    }
+}
+
+// A keyboard whose keys the test presses; no controllers.
+class FakeKeyboard : public qel::InputDevices {
+public:
+    const std::uint8_t* keyboardState(int* count) override {
+        *count = Input::kKeys;
+        return keys;
+    }
+    bool controllerButton(SDL_GameController*, int) override { return false; }
+    std::int16_t controllerAxis(SDL_GameController*, int) override { return 0; }
+
+    std::uint8_t keys[Input::kKeys] = {};
+};
+
+TEST_F(QorvaWindowTest, AKeyPressAfterTheSplashReachesTheTitleMenu) {
+    FakeKeyboard keyboard;
+    Input::instance().setDevices(&keyboard);
+    struct Restore {
+        ~Restore() { Input::instance().setDevices(nullptr); }
+    } restore;
+    start(400, 224);
+    // The splash leaves after 4 s plus its 0.5 s fade; press start is then on top.
+    frames(4 * 60 + 40);
+    const auto& stack = game->sceneManager.scenes;
+    ASSERT_EQ(stack.size(), 4u);
+    auto* prompt = dynamic_cast<PressStartScene*>(stack.back().get());
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->prompt, "PRESS START");
+
+    // A key goes down for a few steps and comes back up.
+    keyboard.keys[SDL_SCANCODE_RETURN] = 1;
+    frames(3);
+    keyboard.keys[SDL_SCANCODE_RETURN] = 0;
+    // The prompt blinks out over one second.
+    frames(70);
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_NE(dynamic_cast<MainMenuScene*>(stack.back().get()), nullptr);
+    EXPECT_EQ(stack.back()->state, qel::SceneState::Active);
+    EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+}
+
+TEST_F(QorvaWindowTest, ShutsDownWhileTheContextStillExists) {
+    start(640, 360);
+    frames(3);
+    game->playHitSound();
+    game->playMenuMusic();
+    ASSERT_NE(game->menuMusic, nullptr);
+    frames(3);
+    game.reset(); // content, voices and GL objects go first; no sanitizer or GL complaint
+    EXPECT_EQ(gameInstance, nullptr);
+    EXPECT_TRUE(Log::instance()->lines().size() > 0);
+}
+
+} // namespace
