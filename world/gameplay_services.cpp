@@ -1,0 +1,120 @@
+// What the hero, props, foes and bosses call on the play scene: health, ammunition, music, the
+// arena lock, the overlay picture and the world shader of the drawing pass.
+#include "world/gameplay_scene.h"
+
+#include "engine/audio.h"
+#include "game/qorva.h"
+#include "game/settings.h"
+#include "world/gameplay_rules.h"
+#include "world/props.h"
+
+#include <algorithm>
+
+namespace {
+
+void playEffect(const char* name) {
+    if (gameInstance)
+        gameInstance->playSound(name, AudioBus::Effects, 1.0f);
+}
+
+} // namespace
+
+bool GameplayScene::hurtPlayer() {
+    const RunState* run = gameInstance ? gameInstance->runState.get() : nullptr;
+    if (run && run->mode == 1) {
+        if (!healthPips.empty())
+            healthPips[0]->play("Hud/Health/Shake", 0.0);
+        return true;
+    }
+    if (run && run->mode == 2 && Settings::instance()->assist_invincibility)
+        return false;
+    for (int i = 0; i < damagePerHit; ++i) {
+        const int before = health--;
+        if (before > 0 && static_cast<std::size_t>(health) < healthPips.size())
+            healthPips[static_cast<std::size_t>(health)]->play("Hud/Health/Shake", 0.0);
+    }
+    return health < 1;
+}
+
+void GameplayScene::healPlayer(std::int32_t amount) {
+    playEffect("pickup1");
+    for (int i = 0; i < amount; ++i) {
+        const int pip = health + i;
+        if (pip >= maxHealth)
+            break;
+        // A health below 0 (a hit larger than what was left) has no pip to fill there.
+        if (pip < 0 || static_cast<std::size_t>(pip) >= healthPips.size())
+            continue;
+        healthPips[static_cast<std::size_t>(pip)]->play("Hud/Health/Fill", i * 0.2);
+    }
+    health = std::min(maxHealth, health + amount);
+}
+
+void GameplayScene::refillAmmo() {
+    playEffect("pickup2");
+    ammo = maxAmmo;
+}
+
+void GameplayScene::playMusic(const std::string& name, std::int32_t priority) {
+    stopMusic();
+    if (gameInstance && gameInstance->audio) {
+        Sound* sound = gameInstance->audio->getSound(gameplay::musicPath(name));
+        music = sound->createInstance(AudioBus::Music);
+        music->play(true);
+    }
+    if (priority > musicPriority)
+        musicPriority = priority;
+}
+
+void GameplayScene::stopMusic() {
+    if (!music)
+        return;
+    if (music->state == SoundInstance::Playing)
+        music->stop();
+    music.reset();
+}
+
+void GameplayScene::setArenaLock(bool lock, bool force) {
+    if (lock) {
+        if (arenaLocked && !force)
+            return;
+        arenaLocked = true;
+        if (loaded)
+            playEffect("lock");
+        for (Door* door : doors)
+            door->playAnimation("Closing");
+    } else {
+        if (!arenaLocked && !force)
+            return;
+        playEffect("unlock");
+        arenaLocked = false;
+        for (Door* door : doors)
+            door->playAnimation("Opening");
+    }
+}
+
+void GameplayScene::showOverlayImage(std::uint32_t colour, const std::string& name, double duration,
+                                     double direction) {
+    overlayElapsed = 0.0;
+    overlayColour = colour;
+    overlayDuration = duration;
+    overlayDirection = direction;
+    if (name.empty()) {
+        overlayTexture.release();
+        return;
+    }
+    if (gameInstance)
+        overlayTexture = gameInstance->content.get<qel::gfx::Texture2D>(
+            gameplay::overlayPath(name), [](qel::gfx::Texture2D&) {});
+}
+
+void GameplayScene::applyWorldShader() {
+    qel::gfx::Shader* shader = worldShader.get();
+    if (!shader)
+        return;
+    shader->apply();
+    const glm::mat4 matrix = camera.projection * camera.view;
+    // Uniforms the shader lacks are skipped by the setters.
+    shader->setUniformMatrix("Projection", &matrix[0][0]);
+    shader->setUniform("Tex", 0);
+}

@@ -1,0 +1,46 @@
+#include "world/prop_support.h"
+
+#include "game/qorva.h"
+#include "world/entity.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+
+namespace props {
+
+qel::ContentHandle<qel::Atlas> spriteAtlas() {
+    if (!gameInstance)
+        return {};
+    return gameInstance->content.get<qel::Atlas>("sprites/sprites.atlas");
+}
+
+GameplayScene* playSceneOf(const Entity& entity) {
+    return gameplaySceneOf(entity);
+}
+
+void deactivate(Entity& entity) {
+    if (!entity.active)
+        return;
+    entity.active = false;
+    if (entity.scene)
+        entity.scene->markCachesDirty(entity);
+}
+
+void giveUp(Entity& entity) {
+    entity.onRemove();
+    deactivate(entity);
+    entity.pendingRemoval = true;
+}
+
+bool solidAt(const Entity& entity, float x, float y) {
+    GameplayScene* scene = playSceneOf(entity);
+    if (!scene)
+        return false;
+    return scene->isSolidTile(scene->getCollisionTile(x, y), true);
+}
+
+void playEffect(const std::string& name) {
+    if (gameInstance)
+        gameInstance->playSound(name, 0, 1.0f);
+}
+
+} // namespace props
