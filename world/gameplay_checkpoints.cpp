@@ -3,8 +3,12 @@
 #include "world/gameplay_scene.h"
 
 #include "engine/log.h"
+#include "frontend/alert_scene.h"
+#include "frontend/credits_scene.h"
+#include "frontend/ending_scene.h"
+#include "frontend/interstitial_scene.h"
 #include "frontend/loading_scene.h"
-#include "frontend/standin_scenes.h"
+#include "frontend/recap_scene.h"
 #include "game/progress.h"
 #include "game/qorva.h"
 #include "game/run_state.h"

@@ -2,8 +2,12 @@
 // scene, the run record, texts without a table, and the resize handler's write rule.
 #include "engine/input.h"
 #include "engine/log.h"
+#include "frontend/alert_scene.h"
+#include "frontend/credits_scene.h"
 #include "frontend/loading_scene.h"
-#include "frontend/standin_scenes.h"
+#include "frontend/pause_scenes.h"
+#include "frontend/recap_scene.h"
+#include "frontend/title_scenes.h"
 #include "game/qorva.h"
 #include "game/settings.h"
 #include "tests/support/fs_fixture.h"

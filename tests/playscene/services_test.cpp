@@ -1,7 +1,11 @@
 // Stage end and completion (save file, progress flags, the scenes queued), the services actors
 // call (health, ammunition, music, arena lock, overlay), and a frame of drawing in every phase.
+#include "frontend/alert_scene.h"
+#include "frontend/credits_scene.h"
+#include "frontend/ending_scene.h"
+#include "frontend/interstitial_scene.h"
 #include "frontend/loading_scene.h"
-#include "frontend/standin_scenes.h"
+#include "frontend/recap_scene.h"
 #include "game/progress.h"
 #include "tests/playscene/playscene_support.h"
 #include "world/gameplay_rules.h"

@@ -24,8 +24,7 @@ void FsTest::SetUp() {
     const char* made = mkdtemp(pattern);
     ASSERT_NE(made, nullptr);
     dataHome = made;
-    ASSERT_TRUE(initPhysfsWithHome(dataHome))
-        << PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+    ASSERT_TRUE(initPhysfsWithHome(dataHome)) << PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
     const std::string content = contentDir();
     if (!content.empty())
         qel::mountGameContent(content);
@@ -65,7 +64,8 @@ std::vector<std::string> logLinesSince(std::size_t index) {
     std::vector<std::string> lines = Log::instance()->lines();
     if (index >= lines.size())
         return {};
-    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(index), lines.end());
+    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(index),
+                                    lines.end());
 }
 
 bool logContains(const std::string& needle) {

@@ -842,7 +842,8 @@ bool writeStage(const Context& ctx, const StageDef& stage, const Catalog& catalo
                         legendText = &own->second;
                     else if (auto shared = stage.legend.find(ch); shared != stage.legend.end())
                         legendText = &shared->second;
-                    if (!legendText || !resolveLegend(*legendText, stage, catalog, firstgids, gid)) {
+                    if (!legendText ||
+                        !resolveLegend(*legendText, stage, catalog, firstgids, gid)) {
                         fail(layer.where.str() + ": layer " + layer.name + " row " +
                              std::to_string(r) + ": no usable legend for '" + ch + "'");
                         return false;

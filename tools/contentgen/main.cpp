@@ -27,7 +27,9 @@ StepRegistration::StepRegistration(const char* name, int order, StepFn fn) {
     steps().push_back({name, order, fn});
 }
 
-void fail(const std::string& what) { std::fprintf(stderr, "contentgen: %s\n", what.c_str()); }
+void fail(const std::string& what) {
+    std::fprintf(stderr, "contentgen: %s\n", what.c_str());
+}
 
 bool readSource(const std::filesystem::path& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
