@@ -1,5 +1,7 @@
 #include "frontend/loading_scene.h"
 
+#include "world/gameplay_scene.h"
+
 #include <utility>
 
 LoadingScene::LoadingScene(const std::vector<std::shared_ptr<qel::Scene>>& scenes)
@@ -31,4 +33,8 @@ void switchToScene(qel::SceneManager& manager, std::shared_ptr<qel::Scene> scene
     for (const std::shared_ptr<qel::Scene>& s : manager.scenes)
         s->exiting = true;
     manager.pushScene<LoadingScene>(std::vector<std::shared_ptr<qel::Scene>>{std::move(scene)});
+}
+
+std::shared_ptr<GameplayScene> makeStageScene(std::string_view mapName) {
+    return std::make_shared<GameplayScene>(1, mapName);
 }

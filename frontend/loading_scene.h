@@ -6,7 +6,10 @@
 #include "engine/scene.h"
 
 #include <memory>
+#include <string_view>
 #include <vector>
+
+class GameplayScene;
 
 class LoadingScene : public qel::Scene {
 public:
@@ -25,3 +28,7 @@ public:
 
 // Sets every scene of the stack exiting and pushes a LoadingScene that brings up `scene`.
 void switchToScene(qel::SceneManager& manager, std::shared_ptr<qel::Scene> scene);
+
+// A new stage's play scene from its first checkpoint; mapName is one of the stage map names
+// ("intro", "rooftop", ...). The map loads when the scene is first pushed.
+std::shared_ptr<GameplayScene> makeStageScene(std::string_view mapName);

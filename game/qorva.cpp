@@ -3,7 +3,8 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "frontend/loading_scene.h"
-#include "frontend/standin_scenes.h"
+#include "frontend/pause_scenes.h"
+#include "frontend/title_scenes.h"
 #include "game/qorva_logic.h"
 #include "game/settings.h"
 
@@ -34,16 +35,15 @@ constexpr const char* kPreloadedSounds[] = {
 constexpr const char* kBackgrounds[] = {"maps/city-bg.png", "maps/sky-bg.png", "maps/starfield.png",
                                         "maps/underpass-bg.png"};
 
-// Keeps the GL driver modules loaded now mapped until the process ends. SDL closes the display at
-// shutdown, which unloads the driver; the blocks the driver keeps in its own globals would then
-// show up in leak checkers as leaks of an unknown module, hiding real ones. Pinned, they stay
-// attributed to the driver.
+// Keeps every module loaded now (the GL driver and the X and audio libraries SDL opened at run
+// time) mapped until the process ends. SDL unloads them at shutdown; the blocks they keep in their
+// own globals would then show up in leak checkers as leaks of an unknown module, hiding real
+// ones. Pinned, they stay attributed to their library.
 void keepGlDriverLoaded() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void*) {
             const char* name = info->dlpi_name;
-            const std::size_t n = name ? std::strlen(name) : 0;
-            if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0)
+            if (name && name[0] == '/')
                 dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },

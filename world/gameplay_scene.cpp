@@ -5,7 +5,7 @@
 #include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/log.h"
-#include "frontend/standin_scenes.h"
+#include "frontend/pause_scenes.h"
 #include "game/qorva.h"
 #include "game/settings.h"
 #include "hero/hero_figures.h"

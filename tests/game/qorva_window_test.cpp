@@ -3,7 +3,7 @@
 // title menu, and loads everything it names without a missing file, animation or text.
 #include "engine/input.h"
 #include "engine/log.h"
-#include "frontend/standin_scenes.h"
+#include "frontend/title_scenes.h"
 #include "game/qorva.h"
 #include "game/settings.h"
 #include "tests/support/fs_fixture.h"

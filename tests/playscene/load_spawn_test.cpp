@@ -1,6 +1,6 @@
 // Loading a stage: the map name forms, the shipped stages, the hero at its checkpoint, the HUD
 // pips by mode, and the actors built from the map by factory name (unknown names skipped).
-#include "frontend/standin_scenes.h"
+#include "frontend/pause_scenes.h"
 #include "hero/hero_figures.h"
 #include "tests/playscene/playscene_support.h"
 #include "world/props.h"

@@ -1,7 +1,6 @@
 // The fixed step: game speed and hit-stop, focus, falling out of the map and the death wipe, and
 // the map triggers (checkpoint, tutorial, flies, music, cover, collectible, skin, victory).
 #include "frontend/loading_scene.h"
-#include "frontend/standin_scenes.h"
 #include "game/progress.h"
 #include "hero/hero_figures.h"
 #include "tests/playscene/playscene_support.h"

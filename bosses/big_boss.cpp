@@ -1,0 +1,544 @@
+#include "bosses/big_boss.h"
+
+#include "bosses/boss_kit.h"
+#include "bosses/chopper.h"
+#include "engine/sound.h"
+#include "hero/player.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const BigBossFactory bigBossFactory;
+EntityFactoryRegistration bigBossRegistration("BigBoss", bigBossFactory);
+
+} // namespace
+
+std::unique_ptr<Entity> BigBossFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<BigBoss>(object);
+}
+
+BigBoss::BigBoss(const Tilemap::MapObject& object)
+    : Actor(object), arenaLeft(static_cast<float>(object.x)),
+      arenaTop(static_cast<float>(object.y)),
+      arenaRight(static_cast<float>(object.x + object.width)),
+      arenaBottom(static_cast<float>(object.y + object.height)) {
+    hittable = false;
+    deactivateOffscreen = false;
+    respawnsAtSpawn = false;
+    // The desk: where he stands behind the windows during the intro and the desk phase.
+    spawnX = static_cast<float>(object.x + object.width / 2);
+    spawnY = static_cast<float>(object.y + object.height - 32);
+    buildIntroStates();
+    buildDeskStates();
+    buildDefeatStates();
+    buildGroundStates();
+    buildAirStates();
+    buildLastPhaseStates();
+}
+
+BigBoss::~BigBoss() {
+    explosionLoop.reset();
+}
+
+void BigBoss::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this),
+                                  "FinalBoss/Left/IntroIdle", BackgroundDepth);
+    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    facing = Facing::Left;
+    randomSeed = Seed;
+    setState(&state(IntroWait));
+}
+
+void BigBoss::onRemove() {
+    bosskit::setLayerVisible(*this, "Windows 1", true);
+    bosskit::setLayerVisible(*this, "Windows 2", true);
+    bosskit::setLayerVisible(*this, "Windows 1B", false);
+    bosskit::setLayerVisible(*this, "Windows 2B", false);
+    bosskit::setLayerVisible(*this, "False Floor", true);
+}
+
+void BigBoss::update(double dt) {
+    const auto f = static_cast<float>(dt);
+    x += velocityX * f;
+    const float g = gravity * f;
+    y += (velocityY + g * 0.5f) * f;
+    velocityY += g;
+    Actor::update(dt);
+}
+
+HurtResult BigBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float hitY) {
+    if (hurtTimer > 0.0 || hitPoints < 1)
+        return HurtResult::Ignored;
+    hurtDuration = 0.3;
+    hurtTimer = 0.3;
+    if (sprite)
+        sprite->flashTimer = 0.3;
+    bosskit::playSound("enemy-hurt01");
+    hitPoints -= 1;
+    if (!chopper && hitPoints == DeskHitPoints)
+        setState(arenaBottom > hitY ? &state(DeskLeap) : &state(DeskCrouch));
+    if (hitPoints > 0)
+        return HurtResult::Hurt;
+    setState(&state(Dying));
+    bosskit::playSound("boss-death");
+    return HurtResult::Killed;
+}
+
+int BigBoss::stateIndex(const State* s) const {
+    for (std::size_t i = 0; i < states.size(); ++i)
+        if (&states[i] == s)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void BigBoss::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play((facing == Facing::Left ? "FinalBoss/Left/" : "FinalBoss/Right/") + name, 0.0);
+}
+
+void BigBoss::startJump(float targetX, float targetY, float apexY, double duration) {
+    jumpStartX = x;
+    jumpStartY = y;
+    jumpTargetX = targetX;
+    jumpTargetY = targetY;
+    jumpApexY = apexY;
+    jumpTime = 0.0;
+    jumpDuration = duration;
+    jumpActive = 1;
+    jumpApexFired = 0;
+}
+
+bool BigBoss::jumpStep(const std::function<void()>& onApex, double dt) {
+    if (jumpTime >= jumpDuration)
+        return false;
+    jumpTime += dt;
+    if (jumpTime >= jumpDuration) {
+        x = jumpTargetX;
+        y = jumpTargetY;
+        jumpActive = 0;
+        return true;
+    }
+    const auto u = static_cast<float>(jumpTime / jumpDuration);
+    x = (1.0f - u) * jumpStartX + u * jumpTargetX;
+    const float h1 = jumpStartY - jumpApexY;
+    float threshold = 0.3f;
+    if (jumpStartY == jumpTargetY) {
+        y = (u - 1.0f) * u * h1 * 4.0f + jumpStartY;
+    } else {
+        const float h2 = jumpTargetY - jumpApexY;
+        const float a = h1 - h2;
+        const float root = std::sqrt(std::max(0.0f, 4.0f * h1 * h1 - 4.0f * a * h1));
+        const float uApex = (2.0f * h1 - root) / (2.0f * a);
+        if (std::isfinite(uApex) && uApex > 0.0f) {
+            y = h1 / (uApex * uApex) * (u - uApex) * (u - uApex) + jumpApexY;
+            threshold = 0.6f * uApex;
+        } else {
+            // An apex that is not above the start has no parabola through it: go straight.
+            y = (1.0f - u) * jumpStartY + u * jumpTargetY;
+        }
+    }
+    if (!jumpApexFired && u > threshold) {
+        jumpApexFired = 1;
+        if (onApex)
+            onApex();
+    }
+    return false;
+}
+
+float BigBoss::heroX() const {
+    float hx = x, hy = y;
+    bosskit::heroPosition(*this, hx, hy);
+    return hx;
+}
+
+float BigBoss::heroDistance() const {
+    return std::fabs(heroX() - x);
+}
+
+bool BigBoss::heroBehind() const {
+    const float hx = heroX();
+    return (facing == Facing::Left && hx > x) || (facing == Facing::Right && hx < x);
+}
+
+State* BigBoss::turnToward(State* next) {
+    if (heroBehind()) {
+        resumeState = next;
+        facing = facing == Facing::Left ? Facing::Right : Facing::Left;
+        return &state(TurnAround);
+    }
+    resumeState = nullptr;
+    return next;
+}
+
+float BigBoss::parallaxOffset() const {
+    GameplayScene* scene = bosskit::playScene(*this);
+    if (!scene)
+        return 0.0f;
+    const Tilemap* map = scene->tilemap.get();
+    const float mapWidth = map ? static_cast<float>(map->width) : 0.0f;
+    return (mapWidth * 16.0f * 0.5f - scene->camera.position.x) * 0.25f;
+}
+
+std::function<void()> BigBoss::apexAction(const char* animation, int depth) {
+    return [this, animation, depth] {
+        playAnimation(animation);
+        if (depth >= 0 && sprite)
+            sprite->depth = depth;
+    };
+}
+
+void BigBoss::park() {
+    x = spawnX - parallaxOffset();
+}
+
+void BigBoss::setSpriteOffset(float offset) {
+    if (sprite)
+        sprite->x = offset;
+}
+
+void BigBoss::stopMotion() {
+    velocityX = velocityY = gravity = 0.0f;
+}
+
+float BigBoss::towardZero(float v, float amount) {
+    if (v > 0.0f)
+        return std::max(0.0f, v - amount);
+    if (v < 0.0f)
+        return std::min(0.0f, v + amount);
+    return 0.0f;
+}
+
+// --- Intro: behind the windows, the hero held, the leap into the arena ---------------------------
+
+void BigBoss::buildIntroStates() {
+    state(IntroWait).update = [this](double) -> State* {
+        park();
+        float hx = 0.0f, hy = 0.0f;
+        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft && hx < arenaRight - 32.0f &&
+            hy > arenaTop && hy <= arenaBottom)
+            return &state(IntroHold);
+        return &state(IntroWait);
+    };
+
+    state(IntroHold).onEnter = [this] {
+        if (Player* player = bosskit::hero(*this)) {
+            player->walkTargetX = arenaLeft + 112.0f;
+            player->setState(player->state(Player::Locked));
+        }
+        if (GameplayScene* scene = bosskit::playScene(*this)) {
+            scene->playMusic("final_1", -1);
+            scene->cameraPinX = centre();
+            scene->cameraPinnedX = true;
+        }
+    };
+    state(IntroHold).update = [this](double) -> State* {
+        park();
+        if (stateTime > 2.0) {
+            if (GameplayScene* scene = bosskit::playScene(*this))
+                scene->setArenaLock(true, false);
+            playAnimation("Intro1");
+            return &state(IntroTaunt);
+        }
+        return &state(IntroHold);
+    };
+
+    state(IntroTaunt).update = [this](double) -> State* {
+        park();
+        if (stateTime > 2.0) {
+            playAnimation("Intro2");
+            return &state(IntroPose);
+        }
+        return &state(IntroTaunt);
+    };
+
+    state(IntroPose).update = [this](double) -> State* {
+        if (stateTime > 1.8) {
+            facing = Facing::Right;
+            playAnimation("Jump");
+            return &state(IntroCrouch);
+        }
+        return &state(IntroPose);
+    };
+
+    state(IntroCrouch).update = [this](double) -> State* {
+        if (stateTime > 0.4) {
+            playAnimation("JumpUp");
+            startJump(centre() + 96.0f, arenaBottom, arenaBottom - 80.0f, 1.0);
+            return &state(IntroLeap);
+        }
+        return &state(IntroCrouch);
+    };
+
+    state(IntroLeap).update = [this](double dt) -> State* {
+        if (jumpStep(apexAction("JumpApex", ArenaDepth), dt)) {
+            velocityX = 30.0f;
+            playAnimation("Run");
+            bosskit::playSound("land3");
+        }
+        if (stateTime > 1.4) {
+            velocityX = 0.0f;
+            facing = Facing::Left;
+            playAnimation("Reverse");
+            return &state(IntroTurn);
+        }
+        return &state(IntroLeap);
+    };
+
+    state(IntroTurn).update = [this](double) -> State* {
+        if (stateTime > 1.4) {
+            bosskit::playSound("mrb-laugh");
+            playAnimation("Laugh");
+            return &state(IntroLaugh);
+        }
+        return &state(IntroTurn);
+    };
+
+    state(IntroLaugh).update = [this](double) -> State* {
+        if (stateTime > 2.0) {
+            if (Player* player = bosskit::hero(*this))
+                player->enterIdle();
+            if (GameplayScene* scene = bosskit::playScene(*this))
+                scene->cameraPinnedX = false;
+            hittable = true;
+            return &state(Ready);
+        }
+        return &state(IntroLaugh);
+    };
+
+    state(Ready).update = [this](double) -> State* {
+        return stateTime > 1.0 ? chooseAttack() : &state(Ready);
+    };
+
+    state(TurnAround).onEnter = [this] { playAnimation("Reverse"); };
+    state(TurnAround).update = [this](double) -> State* {
+        if (bosskit::animationHandedOver(sprite) || stateTime > 5.0) {
+            State* next = resumeState;
+            resumeState = nullptr;
+            return next ? next : chooseAttack();
+        }
+        return &state(TurnAround);
+    };
+}
+
+// --- Desk phase: back behind the windows while the helicopter attacks ----------------------------
+
+void BigBoss::buildDeskStates() {
+    state(DeskCrouch).onEnter = [this] {
+        facing = x > spawnX ? Facing::Left : Facing::Right;
+        playAnimation("Jump");
+        stopMotion();
+    };
+    state(DeskCrouch).update = [this](double) -> State* {
+        return stateTime > 0.4 ? &state(DeskLeap) : &state(DeskCrouch);
+    };
+
+    state(DeskLeap).onEnter = [this] {
+        stopMotion();
+        if (!chopper && scene) {
+            const float arena[4] = {arenaLeft, arenaTop, arenaRight, arenaBottom};
+            chopper = scene->spawn<Chopper>(arena);
+        }
+        playAnimation("DeskJumpUp");
+        startJump(spawnX, spawnY, std::min(y - 16.0f, spawnY - 48.0f), 1.3);
+    };
+    state(DeskLeap).update = [this](double dt) -> State* {
+        setSpriteOffset(-parallaxOffset() * static_cast<float>(stateTime / 1.3));
+        if (jumpStep(apexAction("DeskJumpApex", BackgroundDepth), dt))
+            return &state(DeskLaugh);
+        return &state(DeskLeap);
+    };
+
+    state(DeskLaugh).onEnter = [this] {
+        playAnimation("DeskLaugh");
+        bosskit::playSound("mrb-laugh");
+    };
+    state(DeskLaugh).update = [this](double) -> State* {
+        setSpriteOffset(-parallaxOffset());
+        if (hitPoints <= LastPhaseHitPoints)
+            return &state(DeskRise);
+        if (stateTime > 3.0) {
+            const float hx = heroX();
+            if (facing == Facing::Left && hx > spawnX) {
+                facing = Facing::Right;
+                playAnimation("DeskReverse");
+            } else if (facing == Facing::Right && spawnX > hx) {
+                facing = Facing::Left;
+                playAnimation("DeskReverse");
+            }
+        }
+        return &state(DeskLaugh);
+    };
+
+    state(DeskRise).update = [this](double) -> State* {
+        setSpriteOffset(-parallaxOffset());
+        if (stateTime > 1.0) {
+            facing = spawnX > heroX() ? Facing::Right : Facing::Left;
+            playAnimation("Jump");
+            return &state(DeskDescend);
+        }
+        return &state(DeskRise);
+    };
+
+    state(DeskDescend).onEnter = [this] {
+        if (chopper)
+            chopper->setState(&chopper->depart);
+    };
+    state(DeskDescend).update = [this](double) -> State* {
+        setSpriteOffset(-parallaxOffset());
+        if (stateTime > 0.8) {
+            playAnimation("JumpUp");
+            const float landX = facing == Facing::Left ? centre() - 96.0f : centre() + 96.0f;
+            startJump(landX, arenaBottom, arenaBottom - 80.0f, 1.0);
+            return &state(DeskReturn);
+        }
+        return &state(DeskDescend);
+    };
+
+    state(DeskReturn).update = [this](double dt) -> State* {
+        setSpriteOffset(-parallaxOffset() * (1.0f - static_cast<float>(stateTime / 1.3)));
+        if (jumpStep(apexAction("JumpApex", ArenaDepth), dt)) {
+            bosskit::playSound("land3");
+            return chooseAttack();
+        }
+        return &state(DeskReturn);
+    };
+    state(DeskReturn).onExit = [this] {
+        hittable = true;
+        // The parallax fade is not over when he lands: the sprite goes back onto the body.
+        setSpriteOffset(0.0f);
+    };
+}
+
+// --- Defeat: kneel, escape leap, the floor gives way ---------------------------------------------
+
+void BigBoss::buildDefeatStates() {
+    state(Dying).onEnter = [this] {
+        velocityX = velocityY = 0.0f;
+        gravity = arenaBottom > y ? 300.0f : 0.0f;
+        setSpriteOffset(0.0f);
+        if (GameplayScene* scene = bosskit::playScene(*this)) {
+            scene->cameraPinX = centre();
+            scene->cameraPinnedX = true;
+            scene->stopMusic();
+        }
+        hittable = false;
+    };
+    state(Dying).update = [this](double) -> State* {
+        if (y >= arenaBottom) {
+            stopMotion();
+            y = arenaBottom;
+            return &state(Kneel);
+        }
+        return &state(Dying);
+    };
+
+    state(Kneel).onEnter = [this] { playAnimation("Kneel"); };
+    state(Kneel).update = [this](double) -> State* {
+        if (stateTime > 2.5)
+            return std::fabs(centre() - x) < 16.0f ? &state(EscapeJump) : &state(EscapeRun);
+        return &state(Kneel);
+    };
+
+    state(EscapeRun).onEnter = [this] {
+        if (x > centre()) {
+            facing = Facing::Left;
+            velocityX = -100.0f;
+        } else {
+            facing = Facing::Right;
+            velocityX = 100.0f;
+        }
+        velocityY = 0.0f;
+        playAnimation("EscapeRun");
+    };
+    state(EscapeRun).update = [this](double) -> State* {
+        if (std::fabs(centre() - x) < 16.0f) {
+            velocityX = 0.0f;
+            return &state(EscapeJump);
+        }
+        return &state(EscapeRun);
+    };
+
+    state(EscapeJump).onEnter = [this] {
+        startJump(centre(), arenaBottom, arenaBottom - 96.0f, 1.5);
+        playAnimation("EscapeJumpUp");
+        bosskit::playSound("mrb-laugh");
+    };
+    state(EscapeJump).update = [this](double dt) -> State* {
+        if (jumpStep(apexAction("EscapeJumpApex", EscapeDepth), dt)) {
+            if (sprite) {
+                sprite->visible = false;
+                bosskit::clearSprite(sprite);
+            }
+            if (GameplayScene* scene = bosskit::playScene(*this))
+                scene->cameraPinnedX = false;
+            return &state(FloorCollapse);
+        }
+        return &state(EscapeJump);
+    };
+
+    state(FloorCollapse).onEnter = [this] {
+        const float c = centre();
+        struct Burst {
+            const char* animation;
+            float fromX, toX;
+            float radiusMin, radiusMax;
+            float delay; // < 0: the emitter's default
+            float delayStep;
+            int count;
+            int depth;
+            std::uint32_t flags;
+        };
+        const Burst bursts[4] = {
+            {"Particles/Explosions/Flash", c + 8.0f, arenaRight - 8.0f, 8, 16, -1.0f, 2.4f, 40, 3,
+             0x14},
+            {"Particles/Explosions/Flash", c - 8.0f, arenaLeft + 8.0f, 8, 16, -1.0f, 2.4f, 40, 3,
+             0x14},
+            {"Particles/Explosions/Medium", c + 8.0f, arenaRight - 8.0f, 4, 12, 2.25f, 0.4f, 20, 5,
+             0x15},
+            {"Particles/Explosions/Medium", c - 8.0f, arenaLeft + 8.0f, 4, 12, 2.25f, 0.4f, 20, 5,
+             0x15},
+        };
+        for (const Burst& b : bursts) {
+            ParticleEmitter e = bosskit::emitter(*this, b.animation, 0);
+            e.offsetX = b.fromX;
+            e.offsetY = arenaBottom + 8.0f;
+            e.endX = b.toX;
+            e.endY = arenaBottom + 8.0f;
+            e.radiusMin = b.radiusMin;
+            e.radiusMax = b.radiusMax;
+            if (b.delay >= 0.0f)
+                e.delay = b.delay;
+            e.delayStep = b.delayStep;
+            e.count = b.count;
+            e.particleDepth = b.depth;
+            e.options |= b.flags;
+            e.emit(0.0f, 0.0f, 0.0f);
+        }
+        if (explosionLoop)
+            explosionLoop->play(true);
+    };
+    state(FloorCollapse).update = [this](double) -> State* {
+        if (stateTime > 2.5) {
+            bosskit::stopInstance(explosionLoop.get());
+            bosskit::playSound("floor-breakaway");
+            bosskit::setLayerVisible(*this, "False Floor", false);
+            if (GameplayScene* scene = bosskit::playScene(*this))
+                scene->switchOn[0] = false; // collision type 11 stops being solid
+            return &state(Defeated);
+        }
+        return &state(FloorCollapse);
+    };
+
+    state(Defeated).onEnter = [this] {
+        if (GameplayScene* scene = bosskit::playScene(*this)) {
+            scene->healPlayer(12);
+            scene->refillAmmo();
+        }
+    };
+}

@@ -1,0 +1,158 @@
+// The boss of the final office stage. He waits behind the office windows in the background,
+// leaps into the arena once the hero is held in it, and fights with runs, kicks, slides, leaps, a
+// hopping bullet spray and a thrown wave. At 24 hit points he leaps back to his desk and calls in
+// his helicopter; below 13 he sends it away and returns for a last phase of wall leaps and
+// meteor stomps. At 0 he kneels, escapes with a leap and the arena floor gives way under the
+// hero. The map object's rectangle is the arena; its bottom edge is the floor line.
+#pragma once
+
+#include "world/entity.h"
+#include "world/entity_factory.h"
+#include "world/tilemap.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class Chopper;
+class SoundInstance;
+class Sprite;
+
+class BigBoss : public Actor {
+public:
+    // State indices.
+    enum StateId : int {
+        IntroWait = 0,
+        IntroHold = 1,
+        IntroTaunt = 2,
+        IntroPose = 3,
+        IntroCrouch = 4,
+        IntroLeap = 5,
+        IntroTurn = 6,
+        IntroLaugh = 7,
+        Ready = 8,
+        TurnAround = 9,
+        Run = 14,
+        Kick = 15,
+        Slide = 17,
+        SlideRecover = 18,
+        HopUp = 19,
+        JumpThrow = 20,
+        JumpDrift = 21,
+        JumpLand = 22,
+        Throw = 23,
+        ThrowFinish = 24,
+        LeapAway = 25,
+        LeapToward = 26,
+        Leaping = 27,
+        LeapLand = 28,
+        MeteorStomp = 29,
+        MeteorRecover = 30,
+        DeskCrouch = 31,
+        DeskLeap = 32,
+        DeskLaugh = 33,
+        DeskRise = 34,
+        DeskDescend = 35,
+        DeskReturn = 36,
+        Rush = 37,
+        RushJump = 38,
+        WallLeap = 39,
+        WallDive = 40,
+        Dying = 41,
+        Kneel = 42,
+        EscapeRun = 43,
+        EscapeJump = 44,
+        FloorCollapse = 45,
+        Defeated = 46,
+        StateCount = 47
+    };
+
+    static constexpr int MaxHitPoints = 48;
+    static constexpr int DeskHitPoints = 24;      // the hit that reaches it sends him to the desk
+    static constexpr int LastPhaseHitPoints = 12; // below 13 the helicopter leaves
+    static constexpr std::uint32_t Seed = 0x1BADD00Du;
+    // Sprite depths: behind the windows, in the arena, and over everything for the escape.
+    static constexpr int BackgroundDepth = 118;
+    static constexpr int ArenaDepth = 40;
+    static constexpr int EscapeDepth = 215;
+
+    explicit BigBoss(const Tilemap::MapObject& object);
+    ~BigBoss() override;
+
+    void init() override;
+    // Puts the office back as the map has it (windows whole, false floor shown).
+    void onRemove() override;
+    void update(double dt) override;
+    // Every accepted hit costs one point; the 24th forces the desk phase, the 48th Dying.
+    HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
+                    float y) override;
+
+    State& state(int id) { return states[static_cast<std::size_t>(id)]; }
+    int stateIndex(const State* s) const;
+
+    // "FinalBoss/Left/<name>" or "FinalBoss/Right/<name>" by facing.
+    void playAnimation(const std::string& name);
+    // Starts a scripted jump from the boss's position.
+    void startJump(float targetX, float targetY, float apexY, double duration);
+    // Advances the scripted jump; true on the step it lands. onApex runs once past the apex.
+    bool jumpStep(const std::function<void()>& onApex, double dt);
+    // TurnAround (continuing with next) when the hero is behind, else next.
+    State* turnToward(State* next);
+    // The next-attack selector.
+    State* chooseAttack();
+    // Horizontal offset that makes the background boss move like a far layer.
+    float parallaxOffset() const;
+
+    float centre() const { return (arenaLeft + arenaRight) * 0.5f; }
+    // |hero x - boss x| (0 without a hero).
+    float heroDistance() const;
+    float heroX() const;
+    // The hero's x is beyond the boss's back.
+    bool heroBehind() const;
+
+    std::array<State, StateCount> states;
+    std::unique_ptr<SoundInstance> explosionLoop;
+    Sprite* sprite = nullptr;
+    Chopper* chopper = nullptr; // not owned; never cleared
+    State* resumeState = nullptr;
+    float arenaLeft = 0.0f;
+    float arenaTop = 0.0f;
+    float arenaRight = 0.0f;
+    float arenaBottom = 0.0f;
+    std::int32_t hitPoints = MaxHitPoints;
+    double shotTimer = 0.0;
+    float velocityX = 0.0f;
+    float velocityY = 0.0f;
+    float gravity = 0.0f;
+    std::uint8_t jumpActive = 0;
+    std::uint8_t jumpApexFired = 0;
+    double jumpTime = 0.0;
+    double jumpDuration = 0.0;
+    float jumpApexY = 0.0f;
+    float jumpStartX = 0.0f;
+    float jumpStartY = 0.0f;
+    float jumpTargetX = 0.0f;
+    float jumpTargetY = 0.0f;
+
+private:
+    void buildIntroStates();
+    void buildDeskStates();
+    void buildDefeatStates();
+    void buildGroundStates();
+    void buildAirStates();
+    void buildLastPhaseStates();
+    // Apex actions: the animation, and the sprite's depth when one is given (>= 0).
+    std::function<void()> apexAction(const char* animation, int depth = -1);
+    // x at the desk minus the parallax offset.
+    void park();
+    void setSpriteOffset(float offset);
+    void stopMotion();
+    // Friction toward 0 that never overshoots.
+    static float towardZero(float v, float amount);
+};
+
+class BigBossFactory : public EntityFactory {
+public:
+    std::unique_ptr<Entity> create(const Tilemap::MapObject& object) const override;
+};

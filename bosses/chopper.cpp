@@ -1,0 +1,287 @@
+#include "bosses/chopper.h"
+
+#include "bosses/boss_kit.h"
+#include "engine/sound.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double TwoPi = 2.0 * std::numbers::pi;
+
+} // namespace
+
+Chopper::Chopper(const float arena[4])
+    : Actor((arena[0] + arena[2]) * 0.5f, arena[3] + RestDepth), arenaLeft(arena[0]),
+      arenaTop(arena[1]), arenaRight(arena[2]), arenaBottom(arena[3]) {
+    rise.onEnter = [this] {
+        if (bladesLoop)
+            bladesLoop->play(true);
+    };
+    rise.update = [this](double) -> State* {
+        // An ease-out with overshoot from below the floor to cruise height, after 2 s.
+        const float p = std::clamp(static_cast<float>((stateTime - 2.0) / 2.0), 0.0f, 1.0f) - 1.0f;
+        y = arenaBottom + RestDepth - ((2.70158f * p + 1.70158f) * p * p + 1.0f) * 168.0f;
+        if (stateTime > 4.0) {
+            y = arenaBottom - CruiseHeight;
+            return &windowBurst;
+        }
+        return &rise;
+    };
+
+    windowBurst.onEnter = [this] {
+        gunsFlash();
+        bosskit::playSound("machine-gun", 1.0f);
+        // Two chains of explosions running outward from the centre along the window line.
+        ParticleEmitter burst = bosskit::emitter(*this, "Particles/Explosions/Medium", 4);
+        burst.offsetX = -8.0f;
+        burst.offsetY = 0.0f;
+        burst.endX = 8.0f;
+        burst.endY = 96.0f;
+        burst.delayStep = 0.1f;
+        burst.count = 5;
+        burst.particleDepth = 190;
+        burst.options |= 0x14;
+        const float c = centre();
+        for (int i = 0; i <= 13; ++i) {
+            const float f = static_cast<float>(i) / 13.0f;
+            burst.delay = 0.6f * f + 0.6f;
+            burst.emit(c + 1.0f + 224.0f * f, arenaBottom - 144.0f, 0.0f);
+            burst.emit(c - 1.0f - 224.0f * f, arenaBottom - 144.0f, 0.0f);
+        }
+        if (bladesLoop)
+            bladesLoop->setVolume(1.0f -
+                                  std::clamp(2.0f * static_cast<float>(stateTime), 0.0f, 1.0f));
+    };
+    windowBurst.update = [this](double) -> State* {
+        if (stateTime > 0.6) {
+            bosskit::stopInstance(bladesLoop.get());
+            bosskit::playSound("chopper-explosion");
+            return &windowsBroken;
+        }
+        return &windowBurst;
+    };
+
+    windowsBroken.update = [this](double) -> State* {
+        if (stateTime > 0.6) {
+            gunsHidden();
+            bosskit::setLayerVisible(*this, "Windows 1", false);
+            bosskit::setLayerVisible(*this, "Windows 2", false);
+            bosskit::setLayerVisible(*this, "Windows 1B", true);
+            bosskit::setLayerVisible(*this, "Windows 2B", true);
+            return &reposition;
+        }
+        return &windowsBroken;
+    };
+
+    reposition.onEnter = [this] {
+        float hx = x, hy = y;
+        bosskit::heroPosition(*this, hx, hy);
+        moveTargetX = hx > centre() ? arenaRight - 16.0f : arenaLeft + 16.0f;
+        moveStartX = x;
+    };
+    reposition.update = [this](double) -> State* {
+        const float u = std::clamp(static_cast<float>(stateTime / 1.5), 0.0f, 1.0f);
+        const float e =
+            u < 0.5f ? 2.0f * u * u : -((2.0f * u - 1.0f) * (2.0f * u - 3.0f) - 1.0f) * 0.5f;
+        x = moveStartX + (moveTargetX - moveStartX) * e;
+        if (stateTime >= 1.5) {
+            x = moveTargetX;
+            return &strafe;
+        }
+        return &reposition;
+    };
+
+    strafe.onEnter = [this] {
+        const float c = centre();
+        moveTargetX = c > moveTargetX ? arenaRight - 16.0f : arenaLeft + 16.0f;
+        moveStartX = x;
+        bosskit::playSound("machine-gun", 0.5f);
+        gunsFlash();
+        // Eight floor blasts that follow the helicopter across the arena.
+        const float near = arenaLeft + 16.0f;
+        const float far = arenaRight - 16.0f;
+        const float span = far - near;
+        for (int i = 0; i <= 9; ++i) {
+            if (i == 2 || i == 7)
+                continue;
+            const float f = static_cast<float>(i) / 9.0f;
+            const float bx = c > x ? near + span * f : far - span * f;
+            spawnBlast(bx, arenaBottom - 16.0f, f * 0.5, 1.5);
+        }
+    };
+    strafe.update = [this](double) -> State* {
+        x = moveStartX +
+            (moveTargetX - moveStartX) * std::clamp(static_cast<float>(stateTime), 0.0f, 1.0f);
+        if (stateTime > 1.0) {
+            x = moveTargetX;
+            return &track;
+        }
+        return &strafe;
+    };
+    strafe.onExit = [this] { gunsHidden(); };
+
+    track.update = [this](double dt) -> State* {
+        springToward(heroAim(), dt);
+        return stateTime > 2.0 ? &barrage : &track;
+    };
+
+    barrage.onEnter = [this] {
+        bosskit::playSound("machine-gun", 0.5f);
+        gunsFlash();
+    };
+    barrage.update = [this](double dt) -> State* {
+        springToward(heroAim(), dt);
+        fireTimer -= dt;
+        if (fireTimer <= 0.0) {
+            const auto a = static_cast<float>(bosskit::nextUnit(randomSeed) * TwoPi);
+            float hx = x, hy = y;
+            bosskit::heroPosition(*this, hx, hy);
+            spawnBlast(hx + 16.0f * std::cos(a), hy - 32.0f + 16.0f * std::sin(a), 0.0, 1.0);
+            fireTimer = 0.2;
+        }
+        return stateTime > 1.5 ? &reposition : &barrage;
+    };
+    barrage.onExit = [this] { gunsHidden(); };
+
+    depart.onEnter = [this] { gunsHidden(); };
+    depart.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        velocityX += (((x - centre()) * -2.0f - velocityX) / 1.2f) * f;
+        x += velocityX * f;
+        return std::fabs(velocityX) < 10.0f ? &sink : &depart;
+    };
+
+    sink.update = [this](double) -> State* {
+        // An ease-in with a small lift first, down below the floor line.
+        const float u = std::clamp(static_cast<float>(stateTime / 3.0), 0.0f, 1.0f);
+        y = u * u * (2.70158f * u - 1.70158f) * 168.0f + (arenaBottom - CruiseHeight);
+        return &sink;
+    };
+}
+
+Chopper::~Chopper() {
+    bladesLoop.reset();
+}
+
+void Chopper::init() {
+    if (scene) {
+        const auto sheet = bosskit::atlas();
+        bodySprite = scene->addSprite(this, sheet, static_cast<Actor*>(this), "Chopper/Body", 233);
+        noseSprite = scene->addSprite(this, sheet, static_cast<Actor*>(this), "Chopper/Nose", 232);
+        wingsSprite =
+            scene->addSprite(this, sheet, static_cast<Actor*>(this), "Chopper/Wings", 234);
+        tailSprite = scene->addSprite(this, sheet, static_cast<Actor*>(this), "Chopper/Tail", 235);
+        bladesSprite =
+            scene->addSprite(this, sheet, static_cast<Transform*>(bodySprite), "Chopper/Blades");
+        bladesSprite->depth = 231;
+        leftGunSprite = scene->addSprite(this, sheet, static_cast<Transform*>(bodySprite), "");
+        leftGunSprite->depth = 230;
+        leftGunSprite->x = -32.0f;
+        leftGunSprite->y = 8.0f;
+        rightGunSprite = scene->addSprite(this, sheet, static_cast<Transform*>(bodySprite), "");
+        rightGunSprite->depth = 230;
+        rightGunSprite->x = 32.0f;
+        rightGunSprite->y = 8.0f;
+    }
+    randomSeed = Seed;
+    bladesLoop = bosskit::makeInstance("audio/chopper-blades.wav");
+    setState(&rise);
+}
+
+void Chopper::update(double dt) {
+    bobPhase += 3.0 * dt;
+    while (bobPhase > TwoPi)
+        bobPhase -= TwoPi;
+    Actor::update(dt);
+    const auto bob = static_cast<float>(std::cos(bobPhase));
+    if (bodySprite)
+        bodySprite->y = bob;
+    if (noseSprite)
+        noseSprite->y = 1.5f * bob;
+    if (wingsSprite)
+        wingsSprite->y = -bob;
+    if (tailSprite)
+        tailSprite->y = -2.0f * bob;
+}
+
+void Chopper::springToward(float aim, double dt) {
+    const auto f = static_cast<float>(dt);
+    velocityX += ((x - aim) * -3.0f - velocityX * 2.4f) * f;
+    x += velocityX * f;
+}
+
+float Chopper::heroAim() const {
+    float hx = x, hy = y;
+    if (!bosskit::heroPosition(*this, hx, hy))
+        return x;
+    return std::clamp(hx, arenaLeft + 48.0f, arenaRight - 48.0f);
+}
+
+void Chopper::gunsFlash() {
+    for (Sprite* gun : {leftGunSprite, rightGunSprite})
+        if (gun)
+            gun->play("Particles/MuzzleFlash", 0.0);
+}
+
+void Chopper::gunsHidden() {
+    bosskit::clearSprite(leftGunSprite);
+    bosskit::clearSprite(rightGunSprite);
+}
+
+void Chopper::spawnBlast(float bx, float by, double delay, double lockTime) {
+    if (scene)
+        scene->spawn<ChopperBullet>(bx, by, delay, lockTime);
+}
+
+// --- ChopperBullet -------------------------------------------------------------------------------
+
+ChopperBullet::ChopperBullet(float px, float py, double delayTime, double lockSeconds)
+    : Actor(px, py), delay(delayTime), lockTime(lockSeconds) {
+    wait.update = [this](double) -> State* { return stateTime >= delay ? &lock : &wait; };
+
+    lock.onEnter = [this] {
+        if (sprite)
+            sprite->play("Bullets/Reticle", 0.0);
+        bosskit::playSound("lock-blip");
+    };
+    lock.update = [this](double) -> State* { return stateTime >= lockTime ? &blast : &lock; };
+
+    blast.onEnter = [this] {
+        bosskit::playSound("explosion-large");
+        if (sprite)
+            sprite->play("Sniper/Blast", 0.0);
+    };
+    blast.update = [this](double) -> State* {
+        ParticleEmitter sparks = bosskit::emitter(*this, "Particles/Explosions/Blue", 1);
+        sparks.chance = 0.4f;
+        sparks.radiusMin = 8.0f;
+        sparks.radiusMax = 32.0f;
+        sparks.particleDepth = 3;
+        sparks.options |= 0x14;
+        sparks.emit(x, y, 0.0f);
+        return stateTime > 0.8 ? &collapse : &blast;
+    };
+
+    collapse.onEnter = [this] {
+        if (sprite)
+            sprite->play("Sniper/BlastCollapse", 0.0);
+    };
+    collapse.update = [this](double) -> State* {
+        if (bosskit::animationGone(sprite))
+            bosskit::remove(*this);
+        return &collapse;
+    };
+}
+
+ChopperBullet::~ChopperBullet() = default;
+
+void ChopperBullet::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 50);
+    setState(&wait);
+}

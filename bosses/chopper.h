@@ -1,0 +1,86 @@
+// The office boss's attack helicopter and the timed target blasts it calls in. The helicopter
+// rises from below the office floor, shoots out the windows, then shuttles along the arena at a
+// fixed height, strafing the floor and ringing the hero with blasts until the boss sends it away;
+// then it sinks out of sight. Neither can be hurt. Only the office boss makes a helicopter, and
+// only the helicopter makes blasts; the play scene owns both.
+#pragma once
+
+#include "world/entity.h"
+
+#include <memory>
+
+class SoundInstance;
+class Sprite;
+
+class Chopper : public Actor {
+public:
+    // Height above the floor line at which the helicopter flies, and depth below it at rest.
+    static constexpr float CruiseHeight = 88.0f;
+    static constexpr float RestDepth = 80.0f;
+    static constexpr std::uint32_t Seed = 727763u;
+
+    // arena: left, top, right, bottom of the boss's arena. Starts below the floor, centred.
+    explicit Chopper(const float arena[4]);
+    ~Chopper() override;
+
+    void init() override;
+    void update(double dt) override;
+
+    // Spring move of the x position toward aim (k 3, damping 2.4).
+    void springToward(float aim, double dt);
+    // The hero's x kept 48 px inside the arena walls (the helicopter's own x without a hero).
+    float heroAim() const;
+    // Shows the muzzle flashes on both guns, or hides them.
+    void gunsFlash();
+    void gunsHidden();
+    // A blast at (x, y) that shows its reticle after delay and blasts after lockTime more.
+    void spawnBlast(float bx, float by, double delay, double lockTime);
+    float centre() const { return (arenaLeft + arenaRight) * 0.5f; }
+
+    State rise;          // 0
+    State windowBurst;   // 1
+    State windowsBroken; // 2
+    State reposition;    // 4
+    State strafe;        // 5
+    State track;         // 9
+    State barrage;       // 10
+    State depart;        // 11: forced by the boss when it leaves its desk
+    State sink;          // 12
+
+    Sprite* noseSprite = nullptr;
+    Sprite* bodySprite = nullptr;
+    Sprite* wingsSprite = nullptr;
+    Sprite* tailSprite = nullptr;
+    Sprite* bladesSprite = nullptr;
+    Sprite* leftGunSprite = nullptr;
+    Sprite* rightGunSprite = nullptr;
+    std::unique_ptr<SoundInstance> bladesLoop;
+    double bobPhase = 0.0; // radians, kept within [0, 2 pi]
+    float arenaLeft = 0.0f;
+    float arenaTop = 0.0f;
+    float arenaRight = 0.0f;
+    float arenaBottom = 0.0f;
+    double fireTimer = 0.0; // between blasts of the barrage; kept across visits
+    float moveStartX = 0.0f;
+    float moveTargetX = 0.0f;
+    float velocityX = 0.0f;
+};
+
+// A fixed point that waits, shows a target reticle with a beep, blasts (its animation's boxes
+// hurt the hero) and collapses, then leaves play.
+class ChopperBullet : public Actor {
+public:
+    ChopperBullet(float x, float y, double delay, double lockTime);
+    ~ChopperBullet() override;
+
+    void init() override;
+
+    State wait;
+    State lock;
+    State blast;
+    State collapse;
+
+    Sprite* sprite = nullptr; // no animation until the reticle shows
+    double delay = 0.0;
+    double lockTime = 0.0;
+};

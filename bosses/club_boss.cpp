@@ -1,0 +1,598 @@
+#include "bosses/club_boss.h"
+
+#include "bosses/club_support.h"
+#include "enemies/hopper.h"
+#include "engine/sound.h"
+#include "game/qorva.h"
+#include "game/run_state.h"
+#include "hero/player.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+#include "world/particles.h"
+#include "world/projectile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr float Pi = std::numbers::pi_v<float>;
+constexpr double FlashTime = 0.3;
+constexpr float WalkSpeed = 100.0f;
+constexpr float SpeedLimit = 400.0f;
+
+const ClubBossFactory clubBossFactory;
+
+} // namespace
+
+ClubBoss::ClubBoss(const Tilemap::MapObject& object)
+    : Actor(object), arenaLeft(static_cast<float>(object.x)),
+      arenaRight(static_cast<float>(object.x + object.width)),
+      arenaTop(static_cast<float>(object.y)),
+      arenaBottom(static_cast<float>(object.y + object.height)) {
+    hittable = false;
+    spawnX = arenaRight - 80.0f;
+    spawnY = arenaTop;
+    buildFightStates();
+    buildDefeatStates();
+}
+
+ClubBoss::~ClubBoss() = default;
+
+void ClubBoss::init() {
+    if (!scene)
+        return;
+    sprite = scene->addSprite(this, club::spriteAtlas(), static_cast<Actor*>(this), "", 1010);
+    sprite->x = 32.0f;
+    sprite->y = -160.0f;
+    facing = Facing::Left;
+    dj = scene->spawn<BossDJ>((arenaLeft + arenaRight) * 0.5f, arenaTop, arenaLeft + 8.0f,
+                              arenaRight - 8.0f, arenaBottom);
+    explosionLoop = club::makeInstance("audio/explosion-loop.wav");
+    punchSound = club::makeInstance("audio/grumbo-punch.wav");
+    setState(&waitForHero);
+}
+
+void ClubBoss::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play((facing == Facing::Left ? "ClubBoss/Left/" : "ClubBoss/Right/") + name, 0.0);
+}
+
+void ClubBoss::update(double dt) {
+    Actor::update(dt);
+    const auto f = static_cast<float>(dt);
+    x += (accelerationX * f * 0.5f + velocityX) * f;
+    y += (gravity * f * 0.5f + velocityY) * f;
+    velocityX = std::clamp(velocityX + accelerationX * f, -SpeedLimit, SpeedLimit);
+    velocityY = std::clamp(velocityY + gravity * f, -SpeedLimit, SpeedLimit);
+}
+
+HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, float, float) {
+    // Before the landing and from the death leap on the boss is out of the fight: a blow must not
+    // throw it out of its entrance or restart its defeat.
+    if (!hittable)
+        return HurtResult::Ignored;
+    if (box.hasName("EnemyImmune")) {
+        club::playSound("shield1");
+        return HurtResult::Blocked;
+    }
+    if (box.hasName("EnemyBlock")) {
+        if (hurtTimer > 0.0)
+            return HurtResult::Blocked;
+        club::playSound("shield1");
+        hurtDuration = hurtTimer = FlashTime;
+        changeState(&block);
+        return HurtResult::Blocked;
+    }
+    if (hurtTimer > 0.0)
+        return HurtResult::Ignored;
+    hitPoints -= 1;
+    if (sprite)
+        sprite->flashTimer = FlashTime;
+    if (hitPoints <= 0) {
+        club::playSound("boss-death");
+        club::stopInstance(punchSound.get());
+        setState(&deathJumpStart);
+        return HurtResult::Killed;
+    }
+    if (hitPoints % 4 == 0) {
+        setState(&drink);
+        club::stopInstance(punchSound.get());
+        club::playSound("enemy-hurt01");
+        hurtDuration = hurtTimer = FlashTime;
+        return HurtResult::Hurt;
+    }
+    club::playSound("enemy-hurt01");
+    hurtDuration = hurtTimer = FlashTime;
+    if (hitKind == 3 && bottlesLeft < 3) {
+        club::stopInstance(punchSound.get());
+        setState(&block);
+    }
+    return HurtResult::Hurt;
+}
+
+void ClubBoss::faceHero() {
+    facing = x > club::heroX(*this, x) ? Facing::Left : Facing::Right;
+}
+
+bool ClubBoss::heroBehind() const {
+    const float hx = club::heroX(*this, x);
+    return (facing == Facing::Left && hx > x) || (facing == Facing::Right && x > hx);
+}
+
+State* ClubBoss::reverseInto(State* next) {
+    stateAfterReverse = next;
+    return &reverse;
+}
+
+void ClubBoss::buildFightStates() {
+    waitForHero.update = [this](double) -> State* {
+        const Player* player = club::hero(*this);
+        if (player && player->x > arenaLeft + 64.0f && player->x < arenaRight &&
+            player->y > arenaTop && player->y <= arenaBottom)
+            return &entrance;
+        return &waitForHero;
+    };
+
+    entrance.onEnter = [this] {
+        if (Player* player = club::hero(*this)) {
+            player->walkTargetX = 0.0f;
+            player->setState(player->state(Player::Locked));
+        }
+        if (GameplayScene* play = club::playScene(*this)) {
+            play->setArenaLock(true, false);
+            play->playMusic("boss", -1);
+        }
+        playAnimation("JumpDown");
+    };
+    entrance.update = [this](double) -> State* {
+        const double t = stateTime;
+        // Clamped so that the drop ends exactly on the boss, whatever the step size.
+        const double u = std::min(t, 1.0);
+        if (sprite) {
+            sprite->x = static_cast<float>(32.0 * (1.0 - u * u));
+            sprite->y = static_cast<float>(-160.0 * (1.0 - u * u * u));
+        }
+        if (t <= 1.0)
+            return &entrance;
+        playAnimation("JumpLand");
+        club::shake(*this, 0.4, 10.0, 3.0);
+        arenaSmoke(Pi);
+        club::playSound("land3");
+        landingSmoke();
+        return &quickSnap;
+    };
+
+    quickSnap.update = [this](double) -> State* {
+        if (stateTime <= 0.5)
+            return &quickSnap;
+        if (Player* player = club::hero(*this))
+            player->enterIdle();
+        playAnimation("QuickSnap");
+        return &snap;
+    };
+
+    snap.update = [this](double) -> State* {
+        if (stateTime <= 0.6)
+            return &snap;
+        club::playSound("snap");
+        if (dj)
+            dj->setState(&dj->fidget);
+        return &hopperWave;
+    };
+
+    hopperWave.onEnter = [this] { releaseHopperWave(); };
+    hopperWave.update = [this](double) -> State* { return sweepHoppers(); };
+
+    waveDrink.update = [this](double) -> State* {
+        return stateTime > 1.0 ? &jumpStart : &waveDrink;
+    };
+
+    jumpStart.onEnter = [this] { playAnimation("JumpStart"); };
+    jumpStart.update = [this](double) -> State* { return stateTime > 0.5 ? &jumpUp : &jumpStart; };
+
+    jumpUp.onEnter = [this] {
+        playAnimation("JumpUp");
+        velocityX = 50.0f;
+        velocityY = -200.0f;
+        gravity = 700.0f;
+    };
+    jumpUp.update = [this](double) -> State* { return velocityY > -10.0f ? &jumpApex : &jumpUp; };
+
+    jumpApex.onEnter = [this] {
+        playAnimation("JumpApex");
+        if (sprite)
+            sprite->depth = 900;
+    };
+    jumpApex.update = [this](double) -> State* {
+        if (!club::solidAt(*this, x, y))
+            return &jumpApex;
+        club::playSound("land2");
+        playAnimation("JumpLand");
+        club::shake(*this, 0.4, 10.0, 3.0);
+        gravity = velocityX = velocityY = 0.0f;
+        const float th = club::tileHeight(*this);
+        y = std::floor(y / th) * th;
+        hittable = true;
+        return &idle;
+    };
+
+    idle.onEnter = [this] { playAnimation("Idle"); };
+    idle.update = [this](double) -> State* { return stateTime > 0.4 ? &walk : &idle; };
+
+    walk.onEnter = [this] {
+        velocityY = gravity = 0.0f;
+        playAnimation("Walk");
+    };
+    walk.update = [this](double) -> State* {
+        const float hx = club::heroX(*this, x);
+        const float hy = club::heroY(*this, y);
+        if (x > hx) {
+            if (facing == Facing::Right)
+                return reverseInto(&walk);
+            velocityX = -WalkSpeed;
+        } else {
+            if (facing == Facing::Left)
+                return reverseInto(&walk);
+            velocityX = WalkSpeed;
+        }
+        const bool inReach = facing == Facing::Left ? (hx > x - 40.0f && x - 8.0f > hx)
+                                                    : (hx > x + 8.0f && x + 40.0f > hx);
+        if (inReach && hy > y - 16.0f)
+            return &punch;
+        return &walk;
+    };
+
+    punch.onEnter = [this] {
+        velocityY = gravity = 0.0f;
+        playAnimation("Punch");
+        if (punchSound)
+            punchSound->play(false);
+    };
+    punch.update = [this](double dt) -> State* {
+        velocityX -= velocityX * 8.0f * static_cast<float>(dt);
+        if (stateTime <= 1.8)
+            return &punch;
+        return heroBehind() ? reverseInto(&walk) : &walk;
+    };
+
+    block.onEnter = [this] {
+        velocityX = velocityY = gravity = 0.0f;
+        faceHero();
+        playAnimation("Block");
+    };
+    block.update = [this](double) -> State* {
+        if (stateTime <= 1.0)
+            return &block;
+        if (bottlesLeft < 1)
+            return &idle;
+        return heroBehind() ? reverseInto(&throwBottle) : &throwBottle;
+    };
+
+    reverse.onEnter = [this] {
+        velocityX = velocityY = gravity = 0.0f;
+        facing = facing == Facing::Right ? Facing::Left : Facing::Right;
+        playAnimation("Reverse");
+    };
+    reverse.update = [this](double) -> State* {
+        if (!sprite || !sprite->followUpStarted)
+            return &reverse;
+        State* next = stateAfterReverse;
+        stateAfterReverse = nullptr;
+        return next ? next : &idle;
+    };
+
+    drink.onEnter = [this] {
+        velocityX = velocityY = gravity = 0.0f;
+        bottlesLeft = 3;
+        faceHero();
+        playAnimation("Drink");
+    };
+    drink.update = [this](double) -> State* {
+        if (stateTime <= 1.0)
+            return &drink;
+        const float hx = club::heroX(*this, x);
+        if ((facing == Facing::Left && hx > x + 16.0f) ||
+            (facing == Facing::Right && x - 16.0f > hx))
+            return reverseInto(&throwBottle);
+        return &throwBottle;
+    };
+
+    throwBottle.onEnter = [this] { playAnimation("Throw"); };
+    throwBottle.update = [this](double) -> State* {
+        const float dx = club::heroX(*this, x) - x;
+        if (std::fabs(dx) < 24.0f && club::heroY(*this, y) > y - 16.0f)
+            return &punch;
+        if (stateTime <= 0.6)
+            return &throwBottle;
+        throwOneBottle();
+        return &throwRecover;
+    };
+
+    throwRecover.onEnter = [this] { bottlesLeft -= 1; };
+    throwRecover.update = [this](double) -> State* {
+        if (stateTime <= 0.3)
+            return &throwRecover;
+        const float dx = club::heroX(*this, x) - x;
+        if ((dx < -48.0f && facing == Facing::Right) || (dx > 48.0f && facing == Facing::Left))
+            return reverseInto(&throwBottle);
+        if (bottlesLeft > 0)
+            return &throwBottle;
+        if (std::fabs(dx) < 32.0f && club::heroY(*this, y) > y - 16.0f)
+            return &punch;
+        return &walk;
+    };
+}
+
+void ClubBoss::buildDefeatStates() {
+    deathJumpStart.onEnter = [this] {
+        velocityX = velocityY = gravity = 0.0f;
+        hittable = false;
+        jumpFromX = x;
+        apexPending = true;
+        if ((arenaLeft + arenaRight) * 0.5f > club::heroX(*this, x)) {
+            facing = Facing::Right;
+            jumpToX = arenaLeft;
+        } else {
+            facing = Facing::Left;
+            jumpToX = arenaRight;
+        }
+        playAnimation("JumpStart");
+    };
+    deathJumpStart.update = [this](double) -> State* {
+        if (stateTime <= 0.7)
+            return &deathJumpStart;
+        playAnimation("JumpUp");
+        return &deathJump;
+    };
+
+    deathJump.update = [this](double) -> State* {
+        const auto p = static_cast<float>(stateTime / 0.6);
+        x = (jumpToX - jumpFromX) * p + jumpFromX;
+        y = (p - 1.0f) * p * 64.0f * 4.0f + arenaBottom;
+        if (apexPending && stateTime > 0.24) {
+            apexPending = false;
+            playAnimation("JumpApex");
+        }
+        if (stateTime <= 0.6)
+            return &deathJump;
+        x = jumpToX;
+        y = arenaBottom;
+        playAnimation("JumpLand");
+        club::playSound("land3");
+        landingSmoke();
+        return &raise;
+    };
+
+    raise.onEnter = [this] { playAnimation("Raise"); };
+    raise.update = [this](double) -> State* { return stateTime > 1.5 ? &slide : &raise; };
+
+    slide.onEnter = [this] {
+        hittable = true;
+        playAnimation("Slide");
+        velocityX = facing == Facing::Left ? 100.0f : -100.0f;
+        accelerationX = facing == Facing::Left ? -400.0f : 400.0f;
+    };
+    slide.update = [this](double) -> State* {
+        if (ParticleSystem* system = club::particles(*this)) {
+            ParticleEmitter smoke(system, "Particles/Smoke", ParticleEmitter::Circle);
+            smoke.chance = 0.25f;
+            smoke.directionMode = 0;
+            smoke.direction = 0.0f;
+            smoke.directionSpread = Pi / 3.0f;
+            smoke.speed = 30.0f;
+            smoke.speedSpread = 10.0f;
+            smoke.delayStep = 0.1f;
+            smoke.particleDepth = 890;
+            smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
+            smoke.emit(x - 8.0f, y, -Pi / 6.0f);
+            smoke.emit(x + 8.0f, y, -Pi / 6.0f);
+        }
+        if (stateTime > 0.05) {
+            stateTime = 0.0;
+            if (scene)
+                scene->spawn<Burst>(x - 8.0f, y, 0.0);
+        }
+        if ((facing == Facing::Left && arenaLeft > x) ||
+            (facing == Facing::Right && x > arenaRight)) {
+            velocityX = accelerationX = 0.0f;
+            club::shake(*this, 0.4, 10.0, 6.0);
+            return &dying;
+        }
+        return &slide;
+    };
+
+    dying.onEnter = [this] {
+        hittable = false;
+        if (sprite)
+            sprite->flashTimer = 2.0;
+        velocityX = velocityY = gravity = 0.0f;
+        if (dj) {
+            dj->setState(&dj->convulse);
+            dj = nullptr;
+        }
+        if (GameplayScene* play = club::playScene(*this))
+            play->stopMusic();
+        clearArena();
+        facing = facing == Facing::Left ? Facing::Right : Facing::Left;
+        playAnimation("Drink");
+        if (explosionLoop)
+            explosionLoop->play(true);
+        explosionBursts();
+    };
+    dying.update = [this](double) -> State* {
+        if (sprite)
+            sprite->y = static_cast<float>(std::clamp(stateTime / 1.4, 0.0, 1.0) * 16.0);
+        return stateTime > 1.4 ? &exploded : &dying;
+    };
+
+    exploded.onEnter = [this] {
+        if (sprite)
+            sprite->play("", 0.0);
+        club::stopInstance(explosionLoop.get());
+        club::playSound("explosion-end");
+        if (club::heroDown(*this))
+            return;
+        if (Player* player = club::hero(*this))
+            player->kneelFacing(x);
+        if (GameplayScene* play = club::playScene(*this)) {
+            play->speedrunRunning = false;
+            if (gameInstance && gameInstance->runState)
+                gameInstance->runState->stageTimes[StageIndex] = play->speedrunTime;
+        }
+    };
+    exploded.update = [this](double) -> State* { return stateTime > 0.25 ? &defeated : &exploded; };
+
+    defeated.onEnter = [this] {
+        if (!club::heroDown(*this))
+            club::playSound("stinger");
+    };
+    defeated.update = [this](double) -> State* {
+        if (stateTime <= 5.5)
+            return &defeated;
+        if (GameplayScene* play = club::playScene(*this))
+            play->setArenaLock(false, false);
+        if (Player* player = club::hero(*this))
+            player->setState(player->state(Player::KneelStand));
+        // Gone for good: the range logic must not wake the boss again and replay the release of
+        // the hero.
+        killed = true;
+        respawnsAtSpawn = false;
+        club::switchOff(*this);
+        return &defeated;
+    };
+}
+
+void ClubBoss::releaseHopperWave() {
+    if (!scene)
+        return;
+    for (int k = 0; k < 5; ++k) {
+        const float hx =
+            arenaLeft + 8.0f + static_cast<float>(k) * (arenaRight - arenaLeft - 16.0f) * 0.25f;
+        Hopper* hopper = scene->spawn<Hopper>(hx, arenaTop - 80.0f);
+        hopper->release(std::abs(2 - k) * 0.1);
+        hoppers.push_back(hopper);
+    }
+}
+
+State* ClubBoss::sweepHoppers() {
+    for (std::size_t i = hoppers.size(); i-- > 0;) {
+        Hopper* hopper = hoppers[i];
+        // A Hopper that something else already gave up is only forgotten.
+        if (!club::stillInScene(*this, hopper)) {
+            hoppers.erase(hoppers.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (hopper->active)
+            continue;
+        club::giveUp(*hopper);
+        hoppers.erase(hoppers.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (!hoppers.empty())
+        return &hopperWave;
+    playAnimation("Drink");
+    return &waveDrink;
+}
+
+void ClubBoss::throwOneBottle() {
+    if (!scene)
+        return;
+    float startX = 0.0f;
+    float targetX = 0.0f;
+    if (facing == Facing::Right) {
+        startX = x + 16.0f;
+        targetX = std::floor(x / 16.0f + 3.0f) * 16.0f;
+    } else {
+        startX = x - 16.0f;
+        targetX = std::floor(x / 16.0f - 3.0f) * 16.0f;
+    }
+    scene->spawn<Bottle>(startX, y - 48.0f, targetX, arenaBottom, static_cast<int>(facing));
+}
+
+void ClubBoss::clearArena() {
+    if (!scene)
+        return;
+    scene->removeAll<Bottle>();
+    scene->removeAll<Bullet>();
+    scene->removeAll<Crate>();
+    scene->removeAll<Burst>();
+    for (const auto& owned : scene->entities) {
+        auto* hopper = dynamic_cast<Hopper*>(owned.get());
+        if (hopper && !hopper->pendingRemoval && isActorReleased(*hopper))
+            club::giveUp(*hopper);
+    }
+    hoppers.clear();
+}
+
+void ClubBoss::landingSmoke() {
+    ParticleSystem* system = club::particles(*this);
+    if (!system)
+        return;
+    ParticleEmitter smoke(system, "Particles/Smoke", ParticleEmitter::Circle);
+    smoke.count = 16;
+    smoke.directionMode = 1;
+    smoke.direction = -Pi / 2.0f;
+    smoke.directionSpread = Pi / 3.0f;
+    smoke.speed = 50.0f;
+    smoke.speedSpread = 15.0f;
+    smoke.delayStep = 0.1f;
+    smoke.particleDepth = 51;
+    smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
+    smoke.emit(x, y, 0.0f);
+}
+
+void ClubBoss::arenaSmoke(float spread) {
+    ParticleSystem* system = club::particles(*this);
+    if (!system)
+        return;
+    ParticleEmitter smoke(system, "Particles/Smoke", ParticleEmitter::Line);
+    smoke.offsetX = 0.0f;
+    smoke.offsetY = 0.0f;
+    smoke.endX = arenaRight - arenaLeft;
+    smoke.endY = 0.0f;
+    smoke.count = 16;
+    smoke.directionMode = 1;
+    smoke.direction = -Pi;
+    smoke.directionSpread = spread;
+    smoke.speed = 40.0f;
+    smoke.speedSpread = 20.0f;
+    smoke.dragX = 0.0f;
+    smoke.dragY = 0.98f;
+    smoke.delayStep = 0.1f;
+    smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation |
+                     ParticleEmitter::GravityOption;
+    smoke.emit(arenaLeft, arenaTop, 0.0f);
+}
+
+void ClubBoss::explosionBursts() {
+    arenaSmoke(0.0f);
+    ParticleSystem* system = club::particles(*this);
+    if (!system)
+        return;
+    ParticleEmitter flash(system, "Particles/Explosions/Flash", ParticleEmitter::Circle);
+    flash.count = 40;
+    flash.radiusMin = 5.0f;
+    flash.radiusMax = 24.0f;
+    flash.delayStep = 2.0f;
+    flash.options |= ParticleEmitter::AnimateOption;
+    flash.emit(x, y - 18.0f, 0.0f);
+
+    ParticleEmitter medium(system, "Particles/Explosions/Medium", ParticleEmitter::Circle);
+    medium.count = 8;
+    medium.radiusMin = 5.0f;
+    medium.radiusMax = 24.0f;
+    medium.delay = 1.5f;
+    medium.delayStep = 0.5f;
+    medium.options |= ParticleEmitter::AnimateOption;
+    medium.emit(x, y - 18.0f, 0.0f);
+}
+
+ClubBossFactory::ClubBossFactory() {
+    EntityFactory::registry()["ClubBoss"] = this;
+}
+
+std::unique_ptr<Entity> ClubBossFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<ClubBoss>(object);
+}

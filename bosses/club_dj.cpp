@@ -1,0 +1,169 @@
+#include "bosses/club_dj.h"
+
+#include "bosses/club_support.h"
+#include "hero/player.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+#include "world/projectile.h"
+
+namespace {
+
+const ClubDJFactory clubDJFactory;
+const ScooterDJFactory scooterDJFactory;
+
+ArenaRect rectOf(const Tilemap::MapObject& object) {
+    return {static_cast<float>(object.x), static_cast<float>(object.y),
+            static_cast<float>(object.x + object.width),
+            static_cast<float>(object.y + object.height)};
+}
+
+// The fighter taken out of play with the DJ; the pointer is cleared.
+template <class T>
+void dropFighter(T*& fighter) {
+    if (!fighter)
+        return;
+    if (!fighter->pendingRemoval)
+        club::giveUp(*fighter);
+    fighter = nullptr;
+}
+
+} // namespace
+
+// --- ClubDJ -------------------------------------------------------------------------------------
+
+ClubDJ::ClubDJ(const Tilemap::MapObject& object) : Actor(object), arena(rectOf(object)) {
+    fiddle.onEnter = [this] {
+        playDJAnimation("Fiddle");
+        createFighters();
+    };
+    fiddle.update = [this](double) -> State* { return heroCrossedIn() ? &clap : &fiddle; };
+
+    clap.onEnter = [this] {
+        if (GameplayScene* play = club::playScene(*this)) {
+            play->setArenaLock(true, false);
+            play->playMusic("club_inside", 30);
+        }
+        playDJAnimation("Clap");
+        if (cogsmith)
+            cogsmith->release(2.0);
+        if (olivia)
+            olivia->release(2.0);
+        if (defender)
+            defender->release(2.0);
+    };
+    clap.update = [this](double) -> State* { return stateTime > 2.5 ? &headBang : &clap; };
+
+    headBang.onEnter = [this] { playDJAnimation("HeadBang"); };
+    headBang.update = [this](double) -> State* { return allDefeated() ? &point : &headBang; };
+
+    point.onEnter = [this] {
+        if (GameplayScene* play = club::playScene(*this)) {
+            play->stopMusic();
+            play->setArenaLock(false, false);
+        }
+        playDJAnimation("Point");
+        club::playSound("club_power_down", 2);
+    };
+
+    deactivateOffscreen = false;
+    spawnX = static_cast<float>(object.x) + static_cast<float>(object.width) * 0.5f;
+    spawnY = static_cast<float>(object.y + object.height) - 40.0f;
+}
+
+ClubDJ::~ClubDJ() = default;
+
+void ClubDJ::init() {
+    if (scene)
+        sprite = scene->addSprite(this, club::spriteAtlas(), static_cast<Actor*>(this), "", 1005);
+    facing = Facing::Left;
+    setState(&fiddle);
+}
+
+void ClubDJ::onRemove() {
+    if (scene) {
+        scene->removeAll<Shuriken>();
+        scene->removeAll<Cog>();
+    }
+    dropFighter(cogsmith);
+    dropFighter(olivia);
+    dropFighter(defender);
+}
+
+void ClubDJ::playDJAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play("DJ/" + name, 0.0);
+}
+
+void ClubDJ::createFighters() {
+    if (!scene)
+        return;
+    cogsmith = scene->spawn<Cogsmith>(arena.left, arena.top, arena.right, arena.bottom);
+    olivia = scene->spawn<OliviaNinjaJohn>(arena.left, arena.top, arena.right, arena.bottom);
+    defender = scene->spawn<DefenderOneOhTwo>(arena.left, arena.top, arena.right, arena.bottom);
+}
+
+bool ClubDJ::heroCrossedIn() const {
+    const Player* player = club::hero(*this);
+    return player && arena.left > player->prevX && player->x >= arena.left &&
+           player->x < arena.right && player->y <= arena.bottom;
+}
+
+bool ClubDJ::allDefeated() const {
+    return cogsmith && olivia && defender && cogsmith->defeated && olivia->defeated &&
+           defender->defeated;
+}
+
+// --- ScooterDJ ----------------------------------------------------------------------------------
+
+ScooterDJ::ScooterDJ(const Tilemap::MapObject& object) : Actor(object), trigger(rectOf(object)) {
+    parked.update = [this](double) -> State* {
+        const float hx = club::heroX(*this, trigger.left - 1.0f);
+        if (hx >= trigger.left && hx < trigger.right) {
+            if (sprite)
+                sprite->play("DJ/Right/Scooter", 0.0);
+            return &riding;
+        }
+        return &parked;
+    };
+    riding.update = [this](double dt) -> State* {
+        x += static_cast<float>(dt) * 90.0f;
+        if (x > trigger.right) {
+            killed = true;
+            club::switchOff(*this);
+        }
+        return &riding;
+    };
+
+    spawnX = static_cast<float>(object.x);
+    spawnY = static_cast<float>(object.y + object.height);
+    deactivateOffscreen = false;
+    respawnsAtSpawn = false;
+}
+
+ScooterDJ::~ScooterDJ() = default;
+
+void ScooterDJ::init() {
+    if (scene)
+        sprite = scene->addSprite(this, club::spriteAtlas(), static_cast<Actor*>(this), "", 1105);
+    facing = Facing::Right;
+    setState(&parked);
+}
+
+// --- Factories ----------------------------------------------------------------------------------
+
+ClubDJFactory::ClubDJFactory() {
+    EntityFactory::registry()["ClubDJ"] = this;
+}
+
+std::unique_ptr<Entity> ClubDJFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<ClubDJ>(object);
+}
+
+ScooterDJFactory::ScooterDJFactory() {
+    EntityFactory::registry()["ScooterDJ"] = this;
+}
+
+std::unique_ptr<Entity> ScooterDJFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<ScooterDJ>(object);
+}

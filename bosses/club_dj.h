@@ -1,0 +1,70 @@
+// The club DJ's encounter: the `ClubDJ` stays at his deck, builds the three club fighters while
+// the hero is still outside the arena, locks the arena and sets them loose when the hero walks in
+// across its left edge, and powers the music down once all three are beaten. The `ScooterDJ`
+// rides across the screen once when the hero reaches its trigger area. Neither can be hurt.
+#pragma once
+
+#include "bosses/club_fighters.h"
+#include "world/entity.h"
+#include "world/entity_factory.h"
+#include "world/tilemap.h"
+
+#include <memory>
+#include <string>
+
+class Sprite;
+
+class ClubDJ : public Actor {
+public:
+    // The object's rectangle is the arena; the DJ stands at its middle, 40 px above its floor.
+    explicit ClubDJ(const Tilemap::MapObject& object);
+    ~ClubDJ() override;
+
+    // Sprite, facing Left, then Fiddle (which builds the fighters).
+    void init() override;
+    // Takes every thrown cog and shuriken and the three fighters out of play with the DJ.
+    void onRemove() override;
+
+    // "DJ/<name>": the DJ's pictures have no facing folder.
+    void playDJAnimation(const std::string& name);
+
+    State fiddle, clap, headBang, point;
+
+    Sprite* sprite = nullptr;
+    ArenaRect arena;
+    // Not owning: the scene owns the fighters.
+    Cogsmith* cogsmith = nullptr;
+    OliviaNinjaJohn* olivia = nullptr;
+    DefenderOneOhTwo* defender = nullptr;
+
+private:
+    void createFighters();
+    bool heroCrossedIn() const;
+    bool allDefeated() const;
+};
+
+class ScooterDJ : public Actor {
+public:
+    explicit ScooterDJ(const Tilemap::MapObject& object);
+    ~ScooterDJ() override;
+
+    // An empty sprite until the ride; facing Right; Parked.
+    void init() override;
+
+    State parked, riding;
+
+    Sprite* sprite = nullptr;
+    ArenaRect trigger;
+};
+
+class ClubDJFactory : public EntityFactory {
+public:
+    ClubDJFactory();
+    std::unique_ptr<Entity> create(const Tilemap::MapObject& object) const override;
+};
+
+class ScooterDJFactory : public EntityFactory {
+public:
+    ScooterDJFactory();
+    std::unique_ptr<Entity> create(const Tilemap::MapObject& object) const override;
+};

@@ -1,0 +1,600 @@
+#include "bosses/club_fighters.h"
+
+#include "bosses/club_support.h"
+#include "engine/sound.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+#include "world/particles.h"
+#include "world/projectile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double FlashTime = 0.3;
+
+// The fighters' sprite (empty until the first picture) and their looping explosion sound.
+Sprite* makeFighterSprite(Actor& fighter, int depth, std::unique_ptr<SoundInstance>& loop) {
+    loop.reset();
+    loop = club::makeInstance("audio/explosion-loop.wav");
+    if (!fighter.scene)
+        return nullptr;
+    return fighter.scene->addSprite(&fighter, club::spriteAtlas(), &fighter, "", depth);
+}
+
+// The hit rule of all three fighters: only the hero's blows and shots (kinds 1 to 4) count, one
+// per 0.3 s; the lethal one changes to the fighter's dying state and says nothing more.
+HurtResult fighterHurt(Actor& fighter, Sprite* sprite, std::int32_t& health, State& dying,
+                       int hitKind) {
+    if (!fighter.hittable || fighter.hurtTimer > 0.0 || hitKind < 1 || hitKind > 4)
+        return HurtResult::Ignored;
+    health -= 1;
+    if (health <= 0) {
+        fighter.setState(&dying);
+        return HurtResult::Killed;
+    }
+    if (sprite)
+        sprite->flashTimer = FlashTime;
+    club::playSound("enemy-hurt01");
+    fighter.hurtTimer = fighter.hurtDuration = FlashTime;
+    return HurtResult::Hurt;
+}
+
+// The end of a fighter's death: the explosion loop stops, the last bang, nothing drawn.
+void fighterGone(Sprite* sprite, SoundInstance* loop) {
+    club::stopInstance(loop);
+    club::playSound("explosion-end");
+    if (sprite)
+        sprite->play("", 0.0);
+}
+
+// The lift of a dying body: a back-out ease over 0.8 s that raises it 8 px with an overshoot.
+float dyingLift(double time) {
+    const double t = std::clamp(time / 0.8, 0.0, 1.0) - 1.0;
+    return static_cast<float>(-8.0 * (t * t * (2.70158 * t + 1.70158) + 1.0));
+}
+
+const char* side(Facing facing) {
+    return facing == Facing::Left ? "Left/" : "Right/";
+}
+
+} // namespace
+
+// --- Cogsmith -----------------------------------------------------------------------------------
+
+Cogsmith::Cogsmith(float left, float, float right, float bottom)
+    : Actor((left + right) * 0.5f - 16.0f, bottom) {
+    hittable = false;
+    const char* names[] = {"Wait",  "Idle",        "Walk",    "WalkAway", "Whip",
+                           "Throw", "ThrowFinish", "Reverse", "Dying",    "Dead"};
+    State* states[] = {&wait,     &idle,        &walk,    &walkAway, &whip,
+                       &throwCog, &throwFinish, &reverse, &dying,    &dead};
+    for (int i = 0; i < 10; ++i)
+        states[i]->name = names[i];
+
+    wait.update = [this](double) -> State* { return stateTime >= waitTime ? &whip : &wait; };
+
+    idle.onEnter = [this] { playCogsmithAnimation("Idle"); };
+    idle.update = [this](double) -> State* {
+        const float d = heroDistance();
+        if (std::fabs(d) > 64.0f) {
+            facing = d >= 0.0f ? Facing::Right : Facing::Left;
+            return &walk;
+        }
+        if (std::fabs(d) < 48.0f) {
+            facing = d >= 0.0f ? Facing::Left : Facing::Right;
+            return &walkAway;
+        }
+        if (heroBehind()) {
+            turn();
+            return &reverse;
+        }
+        return &idle;
+    };
+
+    walk.onEnter = [this] { playCogsmithAnimation("Walk"); };
+    walk.update = [this](double dt) -> State* {
+        x += static_cast<float>(dt) * (facing == Facing::Left ? -WalkSpeed : WalkSpeed);
+        if (heroBehind()) {
+            turn();
+            afterReverse = &walk;
+            return &reverse;
+        }
+        return std::fabs(heroDistance()) < 56.0f ? &whip : &walk;
+    };
+
+    walkAway.onEnter = [this] { playCogsmithAnimation("Walk"); };
+    walkAway.update = [this](double dt) -> State* { return walkAwayStep(dt); };
+
+    whip.onEnter = [this] {
+        club::playSound("whip");
+        playCogsmithAnimation("Whip");
+    };
+    whip.update = [this](double) -> State* {
+        if (stateTime > 2.0) {
+            flip();
+            return &walkAway;
+        }
+        if (stateTime > 1.0 && heroBehind()) {
+            turn();
+            afterReverse = &walkAway;
+            return &reverse;
+        }
+        return &whip;
+    };
+
+    throwCog.onEnter = [this] { playCogsmithAnimation("Throw"); };
+    throwCog.update = [this](double) -> State* {
+        if (stateTime <= 0.4)
+            return &throwCog;
+        if (scene)
+            scene->spawn<Cog>(x, y - 8.0f, facing);
+        return &throwFinish;
+    };
+
+    throwFinish.update = [this](double) -> State* {
+        return stateTime > 1.0 ? &walk : &throwFinish;
+    };
+
+    reverse.onEnter = [this] { playCogsmithAnimation("Reverse"); };
+    reverse.update = [this](double) -> State* {
+        if (!sprite || !sprite->followUpStarted)
+            return &reverse;
+        State* next = afterReverse;
+        afterReverse = nullptr;
+        return next ? next : &idle;
+    };
+
+    dying.onEnter = [this] {
+        defeated = true;
+        playCogsmithAnimation("Hurt");
+        if (explosionLoop)
+            explosionLoop->play(true);
+        club::deathBurst(*this, x, y - 18.0f, 5.0f, 20.0f);
+    };
+    dying.update = [this](double) -> State* {
+        if (sprite)
+            sprite->y = dyingLift(stateTime);
+        return stateTime > 1.2 ? &dead : &dying;
+    };
+
+    dead.onEnter = [this] {
+        fighterGone(sprite, explosionLoop.get());
+        if (scene)
+            scene->removeAll<Cog>();
+    };
+}
+
+Cogsmith::~Cogsmith() = default;
+
+void Cogsmith::init() {
+    sprite = makeFighterSprite(*this, 51, explosionLoop);
+    playCogsmithAnimation("Wait");
+}
+
+void Cogsmith::release(double delay) {
+    hittable = true;
+    waitTime = delay;
+    setState(&wait);
+}
+
+HurtResult Cogsmith::hurt(Sprite*, const qel::Atlas::Hitbox&, int hitKind, float, float) {
+    return fighterHurt(*this, sprite, health, dying, hitKind);
+}
+
+void Cogsmith::playCogsmithAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play(std::string("Cogsmith/") + side(facing) + name, 0.0);
+}
+
+float Cogsmith::heroDistance() const {
+    return club::heroX(*this, x) - x;
+}
+
+bool Cogsmith::heroBehind() const {
+    const float d = heroDistance();
+    return (d > 0.0f && facing == Facing::Left) || (d < 0.0f && facing == Facing::Right);
+}
+
+void Cogsmith::turn() {
+    const float d = heroDistance();
+    if (d > 0.0f)
+        facing = Facing::Right;
+    else if (d < 0.0f)
+        facing = Facing::Left;
+}
+
+void Cogsmith::flip() {
+    facing = facing == Facing::Left ? Facing::Right : Facing::Left;
+}
+
+State* Cogsmith::walkAwayStep(double dt) {
+    if (stateTime > 4.0) {
+        flip();
+        return &whip;
+    }
+    x += static_cast<float>(dt) * (facing == Facing::Left ? -WalkSpeed : WalkSpeed);
+    if (facing == Facing::Left && club::solidAt(*this, x - 6.0f, y - 8.0f)) {
+        x = std::ceil((x - 6.0f) / 16.0f) * 16.0f + 6.0f;
+        facing = Facing::Right;
+        afterReverse = &walk;
+        return &reverse;
+    }
+    if (facing == Facing::Right && club::solidAt(*this, x + 6.0f, y - 8.0f)) {
+        x = std::floor((x + 6.0f) / 16.0f) * 16.0f - 6.0f;
+        facing = Facing::Left;
+        afterReverse = &walk;
+        return &reverse;
+    }
+    const float d = heroDistance();
+    const bool inFront =
+        (d < 0.0f && facing == Facing::Left) || (d > 0.0f && facing == Facing::Right);
+    if (std::fabs(d) < 48.0f && inFront)
+        return &whip;
+    if (std::fabs(d) > 128.0f) {
+        if (heroBehind()) {
+            turn();
+            afterReverse = &throwCog;
+            return &reverse;
+        }
+        return &throwCog;
+    }
+    return &walkAway;
+}
+
+// --- Cog ----------------------------------------------------------------------------------------
+
+Cog::Cog(float x, float y, Facing throwFacing) : Actor(x, y) {
+    facing = throwFacing;
+}
+
+Cog::~Cog() = default;
+
+void Cog::init() {
+    if (scene)
+        sprite = scene->addSprite(
+            this, club::spriteAtlas(), static_cast<Actor*>(this),
+            facing == Facing::Right ? "Cogsmith/Right/Cog" : "Cogsmith/Left/Cog", 105);
+    if (facing == Facing::Right) {
+        vx = 120.0f;
+        ax = -40.0f;
+    } else {
+        vx = -120.0f;
+        ax = 40.0f;
+    }
+    vy = -120.0f;
+    gravity = 300.0f;
+}
+
+void Cog::update(double dt) {
+    const auto f = static_cast<float>(dt);
+    x += vx * f;
+    y += (vy + gravity * f * 0.5f) * f;
+    vx = std::clamp(vx + ax * f, -500.0f, 500.0f);
+    vy = std::clamp(vy + gravity * f, -1000.0f, 1000.0f);
+
+    GameplayScene* play = club::playScene(*this);
+    if (play) {
+        const float cx = play->camera.position.x;
+        const float cy = play->camera.position.y;
+        if (x < cx - 200.0f || x > cx + 200.0f || y < cy - 112.0f || y > cy + 112.0f) {
+            club::giveUp(*this);
+            return;
+        }
+    }
+    if (club::solidAt(*this, x - 8.0f, y - 8.0f) || club::solidAt(*this, x + 8.0f, y - 8.0f)) {
+        if (ParticleSystem* system = club::particles(*this)) {
+            ParticleEmitter burst(system, "Particles/Explosions/Medium", ParticleEmitter::Circle);
+            burst.radiusMin = 5.0f;
+            burst.radiusMax = 14.0f;
+            burst.count = 3;
+            burst.delayStep = 0.1f;
+            burst.options |= ParticleEmitter::AnimateOption;
+            burst.emit(x, y, 0.0f);
+        }
+        club::giveUp(*this);
+        return;
+    }
+    if (club::solidAt(*this, x, y)) {
+        vy = -vy * 0.85f;
+        y = std::floor(y / 16.0f) * 16.0f;
+        if (std::fabs(vy) > 0.15f)
+            club::playSound("land3");
+    }
+}
+
+HurtResult Cog::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float hitX, float hitY) {
+    club::playMenuSound();
+    if (GameplayScene* play = club::playScene(*this))
+        play->explosionEmitter.emit(hitX, hitY, 0.0f);
+    club::giveUp(*this);
+    return HurtResult::Killed;
+}
+
+// --- Olivia -------------------------------------------------------------------------------------
+
+OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float bottom)
+    : Actor((left + right) * 0.5f + 48.0f, bottom), arena{left, top, right, bottom} {
+    hittable = false;
+    const char* names[] = {"Wait", "JumpUp", "Jumping", "Grab",  "Crawl", "Throw",
+                           "Fall", "Land",   "Stand",   "Dying", "Dead"};
+    State* states[] = {&wait, &jumpUp, &jumping, &grab,  &crawl, &throwStar,
+                       &fall, &land,   &stand,   &dying, &dead};
+    for (int i = 0; i < 11; ++i)
+        states[i]->name = names[i];
+
+    wait.update = [this](double) -> State* { return stateTime >= waitTime ? &jumpUp : &wait; };
+
+    jumpUp.onEnter = [this] { playOliviaAnimation("Jump"); };
+    jumpUp.update = [this](double) -> State* { return stateTime > 0.8 ? &jumping : &jumpUp; };
+
+    jumping.onEnter = [this] {
+        playOliviaAnimation("Jumping");
+        club::smokePuff(*this, x, y);
+    };
+    jumping.update = [this](double) -> State* {
+        const double u = stateTime / 0.3 - 1.0;
+        const double e = u * u * u + 1.0;
+        y = static_cast<float>(arena.bottom + e * (arena.top + 8.0f - arena.bottom));
+        if (stateTime < 0.3)
+            return &jumping;
+        y = arena.top;
+        return &grab;
+    };
+
+    grab.onEnter = [this] { playOliviaAnimation("CrawlIdle"); };
+    grab.update = [this](double) -> State* { return stateTime > 0.2 ? &crawl : &grab; };
+
+    crawl.onEnter = [this] { playOliviaAnimation("Crawl"); };
+    crawl.update = [this](double dt) -> State* { return crawlStep(dt); };
+
+    throwStar.onEnter = [this] {
+        playOliviaAnimation("Throw");
+        if (scene)
+            scene->spawn<Shuriken>(x, y, 0.0f, 10.0f, 200.0f, true);
+    };
+    throwStar.update = [this](double) -> State* { return stateTime > 1.0 ? &crawl : &throwStar; };
+
+    fall.onEnter = [this] { playOliviaAnimation("Fall"); };
+    fall.update = [this](double) -> State* {
+        const double t = stateTime / 0.8;
+        y = static_cast<float>((1.0 - t * t) * (arena.top - arena.bottom) + arena.bottom);
+        if (stateTime < 0.8)
+            return &fall;
+        y = arena.bottom;
+        return &land;
+    };
+
+    land.onEnter = [this] {
+        club::playSound("land2");
+        playOliviaAnimation("Land");
+    };
+    land.update = [this](double) -> State* { return stateTime > 1.0 ? &stand : &land; };
+
+    stand.onEnter = [this] { playOliviaAnimation("Stand"); };
+    stand.update = [this](double) -> State* { return stateTime > 1.0 ? &jumpUp : &stand; };
+
+    dying.onEnter = [this] {
+        defeated = true;
+        playOliviaAnimation("Hurt");
+        if (explosionLoop)
+            explosionLoop->play(true);
+        club::deathBurst(*this, x, y, 2.0f, 16.0f);
+    };
+    dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
+
+    dead.onEnter = [this] { fighterGone(sprite, explosionLoop.get()); };
+}
+
+OliviaNinjaJohn::~OliviaNinjaJohn() = default;
+
+void OliviaNinjaJohn::init() {
+    sprite = makeFighterSprite(*this, 52, explosionLoop);
+    playOliviaAnimation("Idle");
+}
+
+void OliviaNinjaJohn::release(double delay) {
+    hittable = true;
+    waitTime = delay;
+    setState(&wait);
+}
+
+HurtResult OliviaNinjaJohn::hurt(Sprite*, const qel::Atlas::Hitbox&, int hitKind, float, float) {
+    const HurtResult result = fighterHurt(*this, sprite, health, dying, hitKind);
+    if (result == HurtResult::Hurt && (currentState == &crawl || currentState == &throwStar))
+        setState(&fall);
+    return result;
+}
+
+void OliviaNinjaJohn::playOliviaAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play(std::string("Olivia/") + side(facing) + name, 0.0);
+}
+
+State* OliviaNinjaJohn::crawlStep(double dt) {
+    const float c = std::clamp(club::heroX(*this, x) - x, -40.0f, 40.0f);
+    x += 2.0f * (std::floor(c / 16.0f) * 16.0f + 5.0f) * static_cast<float>(dt);
+    if (x < arena.left + 16.0f) {
+        x = arena.left + 16.0f;
+        return &throwStar;
+    }
+    if (x > arena.right - 16.0f) {
+        x = arena.right - 16.0f;
+        return &throwStar;
+    }
+    return std::fabs(club::heroX(*this, x) - x) < 8.0f ? &throwStar : &crawl;
+}
+
+// --- Defender -----------------------------------------------------------------------------------
+
+DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bottom)
+    : Actor((left + right) * 0.5f + 16.0f, bottom), arena{left, top, right, bottom} {
+    hittable = false;
+    const char* names[] = {"Idle",       "JumpBack", "JumpStart", "Jump",
+                           "LaserStart", "Laser",    "Dying",     "Dead"};
+    State* states[] = {&idle, &jumpBack, &jumpStart, &jump, &laserStart, &laser, &dying, &dead};
+    for (int i = 0; i < 8; ++i)
+        states[i]->name = names[i];
+
+    idle.update = [this](double) -> State* {
+        if (stateTime <= 1.6)
+            return &idle;
+        if (facing == Facing::Right && x > arena.left + 48.0f)
+            return &jumpBack;
+        if (facing == Facing::Left && x < arena.right - 48.0f)
+            return &jumpBack;
+        return &jumpStart;
+    };
+
+    jumpBack.onEnter = [this] { playDefenderAnimation("Jump"); };
+    jumpBack.update = [this](double) -> State* {
+        if (stateTime <= 0.35)
+            return &jumpBack;
+        startJump(facing == Facing::Right ? x - 48.0f : x + 48.0f, arena.bottom,
+                  arena.bottom - 32.0f, 0.6);
+        return &jump;
+    };
+
+    jumpStart.onEnter = [this] { playDefenderAnimation("Jump"); };
+    jumpStart.update = [this](double) -> State* {
+        if (stateTime <= 0.35)
+            return &jumpStart;
+        faceHero();
+        const float hx = club::heroX(*this, x);
+        if (std::fabs(hx - x) > 64.0f) {
+            startJump((x + hx) * 0.5f, arena.bottom, arena.bottom - 16.0f, 1.0);
+        } else {
+            float to = 0.0f;
+            if (x > hx)
+                to = x + 80.0f > arena.right ? x - 48.0f : x + 48.0f;
+            else
+                to = x - 80.0f < arena.left ? x + 48.0f : x - 48.0f;
+            startJump(to, arena.bottom, arena.bottom - 48.0f, 0.4);
+        }
+        return &jump;
+    };
+
+    jump.update = [this](double dt) -> State* {
+        if (!advanceJump(dt))
+            return &jump;
+        club::playSound("land2");
+        playDefenderAnimation("JumpLand");
+        return std::fabs(club::heroX(*this, x) - x) > 64.0f ? &jumpStart : &laserStart;
+    };
+
+    laserStart.onEnter = [this] { shots = 2; };
+    laserStart.update = [this](double) -> State* { return stateTime > 1.0 ? &laser : &laserStart; };
+
+    laser.onEnter = [this] {
+        club::playSound("laser");
+        playDefenderAnimation("Laser");
+    };
+    laser.update = [this](double) -> State* { return laserStep(); };
+
+    dying.onEnter = [this] {
+        defeated = true;
+        playDefenderAnimation("Hurt");
+        if (explosionLoop)
+            explosionLoop->play(true);
+        club::deathBurst(*this, x, y - 18.0f, 2.0f, 16.0f);
+    };
+    dying.update = [this](double) -> State* {
+        if (sprite)
+            sprite->y = dyingLift(stateTime);
+        return stateTime > 1.2 ? &dead : &dying;
+    };
+
+    dead.onEnter = [this] { fighterGone(sprite, explosionLoop.get()); };
+}
+
+DefenderOneOhTwo::~DefenderOneOhTwo() = default;
+
+void DefenderOneOhTwo::init() {
+    sprite = makeFighterSprite(*this, 53, explosionLoop);
+    playDefenderAnimation("Idle");
+}
+
+void DefenderOneOhTwo::release(double) {
+    hittable = true;
+    setState(&idle);
+}
+
+HurtResult DefenderOneOhTwo::hurt(Sprite*, const qel::Atlas::Hitbox&, int hitKind, float, float) {
+    return fighterHurt(*this, sprite, health, dying, hitKind);
+}
+
+void DefenderOneOhTwo::playDefenderAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play(std::string("Defender/") + side(facing) + name, 0.0);
+}
+
+void DefenderOneOhTwo::faceHero() {
+    facing = x <= club::heroX(*this, x) ? Facing::Right : Facing::Left;
+}
+
+void DefenderOneOhTwo::startJump(float toX, float toY, float peakY, double duration) {
+    startX = x;
+    startY = y;
+    jumpTime = 0.0;
+    jumpDuration = duration;
+    targetX = toX;
+    targetY = toY;
+    apexY = peakY;
+    apexReached = false;
+    club::smokePuff(*this, x, y);
+    playDefenderAnimation("JumpUp");
+}
+
+bool DefenderOneOhTwo::advanceJump(double dt) {
+    if (jumpTime >= jumpDuration)
+        return false;
+    jumpTime += dt;
+    if (jumpTime >= jumpDuration) {
+        x = targetX;
+        y = targetY;
+        club::smokePuff(*this, x, y);
+        return true;
+    }
+    const auto t = static_cast<float>(jumpTime / jumpDuration);
+    x = (1.0f - t) * startX + t * targetX;
+    float vertex = 0.5f;
+    const float a = startY - apexY;
+    const float b = targetY - apexY;
+    if (startY == targetY) {
+        y = 4.0f * (startY - apexY) * (t - 1.0f) * t + startY;
+    } else if (a > 0.0f && b > 0.0f) {
+        // The vertex where the parabola through both ends peaks at apexY.
+        vertex = std::sqrt(a) / (std::sqrt(a) + std::sqrt(b));
+        y = apexY + (a / (vertex * vertex)) * (t - vertex) * (t - vertex);
+    } else {
+        // An apex that is not above both ends has no such parabola: go straight.
+        y = (1.0f - t) * startY + t * targetY;
+    }
+    if (!apexReached && t > 0.6f * vertex) {
+        apexReached = true;
+        playDefenderAnimation("JumpApex");
+    }
+    return false;
+}
+
+State* DefenderOneOhTwo::laserStep() {
+    if (sprite && sprite->looped) {
+        stateTime = 0.0;
+        shots -= 1;
+        if (shots <= 0) {
+            playDefenderAnimation("Idle");
+            return &idle;
+        }
+        club::playSound("laser");
+        faceHero();
+        playDefenderAnimation("Laser");
+    }
+    const qel::Atlas::Animation* animation = sprite ? sprite->animation : nullptr;
+    const double length =
+        animation ? static_cast<double>(animation->frames.size()) * animation->frameDuration : 0.0;
+    const float reach = length > 0.0 ? static_cast<float>(stateTime / length) * 64.0f + 5.0f : 5.0f;
+    club::laserSmoke(*this, facing == Facing::Left ? x - reach : x + reach, arena.bottom);
+    return &laser;
+}

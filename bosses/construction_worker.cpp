@@ -1,0 +1,387 @@
+#include "bosses/construction_worker.h"
+
+#include "bosses/boss_kit.h"
+#include "engine/sound.h"
+#include "game/qorva.h"
+#include "game/run_state.h"
+#include "hero/player.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const ConstructionWorkerFactory constructionWorkerFactory;
+EntityFactoryRegistration constructionWorkerRegistration("ConstructionWorker",
+                                                         constructionWorkerFactory);
+
+constexpr float Pi = std::numbers::pi_v<float>;
+
+float cellFloor(float v) {
+    return std::floor(v * 0.0625f) * 16.0f;
+}
+
+float cellCeil(float v) {
+    return std::ceil(v * 0.0625f) * 16.0f;
+}
+
+} // namespace
+
+std::unique_ptr<Entity> ConstructionWorkerFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<ConstructionWorker>(object);
+}
+
+ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
+    : Actor(object), arenaLeft(static_cast<float>(object.x)),
+      arenaTop(static_cast<float>(object.y)),
+      arenaRight(static_cast<float>(object.x + object.width)),
+      arenaBottom(static_cast<float>(object.y + object.height)) {
+    hittable = false; // harmless until he has landed
+    deactivateOffscreen = false;
+    respawnsAtSpawn = false;
+    spawnX = arenaRight - 16.0f;
+    spawnY = arenaTop;
+
+    waitForHero.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (bosskit::heroPosition(*this, hx, hy) &&
+            static_cast<double>(hx) >= static_cast<double>(arenaLeft) + 41.0 && hx < arenaRight &&
+            hy > arenaTop && hy <= arenaBottom)
+            return &fallIn;
+        return &waitForHero;
+    };
+
+    fallIn.onEnter = [this] {
+        gravity = 700.0f;
+        velocityX = -100.0f;
+        velocityY = 200.0f;
+        if (Player* player = bosskit::hero(*this)) {
+            player->walkTargetX = 0.0f;
+            player->setState(player->state(Player::Locked));
+        }
+        if (GameplayScene* play = bosskit::playScene(*this)) {
+            play->setArenaLock(true, false);
+            play->playMusic("boss", -1);
+        }
+        playAnimation("Jump");
+    };
+    fallIn.update = [this](double) -> State* {
+        if (solid(x, y)) {
+            y = cellFloor(y);
+            gravity = velocityX = velocityY = 0.0f;
+            return &introLanding;
+        }
+        return &fallIn;
+    };
+
+    introLanding.onEnter = [this] {
+        bosskit::playSound("land3");
+        hittable = true;
+        playAnimation("Land");
+        landingSmoke();
+    };
+    introLanding.update = [this](double) -> State* {
+        return stateTime > 2.0 ? &throwHammer : &introLanding;
+    };
+    introLanding.onExit = [this] {
+        if (Player* player = bosskit::hero(*this))
+            player->enterIdle();
+    };
+
+    throwHammer.onEnter = [this] { playAnimation("Throw"); };
+    throwHammer.update = [this](double) -> State* {
+        if (stateTime <= 0.4)
+            return &throwHammer;
+        bosskit::playSound("swoosh1");
+        const std::int32_t n = throwCount;
+        throwCount = n + 1;
+        const float s = heroX() > x ? 1.0f : -1.0f;
+        // Even throws fly high, odd ones low.
+        const float hy = n % 2 == 0 ? y - 32.0f : y - 8.0f;
+        if (scene)
+            scene->spawn<Hammer>(x + 32.0f * s, hy, 350.0f * s, 0.0f, 0.0f, std::uint8_t{0});
+        return &regroup;
+    };
+
+    regroup.update = [this](double) -> State* {
+        if (stateTime > 1.5)
+            return std::fabs(heroX() - x) < 64.0f ? &crouch : &throwHammer;
+        return &regroup;
+    };
+
+    crouch.onEnter = [this] { playAnimation("Duck"); };
+    crouch.update = [this](double) -> State* { return stateTime > 0.5 ? &leap : &crouch; };
+
+    leap.onEnter = [this] {
+        gravity = 600.0f;
+        velocityY = -280.0f;
+        // The hero is on the side s; he leaps the other way and scatters hammers toward the
+        // hero, unless a wall right behind him sends him over the hero instead.
+        const float s = heroX() - x < 0.0f ? -1.0f : 1.0f;
+        if (solid(x - 20.0f * s, y - 8.0f)) {
+            velocityX = 140.0f * s;
+        } else {
+            static const float throws[3][2] = {{30, -300}, {110, -400}, {190, -500}};
+            for (const auto& t : throws)
+                if (scene)
+                    scene->spawn<Hammer>(x + 8.0f * s, y - 32.0f, t[0] * s, t[1], 500.0f,
+                                         std::uint8_t{1});
+            velocityX = -140.0f * s;
+        }
+        bosskit::playSound("swoosh2");
+        playAnimation("Jump");
+    };
+    leap.update = [this](double) -> State* {
+        if (velocityX < 0.0f && solid(x - 12.0f, y)) {
+            velocityX = 0.0f;
+            x = cellCeil(x - 12.0f) + 12.0f;
+        }
+        if (velocityX > 0.0f && solid(x + 12.0f, y)) {
+            velocityX = 0.0f;
+            x = cellFloor(x + 12.0f) - 12.0f;
+        }
+        if (solid(x, y)) {
+            gravity = velocityX = velocityY = 0.0f;
+            y = cellFloor(y);
+            facing = heroX() - x >= 0.0f ? Facing::Right : Facing::Left;
+            bosskit::playSound("land3");
+            playAnimation("Land");
+            return &regroup;
+        }
+        return &leap;
+    };
+
+    dying.onEnter = [this] {
+        if (hurtTimer <= 2.0) {
+            hurtDuration = 2.0;
+            hurtTimer = 2.0;
+        }
+        if (sprite)
+            sprite->flashTimer = 2.0;
+        if (scene)
+            scene->removeAll<Hammer>();
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->stopMusic();
+        if (explosionLoop)
+            explosionLoop->play(true);
+        velocityX = x > heroX() ? 5.0f : -5.0f;
+        velocityY = -60.0f;
+        gravity = 100.0f;
+        playAnimation("Hurt");
+        deathBursts();
+    };
+    dying.update = [this](double) -> State* { return stateTime > 1.4 ? &exploded : &dying; };
+
+    exploded.onEnter = [this] {
+        if (!bosskit::heroIsDown(*this)) {
+            if (Player* player = bosskit::hero(*this))
+                player->kneelFacing(x);
+            if (GameplayScene* play = bosskit::playScene(*this)) {
+                play->speedrunRunning = false;
+                if (gameInstance && gameInstance->runState)
+                    gameInstance->runState->stageTimes[0] = play->speedrunTime;
+            }
+        }
+        bosskit::stopInstance(explosionLoop.get());
+        bosskit::playSound("explosion-end");
+    };
+    exploded.update = [this](double) -> State* { return stateTime > 0.25 ? &defeated : &exploded; };
+
+    defeated.onEnter = [this] {
+        if (!bosskit::heroIsDown(*this))
+            bosskit::playSound("stinger");
+    };
+    defeated.update = [this](double) -> State* {
+        if (stateTime > 5.5) {
+            if (GameplayScene* play = bosskit::playScene(*this))
+                play->setArenaLock(false, false);
+            bosskit::forceHero(*this, Player::KneelStand);
+            bosskit::deactivate(*this);
+        }
+        return &defeated;
+    };
+}
+
+ConstructionWorker::~ConstructionWorker() {
+    explosionLoop.reset();
+}
+
+void ConstructionWorker::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 103);
+    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    facing = Facing::Left;
+    setState(&waitForHero);
+}
+
+void ConstructionWorker::onRemove() {
+    bosskit::stopInstance(explosionLoop.get());
+}
+
+void ConstructionWorker::update(double dt) {
+    const auto f = static_cast<float>(dt);
+    x += velocityX * f;
+    const float g = gravity * f;
+    y += (velocityY + g * 0.5f) * f;
+    velocityY += g;
+    Actor::update(dt);
+}
+
+HurtResult ConstructionWorker::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    // Once beaten he takes no more hits: a late blow would run the death sequence again.
+    if (hurtTimer > 0.0 || hitPoints <= 0)
+        return HurtResult::Ignored;
+    hitPoints -= 1;
+    if (hitPoints > 0) {
+        bosskit::playSound("enemy-hurt01");
+        hurtDuration = 0.2;
+        hurtTimer = 0.2;
+        if (sprite)
+            sprite->flashTimer = 0.2;
+        return HurtResult::Hurt;
+    }
+    bosskit::playSound("boss-death");
+    hurtDuration = 2.0;
+    hurtTimer = 2.0;
+    setState(&dying);
+    return HurtResult::Killed;
+}
+
+void ConstructionWorker::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play(
+            (facing == Facing::Left ? "ConstructionWorker/Left/" : "ConstructionWorker/Right/") +
+                name,
+            0.0);
+}
+
+bool ConstructionWorker::solid(float px, float py) const {
+    return bosskit::solidAt(*this, px, py);
+}
+
+float ConstructionWorker::heroX() const {
+    float hx = x, hy = y;
+    bosskit::heroPosition(*this, hx, hy);
+    return hx;
+}
+
+void ConstructionWorker::landingSmoke() {
+    ParticleEmitter smoke = bosskit::emitter(*this, "Particles/Smoke", 1);
+    smoke.count = 16;
+    smoke.directionMode = 1;
+    smoke.direction = -Pi / 2.0f;
+    smoke.directionSpread = Pi / 3.0f;
+    smoke.speed = 50.0f;
+    smoke.speedSpread = 15.0f;
+    smoke.delayStep = 0.1f;
+    smoke.particleDepth = 51;
+    smoke.options |= 4u | 16u;
+    smoke.emit(x, y, 0.0f);
+}
+
+void ConstructionWorker::deathBursts() {
+    ParticleEmitter flash = bosskit::emitter(*this, "Particles/Explosions/Flash", 1);
+    flash.count = 40;
+    flash.radiusMin = 5.0f;
+    flash.radiusMax = 24.0f;
+    flash.delayStep = 2.0f;
+    flash.options |= 4u;
+    flash.emit(x, y - 18.0f, 0.0f);
+
+    ParticleEmitter blasts = bosskit::emitter(*this, "Particles/Explosions/Medium", 1);
+    blasts.count = 8;
+    blasts.radiusMin = 5.0f;
+    blasts.radiusMax = 24.0f;
+    blasts.delay = 1.5f;
+    blasts.delayStep = 0.5f;
+    blasts.options |= 4u;
+    blasts.emit(x, y - 18.0f, 0.0f);
+}
+
+// --- Hammer --------------------------------------------------------------------------------------
+
+Hammer::Hammer(float px, float py, float vx, float vy, float g, std::uint8_t bounceMode)
+    : Actor(px, py), bounces(bounceMode), velocityX(vx), velocityY(vy), gravity(g) {
+    flying.onEnter = [this] {
+        if (sprite)
+            sprite->play(velocityX < 0.0f ? "ConstructionWorker/Right/Hammer"
+                                          : "ConstructionWorker/Left/Hammer",
+                         0.0);
+    };
+    flying.update = [this](double dt) -> State* {
+        const bool bouncing = bounces != 0;
+        if (!bouncing) {
+            // A thrown hammer leaves fast and slows toward a cruise speed.
+            const float cruise = velocityX < 0.0f ? -100.0f : 100.0f;
+            velocityX += (cruise - velocityX) * 2.0f * static_cast<float>(dt);
+        }
+        if (velocityX != 0.0f) {
+            const float px = velocityX > 0.0f ? x + 4.0f : x - 4.0f;
+            if (solid(px, prevY)) {
+                if (!bouncing)
+                    return &exploding;
+                x = velocityX > 0.0f ? cellFloor(x) - 5.0f : cellCeil(x) + 5.0f;
+                velocityX = -velocityX;
+            }
+        }
+        if (velocityY != 0.0f) {
+            const bool falling = velocityY > 0.0f;
+            if (solid(prevX, falling ? y + 4.0f : y - 4.0f)) {
+                if (!bouncing)
+                    return &exploding;
+                if (falling) {
+                    y = cellFloor(y) - 5.0f;
+                    floorBounces += 1;
+                } else {
+                    y = cellCeil(y) + 5.0f;
+                }
+                velocityY = -velocityY;
+            }
+        }
+        return floorBounces > 3 ? &exploding : &flying;
+    };
+
+    exploding.onEnter = [this] {
+        bosskit::playSound("explosion-small");
+        if (sprite)
+            sprite->play("Particles/Explosions/Medium", 0.0);
+        velocityX = velocityY = gravity = 0.0f;
+    };
+    exploding.update = [this](double) -> State* {
+        if (bosskit::animationGone(sprite))
+            bosskit::remove(*this);
+        return &exploding;
+    };
+}
+
+Hammer::~Hammer() = default;
+
+void Hammer::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 45);
+    setState(&flying);
+}
+
+void Hammer::update(double dt) {
+    const auto f = static_cast<float>(dt);
+    x += velocityX * f;
+    const float g = gravity * f;
+    y += (velocityY + g * 0.5f) * f;
+    velocityY += g;
+    Actor::update(dt);
+    if (pendingRemoval)
+        return;
+    if (GameplayScene* play = bosskit::playScene(*this)) {
+        const float cx = play->camera.position.x;
+        const float cy = play->camera.position.y;
+        if (x < cx - 200.0f || x > cx + 200.0f || y < cy - 112.0f || y > cy + 112.0f)
+            bosskit::remove(*this);
+    }
+}
+
+bool Hammer::solid(float px, float py) const {
+    return bosskit::solidAt(*this, px, py);
+}

@@ -1,0 +1,361 @@
+#include "bosses/hades.h"
+
+#include "bosses/boss_kit.h"
+#include "engine/sound.h"
+#include "hero/player.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const HadesFactory hadesFactory;
+EntityFactoryRegistration hadesRegistration("Hades", hadesFactory);
+
+constexpr float Pi = std::numbers::pi_v<float>;
+constexpr double TwoPi = 2.0 * std::numbers::pi;
+
+// Whether a sprite's position lies outside the map's current camera area grown by margin. False
+// without a map, so that nothing leaves play for want of one.
+bool outsideCameraArea(const Entity& entity, const Sprite* sprite, float margin) {
+    GameplayScene* play = bosskit::playScene(entity);
+    const Tilemap* map = play ? play->tilemap.get() : nullptr;
+    if (!map || !sprite)
+        return false;
+    return sprite->x < map->cameraLeft - margin || sprite->x > map->cameraRight + margin ||
+           sprite->y < map->cameraTop - margin || sprite->y > map->cameraBottom + margin;
+}
+
+// Moves a sprite along an angle by speed x dt.
+void moveAlong(Sprite* sprite, float angle, float speed, double dt) {
+    sprite->x += static_cast<float>(static_cast<double>(std::cos(angle) * speed) * dt);
+    sprite->y += static_cast<float>(static_cast<double>(std::sin(angle) * speed) * dt);
+}
+
+} // namespace
+
+std::unique_ptr<Entity> HadesFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<Hades>(object);
+}
+
+Hades::Hades(const Tilemap::MapObject& object)
+    : Actor(object), arenaLeft(static_cast<float>(object.x)),
+      arenaTop(static_cast<float>(object.y)),
+      arenaRight(static_cast<float>(object.x + object.width)),
+      arenaBottom(static_cast<float>(object.y + object.height)) {
+    randomSeed = Seed;
+    hittable = false;
+    deactivateOffscreen = false;
+    respawnsAtSpawn = false;
+    facing = Facing::Left;
+    spawnX = (arenaLeft + arenaRight) / 2.0f;
+    spawnY = arenaTop;
+
+    hover.onEnter = [this] { playAnimation("Idle"); };
+    hover.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 16.0f && hx < arenaRight &&
+            hy > arenaTop && hy <= arenaBottom)
+            return &lockArena;
+        return &hover;
+    };
+
+    lockArena.onEnter = [this] {
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->setArenaLock(true, false);
+        hittable = true;
+    };
+    lockArena.update = [this](double) -> State* { return stateTime > 1.0 ? &glide : &lockArena; };
+
+    glide.onEnter = [this] { velocityX = velocityY = 0.0f; };
+    glide.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        const float hx = heroX();
+        velocityX += ((hx - x) * 2.0f - velocityX) / 0.8f * f;
+        x += velocityX * f;
+        const bool movingLeft = velocityX < 0.0f;
+        const bool movingRight = velocityX > 0.0f;
+        keepInside();
+        if ((movingLeft && hx > x) || (movingRight && x > hx))
+            return &drift;
+        return &glide;
+    };
+
+    drift.update = [this](double dt) -> State* {
+        const float hx = heroX();
+        const Facing wanted = hx > x ? Facing::Right : Facing::Left;
+        if (look != wanted) {
+            look = wanted;
+            playAnimation(look == facing ? "Idle" : "IdleReverse");
+        }
+        const auto f = static_cast<float>(dt);
+        velocityX *= std::clamp(55.2f * f, 0.8f, 1.0f);
+        x += velocityX * f;
+        keepInside();
+        if (stateTime > 1.2) {
+            facing = x > hx ? Facing::Left : Facing::Right;
+            look = facing;
+            playAnimation("Attack");
+            return &volley;
+        }
+        return &drift;
+    };
+
+    volley.update = [this](double) -> State* {
+        if (stateTime <= 0.8)
+            return &volley;
+        const float aim = std::atan2((heroY() - 16.0f) - y, heroX() - x);
+        bosskit::playSound("swoosh6");
+        const float bx = facing == Facing::Left ? x - 14.0f : x + 14.0f;
+        for (int i = 0; i < 8; ++i) {
+            const auto turn = static_cast<float>(i * std::numbers::pi / 4.0);
+            if (scene)
+                scene->spawn<HadesBullet>(bx, y - 16.0f, aim + turn, 200.0f);
+        }
+        playAnimation("FadeOut");
+        return &vanish;
+    };
+
+    vanish.update = [this](double) -> State* {
+        if (stateTime <= 4.0)
+            return &vanish;
+        // She comes back on the side away from the hero.
+        const float c = (arenaLeft + arenaRight) / 2.0f;
+        const float hx = heroX();
+        x = c > hx ? c + 112.0f : c - 112.0f;
+        y = arenaTop;
+        facing = x > hx ? Facing::Left : Facing::Right;
+        look = facing;
+        playAnimation("FadeIn");
+        return &glide;
+    };
+
+    falling.onEnter = [this] {
+        velocityX = 0.0f;
+        velocityY = -30.0f;
+        if (scene) {
+            scene->removeAll<HadesFlame>();
+            scene->removeAll<HadesBullet>();
+        }
+        ParticleEmitter column = bosskit::emitter(*this, "Particles/Explosions/Flash", 0);
+        column.endY = -64.0f;
+        column.count = 10;
+        column.delayStep = 0.5f;
+        column.options |= 1u | 4u | 16u;
+        column.emit(x, y - 8.0f, 0.0f);
+        playAnimation("Dying");
+    };
+    falling.update = [this](double dt) -> State* {
+        x += velocityX * static_cast<float>(dt);
+        return fallStep(dt, -0.25f) ? &grounded : &falling;
+    };
+
+    grounded.onEnter = [this] {
+        playAnimation("Dead");
+        if (sprite)
+            sprite->depth = 38;
+        if (explosionLoop)
+            explosionLoop->play(true);
+        ParticleEmitter flash = bosskit::emitter(*this, "Particles/Explosions/Flash", 1);
+        flash.radiusMin = 5.0f;
+        flash.radiusMax = 24.0f;
+        flash.count = 40;
+        flash.delayStep = 2.0f;
+        flash.options |= 4u;
+        flash.emit(x, y, 0.0f);
+        ParticleEmitter blasts = bosskit::emitter(*this, "Particles/Explosions/Medium", 1);
+        blasts.radiusMin = 5.0f;
+        blasts.radiusMax = 24.0f;
+        blasts.count = 8;
+        blasts.delay = 1.5f;
+        blasts.delayStep = 0.5f;
+        blasts.options |= 4u;
+        blasts.emit(x, y, 0.0f);
+    };
+    grounded.update = [this](double dt) -> State* {
+        if (fallStep(dt, -0.5f))
+            return &grounded;
+        return stateTime > 1.4 ? &finished : &grounded;
+    };
+
+    finished.onEnter = [this] {
+        if (Player* player = bosskit::hero(*this))
+            player->enterIdle();
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->setArenaLock(false, false);
+        bosskit::deactivate(*this);
+        bosskit::stopInstance(explosionLoop.get());
+        bosskit::playSound("explosion-end");
+    };
+}
+
+Hades::~Hades() {
+    explosionLoop.reset();
+}
+
+void Hades::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 20);
+    facing = Facing::Left;
+    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    setState(&hover);
+}
+
+void Hades::update(double dt) {
+    Actor::update(dt);
+    updateNozzles(dt);
+}
+
+void Hades::updateNozzles(double dt) {
+    const float leftX = arenaLeft + 72.0f;
+    const float rightX = arenaRight - 72.0f;
+    const float nozzleY = arenaBottom - 40.0f;
+    if (hitPoints >= 9 && hitPoints <= 11) {
+        effectTimer += dt;
+        if (effectTimer > 0.2) {
+            ParticleEmitter puff = bosskit::emitter(*this, "Particles/Smoke", 0);
+            puff.directionMode = 1;
+            puff.direction = -Pi / 2.0f;
+            puff.directionSpread = 0.0f;
+            puff.speed = 80.0f;
+            puff.speedSpread = 40.0f;
+            puff.dragX = 0.96f;
+            puff.dragY = 0.96f;
+            puff.count = 5;
+            puff.particleDepth = 30;
+            puff.options |= 4u | 16u;
+            puff.emit(leftX, nozzleY, 0.0f);
+            puff.emit(rightX, nozzleY, 0.0f);
+            effectTimer = 0.0;
+        }
+        flameAngle = std::numbers::pi / 2.0;
+    } else if (hitPoints >= 1 && hitPoints <= 8) {
+        flameAngle += 0.75 * dt;
+        if (flameAngle > TwoPi)
+            flameAngle -= TwoPi;
+        effectTimer += dt;
+        if (effectTimer > 0.05) {
+            if (scene) {
+                const auto angle = static_cast<float>(flameAngle);
+                float spin = static_cast<float>(bosskit::nextUnit(randomSeed));
+                scene->spawn<HadesFlame>(leftX, nozzleY, angle, 220.0f, spin);
+                spin = static_cast<float>(bosskit::nextUnit(randomSeed));
+                scene->spawn<HadesFlame>(rightX, nozzleY, Pi - angle, 220.0f, spin);
+            }
+            effectTimer = 0.0;
+        }
+    }
+}
+
+HurtResult Hades::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    if (!hittable || hitPoints < 1 || hurtTimer > 0.0)
+        return HurtResult::Ignored;
+    hitPoints -= 1;
+    if (sprite)
+        sprite->flashTimer = 0.3;
+    if (hitPoints > 0) {
+        bosskit::playSound("enemy-hurt01");
+        if (hurtTimer <= 0.3) {
+            hurtDuration = 0.3;
+            hurtTimer = 0.3;
+        }
+        return HurtResult::Hurt;
+    }
+    bosskit::playSound("boss-death");
+    setState(&falling);
+    return HurtResult::Killed;
+}
+
+void Hades::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play((facing == Facing::Left ? "Hades/Left/" : "Hades/Right/") + name, 0.0);
+}
+
+float Hades::heroX() const {
+    float hx = x, hy = y;
+    bosskit::heroPosition(*this, hx, hy);
+    return hx;
+}
+
+float Hades::heroY() const {
+    float hx = x, hy = y;
+    bosskit::heroPosition(*this, hx, hy);
+    return hy;
+}
+
+void Hades::keepInside() {
+    if (velocityX < 0.0f && x - 16.0f < arenaLeft) {
+        velocityX *= -0.8f;
+        x = arenaLeft + 16.0f;
+    } else if (velocityX > 0.0f && x + 16.0f > arenaRight) {
+        velocityX *= -0.8f;
+        x = arenaRight - 16.0f;
+    }
+}
+
+bool Hades::fallStep(double dt, float bounce) {
+    const auto f = static_cast<float>(dt);
+    const float g = 300.0f * f;
+    y += (velocityY + g * 0.5f) * f;
+    velocityY = std::clamp(velocityY + g, -600.0f, 600.0f);
+    if (!bosskit::solidAt(*this, x, y))
+        return false;
+    velocityY *= bounce;
+    const float tile = bosskit::tileHeight(*this);
+    y = std::floor(y / tile) * tile;
+    return true;
+}
+
+// --- Projectiles ---------------------------------------------------------------------------------
+
+HadesBullet::HadesBullet(float x, float y, float angle, float speed)
+    : x(x), y(y), angle(angle), speed(speed) {}
+
+HadesBullet::~HadesBullet() = default;
+
+void HadesBullet::init() {
+    if (!scene)
+        return;
+    sprite =
+        scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(nullptr), "Bullets/Large", 4);
+    sprite->x = x;
+    sprite->y = y;
+}
+
+void HadesBullet::update(double dt) {
+    if (!sprite)
+        return;
+    moveAlong(sprite, angle, speed, dt);
+    // Slows to a stop in two thirds of a second, then creeps back.
+    speed = std::clamp(static_cast<float>(speed - 300.0 * dt), -40.0f, 200.0f);
+    if (outsideCameraArea(*this, sprite, 32.0f))
+        bosskit::remove(*this);
+}
+
+HadesFlame::HadesFlame(float x, float y, float angle, float speed, float spin)
+    : x(x), y(y), angle(angle), speed(speed), spin(spin) {}
+
+HadesFlame::~HadesFlame() = default;
+
+void HadesFlame::init() {
+    if (!scene)
+        return;
+    sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(nullptr),
+                              "Particles/Explosions/Expand", 4);
+    sprite->x = x;
+    sprite->y = y;
+    sprite->rotation = spin;
+}
+
+void HadesFlame::update(double dt) {
+    if (!sprite)
+        return;
+    moveAlong(sprite, angle, speed, dt);
+    speed *= 0.95f * std::clamp(static_cast<float>(60.0 * dt), 0.0f, 1.0f);
+    if (outsideCameraArea(*this, sprite, 16.0f) || bosskit::animationGone(sprite))
+        bosskit::remove(*this);
+}

@@ -1,0 +1,63 @@
+#include "bosses/meteor_chunk.h"
+
+#include "bosses/boss_kit.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+#include "world/particles.h"
+
+#include <cmath>
+#include <numbers>
+
+MeteorChunk::MeteorChunk(float x, float y, float angle, float speed)
+    : Actor(x, y), vx(std::cos(angle) * speed), vy(std::sin(angle) * speed) {}
+
+MeteorChunk::~MeteorChunk() = default;
+
+void MeteorChunk::init() {
+    if (!scene)
+        return;
+    sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 61);
+    GameplayScene* play = bosskit::playScene(*this);
+    const unsigned r = play ? static_cast<unsigned>(play->particles.random()) : 0u;
+    sprite->playAtFrame("Particles/Meteor", r);
+}
+
+void MeteorChunk::update(double dt) {
+    const auto d = static_cast<float>(dt);
+    const float g = Gravity * d;
+    x += vx * d;
+    y += (vy + 0.5f * g) * d;
+    vy += g;
+
+    if (sprite)
+        sprite->rotation += vx > 0.0f ? 10.0f * d : -10.0f * d;
+
+    // Smoke trailing backwards along the flight.
+    ParticleEmitter smoke = bosskit::emitter(*this, "Particles/Smoke", 1);
+    smoke.chance = 0.3f;
+    smoke.radiusMin = 3.0f;
+    smoke.radiusMax = 6.0f;
+    smoke.directionMode = 0;
+    smoke.direction = 0.0f;
+    smoke.directionSpread = std::numbers::pi_v<float> / 8.0f;
+    smoke.speed = 120.0f;
+    smoke.speedSpread = 40.0f;
+    smoke.dragX = 0.96f;
+    smoke.dragY = 0.96f;
+    smoke.count = 2;
+    smoke.particleDepth = 62;
+    smoke.options = (smoke.options | 4u | 16u) & ~1u;
+    smoke.emit(x, y, std::atan2(-vy, -vx));
+
+    if (bosskit::solidAt(*this, x, y))
+        bosskit::remove(*this);
+}
+
+HurtResult MeteorChunk::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float hitX, float hitY) {
+    bosskit::playMenuSound();
+    if (GameplayScene* play = bosskit::playScene(*this))
+        play->explosionEmitter.emit(hitX, hitY, 0.0f);
+    bosskit::remove(*this);
+    return HurtResult::Killed;
+}

@@ -1,0 +1,28 @@
+// A chunk of rock thrown up by a boss's stomp: it flies under gravity, spins, trails smoke and
+// leaves play when it meets a solid map tile or the hero hits it.
+#pragma once
+
+#include "world/entity.h"
+
+class Sprite;
+
+class MeteorChunk : public Actor {
+public:
+    static constexpr float Gravity = 300.0f;
+
+    // At (x, y) with velocity (cos angle, sin angle) x speed.
+    MeteorChunk(float x, float y, float angle, float speed);
+    ~MeteorChunk() override;
+
+    // One frame of "Particles/Meteor" picked by the play scene's particle dice.
+    void init() override;
+    // Flight, spin, smoke and the ground test; no states and no hurt timer.
+    void update(double dt) override;
+    // Any hit shatters it: the impact blip, a medium explosion at the hit point, Killed.
+    HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
+                    float y) override;
+
+    Sprite* sprite = nullptr;
+    float vx = 0.0f; // px/s
+    float vy = 0.0f;
+};

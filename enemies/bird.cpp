@@ -1,0 +1,111 @@
+#include "enemies/bird.h"
+
+#include "enemies/foe_kit.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+
+#include <cmath>
+
+Bird::Bird(const Tilemap::MapObject& object) : Actor(object) {
+    foekit::switchOff(*this);
+
+    fly.onEnter = [this] { playAnimation("Fly"); };
+    fly.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (!foekit::heroPosition(*this, hx, hy))
+            return &fly;
+        const float dx = std::fabs(x - hx);
+        const float dy = std::fabs(y - hy);
+        return 2.0f * dy > dx ? &startDive : &fly;
+    };
+
+    // Faces the hero and draws back, away from it and upwards.
+    startDive.onEnter = [this] {
+        float hx = x, hy = y;
+        foekit::heroPosition(*this, hx, hy);
+        if (hx - x < 0.0f) {
+            facing = Facing::Left;
+            velocityX = 80.0f;
+        } else {
+            facing = Facing::Right;
+            velocityX = -80.0f;
+        }
+        velocityY = -80.0f;
+        foekit::playSound("bird-alert");
+        playAnimation("StartDive");
+    };
+    startDive.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        velocityX -= 2.0f * velocityX * f;
+        velocityY -= velocityY * f;
+        return stateTime > 0.25 ? &dive : &startDive;
+    };
+
+    dive.onEnter = [this] {
+        velocityX = facing == Facing::Left ? -200.0f : 200.0f;
+        velocityY = 160.0f;
+    };
+    dive.update = [this](double dt) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        const bool seen = foekit::heroPosition(*this, hx, hy);
+        const float sign = facing == Facing::Left ? -1.0f : (facing == Facing::Right ? 1.0f : 0.0f);
+        // Ahead: the hero lies on the side the bird flies towards.
+        const bool ahead = seen && ((hx - x < 0.0f) == (sign < 0.0f));
+        if (ahead)
+            velocityY = ((hy - 8.0f) - y) * 3.5f;
+        else
+            velocityY -= velocityY * 3.5f * static_cast<float>(dt);
+        return &dive;
+    };
+
+    dead.onEnter = [this] {
+        foekit::playDeathBlip();
+        foekit::emitExplosion(*this, x, y);
+        foekit::switchOff(*this);
+    };
+}
+
+Bird::~Bird() = default;
+
+void Bird::init() {
+    if (scene)
+        sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 10);
+}
+
+void Bird::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play((facing == Facing::Right ? "Bird/Right/" : "Bird/Left/") + name, 0.0);
+}
+
+void Bird::update(double dt) {
+    const auto f = static_cast<float>(dt);
+    x += velocityX * f;
+    y += velocityY * f;
+    Actor::update(dt);
+}
+
+void Bird::onRespawn() {
+    if (sprite)
+        sprite->color = 0xFFFFFFFFu;
+    float hx = 0.0f, hy = 0.0f;
+    const bool seen = foekit::heroPosition(*this, hx, hy);
+    const bool heroLeft = seen && x > hx;
+    velocityX = heroLeft ? -100.0f : 100.0f;
+    facing = heroLeft ? Facing::Left : Facing::Right;
+    velocityY = 0.0f;
+    changeState(&fly);
+}
+
+HurtResult Bird::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    if (hurtTimer <= 0.2) {
+        hurtDuration = 0.2;
+        hurtTimer = 0.2;
+    }
+    setState(&dead);
+    return HurtResult::Killed;
+}
+
+namespace {
+const BirdFactory birdFactory;
+EntityFactoryRegistration birdRegistration("Bird", birdFactory);
+} // namespace

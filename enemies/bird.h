@@ -1,0 +1,40 @@
+// The bird: flies level towards the hero and, once the hero is steeply enough above or below it,
+// squawks, draws back and dives, steering at the hero until it has flown past. Any hit kills it.
+#pragma once
+
+#include "world/entity.h"
+#include "world/entity_factory.h"
+#include "world/tilemap.h"
+
+#include <memory>
+#include <string>
+
+class Sprite;
+
+class Bird : public Actor {
+public:
+    // Starts switched off; it first flies when the play scene's range logic activates it.
+    explicit Bird(const Tilemap::MapObject& object);
+    ~Bird() override;
+
+    void init() override;
+    void update(double dt) override;
+    // A fresh flight towards the hero, restarting Fly even when it is already current.
+    void onRespawn() override;
+    HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
+                    float y) override;
+
+    // "Bird/Right/<name>" when facing Right, else "Bird/Left/<name>".
+    void playAnimation(const std::string& name);
+
+    State fly;
+    State startDive;
+    State dive;
+    State dead;
+
+    float velocityX = 0.0f;
+    float velocityY = 0.0f;
+    Sprite* sprite = nullptr;
+};
+
+using BirdFactory = MapObjectFactory<Bird>;

@@ -1,0 +1,139 @@
+#include "enemies/bouncer.h"
+
+#include "enemies/foe_kit.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+
+#include <cmath>
+
+Bouncer::Bouncer(const Tilemap::MapObject& object) : Actor(object) {
+    zoneLeft = static_cast<float>(object.x);
+    zoneRight = static_cast<float>(object.x + object.width);
+    homeX = zoneRight;
+    spawnX = zoneRight;
+    spawnY = static_cast<float>(object.y + object.height);
+    x = spawnX;
+    y = spawnY;
+    // Its boxes never hurt the hero by touch, it runs whatever the distance and stays beaten.
+    hittable = false;
+    deactivateOffscreen = false;
+    respawnsAtSpawn = false;
+}
+
+Bouncer::~Bouncer() = default;
+
+void Bouncer::init() {
+    if (scene)
+        sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 103);
+    buildStates();
+    setState(&sentry);
+}
+
+void Bouncer::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play((facing == Facing::Left ? "Bouncer/Left/" : "Bouncer/Right/") + name, 0.0);
+}
+
+void Bouncer::update(double dt) {
+    x += velocityX * static_cast<float>(dt);
+    Actor::update(dt);
+}
+
+HurtResult Bouncer::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    if (hurtTimer > 0.0)
+        return HurtResult::Ignored;
+    if (hitPoints == FullHitPoints)
+        setState(&chase);
+    if (sprite)
+        sprite->flashTimer = FlashSeconds;
+    --hitPoints;
+    if (hitPoints > 0) {
+        hurtDuration = FlashSeconds;
+        hurtTimer = FlashSeconds;
+        return HurtResult::Hurt;
+    }
+    setState(&dead);
+    return HurtResult::Killed;
+}
+
+void Bouncer::buildStates() {
+    sentry.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (foekit::heroPosition(*this, hx, hy) && zoneLeft < hx && hx < zoneRight) {
+            if (GameplayScene* play = foekit::playScene(*this))
+                play->setArenaLock(true, false);
+            return &wait;
+        }
+        return &sentry;
+    };
+
+    wait.onEnter = [this] { playAnimation("Idle"); };
+
+    guard.onEnter = [this] { playAnimation("Idle"); };
+    guard.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (foekit::heroPosition(*this, hx, hy) && std::fabs(hx - x) < 60.0f)
+            return &chase;
+        return &guard;
+    };
+
+    chase.onEnter = [this] {
+        float hx = x, hy = y;
+        foekit::heroPosition(*this, hx, hy);
+        velocityX = x > hx ? -100.0f : 100.0f;
+        playAnimation("Run");
+    };
+    chase.update = [this](double) -> State* {
+        if (std::fabs(x - homeX) > 256.0f)
+            return &walkBack;
+        float hx = 0.0f, hy = 0.0f;
+        if (!foekit::heroPosition(*this, hx, hy))
+            return &chase;
+        // Turning changes the look only; the run keeps the direction it began with.
+        if (x > hx && facing == Facing::Right) {
+            facing = Facing::Left;
+            playAnimation("Run");
+        } else if (x < hx && facing == Facing::Left) {
+            facing = Facing::Right;
+            playAnimation("Run");
+        }
+        return std::fabs(hx - x) < 40.0f ? &kick : &chase;
+    };
+
+    kick.onEnter = [this] { playAnimation("Kick"); };
+    kick.update = [this](double dt) -> State* {
+        velocityX -= 4.0f * velocityX * static_cast<float>(dt);
+        if (stateTime > 1.5)
+            return std::fabs(x - homeX) > 80.0f ? &walkBack : &chase;
+        return &kick;
+    };
+
+    walkBack.onEnter = [this] {
+        facing = Facing::Right;
+        playAnimation("Run");
+        velocityX = 100.0f;
+    };
+    walkBack.update = [this](double) -> State* {
+        if (x > homeX) {
+            x = homeX;
+            velocityX = 0.0f;
+            facing = Facing::Left;
+            return &guard;
+        }
+        return &walkBack;
+    };
+
+    dead.onEnter = [this] {
+        if (GameplayScene* play = foekit::playScene(*this))
+            play->setArenaLock(false, false);
+        foekit::playDeathBlip();
+        foekit::emitGroundFlash(*this, x, y);
+        foekit::switchOff(*this);
+    };
+}
+
+namespace {
+const BouncerFactory bouncerFactory;
+EntityFactoryRegistration bouncerRegistration("Bouncer", bouncerFactory);
+} // namespace

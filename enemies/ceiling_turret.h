@@ -1,0 +1,51 @@
+// The ceiling turret: a gun on a ceiling running a fixed cycle whatever the hero does. Hidden, it
+// lowers itself, fires two fans of five small bullets downwards, pauses and retracts. Any hit
+// destroys it with a burst of flashes and sparks.
+#pragma once
+
+#include "world/entity.h"
+#include "world/entity_factory.h"
+#include "world/tilemap.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Sprite;
+
+class CeilingTurret : public Actor {
+public:
+    static constexpr float BulletSpeed = 140.0f;
+    static constexpr float MuzzleDrop = 8.0f; // bullets start this far below the turret
+
+    // Starts switched off, with no state, until the range logic activates it.
+    explicit CeilingTurret(const Tilemap::MapObject& object);
+    ~CeilingTurret() override;
+
+    void init() override;
+    // Restarts the cycle at Hidden, even when Hidden is current.
+    void onRespawn() override;
+    // Every hit destroys it.
+    HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
+                    float y) override;
+
+    // "CeilingTurret/<name>".
+    void playAnimation(const std::string& name);
+
+    State hidden;
+    State revealing;
+    State firing;
+    State cooldown;
+    State hiding;
+    State dead;
+
+    Sprite* sprite = nullptr;
+    std::int32_t volleyCount = 0;
+
+private:
+    // Five bullets from straight right round through straight down to straight left.
+    void fireVolley();
+    void burst();
+};
+
+using CeilingTurretFactory = MapObjectFactory<CeilingTurret>;

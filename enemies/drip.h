@@ -1,0 +1,60 @@
+// Two small ballistic hazards that harm the hero only through their frames' boxes and ignore
+// hits. A Drip forms, falls until it meets any collision tile, splashes and forms again at its
+// spawn point on a fixed cycle whose phase "delay" sets. An Ember tosses a flickering spark up in
+// a random arc whenever it is on screen and has rested a second; the spark is its sprite, moved
+// relative to the ember, which stays put.
+#pragma once
+
+#include "world/entity.h"
+#include "world/entity_factory.h"
+
+#include <string>
+
+class Sprite;
+
+class Drip : public Actor {
+public:
+    // "delay" (0 s) shifts the phase; it runs off screen too.
+    explicit Drip(const Tilemap::MapObject& object);
+
+    void init() override;
+    // Own motion (velocity and gravity), then the state machine.
+    void update(double dt) override;
+    // Sprite white, waiting again (the position is reset only by a landing).
+    void onRespawn() override;
+
+    // "Drip/" + name.
+    void playAnimation(const std::string& name);
+
+    State waiting;
+    State start;
+    State descent;
+    State landing;
+    float velocityX = 0.0f;
+    float velocityY = 0.0f;
+    float gravity = 0.0f;
+    float delay = 0.0f;
+    Sprite* sprite = nullptr;
+
+private:
+    void halt();
+};
+
+class Ember : public Actor {
+public:
+    explicit Ember(const Tilemap::MapObject& object);
+
+    void init() override;
+    // Moves the spark (the sprite's offset), then the state machine.
+    void update(double dt) override;
+
+    State resting;
+    State tossed;
+    float velocityX = 0.0f; // of the spark
+    float velocityY = 0.0f;
+    float gravity = 0.0f;
+    Sprite* sprite = nullptr;
+
+private:
+    void toss();
+};

@@ -1,0 +1,45 @@
+// The drone hatch: a floor hatch with a drone inside. When the hero comes near and above the
+// hatch, its doors open, the drone comes out and rises smoothly to the top of the map rectangle,
+// where it hovers with a slight bob. A hit blows the drone up; a second later a new one comes out.
+// The hatch itself cannot be destroyed.
+#pragma once
+
+#include "world/entity.h"
+#include "world/entity_factory.h"
+#include "world/tilemap.h"
+
+#include <memory>
+
+class Sprite;
+
+class Drone : public Actor {
+public:
+    // Stands at the bottom centre of its rectangle; the rectangle's top is the hover height.
+    explicit Drone(const Tilemap::MapObject& object);
+    ~Drone() override;
+
+    // Background, doors and (empty) body sprites; no state yet.
+    void init() override;
+    void onRespawn() override;
+    // Blows the drone up; the hatch answers Hurt and is never killed.
+    HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
+                    float y) override;
+
+    State closed;
+    State opening;
+    State rising;
+    State hovering;
+    State wrecked;
+
+    float top = 0.0f;
+    float bottom = 0.0f;
+    Sprite* background = nullptr;
+    Sprite* doors = nullptr;
+    Sprite* body = nullptr; // placed relative to the hatch
+
+private:
+    void startOpening();
+    void stopBody();
+};
+
+using DroneFactory = MapObjectFactory<Drone>;

@@ -1,0 +1,144 @@
+#include "enemies/flamethrower.h"
+
+#include "enemies/hazard_kit.h"
+#include "engine/audio.h"
+#include "game/qorva.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/prop_support.h"
+
+namespace {
+
+const MapObjectFactory<Flamethrower> flamethrowerFactory;
+const EntityFactoryRegistration flamethrowerRegistration("Flamethrower", flamethrowerFactory);
+
+// The reach: (dx)² + (3 dy)² below 144².
+constexpr float kReachSquared = 20736.0f;
+
+} // namespace
+
+Flamethrower::Flamethrower(const Tilemap::MapObject& object) : Actor(object) {
+    facing = object.getString("direction", "right") == "right" ? Facing::Right : Facing::Left;
+    active = false; // no components yet, so no caches to mark
+
+    runIn.onEnter = [this] {
+        if (sprite)
+            sprite->x = facing == Facing::Left ? 80.0f : -80.0f;
+        playAnimation("Run");
+    };
+    runIn.update = [this](double) -> State* {
+        if (stateTime >= 1.0) {
+            if (sprite)
+                sprite->x = 0.0f;
+            playAnimation("Crouch");
+            return &crouch;
+        }
+        const auto left = static_cast<float>(1.0 - stateTime);
+        if (sprite)
+            sprite->x = (facing == Facing::Right ? -80.0f : 80.0f) * left * left;
+        return &runIn;
+    };
+    crouch.onEnter = [this] {
+        if (sprite)
+            sprite->depth = 45;
+    };
+    crouch.update = [this](double) { return stateTime > 0.75 ? &stop : &crouch; };
+    idle.onEnter = [this] { playAnimation("Idle"); };
+    idle.update = [this](double) { return updateIdle(); };
+    ready.onEnter = [this] { playAnimation("Ready"); };
+    ready.update = [this](double) { return stateTime > 0.6 ? &flame : &ready; };
+    // The flame itself is what the atlas shows after "Ready".
+    flame.onEnter = [this] {
+        if (voice)
+            voice->play(false);
+    };
+    flame.update = [this](double) -> State* {
+        if (stateTime > 2.4) {
+            if (voice)
+                voice->stop();
+            return &stop;
+        }
+        return &flame;
+    };
+    stop.onEnter = [this] { playAnimation("Stop"); };
+    stop.update = [this](double) -> State* {
+        turnTowardHero();
+        return stateTime > 1.15 ? &idle : &stop;
+    };
+    dying.onEnter = [this] { die(); };
+}
+
+Flamethrower::~Flamethrower() {
+    voice.reset();
+}
+
+void Flamethrower::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play(std::string("Flamer/") + hazkit::sideName(facing) + "/" + name, 0.0);
+}
+
+void Flamethrower::init() {
+    if (scene)
+        sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 103);
+    voice.reset();
+    if (gameInstance && gameInstance->audio)
+        voice = gameInstance->audio->getSound("audio/flamethrower.wav")->createInstance(0);
+}
+
+void Flamethrower::onRespawn() {
+    float hx = 0.0f, hy = 0.0f;
+    if (hazkit::heroPosition(*this, hx, hy))
+        facing = hazkit::facingToward(*this, hx);
+    changeState(&idle);
+}
+
+void Flamethrower::release(double) {
+    deactivateOffscreen = false;
+    if (sprite)
+        sprite->depth = 160;
+    setState(&runIn);
+    Entity::activate();
+}
+
+HurtResult Flamethrower::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    setState(&dying);
+    return HurtResult::Killed;
+}
+
+bool Flamethrower::turnTowardHero() {
+    float hx = 0.0f, hy = 0.0f;
+    if (!hazkit::heroPosition(*this, hx, hy))
+        return false;
+    if (facing == Facing::Left && hx > x)
+        facing = Facing::Right;
+    else if (facing == Facing::Right && x > hx)
+        facing = Facing::Left;
+    else
+        return false;
+    playAnimation("Reverse");
+    stateTime = 0.0;
+    return true;
+}
+
+State* Flamethrower::updateIdle() {
+    if (stateTime <= 0.25)
+        return &idle;
+    float hx = 0.0f, hy = 0.0f;
+    if (!hazkit::heroPosition(*this, hx, hy))
+        return &idle;
+    const float dx = x - hx;
+    const float dy = 3.0f * (y - hy);
+    // It flames the way it faces; it does not turn first.
+    if (dx * dx + dy * dy < kReachSquared)
+        return &ready;
+    turnTowardHero();
+    return &idle;
+}
+
+void Flamethrower::die() {
+    if (voice)
+        voice->stop();
+    hazkit::playMenuSound();
+    hazkit::groundFlash(*this, x, y);
+    hazkit::deactivate(*this);
+}

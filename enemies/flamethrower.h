@@ -1,0 +1,50 @@
+// A foe with a short-range flamethrower. It stands in place turning toward a far hero; when the
+// hero comes within its reach (an ellipse 144 px across each side, 48 px up and down) it readies,
+// flames for 2.4 s with a sound, stops and starts over. Any hit kills it. It starts switched off
+// until the play scene brings it into range; release makes it run in from the side instead.
+#pragma once
+
+#include "engine/sound.h"
+#include "world/entity.h"
+#include "world/entity_factory.h"
+
+#include <memory>
+#include <string>
+
+class Sprite;
+
+class Flamethrower : public Actor {
+public:
+    // Facing from "direction": "right" exactly gives Right, anything else Left. Starts inactive.
+    explicit Flamethrower(const Tilemap::MapObject& object);
+    // The flame sound goes before the states.
+    ~Flamethrower() override;
+
+    void init() override;
+    // Runs in from the side (sliding its picture 80 px in over a second), crouches, then cycles.
+    void release(double delay) override;
+    // Faces the hero and waits.
+    void onRespawn() override;
+    // Any hit kills.
+    HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
+                    float y) override;
+
+    // "Flamer/<side>/" + name.
+    void playAnimation(const std::string& name);
+
+    State runIn;
+    State crouch;
+    State idle;
+    State ready;
+    State flame;
+    State stop;
+    State dying;
+    std::unique_ptr<SoundInstance> voice; // the flame sound
+    Sprite* sprite = nullptr;
+
+private:
+    State* updateIdle();
+    // Turns toward the hero ("Reverse", state clock restarted); false when no turn was needed.
+    bool turnTowardHero();
+    void die();
+};

@@ -1,0 +1,82 @@
+#include "enemies/fly.h"
+
+#include "enemies/hazard_kit.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+#include "world/prop_support.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+std::unique_ptr<Entity> makeFly(Facing facing, float x, float y) {
+    return std::make_unique<Fly>(static_cast<int>(facing), x, y);
+}
+
+// The play scene's "Flies" triggers build their flies through this hook.
+[[maybe_unused]] const bool flyInstalled = [] {
+    GameplayScene::flyMaker() = &makeFly;
+    return true;
+}();
+
+} // namespace
+
+Fly::Fly(int facingValue, float startX, float startY) : Actor(startX, startY) {
+    facing = static_cast<Facing>(facingValue);
+    respawnsWhenKilled = true;
+    flying.onEnter = [this] {
+        if (!sprite)
+            return;
+        if (facing == Facing::None)
+            sprite->play("Fly", 0.0);
+        else
+            sprite->play(std::string("Fly/") + hazkit::sideName(facing) + "/Fly", 0.0);
+    };
+    flying.update = [this](double) { return updateFlying(); };
+    dying.onEnter = [this] {
+        hazkit::playMenuSound();
+        hazkit::explosion(*this, x, y);
+        hazkit::remove(*this);
+    };
+}
+
+void Fly::init() {
+    if (scene)
+        sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 10);
+    setState(&flying);
+}
+
+void Fly::onRespawn() {
+    float hx = 0.0f, hy = 0.0f;
+    if (hazkit::heroPosition(*this, hx, hy))
+        facing = hazkit::facingToward(*this, hx);
+    changeState(&flying);
+}
+
+HurtResult Fly::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    setState(&dying);
+    return HurtResult::Killed;
+}
+
+State* Fly::updateFlying() {
+    // Placed from the clock, not integrated: 20π px/s across, a 32-px bob starting at the top.
+    const double t = stateTime;
+    x = spawnX + hazkit::facingSign(facing) * static_cast<float>(t * kPi * 2.0 * 10.0);
+    y = spawnY - static_cast<float>(std::cos(t * 3.0) * 32.0);
+
+    float hx = 0.0f, hy = 0.0f;
+    if (hazkit::heroPosition(*this, hx, hy)) {
+        const bool passed =
+            (facing == Facing::Left && hx > x) || (facing == Facing::Right && x > hx);
+        if (!passed && std::fabs(y - hy) <= 128.0f)
+            return &flying;
+    }
+    if (!hazkit::inView(*this, x, y))
+        hazkit::remove(*this);
+    return &flying;
+}

@@ -1,0 +1,104 @@
+#include "enemies/gator.h"
+
+#include "enemies/hazard_kit.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/particles.h"
+#include "world/prop_support.h"
+
+#include <cmath>
+
+namespace {
+
+const MapObjectFactory<Gator> gatorFactory;
+const EntityFactoryRegistration gatorRegistration("Gator", gatorFactory);
+
+} // namespace
+
+Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
+    submerged.onEnter = [this] { stopSprite(); };
+    submerged.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (hazkit::heroPosition(*this, hx, hy) && std::fabs(x - hx) < 96.0f)
+            return &surfaced;
+        return &submerged;
+    };
+    surfaced.onEnter = [this] {
+        float hx = 0.0f, hy = 0.0f;
+        if (hazkit::heroPosition(*this, hx, hy))
+            facing = hazkit::facingToward(*this, hx);
+        playAnimation("Surface");
+    };
+    surfaced.update = [this](double) -> State* {
+        if (stateTime <= 0.3)
+            return &surfaced;
+        float hx = 0.0f, hy = 0.0f;
+        if (!hazkit::heroPosition(*this, hx, hy))
+            return &surfaced;
+        // A cone above it: within 48 px up or down, and across closer than the height above
+        // (measured from 4 px below its y) over 1.05.
+        if (std::fabs(y - hy) < 48.0f && std::fabs(y + 4.0f - hy) / 1.05f > std::fabs(x - hx))
+            return &pounce;
+        return &surfaced;
+    };
+    pounce.onEnter = [this] {
+        playAnimation("Pounce");
+        hazkit::playSound("gator");
+    };
+    pounce.update = [this](double) -> State* {
+        if (stateTime > 0.8) {
+            splash();
+            return &splashdown;
+        }
+        return &pounce;
+    };
+    splashdown.update = [this](double) { return stateTime > 1.0 ? &submerged : &splashdown; };
+    dying.onEnter = [this] {
+        if (hurtTimer <= 1.0) {
+            hurtDuration = 1.0;
+            hurtTimer = 1.0;
+        }
+        stopSprite();
+        hazkit::playMenuSound();
+        hazkit::groundFlash(*this, x, y);
+    };
+    dying.update = [this](double) { return stateTime > 3.0 ? &submerged : &dying; };
+}
+
+void Gator::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play(std::string("Gator/") + hazkit::sideName(facing) + "/" + name, 0.0);
+}
+
+void Gator::stopSprite() {
+    if (sprite)
+        sprite->play("", 0.0);
+}
+
+void Gator::init() {
+    if (scene)
+        sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 103);
+    setState(&submerged);
+}
+
+void Gator::onRespawn() {
+    if (sprite)
+        sprite->color = 0xFFFFFFFFu;
+    float hx = 0.0f, hy = 0.0f;
+    if (hazkit::heroPosition(*this, hx, hy))
+        facing = hazkit::facingToward(*this, hx);
+    setState(&submerged);
+}
+
+HurtResult Gator::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    setState(&dying);
+    return HurtResult::Killed;
+}
+
+void Gator::splash() {
+    hazkit::playSound("splash03");
+    ParticleEmitter emitter(hazkit::particles(*this), "Particles/Splash", ParticleEmitter::Circle);
+    emitter.particleDepth = 51;
+    emitter.options |= ParticleEmitter::AnimateOption;
+    emitter.emit(x, y, 0.0f);
+}

@@ -1,0 +1,160 @@
+#include "enemies/gunner.h"
+
+#include "enemies/hazard_kit.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/projectile.h"
+#include "world/prop_support.h"
+
+#include <cmath>
+
+namespace {
+
+const MapObjectFactory<Gunner> gunnerFactory;
+const EntityFactoryRegistration gunnerRegistration("Gunner", gunnerFactory);
+
+constexpr float kRange = 192.0f;
+constexpr float kBand = 32.0f;
+
+} // namespace
+
+Gunner::Gunner(const Tilemap::MapObject& object) : Actor(object) {
+    facing = object.getString("direction", "right") == "right" ? Facing::Right : Facing::Left;
+    falling.update = [this](double) { return updateFalling(); };
+    idle.update = [this](double) { return updateIdle(); };
+    ready.onEnter = [this] { playAnimation("Ready"); };
+    ready.update = [this](double) { return stateTime > 0.5 ? &firing : &ready; };
+    firing.onEnter = [this] { fire(); };
+    firing.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (hazkit::heroPosition(*this, hx, hy))
+            turnTowardHero(hx);
+        if (stateTime > 1.0) {
+            playAnimation("Idle");
+            return &idle;
+        }
+        return &firing;
+    };
+    dying.onEnter = [this] { die(); };
+}
+
+void Gunner::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play(std::string("Gunner/") + hazkit::sideName(facing) + "/" + name, 0.0);
+}
+
+void Gunner::init() {
+    if (scene)
+        sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 103);
+    playAnimation("Idle");
+    setState(&idle);
+}
+
+void Gunner::update(double dt) {
+    const auto f = static_cast<float>(dt);
+    x += velocityX * f;
+    y += (gravity * f * 0.5f + velocityY) * f;
+    velocityY += gravity * f;
+    Actor::update(dt);
+}
+
+void Gunner::release(double) {
+    if (sprite)
+        sprite->depth = 160;
+    velocityY = -130.0f;
+    gravity = 600.0f;
+    velocityX = facing == Facing::Left ? -120.0f : 120.0f;
+    playAnimation("FallArena");
+    setState(&falling);
+}
+
+void Gunner::onRespawn() {
+    float hx = 0.0f, hy = 0.0f;
+    if (hazkit::heroPosition(*this, hx, hy))
+        facing = hazkit::facingToward(*this, hx);
+    playAnimation("Idle");
+    changeState(&idle);
+}
+
+HurtResult Gunner::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    setState(&dying);
+    return HurtResult::Killed;
+}
+
+bool Gunner::turnTowardHero(float heroX) {
+    if (facing == Facing::Left && heroX > x)
+        facing = Facing::Right;
+    else if (facing == Facing::Right && x > heroX)
+        facing = Facing::Left;
+    else
+        return false;
+    playAnimation("Reverse");
+    stateTime = 0.0;
+    return true;
+}
+
+State* Gunner::updateFalling() {
+    // Once coming down it passes in front of the scenery it dropped behind.
+    if (velocityY > 0.0f && sprite && sprite->depth > 53)
+        sprite->depth = 53;
+    if (!hazkit::solidAt(*this, x, y))
+        return &falling;
+    velocityX = 0.0f;
+    velocityY = 0.0f;
+    gravity = 0.0f;
+    y = std::floor(y / 16.0f) * 16.0f;
+    float hx = 0.0f, hy = 0.0f;
+    const bool seen = hazkit::heroPosition(*this, hx, hy);
+    if (seen && facing == Facing::Left && hx > x) {
+        facing = Facing::Right;
+        playAnimation("Reverse");
+    } else if (seen && facing == Facing::Right && x > hx) {
+        facing = Facing::Left;
+        playAnimation("Reverse");
+    } else {
+        playAnimation("Idle");
+    }
+    return &idle;
+}
+
+State* Gunner::updateIdle() {
+    if (stateTime <= 0.25)
+        return &idle;
+    float hx = 0.0f, hy = 0.0f;
+    if (!hazkit::heroPosition(*this, hx, hy))
+        return &idle;
+    turnTowardHero(hx);
+    if (!(hy > y - kBand && hy <= y + kBand))
+        return &idle;
+    if (!(std::fabs(x - hx) < kRange))
+        return &idle;
+    // The line of fire at gun height, cell by cell from the Gunner toward the hero.
+    const float lineY = y - 24.0f;
+    if (facing == Facing::Right && hx > x) {
+        for (float px = x; hx > px; px += 16.0f)
+            if (hazkit::solidAt(*this, px, lineY))
+                return &idle;
+    } else if (facing == Facing::Left && hx < x) {
+        for (float px = x; px > hx; px -= 16.0f)
+            if (hazkit::solidAt(*this, px, lineY))
+                return &idle;
+    }
+    return &ready;
+}
+
+void Gunner::fire() {
+    hazkit::playSound("gun");
+    playAnimation("Fire");
+    if (!scene)
+        return;
+    if (facing == Facing::Left)
+        scene->spawn<Bullet>(std::uint8_t{0}, x - 18.0f, y - 28.0f, 3.1415927f, 300.0f);
+    else
+        scene->spawn<Bullet>(std::uint8_t{0}, x + 18.0f, y - 28.0f, 0.0f, 300.0f);
+}
+
+void Gunner::die() {
+    hazkit::playMenuSound();
+    hazkit::groundFlash(*this, x, y);
+    hazkit::deactivate(*this);
+}

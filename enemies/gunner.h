@@ -1,0 +1,50 @@
+// A standing rifle foe: it turns to face the hero and, when the hero stands roughly level with it,
+// near and in a clear line of fire, raises its gun, fires one small bullet and lowers it again.
+// Any hit kills it. A container may also drop it in on a ballistic arc (release).
+#pragma once
+
+#include "world/entity.h"
+#include "world/entity_factory.h"
+
+#include <string>
+
+class Sprite;
+
+class Gunner : public Actor {
+public:
+    // Facing from "direction": "right" exactly gives Right, anything else Left.
+    explicit Gunner(const Tilemap::MapObject& object);
+
+    void init() override;
+    // Own motion (velocity and gravity), then the state machine.
+    void update(double dt) override;
+    // Drops in from above: a rise at 130 px/s under 600 px/s², 120 px/s forward.
+    void release(double delay) override;
+    // Faces the hero and waits.
+    void onRespawn() override;
+    // Any hit kills.
+    HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
+                    float y) override;
+
+    // "Gunner/<side>/" + name.
+    void playAnimation(const std::string& name);
+
+    State falling;
+    State idle;
+    State ready;
+    State firing;
+    State dying;
+    float velocityX = 0.0f;
+    float velocityY = 0.0f;
+    float gravity = 0.0f;
+    Sprite* sprite = nullptr;
+
+private:
+    State* updateFalling();
+    State* updateIdle();
+    // Turns toward the hero (playing "Reverse" and restarting the state clock); false when no
+    // turn was needed.
+    bool turnTowardHero(float heroX);
+    void fire();
+    void die();
+};

@@ -1,0 +1,126 @@
+#include "enemies/hazard_kit.h"
+
+#include "game/qorva.h"
+#include "hero/player.h"
+#include "world/gameplay_scene.h"
+#include "world/prop_support.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace hazkit {
+
+float facingSign(Facing facing) {
+    switch (facing) {
+    case Facing::Left:
+        return -1.0f;
+    case Facing::Right:
+        return 1.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+const char* sideName(Facing facing) {
+    return facing == Facing::Left ? "Left" : "Right";
+}
+
+Facing facingToward(const Actor& actor, float x) {
+    return actor.x > x ? Facing::Left : Facing::Right;
+}
+
+GameplayScene* playScene(const Entity& entity) {
+    return gameplaySceneOf(entity);
+}
+
+bool heroPosition(const Entity& entity, float& x, float& y) {
+    GameplayScene* scene = playScene(entity);
+    if (!scene || !scene->player)
+        return false;
+    x = scene->player->x;
+    y = scene->player->y;
+    return true;
+}
+
+std::int32_t tileAt(const Entity& entity, float x, float y) {
+    GameplayScene* scene = playScene(entity);
+    return scene ? scene->getCollisionTile(x, y) : 0;
+}
+
+bool solidAt(const Entity& entity, float x, float y) {
+    return props::solidAt(entity, x, y);
+}
+
+float tileWidth(const Entity& entity) {
+    GameplayScene* scene = playScene(entity);
+    const Tilemap* map = scene ? scene->tilemap.get() : nullptr;
+    return map && map->tilewidth > 0 ? static_cast<float>(map->tilewidth) : 16.0f;
+}
+
+float tileHeight(const Entity& entity) {
+    GameplayScene* scene = playScene(entity);
+    const Tilemap* map = scene ? scene->tilemap.get() : nullptr;
+    return map && map->tileheight > 0 ? static_cast<float>(map->tileheight) : 16.0f;
+}
+
+bool inView(const Entity& entity, float x, float y) {
+    GameplayScene* scene = playScene(entity);
+    if (!scene)
+        return true;
+    const float cx = scene->camera.position.x;
+    const float cy = scene->camera.position.y;
+    return cx - 200.0f <= x && x <= cx + 200.0f && cy - 112.0f <= y && y <= cy + 112.0f;
+}
+
+ParticleSystem* particles(const Entity& entity) {
+    GameplayScene* scene = playScene(entity);
+    return scene ? &scene->particles : nullptr;
+}
+
+void groundFlash(const Entity& entity, float x, float y) {
+    if (GameplayScene* scene = playScene(entity))
+        scene->groundFlashEmitter.emit(x, y, 0.0f);
+}
+
+void explosion(const Entity& entity, float x, float y) {
+    if (GameplayScene* scene = playScene(entity))
+        scene->explosionEmitter.emit(x, y, 0.0f);
+}
+
+void playSound(const std::string& name) {
+    props::playEffect(name);
+}
+
+void playMenuSound() {
+    if (gameInstance)
+        gameInstance->playHitSound();
+}
+
+void deactivate(Entity& entity) {
+    props::deactivate(entity);
+}
+
+void remove(Entity& entity) {
+    props::giveUp(entity);
+}
+
+std::uint32_t nextRandom(std::uint32_t& seed) {
+    std::uint32_t s = seed;
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    seed = s;
+    return s;
+}
+
+double nextUnit(std::uint32_t& seed) {
+    return static_cast<double>(nextRandom(seed)) / 4294967295.0;
+}
+
+std::uint32_t floatBits(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+} // namespace hazkit

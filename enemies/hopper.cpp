@@ -1,0 +1,209 @@
+#include "enemies/hopper.h"
+
+#include "enemies/foe_kit.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+
+#include <cmath>
+
+Hopper::Hopper(float feetX, float feetY) : Actor(feetX, feetY) {
+    randomSeed = Seed;
+
+    auto settle = [this] {
+        playAnimation("Idle");
+        velocityX = velocityY = gravity = 0.0f;
+    };
+    fall.onEnter = settle;
+    fall.update = [this](double) -> State* {
+        if (stateTime > releaseDelay)
+            gravity = Gravity;
+        if (solid(x, y)) {
+            y = std::floor(y / foekit::tileHeight(*this)) * foekit::tileHeight(*this);
+            return &airborne;
+        }
+        return &fall;
+    };
+
+    wait.onEnter = settle;
+    wait.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (foekit::heroPosition(*this, hx, hy) && x - 112.0f < hx && hx < x + 112.0f &&
+            y - 64.0f < hy && hy < y + 16.0f) {
+            faceHero();
+            foekit::playSound("tech-jump");
+            playAnimation("Jump");
+            return &airborne;
+        }
+        return &wait;
+    };
+
+    landed.update = [this](double) -> State* {
+        if (stateTime > 0.2) {
+            faceHero();
+            foekit::playSoundPitched("tech-jump", 0.5f);
+            playAnimation("Jump");
+            return &airborne;
+        }
+        return &landed;
+    };
+
+    airborne.onEnter = [this] { startJump(); };
+    airborne.update = [this](double) -> State* {
+        if (probeCeiling())
+            velocityY *= 0.5f;
+        if (probeFloor()) {
+            velocityX *= 0.8f;
+            velocityY *= -0.2f;
+            playAnimation("Idle");
+            if (std::fabs(velocityY) < 20.0f) {
+                velocityX = velocityY = gravity = 0.0f;
+                faceHero();
+                return &landed;
+            }
+        }
+        if (probeWall() != 0)
+            velocityX *= -0.2f;
+        return &airborne;
+    };
+
+    dying.onEnter = [this] {
+        if (hurtTimer <= 1.0) {
+            hurtDuration = 1.0;
+            hurtTimer = 1.0;
+        }
+        foekit::playDeathBlip();
+        playAnimation("Idle");
+        if (gravity != 0.0f)
+            foekit::emitExplosion(*this, x, y - 8.0f);
+        else
+            foekit::emitGroundFlash(*this, x, y);
+        velocityX = velocityY = gravity = 0.0f;
+        foekit::switchOff(*this);
+    };
+}
+
+Hopper::~Hopper() = default;
+
+void Hopper::init() {
+    if (scene)
+        sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 53);
+}
+
+void Hopper::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play((facing == Facing::Left ? "Hopper/Left/" : "Hopper/Right/") + name, 0.0);
+}
+
+void Hopper::faceHero() {
+    float hx = 0.0f, hy = 0.0f;
+    if (foekit::heroPosition(*this, hx, hy))
+        facing = x > hx ? Facing::Left : Facing::Right;
+}
+
+bool Hopper::solid(float px, float py) const {
+    return foekit::solidAt(*this, px, py);
+}
+
+void Hopper::update(double dt) {
+    const auto f = static_cast<float>(dt);
+    const float old = velocityY;
+    velocityY = old + gravity * f;
+    x += velocityX * f;
+    y += (gravity * f * 0.5f + old) * f;
+    if (foekit::tileAt(*this, x, y) == 3) {
+        static const qel::Atlas::Hitbox noBox{};
+        hurt(sprite, noBox, 1, x, y);
+    }
+    Actor::update(dt);
+}
+
+void Hopper::release(double delay) {
+    releaseDelay = delay;
+    released = true;
+    faceHero();
+    setState(&fall);
+}
+
+void Hopper::onRespawn() {
+    if (sprite)
+        sprite->color = 0xFFFFFFFFu;
+    faceHero();
+    changeState(&wait);
+}
+
+HurtResult Hopper::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    setState(&dying);
+    return HurtResult::Killed;
+}
+
+void Hopper::startJump() {
+    gravity = Gravity;
+    const std::uint32_t first = foekit::nextRandom(randomSeed);
+    velocityY = first < 0x55555555u ? -190.0f : -95.0f;
+    float hx = x, hy = y;
+    foekit::heroPosition(*this, hx, hy);
+    if (x - 96.0f > hx) {
+        velocityX = -120.0f;
+        return;
+    }
+    if (hx > x + 96.0f) {
+        velocityX = 120.0f;
+        return;
+    }
+    const std::uint32_t second = foekit::nextRandom(randomSeed);
+    if (x - 48.0f > hx)
+        velocityX = second < 0x3FFFFFFFu ? -102.0f : -120.0f;
+    else if (hx > x + 48.0f)
+        velocityX = second < 0x3FFFFFFFu ? 102.0f : 120.0f;
+    else
+        velocityX = second < 0x7FFFFFFFu ? -60.0f : 60.0f;
+}
+
+bool Hopper::probeCeiling() {
+    if (velocityY >= 0.0f)
+        return false;
+    if (!solid(prevX - 5.0f, y - 15.0f) && !solid(prevX + 5.0f, y - 15.0f))
+        return false;
+    const float th = foekit::tileHeight(*this);
+    y = std::ceil((y - 15.0f) / th) * th + 15.0f;
+    return true;
+}
+
+bool Hopper::probeFloor() {
+    if (!solid(prevX - 5.0f, y) && !solid(prevX + 5.0f, y))
+        return false;
+    const float th = foekit::tileHeight(*this);
+    y = std::floor(y / th) * th;
+    return true;
+}
+
+int Hopper::probeWall() {
+    const float tw = foekit::tileWidth(*this);
+    if (velocityX < 0.0f) {
+        if (solid(x - 6.0f, prevY - 14.0f) || solid(x - 6.0f, prevY - 1.0f)) {
+            x = std::ceil((x - 6.0f) / tw) * tw + 6.0f;
+            return -1;
+        }
+    } else if (velocityX > 0.0f) {
+        if (solid(x + 6.0f, prevY - 14.0f) || solid(x + 6.0f, prevY - 1.0f)) {
+            x = std::floor((x + 6.0f) / tw) * tw - 6.0f;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+HopperFactory::HopperFactory() {
+    EntityFactory::registry()["Hopper"] = this;
+}
+
+std::unique_ptr<Entity> HopperFactory::create(const Tilemap::MapObject& object) const {
+    auto hopper =
+        std::make_unique<Hopper>(static_cast<float>(object.x), static_cast<float>(object.y));
+    foekit::switchOff(*hopper);
+    return hopper;
+}
+
+namespace {
+HopperFactory hopperFactory;
+}

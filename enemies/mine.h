@@ -1,0 +1,53 @@
+// The land mine. The hero's touch does not hurt but trips it: it blips, shows its tripped look
+// and 0.8 s later explodes with a ground flash and five pieces of shrapnel thrown upwards in a
+// fan, which fall back and hurt the hero. An attack sets it off at once. Exploded, it shows
+// nothing until it respawns.
+#pragma once
+
+#include "world/entity.h"
+#include "world/entity_factory.h"
+#include "world/tilemap.h"
+
+#include <memory>
+#include <string>
+
+class Sprite;
+
+class Mine : public Actor {
+public:
+    static constexpr double FuseSeconds = 0.8;
+    static constexpr int ShrapnelCount = 5;
+
+    // Seeded from its position and switched off until the range logic activates it.
+    explicit Mine(const Tilemap::MapObject& object);
+    ~Mine() override;
+
+    void init() override;
+    // Both arm the mine (the delay is of no use to it).
+    void release(double delay) override;
+    void onRespawn() override;
+    // Sets it off at once.
+    HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
+                    float y) override;
+    // The hero's touch trips it and never hurts the hero.
+    bool acceptHit(Sprite* sprite, const qel::Atlas::Hitbox& box) override;
+
+    // "Mine/<name>".
+    void playAnimation(const std::string& name);
+    // Flash, sound and shrapnel; only while exploding.
+    void explode();
+
+    State armed;
+    State tripped;
+    State exploding;
+    Sprite* sprite = nullptr;
+
+private:
+    void buildStates();
+};
+
+class MineFactory : public EntityFactory {
+public:
+    MineFactory();
+    std::unique_ptr<Entity> create(const Tilemap::MapObject& object) const override;
+};

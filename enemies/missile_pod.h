@@ -1,0 +1,64 @@
+// A launcher hung above the hero's path. When the hero first passes below it, it opens and
+// launches a homing missile, closes, and opens again each time its last missile is gone. It
+// cannot be hurt. The missile accelerates, steers toward the hero trailing smoke, bursts on a
+// solid tile or on touching the hero, and leaves play once it is out of view.
+#pragma once
+
+#include "world/entity.h"
+#include "world/entity_factory.h"
+#include "world/particles.h"
+
+#include <string>
+
+class MissilePodMissile;
+class Sprite;
+
+class MissilePod : public Actor {
+public:
+    explicit MissilePod(const Tilemap::MapObject& object);
+    // Lets go of its missile, which may outlive it.
+    ~MissilePod() override;
+
+    void init() override;
+
+    // "MissilePod/" + name.
+    void playAnimation(const std::string& name);
+
+    State closed;
+    State opening;
+    State launching;
+    State closing;
+    Sprite* sprite = nullptr;
+    // The missile in flight or bursting; not owned (the scene owns it), cleared by the missile.
+    MissilePodMissile* missile = nullptr;
+
+private:
+    void launch();
+};
+
+class MissilePodMissile : public Actor {
+public:
+    MissilePodMissile(MissilePod* owner, float x, float y);
+    // Lets go of its pod, which may outlive it.
+    ~MissilePodMissile() override;
+
+    void init() override;
+    // The state machine, then leaves play once outside the view.
+    void update(double dt) override;
+    // Touching the hero bursts the missile; the hero is hurt as usual.
+    bool acceptHit(Sprite* sprite, const qel::Atlas::Hitbox& box) override;
+
+    State flight;
+    State exploding;
+    double heading = 1.5707963705062866; // radians; straight down
+    float speed = 0.0f;
+    Sprite* sprite = nullptr;
+    MissilePod* owner = nullptr; // not owned
+    ParticleEmitter smoke;
+    double smokeTimer = 0.0;
+
+private:
+    State* updateFlight(double dt);
+    void explode();
+    void forgetOwner();
+};

@@ -1,0 +1,191 @@
+#include "enemies/mortar.h"
+
+#include "enemies/hazard_kit.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/particles.h"
+#include "world/projectile.h"
+#include "world/prop_support.h"
+
+#include <cmath>
+
+namespace {
+
+const MapObjectFactory<Mortar> mortarFactory;
+const EntityFactoryRegistration mortarRegistration("Mortar", mortarFactory);
+
+constexpr float kPiF = 3.1415927f;
+constexpr float kRunSpeed = 80.0f;
+
+} // namespace
+
+Mortar::Mortar(const Tilemap::MapObject& object) : Actor(object) {
+    facing = object.getString("direction", "right") == "right" ? Facing::Right : Facing::Left;
+    active = false; // no components yet, so no caches to mark
+}
+
+void Mortar::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play(std::string("Mortar/") + hazkit::sideName(facing) + "/" + name, 0.0);
+}
+
+void Mortar::init() {
+    if (scene)
+        sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 103);
+
+    waiting.onEnter = [this] { playAnimation("Stand"); };
+    waiting.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (hazkit::heroPosition(*this, hx, hy) && std::fabs(hx - x) + std::fabs(hy - y) < 288.0f)
+            return &running;
+        return &waiting;
+    };
+    standing.onEnter = [this] { playAnimation("Stand"); };
+    standing.update = [this](double) -> State* {
+        if (stateTime > 1.0) {
+            playAnimation("Run");
+            return &running;
+        }
+        return &standing;
+    };
+    running.onEnter = [this] { chooseRunDirection(); };
+    running.update = [this](double dt) { return updateRun(dt); };
+    crouching.onEnter = [this] { playAnimation("Crouch"); };
+    crouching.update = [this](double) -> State* {
+        if (stateTime > 0.4) {
+            playAnimation("Ready");
+            shotsLeft = 2;
+            return &aiming;
+        }
+        return &crouching;
+    };
+    // Aiming has already set the new facing, so this shows the turn toward it.
+    reversing.onEnter = [this] { playAnimation("Reverse"); };
+    reversing.update = [this](double) { return stateTime > 0.2 ? &aiming : &reversing; };
+    aiming.update = [this](double) -> State* {
+        if (stateTime <= 0.2)
+            return &aiming;
+        float hx = 0.0f, hy = 0.0f;
+        const bool seen = hazkit::heroPosition(*this, hx, hy);
+        if (seen && facing == Facing::Left && hx > x) {
+            facing = Facing::Right;
+            return &reversing;
+        }
+        if (seen && facing == Facing::Right && x > hx) {
+            facing = Facing::Left;
+            return &reversing;
+        }
+        return &firing;
+    };
+    firing.onEnter = [this] { fire(); };
+    firing.update = [this](double) -> State* {
+        if (stateTime <= 0.3)
+            return &firing;
+        shotsLeft -= 1;
+        return shotsLeft > 0 ? &aiming : &standing;
+    };
+    dead.onEnter = [this] {
+        hazkit::playMenuSound();
+        hazkit::groundFlash(*this, x, y);
+        hazkit::deactivate(*this);
+    };
+}
+
+void Mortar::onRespawn() {
+    float fy = y * kPiF;
+    fy *= 7.0f;
+    float fx = x * kPiF;
+    fx *= 3.0f;
+    randomSeed = hazkit::floatBits(fy) ^ hazkit::floatBits(fx) ^ 0xFACEFADEu;
+    float hx = 0.0f, hy = 0.0f;
+    if (hazkit::heroPosition(*this, hx, hy))
+        facing = x <= hx ? Facing::Right : Facing::Left;
+    changeState(&waiting);
+}
+
+void Mortar::release(double) {
+    deactivateOffscreen = false;
+    if (sprite)
+        sprite->depth = 160;
+    playAnimation("RunArena");
+    setState(&running);
+    Entity::activate();
+}
+
+HurtResult Mortar::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    setState(&dead);
+    return HurtResult::Killed;
+}
+
+std::uint32_t Mortar::draw() {
+    return hazkit::nextRandom(randomSeed);
+}
+
+void Mortar::chooseRunDirection() {
+    float hx = x, hy = y;
+    hazkit::heroPosition(*this, hx, hy);
+    // Toward the hero, and the ground behind it, away from the hero.
+    const float d = x <= hx ? 1.0f : -1.0f;
+    const bool wallBehind = hazkit::solidAt(*this, x - 16.0f * d, y - 8.0f);
+    const bool floorBehind = hazkit::solidAt(*this, x - 16.0f * d, y + 8.0f);
+    if (wallBehind || !floorBehind) {
+        if (draw() < 0x7FFFFFFFu)
+            runSpeed = kRunSpeed * d;
+        else
+            setState(&crouching);
+        return;
+    }
+    runSpeed = draw() < 0x7FFFFFFFu ? kRunSpeed : -kRunSpeed;
+}
+
+State* Mortar::updateRun(double dt) {
+    const double limit = 0.1 + 0.3 * static_cast<double>(draw() % 100u) / 100.0;
+    if (stateTime > limit) {
+        const std::uint32_t s = draw();
+        if (s < 0x1FFFFFFFu)
+            runSpeed = -runSpeed;
+        else if (s >= 0xBFFFFFFDu)
+            return &crouching;
+    }
+    x += static_cast<float>(dt) * runSpeed;
+    bool stop = false;
+    if (runSpeed < 0.0f)
+        stop = !hazkit::solidAt(*this, x - 8.0f, y + 8.0f) ||
+               hazkit::solidAt(*this, x - 8.0f, y - 8.0f);
+    else if (runSpeed > 0.0f)
+        stop = !hazkit::solidAt(*this, x + 8.0f, y + 8.0f) ||
+               hazkit::solidAt(*this, x + 8.0f, y - 8.0f);
+    if (!stop)
+        return &running;
+    // Back against the edge of the tile it would have run into or off.
+    if (runSpeed < 0.0f)
+        x = std::ceil((x - 8.0f) / 16.0f) * 16.0f + 8.0f;
+    else
+        x = std::floor((x + 8.0f) / 16.0f) * 16.0f - 8.0f;
+    runSpeed = 0.0f;
+    return &standing;
+}
+
+void Mortar::fire() {
+    const float s = facing == Facing::Left ? -1.0f : 1.0f;
+    const float angle = facing == Facing::Left ? 3.926991f : -0.7853982f;
+    const float muzzleX = x + 8.0f * s;
+    const float muzzleY = y - 24.0f;
+    playAnimation("Fire");
+    hazkit::playSound("explosion03");
+
+    ParticleEmitter smoke(hazkit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
+    smoke.directionMode = 0;
+    smoke.direction = 0.0f;
+    smoke.directionSpread = 1.0471976f;
+    smoke.speed = 30.0f;
+    smoke.speedSpread = 10.0f;
+    smoke.count = 8;
+    smoke.particleDepth = 51;
+    smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
+    smoke.emit(muzzleX, muzzleY, angle);
+
+    const auto speed = static_cast<float>(draw() / 4294967295.0) * 30.0f + 110.0f;
+    if (scene)
+        scene->spawn<Bullet>(std::uint8_t{1}, muzzleX, muzzleY, 280.0f, 400.0f, angle, speed);
+}

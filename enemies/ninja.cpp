@@ -1,0 +1,355 @@
+#include "enemies/ninja.h"
+
+#include "enemies/foe_kit.h"
+#include "hero/player.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float Tile = 16.0f;
+
+float snapDown(float y) {
+    return std::floor(y / Tile) * Tile;
+}
+float snapOutOfLeftWall(float x) {
+    return std::ceil((x - 8.0f) / Tile) * Tile + 8.0f;
+}
+float snapOutOfRightWall(float x) {
+    return std::floor((x + 8.0f) / Tile) * Tile - 8.0f;
+}
+float snapUnderCeiling(float y) {
+    return std::ceil((y - 24.0f) / Tile) * Tile + 24.0f;
+}
+
+} // namespace
+
+Ninja::Ninja(const Tilemap::MapObject& object) : Actor(object) {
+    initialState = object.getBool("Glider", false) ? &glide : &idle;
+    buildStates();
+}
+
+Ninja::~Ninja() = default;
+
+void Ninja::init() {
+    if (scene)
+        sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 103);
+}
+
+void Ninja::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play((facing == Facing::Left ? "Ninja/Left/" : "Ninja/Right/") + name, 0.0);
+}
+
+bool Ninja::solid(float px, float py) const {
+    return foekit::solidAt(*this, px, py);
+}
+
+void Ninja::faceHero() {
+    float hx = 0.0f, hy = 0.0f;
+    if (foekit::heroPosition(*this, hx, hy))
+        facing = x > hx ? Facing::Left : Facing::Right;
+}
+
+void Ninja::update(double dt) {
+    const auto f = static_cast<float>(dt);
+    x += velocityX * f;
+    const float old = velocityY;
+    velocityY = old + gravity * f;
+    y += (old + gravity * f * 0.5f) * f;
+    // The state machine and the hurt timer as every actor runs them.
+    Actor::update(dt);
+}
+
+void Ninja::release(double delaySeconds) {
+    State* target = &spin;
+    if (delaySeconds > 0.0) {
+        releaseDelay = delaySeconds;
+        target = &delay;
+    }
+    setState(target);
+}
+
+void Ninja::onRespawn() {
+    if (sprite)
+        sprite->color = 0xFFFFFFFFu;
+    faceHero();
+    setState(initialState);
+}
+
+HurtResult Ninja::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    setState(&dead);
+    return HurtResult::Killed;
+}
+
+void Ninja::dropGlider() {
+    if (!scene)
+        return;
+    scene->spawn<NinjaGlider>(x, y, facing);
+}
+
+void Ninja::dieEffects() {
+    if (hurtTimer <= 1.0) {
+        hurtDuration = 1.0;
+        hurtTimer = 1.0;
+    }
+    foekit::playDeathBlip();
+    if (velocityY == 0.0f)
+        foekit::emitGroundFlash(*this, x, y);
+    else
+        foekit::emitExplosion(*this, x, y - 16.0f);
+    foekit::switchOff(*this);
+}
+
+void Ninja::buildStates() {
+    // Run, Attack and JumpStart pick their side with the hero strictly to the right.
+    auto heroToTheRight = [this] {
+        float hx = 0.0f, hy = 0.0f;
+        return foekit::heroPosition(*this, hx, hy) && hx > x;
+    };
+
+    idle.onEnter = [this] {
+        velocityX = velocityY = gravity = 0.0f;
+        playAnimation("Idle");
+    };
+    idle.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (!foekit::heroPosition(*this, hx, hy))
+            return &idle;
+        if (x > hx && facing == Facing::Right) {
+            facing = Facing::Left;
+            playAnimation("Reverse");
+        } else if (x < hx && facing == Facing::Left) {
+            facing = Facing::Right;
+            playAnimation("Reverse");
+        }
+        if (std::fabs(x - hx) < 160.0f && hy <= y + 8.0f)
+            return &run;
+        return &idle;
+    };
+
+    glide.onEnter = [this] {
+        float hx = 0.0f, hy = 0.0f;
+        const bool seen = foekit::heroPosition(*this, hx, hy);
+        if (seen && x > hx) {
+            facing = Facing::Left;
+            velocityX = -120.0f;
+        } else {
+            facing = Facing::Right;
+            velocityX = 120.0f;
+        }
+        gravity = 0.0f;
+        velocityY = 100.0f;
+        y -= 160.0f;
+        playAnimation("GliderFull");
+    };
+    glide.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        velocityX += (0.0f - velocityX) * 0.05f * f;
+        velocityY += (0.0f - velocityY) * 2.0f * f;
+        float hx = 0.0f, hy = 0.0f;
+        if (foekit::heroPosition(*this, hx, hy) && std::fabs(hx - x) < 80.0f) {
+            dropGlider();
+            return &spin;
+        }
+        return &glide;
+    };
+
+    delay.update = [this](double) -> State* { return stateTime >= releaseDelay ? &spin : &delay; };
+
+    spin.onEnter = [this] {
+        playAnimation("Spin");
+        velocityX = 0.0f;
+        velocityY = -350.0f;
+        gravity = 900.0f;
+    };
+    spin.update = [this](double) -> State* {
+        if (velocityY > 0.0f && sprite)
+            sprite->depth = 13;
+        if (solid(x, y)) {
+            velocityX = velocityY = gravity = 0.0f;
+            y = snapDown(y);
+            if (sprite)
+                sprite->depth = 53;
+            return &run;
+        }
+        return &spin;
+    };
+
+    run.onEnter = [this, heroToTheRight] {
+        if (heroToTheRight()) {
+            facing = Facing::Right;
+            velocityX = 140.0f;
+        } else {
+            facing = Facing::Left;
+            velocityX = -140.0f;
+        }
+        velocityY = 0.0f;
+        gravity = 0.0f;
+        playAnimation("Run");
+    };
+    run.update = [this](double) -> State* {
+        // Ground: landing keeps the downward speed; only gravity is dropped.
+        if (velocityY > 0.0f) {
+            if (solid(x - 4.0f, y) || solid(x + 4.0f, y)) {
+                gravity = 0.0f;
+                y = snapDown(y);
+            }
+        } else if (!solid(x - 4.0f, y) && !solid(x + 4.0f, y)) {
+            gravity = 400.0f;
+        }
+        if ((velocityX < 0.0f && (solid(x - 8.0f, y - 1.0f) || solid(x - 8.0f, y - 16.0f))) ||
+            (velocityX > 0.0f && (solid(x + 8.0f, y - 1.0f) || solid(x + 8.0f, y - 16.0f))))
+            return &jumpStart;
+        const float probeX = facing == Facing::Left ? x - 32.0f : x + 32.0f;
+        if (solid(probeX, y - 8.0f)) {
+            velocityY = -150.0f;
+            gravity = 600.0f;
+        }
+        const Player* player = foekit::hero(*this);
+        if (!player)
+            return &run;
+        if (facing == Facing::Left && player->x >= x + 240.0f) {
+            facing = Facing::Right;
+            return &idle;
+        }
+        if (facing == Facing::Right && player->x <= x - 240.0f) {
+            facing = Facing::Left;
+            return &idle;
+        }
+        if (std::fabs(x - player->x) < 112.0f && player->y > y - 16.0f && player->facing != facing)
+            return &attack;
+        return &run;
+    };
+
+    attack.onEnter = [this, heroToTheRight] {
+        if (heroToTheRight()) {
+            facing = Facing::Right;
+            velocityX = 140.0f;
+        } else {
+            facing = Facing::Left;
+            velocityX = -140.0f;
+        }
+        velocityY = -200.0f;
+        gravity = 620.0f;
+        playAnimation("Attack");
+    };
+    attack.update = [this](double) -> State* {
+        if (solid(x - 8.0f, y) || solid(x + 8.0f, y)) {
+            velocityX = velocityY = gravity = 0.0f;
+            y = snapDown(y);
+            return &jumpStart;
+        }
+        return &attack;
+    };
+
+    // Faces the hero and jumps away from it.
+    jumpStart.onEnter = [this, heroToTheRight] {
+        if (heroToTheRight()) {
+            facing = Facing::Right;
+            velocityX = -150.0f;
+        } else {
+            facing = Facing::Left;
+            velocityX = 150.0f;
+        }
+        velocityY = -275.0f;
+        gravity = 800.0f;
+        playAnimation("JumpStart");
+    };
+    jumpStart.update = [this](double) -> State* {
+        if (velocityX < 0.0f && (solid(x - 8.0f, y - 1.0f) || solid(x - 8.0f, y - 16.0f))) {
+            x = snapOutOfLeftWall(x);
+            velocityX = -velocityX;
+            velocityY = -275.0f;
+            return &jumpStart;
+        }
+        if (velocityX > 0.0f && (solid(x + 8.0f, y - 1.0f) || solid(x + 8.0f, y - 16.0f))) {
+            x = snapOutOfRightWall(x);
+            velocityX = -velocityX;
+            velocityY = -275.0f;
+            return &jumpStart;
+        }
+        if (solid(x - 7.0f, y - 24.0f) || solid(x + 7.0f, y - 24.0f)) {
+            y = snapUnderCeiling(y);
+            velocityY = 0.0f;
+            return &jumpEnd;
+        }
+        if (solid(x - 8.0f, y) || solid(x + 8.0f, y))
+            y = snapDown(y);
+        return velocityY >= -20.0f ? &jumpEnd : &jumpStart;
+    };
+
+    jumpEnd.onEnter = [this] { playAnimation("JumpEnd"); };
+    jumpEnd.update = [this](double) -> State* {
+        if (solid(x - 8.0f, y) || solid(x + 8.0f, y)) {
+            velocityX = velocityY = gravity = 0.0f;
+            y = snapDown(y);
+            faceHero();
+            foekit::playSound("step02");
+            return &run;
+        }
+        if (velocityX < 0.0f && (solid(x - 8.0f, y - 1.0f) || solid(x - 8.0f, y - 16.0f))) {
+            x = snapOutOfLeftWall(x);
+            foekit::playSound("step02");
+            return &jumpStart;
+        }
+        if (velocityX > 0.0f && (solid(x + 8.0f, y - 1.0f) || solid(x + 8.0f, y - 16.0f))) {
+            x = snapOutOfRightWall(x);
+            foekit::playSound("step02");
+            return &jumpStart;
+        }
+        return &jumpEnd;
+    };
+
+    dead.onEnter = [this] { dieEffects(); };
+}
+
+// --- NinjaGlider --------------------------------------------------------------------------------
+
+NinjaGlider::NinjaGlider(float x, float y, Facing side) : Actor(x, y) {
+    facing = side;
+    deactivateOffscreen = true;
+}
+
+NinjaGlider::~NinjaGlider() = default;
+
+void NinjaGlider::init() {
+    const bool left = facing == Facing::Left;
+    if (scene)
+        sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this),
+                                  left ? "Ninja/Left/GliderEmpty" : "Ninja/Right/GliderEmpty", 102);
+    velocityX = left ? -120.0f : 120.0f;
+    velocityY = 0.0f;
+}
+
+void NinjaGlider::update(double dt) {
+    Actor::update(dt);
+    const auto f = static_cast<float>(dt);
+    x += velocityX * f;
+    y += velocityY * f;
+    velocityY += (-100.0f - velocityY) * f;
+    const GameplayScene* play = foekit::playScene(*this);
+    if (!play)
+        return;
+    const float cx = play->camera.position.x;
+    const float cy = play->camera.position.y;
+    if (x < cx - 200.0f || y < cy - 112.0f || x > cx + 200.0f || y > cy + 112.0f)
+        foekit::giveUp(*this);
+}
+
+// --- Factory ------------------------------------------------------------------------------------
+
+NinjaFactory::NinjaFactory() {
+    EntityFactory::registry()["Ninja"] = this;
+}
+
+std::unique_ptr<Entity> NinjaFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<Ninja>(object);
+}
+
+namespace {
+NinjaFactory ninjaFactory;
+}

@@ -1,0 +1,134 @@
+#include "enemies/rat.h"
+
+#include "enemies/hazard_kit.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/prop_support.h"
+
+#include <cmath>
+
+namespace {
+
+const MapObjectFactory<Rat> ratFactory;
+const EntityFactoryRegistration ratRegistration("Rat", ratFactory);
+
+constexpr float kSpeed = 40.0f;
+constexpr int kDeadlyTile = 3;
+
+} // namespace
+
+Rat::Rat(const Tilemap::MapObject& object) : Actor(object) {
+    resting.onEnter = [this] {
+        playAnimation("Idle");
+        velocityX = 0.0f;
+    };
+    resting.update = [this](double) -> State* {
+        if (stateTime > 2.0) {
+            hazkit::playSound("rat02");
+            return &walking;
+        }
+        return &resting;
+    };
+    walking.onEnter = [this] {
+        velocityX = hazkit::facingSign(facing) * kSpeed;
+        playAnimation("Walk");
+    };
+    walking.update = [this](double) { return updateWalking(); };
+    // The Rat vanishes at once: no blink, it is switched off in the same step.
+    dead.onEnter = [this] {
+        if (hurtTimer <= 1.0) {
+            hurtDuration = 1.0;
+            hurtTimer = 1.0;
+        }
+        hazkit::playMenuSound();
+        playAnimation("Idle");
+        velocityX = 0.0f;
+        hazkit::explosion(*this, x, y - 8.0f);
+        hazkit::deactivate(*this);
+    };
+    active = false; // no components yet, so no caches to mark
+}
+
+void Rat::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play(std::string("Rat/") + hazkit::sideName(facing) + "/" + name, 0.0);
+}
+
+void Rat::init() {
+    if (scene)
+        sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 103);
+}
+
+void Rat::update(double dt) {
+    x += static_cast<float>(dt) * velocityX;
+    if (hazkit::tileAt(*this, x, y) == kDeadlyTile)
+        hurt(sprite, qel::Atlas::Hitbox{}, 1, x, y);
+    Actor::update(dt);
+}
+
+void Rat::onRespawn() {
+    if (sprite)
+        sprite->color = 0xFFFFFFFFu;
+    float hx = 0.0f, hy = 0.0f;
+    if (hazkit::heroPosition(*this, hx, hy))
+        facing = x <= hx ? Facing::Right : Facing::Left;
+    changeState(&resting);
+}
+
+HurtResult Rat::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    setState(&dead);
+    return HurtResult::Killed;
+}
+
+int Rat::probeWall() {
+    const float s = velocityX > 0.0f ? 1.0f : -1.0f;
+    const bool high = hazkit::solidAt(*this, x + 8.0f * s, y - 15.0f);
+    const bool low = hazkit::solidAt(*this, x + 8.0f * s, y - 1.0f);
+    if (!high && !low)
+        return 0;
+    velocityX = 0.0f;
+    const float tw = hazkit::tileWidth(*this);
+    if (s > 0.0f) {
+        x = std::floor((x + 8.0f) / tw) * tw - 8.0f;
+        return 1;
+    }
+    x = std::ceil((x - 8.0f) / tw) * tw + 8.0f;
+    return -1;
+}
+
+bool Rat::probeFloor() {
+    const bool left = hazkit::solidAt(*this, x - 8.0f, y);
+    const bool right = hazkit::solidAt(*this, x + 8.0f, y);
+    if (facing == Facing::Left)
+        return left;
+    if (facing == Facing::Right)
+        return right;
+    return false;
+}
+
+void Rat::turnAround() {
+    facing = facing == Facing::Left ? Facing::Right : Facing::Left;
+}
+
+State* Rat::updateWalking() {
+    if (probeWall() != 0) {
+        turnAround();
+        playAnimation("Walk");
+        return &walking;
+    }
+    if (probeFloor()) {
+        const std::int32_t slope = hazkit::tileAt(*this, x, y + 1.0f);
+        const float base = hazkit::facingSign(facing) * kSpeed;
+        if (slope == 4)
+            velocityX = velocityX >= 0.0f ? base * 0.2f : base * 2.0f;
+        else if (slope == 5)
+            velocityX = velocityX <= 0.0f ? base * 0.2f : base * 2.0f;
+        else
+            velocityX = base;
+        return stateTime > 3.5 ? &resting : &walking;
+    }
+    // A ledge ahead: turn round and rest.
+    playAnimation("Idle");
+    turnAround();
+    return &resting;
+}

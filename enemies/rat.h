@@ -1,0 +1,43 @@
+// A small ground foe that rests, squeaks, walks slowly along a floor, turns at walls and ledges,
+// and dies at the first hit (or on a deadly tile). It harms the hero only by contact and never
+// leaves its floor. It starts switched off until the play scene brings it into range.
+#pragma once
+
+#include "world/entity.h"
+#include "world/entity_factory.h"
+
+#include <string>
+
+class Sprite;
+
+class Rat : public Actor {
+public:
+    explicit Rat(const Tilemap::MapObject& object);
+
+    void init() override;
+    // Walks by its velocity, dies on a deadly tile, then the state machine.
+    void update(double dt) override;
+    // White, facing the hero, resting.
+    void onRespawn() override;
+    // Any hit kills.
+    HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
+                    float y) override;
+
+    // "Rat/<side>/" + name.
+    void playAnimation(const std::string& name);
+    // A wall on the side of motion: stops, snaps against it and answers -1 (left) or +1 (right);
+    // 0 when the way is free.
+    int probeWall();
+    // Whether there is solid ground ahead of the facing side.
+    bool probeFloor();
+
+    State resting;
+    State walking;
+    State dead;
+    float velocityX = 0.0f;
+    Sprite* sprite = nullptr;
+
+private:
+    State* updateWalking();
+    void turnAround();
+};

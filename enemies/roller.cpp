@@ -1,0 +1,198 @@
+#include "enemies/roller.h"
+
+#include "enemies/foe_kit.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+Roller::Roller(const Tilemap::MapObject& object) : Actor(object) {
+    facing = object.getString("direction", "left") == "right" ? Facing::Right : Facing::Left;
+
+    guard.update = [this](double) -> State* { return lookForHero(); };
+    raise.update = [this](double) -> State* {
+        if (stateTime > 0.8) {
+            playAnimation("Kick");
+            return &kick;
+        }
+        return &raise;
+    };
+    kick.update = [this](double) -> State* {
+        if (stateTime > 0.35) {
+            kickBarrel();
+            return &recover;
+        }
+        return &kick;
+    };
+    recover.update = [this](double) -> State* { return stateTime > 1.5 ? &guard : &recover; };
+    dying.onEnter = [this] {
+        foekit::playDeathBlip();
+        foekit::emitGroundFlash(*this, x, y);
+        foekit::switchOff(*this);
+    };
+}
+
+Roller::~Roller() = default;
+
+void Roller::init() {
+    if (scene)
+        sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 103);
+    playAnimation("Idle");
+    setState(&guard);
+}
+
+void Roller::onRespawn() {
+    playAnimation("Idle");
+    changeState(&guard);
+}
+
+HurtResult Roller::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    setState(&dying);
+    return HurtResult::Killed;
+}
+
+void Roller::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play((facing == Facing::Left ? "Roller/Left/" : "Roller/Right/") + name, 0.0);
+}
+
+State* Roller::lookForHero() {
+    float hx = 0.0f, hy = 0.0f;
+    if (!foekit::heroPosition(*this, hx, hy))
+        return &guard;
+    const float dx = hx - x;
+    const float dy = hy - y;
+    if (dx * dx + dy * dy < 25600.0f) {
+        playAnimation("Raise");
+        return &raise;
+    }
+    if (!(hy > y - 32.0f && hy <= y + 32.0f))
+        return &guard;
+    // The line of sight runs along the row 24 px above the feet, cell by cell towards the hero.
+    const float row = y - 24.0f;
+    if (facing == Facing::Right && hx > x) {
+        for (float probe = x; probe < hx; probe += 16.0f)
+            if (foekit::solidAt(*this, probe, row))
+                return &guard;
+    } else if (facing == Facing::Left && x > hx) {
+        for (float probe = x; probe > hx; probe -= 16.0f)
+            if (foekit::solidAt(*this, probe, row))
+                return &guard;
+    }
+    playAnimation("Raise");
+    return &raise;
+}
+
+void Roller::kickBarrel() {
+    if (!scene)
+        return;
+    const float startX = facing == Facing::Left ? x - 8.0f : x + 8.0f;
+    scene->spawn<Barrel>(startX, y, facing);
+}
+
+// --- Barrel -------------------------------------------------------------------------------------
+
+Barrel::Barrel(float x, float y, Facing direction) : Actor(x, y) {
+    facing = direction;
+}
+
+Barrel::~Barrel() = default;
+
+void Barrel::init() {
+    const bool left = facing == Facing::Left;
+    if (scene)
+        sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this),
+                                  left ? "Roller/Left/Barrel" : "Roller/Right/Barrel", 103);
+    velocityX = left ? -100.0f : 100.0f;
+    velocityY = -80.0f;
+    gravity = 300.0f;
+}
+
+void Barrel::turn(Facing side) {
+    facing = side;
+    if (sprite)
+        sprite->play(side == Facing::Left ? "Roller/Left/Barrel" : "Roller/Right/Barrel", 0.0);
+}
+
+void Barrel::update(double dt) {
+    Actor::update(dt);
+    const auto f = static_cast<float>(dt);
+    const float next = velocityY + gravity * f;
+    x += velocityX * f;
+    y += (gravity * f * 0.5f + velocityY) * f;
+    velocityY = std::clamp(next, -200.0f, 200.0f);
+
+    const float tw = foekit::tileWidth(*this);
+    const float th = foekit::tileHeight(*this);
+    if (foekit::solidAt(*this, x - 4.0f, y) || foekit::solidAt(*this, x + 4.0f, y)) {
+        velocityY *= -0.5f;
+        y = std::floor(y / th) * th;
+    }
+
+    const std::int32_t below = foekit::tileAt(*this, x, y + 1.0f);
+    if (below == 4)
+        velocityX = std::max(velocityX - 150.0f * f, -300.0f);
+    else if (below == 5)
+        velocityX = std::min(velocityX + 150.0f * f, 300.0f);
+
+    if (velocityX < 0.0f) {
+        if (facing == Facing::Right)
+            turn(Facing::Left);
+        if (foekit::solidAt(*this, x - 6.0f, y - 10.0f) ||
+            foekit::solidAt(*this, x - 6.0f, y - 1.0f)) {
+            velocityX = -velocityX;
+            x = std::ceil((x - 6.0f) / tw) * tw + 6.0f;
+            ++wallBounces;
+            turn(Facing::Right);
+        }
+    } else if (velocityX > 0.0f) {
+        if (facing == Facing::Left)
+            turn(Facing::Right);
+        if (foekit::solidAt(*this, x + 6.0f, y - 10.0f) ||
+            foekit::solidAt(*this, x + 6.0f, y - 1.0f)) {
+            velocityX = -velocityX;
+            x = std::floor((x + 6.0f) / tw) * tw - 6.0f;
+            ++wallBounces;
+            turn(Facing::Left);
+        }
+    }
+
+    if (foekit::tileAt(*this, x, y) == 3) {
+        static const qel::Atlas::Hitbox noBox{};
+        hurt(sprite, noBox, 1, x, y);
+        return;
+    }
+    if (stateTime > Lifetime || wallBounces > MaxWallBounces) {
+        burst();
+        return;
+    }
+    const GameplayScene* play = foekit::playScene(*this);
+    if (!play)
+        return;
+    const float cx = play->camera.position.x;
+    const float cy = play->camera.position.y;
+    if (!(cx - 200.0f < x + 8.0f && x - 8.0f < cx + 200.0f && cy - 112.0f < y &&
+          y - 6.0f < cy + 112.0f))
+        foekit::giveUp(*this);
+}
+
+HurtResult Barrel::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    burst();
+    return HurtResult::Killed;
+}
+
+void Barrel::burst() {
+    // A barrel already given up bursts only once.
+    if (pendingRemoval)
+        return;
+    foekit::playDeathBlip();
+    foekit::emitExplosion(*this, x, y - 4.0f);
+    foekit::giveUp(*this);
+}
+
+namespace {
+const RollerFactory rollerFactory;
+EntityFactoryRegistration rollerRegistration("Roller", rollerFactory);
+} // namespace

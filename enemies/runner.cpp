@@ -1,0 +1,176 @@
+#include "enemies/runner.h"
+
+#include "enemies/hazard_kit.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/prop_support.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const MapObjectFactory<Runner> runnerFactory;
+const EntityFactoryRegistration runnerRegistration("Runner", runnerFactory);
+
+constexpr float kSpeed = 100.0f;
+constexpr int kDeadlyTile = 3;
+
+bool isGround(std::int32_t type) {
+    return type == 1 || type == 4 || type == 5;
+}
+
+} // namespace
+
+Runner::Runner(const Tilemap::MapObject& object) : Actor(object) {
+    running.onEnter = [this] {
+        playAnimation("Run");
+        gravity = 0.0f;
+        velocityY = 0.0f;
+        stepTimer = 0.0;
+    };
+    running.update = [this](double dt) { return updateRunning(dt); };
+    falling.onEnter = [this] {
+        velocityX *= 1.1f;
+        velocityY = -100.0f;
+        gravity = 600.0f;
+    };
+    falling.update = [this](double dt) { return updateFalling(dt); };
+    dead.onEnter = [this] { die(); };
+    active = false; // no components yet, so no caches to mark
+}
+
+void Runner::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play(std::string("Runner/") + hazkit::sideName(facing) + "/" + name, 0.0);
+}
+
+void Runner::init() {
+    if (scene)
+        sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 103);
+    smokeEmitter =
+        ParticleEmitter(hazkit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
+    smokeEmitter.directionMode = 1;
+    smokeEmitter.direction = -1.5707964f;
+    smokeEmitter.directionSpread = 1.0471976f;
+    smokeEmitter.speed = 30.0f;
+    smokeEmitter.speedSpread = 10.0f;
+    smokeEmitter.count = 3;
+    smokeEmitter.delayStep = 0.1f;
+    smokeEmitter.particleDepth = 51;
+    smokeEmitter.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
+}
+
+void Runner::update(double dt) {
+    const auto f = static_cast<float>(dt);
+    const float old = velocityY;
+    velocityY = old + gravity * f;
+    x += velocityX * f;
+    y += (gravity * f * 0.5f + old) * f;
+    velocityY = std::clamp(velocityY, -maxFallSpeed, maxFallSpeed);
+    if (hazkit::tileAt(*this, x, y) == kDeadlyTile)
+        hurt(sprite, qel::Atlas::Hitbox{}, 1, x, y);
+    Actor::update(dt);
+}
+
+void Runner::onRespawn() {
+    if (sprite)
+        sprite->color = 0xFFFFFFFFu;
+    float hx = 0.0f, hy = 0.0f;
+    if (hazkit::heroPosition(*this, hx, hy))
+        facing = x <= hx ? Facing::Right : Facing::Left;
+    changeState(&running);
+}
+
+HurtResult Runner::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    setState(&dead);
+    return HurtResult::Killed;
+}
+
+int Runner::probeWall() {
+    const float s = velocityX > 0.0f ? 1.0f : -1.0f;
+    const float px = x + 5.0f * s;
+    bool wall = false;
+    for (const float dy : {29.0f, 16.0f, 1.0f})
+        wall = hazkit::solidAt(*this, px, y - dy) || wall;
+    if (!wall)
+        return 0;
+    velocityX = 0.0f;
+    const float tw = hazkit::tileWidth(*this);
+    if (s > 0.0f) {
+        x = std::floor((x + 5.0f) / tw) * tw - 5.0f;
+        return 1;
+    }
+    x = std::ceil((x - 5.0f) / tw) * tw + 5.0f;
+    return -1;
+}
+
+bool Runner::probeFloor() {
+    const bool ground = isGround(hazkit::tileAt(*this, x - 1.0f, y)) ||
+                        isGround(hazkit::tileAt(*this, x + 1.0f, y));
+    if (!ground)
+        return false;
+    velocityY = 0.0f;
+    const float th = hazkit::tileHeight(*this);
+    y = std::floor(y / th) * th;
+    return true;
+}
+
+State* Runner::updateRunning(double dt) {
+    stepTimer += dt;
+    if (stepTimer > 0.3) {
+        stepTimer = 0.0;
+        hazkit::playSound("step02");
+    }
+    if (probeWall() != 0) {
+        facing = facing == Facing::Left ? Facing::Right : Facing::Left;
+        velocityX = hazkit::facingSign(facing) * kSpeed;
+        playAnimation("Run");
+        return &running;
+    }
+    if (probeFloor()) {
+        // Slopes: type 4 slows a runner heading right and speeds one heading left, type 5 the
+        // reverse.
+        const std::int32_t slope = hazkit::tileAt(*this, x, y + 1.0f);
+        const float base = hazkit::facingSign(facing) * kSpeed;
+        if (slope == 4)
+            velocityX = velocityX >= 0.0f ? base * 0.5f : base * 1.5f;
+        else if (slope == 5)
+            velocityX = velocityX <= 0.0f ? base * 0.5f : base * 1.5f;
+        else
+            velocityX = base;
+        return &running;
+    }
+    smokeEmitter.emit(x, y, 0.0f);
+    velocityX *= 1.5f;
+    hazkit::playSound("step01");
+    playAnimation("FallStart");
+    return &falling;
+}
+
+State* Runner::updateFalling(double dt) {
+    velocityX -= 2.0f * velocityX * static_cast<float>(dt);
+    if (!probeFloor())
+        return &falling;
+    smokeEmitter.emit(x, y, 0.0f);
+    hazkit::playSound("step01");
+    playAnimation("FallEnd");
+    return &running;
+}
+
+void Runner::die() {
+    if (hurtTimer <= 1.0) {
+        hurtDuration = 1.0;
+        hurtTimer = 1.0;
+    }
+    hazkit::playMenuSound();
+    playAnimation("FallStart");
+    float hx = 0.0f, hy = 0.0f;
+    hazkit::heroPosition(*this, hx, hy);
+    // Knock-back kept for a death that would play out; the Runner is switched off at once.
+    velocityX = x > hx ? 300.0f : -300.0f;
+    velocityY = -200.0f;
+    gravity = 600.0f;
+    hazkit::groundFlash(*this, x, y);
+    hazkit::deactivate(*this);
+}

@@ -1,0 +1,178 @@
+#include "enemies/saw_blade.h"
+
+#include "enemies/hazard_kit.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/prop_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+float floor16(float v) {
+    return std::floor(v * 0.0625f) * 16.0f;
+}
+
+float ceil16(float v) {
+    return std::ceil(v * 0.0625f) * 16.0f;
+}
+
+Facing facingFromDirection(const Tilemap::MapObject& object) {
+    return object.getString("direction", "left") == "left" ? Facing::Left : Facing::Right;
+}
+
+// The blade's own registration object: maps may place blades by this name.
+const SawBladeFactory sawBladeFactory;
+
+} // namespace
+
+SawBlade::SawBlade(int facingValue, float x, float y) : Actor(x, y) {
+    facing = static_cast<Facing>(facingValue);
+    airborne.onEnter = [this] {
+        velocityY = -150.0f;
+        gravity = 300.0f;
+    };
+    airborne.update = [this](double dt) { return updateAirborne(dt); };
+    rolling.onEnter = [this] { gravity = 0.0f; };
+    rolling.update = [this](double dt) { return updateRolling(dt); };
+}
+
+SawBlade::SawBlade(const Tilemap::MapObject& object)
+    : SawBlade(static_cast<int>(facingFromDirection(object)), static_cast<float>(object.x),
+               static_cast<float>(object.y)) {
+    deactivateOffscreen = false;
+    velocityX = object.getFloat("v", 50.0f) * hazkit::facingSign(facing);
+    velocityY = 0.0f;
+}
+
+void SawBlade::init() {
+    if (scene)
+        sprite = scene->addSprite(
+            this, props::spriteAtlas(), static_cast<Actor*>(this),
+            facing == Facing::Right ? "NinjaBoss/Right/Sawblade" : "NinjaBoss/Left/Sawblade", 105);
+    setState(&rolling);
+}
+
+void SawBlade::release(double) {
+    velocityX = facing == Facing::Right ? 140.0f : -140.0f;
+    setState(&airborne);
+}
+
+HurtResult SawBlade::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    if (hurtTimer > 0.0)
+        return HurtResult::Blocked;
+    hurtDuration = 0.2;
+    hurtTimer = 0.2;
+    if (sprite)
+        sprite->flashTimer = 0.2;
+    hazkit::playSound("shield1");
+    return HurtResult::Blocked;
+}
+
+State* SawBlade::updateAirborne(double dt) {
+    const auto f = static_cast<float>(dt);
+    velocityX -= velocityX * f * 3.0f;
+    x += velocityX * f;
+    y += (gravity * f * 0.5f + velocityY) * f;
+    velocityY = std::clamp(gravity * f + velocityY, -400.0f, 400.0f);
+    if (!hazkit::solidAt(*this, x, y))
+        return &airborne;
+
+    hazkit::playSound("land2");
+    if (velocityY < 0.0f) {
+        // Rose into a ceiling: back below it, falling again.
+        velocityY = 0.0f;
+        y = ceil16(y);
+        return &airborne;
+    }
+    y = floor16(y);
+    if (velocityY < 20.0f) {
+        velocityX = hazkit::facingSign(facing) * 140.0f;
+        velocityY = 0.0f;
+        return &rolling;
+    }
+    velocityY = -velocityY * 0.6f;
+    return &airborne;
+}
+
+State* SawBlade::updateRolling(double dt) {
+    const auto f = static_cast<float>(dt);
+    x += velocityX * f;
+    y += velocityY * f;
+
+    // Directions of travel; a turn keeps the speed and moves it to the new axis.
+    enum Dir { Up, Down, LeftDir, RightDir };
+    const bool right = facing == Facing::Right;
+    auto turn = [this](Dir to, float speed) {
+        velocityX = 0.0f;
+        velocityY = 0.0f;
+        switch (to) {
+        case Up:
+            velocityY = -speed;
+            break;
+        case Down:
+            velocityY = speed;
+            break;
+        case LeftDir:
+            velocityX = -speed;
+            break;
+        case RightDir:
+            velocityX = speed;
+            break;
+        }
+    };
+    // First probe solid: turn to its side; else second probe free: turn to its side (an outer
+    // corner); else go on.
+    auto decide = [&](float ax, float ay, Dir first, float bx, float by, Dir second,
+                      float speed) -> int {
+        if (hazkit::solidAt(*this, ax, ay)) {
+            turn(first, speed);
+            return 1;
+        }
+        if (!hazkit::solidAt(*this, bx, by)) {
+            turn(second, speed);
+            return 1;
+        }
+        return 0;
+    };
+
+    if (velocityX > 0.0f) {
+        const float speed = std::fabs(velocityX);
+        const bool turned = right ? decide(x, y - 8.0f, Up, x, y + 8.0f, Down, speed)
+                                  : decide(x, y + 8.0f, Down, x, y - 8.0f, Up, speed);
+        if (turned)
+            x = floor16(x);
+    } else if (velocityX < 0.0f) {
+        const float speed = std::fabs(velocityX);
+        const bool turned = right ? decide(x, y + 8.0f, Down, x, y - 8.0f, Up, speed)
+                                  : decide(x, y - 8.0f, Up, x, y + 8.0f, Down, speed);
+        if (turned)
+            x = ceil16(x);
+    } else if (velocityY > 0.0f) {
+        const float speed = std::fabs(velocityY);
+        const bool turned = right ? decide(x + 8.0f, y, RightDir, x - 8.0f, y, LeftDir, speed)
+                                  : decide(x - 8.0f, y, LeftDir, x + 8.0f, y, RightDir, speed);
+        if (turned)
+            y = floor16(y);
+    } else if (velocityY < 0.0f) {
+        const float speed = std::fabs(velocityY);
+        const bool turned = right ? decide(x - 8.0f, y, LeftDir, x + 8.0f, y, RightDir, speed)
+                                  : decide(x + 8.0f, y, RightDir, x - 8.0f, y, LeftDir, speed);
+        if (turned)
+            y = ceil16(y);
+    }
+
+    if (velocityX == 0.0f && velocityY == 0.0f)
+        hazkit::remove(*this);
+    return &rolling;
+}
+
+SawBladeFactory::SawBladeFactory() {
+    EntityFactory::registry()["SawBlade"] = this;
+}
+
+std::unique_ptr<Entity> SawBladeFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<SawBlade>(object);
+}

@@ -1,0 +1,157 @@
+#include "enemies/techman.h"
+
+#include "enemies/hazard_kit.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/prop_support.h"
+
+#include <cmath>
+
+namespace {
+
+const MapObjectFactory<Techman> techmanFactory;
+const EntityFactoryRegistration techmanRegistration("Techman", techmanFactory);
+
+constexpr double kFlash = 0.3;
+
+} // namespace
+
+Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
+    active = false; // no components yet, so no caches to mark
+
+    guarding.onEnter = [this] {
+        float hx = 0.0f, hy = 0.0f;
+        if (hazkit::heroPosition(*this, hx, hy))
+            facing = x <= hx ? Facing::Right : Facing::Left;
+        playAnimation("Idle");
+    };
+    guarding.update = [this](double) { return updateGuarding(); };
+    stepping.onEnter = [this] { playAnimation("Walk"); };
+    stepping.update = [this](double dt) { return updateStepping(dt); };
+    punching.onEnter = [this] {
+        float hx = x, hy = y;
+        hazkit::heroPosition(*this, hx, hy);
+        velocityX = x <= hx ? 150.0f : -150.0f;
+        facing = x <= hx ? Facing::Right : Facing::Left;
+        hazkit::playSound("tech-punch");
+        playAnimation("Attack");
+    };
+    // The lunge ignores walls and ledges.
+    punching.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        x += velocityX * f;
+        velocityX -= velocityX * 10.0f * f;
+        if (stateTime > 1.0) {
+            velocityX = 0.0f;
+            return &guarding;
+        }
+        return &punching;
+    };
+    recoiling.onEnter = [this] {
+        float hx = x, hy = y;
+        hazkit::heroPosition(*this, hx, hy);
+        velocityX = hx <= x ? 120.0f : -120.0f;
+        playAnimation("Walk");
+    };
+    // So does the recoil.
+    recoiling.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        x += velocityX * f;
+        velocityX -= velocityX * 12.0f * f;
+        if (std::fabs(velocityX) < 0.05f) {
+            playAnimation("Idle");
+            velocityX = 0.0f;
+            return &punching;
+        }
+        return &recoiling;
+    };
+    dead.onEnter = [this] {
+        hazkit::playMenuSound();
+        hazkit::groundFlash(*this, x, y);
+        hazkit::deactivate(*this);
+    };
+}
+
+void Techman::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play(std::string("Techman/") + hazkit::sideName(facing) + "/" + name, 0.0);
+}
+
+void Techman::init() {
+    if (scene)
+        sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 103);
+}
+
+void Techman::onRespawn() {
+    hitPoints = 3;
+    float hx = 0.0f, hy = 0.0f;
+    if (hazkit::heroPosition(*this, hx, hy))
+        facing = x <= hx ? Facing::Right : Facing::Left;
+    changeState(&guarding);
+}
+
+HurtResult Techman::hurt(Sprite*, const qel::Atlas::Hitbox&, int hitKind, float, float) {
+    if (hurtTimer > 0.0)
+        return HurtResult::Ignored;
+    if (hitKind == 1) {
+        setState(&dead);
+        return HurtResult::Killed;
+    }
+    if (hitKind < 2 || hitKind > 4)
+        return HurtResult::Ignored;
+    hitPoints -= 1;
+    if (sprite)
+        sprite->flashTimer = kFlash;
+    if (hitPoints > 0) {
+        hazkit::playSound("enemy-hurt01");
+        if (hurtTimer <= kFlash) {
+            hurtDuration = kFlash;
+            hurtTimer = kFlash;
+        }
+        setState(&recoiling);
+        return HurtResult::Hurt;
+    }
+    setState(&dead);
+    return HurtResult::Killed;
+}
+
+bool Techman::heroInBand(float heroY) const {
+    return y - 48.0f < heroY && heroY < y + 16.0f;
+}
+
+bool Techman::wayClear() const {
+    const float s = forward();
+    return !hazkit::solidAt(*this, x + 8.0f * s, y - 8.0f) &&
+           hazkit::solidAt(*this, x + 8.0f * s, y + 8.0f);
+}
+
+State* Techman::updateGuarding() {
+    float hx = 0.0f, hy = 0.0f;
+    if (!hazkit::heroPosition(*this, hx, hy) || !heroInBand(hy))
+        return &guarding;
+    // A turn here shows only at the next state's animation.
+    if (facing == Facing::Left) {
+        if (x - 96.0f < hx && hx < x)
+            return wayClear() ? &stepping : &guarding;
+        if (hx > x)
+            facing = Facing::Right;
+        return &guarding;
+    }
+    if (x < hx && hx < x + 96.0f)
+        return wayClear() ? &stepping : &guarding;
+    if (hx < x)
+        facing = Facing::Left;
+    return &guarding;
+}
+
+State* Techman::updateStepping(double dt) {
+    if (!wayClear())
+        return &guarding;
+    x += 20.0f * static_cast<float>(dt) * forward();
+    if (stateTime <= 0.5)
+        return &stepping;
+    float hx = 0.0f, hy = 0.0f;
+    if (hazkit::heroPosition(*this, hx, hy) && x - 34.0f < hx && hx < x + 34.0f && heroInBand(hy))
+        return &punching;
+    return &guarding;
+}

@@ -1,0 +1,92 @@
+#include "frontend/stage_select.h"
+
+#include "frontend/stage_tables.h"
+#include "game/qorva.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+using qel::gfx::HorizontalAlign;
+using qel::gfx::SpriteBatch;
+using qel::gfx::VerticalAlign;
+
+} // namespace
+
+void stepHighlight(MenuEntryBase& entry, double dt, bool selected) {
+    const double target = selected ? 1.0 : 0.0;
+    if (entry.highlightSpeed <= 0.0) {
+        entry.highlight = target;
+        return;
+    }
+    const double step = entry.highlightSpeed * dt;
+    entry.highlight = selected ? std::min(target, entry.highlight + step)
+                               : std::max(target, entry.highlight - step);
+}
+
+StageSelectEntry::StageSelectEntry(MenuScene* owner, std::string text, std::string mapName)
+    : MenuEntry(owner), text(std::move(text)), mapName(std::move(mapName)) {
+    highlightSpeed = 0.0;
+}
+
+void StageSelectEntry::update(double dt, bool selected) {
+    stepHighlight(*this, dt, selected);
+}
+
+void StageSelectEntry::draw() {
+    if (gameInstance)
+        gameInstance->drawText(text, position,
+                               highlight > 0.0 ? menucolor::White : menucolor::AdjustIdle);
+}
+
+StageSelectScene::StageSelectScene() {
+    for (std::uint32_t i = 0; i < stagetable::kStageCount; ++i) {
+        const std::string_view name =
+            gameInstance ? gameInstance->text(stagetable::kKeys[i]) : L10N::missingKey;
+        auto* entry =
+            addEntry<StageSelectEntry>(std::string(name), std::string(stagetable::kMaps[i]));
+        entry->acceptHandler = [this, i](StageSelectEntry& e) {
+            if (!gameInstance || !manager)
+                return;
+            gameInstance->resetRunState();
+            gameInstance->runState->nextStage = i;
+            gameInstance->runState->mode = 0;
+            stagetable::startStage(*manager, e.mapName);
+        };
+    }
+}
+
+void StageSelectScene::onNavigate(std::int32_t direction) {
+    if (direction != Previous && direction != Next)
+        return;
+    if (selected < scroll)
+        scroll = selected;
+    else if (selected >= scroll + kVisibleRows)
+        scroll = selected - kVisibleRows + 1;
+}
+
+void StageSelectScene::update(double dt, bool otherHasFocus, bool covered) {
+    MenuScene::update(dt, otherHasFocus, covered);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i]->position = {
+            170.0f, 122.0f + 14.0f * (static_cast<float>(i) - static_cast<float>(scroll))};
+}
+
+void StageSelectScene::draw(double frameSeconds) {
+    (void)frameSeconds;
+    SpriteBatch* batch =
+        gameInstance ? gameInstance->beginScreenPass(SpriteBatch::DepthDescending) : nullptr;
+    if (!batch)
+        return;
+    const std::size_t end = std::min<std::size_t>(scroll + kVisibleRows, entries.size());
+    for (std::size_t i = scroll; i < end; ++i)
+        entries[i]->draw();
+    if (scroll > 0)
+        gameInstance->drawText("\u2191", {200.0f, 116.0f}, menucolor::White, HorizontalAlign::Left,
+                               VerticalAlign::Middle);
+    if (scroll + kVisibleRows < entries.size())
+        gameInstance->drawText("\u2193", {200.0f, 198.0f}, menucolor::White, HorizontalAlign::Left,
+                               VerticalAlign::Middle);
+    batch->end();
+}

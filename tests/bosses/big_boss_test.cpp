@@ -1,0 +1,351 @@
+#include "bosses/big_boss.h"
+
+#include "bosses/chopper.h"
+#include "bosses/meteor_chunk.h"
+#include "tests/bosses/boss_arena_fixture.h"
+#include "world/component.h"
+#include "world/projectile.h"
+
+#include <cmath>
+
+namespace {
+
+using arena::kFloor;
+
+// Arena from x 32 to 608 (centre 320), top 48, floor line 208; the desk is at (320, 176).
+class BigBossTest : public arena::BossArenaTest {
+protected:
+    static constexpr float Left = 32.0f;
+    static constexpr float Right = 608.0f;
+    static constexpr float Centre = 320.0f;
+
+    BigBoss* makeBoss() { return spawnFromMap<BigBoss>("BigBoss", 32, 48, 576, 160); }
+
+    // A boss in the arena after his intro, standing at x on the floor, the hero at hx.
+    BigBoss* fighting(float bx, float hx, Facing facing = Facing::Left) {
+        makeHero(hx, kFloor);
+        BigBoss* boss = makeBoss();
+        boss->x = bx;
+        boss->y = kFloor;
+        boss->facing = facing;
+        boss->hittable = true;
+        boss->setState(&boss->state(BigBoss::Ready));
+        if (boss->sprite)
+            boss->sprite->depth = BigBoss::ArenaDepth;
+        return boss;
+    }
+
+    HurtResult hit(BigBoss& boss, float hitY = 180.0f) {
+        boss.hurtTimer = 0.0;
+        return boss.hurt(boss.sprite, box(), 2, boss.x, hitY);
+    }
+
+    int stateOf(const BigBoss& boss) const { return boss.stateIndex(boss.currentState); }
+};
+
+TEST_F(BigBossTest, FactoryPutsHimAtTheDeskBehindTheWindows) {
+    BigBoss* boss = makeBoss();
+    ASSERT_NE(boss, nullptr);
+    EXPECT_FLOAT_EQ(boss->x, Centre);
+    EXPECT_FLOAT_EQ(boss->y, kFloor - 32.0f);
+    EXPECT_FALSE(boss->hittable);
+    EXPECT_EQ(stateOf(*boss), BigBoss::IntroWait);
+    EXPECT_EQ(boss->sprite->name, "FinalBoss/Left/IntroIdle");
+    EXPECT_EQ(boss->sprite->depth, BigBoss::BackgroundDepth);
+    // Behind the windows he moves like a far layer.
+    play->camera.position.x = 200.0f;
+    step();
+    EXPECT_FLOAT_EQ(boss->x, Centre - (320.0f - 200.0f) * 0.25f);
+}
+
+TEST_F(BigBossTest, IntroStartsOnlyWithTheHeroInsideTheArena) {
+    struct Case {
+        float hx, hy;
+        bool starts;
+    } cases[] = {
+        {Left, kFloor, false},         {Left + 1.0f, kFloor, true},
+        {Right - 33.0f, kFloor, true}, {Right - 32.0f, kFloor, false}, // right - 32, not right
+        {300.0f, 48.0f, false},        {300.0f, kFloor, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hx << ", " << c.hy);
+        clearActors();
+        Player* hero = play->player ? play->player : makeHero(c.hx, c.hy);
+        hero->x = c.hx;
+        hero->y = c.hy;
+        BigBoss* boss = makeBoss();
+        step();
+        EXPECT_EQ(stateOf(*boss) == BigBoss::IntroHold, c.starts);
+        EXPECT_EQ(hero->inState(Player::Locked), c.starts);
+    }
+}
+
+TEST_F(BigBossTest, IntroHoldsTheHeroLocksTheArenaAndLeapsIn) {
+    Player* hero = makeHero(100.0f, kFloor);
+    BigBoss* boss = makeBoss();
+    step();
+    EXPECT_FLOAT_EQ(hero->walkTargetX, Left + 112.0f);
+    EXPECT_TRUE(play->cameraPinnedX);
+    EXPECT_FLOAT_EQ(play->cameraPinX, Centre);
+    EXPECT_FALSE(play->arenaLocked);
+    hero->x = 144.0f;
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::IntroTaunt; }, 2.5));
+    EXPECT_TRUE(play->arenaLocked);
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::IntroTurn; }, 7.0));
+    EXPECT_FLOAT_EQ(boss->y, kFloor);
+    EXPECT_EQ(boss->sprite->depth, BigBoss::ArenaDepth);
+    EXPECT_NEAR(boss->x, Centre + 96.0f + 30.0f * 0.4f, 1.0f); // landed, then ran a little
+    EXPECT_EQ(boss->facing, Facing::Left);
+    EXPECT_FALSE(boss->hittable);
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Ready; }, 4.0));
+    EXPECT_TRUE(boss->hittable);
+    EXPECT_FALSE(play->cameraPinnedX);
+    EXPECT_TRUE(hero->inState(Player::Idle));
+}
+
+TEST_F(BigBossTest, ScriptedJumpPeaksByItsShapeAndFiresTheApexActionOnce) {
+    BigBoss* boss = fighting(100.0f, 500.0f);
+    struct Case {
+        float targetY, apexY;
+        double apexTime; // as a share of the duration
+    } cases[] = {
+        {kFloor, kFloor - 80.0f, 0.5},
+        // h1 = 80, h2 = 16: the apex comes late, at (2 h1 - sqrt(4 h1^2 - 4 a h1)) / 2a.
+        {kFloor - 64.0f, kFloor - 80.0f,
+         (160.0 - std::sqrt(4.0 * 80 * 80 - 4.0 * 64 * 80)) / 128.0},
+    };
+    for (const Case& c : cases) {
+        boss->x = 100.0f;
+        boss->y = kFloor;
+        boss->startJump(200.0f, c.targetY, c.apexY, 1.0);
+        int apexCalls = 0;
+        float highest = 1e9f;
+        double highestAt = 0.0;
+        bool landed = false;
+        for (int i = 1; i <= 1000 && !landed; ++i) {
+            landed = boss->jumpStep([&] { ++apexCalls; }, 0.001);
+            if (!landed && boss->y < highest) {
+                highest = boss->y;
+                highestAt = i * 0.001;
+            }
+        }
+        EXPECT_TRUE(landed);
+        EXPECT_EQ(apexCalls, 1);
+        EXPECT_NEAR(highest, c.apexY, 0.05f);
+        EXPECT_NEAR(highestAt, c.apexTime, 0.002);
+        EXPECT_FLOAT_EQ(boss->x, 200.0f);
+        EXPECT_FLOAT_EQ(boss->y, c.targetY);
+        EXPECT_FALSE(boss->jumpStep(nullptr, 0.1)); // over: nothing moves
+    }
+}
+
+TEST_F(BigBossTest, SelectorPicksByHitPointsDistanceAndSide) {
+    struct Case {
+        const char* name;
+        int hitPoints;
+        float heroOffset; // hero x - boss x; the boss faces Left
+        int expected;
+        int resume; // -1: no turn
+    } cases[] = {
+        {"fresh, far in front", 48, -100.0f, BigBoss::Run, -1},
+        {"fresh, exactly 48 px", 48, -48.0f, BigBoss::Run, -1},
+        {"fresh, close in front", 48, -47.0f, BigBoss::LeapAway, -1},
+        {"fresh, far behind", 37, 100.0f, BigBoss::TurnAround, BigBoss::Run},
+        {"mid, close behind", 36, 50.0f, BigBoss::TurnAround, BigBoss::Throw},
+        {"mid, close in front", 25, -50.0f, BigBoss::LeapAway, -1},
+        {"mid, hop range", 30, -100.0f, BigBoss::HopUp, -1},
+        {"mid, throw range", 30, -200.0f, BigBoss::Throw, -1},
+        {"mid, far", 30, -240.0f, BigBoss::LeapToward, -1},
+        {"last phase", 12, 300.0f, BigBoss::Rush, -1},
+    };
+    BigBoss* boss = fighting(400.0f, 300.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boss->facing = Facing::Left;
+        boss->resumeState = nullptr;
+        boss->hitPoints = c.hitPoints;
+        boss->velocityX = boss->velocityY = boss->gravity = 5.0f;
+        play->player->x = boss->x + c.heroOffset;
+        State* chosen = boss->chooseAttack();
+        EXPECT_EQ(boss->stateIndex(chosen), c.expected);
+        EXPECT_EQ(boss->stateIndex(boss->resumeState), c.resume);
+        EXPECT_EQ(boss->facing, c.resume >= 0 ? Facing::Right : Facing::Left);
+        EXPECT_EQ(boss->velocityX, 0.0f);
+        EXPECT_EQ(boss->gravity, 0.0f);
+    }
+}
+
+TEST_F(BigBossTest, RunKicksWhenSlowNearTheHeroAndSlidesWhenFast) {
+    struct Case {
+        float heroX;
+        int expected;
+    } cases[] = {{380.0f, BigBoss::Kick}, {200.0f, BigBoss::Slide}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heroX);
+        clearActors();
+        BigBoss* boss = fighting(400.0f, c.heroX);
+        boss->setState(&boss->state(BigBoss::Run));
+        ASSERT_TRUE(runUntil([&] { return stateOf(*boss) != BigBoss::Run; }, 3.0));
+        EXPECT_EQ(stateOf(*boss), c.expected);
+    }
+}
+
+TEST_F(BigBossTest, SlideBouncesOffTheWallAndStopsBelowFortyPixelsPerSecond) {
+    BigBoss* boss = fighting(60.0f, 500.0f);
+    boss->setState(&boss->state(BigBoss::Slide));
+    ASSERT_TRUE(runUntil([&] { return boss->velocityX > 0.0f; }, 1.0));
+    EXPECT_FLOAT_EQ(boss->velocityX, 80.0f - 80.0f * 2.4f / 60.0f);
+    EXPECT_GE(boss->x, Left + 16.0f);
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::SlideRecover; }, 3.0));
+    EXPECT_EQ(boss->velocityX, 0.0f);
+    EXPECT_FLOAT_EQ(boss->y, kFloor);
+}
+
+TEST_F(BigBossTest, HopSpraysBossBulletsDownAndForward) {
+    BigBoss* boss = fighting(300.0f, 400.0f, Facing::Right);
+    boss->hitPoints = 30;
+    boss->setState(&boss->state(BigBoss::HopUp));
+    EXPECT_EQ(boss->facing, Facing::Right);
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::JumpThrow; }, 1.0));
+    run(0.19);
+    EXPECT_TRUE(live<Bullet>().empty());
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::JumpDrift; }, 1.5));
+    const auto bullets = live<Bullet>();
+    // At 0.2 s, then every 0.15 s until 1.2 s (a step of rounding either way).
+    EXPECT_GE(bullets.size(), 6u);
+    EXPECT_LE(bullets.size(), 7u);
+    for (const Bullet* b : bullets) {
+        EXPECT_EQ(b->kind, Bullet::Boss);
+        EXPECT_GT(b->vx, 0.0f);
+        EXPECT_GT(b->vy, 0.0f);
+    }
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::JumpLand; }, 2.0));
+    EXPECT_FLOAT_EQ(boss->y, kFloor);
+}
+
+TEST_F(BigBossTest, TwentyFourthHitSendsHimToTheDeskAndTheHelicopterIn) {
+    BigBoss* boss = fighting(200.0f, 100.0f);
+    boss->hitPoints = 25;
+    boss->resumeState = &boss->state(BigBoss::Run);
+    boss->setState(&boss->state(BigBoss::TurnAround));
+    EXPECT_EQ(hit(*boss), HurtResult::Hurt);
+    EXPECT_EQ(stateOf(*boss), BigBoss::DeskLeap); // the pending turn is abandoned
+    ASSERT_EQ(live<Chopper>().size(), 1u);
+    EXPECT_EQ(boss->chopper, live<Chopper>()[0]);
+
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::DeskLaugh; }, 2.0));
+    EXPECT_FLOAT_EQ(boss->x, Centre);
+    EXPECT_FLOAT_EQ(boss->y, kFloor - 32.0f);
+    EXPECT_EQ(boss->sprite->depth, BigBoss::BackgroundDepth);
+    // Hits at the desk go on counting; below 13 he comes back down and sends the helicopter off.
+    for (int hp = 24; hp > 12; --hp)
+        hit(*boss);
+    EXPECT_EQ(live<Chopper>().size(), 1u); // never a second one
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::DeskDescend; }, 1.5));
+    // Still from its rise, it may sink at once.
+    EXPECT_TRUE(boss->chopper->currentState == &boss->chopper->depart ||
+                boss->chopper->currentState == &boss->chopper->sink);
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return stateOf(*boss) != BigBoss::DeskReturn && stateOf(*boss) != BigBoss::DeskDescend;
+        },
+        3.0));
+    EXPECT_EQ(stateOf(*boss), BigBoss::Rush);
+    EXPECT_FLOAT_EQ(boss->y, kFloor);
+    EXPECT_EQ(boss->sprite->x, 0.0f); // the sprite is back on his body
+    EXPECT_TRUE(boss->hittable);
+}
+
+TEST_F(BigBossTest, TwentyFourthHitFromBelowTheFloorLineCrouchesFirst) {
+    BigBoss* boss = fighting(200.0f, 100.0f);
+    boss->hitPoints = 25;
+    hit(*boss, kFloor);
+    EXPECT_EQ(stateOf(*boss), BigBoss::DeskCrouch);
+    EXPECT_EQ(boss->facing, Facing::Right); // left of the desk
+    EXPECT_EQ(boss->chopper, nullptr);
+}
+
+TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
+    addLayer("False Floor", true);
+    BigBoss* boss = fighting(200.0f, 100.0f);
+    boss->hitPoints = 1;
+    boss->y = 150.0f;
+    boss->setState(&boss->state(BigBoss::Leaping));
+    EXPECT_EQ(hit(*boss), HurtResult::Killed);
+    EXPECT_EQ(stateOf(*boss), BigBoss::Dying);
+    EXPECT_FALSE(boss->hittable);
+    EXPECT_FLOAT_EQ(boss->gravity, 300.0f);
+    EXPECT_EQ(hit(*boss), HurtResult::Ignored);
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Kneel; }, 2.0));
+    EXPECT_FLOAT_EQ(boss->y, kFloor);
+
+    play->health = 3;
+    play->ammo = 0;
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::EscapeRun; }, 3.0));
+    EXPECT_EQ(boss->facing, Facing::Right);
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::FloorCollapse; }, 6.0));
+    EXPECT_NEAR(boss->x, Centre, 0.01f);
+    EXPECT_FALSE(boss->sprite->visible);
+    EXPECT_FALSE(play->cameraPinnedX);
+    EXPECT_TRUE(map().findLayer("False Floor")->visible);
+    EXPECT_TRUE(play->switchOn[0]);
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Defeated; }, 3.0));
+    EXPECT_FALSE(map().findLayer("False Floor")->visible);
+    EXPECT_FALSE(play->switchOn[0]);
+    EXPECT_EQ(play->health, 12);
+    EXPECT_EQ(play->ammo, play->maxAmmo);
+}
+
+TEST_F(BigBossTest, RemovingHimRestoresTheOfficeLayers) {
+    auto& w1 = addLayer("Windows 1", false);
+    auto& w2 = addLayer("Windows 2", false);
+    auto& w1b = addLayer("Windows 1B", true);
+    auto& w2b = addLayer("Windows 2B", true);
+    auto& floor = addLayer("False Floor", false);
+    BigBoss* boss = fighting(200.0f, 100.0f);
+    boss->onRemove();
+    EXPECT_TRUE(w1.visible);
+    EXPECT_TRUE(w2.visible);
+    EXPECT_FALSE(w1b.visible);
+    EXPECT_FALSE(w2b.visible);
+    EXPECT_TRUE(floor.visible);
+}
+
+TEST_F(BigBossTest, WallDiveStompsOnlyAHeroDirectlyBelow) {
+    struct Case {
+        float dx, dy;
+        bool stomps;
+    } cases[] = {{4.0f, 40.0f, true}, {9.0f, 40.0f, false}, {4.0f, 0.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        clearActors();
+        BigBoss* boss = fighting(400.0f, 100.0f);
+        boss->hitPoints = 10;
+        boss->y = kFloor - 64.0f;
+        boss->setState(&boss->state(BigBoss::WallDive));
+        play->player->x = boss->x + c.dx;
+        play->player->y = boss->y + c.dy;
+        step();
+        EXPECT_EQ(stateOf(*boss) == BigBoss::MeteorStomp, c.stomps);
+    }
+}
+
+TEST_F(BigBossTest, MeteorStompShakesTheScreenAndThrowsFourChunksUpward) {
+    BigBoss* boss = fighting(400.0f, 100.0f);
+    boss->hitPoints = 10;
+    boss->y = kFloor - 64.0f;
+    boss->setState(&boss->state(BigBoss::MeteorStomp));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::MeteorRecover; }, 1.5));
+    EXPECT_FLOAT_EQ(boss->y, kFloor);
+    EXPECT_DOUBLE_EQ(play->camera.shake.amplitude, 3.0);
+    const auto chunks = live<MeteorChunk>();
+    ASSERT_EQ(chunks.size(), 4u);
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        EXPECT_LT(chunks[i]->vy, 0.0f);
+        if (i > 0) {
+            EXPECT_GT(chunks[i]->vx, chunks[i - 1]->vx); // from up-left to up-right
+        }
+    }
+}
+
+} // namespace

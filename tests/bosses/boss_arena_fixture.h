@@ -1,0 +1,155 @@
+// Test support for the bosses of the construction site, the office and the flame arena: the
+// hero's headless play scene (tests/hero/player_fixture.h) on a 40 x 16 grid of 16-px cells with
+// a floor (rows 13 to 15, floor line y = 208) and walls in the outer columns, the generated atlas
+// for sprites and particles, a fresh run, and a hero that stands still as a puppet (inactive:
+// the test moves it and reads its state).
+#pragma once
+
+#include "hero/player.h"
+#include "tests/hero/player_fixture.h"
+#include "world/entity_factory.h"
+#include "world/gameplay_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace arena {
+
+constexpr double kStep = 1.0 / 60.0;
+constexpr float kFloor = 208.0f;
+
+class BossArenaTest : public htest::HeroTest {
+protected:
+    void SetUp() override {
+        htest::HeroTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        game->resetRunState();
+        play->particles.atlas = atlas;
+        std::vector<std::string> rows(16, std::string(40, '.'));
+        for (int r = 13; r < 16; ++r)
+            rows[static_cast<std::size_t>(r)] = std::string(40, '#');
+        for (std::string& row : rows)
+            row.front() = row.back() = '#';
+        setGrid(rows);
+        Tilemap& m = map();
+        m.cameraLeft = 0.0f;
+        m.cameraTop = 0.0f;
+        m.cameraRight = 640.0f;
+        m.cameraBottom = 256.0f;
+        play->camera.position = {320.0f, 144.0f, 0.0f};
+    }
+
+    Tilemap& map() { return *play->tilemap.entry()->content; }
+
+    // Sets one cell by a grid character ('#' solid, '.' empty, 'a' type 11, ...).
+    void setCell(int column, int row, char c) {
+        map().findLayer("Collision")->gids[static_cast<std::size_t>(row * map().width + column)] =
+            static_cast<std::uint32_t>(typeOf(c) + 1);
+    }
+
+    // A map layer with nothing in it, to watch its visible flag.
+    Tilemap::Layer& addLayer(const std::string& name, bool visible) {
+        Tilemap::Layer layer;
+        layer.name = name;
+        layer.visible = visible;
+        return map().layers.insert_or_assign(name, std::move(layer)).first->second;
+    }
+
+    // The puppet hero, standing in Idle.
+    Player* makeHero(float px, float py) {
+        Player* hero = makePlayer(px, py);
+        hero->active = false;
+        hero->setState(hero->state(Player::Idle));
+        return hero;
+    }
+
+    // What the play scene does with an "Enemy" object of the "Entities" layer.
+    template <class T>
+    T* spawnFromMap(const std::string& typeName, int x, int y, int width, int height) {
+        const auto& registry = EntityFactory::registry();
+        const auto found = registry.find(typeName);
+        if (found == registry.end() || !found->second)
+            return nullptr;
+        Tilemap::MapObject object;
+        object.name = typeName;
+        object.type = "Enemy";
+        object.x = x;
+        object.y = y;
+        object.width = width;
+        object.height = height;
+        std::unique_ptr<Entity> entity = found->second->create(object);
+        T* typed = dynamic_cast<T*>(entity.get());
+        if (!typed)
+            return nullptr;
+        entity->scene = play.get();
+        entity->init();
+        entity->reset();
+        play->add(std::move(entity));
+        return typed;
+    }
+
+    // One step of the world: components, entities, the sweep.
+    void step(double dt = kStep) { play->EntityScene::update(dt, false, false); }
+    void run(double seconds) {
+        const int steps = static_cast<int>(seconds / kStep + 0.5);
+        for (int i = 0; i < steps; ++i)
+            step();
+    }
+    // Steps until the condition holds; false when it did not within the time.
+    bool runUntil(const std::function<bool()>& condition, double maxSeconds) {
+        const int steps = static_cast<int>(maxSeconds / kStep + 0.5);
+        for (int i = 0; i < steps; ++i) {
+            if (condition())
+                return true;
+            step();
+        }
+        return condition();
+    }
+
+    // The live (not removed) entities of a class, in scene order.
+    template <class T>
+    std::vector<T*> live() {
+        std::vector<T*> found;
+        for (const auto& entity : play->entities)
+            if (auto* typed = dynamic_cast<T*>(entity.get()); typed && !entity->pendingRemoval)
+                found.push_back(typed);
+        return found;
+    }
+
+    // Takes every entity but the hero out of play at once, as the sweep would.
+    void clearActors() {
+        for (const auto& entity : play->entities)
+            if (entity.get() != play->player && !entity->pendingRemoval) {
+                entity->onRemove();
+                entity->active = false;
+                entity->pendingRemoval = true;
+            }
+        play->purgeRemoved();
+        for (int type = 0; type < EntityScene::TypeCount; ++type)
+            play->markCacheDirty(type);
+        play->arenaLocked = false;
+        if (play->player)
+            play->player->setState(play->player->state(Player::Idle));
+    }
+
+    bool inScene(const Entity* entity) const {
+        for (const auto& owned : play->entities)
+            if (owned.get() == entity)
+                return true;
+        return false;
+    }
+
+    static qel::Atlas::Hitbox box(const char* name = "EnemyHit") {
+        qel::Atlas::Hitbox hitbox;
+        hitbox.setName(name);
+        hitbox.type = 1;
+        return hitbox;
+    }
+};
+
+} // namespace arena

@@ -1,0 +1,384 @@
+// The club DJ's three fighters: their release, attack cycles, hit rule and deaths, and the
+// Cogsmith's cog.
+#include "bosses/club_fighters.h"
+#include "tests/bosses/club_fixture.h"
+#include "world/projectile.h"
+
+#include <cmath>
+
+namespace {
+
+using ctest::kFloor;
+using ctest::kLeft;
+using ctest::kRight;
+using ctest::kTop;
+
+class FightersTest : public ctest::ClubTest {
+protected:
+    template <class T>
+    T* fighter() {
+        return play->spawn<T>(kLeft, kTop, kRight, kFloor);
+    }
+    static HurtResult hit(Actor& a, int kind = 2) {
+        return a.hurt(nullptr, box("EnemyHit"), kind, 0.0f, 0.0f);
+    }
+};
+
+// --- Shared hit rule ----------------------------------------------------------------------------
+
+TEST_F(FightersTest, EightCountedHitsBeatEachFighter) {
+    Cogsmith* cogsmith = fighter<Cogsmith>();
+    OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>();
+    DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
+    struct Entry {
+        Actor* actor;
+        const bool* defeated;
+        State* dying;
+    } entries[] = {{cogsmith, &cogsmith->defeated, &cogsmith->dying},
+                   {olivia, &olivia->defeated, &olivia->dying},
+                   {defender, &defender->defeated, &defender->dying}};
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.dying->name);
+        EXPECT_EQ(hit(*e.actor), HurtResult::Ignored) << "not hittable before the release";
+        e.actor->release(2.0);
+        for (int kind : {0, 5, -1})
+            EXPECT_EQ(hit(*e.actor, kind), HurtResult::Ignored) << kind;
+        for (int n = 1; n <= 7; ++n) {
+            EXPECT_EQ(hit(*e.actor, 1 + n % 4), HurtResult::Hurt);
+            EXPECT_EQ(hit(*e.actor), HurtResult::Ignored) << "while the hurt timer runs";
+            EXPECT_DOUBLE_EQ(e.actor->hurtTimer, 0.3);
+            e.actor->hurtTimer = 0.0;
+        }
+        EXPECT_FALSE(*e.defeated);
+        EXPECT_EQ(hit(*e.actor), HurtResult::Killed);
+        EXPECT_EQ(e.actor->currentState, e.dying);
+        EXPECT_TRUE(*e.defeated);
+        EXPECT_EQ(hit(*e.actor), HurtResult::Killed) << "further hits while dying";
+    }
+}
+
+// --- Cogsmith -----------------------------------------------------------------------------------
+
+TEST_F(FightersTest, CogsmithWhipsExactlyWhenHisWaitEndsAndFlipsAfterwards) {
+    Cogsmith* cogsmith = fighter<Cogsmith>();
+    placeHero(cogsmith->x, kFloor); // no side: nothing turns him during the whip
+    run(1.0);
+    EXPECT_FLOAT_EQ(cogsmith->x, 224.0f) << "dormant until released";
+    cogsmith->release(2.0);
+    run(2.0, 1.0 / 64.0);
+    EXPECT_EQ(cogsmith->currentState, &cogsmith->wait);
+    step(1.0 / 64.0);
+    EXPECT_EQ(cogsmith->currentState, &cogsmith->whip);
+    EXPECT_EQ(animationOf(cogsmith->sprite), "Cogsmith/Right/Whip");
+    ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->walkAway; }, 2.2));
+    EXPECT_EQ(cogsmith->facing, Facing::Left) << "facing none flips to Left";
+}
+
+TEST_F(FightersTest, CogsmithIdleKeepsHisDistance) {
+    struct Case {
+        float d;
+        State Cogsmith::*next;
+        Facing facing;
+    } cases[] = {
+        {64.0f, &Cogsmith::idle, Facing::Right},    {48.0f, &Cogsmith::idle, Facing::Right},
+        {64.5f, &Cogsmith::walk, Facing::Right},    {-80.0f, &Cogsmith::walk, Facing::Left},
+        {47.5f, &Cogsmith::walkAway, Facing::Left}, {-10.0f, &Cogsmith::walkAway, Facing::Right},
+        {-56.0f, &Cogsmith::reverse, Facing::Left},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        Cogsmith* cogsmith = fighter<Cogsmith>();
+        cogsmith->facing = Facing::Right;
+        cogsmith->release(0.0);
+        cogsmith->setState(&cogsmith->idle);
+        placeHero(cogsmith->x + c.d, kFloor);
+        step();
+        EXPECT_EQ(cogsmith->currentState, &((*cogsmith).*(c.next)));
+        EXPECT_EQ(cogsmith->facing, c.facing);
+        cogsmith->pendingRemoval = true;
+        play->purgeRemoved();
+    }
+}
+
+TEST_F(FightersTest, CogsmithWalksUpToWhippingRange) {
+    Cogsmith* cogsmith = fighter<Cogsmith>();
+    cogsmith->release(0.0);
+    cogsmith->facing = Facing::Right;
+    cogsmith->setState(&cogsmith->walk);
+    placeHero(cogsmith->x + 100.0f, kFloor);
+    const float start = cogsmith->x;
+    ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->whip; }, 2.0));
+    EXPECT_LT(hero->x - cogsmith->x, 56.0f);
+    EXPECT_GT(hero->x - cogsmith->x, 54.0f);
+    EXPECT_GT(cogsmith->x, start);
+}
+
+TEST_F(FightersTest, CogsmithBacksOffAndThrowsACogOnceTheHeroIsFar) {
+    Cogsmith* cogsmith = fighter<Cogsmith>();
+    cogsmith->release(0.0);
+    cogsmith->facing = Facing::Right;
+    cogsmith->setState(&cogsmith->walkAway);
+    placeHero(cogsmith->x - 100.0f, kFloor);
+    ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->throwCog; }, 2.0));
+    EXPECT_GT(cogsmith->x - hero->x, 128.0f);
+    ASSERT_TRUE(runUntil([&] { return !live<Cog>().empty(); }, 1.0));
+    // He turned to face the hero before throwing.
+    Cog* cog = live<Cog>()[0];
+    EXPECT_EQ(cog->facing, Facing::Left);
+    EXPECT_EQ(animationOf(cog->sprite), "Cogsmith/Left/Cog");
+    EXPECT_EQ(cogsmith->currentState, &cogsmith->throwFinish);
+}
+
+TEST_F(FightersTest, CogsmithTurnsAtAWallWhileBackingOff) {
+    Cogsmith* cogsmith = fighter<Cogsmith>();
+    cogsmith->release(0.0);
+    cogsmith->facing = Facing::Left;
+    cogsmith->x = 30.0f;
+    cogsmith->setState(&cogsmith->walkAway);
+    placeHero(100.0f, kFloor);
+    ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->reverse; }, 1.0));
+    EXPECT_FLOAT_EQ(cogsmith->x, 22.0f);
+    EXPECT_EQ(cogsmith->facing, Facing::Right);
+    EXPECT_EQ(cogsmith->afterReverse, &cogsmith->walk);
+    ASSERT_TRUE(runUntil([&] { return cogsmith->currentState != &cogsmith->reverse; }, 1.0));
+    EXPECT_EQ(cogsmith->afterReverse, nullptr);
+}
+
+TEST_F(FightersTest, CogsmithDiesRisingAndTakesHisCogsWithHim) {
+    enableAudio();
+    Cogsmith* cogsmith = fighter<Cogsmith>();
+    ASSERT_NE(cogsmith->explosionLoop, nullptr);
+    cogsmith->release(0.0);
+    play->spawn<Cog>(200.0f, 150.0f, Facing::Left);
+    cogsmith->health = 1;
+    ASSERT_EQ(hit(*cogsmith), HurtResult::Killed);
+    EXPECT_EQ(cogsmith->explosionLoop->state, SoundInstance::Playing);
+    EXPECT_EQ(animationOf(cogsmith->sprite), "Cogsmith/Right/Hurt");
+    run(0.8);
+    EXPECT_NEAR(cogsmith->sprite->y, -8.0f, 0.3f);
+    ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->dead; }, 0.6));
+    EXPECT_EQ(cogsmith->explosionLoop->state, SoundInstance::Stopped);
+    EXPECT_EQ(cogsmith->sprite->animation, nullptr);
+    EXPECT_TRUE(live<Cog>().empty());
+}
+
+TEST_F(FightersTest, CogFliesOutSlowsAndComesBack) {
+    play->camera.position = {1000.0f, 50.0f, 0.0f};
+    Tilemap& map = *play->tilemap.entry()->content;
+    map.layers.erase("Collision"); // open air
+    Cog* cog = play->spawn<Cog>(1000.0f, 100.0f, Facing::Right);
+    EXPECT_FLOAT_EQ(cog->vx, 120.0f);
+    EXPECT_FLOAT_EQ(cog->vy, -120.0f);
+    EXPECT_FLOAT_EQ(cog->ax, -40.0f);
+    float furthest = cog->x;
+    for (int i = 0; i < 240; ++i) {
+        step();
+        furthest = std::max(furthest, cog->x);
+        cog->y = 100.0f; // held level so it stays in view
+        cog->vy = 0.0f;
+    }
+    EXPECT_NEAR(cog->vx, -40.0f, 0.5f);
+    EXPECT_NEAR(furthest, 1180.0f, 3.0f) << "stops moving right after 3 s";
+    EXPECT_LT(cog->x, furthest);
+}
+
+TEST_F(FightersTest, CogBouncesOnTheFloorBurstsOnWallsAndDiesToAnyHit) {
+    Cog* bouncing = play->spawn<Cog>(200.0f, 191.5f, Facing::Right);
+    bouncing->vy = 60.0f;
+    step();
+    EXPECT_LT(bouncing->vy, 0.0f);
+    EXPECT_FLOAT_EQ(bouncing->y, kFloor);
+
+    play->camera.position.x = 200.0f; // the wall in view
+    Cog* walled = play->spawn<Cog>(20.0f, 150.0f, Facing::Left);
+    const std::size_t before = play->particles.particles.size();
+    step();
+    EXPECT_FALSE(inScene(walled));
+    EXPECT_EQ(play->particles.particles.size(), before + 3);
+
+    Cog* struck = play->spawn<Cog>(200.0f, 150.0f, Facing::Right);
+    EXPECT_EQ(struck->hurt(nullptr, box("Anything"), 0, 200.0f, 150.0f), HurtResult::Killed);
+    EXPECT_TRUE(struck->pendingRemoval);
+
+    play->camera.position.x = 240.0f;
+    Cog* away = play->spawn<Cog>(play->camera.position.x + 199.0f, 150.0f, Facing::Right);
+    step();
+    EXPECT_FALSE(inScene(away)) << "off the view";
+}
+
+// --- Olivia -------------------------------------------------------------------------------------
+
+TEST_F(FightersTest, OliviaLeapsToTheCeilingCrawlsAboveTheHeroAndDrops) {
+    OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>();
+    placeHero(olivia->x, kFloor);
+    olivia->release(2.0);
+    run(2.0, 1.0 / 64.0);
+    EXPECT_EQ(olivia->currentState, &olivia->wait);
+    step(1.0 / 64.0);
+    EXPECT_EQ(olivia->currentState, &olivia->jumpUp);
+    EXPECT_EQ(animationOf(olivia->sprite), "Olivia/Right/Jump");
+    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->grab; }, 1.5));
+    EXPECT_FLOAT_EQ(olivia->y, kTop) << "set on the ceiling though the ease ends 8 px lower";
+    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->crawl; }, 0.5));
+    // Right under her: she throws on the first crawl step.
+    step();
+    EXPECT_EQ(olivia->currentState, &olivia->throwStar);
+    const std::vector<Shuriken*> stars = live<Shuriken>();
+    ASSERT_EQ(stars.size(), 1u);
+    EXPECT_FLOAT_EQ(stars[0]->vx, 0.0f);
+    EXPECT_GT(stars[0]->vy, 10.0f) << "dropped downwards, falling";
+    EXPECT_FLOAT_EQ(stars[0]->gravity, 200.0f);
+    EXPECT_TRUE(stars[0]->collides);
+}
+
+TEST_F(FightersTest, OliviaCrawlSpeedIsQuantised) {
+    struct Case {
+        float d, speed;
+    } cases[] = {{200.0f, 74.0f}, {-200.0f, -86.0f}, {10.0f, 10.0f}, {-10.0f, -22.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>();
+        olivia->release(0.0);
+        olivia->setState(&olivia->crawl);
+        olivia->x = 240.0f;
+        olivia->y = kTop;
+        placeHero(240.0f + c.d, kFloor);
+        step();
+        EXPECT_NEAR(olivia->x - 240.0f, c.speed / 60.0f, 1e-4);
+        olivia->pendingRemoval = true;
+        play->purgeRemoved();
+    }
+}
+
+TEST_F(FightersTest, OliviaThrowsAtTheCrawlLimitsAndFallsWhenHit) {
+    OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>();
+    olivia->release(0.0);
+    olivia->setState(&olivia->crawl);
+    olivia->x = kRight - 17.0f;
+    olivia->y = kTop;
+    placeHero(kRight + 200.0f, kFloor);
+    step();
+    EXPECT_EQ(olivia->currentState, &olivia->throwStar);
+    EXPECT_FLOAT_EQ(olivia->x, kRight - 16.0f);
+    // She keeps throwing every second while the hero stays on that side.
+    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->crawl; }, 1.1));
+    step();
+    EXPECT_EQ(olivia->currentState, &olivia->throwStar);
+
+    // A hit while crawling or throwing knocks her down; the stars already dropped fall on.
+    ASSERT_EQ(hit(*olivia), HurtResult::Hurt);
+    EXPECT_EQ(olivia->currentState, &olivia->fall);
+    EXPECT_FALSE(live<Shuriken>().empty());
+    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->land; }, 1.0));
+    EXPECT_FLOAT_EQ(olivia->y, kFloor);
+    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->jumpUp; }, 2.2));
+
+    // Elsewhere a hit only hurts.
+    olivia->hurtTimer = 0.0;
+    EXPECT_EQ(hit(*olivia), HurtResult::Hurt);
+    EXPECT_EQ(olivia->currentState, &olivia->jumpUp);
+    EXPECT_EQ(olivia->facing, Facing::None);
+}
+
+// --- Defender -----------------------------------------------------------------------------------
+
+TEST_F(FightersTest, DefenderMovesFirstAfterItsIdleWhateverTheDelay) {
+    DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
+    placeHero(100.0f, kFloor);
+    defender->release(5.0);
+    EXPECT_TRUE(defender->hittable);
+    run(1.6);
+    EXPECT_EQ(defender->currentState, &defender->idle);
+    ASSERT_TRUE(runUntil([&] { return defender->currentState != &defender->idle; }, 0.05));
+    EXPECT_EQ(defender->currentState, &defender->jumpStart) << "facing none: never back";
+}
+
+TEST_F(FightersTest, DefenderJumpsByTheHerosDistance) {
+    struct Case {
+        float startX, heroX, targetX, apexY;
+        double duration;
+    } cases[] = {
+        {256.0f, 100.0f, 178.0f, kFloor - 16.0f, 1.0}, // far: to the midpoint
+        {256.0f, 220.0f, 304.0f, kFloor - 48.0f, 0.4}, // near, hero left: away, to the right
+        {256.0f, 300.0f, 208.0f, kFloor - 48.0f, 0.4}, // near, hero right: away, to the left
+        {400.0f, 360.0f, 352.0f, kFloor - 48.0f, 0.4}, // a wall within 80 px behind: toward
+        {60.0f, 100.0f, 108.0f, kFloor - 48.0f, 0.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heroX);
+        DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
+        defender->x = c.startX;
+        defender->release(0.0);
+        defender->setState(&defender->jumpStart);
+        placeHero(c.heroX, kFloor);
+        ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->jump; }, 0.5));
+        EXPECT_FLOAT_EQ(defender->targetX, c.targetX);
+        EXPECT_FLOAT_EQ(defender->apexY, c.apexY);
+        EXPECT_DOUBLE_EQ(defender->jumpDuration, c.duration);
+        EXPECT_EQ(animationOf(defender->sprite).rfind("Defender/", 0), 0u);
+        defender->pendingRemoval = true;
+        play->purgeRemoved();
+    }
+}
+
+TEST_F(FightersTest, DefenderLevelJumpPeaksHalfwayAndShowsItsApexAt30Percent) {
+    DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
+    defender->facing = Facing::Right;
+    defender->startJump(defender->x + 100.0f, defender->y, defender->y - 40.0f, 1.0);
+    EXPECT_EQ(animationOf(defender->sprite), "Defender/Right/JumpUp");
+    const float startX = defender->x;
+    EXPECT_FALSE(defender->advanceJump(0.29));
+    EXPECT_FALSE(defender->apexReached);
+    EXPECT_FALSE(defender->advanceJump(0.02));
+    EXPECT_TRUE(defender->apexReached);
+    EXPECT_EQ(animationOf(defender->sprite), "Defender/Right/JumpApex");
+    EXPECT_FALSE(defender->advanceJump(0.19));
+    EXPECT_NEAR(defender->x, startX + 50.0f, 1e-3);
+    EXPECT_NEAR(defender->y, kFloor - 40.0f, 1e-3);
+    EXPECT_TRUE(defender->advanceJump(0.6));
+    EXPECT_FLOAT_EQ(defender->x, startX + 100.0f);
+    EXPECT_FLOAT_EQ(defender->y, kFloor);
+    EXPECT_FALSE(defender->advanceJump(0.1)) << "a finished jump reports nothing";
+
+    // Uneven ends: the path still peaks at the apex.
+    defender->startJump(defender->x + 40.0f, kFloor - 20.0f, kFloor - 60.0f, 1.0);
+    float top = defender->y;
+    while (!defender->advanceJump(0.01))
+        top = std::min(top, defender->y);
+    EXPECT_NEAR(top, kFloor - 60.0f, 0.2f);
+    EXPECT_FLOAT_EQ(defender->y, kFloor - 20.0f);
+}
+
+TEST_F(FightersTest, DefenderFiresTwoSweepsNearTheHeroThenIdles) {
+    DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
+    defender->release(0.0);
+    defender->facing = Facing::Right;
+    placeHero(defender->x + 40.0f, kFloor);
+    defender->startJump(defender->x + 10.0f, kFloor, kFloor - 32.0f, 0.3);
+    defender->setState(&defender->jump);
+    ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->laserStart; }, 0.5));
+    EXPECT_EQ(defender->shots, 2);
+    ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->laser; }, 1.1));
+    EXPECT_EQ(animationOf(defender->sprite), "Defender/Right/Laser");
+
+    // The hero slips round: the second sweep is re-aimed.
+    placeHero(defender->x - 40.0f, kFloor);
+    ASSERT_TRUE(runUntil([&] { return defender->shots == 1; }, 2.0));
+    EXPECT_EQ(defender->facing, Facing::Left);
+    EXPECT_EQ(animationOf(defender->sprite), "Defender/Left/Laser");
+    EXPECT_LT(defender->stateTime, 0.05) << "the sweep restarts";
+    ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->idle; }, 2.0));
+    EXPECT_EQ(animationOf(defender->sprite), "Defender/Left/Idle");
+}
+
+TEST_F(FightersTest, DefenderFarFromTheHeroAfterLandingJumpsAgain) {
+    DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
+    defender->release(0.0);
+    placeHero(40.0f, kFloor);
+    defender->startJump(defender->x + 10.0f, kFloor, kFloor - 32.0f, 0.3);
+    defender->setState(&defender->jump);
+    ASSERT_TRUE(runUntil([&] { return defender->currentState != &defender->jump; }, 0.5));
+    EXPECT_EQ(defender->currentState, &defender->jumpStart);
+}
+
+} // namespace

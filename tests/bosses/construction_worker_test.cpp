@@ -1,0 +1,269 @@
+#include "bosses/construction_worker.h"
+
+#include "game/run_state.h"
+#include "tests/bosses/boss_arena_fixture.h"
+#include "world/component.h"
+
+#include <cmath>
+
+namespace {
+
+using arena::kFloor;
+
+// Arena from x 160 to 480, top 96, floor line 208.
+class ConstructionWorkerTest : public arena::BossArenaTest {
+protected:
+    ConstructionWorker* makeBoss() {
+        return spawnFromMap<ConstructionWorker>("ConstructionWorker", 160, 96, 320, 112);
+    }
+
+    // A boss that has fallen in and stands on the floor, the hero at hx.
+    ConstructionWorker* landedBoss(float hx) {
+        if (!play->player)
+            makeHero(hx, kFloor);
+        ConstructionWorker* boss = makeBoss();
+        hero()->x = 300.0f;
+        step();
+        hero()->x = hx;
+        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->introLanding; }, 3.0));
+        return boss;
+    }
+
+    Player* hero() { return play->player; }
+
+    // Hits spaced so that each one counts.
+    void hitTimes(ConstructionWorker& boss, int count) {
+        for (int i = 0; i < count; ++i) {
+            boss.hurtTimer = 0.0;
+            boss.hurt(boss.sprite, box(), 2, boss.x, boss.y - 20.0f);
+        }
+    }
+};
+
+TEST_F(ConstructionWorkerTest, FactoryBuildsAnInvisibleWaitingBossAtTheArenaCorner) {
+    ConstructionWorker* boss = makeBoss();
+    ASSERT_NE(boss, nullptr);
+    EXPECT_FLOAT_EQ(boss->x, 480.0f - 16.0f);
+    EXPECT_FLOAT_EQ(boss->y, 96.0f);
+    EXPECT_EQ(boss->currentState, &boss->waitForHero);
+    EXPECT_FALSE(boss->hittable);
+    EXPECT_EQ(boss->facing, Facing::Left);
+    EXPECT_EQ(boss->sprite->animation, nullptr); // nothing to see, no boxes
+    step();                                      // no hero: nothing happens
+    EXPECT_EQ(boss->currentState, &boss->waitForHero);
+}
+
+TEST_F(ConstructionWorkerTest, FallsInOnlyOnceTheHeroIsWellInsideTheArena) {
+    struct Case {
+        float hx, hy;
+        bool starts;
+    } cases[] = {
+        {250.0f, kFloor, true},         {160.0f + 40.5f, kFloor, false},
+        {160.0f + 41.0f, kFloor, true}, {480.0f, kFloor, false}, // x < right
+        {300.0f, 96.0f, false},                                  // y > top
+        {300.0f, 208.5f, false},                                 // y <= bottom
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hx << ", " << c.hy);
+        clearActors();
+        Player* player = play->player ? play->player : makeHero(c.hx, c.hy);
+        player->x = c.hx;
+        player->y = c.hy;
+        ConstructionWorker* boss = makeBoss();
+        step();
+        EXPECT_EQ(boss->currentState == &boss->fallIn, c.starts);
+        EXPECT_EQ(play->arenaLocked, c.starts);
+        EXPECT_EQ(player->inState(Player::Locked), c.starts);
+    }
+}
+
+TEST_F(ConstructionWorkerTest, LandsHoldsTheHeroThenThrowsHighAndLowHammers) {
+    ConstructionWorker* boss = landedBoss(200.0f);
+    EXPECT_FLOAT_EQ(boss->y, kFloor);
+    EXPECT_TRUE(boss->hittable);
+    EXPECT_TRUE(hero()->inState(Player::Locked));
+    EXPECT_GT(play->particles.particles.size(), 0u); // landing smoke
+
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwHammer; }, 2.5));
+    EXPECT_TRUE(hero()->inState(Player::Idle)); // released when the fight begins
+    ASSERT_TRUE(runUntil([&] { return !live<Hammer>().empty(); }, 1.0));
+    Hammer* first = live<Hammer>()[0];
+    EXPECT_EQ(first->bounces, 0u);
+    EXPECT_LT(first->velocityX, 0.0f); // the hero is to the left
+    EXPECT_NEAR(first->y, kFloor - 32.0f, 0.01f);
+    EXPECT_EQ(boss->currentState, &boss->regroup);
+
+    // From a distance the next throw comes 1.9 s later, low this time.
+    const float bossX = boss->x;
+    ASSERT_TRUE(runUntil([&] { return boss->throwCount == 2; }, 2.5));
+    Hammer* second = live<Hammer>().back();
+    EXPECT_NE(second, first);
+    EXPECT_NEAR(second->y, kFloor - 8.0f, 0.01f);
+    EXPECT_NEAR(second->x, bossX - 32.0f, 8.0f); // it has flown one step already
+}
+
+TEST_F(ConstructionWorkerTest, HeroAtTheBossesXGetsTheHammerThrownLeft) {
+    ConstructionWorker* boss = landedBoss(200.0f);
+    hero()->x = boss->x;
+    boss->setState(&boss->throwHammer);
+    run(0.45);
+    ASSERT_EQ(live<Hammer>().size(), 1u);
+    EXPECT_LT(live<Hammer>()[0]->velocityX, 0.0f);
+}
+
+TEST_F(ConstructionWorkerTest, LeapScattersHammersAwayFromWallsOrLeapsOverTheHero) {
+    struct Case {
+        const char* name;
+        float heroOffset; // hero x - boss x
+        bool wallBehind;
+        std::size_t hammers;
+        float velocityX;
+    } cases[] = {
+        {"hero left, open", -30.0f, false, 3, 140.0f},
+        {"hero right, open", 30.0f, false, 3, -140.0f},
+        {"hero level", 0.0f, false, 3, -140.0f},
+        {"hero right, wall behind", 30.0f, true, 0, 140.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearActors();
+        ConstructionWorker* boss = landedBoss(200.0f);
+        boss->x = 320.0f;
+        hero()->x = boss->x + c.heroOffset;
+        setCell(18, 12, c.wallBehind ? '#' : '.'); // x 288..304, just left of the boss
+        boss->setState(&boss->leap);
+        const auto hammers = live<Hammer>();
+        EXPECT_EQ(hammers.size(), c.hammers);
+        EXPECT_FLOAT_EQ(boss->velocityX, c.velocityX);
+        for (const Hammer* h : hammers) {
+            EXPECT_EQ(h->bounces, 1u);
+            EXPECT_FLOAT_EQ(h->gravity, 500.0f);
+            EXPECT_LT(h->velocityX * c.velocityX, 0.0f); // toward the hero, away from his leap
+        }
+        // He comes down on the floor again and regroups, facing the hero.
+        ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->regroup; }, 3.0));
+        EXPECT_FLOAT_EQ(boss->y, kFloor);
+        setCell(18, 12, '.');
+    }
+}
+
+TEST_F(ConstructionWorkerTest, CloseHeroMakesHimDuckAndLeap) {
+    ConstructionWorker* boss = landedBoss(200.0f);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->regroup; }, 4.0));
+    hero()->x = boss->x - 40.0f;
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->crouch; }, 2.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->leap; }, 1.0));
+}
+
+TEST_F(ConstructionWorkerTest, HitsCountOnlyOutsideTheHurtTimerAndSixteenKill) {
+    ConstructionWorker* boss = landedBoss(200.0f);
+    EXPECT_EQ(boss->hurt(boss->sprite, box(), 2, 0, 0), HurtResult::Hurt);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.2);
+    EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, 0.2);
+    EXPECT_EQ(boss->hurt(boss->sprite, box(), 4, 0, 0), HurtResult::Ignored);
+    EXPECT_EQ(boss->hitPoints, 15);
+    hitTimes(*boss, 14);
+    EXPECT_EQ(boss->hitPoints, 1);
+    boss->hurtTimer = 0.0;
+    EXPECT_EQ(boss->hurt(boss->sprite, box(), 3, 0, 0), HurtResult::Killed);
+    EXPECT_EQ(boss->currentState, &boss->dying);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, 2.0);
+    // A beaten boss takes no further hits, even once the long hurt timer has run out.
+    boss->hurtTimer = 0.0;
+    EXPECT_EQ(boss->hurt(boss->sprite, box(), 2, 0, 0), HurtResult::Ignored);
+    EXPECT_EQ(boss->currentState, &boss->dying);
+}
+
+TEST_F(ConstructionWorkerTest, DeathStoresTheStageTimeKneelsTheHeroAndReopensTheArena) {
+    ConstructionWorker* boss = landedBoss(200.0f);
+    ASSERT_TRUE(runUntil([&] { return !live<Hammer>().empty(); }, 4.0));
+    play->speedrunRunning = true;
+    play->speedrunTime = 123.5;
+    hitTimes(*boss, 16);
+    EXPECT_TRUE(live<Hammer>().empty()); // every hammer goes with the first step of dying
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->exploded; }, 1.6));
+    EXPECT_TRUE(hero()->inState(Player::Kneel));
+    EXPECT_FALSE(play->speedrunRunning);
+    EXPECT_DOUBLE_EQ(game->runState->stageTimes[0], 123.5);
+    EXPECT_TRUE(play->arenaLocked);
+
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->defeated; }, 0.5));
+    run(5.4);
+    EXPECT_TRUE(play->arenaLocked);
+    EXPECT_TRUE(boss->active);
+    run(0.2);
+    EXPECT_FALSE(play->arenaLocked);
+    EXPECT_TRUE(hero()->inState(Player::KneelStand));
+    EXPECT_FALSE(boss->active);
+}
+
+TEST_F(ConstructionWorkerTest, DeathWhileTheHeroDiesLeavesTheClockAndHeroAlone) {
+    ConstructionWorker* boss = landedBoss(200.0f);
+    play->speedrunRunning = true;
+    play->speedrunTime = 50.0;
+    hero()->setState(hero()->state(Player::Dying));
+    hitTimes(*boss, 16);
+    run(1.5);
+    EXPECT_EQ(boss->currentState, &boss->exploded);
+    EXPECT_TRUE(play->speedrunRunning);
+    EXPECT_DOUBLE_EQ(game->runState->stageTimes[0], 0.0);
+    EXPECT_TRUE(hero()->inState(Player::Dying));
+    run(6.0);
+    EXPECT_FALSE(play->arenaLocked);             // the arena opens all the same
+    EXPECT_TRUE(hero()->inState(Player::Dying)); // the forced change is refused
+}
+
+TEST_F(ConstructionWorkerTest, RemovingTheBossSilencesItsExplosionLoop) {
+    enableAudio();
+    if (HasFatalFailure())
+        return;
+    ConstructionWorker* boss = landedBoss(200.0f);
+    ASSERT_NE(boss->explosionLoop, nullptr);
+    hitTimes(*boss, 16);
+    EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Playing);
+    boss->onRemove();
+    EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Stopped);
+}
+
+TEST_F(ConstructionWorkerTest, ThrownHammerSlowsTowardCruiseAndExplodesOnAWall) {
+    makeHero(300.0f, kFloor);
+    play->camera.position.x = 200.0f; // the view reaches the left wall
+    Hammer* hammer = play->spawn<Hammer>(200.0f, 150.0f, -350.0f, 0.0f, 0.0f, std::uint8_t{0});
+    step();
+    EXPECT_GT(hammer->velocityX, -350.0f);
+    EXPECT_EQ(hammer->sprite->name, "ConstructionWorker/Right/Hammer");
+    ASSERT_TRUE(runUntil(
+        [&] { return !inScene(hammer) || hammer->currentState == &hammer->exploding; }, 3.0));
+    ASSERT_TRUE(inScene(hammer));
+    EXPECT_LT(hammer->x, 24.0f); // at the left wall (column 0)
+    EXPECT_EQ(hammer->sprite->name, "Particles/Explosions/Medium");
+    ASSERT_TRUE(runUntil([&] { return !inScene(hammer); }, 2.0));
+}
+
+TEST_F(ConstructionWorkerTest, BouncingHammerExplodesOnItsFourthFloorBounce) {
+    makeHero(300.0f, kFloor);
+    Hammer* hammer = play->spawn<Hammer>(320.0f, 150.0f, 0.0f, 0.0f, 500.0f, std::uint8_t{1});
+    int lastBounces = 0;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (!inScene(hammer) || hammer->currentState == &hammer->exploding)
+                return true;
+            EXPECT_GE(hammer->floorBounces, lastBounces);
+            lastBounces = hammer->floorBounces;
+            return false;
+        },
+        10.0));
+    ASSERT_TRUE(inScene(hammer));
+    EXPECT_EQ(hammer->floorBounces, 4);
+    EXPECT_LT(hammer->y, kFloor);
+}
+
+TEST_F(ConstructionWorkerTest, HammerLeavingTheViewIsRemoved) {
+    makeHero(300.0f, kFloor);
+    // The view is x 120..520 around the camera; outside the walls nothing stops the hammer.
+    Hammer* hammer = play->spawn<Hammer>(515.0f, 60.0f, 350.0f, 0.0f, 0.0f, std::uint8_t{1});
+    step();
+    EXPECT_FALSE(inScene(hammer));
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+#include "bosses/hades.h"
+
+#include "tests/bosses/boss_arena_fixture.h"
+#include "world/component.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using arena::kFloor;
+constexpr float Pi = std::numbers::pi_v<float>;
+
+// Arena from x 64 to 576 (centre 320), floating height 64, floor line 208.
+class HadesTest : public arena::BossArenaTest {
+protected:
+    Hades* makeBoss() { return spawnFromMap<Hades>("Hades", 64, 64, 512, 144); }
+
+    // A boss that has locked the arena and glides, the hero at hx on the floor.
+    Hades* gliding(float hx) {
+        makeHero(hx, kFloor);
+        Hades* boss = makeBoss();
+        step();
+        EXPECT_EQ(boss->currentState, &boss->lockArena);
+        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->glide; }, 1.5));
+        return boss;
+    }
+
+    HurtResult hit(Hades& boss) { return boss.hurt(boss.sprite, box(), 2, boss.x, boss.y); }
+    // Hits spaced so that each one counts.
+    void hitTimes(Hades& boss, int count) {
+        for (int i = 0; i < count; ++i) {
+            boss.hurtTimer = 0.0;
+            hit(boss);
+        }
+    }
+};
+
+TEST_F(HadesTest, FactoryBuildsHerFloatingVisibleAndUnhittableAtTheArenaCentre) {
+    Hades* boss = makeBoss();
+    ASSERT_NE(boss, nullptr);
+    EXPECT_FLOAT_EQ(boss->x, 320.0f);
+    EXPECT_FLOAT_EQ(boss->y, 64.0f);
+    EXPECT_EQ(boss->currentState, &boss->hover);
+    EXPECT_EQ(boss->sprite->name, "Hades/Left/Idle");
+    EXPECT_EQ(hit(*boss), HurtResult::Ignored);
+    EXPECT_EQ(boss->hitPoints, 16);
+}
+
+TEST_F(HadesTest, LocksTheArenaWhenTheHeroIsInside) {
+    struct Case {
+        float hx, hy;
+        bool locks;
+    } cases[] = {
+        {80.0f, kFloor, false}, // x > left + 16
+        {81.0f, kFloor, true},  {575.0f, kFloor, true},         {576.0f, kFloor, false},
+        {300.0f, 64.0f, false}, {300.0f, kFloor + 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hx << ", " << c.hy);
+        clearActors();
+        Player* hero = play->player ? play->player : makeHero(c.hx, c.hy);
+        hero->x = c.hx;
+        hero->y = c.hy;
+        Hades* boss = makeBoss();
+        step();
+        EXPECT_EQ(play->arenaLocked, c.locks);
+        EXPECT_EQ(boss->hittable, c.locks);
+    }
+}
+
+TEST_F(HadesTest, GlidesPastTheHeroThenFiresARingAndReappearsAwayFromTheHero) {
+    Hades* boss = gliding(150.0f);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->drift; }, 4.0));
+    EXPECT_LT(boss->x, 150.0f); // she has passed the hero, moving left
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->volley; }, 1.5));
+    EXPECT_EQ(boss->facing, Facing::Right);
+    EXPECT_EQ(boss->sprite->name, "Hades/Right/Attack");
+    const float bx = boss->x, by = boss->y;
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->vanish; }, 1.0));
+
+    const auto bullets = live<HadesBullet>();
+    ASSERT_EQ(bullets.size(), 8u);
+    const float aim = std::atan2((kFloor - 16.0f) - by, 150.0f - bx);
+    for (std::size_t i = 0; i < bullets.size(); ++i) {
+        float turn =
+            std::remainder(bullets[i]->angle - aim - static_cast<float>(i) * Pi / 4.0f, 2.0f * Pi);
+        EXPECT_NEAR(turn, 0.0f, 1e-4f) << i;
+        EXPECT_NEAR(bullets[i]->x, bx + 14.0f, 0.01f);
+    }
+
+    // The hero left of the centre: she comes back right of it.
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->glide; }, 4.5));
+    EXPECT_FLOAT_EQ(boss->x, 320.0f + 112.0f);
+    EXPECT_FLOAT_EQ(boss->y, 64.0f);
+    EXPECT_EQ(boss->facing, Facing::Left);
+    EXPECT_EQ(boss->sprite->name, "Hades/Left/FadeIn");
+}
+
+TEST_F(HadesTest, HeroExactlyAtTheCentreSeesHerReturnLeftOfIt) {
+    Hades* boss = gliding(320.0f);
+    boss->setState(&boss->vanish);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->glide; }, 4.5));
+    EXPECT_FLOAT_EQ(boss->x, 320.0f - 112.0f);
+    EXPECT_EQ(boss->facing, Facing::Right);
+}
+
+TEST_F(HadesTest, DriftLooksLeftWhenTheHeroIsExactlyAtHerX) {
+    Hades* boss = gliding(320.0f);
+    boss->look = Facing::Right;
+    boss->x = play->player->x;
+    boss->setState(&boss->drift);
+    step();
+    EXPECT_EQ(boss->look, Facing::Left);
+}
+
+TEST_F(HadesTest, HitsNeedTheHurtTimerRunOutAndTheSixteenthKills) {
+    Hades* boss = gliding(150.0f);
+    EXPECT_EQ(hit(*boss), HurtResult::Hurt);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.3);
+    EXPECT_EQ(hit(*boss), HurtResult::Ignored);
+    hitTimes(*boss, 14);
+    EXPECT_EQ(boss->hitPoints, 1);
+    boss->hurtTimer = 0.0;
+    EXPECT_EQ(hit(*boss), HurtResult::Killed);
+    EXPECT_EQ(boss->currentState, &boss->falling);
+    boss->hurtTimer = 0.0;
+    EXPECT_EQ(hit(*boss), HurtResult::Ignored);
+}
+
+TEST_F(HadesTest, NozzlesSmokeFirstThenSprayMirroredFlames) {
+    Hades* boss = gliding(150.0f);
+    boss->setState(&boss->vanish); // out of the way while the nozzles are watched
+    boss->hitPoints = 11;
+    const std::size_t before = play->particles.particles.size();
+    run(0.5);
+    EXPECT_GT(play->particles.particles.size(), before); // smoke puffs
+    EXPECT_TRUE(live<HadesFlame>().empty());
+    EXPECT_DOUBLE_EQ(boss->flameAngle, std::numbers::pi / 2.0);
+
+    boss->hitPoints = 8;
+    boss->effectTimer = 0.0;
+    run(0.1); // 6 steps: flames after the 4th (0.05 s passed)
+    const auto flames = live<HadesFlame>();
+    ASSERT_EQ(flames.size(), 2u);
+    EXPECT_FLOAT_EQ(flames[0]->x, 64.0f + 72.0f);
+    EXPECT_FLOAT_EQ(flames[1]->x, 576.0f - 72.0f);
+    EXPECT_NEAR(flames[0]->angle, Pi / 2.0f, 0.05f); // straight down at first
+    EXPECT_NEAR(flames[0]->angle + flames[1]->angle, Pi, 1e-5f);
+    EXPECT_GE(flames[0]->spin, 0.0f);
+    EXPECT_LE(flames[0]->spin, 1.0f);
+    EXPECT_NE(flames[0]->spin, flames[1]->spin);
+}
+
+TEST_F(HadesTest, DeathClearsHerShotsFallsBurstsAndOpensTheArena) {
+    Hades* boss = gliding(150.0f);
+    boss->hitPoints = 2;
+    boss->setState(&boss->vanish);
+    run(0.2);
+    ASSERT_FALSE(live<HadesFlame>().empty());
+    play->spawn<HadesBullet>(200.0f, 100.0f, 0.0f, 200.0f);
+    hitTimes(*boss, 2);
+    EXPECT_TRUE(live<HadesFlame>().empty());
+    EXPECT_TRUE(live<HadesBullet>().empty());
+    EXPECT_EQ(boss->sprite->name, "Hades/Left/Dying");
+
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->grounded; }, 3.0));
+    EXPECT_FLOAT_EQ(boss->y, kFloor);
+    EXPECT_EQ(boss->sprite->depth, 38);
+    EXPECT_TRUE(live<HadesFlame>().empty()); // the nozzles have stopped
+    EXPECT_TRUE(play->arenaLocked);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->finished; }, 3.0));
+    EXPECT_FALSE(play->arenaLocked);
+    EXPECT_FALSE(boss->active);
+    EXPECT_TRUE(play->player->inState(Player::Idle));
+}
+
+TEST_F(HadesTest, BulletSlowsTurnsBackAndLeavesOnlyOutsideTheCameraArea) {
+    HadesBullet* bullet = play->spawn<HadesBullet>(320.0f, 100.0f, 0.0f, 200.0f);
+    run(1.0);
+    EXPECT_FLOAT_EQ(bullet->speed, -40.0f); // stopped after 2/3 s, creeping back since
+    const float xAfter = bullet->sprite->x;
+    EXPECT_GT(xAfter, 320.0f);
+    run(1.0);
+    EXPECT_LT(bullet->sprite->x, xAfter);
+    ASSERT_TRUE(inScene(bullet)); // well inside the camera area
+    map().cameraLeft = 400.0f;    // the area moves on: it is now more than 32 px outside
+    step();
+    EXPECT_FALSE(inScene(bullet));
+}
+
+TEST_F(HadesTest, FlameDiesWithItsAnimationInsideTheView) {
+    HadesFlame* flame = play->spawn<HadesFlame>(320.0f, 100.0f, Pi / 2.0f, 220.0f, 0.5f);
+    EXPECT_FLOAT_EQ(flame->sprite->rotation, 0.5f);
+    step();
+    EXPECT_NEAR(flame->speed, 220.0f * 0.95f, 0.01f);
+    ASSERT_TRUE(runUntil([&] { return !inScene(flame); }, 2.0));
+}
+
+} // namespace

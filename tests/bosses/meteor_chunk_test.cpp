@@ -1,0 +1,36 @@
+#include "bosses/meteor_chunk.h"
+
+#include "tests/bosses/boss_arena_fixture.h"
+#include "world/component.h"
+
+namespace {
+
+using arena::kFloor;
+
+class MeteorChunkTest : public arena::BossArenaTest {};
+
+TEST_F(MeteorChunkTest, StillChunkFallsStraightDownSpinningBackwardsUntilTheFloor) {
+    MeteorChunk* chunk = play->spawn<MeteorChunk>(320.0f, 100.0f, 1.0f, 0.0f);
+    EXPECT_EQ(chunk->sprite->name, "Particles/Meteor");
+    step();
+    EXPECT_FLOAT_EQ(chunk->x, 320.0f);
+    EXPECT_GT(chunk->y, 100.0f);
+    EXPECT_LT(chunk->sprite->rotation, 0.0f);
+    ASSERT_TRUE(runUntil([&] { return !inScene(chunk); }, 2.0));
+}
+
+TEST_F(MeteorChunkTest, ChunkInsideASolidTileIsGoneAfterOneStep) {
+    MeteorChunk* chunk = play->spawn<MeteorChunk>(320.0f, kFloor + 8.0f, -1.0f, 200.0f);
+    step();
+    EXPECT_FALSE(inScene(chunk));
+}
+
+TEST_F(MeteorChunkTest, AnyHitShattersIt) {
+    MeteorChunk* chunk = play->spawn<MeteorChunk>(320.0f, 100.0f, -1.0f, 200.0f);
+    EXPECT_EQ(chunk->hurt(chunk->sprite, box(), 4, 0.0f, 0.0f), HurtResult::Killed);
+    EXPECT_TRUE(chunk->pendingRemoval);
+    step();
+    EXPECT_FALSE(inScene(chunk));
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// The fly: made by the play scene's fly hook, its clock-driven flight and bob, when it leaves
+// play, and death by any hit.
+#include "enemies/fly.h"
+#include "tests/enemies/foes_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+class FlyTest : public ftest::FoeTest {
+protected:
+    // A fly as the play scene's trigger sends it: through the installed hook, scene, init,
+    // appended.
+    Fly* sendFly(Facing facing, float x, float y) {
+        GameplayScene::FlyMaker maker = GameplayScene::flyMaker();
+        EXPECT_NE(maker, nullptr);
+        if (!maker)
+            return nullptr;
+        std::unique_ptr<Entity> made = maker(facing, x, y);
+        auto* fly = dynamic_cast<Fly*>(made.get());
+        EXPECT_NE(fly, nullptr);
+        if (!fly)
+            return nullptr;
+        made->scene = scene.get();
+        made->init();
+        scene->add(std::move(made));
+        return fly;
+    }
+};
+
+TEST_F(FlyTest, ThePlaySceneHookBuildsAFlyAtThePointItGives) {
+    for (Facing facing : {Facing::Left, Facing::Right}) {
+        Fly* fly = sendFly(facing, 216.0f, 84.0f);
+        ASSERT_NE(fly, nullptr);
+        EXPECT_EQ(fly->facing, facing);
+        EXPECT_EQ(fly->spawnX, 216.0f);
+        EXPECT_EQ(fly->spawnY, 84.0f);
+        EXPECT_TRUE(fly->respawnsWhenKilled);
+        EXPECT_EQ(fly->currentState, &fly->flying);
+        EXPECT_EQ(fly->sprite->depth, 10);
+        EXPECT_TRUE(
+            playing(fly->sprite, facing == Facing::Left ? "Fly/Left/Fly" : "Fly/Right/Fly"));
+    }
+}
+
+TEST_F(FlyTest, FliesAcrossAt20PiPxPerSecondBobbing32PxFromTheTop) {
+    putHero(0.0f, 100.0f);
+    Fly* fly = sendFly(Facing::Left, 216.0f, 84.0f);
+    ASSERT_NE(fly, nullptr);
+    step(ftest::kStep);
+    EXPECT_FLOAT_EQ(fly->x, 216.0f) << "placed from the clock, which starts at 0";
+    EXPECT_FLOAT_EQ(fly->y, 84.0f - 32.0f);
+    for (int i = 0; i < 59; ++i)
+        step(ftest::kStep);
+    const double t = fly->stateTime - ftest::kStep; // the clock the last update read
+    EXPECT_NEAR(fly->x, 216.0 - 20.0 * kPi * t, 1e-3);
+    EXPECT_NEAR(fly->y, 84.0 - 32.0 * std::cos(3.0 * t), 1e-3);
+
+    Fly* right = sendFly(Facing::Right, -216.0f, 84.0f);
+    step(ftest::kStep);
+    step(ftest::kStep);
+    EXPECT_NEAR(right->x, -216.0 + 20.0 * kPi * ftest::kStep, 1e-3);
+}
+
+TEST_F(FlyTest, LeavesOnlyOnceOffTheViewAfterPassingTheHero) {
+    scene->camera.position = {0.0f, 100.0f, 0.0f};
+    putHero(100.0f, 100.0f);
+    Fly* fly = sendFly(Facing::Left, 216.0f, 84.0f); // off the view's right edge
+    ASSERT_NE(fly, nullptr);
+    step(ftest::kStep);
+    EXPECT_TRUE(inScene(fly)) << "not yet past the hero";
+    bool passedInView = false;
+    for (int i = 0; i < 600 && inScene(fly); ++i) {
+        if (fly->x < 100.0f && fly->x >= -200.0f)
+            passedInView = true;
+        step(ftest::kStep);
+    }
+    EXPECT_TRUE(passedInView);
+    EXPECT_FALSE(inScene(fly));
+}
+
+TEST_F(FlyTest, AFlyFarFromTheHerosHeightGoesAsSoonAsItIsOffTheView) {
+    scene->camera.position = {0.0f, 100.0f, 0.0f};
+    putHero(100.0f, 300.0f); // 216 px below the fly's bob at its start
+    Fly* fly = sendFly(Facing::Left, 216.0f, 84.0f);
+    ASSERT_NE(fly, nullptr);
+    step(ftest::kStep);
+    EXPECT_FALSE(inScene(fly));
+
+    putHero(100.0f, 150.0f); // within 128 px: it stays though off the view
+    Fly* near = sendFly(Facing::Left, 216.0f, 84.0f);
+    step(ftest::kStep);
+    EXPECT_TRUE(inScene(near));
+}
+
+TEST_F(FlyTest, AHitBlowsItUp) {
+    putHero(0.0f, 100.0f);
+    Fly* fly = sendFly(Facing::Left, 216.0f, 84.0f);
+    ASSERT_NE(fly, nullptr);
+    EXPECT_EQ(strike(*fly), HurtResult::Killed);
+    EXPECT_TRUE(heard("sound002"));
+    EXPECT_EQ(particles("Particles/Explosions/Medium"), 1);
+    EXPECT_TRUE(fly->pendingRemoval);
+    step(ftest::kStep);
+    EXPECT_FALSE(inScene(fly));
+}
+
+} // namespace

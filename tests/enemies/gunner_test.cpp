@@ -1,0 +1,175 @@
+// The gunner: facing from the map, the idle-ready-fire cycle and what keeps it from firing, the
+// bullet it fires, death by any hit, respawn, and the drop-in after release.
+#include "enemies/gunner.h"
+#include "tests/enemies/foes_fixture.h"
+#include "world/projectile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class GunnerTest : public ftest::FoeTest {
+protected:
+    Gunner* makeGunner(float x, float y, std::optional<std::string> direction = std::nullopt) {
+        Tilemap::MapObject o = object("Gunner", "Enemy", static_cast<int>(x), static_cast<int>(y));
+        if (direction)
+            o.properties["direction"].text = *direction;
+        Gunner* gunner = spawnFromMap<Gunner>("Gunner", o);
+        EXPECT_NE(gunner, nullptr);
+        return gunner;
+    }
+};
+
+TEST_F(GunnerTest, DirectionRightExactlyFacesRightAndItStartsIdle) {
+    struct Case {
+        std::optional<std::string> direction;
+        Facing facing;
+    };
+    const Case cases[] = {{std::nullopt, Facing::Right},
+                          {"right", Facing::Right},
+                          {"left", Facing::Left},
+                          {"Right", Facing::Left}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction.value_or("(absent)"));
+        Gunner* gunner = makeGunner(300.0f, 400.0f, c.direction);
+        ASSERT_NE(gunner, nullptr);
+        EXPECT_EQ(gunner->facing, c.facing);
+        EXPECT_EQ(gunner->currentState, &gunner->idle);
+        EXPECT_TRUE(gunner->active);
+        EXPECT_EQ(gunner->sprite->depth, 103);
+        EXPECT_TRUE(playing(gunner->sprite, std::string("Gunner/") +
+                                                (c.facing == Facing::Left ? "Left" : "Right") +
+                                                "/Idle"));
+    }
+}
+
+TEST_F(GunnerTest, FiresOneSmallBulletAfterReadyingThenIdlesAgain) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    Gunner* gunner = makeGunner(300.0f, 400.0f);
+    putHero(400.0f, 400.0f);
+
+    std::vector<State*> path{gunner->currentState};
+    std::vector<double> times{0.0};
+    double t = 0.0;
+    for (int i = 0; i < 180 && path.size() < 4; ++i) {
+        step(ftest::kStep);
+        t += ftest::kStep;
+        if (gunner->currentState != path.back()) {
+            path.push_back(gunner->currentState);
+            times.push_back(t);
+        }
+    }
+    const std::vector<State*> expected = {&gunner->idle, &gunner->ready, &gunner->firing,
+                                          &gunner->idle};
+    ASSERT_EQ(path, expected);
+    EXPECT_NEAR(times[1], 0.25, 0.05);
+    EXPECT_NEAR(times[2] - times[1], 0.5, 0.05);
+    EXPECT_NEAR(times[3] - times[2], 1.0, 0.05);
+    EXPECT_TRUE(heard("gun"));
+    EXPECT_TRUE(playing(gunner->sprite, "Gunner/Right/Idle"));
+
+    ASSERT_EQ(countOf<Bullet>(), 1);
+    const Bullet* bullet = firstOf<Bullet>();
+    EXPECT_EQ(bullet->kind, Bullet::Small);
+    EXPECT_FLOAT_EQ(bullet->startX, 318.0f);
+    EXPECT_FLOAT_EQ(bullet->startY, 372.0f);
+    EXPECT_FLOAT_EQ(bullet->vx, 300.0f);
+    EXPECT_NEAR(bullet->vy, 0.0f, 1e-4f);
+}
+
+TEST_F(GunnerTest, FacingLeftShootsFromItsLeftSide) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    Gunner* gunner = makeGunner(300.0f, 400.0f, "left");
+    putHero(200.0f, 400.0f);
+    gunner->setState(&gunner->firing);
+    ASSERT_EQ(countOf<Bullet>(), 1);
+    const Bullet* bullet = firstOf<Bullet>();
+    EXPECT_FLOAT_EQ(bullet->startX, 282.0f);
+    EXPECT_FLOAT_EQ(bullet->startY, 372.0f);
+    EXPECT_FLOAT_EQ(bullet->vx, -300.0f);
+    EXPECT_TRUE(playing(gunner->sprite, "Gunner/Left/Fire"));
+}
+
+TEST_F(GunnerTest, OnlyALevelNearHeroInAClearLineDrawsFire) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    setTile(260.0f, 376.0f, Solid); // a block at gun height, 40 px left of the gunner
+    struct Case {
+        const char* what;
+        float dx, dy;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"level, near", 100.0f, 0.0f, true},  {"31 px up", 100.0f, -31.0f, true},
+        {"32 px up", 100.0f, -32.0f, false},  {"32 px down", 100.0f, 32.0f, true},
+        {"33 px down", 100.0f, 33.0f, false}, {"191 px away", 191.0f, 0.0f, true},
+        {"192 px away", 192.0f, 0.0f, false}, {"behind the block", -100.0f, 0.0f, false},
+        {"same x", 0.0f, 0.0f, true},
+    };
+    Gunner* gunner = makeGunner(300.0f, 400.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        putHero(300.0f + c.dx, 400.0f + c.dy);
+        gunner->activate();
+        run(0.4); // idle for 0.25 s, then its first look
+        EXPECT_EQ(gunner->currentState, c.fires ? &gunner->ready : &gunner->idle);
+    }
+}
+
+TEST_F(GunnerTest, TurnsTowardTheHeroWithReverseAndRestartsItsWait) {
+    Gunner* gunner = makeGunner(300.0f, 400.0f, "right");
+    putHero(100.0f, 100.0f); // behind and far above: never fires
+    run(0.3);
+    EXPECT_EQ(gunner->facing, Facing::Left);
+    EXPECT_TRUE(playing(gunner->sprite, "Gunner/Left/Reverse"));
+    EXPECT_LT(gunner->stateTime, 0.1);
+    EXPECT_EQ(gunner->currentState, &gunner->idle);
+}
+
+TEST_F(GunnerTest, AnyHitKillsAndRespawnFacesTheHero) {
+    Gunner* gunner = makeGunner(300.0f, 400.0f);
+    putHero(200.0f, 400.0f);
+    gunner->setState(&gunner->ready);
+    forgetSounds();
+    EXPECT_EQ(strike(*gunner), HurtResult::Killed);
+    EXPECT_EQ(gunner->currentState, &gunner->dying);
+    EXPECT_FALSE(gunner->active);
+    EXPECT_TRUE(heard("sound002"));
+    EXPECT_EQ(particles("Particles/Explosions/GroundFlash"), 1);
+    EXPECT_EQ(strike(*gunner), HurtResult::Killed) << "still answered while dying";
+
+    gunner->activate();
+    EXPECT_TRUE(gunner->active);
+    EXPECT_EQ(gunner->currentState, &gunner->idle);
+    EXPECT_EQ(gunner->facing, Facing::Left);
+    EXPECT_TRUE(playing(gunner->sprite, "Gunner/Left/Idle"));
+}
+
+TEST_F(GunnerTest, ReleasedGunnerDropsInLandsOnTheFloorAndFacesTheHero) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    Gunner* gunner = makeGunner(300.0f, 380.0f, "right");
+    putHero(100.0f, 400.0f);
+    gunner->release(0.0);
+    EXPECT_EQ(gunner->currentState, &gunner->falling);
+    EXPECT_EQ(gunner->sprite->depth, 160);
+    EXPECT_FLOAT_EQ(gunner->velocityX, 120.0f);
+    EXPECT_FLOAT_EQ(gunner->velocityY, -130.0f);
+    EXPECT_TRUE(playing(gunner->sprite, "Gunner/Right/FallArena"));
+
+    for (int i = 0; i < 240 && gunner->currentState == &gunner->falling; ++i)
+        step(ftest::kStep);
+    ASSERT_EQ(gunner->currentState, &gunner->idle);
+    EXPECT_FLOAT_EQ(gunner->y, 400.0f);
+    EXPECT_GT(gunner->x, 300.0f) << "drifted forward";
+    EXPECT_EQ(gunner->velocityX, 0.0f);
+    EXPECT_EQ(gunner->gravity, 0.0f);
+    EXPECT_EQ(gunner->sprite->depth, 53);
+    EXPECT_EQ(gunner->facing, Facing::Left);
+    EXPECT_TRUE(playing(gunner->sprite, "Gunner/Left/Reverse"));
+}
+
+} // namespace

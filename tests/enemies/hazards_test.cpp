@@ -1,0 +1,136 @@
+// The steam jet and the tesla coil: their timings from the map, their endless cycles with the
+// first state chosen by the delay, the coil's zap that lasts as long as its animation and is
+// heard only on screen, and hits that do nothing.
+#include "enemies/steam_jet.h"
+#include "tests/enemies/foes_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+class HazardsTest : public ftest::FoeTest {
+protected:
+    template <class T>
+    T* make(const std::string& name, float x, float y,
+            const std::map<std::string, std::string>& properties = {},
+            const std::string& type = "Enemy") {
+        Tilemap::MapObject o = object(name, type, static_cast<int>(x), static_cast<int>(y));
+        for (const auto& [key, text] : properties)
+            o.properties[key].text = text;
+        T* made = spawnFromMap<T>(name, o);
+        EXPECT_NE(made, nullptr);
+        return made;
+    }
+    double until(Actor& actor, double limit = 6.0) {
+        State* from = actor.currentState;
+        double t = 0.0;
+        while (actor.currentState == from && t < limit) {
+            step(ftest::kStep);
+            t += ftest::kStep;
+        }
+        return t;
+    }
+};
+
+TEST_F(HazardsTest, TimingsComeFromTheMapWithDefaults) {
+    SteamJet* plain = make<SteamJet>("SteamJet", 100.0f, 100.0f);
+    EXPECT_FLOAT_EQ(plain->delay, 0.0f);
+    EXPECT_FLOAT_EQ(plain->intro, 0.8f);
+    EXPECT_FLOAT_EQ(plain->blastTime, 2.0f);
+    EXPECT_FLOAT_EQ(plain->restTime, 1.0f);
+    SteamJet* tuned =
+        make<SteamJet>("SteamJet", 100.0f, 100.0f,
+                       {{"delay", "0.5"}, {"intro", "0.3"}, {"time", "1.5"}, {"rate", "2"}});
+    EXPECT_FLOAT_EQ(tuned->delay, 0.5f);
+    EXPECT_FLOAT_EQ(tuned->intro, 0.3f);
+    EXPECT_FLOAT_EQ(tuned->blastTime, 1.5f);
+    EXPECT_FLOAT_EQ(tuned->restTime, 2.0f);
+
+    TeslaCoil* coil = make<TeslaCoil>("TeslaCoil", 100.0f, 100.0f);
+    EXPECT_FLOAT_EQ(coil->delay, 0.0f);
+    EXPECT_FLOAT_EQ(coil->arcTime, 0.8f);
+    EXPECT_FLOAT_EQ(coil->restTime, 0.8f);
+    TeslaCoil* tunedCoil =
+        make<TeslaCoil>("TeslaCoil", 100.0f, 100.0f, {{"arctime", "0.2"}, {"rate", "1.5"}});
+    EXPECT_FLOAT_EQ(tunedCoil->arcTime, 0.2f);
+    EXPECT_FLOAT_EQ(tunedCoil->restTime, 1.5f);
+
+    for (Actor* hazard : {static_cast<Actor*>(plain), static_cast<Actor*>(coil)}) {
+        EXPECT_TRUE(hazard->active);
+        EXPECT_TRUE(hazard->respawnsWhenKilled);
+        EXPECT_FALSE(hazard->deactivateOffscreen);
+        EXPECT_EQ(strike(*hazard), HurtResult::Ignored);
+    }
+    EXPECT_EQ(plain->sprite->depth, 10);
+    EXPECT_EQ(coil->sprite->depth, 10);
+}
+
+TEST_F(HazardsTest, SteamJetWindsUpBlastsAndRestsOverAndOver) {
+    SteamJet* jet = make<SteamJet>("SteamJet", 100.0f, 100.0f);
+    EXPECT_EQ(jet->facing, Facing::Right);
+    ASSERT_EQ(jet->currentState, &jet->windingUp) << "no delay: it starts winding up";
+    EXPECT_TRUE(playing(jet->sprite, "Steam/Right/Intro"));
+    EXPECT_NEAR(until(*jet), 0.8, 0.05);
+    ASSERT_EQ(jet->currentState, &jet->blasting);
+    EXPECT_TRUE(playing(jet->sprite, "Steam/Right/Blast"));
+    EXPECT_NEAR(until(*jet), 2.0, 0.05);
+    ASSERT_EQ(jet->currentState, &jet->resting);
+    EXPECT_EQ(jet->sprite->name, "Steam/Right/Outro");
+    EXPECT_NEAR(until(*jet), 1.0, 0.05);
+    EXPECT_EQ(jet->currentState, &jet->windingUp);
+    EXPECT_TRUE(playing(jet->sprite, "Steam/Right/Intro"));
+}
+
+TEST_F(HazardsTest, SteamJetDelayWaitsFirstAndTypeLeftFacesLeft) {
+    SteamJet* jet = make<SteamJet>("SteamJet", 100.0f, 100.0f, {{"delay", "0.5"}}, "left");
+    EXPECT_EQ(jet->facing, Facing::Left);
+    ASSERT_EQ(jet->currentState, &jet->waiting);
+    EXPECT_EQ(jet->sprite->animation, nullptr);
+    EXPECT_NEAR(until(*jet), 0.5, 0.05);
+    EXPECT_EQ(jet->currentState, &jet->windingUp);
+    EXPECT_TRUE(playing(jet->sprite, "Steam/Left/Intro"));
+
+    SteamJet* negative = make<SteamJet>("SteamJet", 100.0f, 100.0f, {{"delay", "-1"}});
+    EXPECT_EQ(negative->currentState, &negative->windingUp);
+}
+
+TEST_F(HazardsTest, TeslaCoilRestsArcsAndZapsForItsAnimationsLength) {
+    scene->camera.position = {100.0f, 100.0f, 0.0f};
+    TeslaCoil* coil = make<TeslaCoil>("TeslaCoil", 100.0f, 100.0f);
+    ASSERT_EQ(coil->currentState, &coil->resting) << "no delay: it starts resting";
+    EXPECT_NEAR(until(*coil), 0.8, 0.05);
+    ASSERT_EQ(coil->currentState, &coil->arcing);
+    EXPECT_TRUE(playing(coil->sprite, "TeslaCoil/Arc"));
+    forgetSounds();
+    EXPECT_NEAR(until(*coil), 0.8, 0.05);
+    ASSERT_EQ(coil->currentState, &coil->zapping);
+    EXPECT_TRUE(playing(coil->sprite, "TeslaCoil/Zap"));
+    EXPECT_TRUE(heard("zap"));
+    const qel::Atlas::Animation& zap = animation("TeslaCoil/Zap");
+    ASSERT_FALSE(zap.loop);
+    EXPECT_NEAR(until(*coil), zap.frameDuration * zap.frames.size(), 0.05);
+    EXPECT_EQ(coil->currentState, &coil->resting);
+}
+
+TEST_F(HazardsTest, TeslaCoilOffTheViewZapsSilentlyAndDelayWaitsFirst) {
+    scene->camera.position = {100.0f, 100.0f, 0.0f};
+    // Its box (x .. x + 16, y .. y + 48) just misses the view's right edge at 300.
+    TeslaCoil* coil = make<TeslaCoil>("TeslaCoil", 300.0f, 100.0f, {{"delay", "0.25"}});
+    ASSERT_EQ(coil->currentState, &coil->waiting);
+    EXPECT_NEAR(until(*coil), 0.25, 0.05);
+    EXPECT_EQ(coil->currentState, &coil->resting);
+    until(*coil);
+    forgetSounds();
+    until(*coil);
+    ASSERT_EQ(coil->currentState, &coil->zapping);
+    EXPECT_FALSE(heard("zap"));
+
+    TeslaCoil* edge = make<TeslaCoil>("TeslaCoil", 299.0f, 100.0f);
+    edge->setState(&edge->zapping);
+    EXPECT_TRUE(heard("zap")) << "a sliver inside the view is enough";
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+// The hopper: waking, the pseudo-random hops, bounces off floors, walls and ceilings, release
+// by a container, and death by hits or deadly tiles.
+#include "enemies/foe_kit.h"
+#include "enemies/hopper.h"
+#include "tests/enemies/foes_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class HopperTest : public ftest::FoeTest {
+protected:
+    Hopper* makeHopper(float x, float y) {
+        Hopper* hopper = spawnFromMap<Hopper>(
+            "Hopper", object("Hopper", "Enemy", static_cast<int>(x), static_cast<int>(y)));
+        EXPECT_NE(hopper, nullptr);
+        return hopper;
+    }
+};
+
+TEST_F(HopperTest, MapHopperWaitsSwitchedOffAndWakesForAHeroInItsBox) {
+    struct Case {
+        float dx, dy;
+        bool wakes;
+    };
+    const Case cases[] = {
+        {111.0f, 0.0f, true},  {112.0f, 0.0f, false}, {-111.0f, -63.0f, true},
+        {0.0f, -64.0f, false}, {0.0f, 15.0f, true},   {0.0f, 16.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
+        Hopper* hopper = makeHopper(300.0f, 400.0f);
+        EXPECT_FALSE(hopper->active);
+        EXPECT_EQ(hopper->randomSeed, Hopper::Seed);
+        putHero(300.0f + c.dx, 400.0f + c.dy);
+        hopper->activate();
+        ASSERT_EQ(hopper->currentState, &hopper->wait);
+        hopper->update(ftest::kStep);
+        EXPECT_EQ(hopper->currentState, c.wakes ? &hopper->airborne : &hopper->wait);
+    }
+    EXPECT_TRUE(heard("tech-jump"));
+}
+
+TEST_F(HopperTest, HopsTowardsAFarHeroWithOneDrawAndRandomlyForANearOne) {
+    Hopper* hopper = makeHopper(300.0f, 400.0f);
+    putHero(500.0f, 400.0f);
+    std::uint32_t seed = Hopper::Seed;
+    const std::uint32_t first = foekit::nextRandom(seed);
+    hopper->startJump();
+    EXPECT_FLOAT_EQ(hopper->velocityX, 120.0f);
+    EXPECT_FLOAT_EQ(hopper->velocityY, first < 0x55555555u ? -190.0f : -95.0f);
+    EXPECT_FLOAT_EQ(hopper->gravity, 330.0f);
+    EXPECT_EQ(hopper->randomSeed, seed) << "one draw";
+
+    // Within 48 px: a second draw picks the side.
+    putHero(310.0f, 400.0f);
+    foekit::nextRandom(seed);
+    const std::uint32_t second = foekit::nextRandom(seed);
+    hopper->startJump();
+    EXPECT_FLOAT_EQ(hopper->velocityX, second < 0x7FFFFFFFu ? -60.0f : 60.0f);
+    EXPECT_EQ(hopper->randomSeed, seed);
+
+    // Two hoppers made together choose alike.
+    Hopper* twin = makeHopper(300.0f, 400.0f);
+    Hopper* other = makeHopper(300.0f, 400.0f);
+    for (int i = 0; i < 5; ++i) {
+        twin->startJump();
+        other->startJump();
+        EXPECT_EQ(twin->velocityX, other->velocityX);
+        EXPECT_EQ(twin->velocityY, other->velocityY);
+    }
+}
+
+TEST_F(HopperTest, BouncesOnTheFloorUntilSlowAndSettlesThenHopsAgain) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    Hopper* hopper = makeHopper(300.0f, 400.0f);
+    putHero(600.0f, 400.0f);
+    hopper->activate();
+    force(*hopper, &hopper->airborne);
+    hopper->velocityY = 150.0f; // falling fast onto the floor: bounces at 0.2 v
+    hopper->velocityX = 100.0f;
+    hopper->y = 401.0f;
+    hopper->prevX = hopper->x;
+    hopper->update(0.0);
+    EXPECT_FLOAT_EQ(hopper->velocityY, -30.0f);
+    EXPECT_FLOAT_EQ(hopper->velocityX, 80.0f);
+    EXPECT_FLOAT_EQ(hopper->y, 400.0f);
+    EXPECT_EQ(hopper->currentState, &hopper->airborne);
+
+    hopper->velocityY = 99.0f; // |0.2 v| < 20: it settles
+    hopper->update(0.0);
+    EXPECT_EQ(hopper->currentState, &hopper->landed);
+    EXPECT_FLOAT_EQ(hopper->velocityX, 0.0f);
+    EXPECT_FLOAT_EQ(hopper->gravity, 0.0f);
+
+    hopper->update(0.125);
+    hopper->update(0.125);
+    EXPECT_EQ(hopper->currentState, &hopper->landed);
+    hopper->update(0.125);
+    EXPECT_EQ(hopper->currentState, &hopper->airborne) << "after more than 0.2 s";
+    EXPECT_FLOAT_EQ(hopper->velocityX, 120.0f);
+}
+
+TEST_F(HopperTest, WallsReverseItAtAFifthAndCeilingsHalveTheRise) {
+    wallAt(340.0f, 300.0f, 399.0f); // cells 336..352
+    setTile(300.0f, 360.0f, Solid); // a ceiling cell 352..368 above
+    Hopper* hopper = makeHopper(300.0f, 390.0f);
+    force(*hopper, &hopper->airborne);
+    hopper->x = 331.0f;
+    hopper->prevX = 320.0f; // the floor probes stay clear of the wall
+    hopper->prevY = 390.0f;
+    hopper->velocityX = 100.0f;
+    hopper->velocityY = 0.0f;
+    hopper->gravity = 0.0f;
+    hopper->update(0.0);
+    EXPECT_FLOAT_EQ(hopper->velocityX, -20.0f);
+    EXPECT_FLOAT_EQ(hopper->x, 330.0f);
+
+    hopper->x = 300.0f;
+    hopper->prevX = 300.0f;
+    hopper->y = 382.0f; // head at 367: inside the ceiling cell
+    hopper->velocityX = 0.0f;
+    hopper->velocityY = -100.0f;
+    hopper->update(0.0);
+    EXPECT_FLOAT_EQ(hopper->velocityY, -50.0f);
+    EXPECT_FLOAT_EQ(hopper->y, 383.0f) << "15 px below the cell's bottom";
+}
+
+TEST_F(HopperTest, ReleasedHopperHangsForItsDelayThenFallsAndHops) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    Hopper* hopper = scene->spawn<Hopper>(300.0f, 380.0f);
+    putHero(200.0f, 400.0f);
+    hopper->release(0.25);
+    EXPECT_TRUE(hopper->released);
+    EXPECT_EQ(hopper->facing, Facing::Left);
+    ASSERT_EQ(hopper->currentState, &hopper->fall);
+    hopper->update(0.125);
+    hopper->update(0.125);
+    hopper->update(0.125);
+    EXPECT_FLOAT_EQ(hopper->gravity, 0.0f) << "0.25 s is not beyond the delay";
+    EXPECT_FLOAT_EQ(hopper->y, 380.0f);
+    hopper->update(0.125);
+    EXPECT_FLOAT_EQ(hopper->gravity, 330.0f);
+    for (int i = 0; i < 120 && hopper->currentState == &hopper->fall; ++i)
+        hopper->update(ftest::kStep);
+    EXPECT_EQ(hopper->currentState, &hopper->airborne);
+}
+
+TEST_F(HopperTest, DiesAtEveryHitAndOnADeadlyTile) {
+    Hopper* hopper = makeHopper(300.0f, 400.0f);
+    hopper->activate();
+    hopper->hurtTimer = 0.5;
+    EXPECT_EQ(strike(*hopper), HurtResult::Killed) << "also while the hurt timer runs";
+    EXPECT_EQ(hopper->currentState, &hopper->dying);
+    EXPECT_FALSE(hopper->active);
+    EXPECT_EQ(particles("Particles/Explosions/GroundFlash"), 1) << "standing";
+    EXPECT_EQ(strike(*hopper), HurtResult::Killed);
+    EXPECT_EQ(particles("Particles/Explosions/GroundFlash"), 1);
+
+    setTile(500.0f, 380.0f, 3);
+    Hopper* faller = makeHopper(500.0f, 360.0f);
+    faller->activate();
+    force(*faller, &faller->airborne);
+    faller->velocityX = 0.0f;
+    faller->velocityY = 150.0f;
+    faller->update(0.1); // into the deadly cell
+    EXPECT_EQ(faller->currentState, &faller->dying);
+    EXPECT_EQ(particles("Particles/Explosions/Medium"), 1) << "in the air";
+    EXPECT_FALSE(faller->active);
+}
+
+} // namespace

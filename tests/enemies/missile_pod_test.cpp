@@ -1,0 +1,234 @@
+// The missile pod and its missile: when the pod opens, its launch cycle held by a live missile,
+// the missile's acceleration, steering, smoke, bursts and removal, and the pair's lifetimes.
+#include "enemies/missile_pod.h"
+#include "tests/enemies/foes_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963705062866;
+
+class MissilePodTest : public ftest::FoeTest {
+protected:
+    void SetUp() override {
+        ftest::FoeTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        scene->camera.position = {400.0f, 200.0f, 0.0f}; // the view: y 88 .. 312
+    }
+
+    MissilePod* makePod(float x, float y) {
+        MissilePod* pod = spawnFromMap<MissilePod>(
+            "MissilePod", object("MissilePod", "Enemy", static_cast<int>(x), static_cast<int>(y)));
+        EXPECT_NE(pod, nullptr);
+        return pod;
+    }
+
+    // A pod that has just launched (its missile in the scene).
+    MissilePod* launchedPod(float x, float y) {
+        MissilePod* pod = makePod(x, y);
+        if (pod)
+            pod->setState(&pod->launching);
+        return pod;
+    }
+};
+
+TEST_F(MissilePodTest, OpensOnlyForAHeroBelowItWithinReach) {
+    struct Case {
+        float dx, dy;
+        bool opens;
+    };
+    const Case cases[] = {
+        {0.0f, 100.0f, true},    {0.0f, 0.0f, false},     {0.0f, -10.0f, false},
+        {0.0f, 207.0f, true},    {0.0f, 208.0f, false},   {127.0f, 100.0f, true},
+        {-127.0f, 100.0f, true}, {128.0f, 100.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
+        MissilePod* pod = makePod(400.0f, 200.0f);
+        ASSERT_EQ(pod->currentState, &pod->closed);
+        EXPECT_TRUE(playing(pod->sprite, "MissilePod/Closed"));
+        EXPECT_EQ(pod->sprite->depth, 50);
+        putHero(400.0f + c.dx, 200.0f + c.dy);
+        pod->update(ftest::kStep);
+        EXPECT_EQ(pod->currentState, c.opens ? &pod->opening : &pod->closed);
+        pod->deactivate(); // out of the way of the next case
+    }
+}
+
+TEST_F(MissilePodTest, LaunchesAfterOpeningAndWaitsForItsMissileToGo) {
+    MissilePod* pod = makePod(400.0f, 200.0f);
+    putHero(400.0f, 300.0f);
+    step(ftest::kStep);
+    ASSERT_EQ(pod->currentState, &pod->opening);
+    EXPECT_TRUE(playing(pod->sprite, "MissilePod/Opening"));
+    putHero(400.0f, 2000.0f); // far below: the missile keeps flying inside the wide view
+
+    double opened = 0.0;
+    for (int i = 0; i < 90 && pod->currentState == &pod->opening; ++i) {
+        step(ftest::kStep);
+        opened += ftest::kStep;
+    }
+    EXPECT_NEAR(opened, 1.0, 0.02);
+    ASSERT_EQ(pod->currentState, &pod->launching);
+    ASSERT_EQ(countOf<MissilePodMissile>(), 1);
+    MissilePodMissile* missile = firstOf<MissilePodMissile>();
+    EXPECT_EQ(pod->missile, missile);
+    EXPECT_EQ(missile->owner, pod);
+    EXPECT_TRUE(playing(missile->sprite, "Bullets/Artillery"));
+    EXPECT_EQ(missile->sprite->depth, 105);
+
+    // The view follows the missile so that it stays in play.
+    auto follow = [&](double seconds) {
+        for (double t = 0.0; t < seconds - 1e-9; t += ftest::kStep) {
+            scene->camera.position = {missile->x, missile->y, 0.0f};
+            step(ftest::kStep);
+        }
+    };
+    follow(1.05);
+    ASSERT_EQ(pod->currentState, &pod->closing);
+    EXPECT_TRUE(playing(pod->sprite, "MissilePod/Closing"));
+    follow(2.5);
+    EXPECT_EQ(pod->currentState, &pod->closing) << "held while the missile lives";
+
+    Sprite* struck = missile->sprite;
+    EXPECT_TRUE(missile->acceptHit(struck, qel::Atlas::Hitbox{}));
+    EXPECT_EQ(missile->currentState, &missile->exploding);
+    EXPECT_EQ(pod->missile, nullptr);
+    EXPECT_TRUE(heard("explosion-small"));
+    EXPECT_EQ(missile->sprite->depth, 25);
+    EXPECT_TRUE(playing(missile->sprite, "Particles/Explosions/Medium"));
+    EXPECT_EQ(missile->speed, 0.0f);
+
+    step(ftest::kStep);
+    EXPECT_EQ(pod->currentState, &pod->opening);
+}
+
+TEST_F(MissilePodTest, NewMissileLeavesBelowThePodAndReaches150After1Point5Seconds) {
+    putHero(400.0f, 2000.0f); // straight below: the heading stays down
+    MissilePod* pod = launchedPod(400.0f, 100.0f);
+    MissilePodMissile* missile = pod->missile;
+    ASSERT_NE(missile, nullptr);
+    EXPECT_FLOAT_EQ(missile->x, 400.0f);
+    EXPECT_FLOAT_EQ(missile->y, 108.0f);
+    EXPECT_DOUBLE_EQ(missile->heading, kHalfPi);
+    EXPECT_EQ(missile->speed, 0.0f);
+    EXPECT_EQ(missile->currentState, &missile->flight);
+
+    for (int i = 0; i < 45; ++i)
+        missile->update(ftest::kStep);
+    EXPECT_NEAR(missile->speed, 75.0f, 0.01f);
+    for (int i = 0; i < 60; ++i)
+        missile->update(ftest::kStep);
+    EXPECT_FLOAT_EQ(missile->speed, 150.0f);
+    EXPECT_FLOAT_EQ(missile->x, 400.0f);
+    EXPECT_GT(missile->y, 108.0f);
+    EXPECT_FLOAT_EQ(missile->sprite->rotation, static_cast<float>(kHalfPi));
+    EXPECT_GT(particles("Particles/Smoke"), 0) << "a smoke trail";
+}
+
+TEST_F(MissilePodTest, MissileTurnsTheShortWayTowardTheHero) {
+    struct Case {
+        const char* what;
+        float dx, dy;
+        int turn; // sign of the heading change
+    };
+    const Case cases[] = {
+        {"right", 200.0f, 0.0f, -1},
+        {"left", -200.0f, 0.0f, +1},
+        {"above, a little right", 1.0f, -100.0f, -1},
+        {"above, a little left", -1.0f, -100.0f, +1},
+        {"straight below", 0.0f, 100.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto missile = std::make_unique<MissilePodMissile>(nullptr, 400.0f, 300.0f);
+        missile->scene = scene.get();
+        missile->init();
+        putHero(400.0f + c.dx, 300.0f + c.dy);
+        missile->update(ftest::kStep);
+        const double change = missile->heading - kHalfPi;
+        if (c.turn == 0)
+            EXPECT_NEAR(change, 0.0, 1e-6);
+        else
+            EXPECT_GT(change * c.turn, 0.01);
+        scene->entities.push_back(std::move(missile));
+    }
+}
+
+TEST_F(MissilePodTest, MissileBurstsOnASolidTileAndLeavesPlayOutsideTheView) {
+    putHero(400.0f, 2000.0f);
+    setTile(400.0f, 130.0f, Solid);
+    MissilePod* pod = launchedPod(400.0f, 100.0f);
+    MissilePodMissile* missile = pod->missile;
+    ASSERT_NE(missile, nullptr);
+    for (int i = 0; i < 120 && missile->currentState == &missile->flight; ++i)
+        step(ftest::kStep);
+    EXPECT_EQ(missile->currentState, &missile->exploding);
+    EXPECT_EQ(pod->missile, nullptr);
+    const float stopY = missile->y;
+    run(0.5);
+    EXPECT_EQ(missile->y, stopY) << "a burst missile stays put";
+    EXPECT_TRUE(inScene(missile));
+
+    scene->camera.position = {400.0f, 600.0f, 0.0f}; // the missile is now above the view
+    step(ftest::kStep);
+    EXPECT_FALSE(inScene(missile)) << "swept out";
+}
+
+TEST_F(MissilePodTest, MissileInFlightOutsideTheViewIsRemovedAndClearsThePod) {
+    putHero(400.0f, 2000.0f);
+    MissilePod* pod = launchedPod(400.0f, 100.0f);
+    MissilePodMissile* missile = pod->missile;
+    ASSERT_NE(missile, nullptr);
+    scene->camera.position = {1000.0f, 300.0f, 0.0f};
+    forgetSounds();
+    missile->update(ftest::kStep);
+    EXPECT_TRUE(missile->pendingRemoval);
+    EXPECT_EQ(pod->missile, nullptr);
+    EXPECT_FALSE(heard("explosion-small")) << "it leaves without bursting";
+}
+
+TEST_F(MissilePodTest, EitherMayGoFirstWithoutTheOtherTouchingIt) {
+    putHero(400.0f, 2000.0f);
+    MissilePod* pod = launchedPod(400.0f, 100.0f);
+    MissilePodMissile* missile = pod->missile;
+    ASSERT_NE(missile, nullptr);
+    // The pod goes first (as when the scene rebuilds its map actors in some order).
+    auto found = std::find_if(scene->entities.begin(), scene->entities.end(),
+                              [&](const auto& e) { return e.get() == pod; });
+    ASSERT_NE(found, scene->entities.end());
+    pod->pendingRemoval = true;
+    scene->purgeRemoved();
+    EXPECT_EQ(missile->owner, nullptr);
+    missile->acceptHit(missile->sprite, qel::Atlas::Hitbox{}); // would write to the pod
+    scene->camera.position = {1000.0f, 300.0f, 0.0f};
+    step(ftest::kStep);
+    EXPECT_FALSE(inScene(missile));
+
+    // The missile goes first.
+    MissilePod* other = launchedPod(400.0f, 100.0f);
+    MissilePodMissile* second = other->missile;
+    ASSERT_NE(second, nullptr);
+    second->pendingRemoval = true;
+    scene->purgeRemoved();
+    EXPECT_EQ(other->missile, nullptr);
+}
+
+TEST_F(MissilePodTest, HitsDoNothingToPodOrMissile) {
+    putHero(400.0f, 2000.0f);
+    MissilePod* pod = launchedPod(400.0f, 100.0f);
+    ASSERT_NE(pod->missile, nullptr);
+    EXPECT_EQ(strike(*pod), HurtResult::Ignored);
+    EXPECT_EQ(strike(*pod->missile), HurtResult::Ignored);
+    EXPECT_EQ(pod->missile->currentState, &pod->missile->flight);
+    EXPECT_EQ(pod->currentState, &pod->launching);
+}
+
+} // namespace

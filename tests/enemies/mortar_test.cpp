@@ -1,0 +1,217 @@
+// The mortar: dormant start and facing, waking for a hero within 288 px (by x plus y), its run
+// stopping at walls and ledges, the two-shell volley with its turns, release, and death.
+#include "enemies/mortar.h"
+#include "tests/enemies/foes_fixture.h"
+#include "world/projectile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class MortarTest : public ftest::FoeTest {
+protected:
+    Mortar* makeMortar(float x, float y, std::optional<std::string> direction = std::nullopt) {
+        Tilemap::MapObject o = object("Mortar", "Enemy", static_cast<int>(x), static_cast<int>(y));
+        if (direction)
+            o.properties["direction"].text = *direction;
+        Mortar* mortar = spawnFromMap<Mortar>("Mortar", o);
+        EXPECT_NE(mortar, nullptr);
+        return mortar;
+    }
+    // Puts the mortar in its run with a chosen speed, skipping the random choice of direction.
+    static void runAt(Mortar& mortar, float x, float speed) {
+        mortar.x = x;
+        mortar.currentState = &mortar.running;
+        mortar.stateTime = 0.0;
+        mortar.runSpeed = speed;
+    }
+};
+
+TEST_F(MortarTest, StartsDormantAndActivationFacesTheHeroEvenAtTheSameX) {
+    struct Case {
+        std::optional<std::string> direction;
+        Facing facing;
+    };
+    const Case cases[] = {
+        {std::nullopt, Facing::Right},
+        {"right", Facing::Right},
+        {"Right", Facing::Left},
+        {"left", Facing::Left},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction.value_or("(absent)"));
+        Mortar* mortar = makeMortar(300.0f, 400.0f, c.direction);
+        ASSERT_NE(mortar, nullptr);
+        EXPECT_EQ(mortar->facing, c.facing);
+        EXPECT_FALSE(mortar->active);
+        EXPECT_EQ(mortar->currentState, nullptr);
+    }
+    Mortar* mortar = makeMortar(300.0f, 400.0f, "left");
+    putHero(300.0f, 1000.0f);
+    mortar->activate();
+    EXPECT_TRUE(mortar->active);
+    EXPECT_EQ(mortar->facing, Facing::Right) << "a hero at its own x counts as on its right";
+    EXPECT_EQ(mortar->currentState, &mortar->waiting);
+    EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Stand"));
+    EXPECT_NE(mortar->randomSeed, 0u);
+}
+
+TEST_F(MortarTest, WakesForAHeroCloserThan288ByXPlusY) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    struct Case {
+        float dx, dy;
+        bool wakes;
+    };
+    const Case cases[] = {
+        {287.0f, 0.0f, true},   {288.0f, 0.0f, false},    {200.0f, 87.0f, true},
+        {200.0f, 88.0f, false}, {-100.0f, -150.0f, true},
+    };
+    Mortar* mortar = makeMortar(300.0f, 400.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
+        putHero(300.0f + c.dx, 400.0f + c.dy);
+        mortar->activate();
+        mortar->update(ftest::kStep);
+        if (c.wakes)
+            EXPECT_NE(mortar->currentState, &mortar->waiting);
+        else
+            EXPECT_EQ(mortar->currentState, &mortar->waiting);
+    }
+}
+
+TEST_F(MortarTest, RunStopsAgainstAWallOrALedgeSnappedToTheTileEdge) {
+    struct Case {
+        const char* what;
+        float speed;
+        float expected;
+    };
+    const Case cases[] = {
+        {"right into a wall", 80.0f, 88.0f},
+        {"left off a ledge", -80.0f, 104.0f},
+    };
+    floorAt(400.0f, 96.0f, 900.0f); // the floor starts at x 96: a ledge on the left
+    setTile(100.0f, 392.0f, Solid); // and a block on the floor, x 96..111
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mortar* mortar = makeMortar(100.0f, 400.0f);
+        putHero(1000.0f, 1000.0f);
+        mortar->activate();
+        runAt(*mortar, 100.0f, c.speed);
+        mortar->update(ftest::kStep);
+        EXPECT_EQ(mortar->currentState, &mortar->standing);
+        EXPECT_FLOAT_EQ(mortar->x, c.expected);
+        EXPECT_EQ(mortar->runSpeed, 0.0f);
+        mortar->deactivate();
+    }
+}
+
+TEST_F(MortarTest, KeepsRunningOnOpenGroundAndStandsBeforeRunningAgain) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    Mortar* mortar = makeMortar(300.0f, 400.0f);
+    putHero(1000.0f, 1000.0f);
+    mortar->activate();
+    runAt(*mortar, 300.0f, 80.0f);
+    mortar->update(ftest::kStep);
+    EXPECT_EQ(mortar->currentState, &mortar->running);
+    EXPECT_NEAR(mortar->x, 300.0f + 80.0f / 60.0f, 1e-4);
+
+    mortar->setState(&mortar->standing);
+    EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Stand"));
+    double stood = 0.0;
+    for (int i = 0; i < 90 && mortar->currentState == &mortar->standing; ++i) {
+        mortar->update(ftest::kStep);
+        stood += ftest::kStep;
+    }
+    EXPECT_NEAR(stood, 1.0, 0.02);
+    EXPECT_EQ(mortar->currentState, &mortar->running);
+    EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Run"));
+}
+
+TEST_F(MortarTest, VolleyAimsTurnsAndLobsTwoShellsThenStands) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    Mortar* mortar = makeMortar(300.0f, 400.0f);
+    putHero(500.0f, 400.0f);
+    mortar->activate();
+    mortar->setState(&mortar->crouching);
+    EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Crouch"));
+    for (int i = 0; i < 60 && mortar->currentState == &mortar->crouching; ++i)
+        mortar->update(ftest::kStep);
+    ASSERT_EQ(mortar->currentState, &mortar->aiming);
+    EXPECT_EQ(mortar->shotsLeft, 2);
+    EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Ready"));
+
+    forgetSounds();
+    for (int i = 0; i < 60 && mortar->currentState == &mortar->aiming; ++i)
+        mortar->update(ftest::kStep);
+    ASSERT_EQ(mortar->currentState, &mortar->firing);
+    EXPECT_TRUE(heard("explosion03"));
+    EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Fire"));
+    EXPECT_EQ(particles("Particles/Smoke"), 8);
+    ASSERT_EQ(countOf<Bullet>(), 1);
+    const Bullet* shell = firstOf<Bullet>();
+    EXPECT_EQ(shell->kind, Bullet::Large);
+    EXPECT_FLOAT_EQ(shell->startX, 308.0f);
+    EXPECT_FLOAT_EQ(shell->startY, 376.0f);
+    EXPECT_FLOAT_EQ(shell->gravity, 280.0f);
+    EXPECT_FLOAT_EQ(shell->maxFallSpeed, 400.0f);
+    const float speed = std::hypot(shell->vx, shell->vy);
+    EXPECT_GE(speed, 110.0f);
+    EXPECT_LE(speed, 140.0f);
+    EXPECT_NEAR(shell->vx, -shell->vy, 1e-3f) << "up and forward at 45 degrees";
+    EXPECT_GT(shell->vx, 0.0f);
+
+    // The hero crosses over before the second shell: a turn first.
+    putHero(100.0f, 400.0f);
+    for (int i = 0; i < 60 && mortar->currentState == &mortar->firing; ++i)
+        mortar->update(ftest::kStep);
+    ASSERT_EQ(mortar->currentState, &mortar->aiming);
+    for (int i = 0; i < 60 && mortar->currentState == &mortar->aiming; ++i)
+        mortar->update(ftest::kStep);
+    ASSERT_EQ(mortar->currentState, &mortar->reversing);
+    EXPECT_EQ(mortar->facing, Facing::Left);
+    EXPECT_TRUE(playing(mortar->sprite, "Mortar/Left/Reverse"));
+
+    std::vector<State*> path;
+    for (int i = 0; i < 120 && mortar->currentState != &mortar->standing; ++i) {
+        State* before = mortar->currentState;
+        mortar->update(ftest::kStep);
+        if (mortar->currentState != before)
+            path.push_back(mortar->currentState);
+    }
+    const std::vector<State*> expected = {&mortar->aiming, &mortar->firing, &mortar->standing};
+    EXPECT_EQ(path, expected);
+    EXPECT_EQ(countOf<Bullet>(), 2);
+    const auto* second = dynamic_cast<const Bullet*>(scene->entities.back().get());
+    ASSERT_NE(second, nullptr);
+    EXPECT_LT(second->vx, 0.0f) << "the second shell flies left";
+}
+
+TEST_F(MortarTest, ReleaseSendsItRunningAtOnce) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    Mortar* mortar = makeMortar(300.0f, 400.0f);
+    putHero(500.0f, 400.0f);
+    mortar->release(0.0);
+    EXPECT_TRUE(mortar->active);
+    EXPECT_FALSE(mortar->deactivateOffscreen);
+    EXPECT_EQ(mortar->sprite->depth, 160);
+    EXPECT_TRUE(mortar->currentState == &mortar->running ||
+                mortar->currentState == &mortar->crouching);
+}
+
+TEST_F(MortarTest, AnyHitKills) {
+    Mortar* mortar = makeMortar(300.0f, 400.0f);
+    putHero(500.0f, 400.0f);
+    mortar->activate();
+    EXPECT_EQ(strike(*mortar), HurtResult::Killed);
+    EXPECT_EQ(mortar->currentState, &mortar->dead);
+    EXPECT_FALSE(mortar->active);
+    EXPECT_TRUE(heard("sound002"));
+    EXPECT_EQ(particles("Particles/Explosions/GroundFlash"), 1);
+}
+
+} // namespace

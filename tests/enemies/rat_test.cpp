@@ -1,0 +1,151 @@
+// The rat: dormant start, resting and setting off with a squeak, pacing between ledges, resting
+// after a long walk, slope speeds, turning at walls, and death by a hit.
+#include "enemies/rat.h"
+#include "tests/enemies/foes_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class RatTest : public ftest::FoeTest {
+protected:
+    Rat* makeRat(float x, float y) {
+        Rat* rat = spawnFromMap<Rat>(
+            "Rat", object("Rat", "Enemy", static_cast<int>(x), static_cast<int>(y)));
+        EXPECT_NE(rat, nullptr);
+        return rat;
+    }
+    double until(Actor& actor, double limit = 8.0) {
+        State* from = actor.currentState;
+        double t = 0.0;
+        while (actor.currentState == from && t < limit) {
+            step(ftest::kStep);
+            t += ftest::kStep;
+        }
+        return t;
+    }
+};
+
+TEST_F(RatTest, RestsTwoSecondsThenSqueaksAndWalksTowardItsFacing) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    Rat* rat = makeRat(300.0f, 400.0f);
+    EXPECT_FALSE(rat->active);
+    EXPECT_EQ(rat->currentState, nullptr);
+    putHero(100.0f, 400.0f);
+    rat->activate();
+    EXPECT_EQ(rat->currentState, &rat->resting);
+    EXPECT_EQ(rat->facing, Facing::Left);
+    EXPECT_TRUE(playing(rat->sprite, "Rat/Left/Idle"));
+    EXPECT_NEAR(until(*rat), 2.0, 0.05);
+    ASSERT_EQ(rat->currentState, &rat->walking);
+    EXPECT_TRUE(heard("rat02"));
+    EXPECT_FLOAT_EQ(rat->velocityX, -40.0f);
+    EXPECT_TRUE(playing(rat->sprite, "Rat/Left/Walk"));
+    run(0.5);
+    EXPECT_NEAR(rat->x, 300.0f - 20.0f, 1.0f);
+    EXPECT_FLOAT_EQ(rat->y, 400.0f) << "it never leaves its floor";
+}
+
+TEST_F(RatTest, AtALedgeItTurnsAroundAndRests) {
+    floorAt(400.0f, 304.0f, 415.0f); // cells x 304..415
+    Rat* rat = makeRat(380.0f, 400.0f);
+    putHero(900.0f, 400.0f);
+    rat->activate();
+    rat->setState(&rat->walking);
+    for (int i = 0; i < 120 && rat->currentState == &rat->walking; ++i)
+        step(ftest::kStep);
+    ASSERT_EQ(rat->currentState, &rat->resting);
+    EXPECT_EQ(rat->facing, Facing::Left);
+    EXPECT_TRUE(playing(rat->sprite, "Rat/Left/Idle")) << "the new facing's Idle";
+    EXPECT_EQ(rat->velocityX, 0.0f);
+    EXPECT_NEAR(rat->x, 408.0f, 1.0f) << "its front foot just past the edge";
+
+    // Between two ledges it paces, resting at each end.
+    until(*rat);
+    ASSERT_EQ(rat->currentState, &rat->walking);
+    until(*rat);
+    EXPECT_EQ(rat->currentState, &rat->resting);
+    EXPECT_EQ(rat->facing, Facing::Right);
+    EXPECT_NEAR(rat->x, 312.0f, 1.0f);
+}
+
+TEST_F(RatTest, RestsAfterThreeAndAHalfSecondsOfWalkingEvenPastAWallTurn) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    wallAt(432.0f, 384.0f, 399.0f); // x 432..447
+    Rat* rat = makeRat(400.0f, 400.0f);
+    putHero(900.0f, 400.0f);
+    rat->activate();
+    rat->setState(&rat->walking);
+    const double walked = until(*rat);
+    EXPECT_NEAR(walked, 3.5, 0.05);
+    EXPECT_EQ(rat->currentState, &rat->resting);
+    EXPECT_EQ(rat->facing, Facing::Left) << "it turned at the wall on the way";
+}
+
+TEST_F(RatTest, TurnsAtAWallSnappedAgainstIt) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    wallAt(432.0f, 384.0f, 399.0f);
+    Rat* rat = makeRat(400.0f, 400.0f);
+    putHero(900.0f, 400.0f);
+    rat->activate();
+    rat->setState(&rat->walking);
+    for (int i = 0; i < 120 && rat->facing == Facing::Right; ++i)
+        step(ftest::kStep);
+    ASSERT_EQ(rat->facing, Facing::Left);
+    EXPECT_FLOAT_EQ(rat->x, 424.0f);
+    EXPECT_EQ(rat->currentState, &rat->walking);
+    EXPECT_TRUE(playing(rat->sprite, "Rat/Left/Walk"));
+    run(0.1);
+    EXPECT_FLOAT_EQ(rat->velocityX, -40.0f);
+    EXPECT_LT(rat->x, 424.0f);
+}
+
+TEST_F(RatTest, SlopesChangeItsPaceByDirection) {
+    struct Case {
+        int type;
+        float heroDx;
+        float speed;
+    };
+    const Case cases[] = {
+        {4, 500.0f, 8.0f},   {4, -500.0f, -80.0f}, {5, 500.0f, 80.0f},
+        {5, -500.0f, -8.0f}, {1, 500.0f, 40.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.heroDx > 0 ? " right" : " left"));
+        for (float x = 0.0f; x <= 900.0f; x += Tile)
+            setTile(x, 400.0f, c.type);
+        Rat* rat = makeRat(450.0f, 400.0f);
+        putHero(450.0f + c.heroDx, 400.0f);
+        rat->activate();
+        rat->setState(&rat->walking);
+        run(0.05);
+        EXPECT_FLOAT_EQ(rat->velocityX, c.speed);
+        rat->deactivate();
+    }
+}
+
+TEST_F(RatTest, AHitOrADeadlyTileKillsIt) {
+    floorAt(400.0f, 0.0f, 900.0f);
+    Rat* rat = makeRat(300.0f, 400.0f);
+    putHero(100.0f, 400.0f);
+    rat->activate();
+    EXPECT_EQ(strike(*rat), HurtResult::Killed);
+    EXPECT_EQ(rat->currentState, &rat->dead);
+    EXPECT_FALSE(rat->active);
+    EXPECT_DOUBLE_EQ(rat->hurtTimer, 1.0);
+    EXPECT_TRUE(heard("sound002"));
+    ASSERT_EQ(particles("Particles/Explosions/Medium"), 1);
+    EXPECT_NEAR(scene->particles.particles.back().y, 392.0f, 0.5f) << "8 px above its feet";
+
+    // A rat never walks onto a deadly cell (it is no floor to it), but one standing on it dies.
+    rat->activate();
+    ASSERT_TRUE(rat->active);
+    setTile(300.0f, 400.0f, 3);
+    step(ftest::kStep);
+    EXPECT_FALSE(rat->active);
+    EXPECT_EQ(rat->currentState, &rat->dead);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+// The spark fountain: its emitter, the strictly-after-7-s first burst and the seeded intervals.
+#include "enemies/foe_kit.h"
+#include "enemies/spark.h"
+#include "tests/enemies/foes_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace {
+
+class SparkTest : public ftest::FoeTest {
+protected:
+    Spark* makeSpark() {
+        Spark* spark = spawnFromMap<Spark>("Spark", object("Spark", "Enemy", 300, 400));
+        EXPECT_NE(spark, nullptr);
+        return spark;
+    }
+};
+
+TEST_F(SparkTest, SetsUpAnUpwardEmitterOfFiveSparksAndStartsBursting) {
+    Spark* spark = makeSpark();
+    EXPECT_EQ(spark->currentState, &spark->burst);
+    EXPECT_TRUE(spark->components.empty()) << "no sprite";
+    const ParticleEmitter& e = spark->sparkEmitter;
+    EXPECT_EQ(e.system, &scene->particles);
+    EXPECT_EQ(e.animation, "Particles/Spark");
+    EXPECT_EQ(e.shape, ParticleEmitter::Circle);
+    EXPECT_FLOAT_EQ(e.lifetime, 0.85f);
+    EXPECT_FLOAT_EQ(e.chance, 1.0f);
+    EXPECT_FLOAT_EQ(e.radiusMax, 1.0f);
+    EXPECT_EQ(e.directionMode, 1);
+    EXPECT_FLOAT_EQ(e.direction, -std::numbers::pi_v<float> / 2.0f);
+    EXPECT_FLOAT_EQ(e.directionSpread, std::numbers::pi_v<float> / 6.0f);
+    EXPECT_FLOAT_EQ(e.speed, 120.0f);
+    EXPECT_FLOAT_EQ(e.speedSpread, 70.0f);
+    EXPECT_FLOAT_EQ(e.delayStep, 0.1f);
+    EXPECT_EQ(e.count, 5);
+    EXPECT_EQ(e.particleDepth, 171);
+    EXPECT_EQ(e.options & 0xE0u, 0xE0u);
+    EXPECT_EQ(strike(*spark), HurtResult::Ignored);
+}
+
+TEST_F(SparkTest, BurstsJustAfterSevenSecondsThenAfterSeededIntervals) {
+    Spark* spark = makeSpark();
+    spark->update(7.0);
+    spark->update(0.0);
+    EXPECT_EQ(particles("Particles/Spark"), 0) << "exactly 7 s: not yet";
+    spark->update(0.001);
+    spark->update(0.0);
+    EXPECT_EQ(particles("Particles/Spark"), 5);
+
+    std::uint32_t seed = Spark::Seed;
+    const double wound = static_cast<float>(foekit::unit(foekit::nextRandom(seed))) * 4.0f;
+    EXPECT_DOUBLE_EQ(spark->stateTime, wound);
+    EXPECT_EQ(spark->currentState, &spark->burst);
+
+    // A second fountain follows the same sequence.
+    Spark* twin = makeSpark();
+    twin->update(7.5);
+    twin->update(0.0);
+    EXPECT_DOUBLE_EQ(twin->stateTime, wound);
+}
+
+} // namespace

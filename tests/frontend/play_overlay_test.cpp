@@ -1,0 +1,212 @@
+// The scenes over play and at its edges: the pause menu (stage music, effects gate, its own
+// music), the controller reconnect page, the alert, and the scene switch through the loading
+// scene.
+#include "frontend/alert_scene.h"
+#include "frontend/loading_scene.h"
+#include "frontend/pause_scenes.h"
+#include "frontend/title_scenes.h"
+#include "tests/frontend/frontend_fixture.h"
+#include "world/gameplay_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace fetest;
+
+// A scene that leaves over its own fade-out time. A popup, so that the scenes below it stay
+// shown and each fades out from fully shown.
+class FadingScene : public qel::Scene {
+public:
+    explicit FadingScene(double fadeOut) {
+        transitionOffTime = fadeOut;
+        popup = true;
+    }
+    void draw(double) override {}
+};
+
+class PlayOverlayTest : public FrontendTest {
+protected:
+    // A stage scene that is never pushed (its map is not loaded), with stage music playing.
+    std::shared_ptr<GameplayScene> stageWithMusic() {
+        auto stage = makeStageScene("intro");
+        stage->music = game->audio->getSound("music/boss.wav")->createInstance(AudioBus::Music);
+        stage->music->play(true);
+        return stage;
+    }
+    std::shared_ptr<PauseScene> pause(GameplayScene* stage) {
+        auto p = game->sceneManager.pushScene<PauseScene>(stage);
+        steps(20); // past the 0.3 s fade-in
+        EXPECT_EQ(p->state, qel::SceneState::Active);
+        return p;
+    }
+};
+
+TEST_F(PlayOverlayTest, MakeStageSceneStartsAtTheFirstCheckpoint) {
+    auto stage = makeStageScene("rooftop");
+    ASSERT_TRUE(stage);
+    EXPECT_EQ(stage->checkpointIndex, 1);
+    EXPECT_EQ(stage->mapName, "maps/rooftop.lua");
+}
+
+TEST_F(PlayOverlayTest, PausePausesTheStageMusicMutesEffectsAndResumesOnCancel) {
+    clearStack();
+    game->resetRunState();
+    auto stage = stageWithMusic();
+    auto p = pause(stage.get());
+    EXPECT_EQ(p->entries.size(), 3u);
+    EXPECT_EQ(p->title, "PAUSED");
+    EXPECT_EQ(stage->music->state, SoundInstance::Paused);
+    EXPECT_EQ(game->audio->gateVolume, 0.0f);
+    ASSERT_TRUE(p->pauseMusic);
+    EXPECT_EQ(p->pauseMusic->state, SoundInstance::Playing);
+    EXPECT_EQ(p->pauseMusic->volume, 0.8f);
+    EXPECT_EQ(p->pauseMusic->bus, AudioBus::Music);
+    // Menu sounds still reach the interface bus.
+    tap(kDown);
+    EXPECT_EQ(p->selected, 1u);
+
+    tap(kCancel);
+    EXPECT_TRUE(p->exiting);
+    EXPECT_EQ(stage->music->state, SoundInstance::Playing);
+    steps(20);
+    EXPECT_EQ(countOnStack<PauseScene>(), 0);
+    EXPECT_EQ(game->audio->gateVolume, 1.0f);
+    EXPECT_FALSE(p->pauseMusic);
+
+    // A second pause makes a fresh pause music; the resume entry behaves like cancel.
+    auto again = pause(stage.get());
+    ASSERT_TRUE(again->pauseMusic);
+    EXPECT_EQ(again->pauseMusic->state, SoundInstance::Playing);
+    EXPECT_EQ(stage->music->state, SoundInstance::Paused);
+    tap(kAccept);
+    EXPECT_TRUE(again->exiting);
+    EXPECT_EQ(stage->music->state, SoundInstance::Playing);
+    EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+}
+
+TEST_F(PlayOverlayTest, PauseOffersAssistOptionsOnlyInAssistRuns) {
+    clearStack();
+    game->resetRunState();
+    game->runState->mode = 2;
+    auto p = pause(nullptr);
+    std::vector<std::string_view> keys;
+    for (const auto& e : p->entries)
+        keys.push_back(static_cast<const TextEntry&>(*e).key);
+    EXPECT_EQ(keys, (std::vector<std::string_view>{"PAUSE_RESUME", "PAUSE_OPTIONS", "PAUSE_ASSIST",
+                                                   "PAUSE_TITLE_SCREEN"}));
+    EXPECT_EQ(p->entries[0]->position.y, 84.0f);
+    EXPECT_FLOAT_EQ(PauseScene::ditherThreshold(0.0), 0.0f);
+    EXPECT_FLOAT_EQ(PauseScene::ditherThreshold(0.5), 0.75f);
+    EXPECT_FLOAT_EQ(PauseScene::ditherThreshold(1.0), 1.0f);
+}
+
+TEST_F(PlayOverlayTest, PauseKeepsItsStateUnderAPageAndExitToTitleReplacesTheStack) {
+    clearStack();
+    game->resetRunState();
+    auto stage = stageWithMusic();
+    auto p = pause(stage.get());
+    // A page over the pause menu leaves it shown and selected entries unhighlighted.
+    auto page = std::make_shared<AlertScene>("OK");
+    game->sceneManager.pushScene(page);
+    steps(2);
+    EXPECT_EQ(p->state, qel::SceneState::Active);
+    EXPECT_EQ(static_cast<TextEntry&>(*p->entries[0]).color, 0xFF797979u);
+    game->sceneManager.removeScene(page);
+
+    p->selected = 2;
+    steps(1);
+    tap(kAccept);
+    for (const auto& s : game->sceneManager.scenes) {
+        if (!std::dynamic_pointer_cast<LoadingScene>(s)) {
+            EXPECT_TRUE(s->exiting);
+        }
+    }
+    steps(30);
+    EXPECT_EQ(countOnStack<MainMenuScene>(), 1);
+    EXPECT_EQ(countOnStack<PauseScene>(), 0);
+    EXPECT_EQ(game->audio->gateVolume, 1.0f);
+}
+
+TEST_F(PlayOverlayTest, ReconnectPageWaitsForAnAllowedKey) {
+    clearStack();
+    PlayerInput& player = Input::instance().players[currentPlayer];
+    player.assigned = true;
+    player.connected = false;
+    step(); // the game's update notices the lost controller
+    ASSERT_EQ(countOnStack<ControllerReconnectScene>(), 1);
+    auto page = std::dynamic_pointer_cast<ControllerReconnectScene>(game->sceneManager.top());
+    EXPECT_EQ(page->title, "CONTROLLER DISCONNECTED");
+    EXPECT_TRUE(page->entries.empty());
+    step();
+
+    // Not an allowed key (a function key), then a menu key that would otherwise cancel nothing.
+    tap(SDL_SCANCODE_F1);
+    EXPECT_FALSE(page->exiting);
+    tap(SDL_SCANCODE_A);
+    EXPECT_TRUE(page->exiting);
+    step();
+    EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 0);
+    EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+}
+
+TEST_F(PlayOverlayTest, AlertClosesByConfirmOrCancelAndUncoversTheSceneBelow) {
+    for (int key : {kAccept, kCancel}) {
+        SCOPED_TRACE(key);
+        clearStack();
+        auto below = game->sceneManager.pushScene<MainMenuScene>();
+        auto alert = game->sceneManager.pushScene<AlertScene>("MUSICTEST_UNLOCK");
+        step();
+        EXPECT_EQ(alert->message, game->text("MUSICTEST_UNLOCK"));
+        EXPECT_EQ(below->state, qel::SceneState::Hidden);
+        tap(key);
+        step();
+        EXPECT_EQ(countOnStack<AlertScene>(), 0);
+        EXPECT_EQ(below->state, qel::SceneState::Active);
+    }
+    AlertScene missing("NO_SUCH_MESSAGE");
+    EXPECT_EQ(missing.message, "!!MISSING KEY!!");
+}
+
+TEST_F(PlayOverlayTest, SwitchWaitsForTheSlowestOldSceneThenPushesTheQueueInOrder) {
+    clearStack();
+    for (double fade : {0.1, 0.5, 0.25})
+        game->sceneManager.pushScene<FadingScene>(fade);
+    steps(2);
+    auto next = std::make_shared<FadingScene>(0.0);
+    switchToScene(game->sceneManager, next);
+    for (const auto& s : game->sceneManager.scenes) {
+        if (s != game->sceneManager.top()) {
+            EXPECT_TRUE(s->exiting);
+        }
+    }
+    steps(25); // about 0.42 s: the slowest is still fading
+    EXPECT_EQ(countOnStack<FadingScene>(), 1);
+    EXPECT_EQ(countOnStack<LoadingScene>(), 1);
+    steps(10);
+    ASSERT_EQ(game->sceneManager.scenes.size(), 1u);
+    EXPECT_EQ(game->sceneManager.top(), next);
+
+    // Three queued scenes: the first ends at the bottom, the last on top and active.
+    auto a = std::make_shared<FadingScene>(0.0);
+    auto b = std::make_shared<FadingScene>(0.0);
+    auto c = std::make_shared<FadingScene>(0.0);
+    next->exiting = true;
+    game->sceneManager.pushScene<LoadingScene>(std::vector<std::shared_ptr<qel::Scene>>{a, b, c});
+    steps(4);
+    EXPECT_EQ(game->sceneManager.scenes, (std::vector<std::shared_ptr<qel::Scene>>{a, b, c}));
+    EXPECT_EQ(c->state, qel::SceneState::Active);
+
+    // An empty queue leaves an empty stack.
+    for (const auto& s : game->sceneManager.scenes)
+        s->exiting = true;
+    game->sceneManager.pushScene<LoadingScene>(std::vector<std::shared_ptr<qel::Scene>>{});
+    steps(4);
+    EXPECT_TRUE(game->sceneManager.scenes.empty());
+}
+
+} // namespace
