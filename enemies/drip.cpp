@@ -1,6 +1,6 @@
 #include "enemies/drip.h"
 
-#include "enemies/hazard_kit.h"
+#include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
@@ -33,7 +33,7 @@ Drip::Drip(const Tilemap::MapObject& object) : Actor(object) {
     descent.onEnter = [this] { gravity = 400.0f; };
     descent.update = [this](double) -> State* {
         // Any tile at all stops the drop, solid or not.
-        if (hazkit::tileAt(*this, x, y + 16.0f) != 0) {
+        if (foekit::tileAt(*this, x, y + 16.0f) != 0) {
             y = std::floor((y + 16.0f) / 16.0f) * 16.0f - 16.0f;
             return &landing;
         }
@@ -98,13 +98,13 @@ Ember::Ember(const Tilemap::MapObject& object) : Actor(object) {
         gravity = 0.0f;
     };
     resting.update = [this](double) -> State* {
-        if (stateTime > 1.0 && hazkit::inView(*this, x, y))
+        if (stateTime > 1.0 && foekit::inView(*this, x, y))
             return &tossed;
         return &resting;
     };
     tossed.onEnter = [this] { toss(); };
     tossed.update = [this](double) -> State* {
-        if (!sprite || hazkit::inView(*this, sprite->getWorldX(), sprite->getWorldY()))
+        if (!sprite || foekit::inView(*this, sprite->getWorldX(), sprite->getWorldY()))
             return &tossed;
         return &resting;
     };
@@ -114,7 +114,7 @@ void Ember::init() {
     if (scene)
         sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 10);
     // Embers at different places get different arcs; embers at one place the same.
-    randomSeed = hazkit::floatBits(y) ^ hazkit::floatBits(x) ^ 0xDE189FE2u;
+    randomSeed = foekit::floatBits(y) ^ foekit::floatBits(x) ^ 0xDE189FE2u;
     setState(&resting);
 }
 
@@ -129,8 +129,8 @@ void Ember::update(double dt) {
 }
 
 void Ember::toss() {
-    const auto r1 = static_cast<float>(hazkit::nextUnit(randomSeed));
-    const auto r2 = static_cast<float>(hazkit::nextUnit(randomSeed));
+    const auto r1 = static_cast<float>(foekit::nextUnit(randomSeed));
+    const auto r2 = static_cast<float>(foekit::nextUnit(randomSeed));
     velocityX = r1 * 100.0f - 50.0f;
     velocityY = -150.0f - r2 * 50.0f + 25.0f;
     gravity = 300.0f;

@@ -1,6 +1,6 @@
 #include "enemies/flamethrower.h"
 
-#include "enemies/hazard_kit.h"
+#include "enemies/foe_kit.h"
 #include "engine/audio.h"
 #include "game/qorva.h"
 #include "world/component.h"
@@ -74,7 +74,7 @@ Flamethrower::~Flamethrower() {
 
 void Flamethrower::playAnimation(const std::string& name) {
     if (sprite)
-        sprite->play(std::string("Flamer/") + hazkit::sideName(facing) + "/" + name, 0.0);
+        sprite->play(std::string("Flamer/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Flamethrower::init() {
@@ -87,8 +87,8 @@ void Flamethrower::init() {
 
 void Flamethrower::onRespawn() {
     float hx = 0.0f, hy = 0.0f;
-    if (hazkit::heroPosition(*this, hx, hy))
-        facing = hazkit::facingToward(*this, hx);
+    if (foekit::heroPosition(*this, hx, hy))
+        facing = foekit::facingToward(*this, hx);
     changeState(&idle);
 }
 
@@ -107,7 +107,7 @@ HurtResult Flamethrower::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, fl
 
 bool Flamethrower::turnTowardHero() {
     float hx = 0.0f, hy = 0.0f;
-    if (!hazkit::heroPosition(*this, hx, hy))
+    if (!foekit::heroPosition(*this, hx, hy))
         return false;
     if (facing == Facing::Left && hx > x)
         facing = Facing::Right;
@@ -124,7 +124,7 @@ State* Flamethrower::updateIdle() {
     if (stateTime <= 0.25)
         return &idle;
     float hx = 0.0f, hy = 0.0f;
-    if (!hazkit::heroPosition(*this, hx, hy))
+    if (!foekit::heroPosition(*this, hx, hy))
         return &idle;
     const float dx = x - hx;
     const float dy = 3.0f * (y - hy);
@@ -138,7 +138,7 @@ State* Flamethrower::updateIdle() {
 void Flamethrower::die() {
     if (voice)
         voice->stop();
-    hazkit::playMenuSound();
-    hazkit::groundFlash(*this, x, y);
-    hazkit::deactivate(*this);
+    foekit::playDeathBlip();
+    foekit::emitGroundFlash(*this, x, y);
+    foekit::switchOff(*this);
 }

@@ -1,6 +1,6 @@
 #include "enemies/fly.h"
 
-#include "enemies/hazard_kit.h"
+#include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/gameplay_scene.h"
@@ -35,13 +35,13 @@ Fly::Fly(int facingValue, float startX, float startY) : Actor(startX, startY) {
         if (facing == Facing::None)
             sprite->play("Fly", 0.0);
         else
-            sprite->play(std::string("Fly/") + hazkit::sideName(facing) + "/Fly", 0.0);
+            sprite->play(std::string("Fly/") + foekit::sideName(facing) + "/Fly", 0.0);
     };
     flying.update = [this](double) { return updateFlying(); };
     dying.onEnter = [this] {
-        hazkit::playMenuSound();
-        hazkit::explosion(*this, x, y);
-        hazkit::remove(*this);
+        foekit::playDeathBlip();
+        foekit::emitExplosion(*this, x, y);
+        foekit::giveUp(*this);
     };
 }
 
@@ -53,8 +53,8 @@ void Fly::init() {
 
 void Fly::onRespawn() {
     float hx = 0.0f, hy = 0.0f;
-    if (hazkit::heroPosition(*this, hx, hy))
-        facing = hazkit::facingToward(*this, hx);
+    if (foekit::heroPosition(*this, hx, hy))
+        facing = foekit::facingToward(*this, hx);
     changeState(&flying);
 }
 
@@ -66,17 +66,17 @@ HurtResult Fly::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
 State* Fly::updateFlying() {
     // Placed from the clock, not integrated: 20π px/s across, a 32-px bob starting at the top.
     const double t = stateTime;
-    x = spawnX + hazkit::facingSign(facing) * static_cast<float>(t * kPi * 2.0 * 10.0);
+    x = spawnX + foekit::facingSign(facing) * static_cast<float>(t * kPi * 2.0 * 10.0);
     y = spawnY - static_cast<float>(std::cos(t * 3.0) * 32.0);
 
     float hx = 0.0f, hy = 0.0f;
-    if (hazkit::heroPosition(*this, hx, hy)) {
+    if (foekit::heroPosition(*this, hx, hy)) {
         const bool passed =
             (facing == Facing::Left && hx > x) || (facing == Facing::Right && x > hx);
         if (!passed && std::fabs(y - hy) <= 128.0f)
             return &flying;
     }
-    if (!hazkit::inView(*this, x, y))
-        hazkit::remove(*this);
+    if (!foekit::inView(*this, x, y))
+        foekit::giveUp(*this);
     return &flying;
 }

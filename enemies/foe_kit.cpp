@@ -5,6 +5,8 @@
 #include "world/gameplay_scene.h"
 #include "world/prop_support.h"
 
+#include <cstring>
+
 namespace foekit {
 
 qel::ContentHandle<qel::Atlas> atlas() {
@@ -93,6 +95,49 @@ std::uint32_t nextRandom(std::uint32_t& seed) {
 
 double unit(std::uint32_t value) {
     return static_cast<double>(value) / 4294967295.0;
+}
+
+float facingSign(Facing facing) {
+    switch (facing) {
+    case Facing::Left:
+        return -1.0f;
+    case Facing::Right:
+        return 1.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+const char* sideName(Facing facing) {
+    return facing == Facing::Left ? "Left" : "Right";
+}
+
+Facing facingToward(const Actor& actor, float x) {
+    return actor.x > x ? Facing::Left : Facing::Right;
+}
+
+bool inView(const Entity& entity, float x, float y) {
+    GameplayScene* scene = playScene(entity);
+    if (!scene)
+        return true;
+    const float cx = scene->camera.position.x;
+    const float cy = scene->camera.position.y;
+    return cx - 200.0f <= x && x <= cx + 200.0f && cy - 112.0f <= y && y <= cy + 112.0f;
+}
+
+ParticleSystem* particles(const Entity& entity) {
+    GameplayScene* scene = playScene(entity);
+    return scene ? &scene->particles : nullptr;
+}
+
+double nextUnit(std::uint32_t& seed) {
+    return static_cast<double>(nextRandom(seed)) / 4294967295.0;
+}
+
+std::uint32_t floatBits(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
 }
 
 } // namespace foekit

@@ -13,6 +13,8 @@
 class GameplayScene;
 class Player;
 
+class ParticleSystem;
+
 namespace foekit {
 
 // "sprites/sprites.atlas" from the game's content manager; an empty handle without a game.
@@ -52,5 +54,23 @@ void giveUp(Entity& entity);
 std::uint32_t nextRandom(std::uint32_t& seed);
 // A drawn value as a unit value in [0, 1].
 double unit(std::uint32_t value);
+
+// -1 for Left, +1 for Right, 0 for None.
+float facingSign(Facing facing);
+// "Left" for Left, "Right" for anything else.
+const char* sideName(Facing facing);
+// Left when the actor stands right of x, otherwise Right.
+Facing facingToward(const Actor& actor, float x);
+
+// Whether a point lies in the 400 x 224 view around the camera centre, bounds included. True
+// outside a play scene, so that nothing leaves play for want of a camera.
+bool inView(const Entity& entity, float x, float y);
+// The play scene's particles; null outside one.
+ParticleSystem* particles(const Entity& entity);
+
+// One xorshift32 step of the seed, as a unit value in [0, 1].
+double nextUnit(std::uint32_t& seed);
+// The IEEE-754 bit pattern of a float.
+std::uint32_t floatBits(float value);
 
 } // namespace foekit

@@ -1,6 +1,6 @@
 #include "enemies/gator.h"
 
-#include "enemies/hazard_kit.h"
+#include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/particles.h"
@@ -19,21 +19,21 @@ Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
     submerged.onEnter = [this] { stopSprite(); };
     submerged.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
-        if (hazkit::heroPosition(*this, hx, hy) && std::fabs(x - hx) < 96.0f)
+        if (foekit::heroPosition(*this, hx, hy) && std::fabs(x - hx) < 96.0f)
             return &surfaced;
         return &submerged;
     };
     surfaced.onEnter = [this] {
         float hx = 0.0f, hy = 0.0f;
-        if (hazkit::heroPosition(*this, hx, hy))
-            facing = hazkit::facingToward(*this, hx);
+        if (foekit::heroPosition(*this, hx, hy))
+            facing = foekit::facingToward(*this, hx);
         playAnimation("Surface");
     };
     surfaced.update = [this](double) -> State* {
         if (stateTime <= 0.3)
             return &surfaced;
         float hx = 0.0f, hy = 0.0f;
-        if (!hazkit::heroPosition(*this, hx, hy))
+        if (!foekit::heroPosition(*this, hx, hy))
             return &surfaced;
         // A cone above it: within 48 px up or down, and across closer than the height above
         // (measured from 4 px below its y) over 1.05.
@@ -43,7 +43,7 @@ Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
     };
     pounce.onEnter = [this] {
         playAnimation("Pounce");
-        hazkit::playSound("gator");
+        foekit::playSound("gator");
     };
     pounce.update = [this](double) -> State* {
         if (stateTime > 0.8) {
@@ -59,15 +59,15 @@ Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
             hurtTimer = 1.0;
         }
         stopSprite();
-        hazkit::playMenuSound();
-        hazkit::groundFlash(*this, x, y);
+        foekit::playDeathBlip();
+        foekit::emitGroundFlash(*this, x, y);
     };
     dying.update = [this](double) { return stateTime > 3.0 ? &submerged : &dying; };
 }
 
 void Gator::playAnimation(const std::string& name) {
     if (sprite)
-        sprite->play(std::string("Gator/") + hazkit::sideName(facing) + "/" + name, 0.0);
+        sprite->play(std::string("Gator/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Gator::stopSprite() {
@@ -85,8 +85,8 @@ void Gator::onRespawn() {
     if (sprite)
         sprite->color = 0xFFFFFFFFu;
     float hx = 0.0f, hy = 0.0f;
-    if (hazkit::heroPosition(*this, hx, hy))
-        facing = hazkit::facingToward(*this, hx);
+    if (foekit::heroPosition(*this, hx, hy))
+        facing = foekit::facingToward(*this, hx);
     setState(&submerged);
 }
 
@@ -96,8 +96,8 @@ HurtResult Gator::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
 }
 
 void Gator::splash() {
-    hazkit::playSound("splash03");
-    ParticleEmitter emitter(hazkit::particles(*this), "Particles/Splash", ParticleEmitter::Circle);
+    foekit::playSound("splash03");
+    ParticleEmitter emitter(foekit::particles(*this), "Particles/Splash", ParticleEmitter::Circle);
     emitter.particleDepth = 51;
     emitter.options |= ParticleEmitter::AnimateOption;
     emitter.emit(x, y, 0.0f);

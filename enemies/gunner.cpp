@@ -1,6 +1,6 @@
 #include "enemies/gunner.h"
 
-#include "enemies/hazard_kit.h"
+#include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/projectile.h"
@@ -27,7 +27,7 @@ Gunner::Gunner(const Tilemap::MapObject& object) : Actor(object) {
     firing.onEnter = [this] { fire(); };
     firing.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
-        if (hazkit::heroPosition(*this, hx, hy))
+        if (foekit::heroPosition(*this, hx, hy))
             turnTowardHero(hx);
         if (stateTime > 1.0) {
             playAnimation("Idle");
@@ -40,7 +40,7 @@ Gunner::Gunner(const Tilemap::MapObject& object) : Actor(object) {
 
 void Gunner::playAnimation(const std::string& name) {
     if (sprite)
-        sprite->play(std::string("Gunner/") + hazkit::sideName(facing) + "/" + name, 0.0);
+        sprite->play(std::string("Gunner/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Gunner::init() {
@@ -70,8 +70,8 @@ void Gunner::release(double) {
 
 void Gunner::onRespawn() {
     float hx = 0.0f, hy = 0.0f;
-    if (hazkit::heroPosition(*this, hx, hy))
-        facing = hazkit::facingToward(*this, hx);
+    if (foekit::heroPosition(*this, hx, hy))
+        facing = foekit::facingToward(*this, hx);
     playAnimation("Idle");
     changeState(&idle);
 }
@@ -97,14 +97,14 @@ State* Gunner::updateFalling() {
     // Once coming down it passes in front of the scenery it dropped behind.
     if (velocityY > 0.0f && sprite && sprite->depth > 53)
         sprite->depth = 53;
-    if (!hazkit::solidAt(*this, x, y))
+    if (!foekit::solidAt(*this, x, y))
         return &falling;
     velocityX = 0.0f;
     velocityY = 0.0f;
     gravity = 0.0f;
     y = std::floor(y / 16.0f) * 16.0f;
     float hx = 0.0f, hy = 0.0f;
-    const bool seen = hazkit::heroPosition(*this, hx, hy);
+    const bool seen = foekit::heroPosition(*this, hx, hy);
     if (seen && facing == Facing::Left && hx > x) {
         facing = Facing::Right;
         playAnimation("Reverse");
@@ -121,7 +121,7 @@ State* Gunner::updateIdle() {
     if (stateTime <= 0.25)
         return &idle;
     float hx = 0.0f, hy = 0.0f;
-    if (!hazkit::heroPosition(*this, hx, hy))
+    if (!foekit::heroPosition(*this, hx, hy))
         return &idle;
     turnTowardHero(hx);
     if (!(hy > y - kBand && hy <= y + kBand))
@@ -132,18 +132,18 @@ State* Gunner::updateIdle() {
     const float lineY = y - 24.0f;
     if (facing == Facing::Right && hx > x) {
         for (float px = x; hx > px; px += 16.0f)
-            if (hazkit::solidAt(*this, px, lineY))
+            if (foekit::solidAt(*this, px, lineY))
                 return &idle;
     } else if (facing == Facing::Left && hx < x) {
         for (float px = x; px > hx; px -= 16.0f)
-            if (hazkit::solidAt(*this, px, lineY))
+            if (foekit::solidAt(*this, px, lineY))
                 return &idle;
     }
     return &ready;
 }
 
 void Gunner::fire() {
-    hazkit::playSound("gun");
+    foekit::playSound("gun");
     playAnimation("Fire");
     if (!scene)
         return;
@@ -154,7 +154,7 @@ void Gunner::fire() {
 }
 
 void Gunner::die() {
-    hazkit::playMenuSound();
-    hazkit::groundFlash(*this, x, y);
-    hazkit::deactivate(*this);
+    foekit::playDeathBlip();
+    foekit::emitGroundFlash(*this, x, y);
+    foekit::switchOff(*this);
 }

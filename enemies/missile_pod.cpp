@@ -1,6 +1,6 @@
 #include "enemies/missile_pod.h"
 
-#include "enemies/hazard_kit.h"
+#include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
@@ -23,7 +23,7 @@ constexpr double kPi = 3.141592653589793;
 MissilePod::MissilePod(const Tilemap::MapObject& object) : Actor(object) {
     closed.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
-        if (!hazkit::heroPosition(*this, hx, hy))
+        if (!foekit::heroPosition(*this, hx, hy))
             return &closed;
         if (std::fabs(hx - x) < 128.0f && y < hy && hy < y + 208.0f)
             return &opening;
@@ -90,7 +90,7 @@ void MissilePodMissile::init() {
     if (scene)
         sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this),
                                   "Bullets/Artillery", 105);
-    smoke = ParticleEmitter(hazkit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
+    smoke = ParticleEmitter(foekit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
     smoke.chance = 0.5f;
     smoke.offsetX = -10.0f;
     smoke.offsetY = 0.0f;
@@ -108,10 +108,10 @@ void MissilePodMissile::init() {
 
 void MissilePodMissile::update(double dt) {
     Actor::update(dt);
-    if (pendingRemoval || hazkit::inView(*this, x, y))
+    if (pendingRemoval || foekit::inView(*this, x, y))
         return;
     forgetOwner();
-    hazkit::remove(*this);
+    foekit::giveUp(*this);
 }
 
 bool MissilePodMissile::acceptHit(Sprite*, const qel::Atlas::Hitbox&) {
@@ -123,7 +123,7 @@ State* MissilePodMissile::updateFlight(double dt) {
     const auto f = static_cast<float>(dt);
     speed = std::min(speed + f * 100.0f, 150.0f);
     float hx = 0.0f, hy = 0.0f;
-    if (hazkit::heroPosition(*this, hx, hy)) {
+    if (foekit::heroPosition(*this, hx, hy)) {
         // Proportional steering: the heading closes its error at a rate of 1 per second, the
         // error taken the short way round.
         const double target = std::atan2(static_cast<double>(hy - y), static_cast<double>(hx - x));
@@ -141,7 +141,7 @@ State* MissilePodMissile::updateFlight(double dt) {
         smoke.emit(x, y, static_cast<float>(heading));
         smokeTimer = 0.04;
     }
-    if (hazkit::solidAt(*this, x, y))
+    if (foekit::solidAt(*this, x, y))
         return &exploding;
     return &flight;
 }
@@ -153,5 +153,5 @@ void MissilePodMissile::explode() {
         sprite->depth = 25;
         sprite->play("Particles/Explosions/Medium", 0.0);
     }
-    hazkit::playSound("explosion-small");
+    foekit::playSound("explosion-small");
 }

@@ -1,6 +1,6 @@
 #include "enemies/mortar.h"
 
-#include "enemies/hazard_kit.h"
+#include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/particles.h"
@@ -26,7 +26,7 @@ Mortar::Mortar(const Tilemap::MapObject& object) : Actor(object) {
 
 void Mortar::playAnimation(const std::string& name) {
     if (sprite)
-        sprite->play(std::string("Mortar/") + hazkit::sideName(facing) + "/" + name, 0.0);
+        sprite->play(std::string("Mortar/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Mortar::init() {
@@ -36,7 +36,7 @@ void Mortar::init() {
     waiting.onEnter = [this] { playAnimation("Stand"); };
     waiting.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
-        if (hazkit::heroPosition(*this, hx, hy) && std::fabs(hx - x) + std::fabs(hy - y) < 288.0f)
+        if (foekit::heroPosition(*this, hx, hy) && std::fabs(hx - x) + std::fabs(hy - y) < 288.0f)
             return &running;
         return &waiting;
     };
@@ -66,7 +66,7 @@ void Mortar::init() {
         if (stateTime <= 0.2)
             return &aiming;
         float hx = 0.0f, hy = 0.0f;
-        const bool seen = hazkit::heroPosition(*this, hx, hy);
+        const bool seen = foekit::heroPosition(*this, hx, hy);
         if (seen && facing == Facing::Left && hx > x) {
             facing = Facing::Right;
             return &reversing;
@@ -85,9 +85,9 @@ void Mortar::init() {
         return shotsLeft > 0 ? &aiming : &standing;
     };
     dead.onEnter = [this] {
-        hazkit::playMenuSound();
-        hazkit::groundFlash(*this, x, y);
-        hazkit::deactivate(*this);
+        foekit::playDeathBlip();
+        foekit::emitGroundFlash(*this, x, y);
+        foekit::switchOff(*this);
     };
 }
 
@@ -96,9 +96,9 @@ void Mortar::onRespawn() {
     fy *= 7.0f;
     float fx = x * kPiF;
     fx *= 3.0f;
-    randomSeed = hazkit::floatBits(fy) ^ hazkit::floatBits(fx) ^ 0xFACEFADEu;
+    randomSeed = foekit::floatBits(fy) ^ foekit::floatBits(fx) ^ 0xFACEFADEu;
     float hx = 0.0f, hy = 0.0f;
-    if (hazkit::heroPosition(*this, hx, hy))
+    if (foekit::heroPosition(*this, hx, hy))
         facing = x <= hx ? Facing::Right : Facing::Left;
     changeState(&waiting);
 }
@@ -118,16 +118,16 @@ HurtResult Mortar::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
 }
 
 std::uint32_t Mortar::draw() {
-    return hazkit::nextRandom(randomSeed);
+    return foekit::nextRandom(randomSeed);
 }
 
 void Mortar::chooseRunDirection() {
     float hx = x, hy = y;
-    hazkit::heroPosition(*this, hx, hy);
+    foekit::heroPosition(*this, hx, hy);
     // Toward the hero, and the ground behind it, away from the hero.
     const float d = x <= hx ? 1.0f : -1.0f;
-    const bool wallBehind = hazkit::solidAt(*this, x - 16.0f * d, y - 8.0f);
-    const bool floorBehind = hazkit::solidAt(*this, x - 16.0f * d, y + 8.0f);
+    const bool wallBehind = foekit::solidAt(*this, x - 16.0f * d, y - 8.0f);
+    const bool floorBehind = foekit::solidAt(*this, x - 16.0f * d, y + 8.0f);
     if (wallBehind || !floorBehind) {
         if (draw() < 0x7FFFFFFFu)
             runSpeed = kRunSpeed * d;
@@ -150,11 +150,11 @@ State* Mortar::updateRun(double dt) {
     x += static_cast<float>(dt) * runSpeed;
     bool stop = false;
     if (runSpeed < 0.0f)
-        stop = !hazkit::solidAt(*this, x - 8.0f, y + 8.0f) ||
-               hazkit::solidAt(*this, x - 8.0f, y - 8.0f);
+        stop = !foekit::solidAt(*this, x - 8.0f, y + 8.0f) ||
+               foekit::solidAt(*this, x - 8.0f, y - 8.0f);
     else if (runSpeed > 0.0f)
-        stop = !hazkit::solidAt(*this, x + 8.0f, y + 8.0f) ||
-               hazkit::solidAt(*this, x + 8.0f, y - 8.0f);
+        stop = !foekit::solidAt(*this, x + 8.0f, y + 8.0f) ||
+               foekit::solidAt(*this, x + 8.0f, y - 8.0f);
     if (!stop)
         return &running;
     // Back against the edge of the tile it would have run into or off.
@@ -172,9 +172,9 @@ void Mortar::fire() {
     const float muzzleX = x + 8.0f * s;
     const float muzzleY = y - 24.0f;
     playAnimation("Fire");
-    hazkit::playSound("explosion03");
+    foekit::playSound("explosion03");
 
-    ParticleEmitter smoke(hazkit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
+    ParticleEmitter smoke(foekit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
     smoke.directionMode = 0;
     smoke.direction = 0.0f;
     smoke.directionSpread = 1.0471976f;

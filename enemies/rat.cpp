@@ -1,6 +1,6 @@
 #include "enemies/rat.h"
 
-#include "enemies/hazard_kit.h"
+#include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
@@ -24,13 +24,13 @@ Rat::Rat(const Tilemap::MapObject& object) : Actor(object) {
     };
     resting.update = [this](double) -> State* {
         if (stateTime > 2.0) {
-            hazkit::playSound("rat02");
+            foekit::playSound("rat02");
             return &walking;
         }
         return &resting;
     };
     walking.onEnter = [this] {
-        velocityX = hazkit::facingSign(facing) * kSpeed;
+        velocityX = foekit::facingSign(facing) * kSpeed;
         playAnimation("Walk");
     };
     walking.update = [this](double) { return updateWalking(); };
@@ -40,18 +40,18 @@ Rat::Rat(const Tilemap::MapObject& object) : Actor(object) {
             hurtDuration = 1.0;
             hurtTimer = 1.0;
         }
-        hazkit::playMenuSound();
+        foekit::playDeathBlip();
         playAnimation("Idle");
         velocityX = 0.0f;
-        hazkit::explosion(*this, x, y - 8.0f);
-        hazkit::deactivate(*this);
+        foekit::emitExplosion(*this, x, y - 8.0f);
+        foekit::switchOff(*this);
     };
     active = false; // no components yet, so no caches to mark
 }
 
 void Rat::playAnimation(const std::string& name) {
     if (sprite)
-        sprite->play(std::string("Rat/") + hazkit::sideName(facing) + "/" + name, 0.0);
+        sprite->play(std::string("Rat/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Rat::init() {
@@ -61,7 +61,7 @@ void Rat::init() {
 
 void Rat::update(double dt) {
     x += static_cast<float>(dt) * velocityX;
-    if (hazkit::tileAt(*this, x, y) == kDeadlyTile)
+    if (foekit::tileAt(*this, x, y) == kDeadlyTile)
         hurt(sprite, qel::Atlas::Hitbox{}, 1, x, y);
     Actor::update(dt);
 }
@@ -70,7 +70,7 @@ void Rat::onRespawn() {
     if (sprite)
         sprite->color = 0xFFFFFFFFu;
     float hx = 0.0f, hy = 0.0f;
-    if (hazkit::heroPosition(*this, hx, hy))
+    if (foekit::heroPosition(*this, hx, hy))
         facing = x <= hx ? Facing::Right : Facing::Left;
     changeState(&resting);
 }
@@ -82,12 +82,12 @@ HurtResult Rat::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
 
 int Rat::probeWall() {
     const float s = velocityX > 0.0f ? 1.0f : -1.0f;
-    const bool high = hazkit::solidAt(*this, x + 8.0f * s, y - 15.0f);
-    const bool low = hazkit::solidAt(*this, x + 8.0f * s, y - 1.0f);
+    const bool high = foekit::solidAt(*this, x + 8.0f * s, y - 15.0f);
+    const bool low = foekit::solidAt(*this, x + 8.0f * s, y - 1.0f);
     if (!high && !low)
         return 0;
     velocityX = 0.0f;
-    const float tw = hazkit::tileWidth(*this);
+    const float tw = foekit::tileWidth(*this);
     if (s > 0.0f) {
         x = std::floor((x + 8.0f) / tw) * tw - 8.0f;
         return 1;
@@ -97,8 +97,8 @@ int Rat::probeWall() {
 }
 
 bool Rat::probeFloor() {
-    const bool left = hazkit::solidAt(*this, x - 8.0f, y);
-    const bool right = hazkit::solidAt(*this, x + 8.0f, y);
+    const bool left = foekit::solidAt(*this, x - 8.0f, y);
+    const bool right = foekit::solidAt(*this, x + 8.0f, y);
     if (facing == Facing::Left)
         return left;
     if (facing == Facing::Right)
@@ -117,8 +117,8 @@ State* Rat::updateWalking() {
         return &walking;
     }
     if (probeFloor()) {
-        const std::int32_t slope = hazkit::tileAt(*this, x, y + 1.0f);
-        const float base = hazkit::facingSign(facing) * kSpeed;
+        const std::int32_t slope = foekit::tileAt(*this, x, y + 1.0f);
+        const float base = foekit::facingSign(facing) * kSpeed;
         if (slope == 4)
             velocityX = velocityX >= 0.0f ? base * 0.2f : base * 2.0f;
         else if (slope == 5)

@@ -1,6 +1,6 @@
 #include "enemies/runner.h"
 
-#include "enemies/hazard_kit.h"
+#include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
@@ -42,14 +42,14 @@ Runner::Runner(const Tilemap::MapObject& object) : Actor(object) {
 
 void Runner::playAnimation(const std::string& name) {
     if (sprite)
-        sprite->play(std::string("Runner/") + hazkit::sideName(facing) + "/" + name, 0.0);
+        sprite->play(std::string("Runner/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Runner::init() {
     if (scene)
         sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 103);
     smokeEmitter =
-        ParticleEmitter(hazkit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
+        ParticleEmitter(foekit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
     smokeEmitter.directionMode = 1;
     smokeEmitter.direction = -1.5707964f;
     smokeEmitter.directionSpread = 1.0471976f;
@@ -68,7 +68,7 @@ void Runner::update(double dt) {
     x += velocityX * f;
     y += (gravity * f * 0.5f + old) * f;
     velocityY = std::clamp(velocityY, -maxFallSpeed, maxFallSpeed);
-    if (hazkit::tileAt(*this, x, y) == kDeadlyTile)
+    if (foekit::tileAt(*this, x, y) == kDeadlyTile)
         hurt(sprite, qel::Atlas::Hitbox{}, 1, x, y);
     Actor::update(dt);
 }
@@ -77,7 +77,7 @@ void Runner::onRespawn() {
     if (sprite)
         sprite->color = 0xFFFFFFFFu;
     float hx = 0.0f, hy = 0.0f;
-    if (hazkit::heroPosition(*this, hx, hy))
+    if (foekit::heroPosition(*this, hx, hy))
         facing = x <= hx ? Facing::Right : Facing::Left;
     changeState(&running);
 }
@@ -92,11 +92,11 @@ int Runner::probeWall() {
     const float px = x + 5.0f * s;
     bool wall = false;
     for (const float dy : {29.0f, 16.0f, 1.0f})
-        wall = hazkit::solidAt(*this, px, y - dy) || wall;
+        wall = foekit::solidAt(*this, px, y - dy) || wall;
     if (!wall)
         return 0;
     velocityX = 0.0f;
-    const float tw = hazkit::tileWidth(*this);
+    const float tw = foekit::tileWidth(*this);
     if (s > 0.0f) {
         x = std::floor((x + 5.0f) / tw) * tw - 5.0f;
         return 1;
@@ -106,12 +106,12 @@ int Runner::probeWall() {
 }
 
 bool Runner::probeFloor() {
-    const bool ground = isGround(hazkit::tileAt(*this, x - 1.0f, y)) ||
-                        isGround(hazkit::tileAt(*this, x + 1.0f, y));
+    const bool ground = isGround(foekit::tileAt(*this, x - 1.0f, y)) ||
+                        isGround(foekit::tileAt(*this, x + 1.0f, y));
     if (!ground)
         return false;
     velocityY = 0.0f;
-    const float th = hazkit::tileHeight(*this);
+    const float th = foekit::tileHeight(*this);
     y = std::floor(y / th) * th;
     return true;
 }
@@ -120,19 +120,19 @@ State* Runner::updateRunning(double dt) {
     stepTimer += dt;
     if (stepTimer > 0.3) {
         stepTimer = 0.0;
-        hazkit::playSound("step02");
+        foekit::playSound("step02");
     }
     if (probeWall() != 0) {
         facing = facing == Facing::Left ? Facing::Right : Facing::Left;
-        velocityX = hazkit::facingSign(facing) * kSpeed;
+        velocityX = foekit::facingSign(facing) * kSpeed;
         playAnimation("Run");
         return &running;
     }
     if (probeFloor()) {
         // Slopes: type 4 slows a runner heading right and speeds one heading left, type 5 the
         // reverse.
-        const std::int32_t slope = hazkit::tileAt(*this, x, y + 1.0f);
-        const float base = hazkit::facingSign(facing) * kSpeed;
+        const std::int32_t slope = foekit::tileAt(*this, x, y + 1.0f);
+        const float base = foekit::facingSign(facing) * kSpeed;
         if (slope == 4)
             velocityX = velocityX >= 0.0f ? base * 0.5f : base * 1.5f;
         else if (slope == 5)
@@ -143,7 +143,7 @@ State* Runner::updateRunning(double dt) {
     }
     smokeEmitter.emit(x, y, 0.0f);
     velocityX *= 1.5f;
-    hazkit::playSound("step01");
+    foekit::playSound("step01");
     playAnimation("FallStart");
     return &falling;
 }
@@ -153,7 +153,7 @@ State* Runner::updateFalling(double dt) {
     if (!probeFloor())
         return &falling;
     smokeEmitter.emit(x, y, 0.0f);
-    hazkit::playSound("step01");
+    foekit::playSound("step01");
     playAnimation("FallEnd");
     return &running;
 }
@@ -163,14 +163,14 @@ void Runner::die() {
         hurtDuration = 1.0;
         hurtTimer = 1.0;
     }
-    hazkit::playMenuSound();
+    foekit::playDeathBlip();
     playAnimation("FallStart");
     float hx = 0.0f, hy = 0.0f;
-    hazkit::heroPosition(*this, hx, hy);
+    foekit::heroPosition(*this, hx, hy);
     // Knock-back kept for a death that would play out; the Runner is switched off at once.
     velocityX = x > hx ? 300.0f : -300.0f;
     velocityY = -200.0f;
     gravity = 600.0f;
-    hazkit::groundFlash(*this, x, y);
-    hazkit::deactivate(*this);
+    foekit::emitGroundFlash(*this, x, y);
+    foekit::switchOff(*this);
 }

@@ -1,6 +1,6 @@
 #include "enemies/saw_blade.h"
 
-#include "enemies/hazard_kit.h"
+#include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
@@ -43,7 +43,7 @@ SawBlade::SawBlade(const Tilemap::MapObject& object)
     : SawBlade(static_cast<int>(facingFromDirection(object)), static_cast<float>(object.x),
                static_cast<float>(object.y)) {
     deactivateOffscreen = false;
-    velocityX = object.getFloat("v", 50.0f) * hazkit::facingSign(facing);
+    velocityX = object.getFloat("v", 50.0f) * foekit::facingSign(facing);
     velocityY = 0.0f;
 }
 
@@ -67,7 +67,7 @@ HurtResult SawBlade::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float)
     hurtTimer = 0.2;
     if (sprite)
         sprite->flashTimer = 0.2;
-    hazkit::playSound("shield1");
+    foekit::playSound("shield1");
     return HurtResult::Blocked;
 }
 
@@ -77,10 +77,10 @@ State* SawBlade::updateAirborne(double dt) {
     x += velocityX * f;
     y += (gravity * f * 0.5f + velocityY) * f;
     velocityY = std::clamp(gravity * f + velocityY, -400.0f, 400.0f);
-    if (!hazkit::solidAt(*this, x, y))
+    if (!foekit::solidAt(*this, x, y))
         return &airborne;
 
-    hazkit::playSound("land2");
+    foekit::playSound("land2");
     if (velocityY < 0.0f) {
         // Rose into a ceiling: back below it, falling again.
         velocityY = 0.0f;
@@ -89,7 +89,7 @@ State* SawBlade::updateAirborne(double dt) {
     }
     y = floor16(y);
     if (velocityY < 20.0f) {
-        velocityX = hazkit::facingSign(facing) * 140.0f;
+        velocityX = foekit::facingSign(facing) * 140.0f;
         velocityY = 0.0f;
         return &rolling;
     }
@@ -127,11 +127,11 @@ State* SawBlade::updateRolling(double dt) {
     // corner); else go on.
     auto decide = [&](float ax, float ay, Dir first, float bx, float by, Dir second,
                       float speed) -> int {
-        if (hazkit::solidAt(*this, ax, ay)) {
+        if (foekit::solidAt(*this, ax, ay)) {
             turn(first, speed);
             return 1;
         }
-        if (!hazkit::solidAt(*this, bx, by)) {
+        if (!foekit::solidAt(*this, bx, by)) {
             turn(second, speed);
             return 1;
         }
@@ -165,7 +165,7 @@ State* SawBlade::updateRolling(double dt) {
     }
 
     if (velocityX == 0.0f && velocityY == 0.0f)
-        hazkit::remove(*this);
+        foekit::giveUp(*this);
     return &rolling;
 }
 

@@ -1,6 +1,6 @@
 #include "enemies/steam_jet.h"
 
-#include "enemies/hazard_kit.h"
+#include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/gameplay_scene.h"
@@ -76,7 +76,7 @@ TeslaCoil::TeslaCoil(const Tilemap::MapObject& object) : Actor(object) {
             sprite->play("TeslaCoil/Zap", 0.0);
         // Only a coil the hero can see is heard; checked once per zap.
         if (onScreen())
-            hazkit::playSound("zap");
+            foekit::playSound("zap");
     };
     // Until the zap animation (and any follow-up) has run out.
     zapping.update = [this](double) -> State* {
@@ -85,7 +85,7 @@ TeslaCoil::TeslaCoil(const Tilemap::MapObject& object) : Actor(object) {
 }
 
 bool TeslaCoil::onScreen() const {
-    GameplayScene* play = hazkit::playScene(*this);
+    GameplayScene* play = foekit::playScene(*this);
     if (!play)
         return false;
     const float cx = play->camera.position.x;

@@ -1,6 +1,6 @@
 #include "enemies/techman.h"
 
-#include "enemies/hazard_kit.h"
+#include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
@@ -21,7 +21,7 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
 
     guarding.onEnter = [this] {
         float hx = 0.0f, hy = 0.0f;
-        if (hazkit::heroPosition(*this, hx, hy))
+        if (foekit::heroPosition(*this, hx, hy))
             facing = x <= hx ? Facing::Right : Facing::Left;
         playAnimation("Idle");
     };
@@ -30,10 +30,10 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
     stepping.update = [this](double dt) { return updateStepping(dt); };
     punching.onEnter = [this] {
         float hx = x, hy = y;
-        hazkit::heroPosition(*this, hx, hy);
+        foekit::heroPosition(*this, hx, hy);
         velocityX = x <= hx ? 150.0f : -150.0f;
         facing = x <= hx ? Facing::Right : Facing::Left;
-        hazkit::playSound("tech-punch");
+        foekit::playSound("tech-punch");
         playAnimation("Attack");
     };
     // The lunge ignores walls and ledges.
@@ -49,7 +49,7 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
     };
     recoiling.onEnter = [this] {
         float hx = x, hy = y;
-        hazkit::heroPosition(*this, hx, hy);
+        foekit::heroPosition(*this, hx, hy);
         velocityX = hx <= x ? 120.0f : -120.0f;
         playAnimation("Walk");
     };
@@ -66,15 +66,15 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
         return &recoiling;
     };
     dead.onEnter = [this] {
-        hazkit::playMenuSound();
-        hazkit::groundFlash(*this, x, y);
-        hazkit::deactivate(*this);
+        foekit::playDeathBlip();
+        foekit::emitGroundFlash(*this, x, y);
+        foekit::switchOff(*this);
     };
 }
 
 void Techman::playAnimation(const std::string& name) {
     if (sprite)
-        sprite->play(std::string("Techman/") + hazkit::sideName(facing) + "/" + name, 0.0);
+        sprite->play(std::string("Techman/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Techman::init() {
@@ -85,7 +85,7 @@ void Techman::init() {
 void Techman::onRespawn() {
     hitPoints = 3;
     float hx = 0.0f, hy = 0.0f;
-    if (hazkit::heroPosition(*this, hx, hy))
+    if (foekit::heroPosition(*this, hx, hy))
         facing = x <= hx ? Facing::Right : Facing::Left;
     changeState(&guarding);
 }
@@ -103,7 +103,7 @@ HurtResult Techman::hurt(Sprite*, const qel::Atlas::Hitbox&, int hitKind, float,
     if (sprite)
         sprite->flashTimer = kFlash;
     if (hitPoints > 0) {
-        hazkit::playSound("enemy-hurt01");
+        foekit::playSound("enemy-hurt01");
         if (hurtTimer <= kFlash) {
             hurtDuration = kFlash;
             hurtTimer = kFlash;
@@ -121,13 +121,13 @@ bool Techman::heroInBand(float heroY) const {
 
 bool Techman::wayClear() const {
     const float s = forward();
-    return !hazkit::solidAt(*this, x + 8.0f * s, y - 8.0f) &&
-           hazkit::solidAt(*this, x + 8.0f * s, y + 8.0f);
+    return !foekit::solidAt(*this, x + 8.0f * s, y - 8.0f) &&
+           foekit::solidAt(*this, x + 8.0f * s, y + 8.0f);
 }
 
 State* Techman::updateGuarding() {
     float hx = 0.0f, hy = 0.0f;
-    if (!hazkit::heroPosition(*this, hx, hy) || !heroInBand(hy))
+    if (!foekit::heroPosition(*this, hx, hy) || !heroInBand(hy))
         return &guarding;
     // A turn here shows only at the next state's animation.
     if (facing == Facing::Left) {
@@ -151,7 +151,7 @@ State* Techman::updateStepping(double dt) {
     if (stateTime <= 0.5)
         return &stepping;
     float hx = 0.0f, hy = 0.0f;
-    if (hazkit::heroPosition(*this, hx, hy) && x - 34.0f < hx && hx < x + 34.0f && heroInBand(hy))
+    if (foekit::heroPosition(*this, hx, hy) && x - 34.0f < hx && hx < x + 34.0f && heroInBand(hy))
         return &punching;
     return &guarding;
 }
