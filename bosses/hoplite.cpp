@@ -1,0 +1,591 @@
+#include "bosses/hoplite.h"
+
+#include "bosses/boss_kit.h"
+#include "engine/sound.h"
+#include "hero/player.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const HopliteFactory hopliteFactory;
+EntityFactoryRegistration hopliteRegistration("Hoplite", hopliteFactory);
+
+constexpr float Pi = std::numbers::pi_v<float>;
+
+// Particle option bits as the emitters take them.
+constexpr std::uint32_t GlassOptions = 220; // gravity, collision, random rotation, animate, loop
+constexpr std::uint32_t SmokeOptions = 20;  // random rotation, animate
+
+} // namespace
+
+std::unique_ptr<Entity> HopliteFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<Hoplite>(object);
+}
+
+// --- Hoplite -------------------------------------------------------------------------------------
+
+Hoplite::Hoplite(const Tilemap::MapObject& object)
+    : Actor(object), arenaLeft(static_cast<float>(object.x)),
+      arenaTop(static_cast<float>(object.y)),
+      arenaRight(static_cast<float>(object.x + object.width)),
+      arenaBottom(static_cast<float>(object.y + object.height)) {
+    hittable = false; // behind the window until it has landed
+    deactivateOffscreen = false;
+    respawnsAtSpawn = false;
+    randomSeed = Seed;
+    spawnX = centre();
+    spawnY = arenaBottom - 80.0f;
+
+    waitState.onEnter = [this] { playAnimation("Idle"); };
+    waitState.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (bosskit::heroPosition(*this, hx, hy) && hx > centre() + 128.0f && hx < arenaRight &&
+            hy > arenaTop && hy <= arenaBottom)
+            return &lock;
+        return &waitState;
+    };
+
+    lock.onEnter = [this] {
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->setArenaLock(true, false);
+    };
+    lock.update = [this](double) -> State* { return stateTime >= 1.2 ? &look : &lock; };
+
+    look.onEnter = [this] { playAnimation("Look"); };
+    look.update = [this](double) -> State* { return stateTime >= 2.1 ? &crouch : &look; };
+
+    crouch.onEnter = [this] { playAnimation("Jump"); };
+    crouch.update = [this](double) -> State* { return stateTime >= 0.8 ? &leap : &crouch; };
+
+    leap.onEnter = [this] { leapIn(); };
+    leap.update = [this](double dt) -> State* {
+        if (!updateLeap(dt))
+            return &leap;
+        bosskit::playSound("land2");
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->camera.startShake(0.4, 15.0, 3.0);
+        playAnimation("JumpLand");
+        return &land;
+    };
+
+    land.update = [this](double) -> State* {
+        if (stateTime < 0.5)
+            return &land;
+        hittable = true;
+        bosskit::playSound("swoosh6");
+        return &arm;
+    };
+
+    arm.update = [this](double) -> State* {
+        if (stateTime < 0.5)
+            return &arm;
+        weapon = HopliteWeaponSpear;
+        faceAndDrift(!(heroX() < x), 10.0f, 50.0f);
+        playAnimation("Walk");
+        return &spearWalk;
+    };
+
+    spearWalk.onEnter = [this] { playAnimation("Walk"); };
+    spearWalk.update = [this](double dt) -> State* { return updateSpearWalk(dt); };
+
+    spearAttack.onEnter = [this] { playAnimation("Attack"); };
+    spearAttack.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        velocityX -= 2.0f * velocityX * f;
+        x += velocityX * f;
+        if (velocityX < 0.0f && x < arenaLeft + 16.0f) {
+            x = arenaLeft + 16.0f;
+            velocityX = accelerationX = 0.0f;
+            facing = Facing::Right;
+        } else if (velocityX > 0.0f && x > arenaRight - 16.0f) {
+            x = arenaRight - 16.0f;
+            velocityX = accelerationX = 0.0f;
+            facing = Facing::Left;
+        }
+        if (stateTime < 2.0)
+            return &spearAttack;
+        const float hx = heroX();
+        const bool right = hx >= x;
+        const float s = right ? 1.0f : -1.0f;
+        facing = right ? Facing::Right : Facing::Left;
+        if (std::fabs(hx - x) < 96.0f) {
+            velocityX = 60.0f * s;
+            accelerationX = 0.0f;
+        } else {
+            accelerationX = 45.0f * s;
+        }
+        return weapon == HopliteWeaponSword ? &swordWalk : &spearWalk;
+    };
+
+    toCentre.onEnter = [this] {
+        faceAndDrift(centre() + 40.0f > x, 10.0f, 50.0f);
+        playAnimation("Walk");
+    };
+    toCentre.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        const float target = centre() + 40.0f;
+        velocityX = std::clamp(velocityX + accelerationX * f, -130.0f, 130.0f);
+        x += velocityX * f;
+        if (facing == Facing::Right && x > target) {
+            facing = Facing::Left;
+            velocityX = accelerationX = 0.0f;
+            return &strike;
+        }
+        if (facing == Facing::Left && x < target) {
+            velocityX = accelerationX = 0.0f;
+            return &strike;
+        }
+        return &toCentre;
+    };
+
+    strike.onEnter = [this] { playAnimation("Strike"); };
+    strike.update = [this](double) -> State* { return updateStrike(); };
+
+    strikeRecover.update = [this](double) -> State* {
+        return stateTime >= 1.0 ? &swordWalk : &strikeRecover;
+    };
+
+    swordThrow.onEnter = [this] { playAnimation("Attack"); };
+    swordThrow.update = [this](double) -> State* { return throwSwords(); };
+
+    throwRecover.update = [this](double) -> State* {
+        return stateTime >= 2.0 ? &swordWalk : &throwRecover;
+    };
+
+    swordWalk.onEnter = [this] {
+        velocityX = 0.0f;
+        accelerationX = facing == Facing::Right ? 50.0f : -50.0f;
+        playAnimation("Walk");
+    };
+    swordWalk.update = [this](double dt) -> State* { return updateSwordWalk(dt); };
+
+    dying.onEnter = [this] {
+        weapon = HopliteWeaponNone;
+        playAnimation("Jumping");
+        if (scene) {
+            scene->removeAll<HopliteSpear>();
+            scene->removeAll<HopliteSword>();
+            scene->removeAll<BallLightning>();
+        }
+        spear = nullptr;
+        if (explosionLoop)
+            explosionLoop->play(true);
+        ParticleEmitter flash = bosskit::emitter(*this, "Particles/Explosions/Flash", 1);
+        flash.count = 40;
+        flash.radiusMin = 5.0f;
+        flash.radiusMax = 24.0f;
+        flash.delayStep = 2.0f;
+        flash.options = ParticleEmitter::AnimateOption;
+        flash.emit(x, y - 48.0f, 0.0f);
+        ParticleEmitter blasts = bosskit::emitter(*this, "Particles/Explosions/Medium", 1);
+        blasts.count = 8;
+        blasts.radiusMin = 5.0f;
+        blasts.radiusMax = 24.0f;
+        blasts.delay = 1.5f;
+        blasts.delayStep = 0.5f;
+        blasts.options = ParticleEmitter::AnimateOption;
+        blasts.emit(x, y - 48.0f, 0.0f);
+    };
+    dying.update = [this](double) -> State* {
+        // Back ease-out of the lift over the 1.4 s of the fall.
+        const double s = std::min(stateTime / 1.4, 1.0) - 1.0;
+        const double lift = 1.0 + 2.70158 * s * s * s + 1.70158 * s * s;
+        if (sprite)
+            sprite->y = static_cast<float>(-16.0 * lift);
+        return stateTime >= 1.4 ? &dead : &dying;
+    };
+
+    dead.onEnter = [this] {
+        if (Player* player = bosskit::hero(*this))
+            player->enterIdle();
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->setArenaLock(false, false);
+        bosskit::deactivate(*this);
+        bosskit::stopInstance(explosionLoop.get());
+        bosskit::playSound("explosion-end");
+    };
+    dead.update = [this](double) -> State* { return &dead; };
+}
+
+Hoplite::~Hoplite() {
+    explosionLoop.reset();
+}
+
+void Hoplite::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 101);
+    facing = Facing::Left;
+    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    changeState(&waitState);
+}
+
+HurtResult Hoplite::hurt(Sprite*, const qel::Atlas::Hitbox& box, int, float, float) {
+    // A beaten boss takes no more blows: another killing hit would restart the death.
+    if (!hittable || hitPoints <= 0)
+        return HurtResult::Ignored;
+    if (box.hasName("EnemyBlock")) {
+        bosskit::playSound("shield1");
+        return HurtResult::Blocked;
+    }
+    if (hurtTimer > 0.0)
+        return HurtResult::Ignored;
+    hitPoints -= 1;
+    if (hitPoints == MaxHitPoints / 2)
+        changeState(&toCentre);
+    if (sprite)
+        sprite->flashTimer = 0.3;
+    if (hitPoints > 0) {
+        bosskit::playSound("enemy-hurt01");
+        hurtDuration = 0.3;
+        hurtTimer = 0.3;
+        return HurtResult::Hurt;
+    }
+    bosskit::playSound("boss-death");
+    changeState(&dying);
+    return HurtResult::Killed;
+}
+
+void Hoplite::playAnimation(const std::string& name) {
+    if (!sprite)
+        return;
+    std::string path = "Hoplite/";
+    if (weapon == HopliteWeaponNone) {
+        path += "Spawn/";
+    } else {
+        path += weapon == HopliteWeaponSpear ? "Spear/" : "Sword/";
+        path += facing == Facing::Left ? "Left/" : "Right/";
+    }
+    sprite->play(path + name, 0.0);
+}
+
+void Hoplite::leapIn() {
+    bosskit::playSound("glass-break");
+    struct Pane {
+        const char* animation;
+        int count;
+        float lifetime;
+        float area[4];
+        float spread;
+        float speed;
+    };
+    static const Pane panes[] = {
+        {"Particles/Glass/PaneA", 5, 2.0f, {-20, -68, 20, -4}, Pi / 8.0f, 100.0f},
+        {"Particles/Glass/PaneC", 10, 3.0f, {-30, -60, 30, -4}, Pi / 8.0f, 180.0f},
+        {"Particles/Glass/PaneD", 8, 3.0f, {-30, -60, 30, -4}, Pi / 4.0f, 200.0f},
+    };
+    for (const Pane& pane : panes) {
+        ParticleEmitter glass = bosskit::emitter(*this, pane.animation, ParticleEmitter::Box);
+        glass.directionMode = 1;
+        glass.options = GlassOptions;
+        glass.particleDepth = 30;
+        glass.direction = -Pi / 2.0f;
+        glass.delay = 0.0f;
+        glass.delayStep = 0.1f;
+        glass.count = pane.count;
+        glass.lifetime = pane.lifetime;
+        glass.offsetX = pane.area[0];
+        glass.offsetY = pane.area[1];
+        glass.endX = pane.area[2];
+        glass.endY = pane.area[3];
+        glass.directionSpread = pane.spread;
+        glass.speed = pane.speed;
+        glass.speedSpread = 60.0f;
+        glass.emit(x, y, 0.0f);
+    }
+    playAnimation("Jumping");
+    leapStartX = x;
+    leapStartY = y;
+    leapTargetX = heroX();
+    leapTargetY = arenaBottom;
+    leapApexY = leapStartY - 40.0f;
+    leapTime = 0.0;
+    leapDuration = 1.0;
+    smokePuff(x, y);
+}
+
+bool Hoplite::updateLeap(double dt) {
+    if (leapTime >= leapDuration)
+        return false;
+    leapTime += dt;
+    if (leapTime >= leapDuration) {
+        x = leapTargetX;
+        y = leapTargetY;
+        smokePuff(x, y);
+        return true;
+    }
+    const auto p = static_cast<float>(leapTime / leapDuration);
+    x = (1.0f - p) * leapStartX + p * leapTargetX;
+    const float a = leapStartY - leapApexY;
+    const float b = leapTargetY - leapApexY;
+    if (leapStartY == leapTargetY || a == b) {
+        y = leapStartY + 4.0f * p * (p - 1.0f) * a;
+        return false;
+    }
+    // The parabola through the start and the target with its vertex at the apex height; a
+    // target above the apex has no such parabola, so the root is clamped instead of NaN.
+    const float root = std::sqrt(std::max(0.0f, 4.0f * a * a - 4.0f * (a - b) * a));
+    const float apex = (2.0f * a - root) / (2.0f * (a - b));
+    if (apex <= 0.0f || !std::isfinite(apex)) {
+        y = (1.0f - p) * leapStartY + p * leapTargetY;
+        return false;
+    }
+    y = a / (apex * apex) * (p - apex) * (p - apex) + leapApexY;
+    return false;
+}
+
+State* Hoplite::updateSpearWalk(double dt) {
+    const auto f = static_cast<float>(dt);
+    velocityX = std::clamp(velocityX + accelerationX * f, -130.0f, 130.0f);
+    x += velocityX * f;
+    if (velocityX < 0.0f && x < arenaLeft + 16.0f) {
+        x = arenaLeft + 16.0f;
+        velocityX = 0.0f;
+        accelerationX = -accelerationX;
+        facing = Facing::Right;
+        playAnimation("Walk");
+    } else if (velocityX > 0.0f && x > arenaRight - 16.0f) {
+        x = arenaRight - 16.0f;
+        velocityX = 0.0f;
+        accelerationX = -accelerationX;
+        facing = Facing::Left;
+        playAnimation("Walk");
+    }
+    if (stateTime >= 0.5 && std::fabs(heroX() - x) < 80.0f)
+        return &spearAttack;
+    return &spearWalk;
+}
+
+State* Hoplite::updateSwordWalk(double dt) {
+    const auto f = static_cast<float>(dt);
+    velocityX = std::clamp(velocityX + accelerationX * f, -50.0f, 50.0f);
+    x += velocityX * f;
+    if (x < arenaLeft + 32.0f) {
+        x = arenaLeft + 32.0f;
+        velocityX = 0.0f;
+        accelerationX = 50.0f;
+        facing = Facing::Right;
+        playAnimation("Walk");
+    } else if (x > arenaRight - 32.0f) {
+        x = arenaRight - 32.0f;
+        velocityX = 0.0f;
+        accelerationX = -50.0f;
+        facing = Facing::Left;
+        playAnimation("Walk");
+    }
+    return stateTime >= 2.0 ? &swordThrow : &swordWalk;
+}
+
+State* Hoplite::throwSwords() {
+    if (stateTime < 0.5)
+        return &swordThrow;
+    const bool left = facing == Facing::Left;
+    for (int i = 0; i < 3; ++i) {
+        const float b = left ? -0.5f * static_cast<float>(i) : 0.5f * static_cast<float>(i);
+        const auto u1 = static_cast<float>(bosskit::nextUnit(randomSeed));
+        const float angle = b * Pi / 4.0f - Pi / 2.0f + u1 * Pi / 16.0f;
+        const auto u2 = static_cast<float>(bosskit::nextUnit(randomSeed));
+        const float vy = u2 * 50.0f - 180.0f;
+        const float vx = 200.0f * std::cos(angle);
+        if (scene)
+            scene->spawn<HopliteSword>(vy, left ? x - 16.0f : x + 16.0f, y - 48.0f, vx);
+    }
+    return &throwRecover;
+}
+
+State* Hoplite::updateStrike() {
+    if (stateTime < 1.5)
+        return &strike;
+    if (scene)
+        spear = scene->spawn<HopliteSpear>(facing, arenaLeft, arenaTop, arenaRight, arenaBottom,
+                                           centre(), arenaBottom);
+    weapon = HopliteWeaponSword;
+    bosskit::playSound("thud1");
+    return &strikeRecover;
+}
+
+float Hoplite::heroX() const {
+    float hx = x, hy = y;
+    bosskit::heroPosition(*this, hx, hy);
+    return hx;
+}
+
+void Hoplite::smokePuff(float px, float py) {
+    ParticleEmitter smoke = bosskit::emitter(*this, "Particles/Smoke", ParticleEmitter::Circle);
+    smoke.directionMode = 1;
+    smoke.count = 3;
+    smoke.direction = -Pi / 2.0f;
+    smoke.directionSpread = Pi / 3.0f;
+    smoke.speed = 30.0f;
+    smoke.speedSpread = 10.0f;
+    smoke.delayStep = 0.1f;
+    smoke.particleDepth = 51;
+    smoke.options = SmokeOptions;
+    smoke.emit(px, py, 0.0f);
+}
+
+void Hoplite::faceAndDrift(bool right, float speed, float acceleration) {
+    facing = right ? Facing::Right : Facing::Left;
+    velocityX = right ? speed : -speed;
+    accelerationX = right ? acceleration : -acceleration;
+}
+
+// --- HopliteSpear --------------------------------------------------------------------------------
+
+HopliteSpear::HopliteSpear(Facing side, float left, float top, float right, float bottom, float px,
+                           float py)
+    : Actor(px, py), arenaLeft(left), arenaTop(top), arenaRight(right), arenaBottom(bottom) {
+    facing = side;
+    strike.onEnter = [this] { playAnimation("Strike"); };
+    strike.update = [this](double) -> State* { return stateTime >= 3.0 ? &electrify : &strike; };
+    electrify.onEnter = [this] { playAnimation("Electrify"); };
+    electrify.update = [this](double) -> State* {
+        if (stateTime < 0.05)
+            return &electrify;
+        bosskit::playSound("zap");
+        return &charge;
+    };
+    charge.update = [this](double) -> State* {
+        if (stateTime < 0.75)
+            return &charge;
+        if (scene) {
+            scene->spawn<BallLightning>(Facing::Left, x, y, arenaLeft, arenaTop, arenaRight,
+                                        arenaBottom);
+            scene->spawn<BallLightning>(Facing::Right, x, y, arenaLeft, arenaTop, arenaRight,
+                                        arenaBottom);
+        }
+        return &cooldown;
+    };
+    cooldown.update = [this](double) -> State* {
+        return stateTime >= 2.0 ? &electrify : &cooldown;
+    };
+}
+
+HopliteSpear::~HopliteSpear() = default;
+
+void HopliteSpear::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 102);
+    changeState(&strike);
+}
+
+void HopliteSpear::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play((facing == Facing::Left ? "Hoplite/Weapons/Spear/Left/"
+                                             : "Hoplite/Weapons/Spear/Right/") +
+                         name,
+                     0.0);
+}
+
+// --- BallLightning -------------------------------------------------------------------------------
+
+BallLightning::BallLightning(Facing side, float px, float py, float left, float top, float right,
+                             float bottom)
+    : Actor(px, py), arenaLeft(left), arenaTop(top), arenaRight(right), arenaBottom(bottom) {
+    facing = side;
+}
+
+void BallLightning::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this),
+                                  "Hoplite/Weapons/BallLightning", 100);
+}
+
+void BallLightning::update(double dt) {
+    Actor::update(dt);
+    x += static_cast<float>(dt) * (facing == Facing::Left ? -100.0f : 100.0f);
+    if (x < arenaLeft || x > arenaRight)
+        bosskit::remove(*this);
+}
+
+// --- HopliteSword --------------------------------------------------------------------------------
+
+HopliteSword::HopliteSword(float vy, float px, float py, float vx)
+    : Actor(px, py), velocityX(vx), velocityY(vy) {
+    facing = vx < 0.0f ? Facing::Left : Facing::Right;
+
+    fly.onEnter = [this] {
+        if (sprite)
+            sprite->play(sidePath("Fly"), 0.0);
+    };
+    fly.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        velocityY += 300.0f * f;
+        x += velocityX * f;
+        y += velocityY * f;
+        if (bosskit::solidAt(*this, x - 8.0f, y)) {
+            x = std::ceil((x - 8.0f) / 16.0f) * 16.0f + 8.0f;
+            velocityX = -velocityX;
+        } else if (bosskit::solidAt(*this, x + 8.0f, y)) {
+            x = std::floor((x + 8.0f) / 16.0f) * 16.0f - 8.0f;
+            velocityX = -velocityX;
+        }
+        if (velocityY > 0.0f) {
+            velocityX = velocityY = 0.0f;
+            return &hover;
+        }
+        return &fly;
+    };
+
+    hover.update = [this](double dt) -> State* {
+        y -= 5.0f * static_cast<float>(dt);
+        return stateTime >= 3.0 ? &fall : &hover;
+    };
+
+    fall.onEnter = [this] {
+        if (sprite)
+            sprite->play(sidePath("Idle"), 0.0);
+    };
+    fall.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        velocityY += 300.0f * f;
+        y += velocityY * f;
+        if (bosskit::solidAt(*this, x, y)) {
+            y = std::floor(y / 16.0f) * 16.0f;
+            return &stuck;
+        }
+        return &fall;
+    };
+
+    stuck.onEnter = [this] {
+        bosskit::playSound("land3");
+        if (sprite)
+            sprite->play(sidePath("Strike"), 0.0);
+    };
+    stuck.update = [this](double) -> State* { return stateTime >= 5.0 ? &sink : &stuck; };
+
+    sink.update = [this](double) -> State* {
+        if (sprite)
+            sprite->y = static_cast<float>(32.0 * stateTime);
+        if (stateTime >= 1.0)
+            bosskit::remove(*this);
+        return &sink;
+    };
+}
+
+HopliteSword::~HopliteSword() = default;
+
+void HopliteSword::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 102);
+    changeState(&fly);
+}
+
+HurtResult HopliteSword::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float hitX, float hitY) {
+    bosskit::playMenuSound();
+    if (GameplayScene* play = bosskit::playScene(*this))
+        play->explosionEmitter.emit(hitX, hitY, 0.0f);
+    bosskit::remove(*this);
+    return HurtResult::Killed;
+}
+
+std::string HopliteSword::sidePath(const char* name) const {
+    return std::string(facing == Facing::Left ? "Hoplite/Weapons/Sword/Left/"
+                                              : "Hoplite/Weapons/Sword/Right/") +
+           name;
+}

@@ -1,0 +1,839 @@
+#include "bosses/pondrix.h"
+
+#include "bosses/boss_kit.h"
+#include "bosses/meteor_chunk.h"
+#include "engine/gfx/texture.h"
+#include "engine/sound.h"
+#include "game/qorva.h"
+#include "game/run_state.h"
+#include "hero/player.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+const PondrixFactory pondrixFactory;
+EntityFactoryRegistration pondrixRegistration("Pondrix", pondrixFactory);
+
+constexpr float Pi = std::numbers::pi_v<float>;
+constexpr std::size_t StageIndex = 6; // the seventh stage
+
+double easeInOutQuad(double p) {
+    const double q = 2.0 * p;
+    if (q < 1.0)
+        return 0.5 * q * q;
+    return -0.5 * ((q - 1.0) * (q - 3.0) - 1.0);
+}
+
+// Whether a flame at (x, y) is still within the view grown by 64 px on each side; true outside a
+// play scene so that nothing leaves play for want of one.
+bool insideWideView(const Entity& entity, float x, float y) {
+    GameplayScene* play = bosskit::playScene(entity);
+    if (!play)
+        return true;
+    const float cx = play->camera.position.x;
+    const float cy = play->camera.position.y;
+    return x >= cx - 264.0f && x <= cx + 264.0f && y >= cy - 176.0f && y <= cy + 176.0f;
+}
+
+void burst(const Entity& entity, const char* animation, int shape, float radiusMin, float radiusMax,
+           int count, float delay, float delayStep, std::uint32_t options, float x, float y) {
+    ParticleEmitter emitter = bosskit::emitter(entity, animation, shape);
+    emitter.radiusMin = radiusMin;
+    emitter.radiusMax = radiusMax;
+    emitter.count = count;
+    emitter.delay = delay;
+    emitter.delayStep = delayStep;
+    emitter.options |= options;
+    emitter.emit(x, y, 0.0f);
+}
+
+} // namespace
+
+double easeOutQuad(double t, double d) {
+    const double s = t / d;
+    return -s * (s - 2.0);
+}
+
+std::unique_ptr<Entity> PondrixFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<Pondrix>(object);
+}
+
+// ---------------------------------------------------------------------------------------------
+// PondrixHand
+
+PondrixHand::PondrixHand(float left, float top, float right, float bottom, int side)
+    : Actor(left, top), arenaLeft(left), arenaTop(top), arenaRight(right), arenaBottom(bottom) {
+    facing = side == 1 ? Facing::Left : Facing::Right;
+    hittable = false;
+    spawnX = left;
+    spawnY = top;
+}
+
+PondrixHand::~PondrixHand() = default;
+
+float PondrixHand::hoverX(double value) const {
+    const auto s = static_cast<float>(32.0 * std::sin(2.0 * value));
+    return facing == Facing::Left ? arenaLeft + 96.0f - s : arenaRight - 96.0f + s;
+}
+
+float PondrixHand::hoverY(double value) const {
+    return arenaBottom - 128.0f + static_cast<float>(16.0 * std::cos(2.0 * value));
+}
+
+void PondrixHand::setPositionByEase(double e) {
+    const auto f = static_cast<float>(e);
+    x = moveStartX * (1.0f - f) + moveTargetX * f;
+    y = moveStartY * (1.0f - f) + moveTargetY * f;
+}
+
+void PondrixHand::init() {
+    if (scene)
+        fist = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 100);
+
+    move.update = [this](double) -> State* {
+        double p = std::clamp(stateTime / moveDuration, 0.0, 1.0);
+        if (easing)
+            p = easing(p, 1.0);
+        setPositionByEase(p);
+        if (stateTime >= moveDuration) {
+            x = moveTargetX;
+            y = moveTargetY;
+            return &parked;
+        }
+        return &move;
+    };
+
+    hover.update = [this](double dt) -> State* {
+        phase += dt;
+        x = hoverX(phase);
+        y = hoverY(phase);
+        float hx = 0.0f, hy = 0.0f;
+        if (bosskit::heroPosition(*this, hx, hy) && std::abs(x - hx) < 16.0f)
+            return &smash;
+        return &hover;
+    };
+
+    smash.onEnter = [this] {
+        moveStartX = x;
+        moveStartY = y;
+        moveTargetX = x;
+        moveTargetY = arenaBottom;
+        moveDuration = 0.6;
+        playAnimation("IdleToFist");
+    };
+    smash.update = [this](double) -> State* {
+        const double p = std::clamp((stateTime - 0.3) / moveDuration, 0.0, 1.0);
+        setPositionByEase(p * p * (2.70158 * p - 1.70158));
+        if (stateTime - 0.3 < moveDuration)
+            return &smash;
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->camera.shake = {0.1, 0.1, 1.0, 2.0};
+        bosskit::playSound("fist-smash");
+        if (scene) {
+            scene->spawn<MeteorChunk>(x - 8.0f, y, -2.0f * Pi / 3.0f, 200.0f);
+            scene->spawn<MeteorChunk>(x - 8.0f, y, -1.7671459f, 230.0f);
+            scene->spawn<MeteorChunk>(x + 8.0f, y, -1.3744467f, 230.0f);
+            scene->spawn<MeteorChunk>(x + 8.0f, y, -Pi / 3.0f, 200.0f);
+        }
+        return &smashRecover;
+    };
+
+    smashRecover.update = [this](double) -> State* {
+        if (stateTime <= 1.0)
+            return &smashRecover;
+        playAnimation("FistToIdle");
+        return &returning;
+    };
+
+    returning.onEnter = [this] {
+        moveStartX = x;
+        moveStartY = y;
+        moveTargetX = hoverX(phase);
+        moveTargetY = hoverY(phase);
+        moveDuration = 0.6;
+    };
+    returning.update = [this](double) -> State* {
+        setPositionByEase(easeInOutQuad(std::clamp(stateTime / moveDuration, 0.0, 1.0)));
+        return stateTime >= moveDuration ? &hover : &returning;
+    };
+
+    sweepEnter.onEnter = [this] {
+        x = facing == Facing::Left ? arenaLeft + 8.0f : arenaRight - 8.0f;
+        y = arenaBottom - 144.0f;
+        playAnimation("Spawn");
+        Entity::activate();
+    };
+    sweepEnter.update = [this](double) -> State* {
+        return stateTime > 1.0 ? &sweepAcross : &sweepEnter;
+    };
+
+    sweepAcross.onEnter = [this] {
+        moveStartX = x;
+        moveStartY = y;
+        moveTargetX = facing == Facing::Left ? arenaRight - 8.0f : arenaLeft + 8.0f;
+        moveTargetY = y;
+        moveDuration = 3.0;
+        phase = 0.0;
+    };
+    sweepAcross.update = [this](double dt) -> State* {
+        const double p = std::clamp(stateTime / 3.0, 0.0, 1.0);
+        phase -= dt;
+        if (phase <= 0.0) {
+            if (scene)
+                scene->spawn<MeteorChunk>(x, y, Pi / 2.0f, 0.0f);
+            bosskit::playSound("swoosh6");
+            phase = 0.1;
+        }
+        const auto e = static_cast<float>(easeInOutQuad(p));
+        x = moveStartX * (1.0f - e) + moveTargetX * e;
+        y = moveTargetY + 16.0f * static_cast<float>(std::sin(std::numbers::pi * p));
+        if (stateTime >= 3.0) {
+            x = moveTargetX;
+            y = moveTargetY;
+            return &sweepExit;
+        }
+        return &sweepAcross;
+    };
+
+    sweepExit.onEnter = [this] { playAnimation("Despawn"); };
+    sweepExit.update = [this](double) -> State* {
+        if (fist && fist->animation && stateTime <= 2.0)
+            return &sweepExit;
+        bosskit::deactivate(*this);
+        return nullptr;
+    };
+
+    explode.onEnter = [this] {
+        burst(*this, "Particles/Explosions/Flash", 1, 5.0f, 24.0f, 40, 0.0f, 0.5f, 4u, x,
+              y - 24.0f);
+        burst(*this, "Particles/Explosions/Medium", 1, 5.0f, 24.0f, 8, 0.35f, 0.15f, 4u, x,
+              y - 24.0f);
+        playAnimation("FistToIdle");
+    };
+    explode.update = [this](double) -> State* {
+        if (fist)
+            fist->x =
+                static_cast<float>(std::cos(103.0 * stateTime) + 2.0 * std::cos(67.0 * stateTime));
+        return stateTime > 0.4 ? &gone : &explode;
+    };
+
+    gone.onEnter = [this] {
+        bosskit::clearSprite(fist);
+        hittable = false;
+        bosskit::playSound("explosion-medium");
+        bosskit::deactivate(*this);
+    };
+
+    bosskit::deactivate(*this);
+    currentState = nullptr;
+}
+
+void PondrixHand::spawnAt(float px, float py) {
+    playAnimation("Spawn");
+    x = px;
+    y = py;
+    hitPoints = 6;
+    setState(&parked);
+    hittable = true;
+    Entity::activate();
+}
+
+void PondrixHand::moveTo(float px, float py, double duration) {
+    moveStartX = x;
+    moveStartY = y;
+    moveTargetX = px;
+    moveTargetY = py;
+    moveDuration = duration;
+    easing = easeOutQuad;
+    setState(&move);
+}
+
+void PondrixHand::startHover() {
+    phase = 0.0;
+    setState(&hover);
+}
+
+void PondrixHand::playAnimation(const std::string& name) {
+    if (fist)
+        fist->play((facing == Facing::Left ? "Pondrix/Hand/Left/" : "Pondrix/Hand/Right/") + name,
+                   0.0);
+}
+
+HurtResult PondrixHand::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    if (!hittable || hurtTimer > 0.0 || hitPoints <= 0)
+        return HurtResult::Ignored;
+    hitPoints -= 1;
+    bosskit::playSound("enemy-hurt01");
+    if (hitPoints > 0) {
+        if (fist)
+            fist->flashTimer = 0.3;
+        hurtTimer = hurtDuration = 0.3;
+        return HurtResult::Hurt;
+    }
+    setState(&explode);
+    hurtTimer = hurtDuration = 1.0;
+    return HurtResult::Killed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flames
+
+FlameBullet::FlameBullet(float x, float y, float angle, bool playSounds, double delay,
+                         double windup)
+    : Actor(x, y), delay(delay), windup(windup), angle(angle), playSounds(playSounds) {
+    dormant.update = [this](double) -> State* {
+        if (stateTime < this->delay)
+            return &dormant;
+        if (this->playSounds)
+            bosskit::playSound("ignite");
+        if (sprite)
+            sprite->play("Flame/Ignite", 0.0);
+        return &windUp;
+    };
+    windUp.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        vx = std::cos(this->angle + Pi) * 10.0f;
+        vy = std::sin(this->angle + Pi) * 10.0f;
+        this->x += vx * f;
+        this->y += vy * f;
+        if (stateTime < this->windup)
+            return &windUp;
+        vx = std::cos(this->angle) * 220.0f;
+        vy = std::sin(this->angle) * 220.0f;
+        if (this->playSounds)
+            bosskit::playSound("swoosh1");
+        if (sprite)
+            sprite->play("Bullets/Boss", 0.0);
+        return &flying;
+    };
+    flying.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        this->x += vx * f;
+        this->y += vy * f;
+        if (!insideWideView(*this, this->x, this->y))
+            bosskit::remove(*this);
+        return &flying;
+    };
+}
+
+FlameBullet::~FlameBullet() = default;
+
+void FlameBullet::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 5);
+    setState(&dormant);
+}
+
+ChaseFlameBullet::ChaseFlameBullet(float x, float y, double delay, double windup)
+    : Actor(x, y), delay(delay), windup(windup) {
+    dormant.update = [this](double) -> State* {
+        if (stateTime < this->delay)
+            return &dormant;
+        bosskit::playSound("ignite");
+        if (sprite)
+            sprite->play("Flame/Ignite", 0.0);
+        return &windUp;
+    };
+    windUp.update = [this](double dt) -> State* {
+        float hx = this->x, hy = this->y + 16.0f;
+        bosskit::heroPosition(*this, hx, hy);
+        const float a = std::atan2((hy - 16.0f) - this->y, hx - this->x);
+        const auto f = static_cast<float>(dt);
+        vx = std::cos(a + Pi) * 10.0f;
+        vy = std::sin(a + Pi) * 10.0f;
+        this->x += vx * f;
+        this->y += vy * f;
+        if (stateTime < this->windup)
+            return &windUp;
+        vx = std::cos(a) * 220.0f;
+        vy = std::sin(a) * 220.0f;
+        bosskit::playSound("swoosh1");
+        if (sprite)
+            sprite->play("Bullets/Boss", 0.0);
+        return &flying;
+    };
+    flying.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        this->x += vx * f;
+        this->y += vy * f;
+        if (!insideWideView(*this, this->x, this->y))
+            bosskit::remove(*this);
+        return &flying;
+    };
+}
+
+ChaseFlameBullet::~ChaseFlameBullet() = default;
+
+void ChaseFlameBullet::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 5);
+    setState(&dormant);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pondrix
+
+Pondrix::Pondrix(const Tilemap::MapObject& object)
+    : Actor(object), arenaLeft(static_cast<float>(object.x)),
+      arenaTop(static_cast<float>(object.y)),
+      arenaRight(static_cast<float>(object.x + object.width)),
+      arenaBottom(static_cast<float>(object.y + object.height)) {
+    hittable = false;
+    deactivateOffscreen = false;
+    spawnX = (arenaLeft + arenaRight) / 2.0f;
+    spawnY = arenaBottom - 144.0f;
+
+    waitForHero.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft && hx < arenaRight &&
+            hy > arenaTop && hy <= arenaBottom) {
+            if (GameplayScene* play = bosskit::playScene(*this))
+                play->playMusic("final_2", -1);
+            return &intro;
+        }
+        return &waitForHero;
+    };
+
+    intro.update = [this](double) -> State* {
+        if (stateTime <= 10.0)
+            return &intro;
+        if (head) {
+            head->x = spawnX;
+            head->y = spawnY;
+        }
+        playHeadAnimation("Spawn");
+        return &arm;
+    };
+
+    arm.update = [this](double) -> State* {
+        if (stateTime <= 2.0)
+            return &arm;
+        hittable = true;
+        return &ready;
+    };
+
+    ready.update = [this](double) -> State* {
+        return stateTime > 1.0 ? chooseNextAttack() : &ready;
+    };
+
+    hide.onEnter = [this] { playHeadAnimation("Hide"); };
+    hide.update = [this](double) -> State* {
+        return bosskit::animationHandedOver(head) || stateTime > 2.0 ? &show : &hide;
+    };
+
+    show.onEnter = [this] {
+        if (head) {
+            head->x = showX;
+            head->y = showY;
+        }
+        playHeadAnimation("Show");
+    };
+    show.update = [this](double) -> State* {
+        return bosskit::animationHandedOver(head) || stateTime > 2.0 ? stateAfterShow : &show;
+    };
+
+    // --- Attacks.
+    sweep.onEnter = [this] {
+        sweepTime = -0.5;
+        facing = bosskit::nextRandom(randomSeed) > 0x7FFFFFFFu ? Facing::Left : Facing::Right;
+        bosskit::playSound("stone.wav");
+    };
+    sweep.update = [this](double dt) -> State* {
+        const double progress = hurtDuration > 0.0 ? 1.0 - hurtTimer / hurtDuration : 1.0;
+        if (progress > 0.5)
+            sweepTime += 1.25 * dt;
+        if (head) {
+            if (sweepTime < 0.0) {
+                head->x = x + static_cast<float>(std::cos(607.0 * stateTime));
+            } else if (sweepTime <= 12.0) {
+                const double u = std::fmod(sweepTime * 0.125, 1.0) * std::numbers::pi;
+                const double w = std::numbers::pi * std::sin(2.0 * u - std::numbers::pi / 2.0);
+                const float s = facing == Facing::Left ? -1.0f : 1.0f;
+                head->x = x + 48.0f * static_cast<float>(std::sin(w)) * s;
+                head->y = y + 48.0f + 48.0f * static_cast<float>(std::cos(w));
+            }
+        }
+        return sweepTime > 12.0 ? chooseNextAttack() : &sweep;
+    };
+
+    chasePause.update = [this](double) -> State* {
+        return stateTime > 0.5 ? &chaseVolley : &chasePause;
+    };
+    chaseVolley.onEnter = [this] { fireChaseVolley(); };
+    chaseVolley.update = [this](double) -> State* {
+        if (stateTime <= 0.85)
+            return &chaseVolley;
+        playHeadAnimation("Angry");
+        return &chaseRecover;
+    };
+    chaseRecover.update = [this](double) -> State* {
+        return stateTime > 1.85 ? chooseNextAttack() : &chaseRecover;
+    };
+
+    fistsSummon.onEnter = [this] {
+        if (leftHand) {
+            leftHand->spawnAt(arenaLeft + 64.0f, arenaBottom - 64.0f);
+            leftHand->moveTo(arenaLeft + 96.0f, arenaBottom - 112.0f, 1.0);
+        }
+        if (rightHand) {
+            rightHand->spawnAt(arenaRight - 64.0f, arenaBottom - 64.0f);
+            rightHand->moveTo(arenaRight - 96.0f, arenaBottom - 112.0f, 1.0);
+        }
+    };
+    fistsSummon.update = [this](double) -> State* {
+        if (stateTime <= 1.5)
+            return &fistsSummon;
+        if (leftHand)
+            leftHand->startHover();
+        if (rightHand)
+            rightHand->startHover();
+        return &fistsWait;
+    };
+    fistsWait.update = [this](double) -> State* {
+        const bool anyActive = (leftHand && leftHand->active) || (rightHand && rightHand->active);
+        return stateTime > 0.5 && !anyActive ? &sweep : &fistsWait;
+    };
+
+    ringVolley.onEnter = [this] { fireFlameRing(); };
+    ringVolley.update = [this](double) -> State* {
+        if (stateTime <= 1.5)
+            return &ringVolley;
+        playHeadAnimation("Angry");
+        return &ringRecover;
+    };
+    ringRecover.update = [this](double) -> State* {
+        return stateTime > 0.5 ? chooseNextAttack() : &ringRecover;
+    };
+
+    rowVolley.onEnter = [this] { fireFlameRows(); };
+    rowVolley.update = [this](double) -> State* {
+        if (stateTime <= 0.85)
+            return &rowVolley;
+        playHeadAnimation("Angry");
+        return &rowRecover;
+    };
+    rowRecover.update = [this](double) -> State* {
+        return stateTime > 1.15 ? chooseNextAttack() : &rowRecover;
+    };
+
+    handSweep.onEnter = [this] {
+        handSweepCount = static_cast<std::uint8_t>(handSweepCount + 1);
+        PondrixHand* hand = (handSweepCount & 1u) ? rightHand : leftHand;
+        if (hand)
+            hand->setState(&hand->sweepEnter);
+    };
+    handSweep.update = [this](double) -> State* {
+        return stateTime > 2.5 ? chooseNextAttack() : &handSweep;
+    };
+
+    // --- Death.
+    deathShake.onEnter = [this] {
+        deathHeadX = head ? head->x : x;
+        const float hy = head ? head->y : y;
+        hittable = false;
+        if (scene) {
+            scene->removeAll<FlameBullet>();
+            scene->removeAll<ChaseFlameBullet>();
+        }
+        for (PondrixHand* hand : {leftHand, rightHand})
+            if (hand && hand->active)
+                hand->setState(&hand->explode);
+        if (explosionLoop)
+            explosionLoop->play(true);
+        if (GameplayScene* play = bosskit::playScene(*this)) {
+            play->stopMusic();
+            play->hudVisible = false;
+            play->hitStopTime = 0.1;
+            play->hitStopScale = 0.01;
+        }
+        burst(*this, "Particles/Explosions/Flash", 1, 5.0f, 48.0f, 40, 0.1f, 2.0f, 4u, deathHeadX,
+              hy);
+        burst(*this, "Particles/Explosions/Medium", 1, 5.0f, 32.0f, 8, 1.5f, 0.5f, 4u, deathHeadX,
+              hy);
+    };
+    deathShake.update = [this](double) -> State* {
+        if (head)
+            head->x = deathHeadX + 2.0f * static_cast<float>(std::cos(607.0 * stateTime));
+        if (stateTime <= 1.4)
+            return &deathShake;
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->showOverlayImage(0xFFFFFFFFu, "explosion", 1.0, -1.0);
+        playHeadAnimation("Idle2");
+        infernoOn = true;
+        bosskit::setLayerVisible(*this, "Inferno", true);
+        return &deathBlasts;
+    };
+
+    deathBlasts.onEnter = [this] {
+        bosskit::playSound("explosion-end");
+        burst(*this, "Particles/Explosions/Medium", 1, 5.0f, 64.0f, 20, 0.0f, 2.0f, 4u,
+              head ? head->x : x, head ? head->y : y);
+        sweepTime = 0.0;
+        if (bosskit::heroIsDown(*this))
+            return;
+        if (Player* player = bosskit::hero(*this))
+            player->kneelFacing(x);
+        if (GameplayScene* play = bosskit::playScene(*this)) {
+            play->speedrunRunning = false;
+            if (gameInstance && gameInstance->runState)
+                gameInstance->runState->stageTimes[StageIndex] = play->speedrunTime;
+        }
+    };
+    deathBlasts.update = [this](double dt) -> State* {
+        sweepTime -= dt;
+        if (sweepTime <= 0.0) {
+            ParticleEmitter flash = bosskit::emitter(*this, "Particles/Explosions/Flash", 3);
+            flash.amplitude = 48.0f;
+            flash.radiusMin = flash.radiusMax = 48.0f;
+            flash.count = 12;
+            flash.delayStep = 0.1f;
+            flash.options |= 4u | 16u;
+            flash.emit(head ? head->x : x, head ? head->y : y, 0.0f);
+            bosskit::playSound("explosion-end");
+            const double u = bosskit::nextUnit(randomSeed);
+            sweepTime = std::floor(u * 5.0) * 0.1 + 0.08;
+            if (head)
+                head->flashTimer = 0.1;
+        }
+        return stateTime > 2.45 ? &deathSink : &deathBlasts;
+    };
+
+    deathSink.onEnter = [this] {
+        if (!bosskit::heroIsDown(*this))
+            bosskit::playSound("stinger_2");
+        bosskit::stopInstance(explosionLoop.get());
+        bosskit::playSound("explosion-end");
+        deathHeadSpeedY = -50.0f;
+    };
+    deathSink.update = [this](double dt) -> State* {
+        if (head) {
+            head->x = deathHeadX + 2.0f * static_cast<float>(std::cos(1307.0 * stateTime));
+            head->y += 2.0f * static_cast<float>(std::cos(907.0 * stateTime));
+            head->y += deathHeadSpeedY * static_cast<float>(dt);
+        }
+        deathHeadSpeedY = std::min(deathHeadSpeedY + 160.0f * static_cast<float>(dt), 30.0f);
+        if (stateTime <= 6.5)
+            return &deathSink;
+        bosskit::playSound("land2");
+        bosskit::forceHero(*this, Player::Collapsing);
+        return &curtain;
+    };
+
+    curtain.update = [this](double) -> State* {
+        if (stateTime <= 3.0)
+            return &curtain;
+        if (GameplayScene* play = bosskit::playScene(*this)) {
+            play->endingFade = true;
+            play->sequenceTime = 0.0;
+            if (gameInstance)
+                play->overlayTexture = gameInstance->content.get<qel::gfx::Texture2D>(
+                    "images/curtain.png", [](qel::gfx::Texture2D&) {});
+        }
+        return &gone;
+    };
+}
+
+Pondrix::~Pondrix() {
+    explosionLoop.reset();
+}
+
+void Pondrix::init() {
+    if (scene) {
+        head = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(nullptr), "", 115);
+        const auto hand = [this](int side) {
+            auto made =
+                std::make_unique<PondrixHand>(arenaLeft, arenaTop, arenaRight, arenaBottom, side);
+            PondrixHand* raw = made.get();
+            made->scene = scene;
+            made->init();
+            scene->add(std::move(made));
+            return raw;
+        };
+        leftHand = hand(1);
+        rightHand = hand(2);
+    }
+    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    facing = Facing::Left;
+
+    inferno = bosskit::emitter(*this, "Particles/Explosions/Medium", 0);
+    inferno.offsetX = arenaLeft;
+    inferno.offsetY = arenaBottom + 32.0f;
+    inferno.endX = arenaRight;
+    inferno.endY = arenaBottom + 32.0f;
+    inferno.directionMode = 1;
+    inferno.direction = -Pi / 2.0f;
+    inferno.directionSpread = 0.0f;
+    inferno.speed = 250.0f;
+    inferno.speedSpread = 100.0f;
+    inferno.dragX = 0.96f;
+    inferno.dragY = 0.96f;
+    inferno.count = 15;
+    inferno.particleDepth = 115;
+    inferno.options = (inferno.options | 4u | 16u) & ~1u;
+
+    randomSeed = Seed;
+    currentState = nullptr;
+    setState(&waitForHero);
+}
+
+void Pondrix::update(double dt) {
+    if (hurtTimer > 0.0)
+        hurtTimer = std::max(hurtTimer - dt, 0.0);
+    if (currentState && currentState->update) {
+        State* next = currentState->update(dt);
+        if (next != currentState)
+            changeState(next);
+    }
+    bosskit::nextRandom(randomSeed);
+    stateTime += dt;
+    if (infernoOn) {
+        infernoTimer -= dt;
+        if (infernoTimer <= 0.0) {
+            inferno.emit(0.0f, 0.0f, 0.0f);
+            infernoTimer = 0.1;
+        }
+    }
+}
+
+HurtResult Pondrix::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, float, float) {
+    if (struck != head || !head || !hittable || hitPoints <= 0 || hurtTimer > 0.0)
+        return HurtResult::Ignored;
+    hitPoints -= 1;
+    hurtTimer = hurtDuration = 0.3;
+    head->flashTimer = 0.3;
+    bosskit::playSound("voice-huh");
+    if (hitPoints == 0) {
+        bosskit::playSound("boss-death");
+        setState(&deathShake);
+        return HurtResult::Killed;
+    }
+    if (hitPoints == 15)
+        for (PondrixHand* hand : {leftHand, rightHand})
+            if (hand && hand->active)
+                hand->setState(&hand->explode);
+    if (hitPoints == 9) {
+        playHeadAnimation("Idle");
+        burst(*this, "Particles/Explosions/Medium", 1, 8.0f, 32.0f, 16, 0.0f, 0.15f, 4u, head->x,
+              head->y);
+    }
+    if (hitPoints >= 9 && hitPoints % 3 == 0) {
+        attackCounter = 0;
+        stateAfterShow = chooseNextAttack();
+        showX = spawnX;
+        showY = spawnY;
+        setState(&hide);
+    }
+    return HurtResult::Hurt;
+}
+
+void Pondrix::playHeadAnimation(const std::string& name) {
+    if (head)
+        head->play((hitPoints > 9 ? "Pondrix/Head/Normal/" : "Pondrix/Head/Broken/") + name, 0.0);
+}
+
+State* Pondrix::chooseNextAttack() {
+    const std::int32_t n = ++attackCounter;
+    if (hitPoints >= 19)
+        return n % 3 == 0 ? &sweep : &chasePause;
+    if (hitPoints >= 16)
+        return &fistsSummon;
+    if (hitPoints >= 10) {
+        switch (n % 3) {
+        case 0:
+            return &sweep;
+        case 1:
+            return &ringVolley;
+        default:
+            return &handSweep;
+        }
+    }
+    if (attackBag.empty()) {
+        refillAttackBag();
+        if (attackCounter > 1)
+            return &sweep;
+    }
+    State* next = attackBag.back();
+    attackBag.pop_back();
+    return next;
+}
+
+void Pondrix::refillAttackBag() {
+    attackBag.clear();
+    attackBag.insert(attackBag.end(), 3, &handSweep);
+    attackBag.insert(attackBag.end(), 2, &rowVolley);
+    attackBag.push_back(&chasePause);
+    attackBag.push_back(&ringVolley);
+    for (std::uint32_t i = 6; i >= 1; --i) {
+        const std::uint32_t j = bosskit::nextRandom(randomSeed) % (i + 1);
+        std::swap(attackBag[i], attackBag[j]);
+    }
+}
+
+float Pondrix::heroX() const {
+    float hx = x, hy = y;
+    bosskit::heroPosition(*this, hx, hy);
+    return hx;
+}
+
+float Pondrix::heroY() const {
+    float hx = x, hy = y;
+    bosskit::heroPosition(*this, hx, hy);
+    return hy;
+}
+
+void Pondrix::fireChaseVolley() {
+    playHeadAnimation("Closed");
+    struct P {
+        float x, y;
+    };
+    P points[4] = {{arenaLeft + 64.0f, arenaBottom - 128.0f},
+                   {arenaLeft + 128.0f, arenaBottom - 144.0f},
+                   {arenaRight - 128.0f, arenaBottom - 144.0f},
+                   {arenaRight - 64.0f, arenaBottom - 128.0f}};
+    std::swap(points[3], points[bosskit::nextRandom(randomSeed) & 3u]);
+    std::swap(points[2], points[bosskit::nextRandom(randomSeed) % 3u]);
+    std::swap(points[1], points[bosskit::nextRandom(randomSeed) & 1u]);
+    if (!scene)
+        return;
+    for (int i = 0; i < 4; ++i)
+        scene->spawn<ChaseFlameBullet>(points[i].x, points[i].y, 0.75 + 0.1 * i, 2.0);
+}
+
+void Pondrix::fireFlameRing() {
+    const float a0 = std::atan2(y - heroY(), x - heroX());
+    playHeadAnimation("Closed");
+    if (!scene)
+        return;
+    for (int i = 0; i < 8; ++i) {
+        const float theta = a0 + static_cast<float>(i) * Pi / 4.0f;
+        const float twisted = theta + Pi / 8.0f;
+        const bool sounds = i == 0;
+        const float cx = x + 64.0f * std::cos(theta), cy = y + 64.0f * std::sin(theta);
+        const float tx = x + 64.0f * std::cos(twisted), ty = y + 64.0f * std::sin(twisted);
+        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 0.0, 2.0);
+        scene->spawn<FlameBullet>(tx, ty, twisted, sounds, 1.0, 2.0);
+        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 2.0, 2.0);
+    }
+}
+
+void Pondrix::fireFlameRows() {
+    playHeadAnimation("Closed");
+    const std::uint32_t r = randomSeed & 1u;
+    if (!scene)
+        return;
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        const float rowY = arenaBottom - 16.0f - 32.0f * static_cast<float>(i);
+        const double delay = static_cast<double>(i) / 5.0 * 0.1;
+        if ((i & 1u) == r)
+            scene->spawn<FlameBullet>(arenaLeft + 16.0f, rowY, 0.0f, true, delay, 2.0);
+        else
+            scene->spawn<FlameBullet>(arenaRight - 16.0f, rowY, Pi, true, delay, 2.0);
+    }
+}

@@ -1,0 +1,286 @@
+#include "bosses/refinery_bot.h"
+
+#include "bosses/boss_kit.h"
+#include "engine/sound.h"
+#include "hero/player.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+#include "world/particles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const RefineryBotFactory refineryBotFactory;
+EntityFactoryRegistration refineryBotRegistration("RefineryBot", refineryBotFactory);
+
+constexpr float Pi = std::numbers::pi_v<float>;
+
+} // namespace
+
+std::unique_ptr<Entity> RefineryBotFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<RefineryBot>(object);
+}
+
+RefineryBot::RefineryBot(const Tilemap::MapObject& object)
+    : Actor(object), arenaLeft(static_cast<float>(object.x)),
+      arenaTop(static_cast<float>(object.y)),
+      arenaRight(static_cast<float>(object.x + object.width)),
+      arenaBottom(static_cast<float>(object.y + object.height)) {
+    respawnsAtSpawn = false;
+    randomSeed = Seed;
+    spawnX = x = arenaRight;
+    spawnY = y = arenaBottom - 16.0f;
+
+    idle.onEnter = [this] { playAnimation("Idle"); };
+    idle.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft && hx < arenaRight &&
+            hy > arenaTop && hy <= arenaBottom) {
+            hittable = true;
+            return &decide;
+        }
+        return &idle;
+    };
+
+    decide.update = [this](double) -> State* {
+        if (stateTime <= 0.8)
+            return &decide;
+        float hx = 1.0e9f, hy = 0.0f;
+        bosskit::heroPosition(*this, hx, hy);
+        if (std::fabs(hx - x) < 48.0f) {
+            const std::int32_t before = poundsLeft;
+            poundsLeft -= 1;
+            if (before >= 1) {
+                playAnimation("Pound");
+                return &pound;
+            }
+        }
+        poundsLeft = 2;
+        playAnimation("Ready");
+        return &ready;
+    };
+
+    pound.update = [this](double) -> State* { return stateTime > 1.8 ? &decide : &pound; };
+
+    ready.update = [this](double) -> State* {
+        if (stateTime <= 0.6)
+            return &ready;
+        shotsLeft = 3;
+        return &fire;
+    };
+
+    fire.update = [this](double) -> State* {
+        if (stateTime <= 0.6)
+            return &fire;
+        const std::int32_t before = shotsLeft;
+        shotsLeft -= 1;
+        if (before >= 1) {
+            shoot();
+            return &fire;
+        }
+        playAnimation("Close");
+        return &close;
+    };
+
+    close.update = [this](double) -> State* { return stateTime > 1.0 ? &decide : &close; };
+
+    dying.onEnter = [this] {
+        if (scene)
+            scene->removeAll<TechBall>();
+        if (explosionLoop)
+            explosionLoop->play(true);
+        playAnimation("Dying");
+        deathBursts();
+    };
+    dying.update = [this](double) -> State* {
+        const double t = stateTime;
+        if (sprite)
+            sprite->x = static_cast<float>(2.0 * std::cos(37.0 * t) + std::cos(53.0 * t));
+        return t > 1.4 ? &dead : &dying;
+    };
+
+    dead.onEnter = [this] {
+        if (Player* player = bosskit::hero(*this))
+            player->enterIdle();
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->setArenaLock(false, false);
+        bosskit::deactivate(*this);
+        bosskit::stopInstance(explosionLoop.get());
+        bosskit::playSound("explosion-end");
+    };
+    dead.update = [this](double) -> State* { return &dead; };
+}
+
+RefineryBot::~RefineryBot() {
+    explosionLoop.reset();
+}
+
+void RefineryBot::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 102);
+    facing = Facing::Left;
+    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    changeState(&idle);
+    bosskit::deactivate(*this);
+}
+
+void RefineryBot::deactivate() {
+    if (!killed && hitPoints > 0) {
+        hittable = false;
+        playAnimation("Idle");
+        changeState(&idle);
+        if (scene)
+            scene->removeAll<TechBall>();
+    }
+    bosskit::deactivate(*this);
+}
+
+HurtResult RefineryBot::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    if (!hittable || hitPoints < 1 || hurtTimer > 0.0)
+        return HurtResult::Ignored;
+    hitPoints -= 1;
+    if (sprite)
+        sprite->flashTimer = 0.3;
+    if (hitPoints > 0) {
+        bosskit::playSound("enemy-hurt01");
+        if (hurtTimer <= 0.3) {
+            hurtDuration = 0.3;
+            hurtTimer = 0.3;
+        }
+        return HurtResult::Hurt;
+    }
+    bosskit::playSound("boss-death");
+    changeState(&dying);
+    if (hurtTimer <= 1.0) {
+        hurtDuration = 1.0;
+        hurtTimer = 1.0;
+    }
+    return HurtResult::Killed;
+}
+
+void RefineryBot::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play("FactoryBot/" + name, 0.0);
+}
+
+void RefineryBot::shoot() {
+    const double u1 = bosskit::nextUnit(randomSeed);
+    const double u2 = bosskit::nextUnit(randomSeed);
+    playAnimation("Fire");
+    bosskit::playSound("gun-big1");
+    const float bx = x + 8.0f;
+    const float by = y - 48.0f;
+    if (scene)
+        scene->spawn<TechBall>(bx, by, 5.0, static_cast<float>(40.0 * u1 - 100.0),
+                               static_cast<float>(30.0 * u2 - 130.0), 400.0f);
+    ParticleEmitter smoke = bosskit::emitter(*this, "Particles/Smoke", ParticleEmitter::Circle);
+    smoke.count = 12;
+    smoke.directionMode = 0;
+    smoke.direction = 0.0f;
+    smoke.directionSpread = Pi / 4.0f;
+    smoke.speed = 50.0f;
+    smoke.speedSpread = 30.0f;
+    smoke.dragX = 0.95f;
+    smoke.dragY = 1.0f;
+    smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
+    smoke.emit(bx, by, -Pi);
+    stateTime = 0.0;
+}
+
+void RefineryBot::deathBursts() {
+    ParticleEmitter flash =
+        bosskit::emitter(*this, "Particles/Explosions/Flash", ParticleEmitter::Circle);
+    flash.count = 40;
+    flash.radiusMin = 5.0f;
+    flash.radiusMax = 24.0f;
+    flash.delayStep = 2.0f;
+    flash.options |= ParticleEmitter::AnimateOption;
+    flash.emit(x + 24.0f, y - 32.0f, 0.0f);
+
+    ParticleEmitter blasts =
+        bosskit::emitter(*this, "Particles/Explosions/Medium", ParticleEmitter::Circle);
+    blasts.count = 8;
+    blasts.radiusMin = 5.0f;
+    blasts.radiusMax = 24.0f;
+    blasts.delay = 1.5f;
+    blasts.delayStep = 0.5f;
+    blasts.options |= ParticleEmitter::AnimateOption;
+    blasts.emit(x + 24.0f, y - 32.0f, 0.0f);
+}
+
+// --- TechBall ------------------------------------------------------------------------------------
+
+TechBall::TechBall(float px, float py, double life, float vx, float vy, float g)
+    : Actor(px, py), lifetime(life), velocityX(vx), velocityY(vy), gravity(g) {}
+
+TechBall::~TechBall() = default;
+
+void TechBall::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this),
+                                  "FactoryBot/Ball", 35);
+}
+
+void TechBall::update(double dt) {
+    Actor::update(dt);
+    if (pendingRemoval)
+        return;
+    const auto f = static_cast<float>(dt);
+    x += velocityX * f;
+    y += (velocityY + gravity * f * 0.5f) * f;
+    velocityY = std::clamp(velocityY + gravity * f, -1000.0f, 200.0f);
+
+    GameplayScene* play = bosskit::playScene(*this);
+    const Tilemap* map = play ? play->tilemap.get() : nullptr;
+    const float tw = map && map->tilewidth > 0 ? static_cast<float>(map->tilewidth) : 16.0f;
+    const float th = bosskit::tileHeight(*this);
+    auto solid = [this](float px, float py) { return bosskit::solidAt(*this, px, py); };
+
+    if (solid(x - 4.0f, y) || solid(x + 4.0f, y)) {
+        velocityY = -0.9f * velocityY;
+        y = std::floor(y / th) * th;
+    }
+    if (velocityX > 0.0f) {
+        if (solid(x + 6.0f, y - 10.0f) || solid(x + 6.0f, y - 1.0f)) {
+            velocityX = -velocityX;
+            x = std::floor((x + 6.0f) / tw) * tw - 6.0f;
+        }
+    } else if (velocityX < 0.0f) {
+        if (solid(x - 6.0f, y - 10.0f) || solid(x - 6.0f, y - 1.0f)) {
+            velocityX = -velocityX;
+            x = std::ceil((x - 6.0f) / tw) * tw + 6.0f;
+        }
+    }
+    if (play && play->getCollisionTile(x, y) == 3) {
+        hurt(sprite, qel::Atlas::Hitbox{}, 0, x, y);
+        return;
+    }
+    if (stateTime > lifetime) {
+        pop(y - 4.0f);
+        return;
+    }
+    if (play) {
+        const float cx = play->camera.position.x;
+        const float cy = play->camera.position.y;
+        if (x < cx - 264.0f || x > cx + 264.0f || y < cy - 176.0f || y > cy + 176.0f)
+            bosskit::remove(*this);
+    }
+}
+
+HurtResult TechBall::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    pop(y - 5.0f);
+    return HurtResult::Killed;
+}
+
+void TechBall::pop(float burstY) {
+    if (pendingRemoval)
+        return;
+    bosskit::playMenuSound();
+    if (GameplayScene* play = bosskit::playScene(*this))
+        play->explosionEmitter.emit(x, burstY, 0.0f);
+    bosskit::remove(*this);
+}

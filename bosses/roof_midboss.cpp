@@ -1,0 +1,396 @@
+#include "bosses/roof_midboss.h"
+
+#include "bosses/boss_kit.h"
+#include "engine/sound.h"
+#include "hero/player.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+#include "world/particles.h"
+#include "world/projectile.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const RoofMidbossFactory roofMidbossFactory;
+EntityFactoryRegistration roofMidbossRegistration("RoofMidboss", roofMidbossFactory);
+
+constexpr float Pi = std::numbers::pi_v<float>;
+
+double backOut(double p) {
+    const double q = p - 1.0;
+    return 1.0 + q * q * (2.70158 * q + 1.70158);
+}
+
+double backIn(double p) {
+    return p * p * (2.70158 * p - 1.70158);
+}
+
+void flash(Sprite* sprite, double seconds) {
+    if (sprite)
+        sprite->flashTimer = seconds;
+}
+
+void play(Sprite* sprite, const char* name) {
+    if (sprite)
+        sprite->play(name, 0.0);
+}
+
+} // namespace
+
+std::unique_ptr<Entity> RoofMidbossFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<RoofMidboss>(object);
+}
+
+RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
+    : Actor(object), arenaLeft(static_cast<float>(object.x)),
+      arenaRight(static_cast<float>(object.x + object.width)),
+      arenaTop(static_cast<float>(object.y)),
+      arenaBottom(static_cast<float>(object.y + object.height)) {
+    randomSeed = Seed;
+    // The crane waits off the arena's right edge; its height never changes.
+    spawnX = x = arenaRight + 48.0f;
+    spawnY = y = arenaBottom - 96.0f;
+
+    waiting.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 24.0f && hx < arenaRight)
+            return &arrive;
+        return &waiting;
+    };
+
+    arrive.onEnter = [this] {
+        bosskit::forceHero(*this, Player::Locked);
+        if (GameplayScene* scene = bosskit::playScene(*this))
+            scene->setArenaLock(true, false);
+        play(carriage, "CraneBoss/Carriage");
+        for (int i = 0; i < LinkCount - 1; ++i)
+            play(chain[static_cast<std::size_t>(i)], "CraneBoss/Orb");
+        play(blade, "CraneBoss/Sawblade");
+    };
+    arrive.update = [this](double) -> State* {
+        if (stateTime <= 1.0)
+            return &arrive;
+        bosskit::playSound("crane-screech");
+        return &slideIn;
+    };
+
+    slideIn.update = [this](double) -> State* {
+        const double t = stateTime;
+        x = static_cast<float>((arenaRight + 48.0f) -
+                               backOut(t / 3.0) * ((arenaRight - arenaLeft) / 2.0f + 48.0f));
+        if (t > 1.8 && t < 3.5)
+            railSparks();
+        if (t <= 3.0)
+            return &slideIn;
+        x = midpoint();
+        if (Player* player = bosskit::hero(*this))
+            player->enterIdle();
+        bosskit::playSound("crane-brake");
+        return &settle;
+    };
+
+    settle.update = [this](double) -> State* { return stateTime > 2.0 ? &lower : &settle; };
+
+    lower.update = [this](double) -> State* {
+        const double t = stateTime;
+        const double e = t < 1.0 ? t * t / 2.0 : -((t - 1.0) * (t - 3.0) - 1.0) / 2.0;
+        linkSpacing = static_cast<float>(16.0 * e);
+        if (t <= 2.0)
+            return &lower;
+        linkSpacing = 16.0f;
+        return &swing;
+    };
+
+    swing.update = [this](double dt) -> State* {
+        float hx = x, hy = y;
+        bosskit::heroPosition(*this, hx, hy);
+        carriageVelocityX -= (hx - x) * static_cast<float>(dt) * 0.25f;
+        const double t = stateTime;
+        swingAngle = static_cast<float>(std::numbers::pi *
+                                        (0.72 * std::sin(0.8 * t) + 0.25 * std::sin(1.2 * t)));
+        return &swing;
+    };
+
+    collapse.onEnter = [this] {
+        collapseIndex = LinkCount - 1;
+        pushDirection = x > midpoint() ? 1 : -1;
+    };
+    collapse.update = [this](double) -> State* {
+        if (stateTime > 0.1 && collapseIndex >= 0) {
+            Sprite* link = chain[static_cast<std::size_t>(collapseIndex)];
+            if (link) {
+                linkBlast(link->getWorldX(), link->getWorldY());
+                bosskit::clearSprite(link);
+            }
+            bosskit::playSound("explosion-small");
+            stateTime = 0.0;
+            collapseIndex -= 1;
+        }
+        return collapseIndex < 0 ? &brake : &collapse;
+    };
+
+    brake.onEnter = [this] {
+        if (carriageVelocityX > 0.0f && carriageVelocityX < 30.0f)
+            carriageVelocityX = 30.0f;
+        else if (carriageVelocityX < 0.0f && carriageVelocityX > -30.0f)
+            carriageVelocityX = -30.0f;
+    };
+    brake.update = [this](double dt) -> State* {
+        carriageVelocityX -= carriageVelocityX * static_cast<float>(dt) * 2.2f;
+        if (std::fabs(carriageVelocityX) < 6.0f) {
+            carriageVelocityX = 0.0f;
+            return &fire;
+        }
+        return &brake;
+    };
+
+    fire.update = [this](double) -> State* {
+        if (stateTime <= 1.0)
+            return &fire;
+        bosskit::playSound("gun-big1");
+        fireFan();
+        carriageVelocityX = static_cast<float>(pushDirection) * 200.0f;
+        return &brake;
+    };
+
+    dying.onEnter = [this] {
+        if (scene)
+            scene->removeAll<Bullet>();
+        if (hurtTimer <= 1.5) {
+            hurtDuration = 1.5;
+            hurtTimer = 1.5;
+        }
+        flash(carriage, 1.5);
+        carriageVelocityX = 0.0f;
+        if (explosionLoop)
+            explosionLoop->play(true);
+        if (GameplayScene* scene = bosskit::playScene(*this))
+            scene->camera.shake = {0.4, 0.4, 10.0, 2.0};
+        deathBursts();
+    };
+    dying.update = [this](double) -> State* { return stateTime > 1.5 ? &dead : &dying; };
+
+    dead.onEnter = [this] {
+        if (carriage) {
+            carriage->x = 0.0f;
+            carriage->y = 32.0f;
+        }
+        play(carriage, "HoverBoss/ZoomDummy");
+        bosskit::playSound("fan");
+        bosskit::stopInstance(explosionLoop.get());
+        bosskit::playSound("explosion-end");
+    };
+    dead.update = [this](double) -> State* {
+        const double p = stateTime / 2.75;
+        if (carriage) {
+            carriage->x = static_cast<float>(272.0 * backIn(p));
+            carriage->y = static_cast<float>(32.0 + 64.0 * backOut(p));
+        }
+        return stateTime > 2.75 ? &gone : &dead;
+    };
+
+    gone.onEnter = [this] {
+        bosskit::clearSprite(carriage);
+        bosskit::deactivate(*this);
+        if (GameplayScene* scene = bosskit::playScene(*this))
+            scene->setArenaLock(false, false);
+    };
+    gone.update = [this](double) -> State* { return &gone; };
+}
+
+RoofMidboss::~RoofMidboss() {
+    explosionLoop.reset();
+}
+
+void RoofMidboss::init() {
+    if (scene) {
+        const auto atlas = bosskit::atlas();
+        carriage = scene->addSprite(this, atlas, static_cast<Actor*>(this), "", 170);
+        for (int i = 0; i < LinkCount; ++i)
+            chain[static_cast<std::size_t>(i)] =
+                scene->addSprite(this, atlas, static_cast<Actor*>(this), "", 100 - i);
+        blade = chain[LinkCount - 1];
+    }
+    facing = Facing::Left;
+    carriageVelocityX = 0.0f;
+    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    changeState(&waiting);
+}
+
+void RoofMidboss::onRemove() {
+    bosskit::stopInstance(explosionLoop.get());
+    if (scene)
+        scene->removeAll<Bullet>();
+}
+
+void RoofMidboss::update(double dt) {
+    Actor::update(dt);
+    if (currentState == &gone)
+        return;
+    x += carriageVelocityX * static_cast<float>(dt);
+    railEnds();
+    layoutChain();
+}
+
+HurtResult RoofMidboss::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, float, float) {
+    if (hurtTimer > 0.0)
+        return HurtResult::Ignored;
+    if (bladeHitPoints >= 1) {
+        if (!struck || struck != blade)
+            return HurtResult::Blocked;
+        if (hurtTimer <= 0.3) {
+            hurtDuration = 0.3;
+            hurtTimer = 0.3;
+        }
+        for (Sprite* link : chain)
+            flash(link, 0.3);
+        bladeHitPoints -= 1;
+        if (bladeHitPoints > 0) {
+            bosskit::playSound("enemy-hurt01");
+            return HurtResult::Hurt;
+        }
+        changeState(&collapse);
+        return HurtResult::Killed;
+    }
+    if (hitPoints < 1)
+        return HurtResult::Ignored;
+    hitPoints -= 1;
+    flash(carriage, 0.3);
+    if (hitPoints > 0) {
+        bosskit::playSound("enemy-hurt01");
+        if (hurtTimer <= 0.3) {
+            hurtDuration = 0.3;
+            hurtTimer = 0.3;
+        }
+        return HurtResult::Hurt;
+    }
+    bosskit::playSound("boss-death");
+    changeState(&dying);
+    return HurtResult::Killed;
+}
+
+void RoofMidboss::railEnds() {
+    if (carriageVelocityX < 0.0f && x < arenaLeft + 24.0f) {
+        pushDirection = -pushDirection;
+        x = arenaLeft + 24.0f;
+        carriageVelocityX = carriageVelocityX < -10.0f ? 100.0f : -0.8f * carriageVelocityX;
+        bosskit::playSound("crane-brake");
+        wallSparks(x - 24.0f, y, -Pi / 4.0f);
+    } else if (carriageVelocityX > 0.0f && x > arenaRight - 24.0f) {
+        pushDirection = -pushDirection;
+        x = arenaRight - 24.0f;
+        carriageVelocityX = carriageVelocityX > 10.0f ? -100.0f : -0.8f * carriageVelocityX;
+        bosskit::playSound("crane-brake");
+        wallSparks(x + 24.0f, y, -3.0f * Pi / 4.0f);
+    }
+}
+
+void RoofMidboss::layoutChain() {
+    float lx = 0.0f, ly = 48.0f;
+    for (int i = 0; i < LinkCount; ++i) {
+        if (i > 0) {
+            const float a = swingAngle * static_cast<float>(i) / 6.0f + Pi / 2.0f;
+            lx += linkSpacing * std::cos(a);
+            ly += linkSpacing * std::sin(a);
+        }
+        if (Sprite* link = chain[static_cast<std::size_t>(i)]) {
+            link->x = lx;
+            link->y = ly;
+        }
+    }
+}
+
+void RoofMidboss::fireFan() {
+    if (!scene)
+        return;
+    for (int i = 0; i < 7; ++i) {
+        const std::uint32_t r1 = bosskit::nextRandom(randomSeed);
+        const std::uint32_t r2 = bosskit::nextRandom(randomSeed);
+        const double speed = 80.0 + 100.0 * (static_cast<double>(r1) / 4294967295.0);
+        const double angle = -5.0 * std::numbers::pi / 8.0 + i * std::numbers::pi / 28.0 +
+                             std::cos(static_cast<double>(r2)) * std::numbers::pi / 32.0;
+        scene->spawn<Bullet>(std::uint8_t{Bullet::Large}, x, y + 48.0f, 400.0f, 180.0f,
+                             static_cast<float>(angle), static_cast<float>(speed));
+    }
+}
+
+void RoofMidboss::railSparks() {
+    ParticleEmitter sparks = bosskit::emitter(*this, "Particles/Spark", ParticleEmitter::Circle);
+    sparks.count = 3;
+    sparks.chance = 0.2f;
+    sparks.lifetime = 0.35f;
+    sparks.radiusMax = 6.0f;
+    sparks.directionMode = 1;
+    sparks.direction = -Pi / 2.0f;
+    sparks.directionSpread = Pi / 6.0f;
+    sparks.speed = 120.0f;
+    sparks.speedSpread = 70.0f;
+    sparks.options |= ParticleEmitter::GravityOption | ParticleEmitter::CollideOption |
+                      ParticleEmitter::FaceVelocityOption;
+    sparks.emit(x - 8.0f, y - 20.0f, 0.0f);
+}
+
+void RoofMidboss::wallSparks(float px, float py, float direction) {
+    ParticleEmitter sparks = bosskit::emitter(*this, "Particles/Spark", ParticleEmitter::Circle);
+    sparks.count = 12;
+    sparks.lifetime = 0.35f;
+    sparks.radiusMax = 6.0f;
+    sparks.directionMode = 1;
+    sparks.direction = direction;
+    sparks.directionSpread = Pi / 6.0f;
+    sparks.speed = 120.0f;
+    sparks.speedSpread = 70.0f;
+    sparks.delayStep = 0.2f;
+    sparks.options |= ParticleEmitter::GravityOption | ParticleEmitter::FaceVelocityOption;
+    sparks.emit(px, py, 0.0f);
+}
+
+void RoofMidboss::linkBlast(float px, float py) {
+    ParticleEmitter blast =
+        bosskit::emitter(*this, "Particles/Explosions/Medium", ParticleEmitter::Circle);
+    blast.count = 3;
+    blast.radiusMin = 3.0f;
+    blast.radiusMax = 12.0f;
+    blast.delayStep = 0.08f;
+    blast.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
+    blast.emit(px, py, 0.0f);
+}
+
+void RoofMidboss::deathBursts() {
+    ParticleEmitter flashes =
+        bosskit::emitter(*this, "Particles/Explosions/Flash", ParticleEmitter::Circle);
+    flashes.count = 40;
+    flashes.radiusMin = 5.0f;
+    flashes.radiusMax = 30.0f;
+    flashes.delayStep = 1.8f;
+    flashes.options |= ParticleEmitter::AnimateOption;
+    flashes.emit(x, y + 18.0f, 0.0f);
+
+    ParticleEmitter blasts =
+        bosskit::emitter(*this, "Particles/Explosions/Medium", ParticleEmitter::Circle);
+    blasts.count = 8;
+    blasts.radiusMin = 10.0f;
+    blasts.radiusMax = 36.0f;
+    blasts.delay = 1.1f;
+    blasts.delayStep = 0.6f;
+    blasts.options |= ParticleEmitter::AnimateOption;
+    blasts.emit(x, y + 18.0f, 0.0f);
+
+    // The rail's far end gives way too.
+    ParticleEmitter railEnd =
+        bosskit::emitter(*this, "Particles/Explosions/Medium", ParticleEmitter::Circle);
+    railEnd.count = 32;
+    railEnd.radiusMin = 10.0f;
+    railEnd.radiusMax = 24.0f;
+    railEnd.directionMode = 1;
+    railEnd.direction = 5.0f * Pi / 4.0f;
+    railEnd.directionSpread = Pi / 4.0f;
+    railEnd.speed = 80.0f;
+    railEnd.speedSpread = 20.0f;
+    railEnd.delayStep = 2.0f;
+    railEnd.options |= ParticleEmitter::AnimateOption;
+    railEnd.emit(arenaRight + 32.0f, arenaBottom + 16.0f, 0.0f);
+}

@@ -1,0 +1,446 @@
+#include "bosses/sewer_boss.h"
+
+#include "bosses/boss_kit.h"
+#include "enemies/saw_blade.h"
+#include "engine/sound.h"
+#include "game/qorva.h"
+#include "game/run_state.h"
+#include "hero/player.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+#include "world/projectile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const SewerBossFactory sewerBossFactory;
+EntityFactoryRegistration sewerBossRegistration("SewerBoss", sewerBossFactory);
+
+constexpr float Pi = std::numbers::pi_v<float>;
+constexpr std::uint32_t Win = 0x80000000u;
+// The run's slot for the sewer stage's time.
+constexpr std::size_t SewerStageIndex = 3;
+
+} // namespace
+
+std::unique_ptr<Entity> SewerBossFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<SewerBoss>(object);
+}
+
+SewerBoss::SewerBoss(const Tilemap::MapObject& object)
+    : Actor(object), arenaLeft(static_cast<float>(object.x)),
+      arenaRight(static_cast<float>(object.x + object.width)),
+      arenaTop(static_cast<float>(object.y)),
+      arenaBottom(static_cast<float>(object.y + object.height)) {
+    hittable = false;
+    deactivateOffscreen = false;
+    respawnsAtSpawn = false;
+    randomSeed = Seed;
+
+    waiting.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 48.0f && hx < arenaRight)
+            return &spawn;
+        return &waiting;
+    };
+
+    spawn.onEnter = [this] {
+        if (GameplayScene* play = bosskit::playScene(*this)) {
+            play->setArenaLock(true, false);
+            play->playMusic("boss", -1);
+        }
+        bosskit::forceHero(*this, Player::Locked);
+        x = arenaRight - 64.0f;
+        y = arenaBottom;
+        playAnimation("Spawn");
+        bosskit::playSound("swoosh5");
+    };
+    spawn.update = [this](double) -> State* { return stateTime > 1.0 ? &stretch : &spawn; };
+
+    stretch.onEnter = [this] { playAnimation("Stretch"); };
+    stretch.update = [this](double) -> State* { return stateTime > 2.0 ? &ready : &stretch; };
+
+    ready.onEnter = [this] {
+        if (Player* player = bosskit::hero(*this))
+            player->enterIdle();
+        hittable = true;
+    };
+    ready.update = [this](double) -> State* {
+        if (stateTime <= 0.8)
+            return &ready;
+        facing = facing == Facing::Left ? Facing::Right : Facing::Left;
+        return &walk;
+    };
+
+    walk.onEnter = [this] {
+        velocityX = 0.0f;
+        playAnimation("Walk");
+    };
+    walk.update = [this](double dt) -> State* { return walkStep(dt); };
+
+    attack.onEnter = [this] { velocityX = 0.0f; };
+    attack.update = [this](double) -> State* { return stateTime > 0.8 ? &walk : &attack; };
+
+    jumpToWall.onEnter = [this] {
+        velocityX = 0.0f;
+        if (facing == Facing::Left) {
+            facing = Facing::Right;
+            x = arenaLeft;
+        } else {
+            facing = Facing::Left;
+            x = arenaRight;
+        }
+        y = arenaBottom - 48.0f;
+        bosskit::playSound("swoosh4");
+        playAnimation("JumpToWall");
+    };
+    jumpToWall.update = [this](double) -> State* {
+        return cycleDone() ? &wallAttack : &jumpToWall;
+    };
+
+    wallAttack.onEnter = [this] {
+        playAnimation("WallAttack");
+        bosskit::playSound("swoosh2");
+    };
+    wallAttack.update = [this](double) -> State* {
+        return stateTime > 0.2 ? &wallThrow : &wallAttack;
+    };
+
+    wallThrow.onEnter = [this] { wallVolley(); };
+    wallThrow.update = [this](double) -> State* {
+        if (stateTime <= 1.8)
+            return &wallThrow;
+        const std::uint32_t r = bosskit::nextRandom(randomSeed);
+        float hx = x, hy = y;
+        bosskit::heroPosition(*this, hx, hy);
+        if (r >= Win && std::fabs(hx - x) > 80.0f) {
+            bosskit::playSound("slide01");
+            playAnimation("WallSlide");
+            return &wallSlide;
+        }
+        return &startSpin;
+    };
+
+    wallSlide.onEnter = [this] {
+        slideTargetY = (y > arenaBottom - 128.0f && y <= arenaBottom - 64.0f) ? arenaBottom - 144.0f
+                                                                              : arenaBottom - 96.0f;
+    };
+    wallSlide.update = [this](double dt) -> State* {
+        if (stateTime > 0.3) {
+            const float gap = slideTargetY - y;
+            const float step = 10.0f * std::max(std::fabs(gap), 1.0f) * static_cast<float>(dt);
+            if (step >= std::fabs(gap)) {
+                y = slideTargetY;
+                playAnimation("WallIdle");
+                return &wallAttack;
+            }
+            y += gap > 0.0f ? step : -step;
+        }
+        smoke.emit(x, y - 32.0f, -Pi / 2.0f);
+        return &wallSlide;
+    };
+
+    startSpin.onEnter = [this] {
+        playAnimation("StartSpin");
+        bosskit::playSound("swoosh5");
+    };
+    startSpin.update = [this](double) -> State* { return stateTime > 0.3 ? &spin : &startSpin; };
+
+    spin.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        if (facing == Facing::Left) {
+            x -= 500.0f * f;
+            if (x - 64.0f <= arenaLeft) {
+                facing = Facing::Right;
+                x = arenaLeft;
+                return &endSpin;
+            }
+        } else {
+            x += 500.0f * f;
+            if (x + 64.0f >= arenaRight) {
+                facing = Facing::Left;
+                x = arenaRight;
+                return &endSpin;
+            }
+        }
+        return &spin;
+    };
+
+    endSpin.onEnter = [this] { playAnimation("EndSpin"); };
+    endSpin.update = [this](double) -> State* { return cycleDone() ? &wallAttack : &endSpin; };
+
+    knockdown.onEnter = [this] { enterFall(); };
+    knockdown.update = [this](double dt) -> State* { return landed(dt) ? &vanish : &knockdown; };
+
+    vanish.onEnter = [this] { playAnimation("Despawn"); };
+    vanish.update = [this](double) -> State* {
+        if (stateTime <= 1.4)
+            return &vanish;
+        facing = bosskit::nextRandom(randomSeed) >= Win ? Facing::Left : Facing::Right;
+        return &reappear;
+    };
+
+    reappear.onEnter = [this] {
+        const std::uint32_t r = bosskit::nextRandom(randomSeed);
+        if (r < 0x20000000u)
+            x = arenaRight - 64.0f;
+        else if (r < Win)
+            x = arenaLeft + 64.0f;
+        else
+            x = midpoint();
+        y = arenaBottom;
+        if (scene) {
+            scene->spawn<SawBlade>(static_cast<int>(Facing::Left), x, y)->release(0.0);
+            scene->spawn<SawBlade>(static_cast<int>(Facing::Right), x, y)->release(0.0);
+        }
+        playAnimation("Spawn");
+    };
+    reappear.update = [this](double) -> State* { return stateTime > 0.8 ? &walk : &reappear; };
+
+    deathFall.onEnter = [this] { enterFall(); };
+    deathFall.update = [this](double dt) -> State* {
+        return landed(dt) ? &deathVanish : &deathFall;
+    };
+
+    deathVanish.onEnter = [this] { playAnimation("Despawn"); };
+    deathVanish.update = [this](double) -> State* {
+        if (stateTime <= 1.4)
+            return &deathVanish;
+        x = midpoint();
+        return &deathReappear;
+    };
+
+    deathReappear.onEnter = [this] {
+        playAnimation("Spawn");
+        bosskit::playSound("swoosh5");
+    };
+    deathReappear.update = [this](double) -> State* {
+        return cycleDone() ? &laughStart : &deathReappear;
+    };
+
+    laughStart.onEnter = [this] { playAnimation("LaughStart"); };
+    laughStart.update = [this](double) -> State* {
+        if (stateTime <= 0.8) {
+            const double k = 1.0 - stateTime / 0.8;
+            y = arenaBottom - static_cast<float>(64.0 * (1.0 - k * k * k));
+            return &laughStart;
+        }
+        return &rain;
+    };
+
+    rain.update = [this](double dt) -> State* {
+        if (stateTime > 7.0)
+            return &dying;
+        const double k = 1.0 - stateTime / 8.0;
+        y = arenaBottom - 64.0f - static_cast<float>(32.0 * (1.0 - k * k));
+        if (stateTime < 6.5) {
+            rainTimer -= dt;
+            if (rainTimer <= 0.0) {
+                bosskit::playSound("swoosh2");
+                rainTimer = 0.05;
+                ceilingRain();
+            }
+        }
+        return &rain;
+    };
+
+    dying.onEnter = [this] {
+        if (sprite)
+            sprite->flashTimer = 2.0;
+        velocityX = velocityY = gravity = 0.0f;
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->stopMusic();
+        if (explosionLoop)
+            explosionLoop->play(true);
+        deathBursts();
+    };
+    dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
+
+    dead.onEnter = [this] {
+        bosskit::clearSprite(sprite);
+        bosskit::stopInstance(explosionLoop.get());
+        bosskit::playSound("explosion-end");
+        if (scene) {
+            scene->removeAll<Shuriken>();
+            scene->removeAll<SawBlade>();
+        }
+        if (!bosskit::heroIsDown(*this)) {
+            if (Player* player = bosskit::hero(*this))
+                player->kneelFacing(x);
+            if (GameplayScene* play = bosskit::playScene(*this)) {
+                play->speedrunRunning = false;
+                if (gameInstance && gameInstance->runState)
+                    gameInstance->runState->stageTimes[SewerStageIndex] = play->speedrunTime;
+            }
+        }
+    };
+    dead.update = [this](double) -> State* { return stateTime > 0.25 ? &finished : &dead; };
+
+    finished.onEnter = [this] {
+        if (!bosskit::heroIsDown(*this))
+            bosskit::playSound("stinger");
+    };
+    finished.update = [this](double) -> State* {
+        if (stateTime > 5.5 && active) {
+            if (GameplayScene* play = bosskit::playScene(*this))
+                play->setArenaLock(false, false);
+            bosskit::forceHero(*this, Player::KneelStand);
+            bosskit::deactivate(*this);
+        }
+        return &finished;
+    };
+}
+
+SewerBoss::~SewerBoss() {
+    explosionLoop.reset();
+}
+
+void SewerBoss::init() {
+    if (scene)
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 30);
+    facing = Facing::Left;
+    smoke = bosskit::emitter(*this, "Particles/Smoke", ParticleEmitter::Circle);
+    smoke.chance = 0.25f;
+    smoke.directionMode = 0;
+    smoke.direction = 0.0f;
+    smoke.directionSpread = Pi / 3.0f;
+    smoke.speed = 30.0f;
+    smoke.speedSpread = 10.0f;
+    smoke.delayStep = 0.1f;
+    smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
+    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    changeState(&waiting);
+}
+
+void SewerBoss::onRemove() {
+    bosskit::stopInstance(explosionLoop.get());
+}
+
+void SewerBoss::update(double dt) {
+    Actor::update(dt);
+    const auto f = static_cast<float>(dt);
+    x += velocityX * f;
+    y += (velocityY + gravity * f * 0.5f) * f;
+    velocityY = std::clamp(velocityY + gravity * f, -500.0f, 500.0f);
+}
+
+void SewerBoss::onRespawn() {
+    changeState(&waiting);
+}
+
+HurtResult SewerBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    // Before he is ready he is out of reach whoever asks.
+    if (!hittable || hitPoints <= 0 || hurtTimer > 0.0)
+        return HurtResult::Ignored;
+    hitPoints -= 1;
+    if (hitPoints > 0 && hitPoints % 4 == 0)
+        changeState(&knockdown);
+    if (sprite)
+        sprite->flashTimer = 0.3;
+    if (hitPoints <= 0) {
+        bosskit::playSound("boss-death");
+        changeState(&deathFall);
+        return HurtResult::Killed;
+    }
+    bosskit::playSound("enemy-hurt01");
+    hurtDuration = 0.3;
+    hurtTimer = 0.3;
+    return HurtResult::Hurt;
+}
+
+void SewerBoss::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play((facing == Facing::Left ? "NinjaBoss/Left/" : "NinjaBoss/Right/") + name, 0.0);
+}
+
+bool SewerBoss::cycleDone() const {
+    return !sprite || sprite->looped || sprite->followUpStarted || sprite->finished;
+}
+
+State* SewerBoss::walkStep(double dt) {
+    const auto f = static_cast<float>(dt);
+    float hx = -1.0e9f, hy = -1.0e9f;
+    const bool seen = bosskit::heroPosition(*this, hx, hy);
+    const bool level = seen && hy >= y - 32.0f && hy <= y;
+    if (facing == Facing::Right) {
+        velocityX = std::min(velocityX + 280.0f * f, 130.0f);
+        if (x >= arenaRight - 32.0f)
+            return &jumpToWall;
+        if (level && hx > x && hx < x + 32.0f) {
+            bosskit::playSound("swoosh1");
+            playAnimation("Attack");
+            facing = Facing::Left;
+            return &attack;
+        }
+    } else {
+        velocityX = std::max(velocityX - 280.0f * f, -130.0f);
+        if (x <= arenaLeft + 32.0f)
+            return &jumpToWall;
+        if (level && hx > x - 32.0f && hx < x) {
+            bosskit::playSound("swoosh1");
+            playAnimation("Attack");
+            facing = Facing::Right;
+            return &attack;
+        }
+    }
+    return &walk;
+}
+
+void SewerBoss::enterFall() {
+    playAnimation("Fall");
+    const float d = sign();
+    x += d;
+    velocityX = 80.0f * d;
+    velocityY = 0.0f;
+    gravity = 540.0f;
+}
+
+bool SewerBoss::landed(double dt) {
+    velocityX -= velocityX * 1.875f * static_cast<float>(dt);
+    if (!bosskit::solidAt(*this, x, y))
+        return false;
+    velocityX = velocityY = gravity = 0.0f;
+    y = std::floor(y / 16.0f) * 16.0f;
+    return true;
+}
+
+void SewerBoss::wallVolley() {
+    if (!scene)
+        return;
+    const float d = sign();
+    for (const float speed : {50.0f, 100.0f, 150.0f})
+        scene->spawn<Shuriken>(x + 16.0f * d, y - 16.0f, d * speed, -200.0f, 360.0f, false);
+}
+
+void SewerBoss::ceilingRain() {
+    if (!scene)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        const double u = bosskit::nextUnit(randomSeed);
+        const auto px = static_cast<float>(arenaLeft + (arenaRight - arenaLeft - 1.0f) * u + 0.5);
+        scene->spawn<Shuriken>(px, arenaTop + 1.0f, 0.0f, 0.0f, 300.0f, true);
+    }
+}
+
+void SewerBoss::deathBursts() {
+    ParticleEmitter flash = bosskit::emitter(*this, "Particles/Explosions/Flash", 1);
+    flash.count = 40;
+    flash.radiusMin = 5.0f;
+    flash.radiusMax = 24.0f;
+    flash.delayStep = 2.0f;
+    flash.options |= ParticleEmitter::AnimateOption;
+    flash.emit(x, y - 18.0f, 0.0f);
+
+    ParticleEmitter blasts = bosskit::emitter(*this, "Particles/Explosions/Medium", 1);
+    blasts.count = 8;
+    blasts.radiusMin = 5.0f;
+    blasts.radiusMax = 24.0f;
+    blasts.delay = 1.5f;
+    blasts.delayStep = 0.5f;
+    blasts.options |= ParticleEmitter::AnimateOption;
+    blasts.emit(x, y - 18.0f, 0.0f);
+}

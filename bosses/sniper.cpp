@@ -1,0 +1,845 @@
+#include "bosses/sniper.h"
+
+#include "bosses/boss_kit.h"
+#include "engine/sound.h"
+#include "game/qorva.h"
+#include "game/run_state.h"
+#include "hero/player.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+#include "world/projectile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const SniperFactory sniperFactory;
+EntityFactoryRegistration sniperRegistration("Sniper", sniperFactory);
+
+constexpr float Pi = std::numbers::pi_v<float>;
+constexpr std::size_t StageIndex = 5; // the sixth stage
+
+float easeInOut(float p) {
+    const float q = 2.0f * p;
+    if (q < 1.0f)
+        return 0.5f * q * q;
+    return -0.5f * ((q - 1.0f) * (q - 3.0f) - 1.0f);
+}
+
+float unit(std::uint32_t& seed) {
+    return static_cast<float>(bosskit::nextUnit(seed));
+}
+
+} // namespace
+
+std::unique_ptr<Entity> SniperFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<Sniper>(object);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sniper
+
+Sniper::Sniper(const Tilemap::MapObject& object)
+    : Actor(object), arenaLeft(static_cast<float>(object.x)),
+      arenaTop(static_cast<float>(object.y)),
+      arenaRight(static_cast<float>(object.x + object.width)),
+      arenaBottom(static_cast<float>(object.y + object.height)) {
+    leftPerch = {arenaLeft - 8.0f, arenaTop};
+    topCentre = {centreX(), arenaTop};
+    rightPerch = {arenaRight + 8.0f, arenaTop};
+    sightPoint = {centreX(), arenaTop + 80.0f};
+    spawnX = arenaRight - 48.0f;
+    spawnY = arenaBottom;
+    hittable = false;
+    deactivateOffscreen = false;
+    randomSeed = Seed;
+
+    // --- First phase.
+    waiting.onEnter = [this] { playAnimation("Idle"); };
+    waiting.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 48.0f && hx < arenaRight &&
+            hy > arenaTop && hy <= arenaBottom)
+            return &taunting;
+        return &waiting;
+    };
+
+    taunting.onEnter = [this] {
+        if (Player* player = bosskit::hero(*this)) {
+            player->walkTargetX = 0.0f;
+            player->setState(player->state(Player::Locked));
+        }
+        if (GameplayScene* play = bosskit::playScene(*this)) {
+            play->setArenaLock(true, false);
+            play->playMusic("boss", -1);
+        }
+        playAnimation("Taunt");
+    };
+    taunting.update = [this](double) -> State* {
+        if (stateTime <= 2.5)
+            return &taunting;
+        if (Player* player = bosskit::hero(*this))
+            player->enterIdle();
+        hittable = true;
+        return &firstLeapWindup;
+    };
+
+    firstLeapWindup.onEnter = [this] { playAnimation("Jump"); };
+    firstLeapWindup.update = [this](double) -> State* {
+        if (stateTime <= 0.5)
+            return &firstLeapWindup;
+        jumpTo(centreX() > heroX() ? rightPerch : leftPerch, arenaTop - 8.0f, 0.8);
+        return &firstLeap;
+    };
+
+    firstLeap.update = [this](double dt) -> State* {
+        if (!stepJump(dt))
+            return &firstLeap;
+        playAnimation("JumpLand");
+        return &perchSettle;
+    };
+
+    perchSettle.onEnter = [this] {
+        hops = 0;
+        afterVolley = false;
+        decisions = 0;
+    };
+    perchSettle.update = [this](double) -> State* {
+        return stateTime > 0.3 ? &decide : &perchSettle;
+    };
+
+    decide.update = [this](double) -> State* {
+        decisions += 1;
+        if (decisions > 6)
+            return &swoopWindup;
+        if (afterVolley && hops < 2)
+            return &hopWindup;
+        return bosskit::nextRandom(randomSeed) < 0x80000000u ? &kneelAim : &hopWindup;
+    };
+
+    hopWindup.onEnter = [this] {
+        playAnimation("Jump");
+        afterVolley = false;
+        hops += 1;
+    };
+    hopWindup.update = [this](double) -> State* {
+        if (stateTime <= 0.3)
+            return &hopWindup;
+        jumpTo(topCentre, arenaTop - 8.0f, 0.75);
+        return &hopToCentre;
+    };
+
+    hopToCentre.update = [this](double dt) -> State* {
+        if (!stepJump(dt))
+            return &hopToCentre;
+        jumpTo(facing == Facing::Left ? leftPerch : rightPerch, arenaTop - 16.0f, 0.75);
+        landingFan();
+        return &hopToPerch;
+    };
+
+    hopToPerch.update = [this](double dt) -> State* {
+        if (!stepJump(dt))
+            return &hopToPerch;
+        facing = facing == Facing::Left ? Facing::Right : Facing::Left;
+        playAnimation("JumpLand");
+        return &decide;
+    };
+
+    kneelAim.onEnter = [this] {
+        playAnimation("Kneel");
+        shotsLeft = 3;
+        hops = 0;
+        afterVolley = true;
+    };
+    kneelAim.update = [this](double) -> State* { return stateTime > 0.4 ? &volley : &kneelAim; };
+
+    volley.update = [this](double) -> State* {
+        if (stateTime <= 0.4)
+            return &volley;
+        const std::int32_t before = shotsLeft;
+        shotsLeft -= 1;
+        if (before <= 0) {
+            playAnimation("Stand");
+            return &decide;
+        }
+        fireVolley();
+        stateTime = 0.0;
+        return &volley;
+    };
+
+    swoopWindup.onEnter = [this] { playAnimation("Jump"); };
+    swoopWindup.update = [this](double) -> State* {
+        if (stateTime <= 0.6)
+            return &swoopWindup;
+        // The middle of the 16-px column beside the hero's, on the arena's centre side; on the
+        // floor tile's top near the walls, one tile lower in the middle of the arena.
+        const float hx = heroX();
+        const float column = std::floor(hx / 16.0f) * 16.0f;
+        const float tx = centreX() > hx ? column + 24.0f : column - 8.0f;
+        float ty = arenaBottom;
+        if (tx > arenaLeft + 96.0f && tx < arenaRight - 96.0f)
+            ty = arenaBottom + 16.0f;
+        longJumpTo(1.6, tx, ty, std::min(y, ty) - 16.0f);
+        return &swoop;
+    };
+
+    swoop.update = [this](double dt) -> State* {
+        if (!stepJump(dt))
+            return &swoop;
+        facing = x > heroX() ? Facing::Left : Facing::Right;
+        playAnimation("Attack");
+        return &strike;
+    };
+
+    strike.update = [this](double) -> State* {
+        if (stateTime <= 0.45)
+            return &strike;
+        bosskit::playSound("swoosh6");
+        return &strikeRecover;
+    };
+
+    strikeRecover.update = [this](double) -> State* {
+        if (stateTime <= 1.55)
+            return &strikeRecover;
+        playAnimation("Reload");
+        return &reloadPause;
+    };
+
+    reloadPause.update = [this](double) -> State* {
+        if (stateTime <= 0.75)
+            return &reloadPause;
+        playAnimation("Jump");
+        return &returnWindup;
+    };
+
+    returnWindup.update = [this](double) -> State* {
+        if (stateTime <= 0.3)
+            return &returnWindup;
+        jumpTo(x > centreX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f, 0.85);
+        return &returnLeap;
+    };
+
+    returnLeap.update = [this](double dt) -> State* {
+        if (!stepJump(dt))
+            return &returnLeap;
+        faceCentre();
+        playAnimation("JumpLand");
+        return &perchSettle;
+    };
+
+    // --- Second phase.
+    phaseBreak.update = [this](double dt) -> State* {
+        if (longJump) {
+            stepJump(dt);
+            return &phaseBreak;
+        }
+        return &phaseLeapWindup;
+    };
+
+    phaseLeapWindup.onEnter = [this] { playAnimation("Jump"); };
+    phaseLeapWindup.update = [this](double) -> State* {
+        if (stateTime <= 0.3)
+            return &phaseLeapWindup;
+        jumpTo(x > heroX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f, 0.85);
+        return &phaseLeap;
+    };
+
+    phaseLeap.update = [this](double dt) -> State* {
+        if (!stepJump(dt))
+            return &phaseLeap;
+        faceCentre();
+        playAnimation("JumpLand");
+        return &perchPause;
+    };
+
+    perchPause.update = [this](double) -> State* {
+        if (stateTime <= 1.5)
+            return &perchPause;
+        playAnimation("Kneel");
+        return &bigShots;
+    };
+
+    bigShots.onEnter = [this] { shotsLeft = 3; };
+    bigShots.update = [this](double) -> State* {
+        if (shotsLeft >= 1) {
+            if (stateTime > 0.8) {
+                fireBigShot();
+                shotsLeft -= 1;
+                stateTime = 0.0;
+            }
+            return &bigShots;
+        }
+        return stateTime > 2.0 ? &sightLeapWindup : &bigShots;
+    };
+
+    sightLeapWindup.onEnter = [this] { playAnimation("Jump"); };
+    sightLeapWindup.update = [this](double) -> State* {
+        if (stateTime <= 0.6)
+            return &sightLeapWindup;
+        jumpTo(sightPoint, std::min(y, arenaTop + 80.0f) - 16.0f, 1.0);
+        return &sightLeap;
+    };
+
+    sightLeap.update = [this](double dt) -> State* {
+        if (!stepJump(dt))
+            return &sightLeap;
+        playAnimation("JumpLand");
+        return &sightPause;
+    };
+
+    sightPause.update = [this](double) -> State* {
+        return stateTime > 1.0 ? &fingerGun : &sightPause;
+    };
+
+    fingerGun.onEnter = [this] { showSight(); };
+    fingerGun.update = [this](double) -> State* {
+        if (stateTime <= 2.2)
+            return &fingerGun;
+        if (blastLoop)
+            blastLoop->play(true);
+        return &blast;
+    };
+
+    blast.onEnter = [this] {
+        playAnimation("FingerGunEnd");
+        playSight("BlastStart");
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->camera.shake = {3.0, 3.0, 20.0, 2.0};
+    };
+    blast.update = [this](double) -> State* { return blastStep(); };
+    // However the beam is left (also by the defeating hit), its loop and shake end with it.
+    blast.onExit = [this] {
+        bosskit::stopInstance(blastLoop.get());
+        bosskit::playSound("artemis-blast-end");
+        bosskit::setLayerVisible(*this, "SniperBG", true);
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->camera.shake.timeLeft = 0.0;
+    };
+
+    // --- Defeat.
+    defeated.onEnter = [this] {
+        for (Sprite* sight : sightSprites)
+            bosskit::clearSprite(sight);
+        if (sprite)
+            sprite->depth = 110;
+        playAnimation("Jump");
+    };
+    defeated.update = [this](double) -> State* { return stateTime > 0.6 ? &finalLeap : &defeated; };
+
+    finalLeap.onEnter = [this] {
+        const float tx = facing == Facing::Left ? centreX() + 16.0f : centreX() - 16.0f;
+        const float ty = arenaTop + 64.0f;
+        // The apex lies above where she takes off from, so the arc is always well formed.
+        longJumpTo(1.2, tx, ty, std::min(arenaTop + 48.0f, y - 32.0f));
+    };
+    finalLeap.update = [this](double dt) -> State* {
+        if (!stepJump(dt))
+            return &finalLeap;
+        playAnimation("Swing");
+        return &finalPose;
+    };
+
+    finalPose.update = [this](double) -> State* { return stateTime > 0.6 ? &streams : &finalPose; };
+
+    streams.update = [this](double dt) -> State* { return streamStep(dt); };
+    floorBlastState.update = [this](double dt) -> State* { return floorBlastStep(dt); };
+
+    aftermath.update = [this](double) -> State* { return stateTime > 1.0 ? &dying : &aftermath; };
+
+    dying.onEnter = [this] {
+        facing = facing == Facing::Left ? Facing::Right : Facing::Left;
+        if (sprite)
+            sprite->flashTimer = 2.0;
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->stopMusic();
+        if (explosionLoop)
+            explosionLoop->play(true);
+        ParticleEmitter flash = bosskit::emitter(*this, "Particles/Explosions/Flash", 1);
+        flash.radiusMin = 5.0f;
+        flash.radiusMax = 24.0f;
+        flash.delayStep = 2.0f;
+        flash.count = 40;
+        flash.options |= 4u;
+        flash.emit(x, y - 18.0f, 0.0f);
+        ParticleEmitter medium = bosskit::emitter(*this, "Particles/Explosions/Medium", 1);
+        medium.radiusMin = 5.0f;
+        medium.radiusMax = 24.0f;
+        medium.delay = 1.5f;
+        medium.delayStep = 0.5f;
+        medium.count = 8;
+        medium.options |= 4u;
+        medium.emit(x, y - 18.0f, 0.0f);
+    };
+    dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
+
+    dead.onEnter = [this] {
+        bosskit::clearSprite(sprite);
+        bosskit::stopInstance(explosionLoop.get());
+        bosskit::playSound("explosion-end");
+        if (scene) {
+            scene->removeAll<Bullet>();
+            scene->removeAll<BigBullet>();
+        }
+        if (bosskit::heroIsDown(*this))
+            return;
+        if (Player* player = bosskit::hero(*this))
+            player->kneelFacing(x);
+        if (GameplayScene* play = bosskit::playScene(*this)) {
+            play->speedrunRunning = false;
+            if (gameInstance && gameInstance->runState)
+                gameInstance->runState->stageTimes[StageIndex] = play->speedrunTime;
+        }
+    };
+    dead.update = [this](double) -> State* { return stateTime > 0.25 ? &outro : &dead; };
+
+    outro.onEnter = [this] {
+        if (!bosskit::heroIsDown(*this))
+            bosskit::playSound("stinger");
+    };
+    outro.update = [this](double) -> State* {
+        if (stateTime > 5.5 && active) {
+            if (GameplayScene* play = bosskit::playScene(*this))
+                play->setArenaLock(false, false);
+            bosskit::forceHero(*this, Player::KneelStand);
+            bosskit::deactivate(*this);
+        }
+        return &outro;
+    };
+}
+
+Sniper::~Sniper() {
+    blastLoop.reset();
+    explosionLoop.reset();
+}
+
+void Sniper::init() {
+    const auto atlas = bosskit::atlas();
+    if (scene) {
+        sprite = scene->addSprite(this, atlas, static_cast<Actor*>(this), "", 10);
+        blastSprite = scene->addSprite(this, atlas, static_cast<Actor*>(nullptr), "", 30);
+        if (blastSprite) {
+            blastSprite->x = centreX();
+            blastSprite->y = arenaBottom + 16.0f;
+        }
+        for (int i = 0; i < SightCount; ++i) {
+            Sprite* sight = scene->addSprite(this, atlas, static_cast<Actor*>(nullptr), "", 122);
+            if (sight)
+                sight->x = centreX() - 224.0f + 32.0f * static_cast<float>(i) + 16.0f;
+            sightSprites[static_cast<std::size_t>(i)] = sight;
+        }
+    }
+    facing = Facing::Left;
+    blastLoop = bosskit::makeInstance("audio/artemis-blast-loop.wav");
+    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+
+    smoke = bosskit::emitter(*this, "Particles/Smoke", 1);
+    smoke.directionMode = 1;
+    smoke.direction = -Pi / 2.0f;
+    smoke.directionSpread = Pi / 3.0f;
+    smoke.speed = 30.0f;
+    smoke.speedSpread = 10.0f;
+    smoke.delayStep = 0.1f;
+    smoke.count = 3;
+    smoke.particleDepth = 51;
+    smoke.options |= 20u;
+
+    shells = bosskit::emitter(*this, "Sniper/Shell", 1);
+    shells.lifetime = 2.0f;
+    shells.directionMode = 0;
+    shells.direction = 0.0f;
+    shells.directionSpread = Pi / 16.0f;
+    shells.speed = 140.0f;
+    shells.speedSpread = 40.0f;
+    shells.particleDepth = 8;
+    shells.options |= 220u;
+    shells.count = 1;
+
+    floorBlast = bosskit::emitter(*this, "Particles/Explosions/Blue", 0);
+    floorBlast.offsetX = -56.0f;
+    floorBlast.offsetY = 0.0f;
+    floorBlast.endX = 56.0f;
+    floorBlast.endY = 0.0f;
+    floorBlast.chance = 0.4f;
+    floorBlast.directionMode = 1;
+    floorBlast.direction = -Pi / 2.0f;
+    floorBlast.directionSpread = 0.0f;
+    floorBlast.speed = 140.0f;
+    floorBlast.speedSpread = 20.0f;
+    floorBlast.count = 1;
+    floorBlast.particleDepth = 121;
+    floorBlast.options |= 20u;
+
+    currentState = nullptr;
+    setState(&waiting);
+}
+
+void Sniper::onRemove() {
+    bosskit::setLayerVisible(*this, "SniperBG", false);
+}
+
+HurtResult Sniper::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    if (!hittable || hitPoints < 1 || hurtTimer > 0.0)
+        return HurtResult::Ignored;
+    hitPoints -= 1;
+    bosskit::nextRandom(randomSeed);
+    if (sprite)
+        sprite->flashTimer = 0.3;
+    if (hitPoints == PhaseTwoHitPoints)
+        setState(&phaseBreak);
+    if (hitPoints > 0) {
+        bosskit::playSound("enemy-hurt01");
+        hurtDuration = 0.3;
+        hurtTimer = 0.3;
+        return HurtResult::Hurt;
+    }
+    bosskit::playSound("boss-death");
+    setState(&defeated);
+    if (hurtTimer <= 1.0) {
+        hurtDuration = 1.0;
+        hurtTimer = 1.0;
+    }
+    return HurtResult::Killed;
+}
+
+void Sniper::playAnimation(const std::string& name) {
+    if (sprite)
+        sprite->play((facing == Facing::Left ? "Sniper/Left/" : "Sniper/Right/") + name, 0.0);
+}
+
+void Sniper::playSight(const std::string& name) {
+    const std::string path = (facing == Facing::Left ? "Sniper/Left/" : "Sniper/Right/") + name;
+    for (Sprite* sight : sightSprites)
+        if (sight)
+            sight->play(path, 0.0);
+}
+
+float Sniper::heroX() const {
+    float hx = x, hy = y;
+    bosskit::heroPosition(*this, hx, hy);
+    return hx;
+}
+
+float Sniper::heroY() const {
+    float hx = x, hy = y;
+    bosskit::heroPosition(*this, hx, hy);
+    return hy;
+}
+
+void Sniper::faceCentre() {
+    facing = centreX() > x ? Facing::Right : Facing::Left;
+}
+
+// --- Jumps.
+
+void Sniper::jumpTo(Point target, float apex, double duration) {
+    jumpStartX = x;
+    jumpStartY = y;
+    jumpTargetX = target.x;
+    jumpTargetY = target.y;
+    apexY = apex;
+    jumpDuration = duration;
+    jumpElapsed = 0.0;
+    apexReached = false;
+    smoke.emit(x, y, 0.0f);
+    playAnimation("JumpUp");
+}
+
+void Sniper::longJumpTo(double duration, float targetX, float targetY, float apex) {
+    jumpTo({targetX, targetY}, apex, duration);
+    longJump = true;
+}
+
+bool Sniper::stepJump(double dt) {
+    if (jumpElapsed >= jumpDuration)
+        return false;
+    jumpElapsed += dt;
+    if (jumpElapsed >= jumpDuration) {
+        x = jumpTargetX;
+        y = jumpTargetY;
+        smoke.emit(x, y, 0.0f);
+        longJump = false;
+        return true;
+    }
+    const auto p = static_cast<float>(jumpElapsed / jumpDuration);
+    x = (1.0f - p) * jumpStartX + p * jumpTargetX;
+    const float h = jumpStartY - apexY;
+    bool pastApex = false;
+    if (jumpStartY == jumpTargetY) {
+        y = jumpStartY - 4.0f * h * p * (1.0f - p);
+        pastApex = p > 0.3f;
+    } else {
+        const float a = jumpStartY - jumpTargetY;
+        const float root = 4.0f * h * h - 4.0f * a * h;
+        const float q = root >= 0.0f ? (2.0f * h - std::sqrt(root)) / (2.0f * a) : 0.0f;
+        if (q > 0.0f && std::isfinite(q)) {
+            y = (p - q) * (p - q) * h / (q * q) + apexY;
+            pastApex = p > 0.6f * q;
+        } else {
+            // An apex below either end gives no such parabola: go straight instead of
+            // producing a position that is not a number.
+            y = (1.0f - p) * jumpStartY + p * jumpTargetY;
+            pastApex = p > 0.5f;
+        }
+    }
+    if (pastApex && !apexReached) {
+        apexReached = true;
+        playAnimation("JumpApex");
+    }
+    return false;
+}
+
+// --- Attacks.
+
+Sniper::Point Sniper::muzzle() const {
+    return facing == Facing::Left ? Point{x - 25.0f, y - 22.0f} : Point{x + 25.0f, y - 22.0f};
+}
+
+void Sniper::ejectShell() {
+    if (facing == Facing::Left)
+        shells.emit(x + 16.0f, y - 24.0f, -Pi / 4.0f);
+    else
+        shells.emit(x - 16.0f, y - 24.0f, 5.0f * Pi / 4.0f);
+}
+
+void Sniper::landingFan() {
+    bosskit::playSound("splash01");
+    for (int i = 0; i < 9; ++i) {
+        const float r1 = unit(randomSeed);
+        const float r2 = unit(randomSeed);
+        const float speed = 100.0f + 150.0f * r1;
+        const float direction =
+            -5.0f * Pi / 8.0f + static_cast<float>(i) * Pi / 32.0f + r2 * Pi / 64.0f - Pi / 128.0f;
+        if (scene)
+            scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Blue), x, y, 320.0f, 300.0f,
+                                 direction, speed);
+    }
+}
+
+void Sniper::fireVolley() {
+    playAnimation("Fire");
+    bosskit::playSound("artemis-gunshot");
+    const Point m = muzzle();
+    const float aim = std::atan2((heroY() - 24.0f) - m.y, heroX() - m.x);
+    for (int i = 0; i < 9; ++i)
+        if (scene)
+            scene->spawn<BlueBullet>(m.x, m.y, aim - Pi / 4.0f + static_cast<float>(i) * Pi / 16.0f,
+                                     150.0f);
+    ejectShell();
+}
+
+void Sniper::fireBigShot() {
+    ejectShell();
+    const Point m = muzzle();
+    const float aim = std::atan2((heroY() - 16.0f) - m.y, heroX() - m.x);
+    if (scene)
+        scene->spawn<BigBullet>(m.x, m.y, aim, 300.0f);
+    bosskit::playSound("artemis-gunshot");
+    playAnimation("Fire");
+}
+
+void Sniper::showSight() {
+    playAnimation("FingerGun");
+    bosskit::playSound("artemis-blast-start");
+    for (Sprite* sight : sightSprites)
+        if (sight)
+            sight->y = y;
+    playSight("Sight");
+    ParticleEmitter burst = bosskit::emitter(*this, "Particles/Explosions/Blue", 1);
+    burst.radiusMin = 4.0f;
+    burst.radiusMax = 16.0f;
+    burst.directionMode = 0;
+    burst.direction = 0.0f;
+    burst.directionSpread = Pi / 4.0f;
+    burst.speed = 40.0f;
+    burst.speedSpread = 20.0f;
+    burst.delayStep = 2.0f;
+    burst.count = 30;
+    burst.particleDepth = 121;
+    burst.options |= 20u;
+    if (facing == Facing::Left)
+        burst.emit(arenaRight + 4.0f, y - 24.0f, Pi);
+    else
+        burst.emit(arenaLeft - 4.0f, y - 24.0f, 0.0f);
+}
+
+State* Sniper::blastStep() {
+    ParticleEmitter beam = bosskit::emitter(*this, "Particles/Explosions/Blue", 0);
+    beam.offsetX = -200.0f;
+    beam.offsetY = -32.0f;
+    beam.endX = 200.0f;
+    beam.endY = -32.0f;
+    beam.radiusMin = 8.0f;
+    beam.radiusMax = 24.0f;
+    beam.chance = 0.2f;
+    beam.speed = 110.0f;
+    beam.speedSpread = 40.0f;
+    beam.count = 2;
+    beam.particleDepth = 121;
+    beam.options |= 20u;
+    beam.emit(centreX(), y, facing == Facing::Left ? Pi : 0.0f);
+    if (stateTime <= 2.5)
+        return &blast;
+    playSight("BlastEnd");
+    const float apex = std::min(y, arenaTop) - 16.0f;
+    jumpTo(facing == Facing::Right ? rightPerch : leftPerch, apex, 0.85);
+    return &phaseLeap;
+}
+
+void Sniper::streamPair(float angle) {
+    if (scene) {
+        scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Giant), centreX() + 16.0f,
+                             arenaTop - 13.5f, angle, 250.0f);
+        scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Giant), centreX() - 16.0f,
+                             arenaTop - 13.5f, Pi - angle, 250.0f);
+    }
+    bosskit::playSound("swoosh2");
+}
+
+State* Sniper::streamStep(double dt) {
+    streamTimer -= dt;
+    if (streamTimer <= 0.0) {
+        streamTimer = 0.06;
+        const float p = std::clamp(static_cast<float>((stateTime - 1.0) / 3.0), 0.0f, 1.0f);
+        streamPair(easeInOut(p) * (Pi / 2.0f - Pi / 64.0f));
+    }
+    if (stateTime > 4.0)
+        floorBlast.emit(centreX(), arenaBottom + 16.0f, 0.0f);
+    if (stateTime <= 5.0)
+        return &streams;
+    bosskit::playSound("artemis-blast-start");
+    if (blastSprite)
+        blastSprite->play("SplashBlast/Loop", 0.0);
+    return &floorBlastState;
+}
+
+State* Sniper::floorBlastStep(double dt) {
+    floorBlast.emit(centreX(), arenaBottom + 16.0f, 0.0f);
+    streamTimer -= dt;
+    if (streamTimer <= 0.0) {
+        streamTimer = 0.06;
+        const float p = std::clamp(static_cast<float>(stateTime), 0.0f, 1.0f);
+        streamPair((1.0f - easeInOut(p)) * (Pi / 2.0f - Pi / 64.0f));
+    }
+    if (stateTime <= 1.6)
+        return &floorBlastState;
+    bosskit::playSound("artemis-blast-end");
+    if (blastSprite)
+        blastSprite->play("SplashBlast/Wave", 0.0);
+    return &aftermath;
+}
+
+// ---------------------------------------------------------------------------------------------
+// BlueBullet
+
+BlueBullet::BlueBullet(float x, float y, float direction, float speed)
+    : Actor(x, y), velocityX(std::cos(direction) * speed), velocityY(std::sin(direction) * speed) {
+    flying.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        this->x += velocityX * f;
+        this->y += velocityY * f;
+        rotation = std::atan2(velocityY, velocityX);
+        if (bosskit::solidAt(*this, this->x, this->y) || stateTime > 10.0)
+            return &poof;
+        return &flying;
+    };
+    poof.onEnter = [this] {
+        if (sprite)
+            sprite->play("Sniper/Right/BulletPoof", 0.0);
+    };
+    poof.update = [this](double) -> State* {
+        if (bosskit::animationGone(sprite))
+            bosskit::remove(*this);
+        return &poof;
+    };
+}
+
+BlueBullet::~BlueBullet() = default;
+
+void BlueBullet::init() {
+    if (scene) {
+        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 46);
+        if (sprite)
+            sprite->playAtFrame("Sniper/Right/Bullet", 0);
+    }
+    setState(&flying);
+}
+
+// ---------------------------------------------------------------------------------------------
+// BigBullet
+
+BigBullet::BigBullet(float x, float y, float direction, float speed)
+    : Actor(x, y), velocityX(std::cos(direction) * speed), velocityY(std::sin(direction) * speed) {
+    flying.update = [this](double dt) -> State* {
+        const auto f = static_cast<float>(dt);
+        this->x += velocityX * f;
+        this->y += velocityY * f;
+        float hx = 0.0f, hy = 0.0f;
+        if (bosskit::heroPosition(*this, hx, hy)) {
+            const float dx = this->x - hx;
+            const float dy = this->y - (hy - 16.0f);
+            if (dx * dx + dy * dy < 1024.0f)
+                return &armed;
+        }
+        if (GameplayScene* play = bosskit::playScene(*this)) {
+            const float cx = play->camera.position.x;
+            const float cy = play->camera.position.y;
+            if (this->x < cx - 232.0f || this->x > cx + 232.0f || this->y < cy - 144.0f ||
+                this->y > cy + 144.0f)
+                bosskit::remove(*this);
+        }
+        return &flying;
+    };
+
+    armed.onEnter = [] { bosskit::playSound("swoosh2"); };
+    armed.update = [this](double) -> State* {
+        if (stateTime <= 2.0) {
+            if (sprite) {
+                sprite->x = 2.0f * static_cast<float>(std::cos(974.0 * stateTime));
+                sprite->y = 2.0f * static_cast<float>(std::cos(1374.0 * stateTime));
+            }
+            return &armed;
+        }
+        if (sprite)
+            sprite->x = sprite->y = 0.0f;
+        return &burst;
+    };
+
+    burst.onEnter = [this] {
+        bosskit::playSound("explosion-large");
+        if (sprite)
+            sprite->play("Sniper/Blast", 0.0);
+    };
+    burst.update = [this](double) -> State* {
+        ParticleEmitter puff = bosskit::emitter(*this, "Particles/Explosions/Blue", 1);
+        puff.radiusMin = 8.0f;
+        puff.radiusMax = 32.0f;
+        puff.chance = 0.4f;
+        puff.count = 1;
+        puff.particleDepth = 3;
+        puff.options |= 20u;
+        puff.emit(this->x, this->y, 0.0f);
+        return stateTime > 1.0 ? &collapse : &burst;
+    };
+
+    collapse.onEnter = [this] {
+        if (sprite)
+            sprite->play("Sniper/BlastCollapse", 0.0);
+    };
+    collapse.update = [this](double) -> State* {
+        if (bosskit::animationGone(sprite))
+            bosskit::remove(*this);
+        return &collapse;
+    };
+}
+
+BigBullet::~BigBullet() = default;
+
+void BigBullet::init() {
+    if (scene)
+        sprite =
+            scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "Bullets/Giant", 5);
+    setState(&flying);
+}

@@ -1,0 +1,83 @@
+// The water creature: a head that surfaces at the floor line, eight tentacles along the floor and
+// a shield of six bubbles around the head. Each cycle the head sinks, the tentacles strike one
+// after another in a shuffled order, then the head surfaces under the hero and creeps after him
+// inside its bubble ring; the fewer bubbles are left, the faster it follows. Every fourth point
+// lost on the head sends it under for a new cycle. The map object's rectangle is the arena.
+#pragma once
+
+#include "world/entity.h"
+#include "world/entity_factory.h"
+#include "world/particles.h"
+#include "world/tilemap.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class SoundInstance;
+class Sprite;
+
+class SplashBoss : public Actor {
+public:
+    static constexpr std::int32_t MaxHitPoints = 12;
+    static constexpr std::uint32_t Seed = 2200002u;
+    static constexpr int TentacleCount = 8;
+    static constexpr int BubbleCount = 6;
+
+    explicit SplashBoss(const Tilemap::MapObject& object);
+    ~SplashBoss() override;
+
+    void init() override;
+    // sprite: the boss's own sprite whose hurt box was struck (the head or a bubble).
+    HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
+                    float y) override;
+
+    // "Archibald/Left/<name>" or "Archibald/Right/<name>" on the head, by facing.
+    void playAnimation(const std::string& name);
+
+    State waiting;
+    State intro;
+    State emerge;
+    State emergeHold;
+    State emergePause;
+    State submerge;
+    State tentacleWarn;
+    State tentacleStrike;
+    State surface;
+    State chase;
+    State dying;
+    State dead;
+
+    ParticleEmitter bubbleEmitter;
+    std::int32_t hitPoints = MaxHitPoints;
+    float chaseStep = 0.0f; // the head's speed times the step time
+    float arenaLeft = 0.0f;
+    float arenaRight = 0.0f;
+    float arenaTop = 0.0f;
+    float arenaBottom = 0.0f;
+    std::int32_t tentacleIndex = 0;
+    std::int32_t bubblesLeft = 0;
+    double bubbleTimer = 0.0;
+    std::unique_ptr<SoundInstance> explosionLoop;
+    Sprite* head = nullptr;
+    std::array<Sprite*, TentacleCount> tentacles{}; // in striking order once shuffled
+    std::array<Sprite*, BubbleCount> bubbles{};
+
+private:
+    float heroX() const;
+    // A puff of rising bubbles along a line of half-width w around (px, py), at most every
+    // 0.05 s; true when it puffed.
+    bool bubblePuff(float px, float py, float w, double dt);
+    // One "Particles/Splash" burst around the point, starting after the delay.
+    void splash(float px, float py, float delay);
+    // The two splashes to both sides of the head, spread over the time.
+    void splashPair(float spread);
+    // Every bubble still showing plays its pop.
+    void popAllBubbles();
+};
+
+class SplashBossFactory : public EntityFactory {
+public:
+    std::unique_ptr<Entity> create(const Tilemap::MapObject& object) const override;
+};

@@ -1,0 +1,447 @@
+#include "bosses/hover_boss.h"
+
+#include "game/qorva.h"
+#include "game/run_state.h"
+#include "tests/bosses/boss_arena_fixture.h"
+#include "world/component.h"
+#include "world/projectile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace {
+
+using arena::kFloor;
+
+// Arena from x 64 to 576 (centre 320), top 16, floor line 208 (centre y 112).
+class HoverBossTest : public arena::BossArenaTest {
+protected:
+    HoverBoss* makeBoss() { return spawnFromMap<HoverBoss>("HoverBoss", 64, 16, 512, 192); }
+
+    // The boss hovering after the intro, the hero at hx on the floor.
+    HoverBoss* hovering(float hx) {
+        placeHero(hx);
+        HoverBoss* boss = makeBoss();
+        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->hover; }, 5.0));
+        return boss;
+    }
+
+    // The hero (made once) standing at hx on the floor.
+    void placeHero(float hx) {
+        Player* hero = play->player ? play->player : makeHero(hx, kFloor);
+        hero->x = hx;
+        hero->y = kFloor;
+    }
+
+    HurtResult hit(HoverBoss& boss) { return boss.hurt(boss.sprite, box(), 2, boss.x, boss.y); }
+    // A hit that counts: the hurt timer is cleared first.
+    HurtResult freshHit(HoverBoss& boss) {
+        boss.hurtTimer = 0.0;
+        return hit(boss);
+    }
+    // The boss standing on the floor in the fanless phase with the given hit points.
+    HoverBoss* fanless(float hx, float bx, int hitPoints) {
+        placeHero(hx);
+        HoverBoss* boss = makeBoss();
+        boss->x = bx;
+        boss->y = kFloor;
+        boss->hitPoints = hitPoints;
+        boss->hittable = true;
+        return boss;
+    }
+    bool heroIn(int id) { return play->player->currentState == play->player->state(id); }
+};
+
+TEST_F(HoverBossTest, FactoryBuildsHimWaitingUnhittableAtTheRightOfTheFloor) {
+    HoverBoss* boss = makeBoss();
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ(boss->currentState, &boss->waiting);
+    EXPECT_FALSE(boss->hittable);
+    EXPECT_FALSE(boss->deactivateOffscreen);
+    EXPECT_FLOAT_EQ(boss->spawnX, 496.0f);
+    EXPECT_FLOAT_EQ(boss->spawnY, kFloor);
+    EXPECT_EQ(boss->hitPoints, 16);
+    EXPECT_EQ(boss->facing, Facing::Left);
+    EXPECT_TRUE(play->switchOn[0]); // tiles of type 11 are solid during the intro
+    EXPECT_EQ(boss->sprite->depth, 40);
+}
+
+TEST_F(HoverBossTest, LocksTheArenaOnlyWhenTheHeroIsInside) {
+    struct Case {
+        float hx, hy;
+        bool locks;
+    } cases[] = {
+        {64.0f, kFloor, false},         {65.0f, kFloor, true},  {575.0f, kFloor, true},
+        {576.0f, kFloor, false},        {300.0f, 64.0f, false}, {300.0f, 65.0f, true},
+        {300.0f, kFloor + 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hx << ", " << c.hy);
+        clearActors();
+        Player* hero = play->player ? play->player : makeHero(c.hx, c.hy);
+        hero->x = c.hx;
+        hero->y = c.hy;
+        HoverBoss* boss = makeBoss();
+        step();
+        EXPECT_EQ(play->arenaLocked, c.locks);
+        EXPECT_EQ(boss->currentState == &boss->introIdle, c.locks);
+        EXPECT_EQ(heroIn(Player::Locked), c.locks);
+    }
+}
+
+TEST_F(HoverBossTest, IntroRisesToTheCentreThenReleasesTheHeroAndHovers) {
+    makeHero(300.0f, kFloor);
+    HoverBoss* boss = makeBoss();
+    step();
+    EXPECT_EQ(play->player->facing, Facing::Right);
+    EXPECT_EQ(boss->sprite->name, "HoverBoss/Left/StandIdle");
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->introSpinUp; }, 2.5));
+    EXPECT_EQ(boss->sprite->name, "HoverBoss/Left/StandToHover");
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->introRise; }, 1.5));
+    EXPECT_FALSE(boss->hittable);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hover; }, 1.5));
+    EXPECT_TRUE(boss->hittable);
+    EXPECT_FALSE(play->switchOn[0]);
+    EXPECT_TRUE(heroIn(Player::Idle));
+    EXPECT_NEAR(boss->x, 328.0f, 2.0f); // the rise eased most of the way to the centre
+    EXPECT_NEAR(boss->y, 144.0f, 3.0f);
+}
+
+TEST_F(HoverBossTest, HoverSweepsAroundTheCentreAndDropsFansOfFourBullets) {
+    HoverBoss* boss = hovering(100.0f);
+    // The first fan leaves after 1 s, 48 px above him, upward.
+    ASSERT_TRUE(runUntil([&] { return !live<Bullet>().empty(); }, 1.1));
+    const std::vector<Bullet*> fan = live<Bullet>();
+    ASSERT_EQ(fan.size(), 4u);
+    for (const Bullet* bullet : fan) {
+        EXPECT_EQ(bullet->kind, Bullet::Large);
+        EXPECT_FLOAT_EQ(bullet->gravity, 300.0f);
+        EXPECT_FLOAT_EQ(bullet->maxFallSpeed, 350.0f);
+        EXPECT_NEAR(std::hypot(bullet->vx, bullet->vy), 130.0f, 6.0f); // one gravity step
+        EXPECT_LT(bullet->vy, 0.0f);
+    }
+    EXPECT_LT(fan[0]->vx, 0.0f); // from -120 degrees ...
+    EXPECT_GT(fan[3]->vx, 0.0f); // ... to -60 degrees
+    float minX = 1e9f, maxX = -1e9f;
+    std::set<const Bullet*> bullets;
+    for (int i = 0; i < 60 * 5; ++i) {
+        step();
+        minX = std::min(minX, boss->x);
+        maxX = std::max(maxX, boss->x);
+        for (const Bullet* bullet : live<Bullet>())
+            bullets.insert(bullet);
+    }
+    EXPECT_NEAR(minX, 208.0f, 2.0f);
+    EXPECT_NEAR(maxX, 432.0f, 2.0f);
+    EXPECT_GE(bullets.size(), 8u); // more fans followed
+    // Sinks by 48 px between 3 s and 9 s of the sweep.
+    run(5.0);
+    EXPECT_NEAR(boss->y, 192.0f, 1.0f);
+}
+
+TEST_F(HoverBossTest, HitsAboveTenCostAPointButOnlyAHitInHoverBlowsHimDown) {
+    HoverBoss* boss = hovering(100.0f);
+    EXPECT_EQ(freshHit(*boss), HurtResult::Hurt);
+    EXPECT_EQ(boss->hitPoints, 15);
+    EXPECT_EQ(boss->currentState, &boss->blown);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.3);
+    EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, 0.3);
+    // A second hit while the timer runs is ignored.
+    EXPECT_EQ(hit(*boss), HurtResult::Ignored);
+    EXPECT_EQ(boss->hitPoints, 15);
+    // Outside Hover a fresh hit still costs a point but does not change the state.
+    EXPECT_EQ(freshHit(*boss), HurtResult::Hurt);
+    EXPECT_EQ(boss->hitPoints, 14);
+    EXPECT_EQ(boss->currentState, &boss->blown);
+}
+
+TEST_F(HoverBossTest, AtTenPointsOnlyAHitInHoverBreaksTheFan) {
+    HoverBoss* boss = hovering(100.0f);
+    boss->hitPoints = 10;
+    boss->setState(&boss->zoom);
+    EXPECT_EQ(freshHit(*boss), HurtResult::Hurt); // a reaction without loss
+    EXPECT_EQ(boss->hitPoints, 10);
+    EXPECT_EQ(boss->currentState, &boss->zoom);
+    boss->setState(&boss->hover);
+    EXPECT_EQ(freshHit(*boss), HurtResult::Hurt);
+    EXPECT_EQ(boss->hitPoints, 9);
+    EXPECT_EQ(boss->currentState, &boss->fanBreak);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessStand; }, 2.0));
+    EXPECT_FLOAT_EQ(boss->y, kFloor);
+    EXPECT_TRUE(boss->x == 144.0f || boss->x == 496.0f);
+    EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessChoose; }, 0.5));
+    EXPECT_EQ(boss->attackCounter, 0);
+}
+
+TEST_F(HoverBossTest, BlownCycleZoomsCallsSixBeamsAndDescendsBackToHover) {
+    HoverBoss* boss = hovering(100.0f);
+    boss->x = 400.0f; // right of the centre: blown to the left wall
+    freshHit(*boss);
+    ASSERT_EQ(boss->currentState, &boss->blown);
+    EXPECT_EQ(boss->facing, Facing::Right);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->kneeling; }, 1.5));
+    EXPECT_FLOAT_EQ(boss->x, 144.0f);
+    EXPECT_FLOAT_EQ(boss->y, kFloor);
+    EXPECT_EQ(boss->sprite->name, "HoverBoss/Right/Kneel");
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->zoom; }, 1.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->beamRain; }, 3.5));
+    EXPECT_NEAR(boss->x, 464.0f, 1.0f); // 320 px across the room
+    const std::vector<ZapBeam*> beams = live<ZapBeam>();
+    ASSERT_EQ(beams.size(), 6u);
+    std::set<float> allowed;
+    for (int k = 0; k < 6; ++k) {
+        allowed.insert(64.0f + 16.0f * static_cast<float>(k + 3) + 8.0f);
+        allowed.insert(576.0f - 16.0f * static_cast<float>(k + 4) + 8.0f);
+    }
+    std::set<float> xs;
+    for (std::size_t k = 0; k < beams.size(); ++k) {
+        EXPECT_TRUE(allowed.count(beams[k]->x)) << beams[k]->x;
+        xs.insert(beams[k]->x);
+        EXPECT_FLOAT_EQ(beams[k]->y, kFloor);
+        EXPECT_DOUBLE_EQ(beams[k]->delay, 0.1 * static_cast<double>(k));
+        EXPECT_DOUBLE_EQ(beams[k]->lockTime, 1.6);
+        EXPECT_DOUBLE_EQ(beams[k]->blastTime, 3.0);
+    }
+    EXPECT_EQ(xs.size(), 6u);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->descend; }, 3.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hover; }, 3.0));
+    EXPECT_FLOAT_EQ(boss->x, 320.0f + 112.0f * std::sin(static_cast<float>(boss->hoverPhase)));
+}
+
+TEST_F(HoverBossTest, TheSameSeedGivesTheSameBeamRain) {
+    auto rain = [&] {
+        clearActors();
+        HoverBoss* boss = hovering(100.0f);
+        freshHit(*boss);
+        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->beamRain; }, 8.0));
+        std::vector<float> xs;
+        for (const ZapBeam* beam : live<ZapBeam>())
+            xs.push_back(beam->x);
+        return xs;
+    };
+    const std::vector<float> first = rain();
+    EXPECT_EQ(first.size(), 6u);
+    EXPECT_EQ(rain(), first);
+}
+
+TEST_F(HoverBossTest, JumpArcPassesTheApexAndLandsOnTheTarget) {
+    struct Case {
+        float startY, targetY, apexY;
+    } cases[] = {{208.0f, 208.0f, 144.0f}, {150.0f, 208.0f, 134.0f}, {208.0f, 256.0f, 192.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.startY << " -> " << c.targetY);
+        clearActors();
+        HoverBoss* boss = makeBoss();
+        boss->x = 100.0f;
+        boss->y = c.startY;
+        boss->startJump(300.0f, c.targetY, c.apexY, 1.0);
+        EXPECT_EQ(boss->sprite->depth, 10);
+        float highest = 1e9f;
+        int landings = 0;
+        for (int i = 0; i < 80; ++i) {
+            if (boss->stepJump(false, 1.0 / 60.0))
+                ++landings;
+            highest = std::min(highest, boss->y);
+            ASSERT_FALSE(std::isnan(boss->y));
+        }
+        EXPECT_EQ(landings, 1);
+        EXPECT_TRUE(boss->jumpApexReached);
+        EXPECT_NEAR(highest, c.apexY, 0.5f);
+        EXPECT_FLOAT_EQ(boss->x, 300.0f);
+        EXPECT_FLOAT_EQ(boss->y, c.targetY);
+        EXPECT_EQ(boss->sprite->depth, 50);
+    }
+}
+
+TEST_F(HoverBossTest, ShotChoiceFollowsTheHalvesOfBossAndHero) {
+    struct Case {
+        float bossX, heroX;
+        bool sameHalf;
+    } cases[] = {{144.0f, 200.0f, true},
+                 {496.0f, 400.0f, true},
+                 {144.0f, 400.0f, false},
+                 {496.0f, 200.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bossX << " / " << c.heroX);
+        clearActors();
+        HoverBoss* boss = fanless(c.heroX, c.bossX, 9);
+        std::set<const State*> seen;
+        for (int i = 0; i < 12; ++i) {
+            boss->setState(&boss->fanlessChoose);
+            boss->attackCounter = 0;
+            run(0.25);
+            seen.insert(boss->currentState);
+        }
+        if (c.sameHalf)
+            EXPECT_EQ(seen, (std::set<const State*>{&boss->shotMid, &boss->shotDown}));
+        else
+            EXPECT_EQ(seen, (std::set<const State*>{&boss->shotUp, &boss->shotMid}));
+    }
+}
+
+TEST_F(HoverBossTest, ShotsFireTheirBulletsAndBursts) {
+    HoverBoss* boss = fanless(200.0f, 496.0f, 9);
+    boss->facing = Facing::Left;
+    boss->setState(&boss->shotMid);
+    run(1.05);
+    std::vector<Bullet*> bullets = live<Bullet>();
+    ASSERT_EQ(bullets.size(), 3u);
+    for (const Bullet* bullet : bullets) {
+        EXPECT_LT(bullet->vx, 0.0f); // all three go left
+        EXPECT_FLOAT_EQ(bullet->gravity, 0.0f);
+        EXPECT_NEAR(std::hypot(bullet->vx, bullet->vy), 160.0f, 0.01f);
+    }
+    EXPECT_EQ(boss->currentState, &boss->shotRecover);
+
+    boss->setState(&boss->shotDown);
+    run(1.05);
+    std::vector<Burst*> bursts = live<Burst>();
+    ASSERT_EQ(bursts.size(), 6u);
+    // Boss right of the centre: the row starts 64 px from the right wall.
+    EXPECT_FLOAT_EQ(bursts[0]->x, 512.0f);
+    EXPECT_FLOAT_EQ(bursts[5]->x, 432.0f);
+    EXPECT_DOUBLE_EQ(bursts[0]->delay, 0.3);
+    EXPECT_DOUBLE_EQ(bursts[3]->delay, 0.0);
+}
+
+TEST_F(HoverBossTest, SixthChoiceLaysAMarchingRowFromTheHerosWall) {
+    struct Case {
+        float heroX;
+        float firstX;
+        float stepX;
+    } cases[] = {{200.0f, 120.0f, 16.0f}, {450.0f, 520.0f, -16.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heroX);
+        clearActors();
+        HoverBoss* boss = fanless(c.heroX, 320.0f, 9);
+        boss->setState(&boss->fanlessChoose);
+        boss->attackCounter = 4;
+        run(0.25);
+        EXPECT_TRUE(live<ZapBeam>().empty()); // fifth choice: no volley
+        boss->setState(&boss->fanlessChoose);
+        run(0.25);
+        const std::vector<ZapBeam*> beams = live<ZapBeam>();
+        ASSERT_EQ(beams.size(), 6u);
+        for (std::size_t k = 0; k < 6; ++k) {
+            EXPECT_FLOAT_EQ(beams[k]->x, c.firstX + c.stepX * static_cast<float>(k));
+            EXPECT_DOUBLE_EQ(beams[k]->delay, 0.7 * static_cast<double>(k));
+            EXPECT_DOUBLE_EQ(beams[k]->lockTime, 2.6);
+            EXPECT_DOUBLE_EQ(beams[k]->blastTime, 2.0);
+        }
+        EXPECT_EQ(boss->attackCounter, 2);
+    }
+}
+
+TEST_F(HoverBossTest, SideJumpCrossesTheRoomAndRestartsTheCount) {
+    HoverBoss* boss = fanless(200.0f, 144.0f, 9);
+    boss->attackCounter = 5;
+    boss->setState(&boss->shotRecover);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessKneel; }, 1.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessJump; }, 1.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessLand; }, 1.0));
+    EXPECT_FLOAT_EQ(boss->x, 496.0f);
+    EXPECT_EQ(boss->facing, Facing::Left);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessChoose; }, 0.5));
+    EXPECT_EQ(boss->attackCounter, 0);
+}
+
+TEST_F(HoverBossTest, BeamFindsTheFloorBelowItsPoint) {
+    HoverBoss* boss = makeBoss();
+    for (int row = 0; row < 16; ++row)
+        setCell(20, row, '.'); // a bottomless column at x 320..336
+    struct Case {
+        float x, y, floor;
+    } cases[] = {{100.0f, 208.0f, 208.0f},
+                 {100.0f, 50.0f, 208.0f},
+                 {328.0f, 208.0f, 992.0f},
+                 {328.0f, 200.0f, 1008.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        ZapBeam* beam = play->spawn<ZapBeam>(boss, 0.0, 1.0, 1.0, c.x, c.y);
+        EXPECT_FLOAT_EQ(beam->y, c.floor);
+        EXPECT_EQ(beam->currentState, &beam->locking); // no delay: straight to the reticle
+        EXPECT_EQ(beam->hurt(beam->sprite, box(), 2, 0.0f, 0.0f), HurtResult::Ignored);
+    }
+}
+
+TEST_F(HoverBossTest, BeamsCountTheirBlastAndRemoveThemselves) {
+    HoverBoss* boss = makeBoss();
+    ZapBeam* early = play->spawn<ZapBeam>(boss, 0.5, 0.5, 1.0, 100.0f, kFloor);
+    ZapBeam* late = play->spawn<ZapBeam>(boss, 1.0, 0.5, 1.0, 200.0f, kFloor);
+    EXPECT_EQ(early->currentState, &early->waiting);
+    ASSERT_TRUE(runUntil([&] { return early->currentState == &early->locking; }, 0.6));
+    EXPECT_EQ(early->sprite->name, "Bullets/Reticle");
+    EXPECT_FLOAT_EQ(early->sprite->y, -8.0f);
+    ASSERT_TRUE(runUntil([&] { return early->currentState == &early->blasting; }, 0.6));
+    EXPECT_EQ(early->sprite->name, "PillarBlast/Loop");
+    EXPECT_FLOAT_EQ(early->sprite->y, 0.0f);
+    EXPECT_EQ(boss->activeBeams, 1);
+    ASSERT_TRUE(runUntil([&] { return late->currentState == &late->blasting; }, 1.0));
+    EXPECT_EQ(boss->activeBeams, 2);
+    ASSERT_TRUE(runUntil([&] { return early->currentState == &early->fading; }, 1.0));
+    EXPECT_EQ(boss->activeBeams, 1);
+    EXPECT_EQ(early->sprite->name, "PillarBlast/Outro");
+    ASSERT_TRUE(runUntil([&] { return boss->activeBeams == 0; }, 1.0));
+    EXPECT_TRUE(runUntil([&] { return live<ZapBeam>().empty(); }, 2.0));
+}
+
+TEST_F(HoverBossTest, DeathStoresTheStageTimeAndReleasesTheHero) {
+    HoverBoss* boss = fanless(200.0f, 144.0f, 1);
+    Tilemap::Layer& fire = addLayer("BossFire", true);
+    play->speedrunRunning = true;
+    play->speedrunTime = 123.5;
+    play->arenaLocked = true;
+    boss->setState(&boss->fanlessStand);
+    play->spawn<ZapBeam>(boss, 0.0, 5.0, 1.0, 100.0f, kFloor);
+    EXPECT_EQ(freshHit(*boss), HurtResult::Killed);
+    EXPECT_EQ(boss->hitPoints, 0);
+    EXPECT_EQ(freshHit(*boss), HurtResult::Ignored);
+    EXPECT_EQ(boss->currentState, &boss->deathFall);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dying; }, 1.5));
+    EXPECT_FLOAT_EQ(boss->y, kFloor + 48.0f); // through the floor line
+    step();
+    EXPECT_TRUE(live<ZapBeam>().empty());
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; }, 1.5));
+    EXPECT_FALSE(play->speedrunRunning);
+    EXPECT_DOUBLE_EQ(gameInstance->runState->stageTimes[1], 123.5);
+    EXPECT_FALSE(play->harmTilesActive);
+    EXPECT_FALSE(fire.visible);
+    EXPECT_FALSE(boss->smokeOn);
+    EXPECT_EQ(boss->sprite->animation, nullptr);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->outro; }, 0.5));
+    EXPECT_TRUE(play->arenaLocked);
+    ASSERT_TRUE(runUntil([&] { return !boss->active; }, 6.0));
+    EXPECT_FALSE(play->arenaLocked);
+    EXPECT_TRUE(heroIn(Player::KneelStand));
+}
+
+TEST_F(HoverBossTest, DeathWhileTheHeroIsDownKeepsTheClockAndTheFire) {
+    HoverBoss* boss = fanless(200.0f, 144.0f, 1);
+    Tilemap::Layer& fire = addLayer("BossFire", true);
+    play->player->setState(play->player->state(Player::Dying));
+    play->speedrunRunning = true;
+    boss->setState(&boss->fanlessStand);
+    freshHit(*boss);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->outro; }, 4.0));
+    EXPECT_TRUE(play->speedrunRunning);
+    EXPECT_TRUE(play->harmTilesActive);
+    EXPECT_TRUE(fire.visible);
+    EXPECT_TRUE(boss->smokeOn);
+}
+
+TEST_F(HoverBossTest, RemovalTakesTheBeamsAndRestoresTheSwitches) {
+    HoverBoss* boss = hovering(100.0f);
+    EXPECT_FALSE(play->switchOn[0]);
+    play->worldDriftX = 40.0f;
+    play->spawn<ZapBeam>(boss, 0.0, 0.1, 5.0, 100.0f, kFloor);
+    run(0.2);
+    EXPECT_EQ(boss->activeBeams, 1);
+    boss->onRemove();
+    EXPECT_TRUE(live<ZapBeam>().empty());
+    EXPECT_EQ(boss->activeBeams, 0);
+    EXPECT_TRUE(play->switchOn[0]);
+    EXPECT_FLOAT_EQ(play->worldDriftX, 0.0f);
+}
+
+} // namespace

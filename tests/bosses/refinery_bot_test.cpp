@@ -1,0 +1,214 @@
+#include "bosses/refinery_bot.h"
+
+#include "bosses/boss_kit.h"
+#include "tests/bosses/boss_arena_fixture.h"
+#include "world/component.h"
+
+#include <cmath>
+
+namespace {
+
+using arena::kFloor;
+
+// Wake rectangle from x 160 to 480, top 96, floor line 208: the bot stands at (480, 192).
+class RefineryBotTest : public arena::BossArenaTest {
+protected:
+    RefineryBot* makeBot() {
+        RefineryBot* bot = spawnFromMap<RefineryBot>("RefineryBot", 160, 96, 320, 112);
+        if (bot)
+            bot->activate();
+        return bot;
+    }
+    Player* hero() { return play->player; }
+
+    // An awake bot deciding, the hero at hx on the floor.
+    RefineryBot* awakeBot(float hx) {
+        makeHero(hx, kFloor);
+        RefineryBot* bot = makeBot();
+        step();
+        EXPECT_EQ(bot->currentState, &bot->decide);
+        return bot;
+    }
+
+    // The states the bot passes through (each entry once per visit) within the time.
+    std::vector<State*> visits(RefineryBot& bot, double seconds) {
+        std::vector<State*> seen{bot.currentState};
+        const int steps = static_cast<int>(seconds / arena::kStep + 0.5);
+        for (int i = 0; i < steps; ++i) {
+            step();
+            if (bot.currentState != seen.back())
+                seen.push_back(bot.currentState);
+        }
+        return seen;
+    }
+
+    HurtResult hit(RefineryBot& bot) {
+        bot.hurtTimer = 0.0;
+        return bot.hurt(bot.sprite, box(), 2, bot.x, bot.y - 20.0f);
+    }
+};
+
+TEST_F(RefineryBotTest, FactoryBuildsADormantBotAtTheRightEdge) {
+    RefineryBot* bot = spawnFromMap<RefineryBot>("RefineryBot", 160, 96, 320, 112);
+    ASSERT_NE(bot, nullptr);
+    EXPECT_FALSE(bot->active); // until the scene brings it into range
+    EXPECT_EQ(bot->currentState, &bot->idle);
+    EXPECT_FLOAT_EQ(bot->x, 480.0f);
+    EXPECT_FLOAT_EQ(bot->y, 192.0f);
+    EXPECT_EQ(bot->randomSeed, RefineryBot::Seed);
+    EXPECT_EQ(bot->sprite->depth, 102);
+}
+
+TEST_F(RefineryBotTest, WakesOnlyWithTheHeroInsideTheRectangle) {
+    const struct {
+        float hx, hy;
+        bool wakes;
+    } cases[] = {{160.0f, kFloor, false}, {161.0f, kFloor, true}, {479.0f, kFloor, true},
+                 {480.0f, kFloor, false}, {300.0f, 96.0f, false}, {300.0f, 97.0f, true},
+                 {300.0f, 209.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hx << "," << c.hy);
+        clearActors();
+        makeHero(c.hx, c.hy);
+        RefineryBot* bot = makeBot();
+        step();
+        EXPECT_EQ(bot->currentState == &bot->decide, c.wakes);
+    }
+}
+
+TEST_F(RefineryBotTest, FarHeroGetsVolleysOfThreeBallsLobbedLeftBySeed) {
+    RefineryBot* bot = awakeBot(300.0f);
+    std::uint32_t seed = bot->randomSeed;
+    ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->fire; }, 2.0));
+    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 1u; }, 1.0));
+    const double u1 = bosskit::nextUnit(seed); // then u2 for the vertical speed
+    TechBall* first = live<TechBall>().front();
+    EXPECT_NEAR(first->velocityX, 40.0 * u1 - 100.0, 1e-3);
+    EXPECT_NEAR(first->lifetime, 5.0, 1e-9);
+    EXPECT_FLOAT_EQ(first->gravity, 400.0f);
+    ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->close; }, 3.0));
+    const auto balls = live<TechBall>();
+    ASSERT_EQ(balls.size(), 3u);
+    for (TechBall* ball : balls) {
+        EXPECT_LE(ball->velocityX, -60.0f);
+        EXPECT_GE(ball->velocityX, -100.0f);
+    }
+    const auto seen = visits(*bot, 3.0);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[1], &bot->decide);
+    EXPECT_EQ(seen[2], &bot->ready); // far again: another volley
+}
+
+TEST_F(RefineryBotTest, CloseHeroIsPoundedTwiceThenGetsAVolley) {
+    RefineryBot* bot = awakeBot(450.0f);
+    const auto seen = visits(*bot, 16.0);
+    const std::vector<State*> expected = {&bot->decide, &bot->pound, &bot->decide, &bot->pound,
+                                          &bot->decide, &bot->ready, &bot->fire,   &bot->close,
+                                          &bot->decide, &bot->pound};
+    ASSERT_GE(seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(seen[i], expected[i]) << i;
+}
+
+TEST_F(RefineryBotTest, EighthHitEndsAVolleyClearsTheBallsAndReopensTheArena) {
+    RefineryBot* bot = awakeBot(300.0f);
+    play->arenaLocked = true;
+    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 2u; }, 4.0));
+    for (int n = 1; n <= 7; ++n) {
+        EXPECT_EQ(hit(*bot), HurtResult::Hurt);
+        EXPECT_EQ(bot->hurt(bot->sprite, box(), 2, 0.0f, 0.0f), HurtResult::Ignored);
+    }
+    EXPECT_EQ(bot->hitPoints, 1);
+    EXPECT_EQ(hit(*bot), HurtResult::Killed);
+    EXPECT_EQ(bot->currentState, &bot->dying);
+    EXPECT_TRUE(live<TechBall>().empty());
+    run(1.0);
+    EXPECT_TRUE(live<TechBall>().empty()); // no more shots
+    ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->dead; }, 1.0));
+    EXPECT_FALSE(bot->active);
+    EXPECT_FALSE(play->arenaLocked);
+    EXPECT_TRUE(hero()->inState(Player::Idle));
+    EXPECT_EQ(hit(*bot), HurtResult::Ignored);
+    // Out of range later, the dead bot stays dead.
+    bot->deactivate();
+    EXPECT_EQ(bot->currentState, &bot->dead);
+}
+
+TEST_F(RefineryBotTest, LeavingRangeRestartsTheFightWithHitPointsKept) {
+    RefineryBot* bot = awakeBot(300.0f);
+    ASSERT_TRUE(runUntil([&] { return !live<TechBall>().empty(); }, 4.0));
+    hit(*bot);
+    bot->deactivate();
+    EXPECT_FALSE(bot->active);
+    EXPECT_FALSE(bot->hittable);
+    EXPECT_EQ(bot->currentState, &bot->idle);
+    EXPECT_EQ(bot->hitPoints, 7);
+    EXPECT_TRUE(live<TechBall>().empty());
+    EXPECT_EQ(hit(*bot), HurtResult::Ignored);
+}
+
+// --- TechBall ------------------------------------------------------------------------------------
+
+class TechBallTest : public arena::BossArenaTest {
+protected:
+    TechBall* ball(float x, float y, float vx, float vy, double life = 30.0) {
+        return play->spawn<TechBall>(x, y, life, vx, vy, 400.0f);
+    }
+};
+
+TEST_F(TechBallTest, FallIsCappedAndFloorBouncesKeepNineTenths) {
+    makeHero(100.0f, kFloor);
+    TechBall* b = ball(320.0f, 20.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(runUntil([&] { return b->velocityY < 0.0f; }, 3.0));
+    EXPECT_NEAR(b->velocityY, -180.0f, 1e-3f); // capped at 200 on the way down
+    EXPECT_FLOAT_EQ(b->y, kFloor);
+    TechBall* riser = ball(320.0f, 100.0f, 0.0f, -5000.0f);
+    step();
+    EXPECT_GE(riser->velocityY, -1000.0f);
+}
+
+TEST_F(TechBallTest, WallBouncesKeepTheWholeHorizontalSpeed) {
+    makeHero(100.0f, kFloor);
+    play->camera.position.x = 200.0f; // both walls of the room in view in turn
+    TechBall* left = ball(24.0f, 150.0f, -90.0f, 0.0f);
+    run(0.2);
+    ASSERT_TRUE(inScene(left));
+    EXPECT_FLOAT_EQ(left->velocityX, 90.0f);
+    EXPECT_GE(left->x, 22.0f);
+    play->camera.position.x = 440.0f;
+    TechBall* right = ball(616.0f, 150.0f, 90.0f, 0.0f);
+    run(0.2);
+    ASSERT_TRUE(inScene(right));
+    EXPECT_FLOAT_EQ(right->velocityX, -90.0f);
+    EXPECT_LE(right->x, 618.0f);
+}
+
+TEST_F(TechBallTest, PopsOnHitsTypeThreeTilesAndAtTheEndOfItsLife) {
+    makeHero(100.0f, kFloor);
+    TechBall* hitBall = ball(300.0f, 100.0f, 0.0f, 0.0f);
+    EXPECT_EQ(hitBall->hurt(hitBall->sprite, box(), 2, 0.0f, 0.0f), HurtResult::Killed);
+    EXPECT_TRUE(hitBall->pendingRemoval);
+    EXPECT_FALSE(hitBall->active);
+
+    setCell(10, 6, '3');
+    TechBall* tileBall = ball(168.0f, 100.0f, 0.0f, 0.0f);
+    step();
+    EXPECT_FALSE(inScene(tileBall));
+
+    TechBall* aging = ball(400.0f, 150.0f, 0.0f, 0.0f, 5.0);
+    run(4.9);
+    EXPECT_TRUE(inScene(aging));
+    run(0.2);
+    EXPECT_FALSE(inScene(aging));
+}
+
+TEST_F(TechBallTest, FarOutsideTheViewItIsRemoved) {
+    makeHero(100.0f, kFloor);
+    TechBall* near = ball(320.0f + 250.0f, 150.0f, 0.0f, 0.0f);
+    TechBall* far = ball(320.0f + 300.0f, -100.0f, 0.0f, 0.0f);
+    step();
+    EXPECT_TRUE(inScene(near));
+    EXPECT_FALSE(inScene(far));
+}
+
+} // namespace
