@@ -112,6 +112,16 @@ bool animationGone(const Sprite* sprite) {
     return !sprite || sprite->animation == nullptr;
 }
 
+void stopStageClock(const Entity& entity, std::size_t stageIndex) {
+    GameplayScene* play = playScene(entity);
+    if (!play)
+        return;
+    play->speedrunRunning = false;
+    if (gameInstance && gameInstance->runState &&
+        stageIndex < gameInstance->runState->stageTimes.size())
+        gameInstance->runState->stageTimes[stageIndex] = play->speedrunTime;
+}
+
 std::uint32_t nextRandom(std::uint32_t& seed) {
     std::uint32_t s = seed;
     s ^= s << 13;

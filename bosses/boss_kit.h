@@ -9,6 +9,7 @@
 #include "world/entity.h"
 #include "world/particles.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +67,10 @@ void clearSprite(Sprite* sprite);
 bool animationHandedOver(const Sprite* sprite);
 // True when the sprite shows no animation any more (a non-looping one ran out, or none).
 bool animationGone(const Sprite* sprite);
+
+// A beaten boss stops the play scene's speed-run clock and stores its reading as the run's time
+// of the given stage. Nothing happens outside a play scene; the time is kept only with a run.
+void stopStageClock(const Entity& entity, std::size_t stageIndex);
 
 // One xorshift32 step of the seed; returns the new value.
 std::uint32_t nextRandom(std::uint32_t& seed);

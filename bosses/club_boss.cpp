@@ -1,4 +1,5 @@
 #include "bosses/club_boss.h"
+#include "bosses/boss_kit.h"
 
 #include "bosses/club_support.h"
 #include "enemies/hopper.h"
@@ -437,11 +438,7 @@ void ClubBoss::buildDefeatStates() {
             return;
         if (Player* player = club::hero(*this))
             player->kneelFacing(x);
-        if (GameplayScene* play = club::playScene(*this)) {
-            play->speedrunRunning = false;
-            if (gameInstance && gameInstance->runState)
-                gameInstance->runState->stageTimes[StageIndex] = play->speedrunTime;
-        }
+        bosskit::stopStageClock(*this, StageIndex);
     };
     exploded.update = [this](double) -> State* { return stateTime > 0.25 ? &defeated : &exploded; };
 

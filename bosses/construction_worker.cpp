@@ -179,11 +179,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         if (!bosskit::heroIsDown(*this)) {
             if (Player* player = bosskit::hero(*this))
                 player->kneelFacing(x);
-            if (GameplayScene* play = bosskit::playScene(*this)) {
-                play->speedrunRunning = false;
-                if (gameInstance && gameInstance->runState)
-                    gameInstance->runState->stageTimes[0] = play->speedrunTime;
-            }
+            bosskit::stopStageClock(*this, 0);
         }
         bosskit::stopInstance(explosionLoop.get());
         bosskit::playSound("explosion-end");

@@ -542,12 +542,9 @@ void HoverBoss::buildDeathStates() {
             return;
         if (Player* player = bosskit::hero(*this))
             player->kneelFacing(x);
-        if (GameplayScene* play = bosskit::playScene(*this)) {
-            play->speedrunRunning = false;
-            if (gameInstance && gameInstance->runState)
-                gameInstance->runState->stageTimes[StageIndex] = play->speedrunTime;
+        bosskit::stopStageClock(*this, StageIndex);
+        if (GameplayScene* play = bosskit::playScene(*this))
             play->harmTilesActive = false;
-        }
         bosskit::setLayerVisible(*this, "BossFire", false);
         smokeOn = false;
     };

@@ -580,11 +580,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object)
             return;
         if (Player* player = bosskit::hero(*this))
             player->kneelFacing(x);
-        if (GameplayScene* play = bosskit::playScene(*this)) {
-            play->speedrunRunning = false;
-            if (gameInstance && gameInstance->runState)
-                gameInstance->runState->stageTimes[StageIndex] = play->speedrunTime;
-        }
+        bosskit::stopStageClock(*this, StageIndex);
     };
     deathBlasts.update = [this](double dt) -> State* {
         sweepTime -= dt;

@@ -271,11 +271,7 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object)
         if (!bosskit::heroIsDown(*this)) {
             if (Player* player = bosskit::hero(*this))
                 player->kneelFacing(x);
-            if (GameplayScene* play = bosskit::playScene(*this)) {
-                play->speedrunRunning = false;
-                if (gameInstance && gameInstance->runState)
-                    gameInstance->runState->stageTimes[SewerStageIndex] = play->speedrunTime;
-            }
+            bosskit::stopStageClock(*this, SewerStageIndex);
         }
     };
     dead.update = [this](double) -> State* { return stateTime > 0.25 ? &finished : &dead; };

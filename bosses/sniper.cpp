@@ -387,11 +387,7 @@ Sniper::Sniper(const Tilemap::MapObject& object)
             return;
         if (Player* player = bosskit::hero(*this))
             player->kneelFacing(x);
-        if (GameplayScene* play = bosskit::playScene(*this)) {
-            play->speedrunRunning = false;
-            if (gameInstance && gameInstance->runState)
-                gameInstance->runState->stageTimes[StageIndex] = play->speedrunTime;
-        }
+        bosskit::stopStageClock(*this, StageIndex);
     };
     dead.update = [this](double) -> State* { return stateTime > 0.25 ? &outro : &dead; };
 
