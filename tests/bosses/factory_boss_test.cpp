@@ -378,6 +378,32 @@ TEST_F(FactoryBossTest, LaserSweepTurnsTheBeamsAndPuffsSmokeWhereTheyMeetTheFloo
     EXPECT_GT(floorPuffs, 0u);
 }
 
+TEST_F(FactoryBossTest, OnlyTheFiringBeamHurtsAndItReachesTheFloorWhereItsSmokeRises) {
+    FactoryBoss* boss = fighting();
+    Player* hero = play->player;
+    // Stands the hero where the left beam at angle r passes 17 px above the floor (the middle of
+    // the body box), gives it one step of its own and tells whether that step hurt it.
+    auto hurtUnderLeftBeam = [&](double r) {
+        const float floorX =
+            boss->leftLaser->getWorldX() + static_cast<float>(std::tan(r) * (kTop - kFloor));
+        hero->currentState = nullptr;
+        hero->hurtTimer = 0.0;
+        hero->x = floorX + static_cast<float>(std::tan(r) * 17.0);
+        hero->y = kFloor;
+        showOnHero(*hero, "HeroTest/Body");
+        play->health = 12;
+        hero->update(arena::kStep);
+        return play->health < 12;
+    };
+    ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge, 3.0));
+    run(0.5);
+    EXPECT_FALSE(hurtUnderLeftBeam(boss->leftLaser->rotation)) << "the charge only warns";
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 2.0));
+    run(1.0);
+    EXPECT_TRUE(hurtUnderLeftBeam(boss->leftLaser->rotation));
+    EXPECT_FALSE(hurtUnderLeftBeam(boss->leftLaser->rotation + 0.3)) << "beside the beam";
+}
+
 TEST_F(FactoryBossTest, AWallBounceInTheSweepReversesTheDriftAndShiftsItsPhase) {
     FactoryBoss* boss = fighting();
     ASSERT_TRUE(runUntilIn(*boss, boss->laser, 4.0));
