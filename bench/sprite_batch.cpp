@@ -10,18 +10,36 @@
 #include <benchmark/benchmark.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 using qel::gfx::SourceRect;
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Page faults per iteration, next to the time: a renderer that reallocates its buffers every
+// frame shows up here first.
+struct FaultCounter {
+    benchmark::State& state;
+    long start = minorFaults();
+    ~FaultCounter() {
+        state.counters["faults_per_frame"] = benchmark::Counter(
+            static_cast<double>(minorFaults() - start), benchmark::Counter::kAvgIterations);
+    }
+};
 using qel::gfx::SpriteBatch;
 
 constexpr int SpriteCount = 10000;
@@ -159,11 +177,10 @@ struct Theirs {
 Ours* ours = nullptr;
 Theirs* theirs = nullptr;
 
-void BM_OurBatch(benchmark::State& state) {
-    ours->makeCurrent();
+void drawOurs() {
     const glm::mat4 screen = glm::ortho(0.0f, float(TargetWidth), float(TargetHeight), 0.0f);
     const std::vector<Sprite>& list = sprites();
-    for (auto _ : state) {
+    {
         glBindFramebuffer(GL_FRAMEBUFFER, ours->target->framebuffer);
         glViewport(0, 0, TargetWidth, TargetHeight);
         glEnable(GL_BLEND);
@@ -177,12 +194,19 @@ void BM_OurBatch(benchmark::State& state) {
         ours->batch->end();
         glFinish();
     }
+}
+
+void BM_OurBatch(benchmark::State& state) {
+    ours->makeCurrent();
+    FaultCounter faults{state};
+    for (auto _ : state)
+        drawOurs();
     state.SetItemsProcessed(state.iterations() * SpriteCount);
 }
 
-void BM_SdlRenderCopy(benchmark::State& state) {
+void drawRenderCopy() {
     const std::vector<Sprite>& list = sprites();
-    for (auto _ : state) {
+    {
         SDL_SetRenderTarget(theirs->renderer, theirs->target);
         SDL_SetRenderDrawColor(theirs->renderer, 26, 20, 20, 255);
         SDL_RenderClear(theirs->renderer);
@@ -194,14 +218,20 @@ void BM_SdlRenderCopy(benchmark::State& state) {
         SDL_RenderFlush(theirs->renderer);
         glFinish();
     }
+}
+
+void BM_SdlRenderCopy(benchmark::State& state) {
+    FaultCounter faults{state};
+    for (auto _ : state)
+        drawRenderCopy();
     state.SetItemsProcessed(state.iterations() * SpriteCount);
 }
 
-void BM_SdlRenderGeometry(benchmark::State& state) {
+void drawRenderGeometry() {
     const std::vector<Sprite>& list = sprites();
-    std::vector<SDL_Vertex> vertices(list.size() * 4);
-    std::vector<int> indices(list.size() * 6);
-    for (auto _ : state) {
+    static std::vector<SDL_Vertex> vertices(list.size() * 4);
+    static std::vector<int> indices(list.size() * 6);
+    {
         SDL_SetRenderTarget(theirs->renderer, theirs->target);
         SDL_SetRenderDrawColor(theirs->renderer, 26, 20, 20, 255);
         SDL_RenderClear(theirs->renderer);
@@ -227,7 +257,48 @@ void BM_SdlRenderGeometry(benchmark::State& state) {
         SDL_RenderFlush(theirs->renderer);
         glFinish();
     }
+}
+
+void BM_SdlRenderGeometry(benchmark::State& state) {
+    FaultCounter faults{state};
+    for (auto _ : state)
+        drawRenderGeometry();
     state.SetItemsProcessed(state.iterations() * SpriteCount);
+}
+
+// Reads our target back as RGBA, top row first.
+std::vector<std::uint8_t> readOurs() {
+    ours->makeCurrent();
+    std::vector<std::uint8_t> rows(TargetWidth * TargetHeight * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, ours->target->framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, TargetWidth, TargetHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::vector<std::uint8_t> out(rows.size());
+    for (int y = 0; y < TargetHeight; ++y)
+        std::copy_n(&rows[(TargetHeight - 1 - y) * TargetWidth * 4], TargetWidth * 4,
+                    &out[y * TargetWidth * 4]);
+    return out;
+}
+
+std::vector<std::uint8_t> readTheirs() {
+    std::vector<std::uint8_t> out(TargetWidth * TargetHeight * 4);
+    SDL_SetRenderTarget(theirs->renderer, theirs->target);
+    SDL_RenderReadPixels(theirs->renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, out.data(),
+                         TargetWidth * 4);
+    return out;
+}
+
+// Pixels whose channels differ by more than one step (the clear colour may round either way).
+int differingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int differing = 0;
+    for (std::size_t i = 0; i < a.size(); i += 4)
+        for (std::size_t c = 0; c < 4; ++c)
+            if (std::abs(int(a[i + c]) - int(b[i + c])) > 1) {
+                ++differing;
+                break;
+            }
+    return differing;
 }
 
 // Queue + sort + vertex write, without GL: what the batch costs the processor per sprite.
@@ -279,13 +350,6 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    // The software GL driver frees its per-frame binning memory after every flush; with glibc's
-    // default trim threshold the heap then shrinks and regrows each frame, and whichever
-    // renderer's blocks happen to lie on top of the heap pays page faults for it. A high
-    // threshold takes that allocator accident out of the comparison, for both sides alike.
-    // Set QORVA_BENCH_DEFAULT_MALLOC to measure without it.
-    if (!std::getenv("QORVA_BENCH_DEFAULT_MALLOC"))
-        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
@@ -305,6 +369,20 @@ int main(int argc, char** argv) {
     ourSide.makeCurrent();
     std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
+    // Every contender must draw the same picture, or the times mean nothing.
+    drawOurs();
+    const std::vector<std::uint8_t> ourPicture = readOurs();
+    drawRenderCopy();
+    const int copyDiff = differingPixels(ourPicture, readTheirs());
+    drawRenderGeometry();
+    const int geometryDiff = differingPixels(ourPicture, readTheirs());
+    std::printf("pixels differing from SpriteBatch: RenderCopy %d, RenderGeometry %d of %d\n",
+                copyDiff, geometryDiff, TargetWidth * TargetHeight);
+    if (copyDiff != 0 || geometryDiff != 0) {
+        std::fprintf(stderr, "the renderers drew different pictures\n");
+        return 1;
+    }
+
     benchmark::RegisterBenchmark("SpriteBatch/10000", BM_OurBatch)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("SdlRenderCopy/10000", BM_SdlRenderCopy)
         ->Unit(benchmark::kMicrosecond);
@@ -322,13 +400,18 @@ int main(int argc, char** argv) {
     const auto has = [&](const char* name) { return t.count(name) != 0; };
     if (has("SpriteBatch/10000")) {
         const double batch = t["SpriteBatch/10000"];
+        double fastest = 0.0;
         for (const char* sdl : {"SdlRenderCopy/10000", "SdlRenderGeometry/10000"})
-            if (has(sdl))
-                std::printf("%s / SpriteBatch: %.2fx (goal >= 1.5x)\n", sdl, t[sdl] / batch);
+            if (has(sdl)) {
+                std::printf("%s / SpriteBatch: %.2fx\n", sdl, t[sdl] / batch);
+                fastest = fastest == 0.0 ? t[sdl] : std::min(fastest, t[sdl]);
+            }
+        if (fastest > 0.0)
+            std::printf("faster SDL path / SpriteBatch: %.2fx (goal >= 1.5x)\n", fastest / batch);
     }
     for (const char* cpu : {"BatchCpu/0", "BatchCpu/2"})
         if (has(cpu))
-            std::printf("%s: %.1f ns per sprite (goal <= 50)\n", cpu, t[cpu] / SpriteCount);
+            std::printf("%s: %.1f ns per sprite (goal <= 30)\n", cpu, t[cpu] / SpriteCount);
 
     ourSide.makeCurrent();
     ourSide.batch.reset();

@@ -51,10 +51,35 @@ void main() {
 }
 )";
 
+// The exact floor(p * 65535 / n) for p in 0..n, from a reciprocal worked out once per texture:
+// the floating-point estimate is at most one off, and one multiply on each side settles it.
+std::uint32_t scaledTexcoord(std::int64_t p, std::int64_t n, double reciprocal) {
+    const std::int64_t scaled = p * 65535;
+    auto q = static_cast<std::int64_t>(static_cast<double>(p) * reciprocal);
+    if (q * n > scaled)
+        --q;
+    else if ((q + 1) * n <= scaled)
+        ++q;
+    return static_cast<std::uint32_t>(q);
+}
+
 // A texture coordinate in 0..65535 for pixel p of a texture n pixels long. Coordinates outside
 // the texture are clamped instead of wrapping around.
-std::uint32_t texcoord(std::int64_t p, std::int64_t n) {
-    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(p * 65535 / n, 0, 65535));
+std::uint32_t texcoord(std::int64_t p, std::int64_t n, double reciprocal) {
+    if (p <= 0)
+        return 0;
+    if (p >= n)
+        return 65535;
+    return scaledTexcoord(p, n, reciprocal);
+}
+
+// Rounds half away from zero like std::round, without the library call: a float's value plus
+// one half is exact in a double, and truncating a double to an integer is one instruction.
+float roundToPixel(float value) {
+    if (!(std::fabs(value) < 8388608.0f)) // already whole, or not a number
+        return value;
+    const double d = value;
+    return static_cast<float>(static_cast<std::int64_t>(d + (d < 0.0 ? -0.5 : 0.5)));
 }
 
 // One step in from a texcoord for flipped quads, never below 0.
@@ -89,6 +114,9 @@ SpriteBatch::SpriteBatch() {
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
+    // The vertex buffer's storage is made once here and again only when a frame needs more:
+    // reallocating it per draw (orphaning) costs the software driver fresh pages every time.
+    vertexBufferQuads = MaxQuadsPerDraw;
     glBufferData(GL_ARRAY_BUFFER, VertexBufferBytes, nullptr, GL_STREAM_DRAW);
 
     // Quad q uses vertices 4q (top-left), 4q+1 (top-right), 4q+2 (bottom-left), 4q+3
@@ -151,14 +179,28 @@ void SpriteBatch::reportSkipped(const Texture2D* texture) {
                                texture->width, texture->height);
 }
 
+SpriteBatch::TexcoordScale SpriteBatch::TexcoordScale::of(int textureWidth, int textureHeight) {
+    TexcoordScale scale;
+    scale.width = textureWidth;
+    scale.height = textureHeight;
+    scale.reciprocalWidth = textureWidth > 0 ? 65535.0 / textureWidth : 0.0;
+    scale.reciprocalHeight = textureHeight > 0 ? 65535.0 / textureHeight : 0.0;
+    return scale;
+}
+
 void SpriteBatch::computeTexcoords(Item& item, int textureWidth, int textureHeight,
                                    const SourceRect* source, std::uint8_t effects) {
+    computeTexcoords(item, TexcoordScale::of(textureWidth, textureHeight), source, effects);
+}
+
+void SpriteBatch::computeTexcoords(Item& item, const TexcoordScale& scale, const SourceRect* source,
+                                   std::uint8_t effects) {
     if (source) {
-        const std::uint32_t uL = texcoord(source->x1, textureWidth);
-        const std::uint32_t uR = texcoord(source->x2, textureWidth);
+        const std::uint32_t uL = texcoord(source->x1, scale.width, scale.reciprocalWidth);
+        const std::uint32_t uR = texcoord(source->x2, scale.width, scale.reciprocalWidth);
         // The texture is stored bottom row first.
-        const std::uint32_t vT = 65535 - texcoord(source->y1, textureHeight);
-        const std::uint32_t vB = 65535 - texcoord(source->y2, textureHeight);
+        const std::uint32_t vT = 65535 - texcoord(source->y1, scale.height, scale.reciprocalHeight);
+        const std::uint32_t vB = 65535 - texcoord(source->y2, scale.height, scale.reciprocalHeight);
         item.texLeft = (effects & FlipHorizontal) ? stepIn(uR) : uL;
         item.texRight = (effects & FlipHorizontal) ? uL : uR;
         item.texTop = (effects & FlipVertical) ? stepIn(vB) : vT;
@@ -202,7 +244,13 @@ void SpriteBatch::draw(const Texture2D* texture, const DestRect& destination,
     item.skew = skew;
     item.tint = tint;
     item.color = color;
-    computeTexcoords(item, texture->width, texture->height, source, effects);
+    // Consecutive sprites mostly share a sheet: its reciprocals are worked out once per change.
+    if (texture != scaleTexture || texture->width != texcoordScale.width ||
+        texture->height != texcoordScale.height) {
+        texcoordScale = TexcoordScale::of(texture->width, texture->height);
+        scaleTexture = texture;
+    }
+    computeTexcoords(item, texcoordScale, source, effects);
     ++itemCount;
 }
 
@@ -288,8 +336,8 @@ void SpriteBatch::writeQuad(const Item& item, Vertex* vertices) {
         static_cast<std::uint16_t>(item.texBottom), static_cast<std::uint16_t>(item.texBottom)};
     for (int i = 0; i < 4; ++i) {
         Vertex& v = vertices[i];
-        v.x = std::round(item.x + cx[i]);
-        v.y = std::round(item.y + cy[i]);
+        v.x = roundToPixel(item.x + cx[i]);
+        v.y = roundToPixel(item.y + cy[i]);
         v.z = 0.0f;
         v.w = item.tint;
         v.u = us[i];
@@ -333,7 +381,8 @@ void SpriteBatch::sortByDepth(bool descending) {
     const std::uint32_t n = itemCount;
     sortKeys.resize(n);
     sortScratch.resize(n);
-    std::vector<std::uint32_t> counts(Buckets * Passes, 0);
+    sortCounts.assign(Buckets * Passes, 0);
+    std::uint32_t* counts = sortCounts.data();
     for (std::uint32_t i = 0; i < n; ++i) {
         std::uint32_t key = depthKey(items[i].depth);
         if (descending)
@@ -378,6 +427,7 @@ void SpriteBatch::end() {
         sortItems();
         glBindVertexArray(vertexArray);
         glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        uploadVertices();
         const std::size_t total = sortedItems.size();
         std::size_t start = 0;
         while (start < total) {
@@ -385,11 +435,15 @@ void SpriteBatch::end() {
             std::size_t stop = start + 1;
             while (stop < total && sortedItems[stop]->texture == texture)
                 ++stop;
-            // The buffers hold MaxQuadsPerDraw quads: a longer run goes in several draws.
+            texture->bind(0);
+            // The index buffer covers MaxQuadsPerDraw quads: a longer run goes in several draws.
             for (std::size_t chunk = start; chunk < stop; chunk += MaxQuadsPerDraw) {
                 const auto count = static_cast<std::uint32_t>(
                     std::min<std::size_t>(MaxQuadsPerDraw, stop - chunk));
-                drawRun(texture, &sortedItems[chunk], count);
+                glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(count * IndicesPerQuad),
+                                         GL_UNSIGNED_SHORT, nullptr,
+                                         static_cast<GLint>(chunk * VerticesPerQuad));
+                ++drawCalls;
             }
             start = stop;
         }
@@ -401,24 +455,27 @@ void SpriteBatch::end() {
     begun = false;
 }
 
-void SpriteBatch::drawRun(const Texture2D* texture, Item* const* run, std::uint32_t count) {
-    texture->bind(0);
-    const auto bytes = static_cast<GLsizeiptr>(count * VerticesPerQuad * sizeof(Vertex));
-    void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, bytes,
-                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
-                                        GL_MAP_INVALIDATE_BUFFER_BIT);
-    // Without fresh vertices the buffer holds nothing worth drawing.
-    if (!mapped)
-        return;
-    auto* vertices = static_cast<Vertex*>(mapped);
-    for (std::uint32_t i = 0; i < count; ++i)
-        writeQuad(*run[i], vertices + i * VerticesPerQuad);
-    // A lost mapping (GL_FALSE) leaves undefined vertices: skip the draw.
-    if (glUnmapBuffer(GL_ARRAY_BUFFER) != GL_TRUE)
-        return;
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * IndicesPerQuad), GL_UNSIGNED_SHORT,
-                   nullptr);
-    ++drawCalls;
+// Writes every sorted quad into the CPU-side array (kept between frames) and hands all of them
+// to GL in one upload; the buffer grows to the next power of two when a frame outgrows it.
+void SpriteBatch::uploadVertices() {
+    const auto quads = static_cast<std::uint32_t>(sortedItems.size());
+    if (vertexScratch.size() < std::size_t{quads} * VerticesPerQuad)
+        vertexScratch.resize(std::size_t{std::bit_ceil(quads)} * VerticesPerQuad);
+    Vertex* out = vertexScratch.data();
+    for (const Item* item : sortedItems) {
+        writeQuad(*item, out);
+        out += VerticesPerQuad;
+    }
+    if (quads > vertexBufferQuads) {
+        vertexBufferQuads = std::bit_ceil(quads);
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(std::size_t{vertexBufferQuads} * VerticesPerQuad *
+                                             sizeof(Vertex)),
+                     nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0,
+                    static_cast<GLsizeiptr>(std::size_t{quads} * VerticesPerQuad * sizeof(Vertex)),
+                    vertexScratch.data());
 }
 
 // Text ---------------------------------------------------------------------------------------

@@ -61,7 +61,7 @@ public:
     static constexpr std::uint8_t FlipHorizontal = 1;
     static constexpr std::uint8_t FlipVertical = 2;
 
-    // Quads one draw call (and the buffers) can hold; longer runs are drawn in chunks.
+    // Quads one draw call (and the index buffer) can hold; longer runs are drawn in chunks.
     static constexpr std::uint32_t MaxQuadsPerDraw = 2048;
 
     // One queued sprite.
@@ -158,6 +158,16 @@ public:
     static void computeTexcoords(Item& item, int textureWidth, int textureHeight,
                                  const SourceRect* source, std::uint8_t effects);
     static void writeQuad(const Item& item, Vertex* vertices);
+    // A texture's size with the reciprocals computeTexcoords scales by.
+    struct TexcoordScale {
+        int width = 0;
+        int height = 0;
+        double reciprocalWidth = 0.0;
+        double reciprocalHeight = 0.0;
+        static TexcoordScale of(int textureWidth, int textureHeight);
+    };
+    static void computeTexcoords(Item& item, const TexcoordScale& scale, const SourceRect* source,
+                                 std::uint8_t effects);
     // Points sortedItems at the queued items and stable-sorts them by sortMode.
     void sortItems();
 
@@ -176,7 +186,7 @@ public:
 
 private:
     void applyShader();
-    void drawRun(const Texture2D* texture, Item* const* run, std::uint32_t count);
+    void uploadVertices();
     void reportSkipped(const Texture2D* texture);
     void sortByDepth(bool descending);
 
@@ -184,6 +194,13 @@ private:
     // Scratch for the depth sort: (key << 32 | item index), reused between frames.
     std::vector<std::uint64_t> sortKeys;
     std::vector<std::uint64_t> sortScratch;
+    std::vector<std::uint32_t> sortCounts;
+    // The frame's vertices on the CPU side and the GL buffer's size, both kept between frames.
+    std::vector<Vertex> vertexScratch;
+    std::uint32_t vertexBufferQuads = 0;
+    // The texture the cached reciprocals belong to.
+    const Texture2D* scaleTexture = nullptr;
+    TexcoordScale texcoordScale;
     bool reportedSkip = false;
 };
 
