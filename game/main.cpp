@@ -1,5 +1,6 @@
 // The program's entry: log switches, the content search path, the settings, then the game.
 #include "engine/file_io.h"
+#include "engine/file_writer.h"
 #include "engine/log.h"
 #include "game/qorva.h"
 #include "game/settings.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
         // deletes the context, destroys the window and shuts SDL down.
     }
 
+    // Saves queued during play reach the disk before the write directory goes away.
+    qel::stopFileWriter();
     if (wantLogFile)
         writeLogFile();
     PHYSFS_deinit();

@@ -1,6 +1,7 @@
 #include "game/run_state.h"
 
 #include "engine/file_io.h"
+#include "engine/file_writer.h"
 #include "engine/log.h"
 
 #include <physfs.h>
@@ -139,11 +140,23 @@ bool RunState::save() const {
                                nextStage);
         return false;
     }
+    // A queued older save must not land after this one.
+    qel::flushFileWrites();
     const std::vector<unsigned char> bytes = encodeRunState(*this);
     return qel::writeFileAtomic(fileName, bytes.data(), bytes.size());
 }
 
+bool RunState::saveInBackground() const {
+    if (nextStage > stageCount) {
+        Log::instance()->write("Save error: stage index %u is out of range, not saved\n",
+                               nextStage);
+        return false;
+    }
+    return qel::queueFileWrite(fileName, encodeRunState(*this));
+}
+
 std::optional<RunState> RunState::load() {
+    qel::flushFileWrites();
     if (!PHYSFS_exists(fileName)) {
         return std::nullopt;
     }
@@ -155,10 +168,16 @@ std::optional<RunState> RunState::load() {
 }
 
 bool RunState::saveExists() {
+    qel::flushFileWrites();
     return PHYSFS_exists(fileName) != 0;
 }
 
+void RunState::deleteSaveInBackground() {
+    qel::queueFileDelete(fileName);
+}
+
 bool RunState::deleteSave() {
+    qel::flushFileWrites();
     if (!PHYSFS_exists(fileName)) {
         return true;
     }

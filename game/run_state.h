@@ -28,6 +28,9 @@ struct RunState {
     // Writes the save file (atomically). False, with the previous file kept, when it cannot be
     // written or when nextStage is above 7.
     bool save() const;
+    // The same without waiting for the disk: the write is queued for the background writer.
+    // False only when nextStage is above 7.
+    bool saveInBackground() const;
 
     // Reads the save file. Empty (and logged when the file is present but damaged) when there is
     // no usable save. The result has `continued` false.
@@ -36,6 +39,8 @@ struct RunState {
     static bool saveExists();
     // Deletes the save file; true when it is gone afterwards.
     static bool deleteSave();
+    // Queues the deletion behind any queued save; load and saveExists wait for it.
+    static void deleteSaveInBackground();
 };
 
 // The bytes of the save file for a run; empty when nextStage is above 7.

@@ -2,6 +2,7 @@
 
 #include "engine/audio.h"
 #include "engine/file_io.h"
+#include "engine/file_writer.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "game/l10n.h"
@@ -417,6 +418,7 @@ void Settings::save() {
 // Progress record
 
 void Settings::loadProgress() {
+    qel::flushFileWrites();
     PHYSFS_File* file = PHYSFS_openRead("misc");
     if (!file) {
         progress.clear();
@@ -436,5 +438,12 @@ void Settings::loadProgress() {
 
 void Settings::saveProgress() {
     progress.seal();
+    // A queued older record must not land after this one.
+    qel::flushFileWrites();
     qel::writeFileAtomic("misc", progress.bytes, sizeof progress.bytes);
+}
+
+void Settings::saveProgressInBackground() {
+    progress.seal();
+    qel::queueFileWrite("misc", {progress.bytes, progress.bytes + sizeof progress.bytes});
 }

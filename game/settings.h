@@ -39,6 +39,8 @@ public:
     void loadProgress();
     // Seals the check byte and writes "misc".
     void saveProgress();
+    // The same without waiting for the disk (for play): queued for the background writer.
+    void saveProgressInBackground();
 
     // The objects that hold the volumes and the language. Either may be null: their keys are
     // then not written, and read but ignored.

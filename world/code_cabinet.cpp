@@ -161,7 +161,7 @@ State* CodeCab::updateEngaged(double) {
     if (!flags.has(ProgressFlag::ClassicSkin) && matchesClassicCode(input)) {
         props::playEffect("stinger");
         flags.set(ProgressFlag::ClassicSkin);
-        Settings::instance()->saveProgress();
+        Settings::instance()->saveProgressInBackground();
         playAnimation("Activate");
     }
     if (flags.has(ProgressFlag::StageSelect))
@@ -169,7 +169,7 @@ State* CodeCab::updateEngaged(double) {
     if (matchesStageSelectCode(input)) {
         props::playEffect("medalmax");
         flags.set(ProgressFlag::StageSelect);
-        Settings::instance()->saveProgress();
+        Settings::instance()->saveProgressInBackground();
         playAnimation("Activate");
     }
     return &states[Engaged];

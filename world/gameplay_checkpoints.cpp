@@ -140,7 +140,7 @@ void GameplayScene::finishStage() {
     RunState* run = gameInstance ? gameInstance->runState.get() : nullptr;
     if (run) {
         run->nextStage = static_cast<std::uint32_t>(next);
-        run->save();
+        run->saveInBackground();
     }
     const std::int32_t skin = player ? player->skin : Settings::instance()->skin;
     auto interstitial = std::make_shared<InterstitialScene>(next, skin);
@@ -175,7 +175,7 @@ void GameplayScene::completeGame() {
         if (stack)
             replaceStack(*stack, {recap, postCredits, credits});
         if (unlockedNow)
-            settings->saveProgress();
+            settings->saveProgressInBackground();
     } else {
         progress.set(ProgressFlag::MusicTest);
         auto credits = std::make_shared<CreditsScene>();
@@ -184,9 +184,9 @@ void GameplayScene::completeGame() {
         auto recap = std::make_shared<RecapScene>();
         if (stack)
             replaceStack(*stack, {recap, postCredits, alert, credits});
-        settings->saveProgress();
+        settings->saveProgressInBackground();
     }
-    RunState::deleteSave();
+    RunState::deleteSaveInBackground();
 }
 
 void GameplayScene::refreshHudLabels() {

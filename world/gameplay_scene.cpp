@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "frontend/pause_scenes.h"
 #include "game/qorva.h"
+#include "game/qorva_logic.h"
 #include "game/settings.h"
 #include "hero/hero_figures.h"
 #include "hero/player.h"
@@ -149,6 +150,13 @@ void GameplayScene::load() {
         spawnMapEntities(map);
     });
     gameInstance->content.purgeUnused();
+    // Sounds of checkpoints, deaths, hits and unlocks are decoded now, not on the step that first
+    // plays them.
+    if (gameInstance->audio)
+        for (const char* effect :
+             {"checkpoint", "death-scream3", "hurt1", "zap", "lock", "unlock", "pickup1", "pickup2",
+              "stinger", "explosion-medium", "explosion-small"})
+            gameInstance->audio->getSound(soundPath(effect));
 
     Tilemap* map = tilemap.get();
     Tilemap::Layer* triggers = map ? map->findLayer("Triggers") : nullptr;

@@ -276,13 +276,13 @@ void GameplayScene::codeTrigger() {
     if (!hasFlag(ProgressFlag::ClassicSkin) && matchesClassicCode()) {
         playEffect("stinger");
         settings->progress.set(ProgressFlag::ClassicSkin);
-        settings->saveProgress();
+        settings->saveProgressInBackground();
     }
     if (!hasFlag(ProgressFlag::StageSelect) &&
         gameplay::hiddenSequenceMatches(Input::instance().players[currentPlayer])) {
         playEffect("pickup2");
         settings->progress.set(ProgressFlag::StageSelect);
-        settings->saveProgress();
+        settings->saveProgressInBackground();
     }
 }
 
@@ -404,7 +404,7 @@ void GameplayScene::checkpointTrigger(const Tilemap::MapObject& trigger) {
     setArenaLock(trigger.getBool("lock", false), false);
     checkpointIndex = index;
     if (gameInstance && gameInstance->runState)
-        gameInstance->runState->save();
+        gameInstance->runState->saveInBackground();
     for (const auto& [postIndex, post] : checkpoints)
         if (post && post->sprite)
             post->sprite->play("Payphone/Off", 0.0);

@@ -1,6 +1,7 @@
 #include "tests/support/fs_fixture.h"
 
 #include "engine/file_io.h"
+#include "engine/file_writer.h"
 #include "engine/log.h"
 
 #include <physfs.h>
@@ -31,6 +32,8 @@ void FsTest::SetUp() {
 }
 
 void FsTest::TearDown() {
+    // Saves a test queued land in its own folder, never in the next test's.
+    qel::stopFileWriter();
     if (PHYSFS_isInit())
         PHYSFS_deinit();
     if (!dataHome.empty()) {
