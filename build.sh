@@ -46,7 +46,25 @@ bench)
     install_missing
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQORVA_TESTS=OFF -DQORVA_BENCH=ON
     cmake --build build-bench -j "$jobs"
-    for b in build-bench/bench/bench_*; do [ -x "$b" ] && (cd build-bench && "../$b"); done
+    # The GL benchmarks need a display: start a virtual one when there is none.
+    if [ -z "${DISPLAY:-}" ]; then
+        exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" bench-run
+    fi
+    exec "$0" bench-run
+    ;;
+bench-run)
+    # Every benchmark runs even when one fails; the failures are listed at the end.
+    export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+    failed=()
+    for b in build-bench/bench/bench_*; do
+        [ -x "$b" ] || continue
+        echo "=== $(basename "$b")"
+        (cd build-bench && "../$b") || failed+=("$(basename "$b")")
+    done
+    if [ ${#failed[@]} -ne 0 ]; then
+        echo "Failed: ${failed[*]}" >&2
+        exit 1
+    fi
     ;;
 *)
     echo "usage: $0 run|test|bench" >&2

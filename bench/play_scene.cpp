@@ -1,0 +1,212 @@
+// The real play scene on every generated stage: the stage loaded into GameplayScene with the hero
+// at its first checkpoint and at its last (the boss arena), then 1,000 fixed steps with the hero
+// walking right and jumping now and then; the median and the worst step. Then the event steps:
+// crossing the next checkpoint (save and sound), dying and the steps through the respawn, and the
+// stage end (save and hand-over). Needs a display for the GL context (xvfb-run -a).
+#include "engine/audio.h"
+#include "engine/file_io.h"
+#include "engine/file_writer.h"
+#include "engine/gfx/sprite_batch.h"
+#include "engine/input.h"
+#include "game/qorva.h"
+#include "game/run_state.h"
+#include "game/settings.h"
+#include "hero/player.h"
+#include "world/gameplay_scene.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <physfs.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr double Step = 1.0 / 60.0;
+constexpr int Steps = 1000;
+constexpr double GoalMedianMs = 0.05;
+constexpr double GoalWorstMs = 2.0;
+
+double millisecondsOf(const std::function<void()>& work) {
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+        .count();
+}
+
+struct Figures {
+    double median = 0.0;
+    double worst = 0.0;
+};
+
+Figures figuresOf(std::vector<double> times) {
+    if (times.empty())
+        return {};
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.back()};
+}
+
+void holdKeys(std::uint64_t mask) {
+    PlayerInput& input = Input::instance().players[currentPlayer];
+    input.previous = input.current;
+    input.current = mask;
+}
+
+// A fresh game object as the play scene expects it: batch, audio without a device, texts, run.
+std::unique_ptr<QORVA> makeGame() {
+    auto game = std::make_unique<QORVA>(640, 360, false);
+    game->spriteBatch = std::make_unique<qel::gfx::SpriteBatch>();
+    game->audio = std::make_unique<AudioSystem>();
+    game->l10n = game->content.get<L10N>("L10N - QORVA.csv");
+    game->font = game->content.get<qel::Font>("font/jackey.fnt");
+    game->runState = std::make_unique<RunState>();
+    return game;
+}
+
+int lastCheckpoint(GameplayScene& scene) {
+    int last = 1;
+    for (int i = 2; i < 64; ++i)
+        if (scene.findCheckpointTrigger(i))
+            last = i;
+    return last;
+}
+
+// 1,000 steps walking right from the checkpoint; jumps every second.
+Figures walk(const std::string& stage, int checkpoint, int* checkpoints) {
+    auto game = makeGame();
+    auto scene = std::make_shared<GameplayScene>(checkpoint, stage);
+    game->sceneManager.pushScene(scene);
+    if (checkpoints)
+        *checkpoints = lastCheckpoint(*scene);
+    std::vector<double> times;
+    times.reserve(Steps);
+    for (int i = 0; i < Steps; ++i) {
+        std::uint64_t keys = actionMask(InputAction::Right);
+        if (i % 60 < 12)
+            keys |= actionMask(InputAction::Jump);
+        holdKeys(keys);
+        times.push_back(millisecondsOf([&] { scene->update(Step, false, false); }));
+    }
+    holdKeys(0);
+    game->sceneManager.clear();
+    return figuresOf(std::move(times));
+}
+
+struct Events {
+    double checkpoint = -1.0;
+    double death = -1.0;
+    Figures respawn;
+    double stageEnd = -1.0;
+};
+
+// The event steps on a scene started at the first checkpoint.
+Events events(const std::string& stage) {
+    Events out;
+    auto game = makeGame();
+    auto scene = std::make_shared<GameplayScene>(1, stage);
+    game->sceneManager.pushScene(scene);
+    holdKeys(0);
+    for (int i = 0; i < 30; ++i)
+        scene->update(Step, false, false);
+    if (!scene->player)
+        return out;
+
+    // The hero steps into the next checkpoint's trigger.
+    if (const Tilemap::MapObject* next = scene->findCheckpointTrigger(2)) {
+        scene->player->prevX = static_cast<float>(next->x) - 4.0f;
+        scene->player->prevY = static_cast<float>(next->y + next->height / 2);
+        scene->player->x = static_cast<float>(next->x + next->width / 2);
+        scene->player->y = static_cast<float>(next->y + next->height / 2);
+        out.checkpoint = millisecondsOf([&] { scene->update(Step, false, false); });
+    }
+
+    // The hero dies; then every step through the wipe and the respawn.
+    out.death = millisecondsOf([&] {
+        scene->player->setState(scene->player->state(Player::Dying));
+        scene->update(Step, false, false);
+    });
+    std::vector<double> after;
+    for (int i = 0; i < 600; ++i)
+        after.push_back(millisecondsOf([&] { scene->update(Step, false, false); }));
+    out.respawn = figuresOf(std::move(after));
+
+    out.stageEnd = millisecondsOf([&] { scene->finishStage(); });
+    game->sceneManager.clear();
+    return out;
+}
+
+} // namespace
+
+int main() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_Window* window =
+        SDL_CreateWindow("play", 0, 0, 640, 360, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    glewExperimental = GL_TRUE;
+    if (!context || glewInit() != GLEW_OK) {
+        std::fprintf(stderr, "no GL 3.2 core context: %s\n", SDL_GetError());
+        return 1;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("qorva-play-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    PHYSFS_init("qorva-bench");
+    PHYSFS_setWriteDir(home.c_str());
+    qel::mountGameContent(QORVA_CONTENT_DIR);
+    Input::instance().setDefaultBindings();
+
+    bool met = true;
+    std::printf("%-8s %-16s %10s %10s\n", "stage", "steps", "median ms", "worst ms");
+    for (const char* stage :
+         {"intro", "rooftop", "club", "sewer", "factory", "mansion", "office"}) {
+        int checkpoints = 1;
+        const Figures start = walk(stage, 1, &checkpoints);
+        const Figures arena = walk(stage, checkpoints, nullptr);
+        const Events event = events(stage);
+        const auto row = [&](const char* what, Figures f) {
+            std::printf("%-8s %-16s %10.4f %10.3f\n", stage, what, f.median, f.worst);
+            met = met && f.median <= GoalMedianMs && f.worst <= GoalWorstMs;
+        };
+        const auto single = [&](const char* what, double ms) {
+            if (ms < 0.0)
+                return;
+            std::printf("%-8s %-16s %10s %10.3f\n", stage, what, "", ms);
+            met = met && ms <= GoalWorstMs;
+        };
+        row("walk from start", start);
+        row(("walk from cp " + std::to_string(checkpoints)).c_str(), arena);
+        single("checkpoint", event.checkpoint);
+        single("death", event.death);
+        row("wipe+respawn", event.respawn);
+        single("stage end", event.stageEnd);
+    }
+    std::printf("goal: median <= %.2f ms, worst <= %.1f ms on every row: %s\n", GoalMedianMs,
+                GoalWorstMs, met ? "met" : "NOT met");
+
+    qel::stopFileWriter();
+    PHYSFS_deinit();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
