@@ -97,6 +97,9 @@ Figures walk(const std::string& stage, int checkpoint, int* checkpoints) {
         times.push_back(millisecondsOf([&] { scene->update(Step, false, false); }));
     }
     holdKeys(0);
+    if (std::getenv("QORVA_BENCH_TRACE") && scene->player)
+        std::fprintf(stderr, "%s from %d: hero at %.0f,%.0f, %zu entities\n", stage.c_str(),
+                     checkpoint, scene->player->x, scene->player->y, scene->entities.size());
     game->sceneManager.clear();
     return figuresOf(std::move(times));
 }

@@ -143,7 +143,9 @@ void GameplayScene::finishStage() {
         run->saveInBackground();
     }
     const std::int32_t skin = player ? player->skin : Settings::instance()->skin;
-    auto interstitial = std::make_shared<InterstitialScene>(next, skin);
+    auto interstitial = preparedInterstitial && preparedStage == next && preparedSkin == skin
+                            ? std::move(preparedInterstitial)
+                            : std::make_shared<InterstitialScene>(next, skin);
     qel::SceneManager* stack = manager        ? manager
                                : gameInstance ? &gameInstance->sceneManager
                                               : nullptr;

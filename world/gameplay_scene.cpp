@@ -5,6 +5,7 @@
 #include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "frontend/interstitial_scene.h"
 #include "frontend/pause_scenes.h"
 #include "game/qorva.h"
 #include "game/qorva_logic.h"
@@ -190,7 +191,21 @@ void GameplayScene::load() {
                                mapName.c_str(), checkpointIndex);
 
     activateCheckpointGraphic(checkpointIndex);
+    prepareInterstitial();
     Log::instance()->write("GameplayScene initialized\n");
+}
+
+// The between-stage scene reads its shaders, pictures, map and music when it is made: made here,
+// that work is done with the stage's loading and not on the step that ends the stage.
+void GameplayScene::prepareInterstitial() {
+    preparedInterstitial.reset();
+    if (!exitTrigger || !gameInstance)
+        return;
+    preparedStage = exitTrigger->getInt("stage_index", 0) + 1;
+    preparedSkin = player ? player->skin : Settings::instance()->skin;
+    preparedInterstitial = std::make_shared<InterstitialScene>(preparedStage, preparedSkin);
+    if (gameInstance->audio)
+        gameInstance->audio->getSound(preparedInterstitial->musicPath());
 }
 
 void GameplayScene::onShown() {

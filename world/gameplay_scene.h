@@ -30,6 +30,8 @@ class Checkpoint;
 class Door;
 class Player;
 
+class InterstitialScene;
+
 class GameplayScene : public EntityScene {
 public:
     // The view the camera and the activation window work with.
@@ -171,6 +173,10 @@ public:
     bool endingFade = false; // set by the final boss
     double sequenceTime = 0.0;
     Tilemap::MapObject* exitTrigger = nullptr;
+    // The between-stage scene for the exit, made with the stage (for that stage and skin).
+    std::shared_ptr<InterstitialScene> preparedInterstitial;
+    std::int32_t preparedStage = 0;
+    std::int32_t preparedSkin = 0;
     BikeDummy* bikeDummy = nullptr;
     std::int32_t musicPriority = 0;
     std::unique_ptr<SoundInstance> music;
@@ -181,6 +187,7 @@ public:
     double hitStopScale = 0.0;
 
 private:
+    void prepareInterstitial();
     // The steps of update, in their order.
     void updateFallOut();
     void updateExit();
