@@ -6,6 +6,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -63,6 +64,10 @@ void fitWindowToDesktop(int& width, int& height, int desktopWidth, int desktopHe
         width /= 2;
         height /= 2;
     }
+    // A side that halving could not bring down (the other reached one pixel first) is cut to
+    // the desktop: a window larger than the display fails to open at every start.
+    width = std::min(width, desktopWidth);
+    height = std::min(height, desktopHeight);
 }
 
 void forEachCodePoint(const char* text, const std::function<void(int)>& deliver) {
