@@ -210,7 +210,22 @@ bool Game::init() {
     controllerRemovedCallbacks.push_back([&input](int id) { input.onControllerRemoved(id); });
 
     loadContent();
+    if (!startError.empty()) {
+        Log::instance()->write("Start error: %s\n", startError.c_str());
+        return false;
+    }
     return true;
+}
+
+void Game::abortWithError(const std::string& reason) {
+    Log::instance()->write("Fatal error: %s\n", reason.c_str());
+    const std::string message = "The game cannot go on.\n\n" + reason;
+    if (showError)
+        showError(message);
+    else
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), window);
+    exitStatus = 1;
+    quit = true;
 }
 
 void Game::run() {
