@@ -248,23 +248,23 @@ std::vector<float> renderPiece(const Kit& kit, char piece, std::uint32_t seed) {
         break;
     case 'o':
         seconds = 0.45f;
-        level = 0.32f;
+        level = 0.25f;
         break;
     case 'c':
         seconds = 1.8f;
-        level = 0.38f;
+        level = 0.3f;
         break;
     case 'r':
         seconds = 0.9f;
-        level = 0.28f;
+        level = 0.22f;
         break;
     case 'h':
         seconds = kit.hatDecay * 5.0f + 0.01f;
-        level = 0.3f;
+        level = 0.22f;
         break;
     case 'z':
         seconds = 0.12f;
-        level = 0.22f;
+        level = 0.18f;
         break;
     case 'n':
         seconds = 0.06f;
@@ -382,7 +382,8 @@ std::vector<float> renderPiece(const Kit& kit, char piece, std::uint32_t seed) {
     float peak = 0;
     for (float v : out)
         peak = std::max(peak, std::fabs(v));
-    const float scale = peak > 0 ? level * kit.gain / peak : 0.0f;
+    // Half scale: a full kit under a few melodic voices, not over them.
+    const float scale = peak > 0 ? 0.5f * level * kit.gain / peak : 0.0f;
     const std::size_t n = out.size();
     for (std::size_t i = 0; i < n; ++i)
         out[i] *= scale * std::min(1.0f, static_cast<float>(n - i) / 64.0f);
