@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,8 +34,11 @@ const Track kTracks[] = {
 
 std::unique_ptr<Sound> load(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    std::error_code ec;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(fs::file_size(path, ec)));
+    if (ec ||
+        !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        bytes.clear();
     auto sound = std::make_unique<Sound>(nullptr, path.string());
     sound->loadWavBytes(std::move(bytes));
     return sound;
