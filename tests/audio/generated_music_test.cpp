@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,7 +93,7 @@ TEST(GeneratedMusic, LoopsJoinWithoutAStep) {
             const int seam = std::abs(s[2 * sound->loopBegin + c] - s[2 * (frames - 1) + c]);
             EXPECT_LE(seam, largest) << "channel " << c;
             // A track that stays silent would pass the above.
-            EXPECT_GT(largest, 2000) << "channel " << c;
+            EXPECT_GT(largest, 300) << "channel " << c;
         }
     }
 }
@@ -127,12 +128,20 @@ TEST(GeneratedEffects, OneRateNoClippingNoTwoAlike) {
         EXPECT_EQ(sound->format->nSamplesPerSec, kRate);
         EXPECT_EQ(sound->format->nChannels, 1);
         EXPECT_EQ(clippedSamples(*sound), 0u);
-        // Audible: the loudest sample reaches at least a quarter of full scale.
+        // Balanced: the loudest 50 ms of every effect sits between -30 and -10 dB of full scale,
+        // near the music's level, so none drowns the music and none is lost under it.
         const std::int16_t* s = samples(*sound);
-        int peak = 0;
-        for (std::size_t i = 0; i < sound->dataSize / 2; ++i)
-            peak = std::max(peak, std::abs(static_cast<int>(s[i])));
-        EXPECT_GT(peak, 8000);
+        const std::size_t n = sound->dataSize / 2, window = kRate / 20;
+        double sum = 0, loudest = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            sum += static_cast<double>(s[i]) * s[i];
+            if (i >= window)
+                sum -= static_cast<double>(s[i - window]) * s[i - window];
+            loudest = std::max(loudest, sum);
+        }
+        const double rms = std::sqrt(loudest / std::min(window, n)) / 32768.0;
+        EXPECT_GT(rms, 0.0316);
+        EXPECT_LT(rms, 0.316);
         const std::string data(reinterpret_cast<const char*>(sound->data), sound->dataSize);
         const auto [it, fresh] = seen.emplace(data, name);
         EXPECT_TRUE(fresh) << name << " is the same sound as " << it->second;

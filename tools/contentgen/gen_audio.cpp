@@ -83,8 +83,13 @@ std::vector<std::uint8_t> wavFile(const std::vector<std::int16_t>& pcm, std::uin
     }
     putId(out, "data");
     put32(out, dataBytes);
-    for (std::int16_t s : pcm)
-        put16(out, static_cast<std::uint16_t>(s));
+    const std::size_t at = out.size();
+    out.resize(at + dataBytes);
+    for (std::size_t i = 0; i < pcm.size(); ++i) {
+        const auto v = static_cast<std::uint16_t>(pcm[i]);
+        out[at + 2 * i] = static_cast<std::uint8_t>(v);
+        out[at + 2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
     return out;
 }
 
@@ -285,8 +290,9 @@ bool generateEffects(const Context& ctx) {
 // Bump when the synthesiser's sound changes: cached tracks of the old one are then ignored.
 constexpr const char* kSynthVersion = "synth-1";
 
-// Rendering is the slow part of a clean build, so each track is kept in the build folder under
-// the hash of its text; an unchanged track is copied, not rendered again.
+// Rendering is the slow part of the generator, so a track is rendered only when its text (or the
+// synthesiser) changed: a stamp in the build folder keeps the hash of the text its file was
+// rendered from.
 bool generateMusic(const Context& ctx) {
     const std::filesystem::path source = ctx.assets / "audio" / "music.txt";
     std::string text, error;
@@ -297,9 +303,9 @@ bool generateMusic(const Context& ctx) {
         fail(source.string() + ": " + error);
         return false;
     }
-    const std::filesystem::path cache = ctx.out.parent_path() / "content-cache" / "music";
+    const std::filesystem::path stamps = ctx.out.parent_path() / "content-cache" / "music";
     std::error_code ec;
-    std::filesystem::create_directories(cache, ec);
+    std::filesystem::create_directories(stamps, ec);
     std::set<std::string> seen;
     bool ok = true;
     for (const SongSource& song : songs) {
@@ -311,27 +317,25 @@ bool generateMusic(const Context& ctx) {
         char key[17];
         std::snprintf(key, sizeof key, "%016llx",
                       static_cast<unsigned long long>(hash64(kSynthVersion + song.text)));
-        const std::filesystem::path cached = cache / (song.name + "-" + key + ".wav");
-        std::string bytes;
-        if (!std::filesystem::exists(cached, ec) || !readSource(cached, bytes) || bytes.empty()) {
-            RenderedSong rendered;
-            if (!renderSong(song, rendered, error)) {
-                fail(source.string() + ": track " + song.name + ": " + error);
-                ok = false;
-                continue;
-            }
-            const std::vector<std::uint8_t> wav =
-                wavFile(rendered.pcm, 2, rendered.loopBegin, rendered.loopEnd);
-            bytes.assign(wav.begin(), wav.end());
-            // A failed cache write only costs the next build a render.
-            const std::filesystem::path tmp = cached.string() + ".tmp";
-            {
-                std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
-                file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            }
-            std::filesystem::rename(tmp, cached, ec);
+        const std::string relative = "music/" + song.name + ".wav";
+        const std::filesystem::path stamp = stamps / (song.name + ".hash");
+        std::string stamped;
+        if (std::filesystem::file_size(ctx.out / relative, ec) > 0 && !ec &&
+            std::filesystem::exists(stamp, ec) && readSource(stamp, stamped) && stamped == key)
+            continue;
+        RenderedSong rendered;
+        if (!renderSong(song, rendered, error)) {
+            fail(source.string() + ": track " + song.name + ": " + error);
+            ok = false;
+            continue;
         }
-        ok = writeOutput(ctx, "music/" + song.name + ".wav", bytes) && ok;
+        if (!writeOutput(ctx, relative,
+                         wavFile(rendered.pcm, 2, rendered.loopBegin, rendered.loopEnd))) {
+            ok = false;
+            continue;
+        }
+        // A stamp that fails to land only costs the next run a render.
+        std::ofstream(stamp, std::ios::binary | std::ios::trunc) << key;
     }
     return ok;
 }

@@ -48,6 +48,7 @@ struct Song {
     synth::Kit kit;
     float reverbLevel = 0.25f, reverbSize = 0.5f, reverbDamp = 0.5f;
     float echoSixteenths = 0, echoFeedback = 0.3f, echoLevel = 0.5f;
+    float lowpass = 0;
     std::map<std::string, Instrument> instruments;
     std::map<std::string, std::map<char, std::string>> patterns;
     std::map<std::string, Section> sections;
@@ -278,6 +279,10 @@ bool parseSong(const SongSource& source, Song& song, std::string& error) {
         float v = 0, vs[3] = {0, 0, 0};
         if (key == "track") {
             continue;
+        } else if (key == "lowpass") {
+            if (w.size() != 2 || !number(w[1], v) || v < 50)
+                return fail("bad lowpass");
+            song.lowpass = v;
         } else if (key == "tempo" || key == "beats" || key == "swing") {
             if (w.size() != 2 || !number(w[1], v) || v <= 0)
                 return fail("bad " + key);
@@ -713,7 +718,9 @@ bool renderSong(const SongSource& source, RenderedSong& out, std::string& error)
     const std::size_t loopFrames = static_cast<std::size_t>(std::lround(loopSeconds * kRate));
     const std::size_t secondPass =
         static_cast<std::size_t>(std::lround((introSeconds + loopSeconds) * kRate));
-    synth::Bus bus(secondPass + loopFrames);
+    // One bus for every track of a run: its memory is reused.
+    static synth::Bus bus;
+    bus.reset(secondPass + loopFrames);
 
     Arranger arranger(song, bus, hashText(source.name));
     double at = 0;
@@ -733,44 +740,12 @@ bool renderSong(const SongSource& source, RenderedSong& out, std::string& error)
                          song.echoLevel);
     if (song.reverbLevel > 0)
         synth::applyReverb(bus, song.reverbSize, song.reverbDamp, song.reverbLevel);
+    if (song.lowpass > 0)
+        synth::applyLowpass(bus, song.lowpass);
 
-    // The intro, then the second pass of the loop; the intro's last moments cross-fade into the
-    // end of the first pass so the step into the loop is as smooth as the loop's own jump.
-    const std::size_t total = introFrames + loopFrames;
-    std::vector<float> mixed(total * 2);
-    const std::size_t fade = std::min<std::size_t>(introFrames, kRate / 40);
-    for (std::size_t i = 0; i < total; ++i) {
-        std::size_t from = i < introFrames ? i : secondPass + (i - introFrames);
-        float l = bus.left[from], r = bus.right[from];
-        if (i < introFrames && i + fade >= introFrames) {
-            const float w = static_cast<float>(i + fade - introFrames + 1) / (fade + 1);
-            const std::size_t other = secondPass - (introFrames - i);
-            l = l * (1 - w) + bus.left[other] * w;
-            r = r * (1 - w) + bus.right[other] * w;
-        }
-        mixed[2 * i] = l;
-        mixed[2 * i + 1] = r;
-    }
-    // Loudness to a common level, peaks into a soft knee that never reaches full scale.
-    double sum = 0;
-    float peak = 0;
-    for (float v : mixed) {
-        sum += static_cast<double>(v) * v;
-        peak = std::max(peak, std::fabs(v));
-    }
-    const double rms = std::sqrt(sum / std::max<std::size_t>(1, mixed.size()));
-    const float gain =
-        rms > 0 ? static_cast<float>(std::min(0.16 / rms, 1.1 / std::max(peak, 1e-6f))) : 0.0f;
-    out.pcm.resize(mixed.size());
-    for (std::size_t i = 0; i < mixed.size(); ++i) {
-        float v = mixed[i] * gain;
-        const float a = std::fabs(v);
-        if (a > 0.6f)
-            v = std::copysign(0.6f + 0.38f * std::tanh((a - 0.6f) / 0.38f), v);
-        out.pcm[i] = static_cast<std::int16_t>(std::lround(v * 32767.0f));
-    }
+    out.pcm = synth::masterLoop(bus, introFrames, secondPass, loopFrames);
     out.loopBegin = static_cast<std::uint32_t>(introFrames);
-    out.loopEnd = static_cast<std::uint32_t>(total);
+    out.loopEnd = static_cast<std::uint32_t>(introFrames + loopFrames);
     return true;
 }
 

@@ -115,6 +115,13 @@ inline void panGains(float pan, float& l, float& r) {
 
 } // namespace
 
+Bus::Bus(std::size_t frames) : left(frames), right(frames), reverbSend(frames), echoSend(frames) {}
+
+void Bus::reset(std::size_t frames) {
+    for (std::vector<float>* v : {&left, &right, &reverbSend, &echoSend})
+        v->assign(frames, 0.0f);
+}
+
 void renderNote(Bus& bus, const Patch& p, const Note& n, std::uint32_t seed) {
     const std::size_t frames = bus.frames();
     const std::size_t first = static_cast<std::size_t>(std::max(0.0, n.start) * kRate);
@@ -481,6 +488,55 @@ void applyReverb(Bus& bus, float size, float damp, float level) {
         bus.left[i] += out[0] * level;
         bus.right[i] += out[1] * level;
     }
+}
+
+void applyLowpass(Bus& bus, float cutoff) {
+    Svf left, right;
+    left.set(cutoff, 0.2f);
+    right.set(cutoff, 0.2f);
+    for (std::size_t i = 0; i < bus.frames(); ++i) {
+        bus.left[i] = left.low(bus.left[i]);
+        bus.right[i] = right.low(bus.right[i]);
+    }
+}
+
+std::vector<std::int16_t> masterLoop(const Bus& bus, std::size_t introFrames,
+                                     std::size_t secondPass, std::size_t loopFrames) {
+    const std::size_t total = introFrames + loopFrames;
+    if (secondPass + loopFrames > bus.frames() || introFrames > secondPass)
+        return {};
+    std::vector<float> mixed(total * 2);
+    const std::size_t fade = std::min<std::size_t>(introFrames, kRate / 40);
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::size_t from = i < introFrames ? i : secondPass + (i - introFrames);
+        float l = bus.left[from], r = bus.right[from];
+        if (i < introFrames && i + fade >= introFrames) {
+            const float w = static_cast<float>(i + fade - introFrames + 1) / (fade + 1);
+            const std::size_t other = secondPass - (introFrames - i);
+            l = l * (1 - w) + bus.left[other] * w;
+            r = r * (1 - w) + bus.right[other] * w;
+        }
+        mixed[2 * i] = l;
+        mixed[2 * i + 1] = r;
+    }
+    double sum = 0;
+    float peak = 0;
+    for (float v : mixed) {
+        sum += static_cast<double>(v) * v;
+        peak = std::max(peak, std::fabs(v));
+    }
+    const double rms = std::sqrt(sum / std::max<std::size_t>(1, mixed.size()));
+    const float gain =
+        rms > 0 ? static_cast<float>(std::min(0.16 / rms, 1.1 / std::max(peak, 1e-6f))) : 0.0f;
+    std::vector<std::int16_t> pcm(mixed.size());
+    for (std::size_t i = 0; i < mixed.size(); ++i) {
+        float v = mixed[i] * gain;
+        const float a = std::fabs(v);
+        if (a > 0.6f)
+            v = std::copysign(0.6f + 0.38f * std::tanh((a - 0.6f) / 0.38f), v);
+        pcm[i] = static_cast<std::int16_t>(std::lround(v * 32767.0f));
+    }
+    return pcm;
 }
 
 void renderLayer(std::vector<float>& mix, const Layer& layer, std::uint32_t seed) {

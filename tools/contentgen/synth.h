@@ -50,8 +50,9 @@ struct Note {
 // A stereo mix with two effect sends.
 struct Bus {
     std::vector<float> left, right, reverbSend, echoSend;
-    explicit Bus(std::size_t frames)
-        : left(frames), right(frames), reverbSend(frames), echoSend(frames) {}
+    explicit Bus(std::size_t frames = 0);
+    // Silence of the given length, keeping the memory already held (fresh pages are slow).
+    void reset(std::size_t frames);
     std::size_t frames() const { return left.size(); }
 };
 
@@ -73,6 +74,15 @@ void mixPiece(Bus& bus, const std::vector<float>& sample, double at, float pan, 
 // Stereo echo (ping-pong) and reverb, each reading its send and adding into the mix.
 void applyEcho(Bus& bus, double seconds, float feedback, float level);
 void applyReverb(Bus& bus, float size, float damp, float level);
+// Low-passes the whole mix (music heard through a wall).
+void applyLowpass(Bus& bus, float cutoff);
+
+// The finished track: frames [0, introFrames) of the bus, then the loop's second pass from
+// secondPass on, for loopFrames. The intro's last moments cross-fade into the end of the first
+// pass, so the step into the loop is as smooth as the loop's own jump. The mix is brought to a
+// common loudness and its peaks through a soft knee that never reaches full scale.
+std::vector<std::int16_t> masterLoop(const Bus& bus, std::size_t introFrames,
+                                     std::size_t secondPass, std::size_t loopFrames);
 
 // Effects renderer: one layer of an effect recipe.
 struct Layer {
