@@ -418,13 +418,20 @@ struct Arranger {
 
     std::uint32_t nextSeed() { return seed = seed * 1664525u + 1013904223u; }
 
-    // Step times with swing on the off-steps of even subdivisions of the beat.
+    // Step times. Swing bends time inside every beat: its first half stretches and its second
+    // half shrinks, so off-beat eighths come late (swing 1/3: triplet feel) and every part,
+    // whatever its step size, shares the same groove.
     double stepTime(double barStart, int step, int steps) const {
-        const double stepLen = barSeconds / steps;
-        double t = barStart + step * stepLen;
-        if (song.swing > 0 && steps % (2 * song.beats) == 0 && step % 2 == 1)
-            t += song.swing * stepLen;
-        return t;
+        const double beat = 60.0 / song.tempo;
+        const double inBar = step * barSeconds / steps;
+        if (song.swing <= 0)
+            return barStart + inBar;
+        const double beats = inBar / beat;
+        const double whole = std::floor(beats + 1e-9);
+        const double x = std::max(0.0, beats - whole);
+        const double mid = 0.5 + 0.5 * song.swing;
+        const double bent = x < 0.5 ? x * mid / 0.5 : mid + (x - 0.5) * (1.0 - mid) / 0.5;
+        return barStart + (whole + bent) * beat;
     }
 
     float humanize(float velocity) {
