@@ -1,5 +1,7 @@
 // The synthesiser's signal paths. This file is compiled optimised even in debug builds (see
 // tools/CMakeLists.txt): every clean build renders several minutes of stereo music through it.
+// A change to how anything sounds must bump kSynthVersion in gen_audio.cpp, or builds keep the
+// tracks rendered before (the content test that re-renders everything notices).
 #include "synth.h"
 
 #include <algorithm>
