@@ -223,19 +223,29 @@ std::vector<std::int16_t> effectPcm(const std::vector<float>& mix, float level) 
     return pcm;
 }
 
-// "sfx name seconds [vol=level] | layer | layer ..."
+// "sfx name seconds [vol=level] [loop] | layer | layer ..."
 bool makeEffect(const std::vector<std::string>& segments, const std::vector<std::string>& head,
                 double seconds, std::vector<std::uint8_t>& out, std::string& error) {
     const std::string& name = head[1];
     double level = 1;
-    for (std::size_t i = 3; i < head.size(); ++i)
+    bool loop = false;
+    for (std::size_t i = 3; i < head.size(); ++i) {
+        if (head[i] == "loop") {
+            loop = true;
+            continue;
+        }
         if (head[i].rfind("vol=", 0) != 0 || !toNumber(head[i].substr(4), level) || level <= 0 ||
             level > 1) {
             error = "bad option " + head[i];
             return false;
         }
-    std::vector<float> mix(static_cast<std::size_t>(seconds * kRate), 0.0f);
-    if (mix.empty() || segments.size() < 2) {
+    }
+    const std::size_t frames = static_cast<std::size_t>(seconds * kRate);
+    // A looping sound renders on past its end; that continuation is faded over its start, so
+    // the jump from the end back to the start carries on as if unbroken.
+    const std::size_t overlap = loop ? std::min<std::size_t>(frames / 2, kRate / 20) : 0;
+    std::vector<float> mix(frames + overlap, 0.0f);
+    if (frames == 0 || segments.size() < 2) {
         error = "empty sound";
         return false;
     }
@@ -245,6 +255,11 @@ bool makeEffect(const std::vector<std::string>& segments, const std::vector<std:
             return false;
         synth::renderLayer(mix, layer, hashName(name) + static_cast<std::uint32_t>(i) * 7919u);
     }
+    for (std::size_t i = 0; i < overlap; ++i) {
+        const float w = static_cast<float>(i) / static_cast<float>(overlap);
+        mix[i] = mix[i] * w + mix[frames + i] * (1.0f - w);
+    }
+    mix.resize(frames);
     out = wavFile(effectPcm(mix, static_cast<float>(level)), 1);
     return true;
 }
