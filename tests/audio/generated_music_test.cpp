@@ -149,4 +149,23 @@ TEST(GeneratedEffects, OneRateNoClippingNoTwoAlike) {
     EXPECT_EQ(count, 85u);
 }
 
+TEST(GeneratedEffects, LoopingEffectsJoinWithoutAStep) {
+    for (const char* name : {"explosion-loop", "artemis-blast-loop", "laser-loop", "zap2",
+                             "flamethrower", "chopper-blades", "engine_loop"}) {
+        SCOPED_TRACE(name);
+        const auto sound =
+            load(fs::path(QORVA_CONTENT_DIR) / "audio" / (std::string(name) + ".wav"));
+        ASSERT_TRUE(sound->playable());
+        const std::int16_t* s = samples(*sound);
+        const std::size_t n = sound->dataSize / 2;
+        ASSERT_GT(n, 2u);
+        int largest = 0;
+        for (std::size_t i = 1; i < n; ++i)
+            largest = std::max(largest, std::abs(s[i] - s[i - 1]));
+        EXPECT_LE(std::abs(s[0] - s[n - 1]), largest);
+        // Running on over the start means no fade to silence at either end.
+        EXPECT_GT(std::abs(s[0]) + std::abs(s[n - 1]), 0);
+    }
+}
+
 } // namespace
