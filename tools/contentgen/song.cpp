@@ -497,15 +497,18 @@ struct Arranger {
                     error = "line " + std::to_string(line.lineNumber) + ": bad note " + t;
                     return false;
                 }
+                int accidental = 0;
                 if (i < t.size() && (t[i] == '#' || t[i] == 'b')) {
-                    pc = (pc + (t[i] == '#' ? 1 : 11)) % 12;
+                    accidental = t[i] == '#' ? 1 : -1;
                     ++i;
                 }
                 int midi;
                 if (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) {
-                    midi = 12 * (t[i] - '0' + 1) + pc;
+                    // The octave belongs to the letter: b#4 is c5, cb5 is b4.
+                    midi = 12 * (t[i] - '0' + 1) + pc + accidental;
                     ++i;
                 } else { // the nearest such note to the one before
+                    pc = (pc + accidental + 12) % 12;
                     midi = last - ((last - pc) % 12 + 12) % 12;
                     if (last - midi > 6)
                         midi += 12;
