@@ -302,8 +302,9 @@ bool generateEffects(const Context& ctx) {
     return ok;
 }
 
-// Bump when the synthesiser's sound changes: cached tracks of the old one are then ignored.
-constexpr const char* kSynthVersion = "synth-1";
+// Bump when the synthesiser or the notation changes how a track sounds: tracks rendered before
+// are then rendered again.
+constexpr const char* kSynthVersion = "synth-2";
 
 // Rendering is the slow part of the generator, so a track is rendered only when its text (or the
 // synthesiser) changed: a stamp in the build folder keeps the hash of the text its file was
