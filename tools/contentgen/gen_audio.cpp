@@ -184,7 +184,7 @@ bool parseLayer(const std::string& text, synth::Layer& layer, std::string& error
             layer.vib = v[0];
             layer.vibDepth = v[1];
         } else if (ok && key == "rep") {
-            layer.repeat = std::clamp(static_cast<int>(v[0]), 1, 64);
+            layer.repeat = static_cast<int>(std::clamp(v[0], 1.0f, 64.0f));
             layer.every = std::max(v[1], 0.005f);
             layer.drift = v[2];
         } else if (ok && keys.count(key)) {

@@ -226,7 +226,7 @@ bool parseInstrument(const std::vector<std::string>& w, Instrument& inst, std::s
             if (s != simple.end())
                 p.*(s->second) = v[0];
             else if (key == "oct")
-                p.octave = static_cast<int>(v[0]);
+                p.octave = static_cast<int>(std::clamp(v[0], 0.0f, 8.0f));
             else if (key == "gate")
                 inst.gate = v[0];
             else
@@ -252,7 +252,11 @@ bool parseKit(const std::vector<std::string>& w, synth::Kit& kit, std::string& e
         const std::size_t eq = w[i].find('=');
         float v = 0;
         const auto k = eq == std::string::npos ? keys.end() : keys.find(w[i].substr(0, eq));
-        if (k == keys.end() || !number(w[i].substr(eq + 1), v)) {
+        // Pitches and decay times must be positive; levels may be zero.
+        const bool level = k != keys.end() && (k->first == "noise" || k->first == "gain" ||
+                                               k->first == "rev" || k->first == "drive");
+        if (k == keys.end() || !number(w[i].substr(eq + 1), v) || v < 0 || (!level && v == 0) ||
+            v > 20000) {
             error = "bad kit option " + w[i];
             return false;
         }
@@ -289,7 +293,7 @@ bool parseSong(const SongSource& source, Song& song, std::string& error) {
             if (key == "tempo")
                 song.tempo = std::clamp(v, 30.0f, 300.0f);
             else if (key == "beats")
-                song.beats = std::clamp(static_cast<int>(v), 1, 12);
+                song.beats = static_cast<int>(std::clamp(v, 1.0f, 12.0f));
             else
                 song.swing = std::min(v, 0.6f);
         } else if (key == "reverb" || key == "echo") {
@@ -301,7 +305,7 @@ bool parseSong(const SongSource& source, Song& song, std::string& error) {
                 song.reverbSize = vs[1];
                 song.reverbDamp = vs[2];
             } else {
-                song.echoSixteenths = vs[0];
+                song.echoSixteenths = std::clamp(vs[0], 0.0f, 64.0f);
                 song.echoFeedback = std::min(vs[1], 0.9f);
                 song.echoLevel = vs[2];
             }
@@ -335,7 +339,7 @@ bool parseSong(const SongSource& source, Song& song, std::string& error) {
                     fresh = src->second;
                     fresh.shift += keep;
                 } else if (w[i] == "shift" && number(w[i + 1], v)) {
-                    fresh.shift += static_cast<int>(v);
+                    fresh.shift += static_cast<int>(std::clamp(v, -24.0f, 24.0f));
                 } else {
                     return fail("bad section option " + w[i]);
                 }
@@ -632,7 +636,8 @@ struct Arranger {
                 error = "line " + std::to_string(line.lineNumber) + ": unknown pattern " + name;
                 return false;
             }
-            for (int i = 0; i < static_cast<int>(times) && perBar.size() < 4096; ++i)
+            const int count = static_cast<int>(std::clamp(times, 0.0f, 4096.0f));
+            for (int i = 0; i < count && perBar.size() < 4096; ++i)
                 perBar.push_back(name);
         }
         if (perBar.size() != sec.bars.size()) {
@@ -720,8 +725,8 @@ bool renderSong(const SongSource& source, RenderedSong& out, std::string& error)
         return barsTotal * barSeconds;
     };
     const double introSeconds = length(song.intro), loopSeconds = length(song.loop);
-    if (introSeconds <= 0 || loopSeconds <= 0 || introSeconds + loopSeconds > 600) {
-        error = "the intro and the loop need bars (and under ten minutes)";
+    if (introSeconds <= 0 || loopSeconds <= 0 || introSeconds + loopSeconds > 300) {
+        error = "the intro and the loop need bars (and under five minutes)";
         return false;
     }
     const std::size_t introFrames = static_cast<std::size_t>(std::lround(introSeconds * kRate));

@@ -294,7 +294,7 @@ std::vector<float> renderPiece(const Kit& kit, char piece, std::uint32_t seed) {
     default:
         break;
     }
-    std::vector<float> out(static_cast<std::size_t>(seconds * kRate));
+    std::vector<float> out(static_cast<std::size_t>(std::clamp(seconds, 0.01f, 4.0f) * kRate));
     Svf svf;
     OnePoleHigh high;
     float phase = 0, phase2 = 0;
@@ -545,7 +545,8 @@ void renderLayer(std::vector<float>& mix, const Layer& layer, std::uint32_t seed
     for (int r = 0; r < std::max(1, layer.repeat); ++r) {
         Noise noise{(seed + static_cast<std::uint32_t>(r) * 7919u) | 1u};
         const float drift = std::pow(layer.drift > 0 ? layer.drift : 1.0f, static_cast<float>(r));
-        const std::size_t first = static_cast<std::size_t>((layer.start + r * layer.every) * kRate);
+        const std::size_t first =
+            static_cast<std::size_t>(std::max(0.0f, layer.start + r * layer.every) * kRate);
         if (first >= mix.size())
             return;
         const float seconds =
