@@ -334,19 +334,20 @@ void quadruped(Parts& p, const Figure& f, const Pose& pose, bool rat) {
 // --- A bird -------------------------------------------------------------------------------------
 
 void bird(Parts& p, const Pose& pose) {
+    // wing: degrees above level, the tip sweeping back.
     const float wing = pose.get("wing");
+    const Vec root{0.5f, -1.0f};
+    p.polygon({root + Vec{1.0f, 0}, root + dir(-90 - wing * 0.8f) * 8.0f, root + Vec{-3.0f, 0.5f}},
+              "dark", true);
     p.polygon({{-4.0f, -1.0f}, {-9.0f, -2.5f + pose.get("tail")}, {-8.5f, 1.5f}}, "dark", true);
-    p.polygon(
-        {{-1.0f, -1.0f}, Vec{-1.0f, -1.0f} + dir(180 + wing) * 7.0f + Vec{-3.0f, 0}, {2.0f, -0.5f}},
-        "dark", true);
     p.ellipse({0, 0}, 5.0f, 3.2f, "body", true);
     p.ellipse({0.5f, 1.2f}, 3.4f, 1.6f, "belly");
     p.ellipse({4.4f, -1.6f}, 2.6f, 2.4f, "body", true);
     p.polygon({{6.2f, -2.4f}, {9.6f, -1.0f}, {6.2f, -0.2f}}, "beak", true);
     p.dot({5.2f, -2.2f}, 0.55f, "eye");
-    p.polygon(
-        {{0.0f, -0.5f}, Vec{0.0f, -0.5f} + dir(180 + wing) * 8.0f + Vec{-2.0f, 0}, {3.0f, 0.0f}},
-        "wing", true);
+    const Vec tip = root + dir(-90 - wing) * 9.0f;
+    p.polygon({root + Vec{2.0f, 0.3f}, tip + Vec{1.0f, 0}, tip, root + Vec{-3.5f, 1.0f}}, "wing",
+              true);
     if (pose.get("legs") > 0) {
         p.stroke({0.5f, 2.8f}, {1.5f, 5.0f}, 0.45f, "beak");
         p.stroke({-1.0f, 2.8f}, {0.0f, 5.0f}, 0.45f, "beak");
@@ -358,16 +359,21 @@ void bird(Parts& p, const Pose& pose) {
 
 void gator(Parts& p, const Pose& pose) {
     const float jaw = pose.get("jaw");
-    const float bodyY = -3.0f;
-    p.capsule({-6.0f, bodyY + 2.0f}, {-7.5f, 0.0f}, 1.0f, "dark", true);
-    p.capsule({6.0f, bodyY + 2.0f}, {7.0f + pose.get("step"), 0.0f}, 1.0f, "dark", true);
+    const float bodyY = -4.0f;
+    p.capsule({-6.0f, bodyY + 2.0f}, {-7.5f, 0.0f}, 1.2f, "dark", true);
+    p.capsule({6.0f, bodyY + 2.0f}, {7.0f + pose.get("step"), 0.0f}, 1.2f, "dark", true);
     p.polygon(
-        {{-8.0f, bodyY - 2.5f}, {-20.0f, bodyY + 1.0f + pose.get("tail")}, {-8.0f, bodyY + 2.5f}},
+        {{-8.0f, bodyY - 3.0f}, {-20.0f, bodyY + 1.0f + pose.get("tail")}, {-8.0f, bodyY + 3.0f}},
         "skin", true);
-    p.ellipse({0, bodyY}, 10.0f, 3.0f, "skin", true);
-    p.ellipse({0, bodyY + 1.6f}, 8.0f, 1.3f, "belly");
+    p.ellipse({0, bodyY}, 10.0f, 4.0f, "skin", true);
+    p.ellipse({0, bodyY + 2.2f}, 8.0f, 1.6f, "belly");
+    for (int i = -4; i <= 3; ++i)
+        p.ellipse({static_cast<float>(i) * 2.4f, bodyY - 3.6f}, 1.0f, 0.9f, "dark");
+    for (int i = -2; i <= 2; ++i)
+        p.dot({static_cast<float>(i) * 3.0f + 1.0f, bodyY - 0.8f}, 0.6f, "dark");
     for (int i = -3; i <= 3; ++i)
-        p.ellipse({static_cast<float>(i) * 2.5f, bodyY - 2.8f}, 0.9f, 0.8f, "dark");
+        p.stroke({static_cast<float>(i) * 2.2f, bodyY + 1.2f},
+                 {static_cast<float>(i) * 2.2f + 0.4f, bodyY + 3.2f}, 0.35f, "scute");
     // Jaws: the upper one lifts by "jaw" degrees about the hinge.
     const Vec hinge{9.0f, bodyY};
     const std::size_t lowerFrom = p.list.size();
@@ -526,12 +532,20 @@ bool inside(const Prim& prim, Vec p) {
 }
 
 void bounds(const Prim& prim, float& x1, float& y1, float& x2, float& y2) {
-    const float r = prim.type == Prim::Polygon ? 0.0f : std::max(prim.r1, prim.r2);
+    float rx = 0, ry = 0;
+    if (prim.type == Prim::Capsule)
+        rx = ry = std::max(prim.r1, prim.r2);
+    else if (prim.type == Prim::Ellipse) {
+        // A turned ellipse is bounded loosely by its larger radius.
+        const bool level = std::fabs(std::remainder(prim.angle, 180.0f)) < 0.5f;
+        rx = level ? prim.r1 : std::max(prim.r1, prim.r2);
+        ry = level ? prim.r2 : rx;
+    }
     for (const Vec& v : prim.points) {
-        x1 = std::min(x1, v.x - r);
-        y1 = std::min(y1, v.y - r);
-        x2 = std::max(x2, v.x + r);
-        y2 = std::max(y2, v.y + r);
+        x1 = std::min(x1, v.x - rx);
+        y1 = std::min(y1, v.y - ry);
+        x2 = std::max(x2, v.x + rx);
+        y2 = std::max(y2, v.y + ry);
     }
 }
 

@@ -67,6 +67,7 @@ struct AnimSource {
     std::string figure; // may hold {set} placeholders; empty = programmer art
     std::string pose;   // the pose of frames that name none; empty = from the name
     std::string item;   // what the figure holds, overriding the figure's own
+    std::string scale;  // the figure's scale for this animation; empty = the figure's own
     std::vector<FrameSource> frames;
     std::string where; // file:line of the anim statement
 };
@@ -339,6 +340,8 @@ private:
                 a.pose = o.substr(5);
             else if (o.rfind("item=", 0) == 0 && o.size() > 5)
                 a.item = o.substr(5);
+            else if (o.rfind("scale=", 0) == 0 && std::strtof(o.c_str() + 6, nullptr) > 0)
+                a.scale = o.substr(6);
             else
                 return error("unknown or bad anim option " + o);
         }
@@ -916,6 +919,7 @@ private:
             (!out.next.empty() && !checkName(out.next, 127, a.where)))
             return false;
         const figure::Figure* fig = nullptr;
+        figure::Figure scaled;
         std::vector<std::string> poses;
         if (!a.figure.empty()) {
             const std::string figureName = substitute(a.figure, binding);
@@ -923,6 +927,11 @@ private:
             if (!fig) {
                 fail("sprites: " + a.where + ": unknown figure " + figureName);
                 return false;
+            }
+            if (!a.scale.empty()) {
+                scaled = *fig;
+                scaled.options["scale"] = a.scale;
+                fig = &scaled;
             }
             poses = framePoses(a, fig->kind, *figures_);
         }
