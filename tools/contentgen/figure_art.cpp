@@ -153,6 +153,9 @@ void item(Parts& p, const std::string& what, Vec hand, float angle) {
     } else if (what == "bottle") {
         p.capsule(hand - d * 1.0f, hand + d * 3.0f, 1.3f, "accent");
         p.capsule(hand + d * 3.0f, hand + d * 5.0f, 0.5f, "accent");
+    } else if (what == "hammer") {
+        p.capsule(hand - d * 1.5f, hand + d * 7.0f, 0.6f, "wood");
+        p.capsule(hand + d * 7.0f + side * 2.2f, hand + d * 7.0f - side * 2.5f, 1.4f, "metal");
     } else if (what == "whip") {
         p.capsule(hand - d * 1.0f, hand + d * 2.0f, 0.6f, "wood");
         const Vec mid = hand + d * 8.0f + side * 1.5f;
@@ -173,7 +176,7 @@ void head(Parts& p, const Figure& f, Vec c, float tilt) {
         p.dot(c + Vec{2.4f, -0.9f}, 0.45f, "eye");
         p.capsule(c + Vec{-3.0f, -1.0f}, c + Vec{-6.5f, 1.0f}, 0.7f, 0.3f, "accent");
     } else {
-        if (hat != "bald" && hat != "helmet")
+        if (hat != "bald" && hat != "helmet" && hat != "crest")
             p.ellipse(c + Vec{-0.6f, -0.6f}, 3.7f, 3.7f, "hair");
         p.ellipse(c + Vec{0.6f, 0.4f}, 3.1f, 3.3f, "skin");
         p.dot(c + Vec{2.2f, -0.2f}, 0.5f, "eye");
@@ -186,6 +189,11 @@ void head(Parts& p, const Figure& f, Vec c, float tilt) {
         } else if (hat == "helmet") {
             p.ellipse(c + Vec{-0.3f, -1.2f}, 4.0f, 3.2f, "hat");
             p.stroke(c + Vec{1.5f, -0.4f}, c + Vec{3.6f, -0.4f}, 0.7f, "accent");
+        } else if (hat == "crest") {
+            p.ellipse(c + Vec{-0.3f, -1.0f}, 4.0f, 3.4f, "hat");
+            p.stroke(c + Vec{1.2f, -0.2f}, c + Vec{3.8f, -0.2f}, 0.5f, "eye");
+            p.capsule(c + Vec{-5.5f, -2.0f}, c + Vec{-1.5f, -6.0f}, 1.2f, "accent");
+            p.capsule(c + Vec{-1.5f, -6.0f}, c + Vec{2.5f, -4.8f}, 1.2f, "accent");
         } else if (hat == "hardhat") {
             p.ellipse(c + Vec{0.0f, -2.4f}, 3.8f, 2.4f, "hat");
             p.capsule(c + Vec{-4.2f, -1.6f}, c + Vec{4.8f, -1.6f}, 0.6f, "hat");
@@ -195,6 +203,8 @@ void head(Parts& p, const Figure& f, Vec c, float tilt) {
         } else if (hat == "mohawk") {
             p.capsule(c + Vec{-2.5f, -3.6f}, c + Vec{1.5f, -4.4f}, 1.0f, "hat");
         }
+        if (option(f, "longhair", "no") == "yes")
+            p.capsule(c + Vec{-2.6f, -0.5f}, c + Vec{-3.2f, 5.5f}, 2.0f, 1.4f, "hair");
         if (option(f, "beard", "no") == "yes")
             p.ellipse(c + Vec{1.6f, 2.4f}, 2.2f, 1.6f, "hair");
         if (option(f, "shades", "no") == "yes")
@@ -251,12 +261,20 @@ void person(Parts& p, const Figure& f, const Pose& pose, const std::string& held
         p.polygon({shoulder + Vec{-torsoR, 0}, shoulder + Vec{torsoR * 0.6f, 0},
                    hip + Vec{torsoR * 0.4f, 5.0f}, hip + Vec{-torsoR - 1.5f, 5.5f}},
                   "accent", true);
+    if (option(f, "tie", "no") == "yes")
+        p.stroke(shoulder + Vec{torsoR * 0.55f, 0.8f}, hip + Vec{torsoR * 0.7f, -3.0f}, 0.55f,
+                 "accent");
     leg(pose.get("thighF", 4), pose.get("kneeF", 0), "shoes");
     const std::size_t headFrom = p.list.size();
     head(p, f, headCentre, pose.get("head"));
     for (std::size_t i = headFrom; i < p.list.size(); ++i)
         p.list[i].core = !p.list[i].flat;
     arm(pose.get("armF", 10), pose.get("elbowF", 20), true);
+    if (option(f, "shield", "no") == "yes") {
+        const Vec at = shoulder + Vec{torsoR + 1.5f + pose.get("shield"), 5.0f};
+        p.ellipse(at, 3.0f, 7.5f, "accent", true);
+        p.ellipse(at + Vec{0.4f, 0}, 1.4f, 1.6f, "metal");
+    }
     rotateAll(p, 0, hip, pose.get("rot"));
 }
 
@@ -472,6 +490,92 @@ void machine(Parts& p, const Figure& f, const Pose& pose) {
         }
         p.polygon(teeth, "metal", true);
         p.ellipse({8.0f, 8.0f}, 2.2f, 2.2f, "dark");
+    } else if (shape == "rock") {
+        p.polygon(
+            {{3, 1}, {11, 0.5f}, {15.5f, 5}, {15, 12}, {10, 15.5f}, {3, 14.5f}, {0.5f, 9}, {1, 4}},
+            "body", true);
+        p.dot({5, 5}, 1.6f, "dark");
+        p.dot({10.5f, 10}, 1.3f, "dark");
+        p.dot({11, 4}, 0.9f, "dark");
+    } else if (shape == "orb") {
+        p.ellipse({8, 8}, 7.5f, 7.5f, "body", true);
+        p.ellipse({8, 8}, 4.0f, 4.0f, "metal");
+        p.dot({8 + pose.get("look") * 1.5f, 8}, 2.0f, "eye");
+        p.dot({5.5f, 5}, 1.0f, "accent");
+    } else if (shape == "bubble") {
+        p.ellipse({8, 8}, 7.5f - pose.get("wobble"), 7.5f + pose.get("wobble"), "body", true);
+        p.dot({5, 5}, 1.5f, "accent");
+    } else if (shape == "blade") {
+        p.polygon({{1, 15}, {2.5f, 12.5f}, {14.5f, 0.5f}, {3.5f, 13.5f}}, "metal", true);
+        p.capsule({0.8f, 12.2f}, {3.8f, 15.2f}, 0.8f, "accent", true);
+    } else if (shape == "face") {
+        // A big head: closed shuts the eyes, angry slants the brows, mouth opens the mouth.
+        const float closed = pose.get("closed"), angry = pose.get("angry");
+        p.ellipse({8, 8}, 7.6f, 7.6f, "body", true);
+        p.ellipse({8, 11.5f}, 5.0f, 2.6f, "dark");
+        for (const float ex : {5.0f, 11.0f}) {
+            if (closed > 0.5f)
+                p.stroke({ex - 1.6f, 6.5f}, {ex + 1.6f, 6.5f}, 0.5f, "eye");
+            else {
+                p.ellipse({ex, 6.2f}, 1.8f, 2.0f, "white");
+                p.dot({ex + 0.4f + pose.get("look"), 6.5f}, 0.9f, "eye");
+            }
+            const float lift = angry * (ex < 8 ? 1.0f : -1.0f);
+            p.stroke({ex - 2.0f, 3.6f - lift * 0.8f}, {ex + 2.0f, 3.6f + lift * 0.8f}, 0.5f, "eye");
+        }
+        p.ellipse({8, 11.8f}, 3.0f, 0.6f + pose.get("mouth") * 1.6f, "mouth");
+        if (option(f, "cracked", "no") == "yes") {
+            p.stroke({2.5f, 3}, {5, 7.5f}, 0.35f, "eye");
+            p.stroke({5, 7.5f}, {4, 11}, 0.35f, "eye");
+            p.stroke({12.5f, 2}, {11, 5}, 0.35f, "eye");
+        }
+    } else if (shape == "hand") {
+        const float fist = pose.get("fist");
+        p.ellipse({8, 10}, 6.5f, 5.5f, "body", true);
+        for (int i = 0; i < 4; ++i) {
+            const float x = 3.5f + 3.0f * static_cast<float>(i);
+            const float len = (1.0f - fist) * (i == 0 || i == 3 ? 5.0f : 6.5f);
+            p.capsule({x, 6}, {x + (static_cast<float>(i) - 1.5f) * 0.5f * (1 - fist), 6 - len},
+                      1.3f, "body", true);
+        }
+        p.capsule({14, 10}, {15.5f - fist * 2, 6 + fist * 2}, 1.4f, "body", true);
+        p.stroke({4, 13}, {12, 13}, 0.4f, "dark");
+    } else if (shape == "squid") {
+        const float wave = pose.get("wave");
+        for (int i = 0; i < 5; ++i) {
+            const float x = 2.5f + 2.75f * static_cast<float>(i);
+            const float sway = ((i % 2) ? wave : -wave) * 1.5f;
+            p.capsule({x, 10}, {x + sway, 15.2f}, 1.3f, 0.7f, "dark", true);
+        }
+        p.ellipse({8, 7}, 7.5f, 6.5f, "body", true);
+        p.ellipse({5.2f, 6.5f}, 1.8f, 2.0f - pose.get("closed") * 1.5f, "white");
+        p.ellipse({10.8f, 6.5f}, 1.8f, 2.0f - pose.get("closed") * 1.5f, "white");
+        if (pose.get("closed") < 0.5f) {
+            p.dot({5.6f, 6.8f}, 0.8f, "eye");
+            p.dot({11.2f, 6.8f}, 0.8f, "eye");
+        }
+        p.dot({4, 3}, 0.8f, "accent");
+        p.dot({11, 2.5f}, 0.6f, "accent");
+    } else if (shape == "hull") {
+        // A helicopter's fuselage, nose forwards (+x), skids below.
+        p.polygon(
+            {{0.5f, 5}, {4, 2}, {11, 1}, {15.5f, 6}, {15, 12}, {11, 15}, {3, 14.5f}, {0.5f, 11}},
+            "body", true);
+        p.polygon({{9.5f, 2.5f}, {12, 2.5f}, {14.5f, 6.5f}, {9.5f, 6.5f}}, "glass");
+        p.stroke({2, 8.5f}, {13, 8.5f}, 0.5f, "dark");
+        p.dot({4, 5.5f}, 1.0f, "accent");
+    } else if (shape == "cockpit") {
+        p.polygon({{0.5f, 2}, {9, 1}, {15.5f, 9}, {12, 15}, {0.5f, 15}}, "glass", true);
+        p.polygon({{2, 3.5f}, {8, 3}, {12, 8}, {2, 8}}, "accent");
+    } else if (shape == "wing") {
+        p.capsule({1, 5}, {15, 5}, 3.5f, "body", true);
+        p.capsule({2, 12}, {7, 12}, 2.5f, "metal", true);
+        p.capsule({9, 12}, {14, 12}, 2.5f, "metal", true);
+        p.dot({7.5f, 12}, 1.2f, "accent");
+        p.dot({14.5f, 12}, 1.2f, "accent");
+    } else if (shape == "tail") {
+        p.polygon({{3, 0.5f}, {8, 0.5f}, {11, 9}, {15.5f, 11}, {15.5f, 15}, {5, 15}}, "body", true);
+        p.ellipse({6, 4}, 3.0f - pose.get("blade"), 3.0f, "rotor");
     } else if (shape == "coil") {
         p.capsule({8.0f, 2.0f}, {8.0f, 15.0f}, 3.0f, "body", true);
         for (int i = 0; i < 5; ++i)
@@ -570,7 +674,8 @@ std::uint32_t material(const Figure& f, const std::string& name) {
         {"accent", 0x6A4A30FFu}, {"fur", 0xA07040FFu},   {"dark", 0x5A4030FFu},
         {"belly", 0xD0B090FFu},  {"nose", 0x181010FFu},  {"mouth", 0x801818FFu},
         {"tail", 0xC09090FFu},   {"body", 0x7080A0FFu},  {"wing", 0x5A3A2AFFu},
-        {"beak", 0xE0A030FFu},   {"teeth", 0xF0F0E0FFu}, {"rotor", 0xD0D8E0FFu}};
+        {"beak", 0xE0A030FFu},   {"teeth", 0xF0F0E0FFu}, {"rotor", 0xD0D8E0FFu},
+        {"scute", 0x708850FFu},  {"white", 0xF0F0F0FFu}, {"glass", 0x80B8E0FFu}};
     const auto d = defaults.find(name);
     return d == defaults.end() ? 0xFF00FFFFu : d->second;
 }

@@ -692,8 +692,8 @@ std::vector<std::string> framePoses(const AnimSource& a, const std::string& kind
     return out;
 }
 
-// Draws a frame as a figure: paint underneath (vehicles, gliders, flashes), then the figure over
-// the body boxes (or the frame's figurebox).
+// Draws a frame as a figure: paint underneath (vehicles, gliders, flashes), then the figure in
+// the frame's figurebox, else over its body boxes.
 PixelImage drawFigureFrame(const FrameSource& f, const figure::Figure& fig,
                            const figure::Pose& pose, const std::string& item) {
     PixelImage img(f.width, f.height);
@@ -715,8 +715,13 @@ PixelImage drawFigureFrame(const FrameSource& f, const figure::Figure& fig,
         area = {f.figureBox[0], f.figureBox[1], f.figureBox[2], f.figureBox[3]};
         found = true;
     } else {
+        // A shield (EnemyBlock) held out in front counts only when nothing else is the body.
+        const bool onlyBlocks = std::none_of(f.boxes.begin(), f.boxes.end(), [](const Box& b) {
+            return isBody(b.name) && roleOf(b.name) != Role::Block;
+        });
         for (const Box& b : f.boxes) {
-            if (!isBody(b.name) || (b.type != Rectangle && b.type != Circle))
+            if (!isBody(b.name) || (b.type != Rectangle && b.type != Circle) ||
+                (roleOf(b.name) == Role::Block && !onlyBlocks))
                 continue;
             const figure::Area one = b.type == Rectangle
                                          ? figure::Area{b.v[0], b.v[1], b.v[2], b.v[3]}
