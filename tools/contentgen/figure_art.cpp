@@ -508,6 +508,12 @@ void machine(Parts& p, const Figure& f, const Pose& pose) {
     } else if (shape == "blade") {
         p.polygon({{1, 15}, {2.5f, 12.5f}, {14.5f, 0.5f}, {3.5f, 13.5f}}, "metal", true);
         p.capsule({0.8f, 12.2f}, {3.8f, 15.2f}, 0.8f, "accent", true);
+    } else if (shape == "upright") {
+        // A sword standing on its tip: blade, guard and hilt from the bottom up.
+        p.polygon({{8, 15.8f}, {5.5f, 12}, {5.5f, 4}, {10.5f, 4}, {10.5f, 12}}, "metal", true);
+        p.stroke({8, 13}, {8, 4.5f}, 0.5f, "white");
+        p.capsule({1, 3.5f}, {15, 3.5f}, 1.0f, "accent", true);
+        p.capsule({8, 3}, {8, 0.8f}, 1.4f, "wood", true);
     } else if (shape == "face") {
         // A big head: closed shuts the eyes, angry slants the brows, mouth opens the mouth.
         const float closed = pose.get("closed"), angry = pose.get("angry");
@@ -576,6 +582,13 @@ void machine(Parts& p, const Figure& f, const Pose& pose) {
     } else if (shape == "tail") {
         p.polygon({{3, 0.5f}, {8, 0.5f}, {11, 9}, {15.5f, 11}, {15.5f, 15}, {5, 15}}, "body", true);
         p.ellipse({6, 4}, 3.0f - pose.get("blade"), 3.0f, "rotor");
+    } else if (shape == "tentacle") {
+        const float sway = pose.get("wave") * 2.0f;
+        p.capsule({8, 15.5f}, {8 + sway, 8}, 4.0f, 3.0f, "body", true);
+        p.capsule({8 + sway, 8}, {8 - sway, 1}, 3.0f, 1.5f, "body", true);
+        for (int i = 0; i < 4; ++i)
+            p.dot({9.5f + (i % 2 ? -sway : sway) * 0.5f, 13.5f - 3.2f * static_cast<float>(i)},
+                  0.8f, "accent");
     } else if (shape == "coil") {
         p.capsule({8.0f, 2.0f}, {8.0f, 15.0f}, 3.0f, "body", true);
         for (int i = 0; i < 5; ++i)
@@ -680,7 +693,7 @@ std::uint32_t material(const Figure& f, const std::string& name) {
     return d == defaults.end() ? 0xFF00FFFFu : d->second;
 }
 
-void render(PixelImage& image, const Figure& f, Parts& parts, const Area& area) {
+void render(PixelImage& image, const Figure& f, Parts& parts, const Area& area, bool hang) {
     if (parts.list.empty() || area.x2 <= area.x1 || area.y2 <= area.y1)
         return;
     const std::string& kind = f.kind;
@@ -706,7 +719,9 @@ void render(PixelImage& image, const Figure& f, Parts& parts, const Area& area) 
         sx = sy = s;
         ox = (static_cast<float>(area.x1) + boxW * 0.5f) - (x1 + x2) * 0.5f * s;
         const bool centred = kind == "bird" || kind == "drone" || kind == "fly";
-        if (centred)
+        if (hang)
+            oy = static_cast<float>(area.y1) - y1 * s;
+        else if (centred)
             oy = (static_cast<float>(area.y1) + boxH * 0.5f) - (y1 + y2) * 0.5f * s;
         else
             oy = static_cast<float>(area.y2) - y2 * s;
@@ -904,7 +919,14 @@ void draw(PixelImage& image, const Figure& f, const Pose& pose, const Area& area
         fly(parts, pose);
     else
         machine(parts, f, pose);
-    render(image, f, parts, area);
+    // Upside down (clinging to a ceiling): mirrored top to bottom, hung from the area's top.
+    if (pose.get("hang") > 0.5f)
+        for (Prim& prim : parts.list) {
+            for (Vec& v : prim.points)
+                v.y = -v.y;
+            prim.angle = -prim.angle;
+        }
+    render(image, f, parts, area, pose.get("hang") > 0.5f);
 }
 
 } // namespace contentgen::figure

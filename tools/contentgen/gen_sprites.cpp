@@ -631,7 +631,8 @@ std::string poseFromName(const std::string& name) {
         {"fall", "jump"},         {"land", "land"},    {"run", "run"},       {"walk", "walk"},
         {"crawl", "walk"},        {"ride", "ride"},    {"mount", "ride"},    {"spin", "spin"},
         {"dive", "dive"},         {"fly", "fly"},      {"hover", "fly"},     {"glide", "fly"},
-        {"sit", "sit"},           {"stand", "stand"},  {"laugh", "laugh"},   {"block", "block"}};
+        {"slide", "slide"},       {"sit", "sit"},      {"stand", "stand"},   {"laugh", "laugh"},
+        {"block", "block"}};
     for (const auto& [word, pose] : words)
         if (n.find(word) != std::string::npos)
             return pose;
