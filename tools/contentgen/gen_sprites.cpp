@@ -5,6 +5,7 @@
 // assets/sprites/00-common.manifest.
 #include "figure_art.h"
 #include "generator.h"
+#include "grid_art.h"
 #include "pixel_image.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ struct FrameSource {
     std::string pose;          // the figure's pose; empty = from the animation
     bool hasFigureBox = false; // where the figure goes when no body box says so
     int figureBox[4] = {0, 0, 0, 0};
+    grid::Grid grid; // pixel-grid art; when present, drawn instead of the boxes
 };
 
 struct AnimSource {
@@ -69,7 +71,8 @@ struct AnimSource {
     std::string item;   // what the figure holds, overriding the figure's own
     std::string scale;  // the figure's scale for this animation; empty = the figure's own
     std::vector<FrameSource> frames;
-    std::string where; // file:line of the anim statement
+    grid::Palette palette; // the characters of its grids
+    std::string where;     // file:line of the anim statement
 };
 
 struct SetMember {
@@ -167,6 +170,7 @@ public:
         folderHasColour_ = false;
         folderFigure_.clear();
         folderItem_.clear();
+        folderPalette_.clear();
         anim_ = nullptr;
         std::istringstream in(text);
         std::string line;
@@ -190,6 +194,7 @@ private:
     bool folderHasColour_ = false;
     std::uint32_t folderColour_ = 0;
     std::string folderFigure_, folderItem_;
+    grid::Palette folderPalette_;
     AnimSource* anim_ = nullptr;
     std::vector<std::string> setInFrame_; // box names already replaced in the current frame
 
@@ -218,6 +223,8 @@ private:
                 verb == "figure" ? figures.figureStatement(w, why) : figures.poseStatement(w, why);
             return ok || error(why);
         }
+        if (verb == "palette" || verb == "grid" || verb == "row" || verb == "again")
+            return gridStatement(w);
         if (!frame())
             return error("'" + verb + "' outside a frame");
         if (verb == "box")
@@ -293,6 +300,7 @@ private:
         folderHasColour_ = false;
         folderFigure_.clear();
         folderItem_.clear();
+        folderPalette_.clear();
         for (std::size_t i = 2; i < w.size(); ++i) {
             if (w[i].rfind("colour=", 0) == 0 && parseColour(w[i].substr(7), folderColour_))
                 folderHasColour_ = true;
@@ -320,6 +328,7 @@ private:
         a.folderColour = folderColour_;
         a.figure = folderFigure_;
         a.item = folderItem_;
+        a.palette = folderPalette_;
         a.where = file_ + ":" + std::to_string(lineNumber_);
         for (std::size_t i = 2; i < w.size(); ++i) {
             const std::string& o = w[i];
@@ -385,6 +394,7 @@ private:
                 f.boxes.clear();
                 f.paints.clear();
                 f.hasFigureBox = false;
+                f.grid = {};
                 continue;
             }
             if (o.rfind("pose=", 0) == 0 && o.size() > 5) {
@@ -437,8 +447,9 @@ private:
     }
 
     bool paintStatement(const std::vector<std::string>& w) {
-        if (w.size() != 7 || (w[1] != "fill" && w[1] != "rect" && w[1] != "oval" && w[1] != "line"))
-            return error("paint fill|rect|oval|line X1 Y1 X2 Y2 #RRGGBB[AA]");
+        if (w.size() != 7 || (w[1] != "fill" && w[1] != "rect" && w[1] != "oval" &&
+                              w[1] != "line" && !grid::isShape(w[1])))
+            return error("paint fill|rect|oval|line|ball|burst X1 Y1 X2 Y2 #RRGGBB[AA]");
         Paint p;
         p.kind = w[1];
         for (int k = 0; k < 4; ++k)
@@ -447,6 +458,42 @@ private:
         if (!parseColour(w[6], p.colour))
             return error("bad paint colour " + w[6]);
         frame()->paints.push_back(p);
+        return true;
+    }
+
+    // palette C=VALUE ... (in an anim, or after a folder for its anims); grid [X,Y];
+    // row TEXT [xN]; again K N
+    bool gridStatement(const std::vector<std::string>& w) {
+        std::string why;
+        if (w[0] == "palette") {
+            if (w.size() < 2)
+                return error("palette C=#RRGGBB[AA]|body[*F] ...");
+            grid::Palette& palette = anim_ ? anim_->palette : folderPalette_;
+            for (std::size_t i = 1; i < w.size(); ++i)
+                if (!grid::parseEntry(w[i], palette, why))
+                    return error(why);
+            return true;
+        }
+        if (!frame())
+            return error("'" + w[0] + "' outside a frame");
+        if (w[0] == "grid")
+            return grid::parsePlacement(w, frame()->grid, why) || error(why);
+        std::vector<std::string>& rows = frame()->grid.rows;
+        int times = 1, count = 1;
+        if (w[0] == "again") {
+            if (w.size() != 3 || !parseInt(w[1], count) || !parseInt(w[2], times) || count < 1 ||
+                times < 1 || times > 512 || static_cast<std::size_t>(count) > rows.size())
+                return error("again K N repeats the last K rows N more times");
+            const std::vector<std::string> last(rows.end() - count, rows.end());
+            for (int t = 0; t < times; ++t)
+                rows.insert(rows.end(), last.begin(), last.end());
+            return true;
+        }
+        if ((w.size() != 2 && w.size() != 3) || !frame()->grid.present ||
+            (w.size() == 3 && (w[2].size() < 2 || w[2][0] != 'x' ||
+                               !parseInt(w[2].substr(1), times) || times < 1 || times > 512)))
+            return error("row TEXT [xN] follows a grid statement");
+        rows.insert(rows.end(), static_cast<std::size_t>(times), w[1]);
         return true;
     }
 
@@ -612,6 +659,38 @@ PixelImage drawFrame(const FrameSource& f, std::uint32_t body, int index) {
     for (int i = 0; i <= index && 2 * i < f.width; ++i)
         img.set(2 * i, 0, 0xFFFFFFFFu);
     return img;
+}
+
+// --- Pixel art ----------------------------------------------------------------------------------
+
+// A frame is drawn as pixel art, without its boxes and frame pips, when it has a grid or a shaded
+// painter.
+bool isArtFrame(const FrameSource& f) {
+    return f.grid.present || std::any_of(f.paints.begin(), f.paints.end(),
+                                         [](const Paint& p) { return grid::isShape(p.kind); });
+}
+
+// The grid first, then the paint over it (blinks and glows), all pivot-relative.
+bool drawArtFrame(const FrameSource& f, const grid::Palette& palette, std::uint32_t body,
+                  PixelImage& img, std::string& why) {
+    img = PixelImage(f.width, f.height);
+    const int px = f.pivotX, py = f.pivotY;
+    if (f.grid.present && !grid::draw(img, f.grid, palette, px, py, body, why))
+        return false;
+    for (const Paint& p : f.paints) {
+        const int x1 = px + p.v[0], y1 = py + p.v[1], x2 = px + p.v[2], y2 = py + p.v[3];
+        if (grid::isShape(p.kind))
+            grid::drawShape(img, p.kind, x1, y1, x2 - 1, y2 - 1, p.colour);
+        else if (p.kind == "fill")
+            img.fillRect(x1, y1, x2 - 1, y2 - 1, p.colour);
+        else if (p.kind == "rect")
+            img.outlineRect(x1, y1, x2 - 1, y2 - 1, p.colour);
+        else if (p.kind == "oval")
+            img.fillEllipse(x1, y1, x2 - 1, y2 - 1, p.colour);
+        else
+            img.line(x1, y1, x2, y2, p.colour);
+    }
+    return true;
 }
 
 // --- Figures ----------------------------------------------------------------------------------
@@ -964,6 +1043,14 @@ private:
                     static const figure::Pose neutral;
                     frame.image =
                         internImage(drawFigureFrame(f, *fig, pose ? *pose : neutral, a.item));
+                } else if (isArtFrame(f)) {
+                    PixelImage img;
+                    std::string why;
+                    if (!drawArtFrame(f, a.palette, body, img, why)) {
+                        fail("sprites: " + a.where + ": " + out.name + ": " + why);
+                        return false;
+                    }
+                    frame.image = internImage(std::move(img));
                 } else
                     frame.image = internImage(drawFrame(f, body, index));
                 out.frames.push_back(frame);
