@@ -153,7 +153,8 @@ void drawShape(PixelImage& image, const std::string& kind, int x1, int y1, int x
             const bool rim = !inside(x - 1, y, n) || !inside(x + 1, y, n) || !inside(x, y - 1, n) ||
                              !inside(x, y + 1, n);
             std::uint32_t c = colour;
-            if (rim && (x2 - x1 >= 3 || y2 - y1 >= 3))
+            // Translucent glows get no rim.
+            if (rim && (x2 - x1 >= 3 || y2 - y1 >= 3) && (colour & 0xFFu) >= 0xF0u)
                 c = outline;
             else if (burst)
                 c = r < 0.4f ? lighten(colour, 0.75f) : r < 0.7f ? lighten(colour, 0.3f) : colour;
