@@ -97,28 +97,140 @@ void drawTextCentred(PixelImage& image, const std::string& text, int cx, int y, 
 
 // --- Title flow ----------------------------------------------------------------------------
 
-// The splash: a red band on top, a blue band at the bottom and the name between them, so that
-// its placement and orientation can be seen at a glance.
+// Mixes two 0xRRGGBBAA colours (t = 0: a, 1: b), opaque.
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, double t) {
+    std::uint32_t out = 0xFFu;
+    for (int shift = 8; shift <= 24; shift += 8) {
+        const double ca = (a >> shift) & 0xFFu, cb = (b >> shift) & 0xFFu;
+        out |= static_cast<std::uint32_t>(std::lround(ca + (cb - ca) * t)) << shift;
+    }
+    return out;
+}
+
+// Lettering with a chunky look: a dark outline, a drop shadow, and each letter lit from the top
+// (light upper half, a shade darker below, a bright top edge). Colours are given as levels of
+// the letter colour so the same code draws the tinted logo (greys) and the coloured splash.
+struct Lettering {
+    std::uint32_t light, body, dark, outline, shadow;
+};
+
+void drawLettering(PixelImage& image, const std::string& text, int x, int y, int scale,
+                   const Lettering& style) {
+    // The letter mask first, so the outline and shadow follow the whole word.
+    PixelImage mask(image.width, image.height);
+    drawText(mask, text, x, y, scale, 0xFFFFFFFF);
+    auto on = [&](int px, int py) { return (mask.get(px, py) & 0xFFu) != 0; };
+    const int h = 7 * scale;
+    for (int py = 0; py < image.height; ++py)
+        for (int px = 0; px < image.width; ++px) {
+            if (on(px, py))
+                continue;
+            if (on(px - 2, py - 3) || on(px - 3, py - 3) || on(px - 3, py - 2))
+                image.set(px, py, style.shadow);
+        }
+    for (int py = 0; py < image.height; ++py)
+        for (int px = 0; px < image.width; ++px) {
+            if (on(px, py))
+                continue;
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy)
+                for (int dx = -2; dx <= 2 && !near; ++dx)
+                    near = std::abs(dx) + std::abs(dy) <= 3 && on(px + dx, py + dy);
+            if (near)
+                image.set(px, py, style.outline);
+        }
+    for (int py = 0; py < image.height; ++py)
+        for (int px = 0; px < image.width; ++px) {
+            if (!on(px, py))
+                continue;
+            const int row = py - y;
+            std::uint32_t c = row < h / 2 ? style.light : style.body;
+            if (!on(px, py - 1))
+                c = blend(style.light, 0xFFFFFFFFu, 0.5);
+            else if (!on(px, py + 1) || !on(px + 1, py))
+                c = style.dark;
+            image.set(px, py, c);
+        }
+}
+
+int letteringWidth(const std::string& text, int scale) {
+    return textWidth(text, scale) + 6;
+}
+
+// The splash: a city at dusk between a red band on top and a blue band (the river) at the
+// bottom, the name over it. The bands' outer parts are plain, so placement and orientation can
+// be seen (and measured) at a glance: red rows 0..43, blue rows 180..223 at the edges.
 PixelImage splash() {
+    constexpr std::uint32_t Top = 0xE04040FF, Bottom = 0x40C0E0FF;
     PixelImage image(kW, kH);
-    image.fillRect(0, 0, kW - 1, kH - 1, 0x202840FF);
-    image.fillRect(0, 0, kW - 1, 55, 0xE04040FF);
-    image.fillRect(0, 168, kW - 1, kH - 1, 0x40C0E0FF);
-    for (int i = 0; i < 8; ++i)
-        image.fillRect(20 + i * 48, 60 + (i % 2) * 4, 40 + i * 48, 64 + (i % 2) * 4, 0x303A58FF);
-    drawTextCentred(image, "QORVA", kW / 2, 84, 6, 0xF0F0F0FF);
-    drawTextCentred(image, "VASHTOR", kW / 2, 136, 2, 0xB0B8D0FF);
+    // Sky: from the red band through orange to a deep violet above the skyline.
+    for (int y = 0; y < 180; ++y) {
+        std::uint32_t c = Top;
+        if (y >= 44) {
+            const double t = (y - 44) / 124.0;
+            c = t < 0.35 ? blend(Top, 0xF08848FF, t / 0.35)
+                         : blend(0xF08848FF, 0x3A2458FF, std::min(1.0, (t - 0.35) / 0.65));
+        }
+        image.fillRect(0, y, kW - 1, y, c);
+    }
+    // Sunset stripes at the foot of the red band.
+    for (int i = 0; i < 4; ++i)
+        image.fillRect(0, 46 + i * 6, kW - 1, 46 + i * 6 + i / 2, 0xC83848FF);
+    // The sun, cut by the stripes.
+    for (int y = 60; y < 140; ++y)
+        for (int x = 160; x < 240; ++x) {
+            const double d = std::hypot(x - 199.5, y - 100.5);
+            if (d < 38.0 && !(y > 104 && (y / 5) % 2 == 0))
+                image.set(x, y, blend(0xFFE890FF, 0xF8A048FF, (y - 62) / 76.0));
+        }
+    // Two rows of buildings: far ones lighter, near ones dark with lit windows.
+    std::uint32_t seed = 0x5E1A5u;
+    auto rnd = [&](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    for (int layer = 0; layer < 2; ++layer) {
+        const std::uint32_t wall = layer == 0 ? 0x4A3468FF : 0x1C1430FF;
+        const std::uint32_t edge = layer == 0 ? 0x5C447CFF : 0x2C2248FF;
+        for (int x = -10; x < kW;) {
+            const int w = rnd(18, 40);
+            const int top = layer == 0 ? rnd(96, 130) : rnd(112, 150);
+            image.fillRect(x, top, x + w - 1, 179, wall);
+            image.fillRect(x, top, x + 1, 179, edge);
+            if (rnd(0, 2) == 0) // an antenna or a water tank on the roof
+                image.fillRect(x + w / 2, top - rnd(4, 10), x + w / 2, top - 1, wall);
+            if (layer == 1)
+                for (int wy = top + 5; wy < 174; wy += 7)
+                    for (int wx = x + 4; wx < x + w - 4; wx += 6)
+                        if (rnd(0, 2) == 0)
+                            image.fillRect(wx, wy, wx + 2, wy + 3, 0xF8D070FF);
+            x += w + (layer == 0 ? rnd(0, 6) : 0);
+        }
+    }
+    // The river: the blue band, with the skyline's reflection broken into ripples near the top.
+    image.fillRect(0, 180, kW - 1, kH - 1, Bottom);
+    for (int y = 180; y < 200; ++y)
+        for (int x = 8 + (y % 3) * 5; x < kW - 24; x += 14)
+            image.fillRect(x, y, x + 6 - (y - 180) / 4, y, y % 2 ? 0x2C8CB0FFu : 0x70D8F0FFu);
+    drawLettering(image, "QORVA", kW / 2 - textWidth("QORVA", 6) / 2, 70, 6,
+                  {0xFFF4E0FF, 0xE8D8C8FF, 0xA89080FF, 0x180C20FF, 0x281838FF});
+    drawLettering(image, "VASHTOR", kW / 2 - textWidth("VASHTOR", 2) / 2, 126, 2,
+                  {0xFFFFFFFF, 0xD0D8F0FF, 0x8890B0FF, 0x180C20FF, 0x281838FF});
     return image;
 }
 
-// White on transparent: the logo is drawn tinted.
+// White and greys on transparent: the logo is drawn tinted.
 PixelImage logo() {
     const std::string name = "QORVA";
     const int scale = 6;
-    PixelImage image(textWidth(name, scale) + 8, 7 * scale + 8);
-    drawText(image, name, 4, 4, scale, 0xFFFFFFFF);
-    // A bar under the name.
-    image.fillRect(0, image.height - 3, image.width - 1, image.height - 1, 0xFFFFFFFF);
+    PixelImage image(letteringWidth(name, scale) + 8, 7 * scale + 14);
+    drawLettering(image, name, 6, 4, scale,
+                  {0xFFFFFFFF, 0xD8D8D8FF, 0x909090FF, 0x202020FF, 0x00000080});
+    // A bar under the name, lit on top.
+    const int bar = image.height - 5;
+    image.fillRect(2, bar, image.width - 3, image.height - 1, 0x202020FF);
+    image.fillRect(3, bar + 1, image.width - 4, bar + 1, 0xFFFFFFFF);
+    image.fillRect(3, bar + 2, image.width - 4, image.height - 2, 0xB0B0B0FF);
     return image;
 }
 
@@ -363,15 +475,55 @@ PixelImage titleStrips(const std::string& code) {
     };
     const auto found = names.find(code);
     const auto& list = found != names.end() ? found->second : names.at("en");
+    // An emblem per stage, 12x12 at twice the size: '#' white, '+' light, 'o' dark.
+    static const std::array<std::array<const char*, 12>, 7> emblems = {{
+        {"############", "#+o+o+o+o+o#", "###+#######.", "  #+#    #  ", "  #+#    #  ",
+         "  #+#    ## ", "  #+#   #++#", "  #+#   #++#", "  #+#    ## ", "  #+#       ",
+         " ##+##      ", "#######     "}, // a crane with its load
+        {"    ####    ", "  ###       ", " ###        ", "###         ", "###         ",
+         "###      +  ", "###     +#+ ", "###      +  ", " ###        ", "  ###    +  ",
+         "    ####    ", "            "}, // the moon over the roofs
+        {"     ##     ", "     ##     ", "   o####o   ", "  #+#+#+#+  ", " o#+#+#+#+o ",
+         " #+#+#+#+#+ ", " +#+#+#+#+# ", " o+#+#+#+#o ", "  +#+#+#+#  ", "   o####o   ",
+         "            ", "            "}, // a mirror ball
+        {"     #      ", "     #      ", "    ###     ", "    ###     ", "   ##+##    ",
+         "   #+++#    ", "  ##+++##   ", "  #++++o#   ", "  #+++oo#   ", "   #+oo#    ",
+         "    ###     ", "            "}, // a drop
+        {"     #      ", "    ##      ", "    ###  #  ", "   ####  #  ", "  ##+#####  ",
+         "  #+++####  ", " ##+o++###  ", " #++oo+++## ", " #+oooo++#  ", " ##+oo+###  ",
+         "  ######    ", "            "}, // a flame
+        {"     ##     ", "    ####    ", "   ##++##   ", "  ##++++##  ", " ##++++++## ",
+         "############", " #+##++##+# ", " #o##++##o# ", " #+##oo##+# ", " #o##oo##o# ",
+         " ########## ", "            "}, // a manor
+        {"    ####    ", "    #oo#    ", "   ######   ", "   #+o+o#   ", "   #o+o+#   ",
+         "   #+o+o#   ", "   #o+o+#   ", "   #+o+o#   ", "   #o+o+#   ", "   #+o+o#   ",
+         "  ########  ", "            "}, // a tower of offices
+    }};
+    const Lettering style{0xFFFFFFFF, 0xD0D0D0FF, 0x909090FF, 0x303030FF, 0x00000000};
     PixelImage image(256, 36 * 7);
     for (int n = 0; n < 7; ++n) {
         const int top = n * 36;
-        image.fillRect(0, top + 30, 255, top + 31, 0xFFFFFFFF);
+        image.fillRect(0, top + 30, 255, top + 30, 0xFFFFFFFF);
+        image.fillRect(0, top + 31, 255, top + 31, 0xA0A0A0FF);
         const std::string text = list[static_cast<std::size_t>(n)];
         int scale = 3;
-        if (textWidth(text, scale) > 250)
+        if (textWidth(text, scale) > 220)
             scale = 2;
-        drawText(image, text, 254 - textWidth(text, scale), top + 4, scale, 0xFFFFFFFF);
+        const int left = 252 - textWidth(text, scale);
+        drawLettering(image, text, left, top + 5, scale, style);
+        const auto& emblem = emblems[static_cast<std::size_t>(n)];
+        const int ex = std::max(0, left - 30), ey = top + 3;
+        for (int row = 0; row < 12; ++row)
+            for (int col = 0; col < 12; ++col) {
+                const char c = emblem[static_cast<std::size_t>(row)][col];
+                const std::uint32_t colour = c == '#'   ? 0xFFFFFFFFu
+                                             : c == '+' ? 0xB8B8B8FFu
+                                             : c == 'o' ? 0x606060FFu
+                                                        : 0u;
+                if (colour)
+                    image.fillRect(ex + col * 2, ey + row * 2, ex + col * 2 + 1, ey + row * 2 + 1,
+                                   colour);
+            }
     }
     return image;
 }
