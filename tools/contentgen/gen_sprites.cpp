@@ -1,8 +1,9 @@
 // The sprite step: reads the text manifests in assets/sprites/ (*.manifest, in name order), expands
-// their sets, derives the Left animations from the Right ones, draws programmer art for every
-// frame, packs the distinct frame pictures into one sheet and writes "sprites/sprites.atlas" and
-// "sprites/sprites.png". The manifest syntax is described at the top of
-// assets/sprites/00-common.manifest.
+// their sets, derives the Left animations from the Right ones, draws every frame (as a posed
+// figure, see figure_art.h, or as programmer art from its boxes and paint), packs the distinct
+// frame pictures into one sheet and writes "sprites/sprites.atlas" and "sprites/sprites.png";
+// on request also a contact sheet of every animation. The manifest syntax is described at the
+// top of assets/sprites/00-common.manifest.
 #include "figure_art.h"
 #include "generator.h"
 #include "grid_art.h"
