@@ -713,8 +713,8 @@ void render(PixelImage& image, const Figure& f, Parts& parts, const Area& area, 
                 bounds(prim, x1, y1, x2, y2);
         if (x2 <= x1)
             return;
-        float s = optionNumber(f, "scale", 0.0f);
-        if (s <= 0)
+        float s = std::min(optionNumber(f, "scale", 0.0f), 64.0f);
+        if (!(s > 0)) // also NaN
             s = std::min(boxH / (y2 - y1), 1.6f * boxW / (x2 - x1));
         sx = sy = s;
         ox = (static_cast<float>(area.x1) + boxW * 0.5f) - (x1 + x2) * 0.5f * s;
@@ -742,10 +742,12 @@ void render(PixelImage& image, const Figure& f, Parts& parts, const Area& area, 
             prim.r2 = std::max(prim.r2, 0.6f);
         }
         bounds(prim, x1, y1, x2, y2);
-        const int px1 = std::max(0, static_cast<int>(std::floor(x1)) - 1);
-        const int py1 = std::max(0, static_cast<int>(std::floor(y1)) - 1);
-        const int px2 = std::min(w - 1, static_cast<int>(std::ceil(x2)) + 1);
-        const int py2 = std::min(h - 1, static_cast<int>(std::ceil(y2)) + 1);
+        // Clamped before converting, so absurd scales from the text cannot overflow an int.
+        auto pixel = [](float v) { return static_cast<int>(std::clamp(v, -4096.0f, 4096.0f)); };
+        const int px1 = std::max(0, pixel(std::floor(x1)) - 1);
+        const int py1 = std::max(0, pixel(std::floor(y1)) - 1);
+        const int px2 = std::min(w - 1, pixel(std::ceil(x2)) + 1);
+        const int py2 = std::min(h - 1, pixel(std::ceil(y2)) + 1);
         bool any = false;
         for (int y = py1; y <= py2; ++y)
             for (int x = px1; x <= px2; ++x)
@@ -755,8 +757,8 @@ void render(PixelImage& image, const Figure& f, Parts& parts, const Area& area, 
                 }
         // Details too small to hit a pixel centre still get their nearest pixel.
         if (!any && prim.flat) {
-            const int x = static_cast<int>(std::floor(prim.points[0].x));
-            const int y = static_cast<int>(std::floor(prim.points[0].y));
+            const int x = pixel(std::floor(prim.points[0].x));
+            const int y = pixel(std::floor(prim.points[0].y));
             if (x >= 0 && y >= 0 && x < w && y < h)
                 owner[static_cast<std::size_t>(y) * w + x] = static_cast<int>(i) + 1;
         }
