@@ -120,8 +120,9 @@ void drawShape(PixelImage& image, const std::string& kind, int x1, int y1, int x
     const float rx = std::max(0.5f, (x2 - x1 + 1) * 0.5f),
                 ry = std::max(0.5f, (y2 - y1 + 1) * 0.5f);
     const bool burst = kind == "burst";
-    const std::uint32_t seed = mix(static_cast<std::uint32_t>(x1 * 73856093 ^ y1 * 19349663 ^
-                                                              x2 * 83492791 ^ y2 * 2654435761u));
+    const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+    const std::uint32_t seed =
+        mix(u(x1) * 73856093u ^ u(y1) * 19349663u ^ u(x2) * 83492791u ^ u(y2) * 2654435761u);
     // The edge radius (0..1) at an angle: a circle for balls, nine jittered spikes for bursts.
     auto edge = [&](float angle) {
         if (!burst)
