@@ -243,43 +243,98 @@ PixelImage subtitle() {
 
 // --- Button glyphs ---------------------------------------------------------------------------
 
+// A 3x5 font for the button marks: each glyph is five rows of three bits, top row first.
+void drawMark(PixelImage& image, char mark, int x, int y, std::uint32_t colour) {
+    static const std::map<char, std::array<std::uint8_t, 5>> glyphs = {
+        {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}}, {'X', {5, 5, 2, 5, 5}},
+        {'Y', {5, 5, 2, 2, 2}}, {'L', {4, 4, 4, 4, 7}}, {'R', {6, 5, 6, 5, 5}},
+        {'<', {1, 2, 4, 2, 1}}, {'>', {4, 2, 1, 2, 4}}, {'o', {0, 2, 5, 2, 0}},
+        {'x', {5, 5, 2, 5, 5}}, {'c', {2, 5, 5, 5, 2}}, {'s', {7, 5, 5, 5, 7}},
+        {'t', {0, 2, 5, 7, 0}}};
+    const auto found = glyphs.find(mark);
+    if (found == glyphs.end())
+        return;
+    for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 3; ++col)
+            if (found->second[static_cast<std::size_t>(row)] & (4 >> col))
+                image.set(x + col, y + row, colour);
+}
+
+// A round button: dark rim, a highlight at the upper left, a shadow at the lower right.
+void drawRoundButton(PixelImage& image, int x, int y, std::uint32_t colour) {
+    for (int py = 0; py < 15; ++py)
+        for (int px = 0; px < 15; ++px) {
+            const double dx = px - 7.0, dy = py - 7.0, d = std::hypot(dx, dy);
+            if (d > 7.4)
+                continue;
+            std::uint32_t c = colour;
+            if (d > 6.4)
+                c = shade(colour, 0.4f);
+            else if (std::hypot(dx + 4.0, dy + 4.0) < 1.6)
+                c = blend(colour, 0xFFFFFFFFu, 0.55);
+            else if (dx + dy > 5.0)
+                c = shade(colour, 0.72f);
+            image.set(x + 1 + px, y + 1 + py, c);
+        }
+}
+
 // 17x17 cells: column = button code (0..14 controller buttons, 15/16 triggers), row = button
 // layout 0..2. Below the glyphs: the hold bar frame at (16,120)-(63,127) and a white pixel at
 // (1,113) that the hold bar's fill stretches.
 PixelImage buttons() {
     constexpr int cell = 17;
     PixelImage image(17 * cell, 128);
-    // Face button colours per layout: A, B, X, Y.
+    // Face button colours and marks per layout, in code order A, B, X, Y.
     const std::uint32_t face[3][4] = {
         {0x40B040FF, 0xD04040FF, 0x4060D0FF, 0xD0C040FF},
         {0xD04040FF, 0x40B040FF, 0xD0C040FF, 0x4060D0FF},
         {0x9080C0FF, 0xC06080FF, 0x60A0C0FF, 0x60C080FF},
     };
+    const char marks[3][4] = {{'A', 'B', 'X', 'Y'}, {'B', 'A', 'Y', 'X'}, {'x', 'c', 's', 't'}};
     const std::uint32_t body[3] = {0x505050FF, 0x585068FF, 0x485860FF};
+    // Marks of the other buttons: back, guide, start, sticks, shoulders.
+    const char others[7] = {'<', 'o', '>', 'L', 'R', 'L', 'R'};
     for (int row = 0; row < 3; ++row) {
+        const std::uint32_t dark = shade(body[row], 0.45f),
+                            light = blend(body[row], 0xFFFFFFFFu, 0.3);
         for (int code = 0; code < 17; ++code) {
             const int x = code * cell;
             const int y = row * cell;
             if (code < 4) {
-                image.fillEllipse(x + 1, y + 1, x + 15, y + 15, face[row][code]);
-                // A mark per button: 1..4 dots.
-                for (int d = 0; d <= code; ++d)
-                    image.fillRect(x + 4 + d * 3, y + 7, x + 5 + d * 3, y + 9, 0xFFFFFFFF);
+                drawRoundButton(image, x, y, face[row][code]);
+                drawMark(image, marks[row][code], x + 7, y + 6, 0xFFFFFFFF);
             } else if (code >= 11 && code <= 14) {
-                // D-pad: a cross with the pressed arm lit.
+                // D-pad: an outlined cross with the pressed arm lit.
+                image.fillRect(x + 5, y + 0, x + 11, y + 16, dark);
+                image.fillRect(x + 0, y + 5, x + 16, y + 11, dark);
                 image.fillRect(x + 6, y + 1, x + 10, y + 15, body[row]);
                 image.fillRect(x + 1, y + 6, x + 15, y + 10, body[row]);
+                image.fillRect(x + 6, y + 1, x + 10, y + 1, light);
+                image.fillRect(x + 1, y + 6, x + 5, y + 6, light);
                 const int arm = code - 11; // up, down, left, right
                 const int ax1[4] = {6, 6, 1, 11}, ay1[4] = {1, 11, 6, 6};
                 image.fillRect(x + ax1[arm], y + ay1[arm], x + ax1[arm] + 4, y + ay1[arm] + 4,
                                0xFFFFFFFF);
+                image.fillRect(x + 7, y + 7, x + 9, y + 9, shade(body[row], 0.7f));
+            } else if (code == 7 || code == 8) {
+                // Sticks: a round cap with its side's letter.
+                drawRoundButton(image, x, y, body[row]);
+                drawMark(image, others[code - 4], x + 7, y + 6, 0xFFFFFFFF);
             } else {
-                // Menu buttons, sticks, shoulders and triggers: a rounded slab with a code mark.
-                image.fillRect(x + 2, y + 3, x + 14, y + 13, body[row]);
-                image.outlineRect(x + 1, y + 4, x + 15, y + 12, body[row]);
-                for (int b = 0; b < 4; ++b)
-                    if (((code - 4) >> b) & 1)
-                        image.fillRect(x + 3 + b * 3, y + 7, x + 4 + b * 3, y + 9, 0xFFFFFFFF);
+                // Menu buttons, shoulders and triggers: an outlined slab, lit on top, with a mark;
+                // triggers are taller.
+                const bool trigger = code >= 15;
+                const int top = trigger ? 1 : 3, bottom = trigger ? 15 : 13;
+                image.fillRect(x + 1, y + top, x + 15, y + bottom, dark);
+                image.fillRect(x + 2, y + top + 1, x + 14, y + bottom - 1, body[row]);
+                image.fillRect(x + 2, y + top + 1, x + 14, y + top + 1, light);
+                image.fillRect(x + 2, y + bottom - 1, x + 14, y + bottom - 1,
+                               shade(body[row], 0.75f));
+                const char mark = trigger ? (code == 15 ? 'L' : 'R') : others[code - 4];
+                drawMark(image, mark, x + 7, y + 6, 0xFFFFFFFF);
+                if (code >= 9) // shoulders and triggers: a bar under the letter
+                    image.fillRect(x + 5, y + 12 - (trigger ? 0 : 1), x + 11,
+                                   y + 12 - (trigger ? 0 : 1), 0xFFFFFFFF);
             }
         }
     }
