@@ -90,11 +90,6 @@ void drawText(PixelImage& image, const std::string& text, int x, int y, int scal
     }
 }
 
-void drawTextCentred(PixelImage& image, const std::string& text, int cx, int y, int scale,
-                     std::uint32_t colour) {
-    drawText(image, text, cx - textWidth(text, scale) / 2, y, scale, colour);
-}
-
 // --- Title flow ----------------------------------------------------------------------------
 
 // Mixes two 0xRRGGBBAA colours (t = 0: a, 1: b), opaque.
@@ -125,7 +120,8 @@ void drawLettering(PixelImage& image, const std::string& text, int x, int y, int
         for (int px = 0; px < image.width; ++px) {
             if (on(px, py))
                 continue;
-            if (on(px - 2, py - 3) || on(px - 3, py - 3) || on(px - 3, py - 2))
+            if ((style.shadow & 0xFFu) &&
+                (on(px - 2, py - 3) || on(px - 3, py - 3) || on(px - 3, py - 2)))
                 image.set(px, py, style.shadow);
         }
     for (int py = 0; py < image.height; ++py)
@@ -384,9 +380,17 @@ PixelImage stageIntro() {
 // The tutorial panel: a dark strip with a frame and an icon box at the left.
 PixelImage tutorialBackground() {
     PixelImage image(kW, 50);
-    image.fillRect(0, 0, kW - 1, 49, 0x181414E0);
-    image.fillRect(0, 46, kW - 1, 47, 0xB21030FF);
+    for (int y = 0; y < 50; ++y)
+        image.fillRect(0, y, kW - 1, y, blend(0x241C1CFF, 0x141010FF, y / 49.0) & 0xFFFFFFE0u);
+    image.fillRect(0, 0, kW - 1, 0, 0x3A3030E0);
+    image.fillRect(0, 46, kW - 1, 46, 0xD02040FF);
+    image.fillRect(0, 47, kW - 1, 47, 0x801020FF);
+    // The icon box: a bevelled frame, dark inside.
     image.outlineRect(20, 8, 83, 43, 0x797979FF);
+    image.fillRect(21, 9, 82, 9, 0xA8A8A8FF);
+    image.fillRect(21, 9, 21, 42, 0xA8A8A8FF);
+    image.fillRect(22, 42, 82, 42, 0x4A4A4AFF);
+    image.fillRect(82, 10, 82, 42, 0x4A4A4AFF);
     image.fillRect(22, 10, 81, 41, 0x282020FF);
     return image;
 }
@@ -418,7 +422,9 @@ PixelImage pause() {
                 image.set(x, y, order(0.4 + 0.5 * std::abs(y - 111.5) / 112.0));
     for (int i = 0; i < 12; ++i)
         image.fillRect(40 + i * 28, 180, 52 + i * 28, 190, order(0.6));
-    drawTextCentred(image, "PAUSE", kW / 2, 44, 4, order(0.0));
+    // The word appears first, lit on top, then its outline.
+    drawLettering(image, "PAUSE", kW / 2 - textWidth("PAUSE", 4) / 2, 44, 4,
+                  {order(0.0), order(0.06), order(0.16), order(0.3), 0x00000000u});
     return image;
 }
 
