@@ -1,5 +1,5 @@
 // The pictures of the title flow, the menus, the play scene's overlays and the stage
-// backgrounds: all programmer art drawn here. Full-screen pictures are 400x224, the size of the
+// backgrounds, all painted here in code. Full-screen pictures are 400x224, the size of the
 // game's view. Pictures drawn through the dither shader carry their reveal order in their
 // brightness (bright texels appear first); the shader multiplies them by a tint, so they are
 // mostly white and grey. The stage title strips ("font/titles_<code>.png") are made for every
