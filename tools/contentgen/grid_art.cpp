@@ -145,8 +145,9 @@ void drawShape(PixelImage& image, const std::string& kind, int x1, int y1, int x
         return r <= 1.0f;
     };
     const std::uint32_t outline = shade(colour, burst ? 0.55f : 0.45f);
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) {
+    // Only the part inside the picture is visited, however large the shape.
+    for (int y = std::max(y1, 0); y <= std::min(y2, image.height - 1); ++y)
+        for (int x = std::max(x1, 0); x <= std::min(x2, image.width - 1); ++x) {
             float r = 0.0f;
             if (!inside(x, y, r))
                 continue;
