@@ -416,8 +416,10 @@ struct LayerDef {
     int offsetx = 0, offsety = 0;
     std::map<char, std::string> legend;
     std::vector<std::string> rows;
+    std::vector<std::string> derivedFrom; // "derive": layers whose characters give collision
     std::vector<ObjectDef> objects;
     std::vector<PropDef> properties;
+    int originX = 0, originY = 0; // "origin": added to the coordinates of the objects that follow
     Where where;
 };
 
@@ -426,6 +428,8 @@ struct StageDef {
     int width = 0, height = 0;
     std::vector<std::string> tilesets;
     std::map<char, std::string> legend;
+    std::map<char, int> collide;                            // grid character -> collision type
+    std::map<std::string, std::vector<std::string>> chunks; // named full-height blocks of rows
     std::vector<PropDef> properties;
     std::vector<LayerDef> layers;
 };
@@ -469,6 +473,86 @@ bool layerOptions(const std::vector<std::string>& w, std::size_t first, const Wh
             return false;
         }
     }
+    return true;
+}
+
+// Reads `count` grid rows after the current line. With `width` > 0 every row must be that long;
+// with 0 the rows must all be as long as the first (a block of any width).
+bool readRows(std::istream& in, Where& where, int count, int width,
+              std::vector<std::string>& rows) {
+    std::string line;
+    for (int r = 0; r < count; ++r) {
+        if (!std::getline(in, line)) {
+            fail(where.str() + ": the grid ends early");
+            return false;
+        }
+        ++where.line;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (width > 0 && static_cast<int>(line.size()) != width) {
+            fail(where.str() + ": a grid row must be " + std::to_string(width) +
+                 " characters long");
+            return false;
+        }
+        if (width == 0 && (line.empty() || (!rows.empty() && line.size() != rows[0].size()))) {
+            fail(where.str() + ": the rows of a block must be equally long");
+            return false;
+        }
+        rows.push_back(line);
+    }
+    return true;
+}
+
+// Appends the block's columns to the right of the rows gathered so far, `times` over.
+void appendBlock(std::vector<std::string>& rows, const std::vector<std::string>& block, int times) {
+    if (rows.empty())
+        rows.resize(block.size());
+    for (int t = 0; t < times; ++t) {
+        for (std::size_t r = 0; r < block.size(); ++r)
+            rows[r] += block[r];
+    }
+}
+
+// The collision grid of a "derive" layer: every cell takes the type that the stage's "collide"
+// lines give the cell's character in the source layers; a later source layer's non-zero type
+// wins over an earlier one's. The rows use one character per type, resolved by the layer's own
+// legend to the collision tileset.
+bool deriveCollision(StageDef& stage, LayerDef& layer) {
+    static const char* symbols = "0123456789abcdefg";
+    if (std::find(stage.tilesets.begin(), stage.tilesets.end(), "collision") ==
+        stage.tilesets.end()) {
+        fail(layer.where.str() + ": a derived layer needs \"tileset collision\"");
+        return false;
+    }
+    std::vector<const LayerDef*> sources;
+    for (const std::string& name : layer.derivedFrom) {
+        const auto it = std::find_if(stage.layers.begin(), stage.layers.end(),
+                                     [&](const LayerDef& l) { return l.name == name; });
+        if (it == stage.layers.end() || &*it == &layer || it->kind != "tiles" ||
+            static_cast<int>(it->rows.size()) != stage.height) {
+            fail(layer.where.str() + ": no earlier tile layer " + name + " to derive from");
+            return false;
+        }
+        sources.push_back(&*it);
+    }
+    layer.rows.assign(static_cast<std::size_t>(stage.height),
+                      std::string(static_cast<std::size_t>(stage.width), '0'));
+    for (int r = 0; r < stage.height; ++r) {
+        for (int c = 0; c < stage.width; ++c) {
+            int type = 0;
+            for (const LayerDef* source : sources) {
+                const auto it = stage.collide.find(source->rows[r][c]);
+                if (it != stage.collide.end() && it->second != 0)
+                    type = it->second;
+            }
+            layer.rows[r][c] = symbols[type];
+        }
+    }
+    layer.legend.clear();
+    // Type 0 is written as no tile at all, as hand-drawn collision grids do.
+    layer.legend[symbols[0]] = "empty";
+    for (int type = 1; type < kCollisionTypes; ++type)
+        layer.legend[symbols[type]] = "collision:" + std::to_string(type);
     return true;
 }
 
@@ -538,21 +622,71 @@ bool readStage(const std::filesystem::path& path, StageDef& stage) {
                 !layerOptions(w, first, where, layer->visible, &layer->opacity, &layer->offsetx,
                               &layer->offsety, nullptr, nullptr))
                 return false;
-        } else if (k == "grid" && layer && layer->kind == "tiles") {
-            for (int r = 0; r < stage.height; ++r) {
-                if (!std::getline(in, line)) {
-                    fail(where.str() + ": the grid ends early");
+        } else if (k == "grid" && w.size() == 1 && layer && layer->kind == "tiles") {
+            if (!layer->rows.empty()) {
+                fail(where.str() + ": a layer takes one grid, or blocks");
+                return false;
+            }
+            if (!readRows(in, where, stage.height, stage.width, layer->rows))
+                return false;
+        } else if (k == "chunk" && w.size() == 2 && !layer) {
+            std::vector<std::string>& rows = stage.chunks[w[1]];
+            if (!rows.empty()) {
+                fail(where.str() + ": a second chunk " + w[1]);
+                return false;
+            }
+            if (!readRows(in, where, stage.height, 0, rows))
+                return false;
+        } else if (k == "block" && w.size() <= 3 && layer && layer->kind == "tiles") {
+            // block [<chunk>] [*<times>]: inline rows (or a named chunk) appended on the right.
+            int times = 1;
+            std::string chunk;
+            bool ok = true;
+            for (std::size_t i = 1; i < w.size(); ++i) {
+                if (w[i][0] == '*')
+                    ok = ok && parseInt(w[i].substr(1), times) && times > 0;
+                else if (chunk.empty())
+                    chunk = w[i];
+                else
+                    ok = false;
+            }
+            if (!ok) {
+                fail(where.str() + ": bad block line");
+                return false;
+            }
+            std::vector<std::string> block;
+            if (chunk.empty()) {
+                if (!readRows(in, where, stage.height, 0, block))
                     return false;
-                }
-                ++where.line;
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                if (static_cast<int>(line.size()) != stage.width) {
-                    fail(where.str() + ": a grid row must be " + std::to_string(stage.width) +
-                         " characters long");
-                    return false;
-                }
-                layer->rows.push_back(line);
+            } else if (const auto it = stage.chunks.find(chunk); it != stage.chunks.end()) {
+                block = it->second;
+            } else {
+                fail(where.str() + ": no chunk " + chunk);
+                return false;
+            }
+            appendBlock(layer->rows, block, times);
+            if (static_cast<int>(layer->rows[0].size()) > stage.width) {
+                fail(where.str() + ": the blocks of layer " + layer->name + " pass the map's " +
+                     std::to_string(stage.width) + " columns");
+                return false;
+            }
+        } else if (k == "collide" && w.size() == 3 && !layer) {
+            int type = 0;
+            if (!parseInt(w[2], type) || type < 0 || type >= kCollisionTypes) {
+                fail(where.str() + ": bad collision type " + w[2]);
+                return false;
+            }
+            for (const char ch : w[1])
+                stage.collide[ch] = type;
+        } else if (k == "derive" && w.size() >= 2 && layer && layer->kind == "tiles") {
+            layer->derivedFrom.assign(w.begin() + 1, w.end());
+        } else if (k == "origin" && (w.size() == 2 || w.size() == 3) && layer &&
+                   layer->kind == "objects") {
+            layer->originY = 0;
+            if (!parseCoord(w[1], layer->originX) ||
+                (w.size() == 3 && !parseCoord(w[2], layer->originY))) {
+                fail(where.str() + ": bad origin");
+                return false;
             }
         } else if (k == "object" && w.size() >= 6 && layer && layer->kind == "objects") {
             ObjectDef o;
@@ -582,10 +716,26 @@ bool readStage(const std::filesystem::path& path, StageDef& stage) {
             if (!layerOptions(w, first, where, o.visible, nullptr, nullptr, nullptr, &o.rotation,
                               &o.polygon))
                 return false;
+            o.x += layer->originX;
+            o.y += layer->originY;
             layer->objects.push_back(std::move(o));
         } else if (k == "end" && layer) {
+            if (!layer->derivedFrom.empty()) {
+                if (!layer->rows.empty()) {
+                    fail(where.str() + ": layer " + layer->name + " is derived and has a grid");
+                    return false;
+                }
+                if (!deriveCollision(stage, *layer))
+                    return false;
+            }
             if (layer->kind == "tiles" && static_cast<int>(layer->rows.size()) != stage.height) {
                 fail(where.str() + ": tile layer " + layer->name + " has no grid");
+                return false;
+            }
+            if (layer->kind == "tiles" && static_cast<int>(layer->rows[0].size()) != stage.width) {
+                fail(where.str() + ": the blocks of layer " + layer->name + " make " +
+                     std::to_string(layer->rows[0].size()) + " columns, not " +
+                     std::to_string(stage.width));
                 return false;
             }
             layer = nullptr;
