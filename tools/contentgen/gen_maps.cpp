@@ -28,12 +28,28 @@ struct Where {
     std::string str() const { return file + ":" + std::to_string(line); }
 };
 
+// The blank-separated words of a line; "a quoted text" is one word (without its quotes), so that
+// layer names may hold blanks.
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w)
-        out.push_back(w);
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '"') {
+            const std::size_t close = line.find('"', i + 1);
+            const std::size_t end = close == std::string::npos ? line.size() : close;
+            if (end > i + 1) // an empty quote is no word
+                out.push_back(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        const std::size_t end = line.find_first_of(" \t", i);
+        out.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+        i = end == std::string::npos ? line.size() : end;
+    }
     return out;
 }
 
