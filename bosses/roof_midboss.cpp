@@ -194,6 +194,9 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
 
     gone.onEnter = [this] {
         bosskit::clearSprite(carriage);
+        // Gone for good: the range logic must not bring the carriage back to its rail.
+        killed = true;
+        respawnsAtSpawn = false;
         bosskit::deactivate(*this);
         if (GameplayScene* scene = bosskit::playScene(*this))
             scene->setArenaLock(false, false);

@@ -215,6 +215,9 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object)
             player->enterIdle();
         if (GameplayScene* play = bosskit::playScene(*this))
             play->setArenaLock(false, false);
+        // Gone for good: the range logic must not wake the creature at its spawn point again.
+        killed = true;
+        respawnsAtSpawn = false;
         bosskit::deactivate(*this);
         bosskit::stopInstance(explosionLoop.get());
         bosskit::playSound("explosion-end");
