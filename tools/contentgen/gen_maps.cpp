@@ -2,6 +2,7 @@
 // editor's Lua export (only the keys the game's reader takes), and paints the tilesets and
 // pictures of assets/maps/tilesets.txt into PNG files beside them.
 #include "generator.h"
+#include "tile_art.h"
 
 #include <stb_image_write.h>
 
@@ -147,6 +148,8 @@ struct TileDef {
     std::string name;
     std::string pattern;
     std::vector<std::uint32_t> colors;
+    int terrain = -1;  // a terrain's tiles: the index of its base tile (open sides 0)
+    unsigned open = 0; // a terrain tile's open sides (contentgen::art::Side)
 };
 
 struct TilesetDef {
@@ -180,6 +183,7 @@ struct PictureDef {
 struct Catalog {
     std::vector<TilesetDef> tilesets;
     std::vector<PictureDef> pictures;
+    std::map<std::string, std::vector<contentgen::art::BackdropLayer>> backdrops; // by setting
 
     const TilesetDef* find(const std::string& name) const {
         for (const TilesetDef& t : tilesets) {
@@ -244,6 +248,33 @@ bool readCatalog(const Context& ctx, Catalog& catalog) {
             if (!colorsFrom(3, tile.colors))
                 return false;
             current->tiles.push_back(std::move(tile));
+        } else if (w[0] == "terrain" && w.size() >= 3 && current) {
+            // The base tile and its edge variants, one per set of open sides.
+            if (!contentgen::art::knowsTile(w[2])) {
+                fail(where.str() + ": " + w[2] + " is no terrain pattern");
+                return false;
+            }
+            TileDef tile{w[1], w[2], {}};
+            if (!colorsFrom(3, tile.colors))
+                return false;
+            tile.terrain = static_cast<int>(current->tiles.size());
+            for (unsigned open = 0; open < contentgen::art::kEdgeVariants; ++open) {
+                TileDef variant = tile;
+                variant.name += contentgen::art::edgeSuffix(open);
+                variant.open = open;
+                current->tiles.push_back(std::move(variant));
+            }
+        } else if (w[0] == "backdrop" && w.size() >= 6) {
+            contentgen::art::BackdropLayer layer;
+            layer.name = w[2];
+            layer.pattern = w[3];
+            if (!contentgen::art::knowsBackdrop(layer.pattern) ||
+                !parseFloat(w[4], layer.parallaxX) || !parseFloat(w[5], layer.parallaxY) ||
+                !colorsFrom(6, layer.colors)) {
+                fail(where.str() + ": bad backdrop line");
+                return false;
+            }
+            catalog.backdrops[w[1]].push_back(std::move(layer));
         } else if (w[0] == "anim" && w.size() >= 3 && current) {
             const int tile = current->indexOf(w[1]);
             std::vector<std::pair<int, int>> frames;
@@ -283,23 +314,7 @@ bool readCatalog(const Context& ctx, Catalog& catalog) {
     return true;
 }
 
-// RGBA pixels, top row first, as stb_image_write takes them.
-struct Canvas {
-    int width;
-    int height;
-    std::vector<std::uint8_t> rgba;
-
-    Canvas(int w, int h) : width(w), height(h), rgba(static_cast<std::size_t>(w) * h * 4, 0) {}
-    void set(int x, int y, std::uint32_t argb) {
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return;
-        std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-        p[0] = static_cast<std::uint8_t>(argb >> 16);
-        p[1] = static_cast<std::uint8_t>(argb >> 8);
-        p[2] = static_cast<std::uint8_t>(argb);
-        p[3] = static_cast<std::uint8_t>(argb >> 24);
-    }
-};
+using contentgen::art::Canvas;
 
 std::uint32_t colorAt(const std::vector<std::uint32_t>& colors, std::size_t i) {
     if (colors.empty())
@@ -388,13 +403,22 @@ bool writePng(const Context& ctx, const std::string& relative, const Canvas& can
 bool writePictures(const Context& ctx, const Catalog& catalog) {
     for (const TilesetDef& t : catalog.tilesets) {
         Canvas canvas(t.columns * kTile, std::max(t.rows(), 1) * kTile);
+        bool painted = false;
         for (std::size_t i = 0; i < t.tiles.size(); ++i) {
             const int col = static_cast<int>(i) % t.columns;
             const int row = static_cast<int>(i) / t.columns;
-            if (!paint(canvas, col * kTile, row * kTile, kTile, kTile, t.tiles[i].pattern,
-                       t.tiles[i].colors))
+            const TileDef& tile = t.tiles[i];
+            if (contentgen::art::knowsTile(tile.pattern)) {
+                painted = true;
+                contentgen::art::paintTile(canvas, col * kTile, row * kTile, tile.pattern,
+                                           tile.colors, tile.terrain >= 0 ? tile.open : 15u);
+            } else if (!paint(canvas, col * kTile, row * kTile, kTile, kTile, tile.pattern,
+                              tile.colors)) {
                 return false;
+            }
         }
+        if (painted)
+            canvas.premultiply();
         if (!writePng(ctx, "maps/" + t.name + ".png", canvas))
             return false;
     }
@@ -448,6 +472,7 @@ struct StageDef {
     std::map<std::string, std::vector<std::string>> chunks; // named full-height blocks of rows
     std::vector<PropDef> properties;
     std::vector<LayerDef> layers;
+    std::string backdrop; // a setting of tilesets.txt whose parallax layers go behind the map
 };
 
 // Reads the options after the fixed words of a layer or object line.
@@ -602,6 +627,8 @@ bool readStage(const std::filesystem::path& path, StageDef& stage) {
             return false;
         } else if (k == "tileset" && w.size() == 2 && !layer) {
             stage.tilesets.push_back(w[1]);
+        } else if (k == "backdrop" && w.size() == 2 && !layer) {
+            stage.backdrop = w[1];
         } else if (k == "legend" && w.size() == 3 && w[1].size() == 1) {
             (layer ? layer->legend : stage.legend)[w[1][0]] = w[2];
         } else if (k == "property") {
@@ -882,6 +909,107 @@ bool resolveLegend(const std::string& legendText, const StageDef& stage, const C
     return false;
 }
 
+// The tile at a gid (flip bits cleared) and its tileset's index; null for none.
+const TileDef* tileAt(std::uint32_t gid, const StageDef& stage, const Catalog& catalog,
+                      const std::vector<int>& firstgids, std::size_t& set) {
+    const auto id = static_cast<std::int64_t>(gid & 0x0FFFFFFFu);
+    for (set = 0; set < stage.tilesets.size(); ++set) {
+        const TilesetDef* t = catalog.find(stage.tilesets[set]);
+        const std::int64_t local = id - firstgids[set];
+        if (t && local >= 0 && local < static_cast<std::int64_t>(t->tiles.size()))
+            return &t->tiles[static_cast<std::size_t>(local)];
+    }
+    return nullptr;
+}
+
+// Terrain tiles given by their base name take the edge variant their neighbours call for: a side
+// is open where the next cell of the layer holds no terrain tile. Beyond the map's border a side
+// stays closed, so ground running off the map shows no rim there.
+void chooseEdges(std::vector<std::uint32_t>& gids, const StageDef& stage, const Catalog& catalog,
+                 const std::vector<int>& firstgids) {
+    const std::vector<std::uint32_t> source = gids;
+    auto joined = [&](int r, int c) {
+        if (r < 0 || c < 0 || r >= stage.height || c >= stage.width)
+            return true;
+        std::size_t set = 0;
+        const std::uint32_t gid = source[static_cast<std::size_t>(r) * stage.width + c];
+        const TileDef* tile = gid ? tileAt(gid, stage, catalog, firstgids, set) : nullptr;
+        return tile && tile->terrain >= 0;
+    };
+    for (int r = 0; r < stage.height; ++r) {
+        for (int c = 0; c < stage.width; ++c) {
+            const std::size_t cell = static_cast<std::size_t>(r) * stage.width + c;
+            std::size_t set = 0;
+            const std::uint32_t gid = source[cell];
+            if (gid == 0 || (gid & 0xF0000000u))
+                continue; // a flipped tile is the author's own choice
+            const TileDef* tile = tileAt(gid, stage, catalog, firstgids, set);
+            if (!tile || tile->terrain < 0 ||
+                gid != firstgids[set] + static_cast<std::uint32_t>(tile->terrain))
+                continue;
+            unsigned open = 0;
+            if (!joined(r - 1, c))
+                open |= contentgen::art::Top;
+            if (!joined(r, c + 1))
+                open |= contentgen::art::Right;
+            if (!joined(r + 1, c))
+                open |= contentgen::art::Bottom;
+            if (!joined(r, c - 1))
+                open |= contentgen::art::Left;
+            gids[cell] = gid + open;
+        }
+    }
+}
+
+// Paints the pictures of the stage's backdrop setting, sized for this map, and adds them as image
+// layers behind everything: the first layer of the setting is the farthest.
+bool addBackdrop(const Context& ctx, const Catalog& catalog, StageDef& stage) {
+    if (stage.backdrop.empty())
+        return true;
+    const auto it = catalog.backdrops.find(stage.backdrop);
+    if (it == catalog.backdrops.end()) {
+        fail(stage.name + ": no backdrop " + stage.backdrop + " in tilesets.txt");
+        return false;
+    }
+    int nextId = 0;
+    for (const LayerDef& l : stage.layers)
+        nextId = std::max(nextId, l.id);
+    std::uint32_t seed = 2166136261u;
+    for (char ch : stage.name)
+        seed = (seed ^ static_cast<unsigned char>(ch)) * 16777619u;
+    const auto& layers = it->second;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const contentgen::art::BackdropLayer& b = layers[i];
+        int w = 0, h = 0;
+        contentgen::art::backdropSize(b, stage.width * kTile, stage.height * kTile, w, h);
+        Canvas canvas(w, h);
+        contentgen::art::paintBackdrop(canvas, b, seed);
+        canvas.premultiply();
+        LayerDef layer;
+        layer.id = ++nextId;
+        layer.kind = "image";
+        layer.name = "Backdrop " + std::to_string(i + 1) + " " + b.name;
+        layer.image = stage.name + "-" + b.name + ".png";
+        layer.offsetx = stage.width * kTile / 2;
+        layer.offsety = stage.height * kTile / 2;
+        layer.where = {stage.name, 0};
+        const Where where{stage.name, 0};
+        const int depth = 200 + 10 * static_cast<int>(layers.size() - 1 - i);
+        layer.properties = {{"parallax_x", "float", formatFloat(b.parallaxX), where},
+                            {"parallax_y", "float", formatFloat(b.parallaxY), where},
+                            {"depth", "int", std::to_string(depth), where}};
+        if (std::any_of(stage.layers.begin(), stage.layers.end(),
+                        [&](const LayerDef& l) { return l.name == layer.name; })) {
+            fail(stage.name + ": a layer is already named " + layer.name);
+            return false;
+        }
+        if (!writePng(ctx, "maps/" + layer.image, canvas))
+            return false;
+        stage.layers.push_back(std::move(layer));
+    }
+    return true;
+}
+
 bool writeStage(const Context& ctx, const StageDef& stage, const Catalog& catalog) {
     std::vector<int> firstgids;
     int next = 1;
@@ -999,6 +1127,7 @@ bool writeStage(const Context& ctx, const StageDef& stage, const Catalog& catalo
         if (layer.kind == "tiles") {
             std::vector<std::uint8_t> bytes;
             bytes.reserve(static_cast<std::size_t>(stage.width) * stage.height * 4);
+            std::vector<std::uint32_t> gids;
             for (int r = 0; r < stage.height; ++r) {
                 for (int c = 0; c < stage.width; ++c) {
                     const char ch = layer.rows[r][c];
@@ -1014,10 +1143,13 @@ bool writeStage(const Context& ctx, const StageDef& stage, const Catalog& catalo
                              std::to_string(r) + ": no usable legend for '" + ch + "'");
                         return false;
                     }
-                    for (int b = 0; b < 4; ++b)
-                        bytes.push_back(static_cast<std::uint8_t>(gid >> (8 * b)));
+                    gids.push_back(gid);
                 }
             }
+            chooseEdges(gids, stage, catalog, firstgids);
+            for (const std::uint32_t gid : gids)
+                for (int b = 0; b < 4; ++b)
+                    bytes.push_back(static_cast<std::uint8_t>(gid >> (8 * b)));
             lua.comma();
             lua.line(3, "encoding = \"base64\",");
             lua.line(3, "data = " + LuaWriter::quote(base64(bytes)));
@@ -1075,7 +1207,8 @@ bool generateMaps(const Context& ctx) {
     std::sort(layouts.begin(), layouts.end()); // a fixed order, whatever the directory's
     for (const auto& path : layouts) {
         StageDef stage;
-        if (!readStage(path, stage) || !writeStage(ctx, stage, catalog))
+        if (!readStage(path, stage) || !addBackdrop(ctx, catalog, stage) ||
+            !writeStage(ctx, stage, catalog))
             return false;
     }
     return true;

@@ -1,0 +1,60 @@
+// Painted art of the stage maps: textured tiles with edges and corners, animated tiles, and the
+// parallax backdrop pictures behind the stages. Everything is drawn from a pattern name and a few
+// colours, so tilesets.txt stays the only source.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace contentgen::art {
+
+constexpr int kTile = 16;
+
+// RGBA pixels, top row first, as stb_image_write takes them; colours go in as 0xAARRGGBB with
+// straight alpha.
+struct Canvas {
+    int width;
+    int height;
+    std::vector<std::uint8_t> rgba;
+
+    Canvas(int w, int h);
+    void set(int x, int y, std::uint32_t argb);
+    std::uint32_t get(int x, int y) const;
+    // Lays a colour over the pixel by its alpha.
+    void blend(int x, int y, std::uint32_t argb);
+    // The game blends with premultiplied alpha: scales every colour by its alpha before saving.
+    void premultiply();
+};
+
+// The sides of a terrain tile where it meets no other terrain and so shows an edge.
+enum Side : unsigned { Top = 1, Right = 2, Bottom = 4, Left = 8 };
+constexpr unsigned kEdgeVariants = 16;
+
+// The tile name suffix of an edge variant: "" with no open side, else "~" and the letters of the
+// open sides in the order t r b l ("~tl" is a top-left corner).
+std::string edgeSuffix(unsigned open);
+
+// Whether the pattern is one of the painted tile patterns below (a surface over a body is
+// written "<surface>+<body>", e.g. "turf+dirt").
+bool knowsTile(const std::string& pattern);
+// Paints a 16 x 16 tile at (x0, y0) with the given open sides.
+void paintTile(Canvas& canvas, int x0, int y0, const std::string& pattern,
+               const std::vector<std::uint32_t>& colors, unsigned open);
+
+// One parallax layer of a setting's backdrop.
+struct BackdropLayer {
+    std::string name;
+    std::string pattern;
+    double parallaxX = 0.0;
+    double parallaxY = 0.0;
+    std::vector<std::uint32_t> colors;
+};
+
+bool knowsBackdrop(const std::string& pattern);
+// The picture size that covers the 400 x 224 view wherever the camera goes on a map of the given
+// pixel size, when the picture is centred on the map and moves with the layer's parallax.
+void backdropSize(const BackdropLayer& layer, int mapWidth, int mapHeight, int& width, int& height);
+void paintBackdrop(Canvas& canvas, const BackdropLayer& layer, std::uint32_t seed);
+
+} // namespace contentgen::art
