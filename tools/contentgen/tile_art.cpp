@@ -1031,6 +1031,12 @@ void stars(Canvas& c, u32 col, double density, double maxY, u32 s) {
         }
 }
 
+// Where the far ground meets the backdrop: above the picture's bottom, so that the scenery still
+// shows over the raised floors of a stage.
+int horizon(const Canvas& c) {
+    return c.height - 56;
+}
+
 // A row of buildings standing on the picture's bottom; heights in pixels above `base`.
 void buildings(const Picture& p, u32 body, u32 lit, int base, int minH, int maxH, int minW,
                int maxW, int window, double litShare, u32 s, bool details) {
@@ -1113,7 +1119,7 @@ void paintDusk(Canvas& c, const std::vector<u32>& k, u32 s) {
 void paintSkyline(Canvas& c, const std::vector<u32>& k, u32 s) {
     // building, lit window
     Picture p{c};
-    const int base = c.height - 8;
+    const int base = horizon(c);
     buildings(p, shade(colorAt(k, 0), 0.06), colorAt(k, 1), base - 30, 40, 110, 14, 34, 1, 0.25,
               s + 1, true);
     buildings(p, colorAt(k, 0), colorAt(k, 1), base, 30, 90, 18, 40, 1, 0.3, s, true);
@@ -1121,7 +1127,7 @@ void paintSkyline(Canvas& c, const std::vector<u32>& k, u32 s) {
 
 void paintTowers(Canvas& c, const std::vector<u32>& k, u32 s) {
     Picture p{c};
-    buildings(p, colorAt(k, 0), colorAt(k, 1), c.height - 8, 50, 140, 36, 80, 2, 0.35, s, true);
+    buildings(p, colorAt(k, 0), colorAt(k, 1), horizon(c) + 24, 60, 150, 36, 80, 2, 0.35, s, true);
 }
 
 void lattice(const Picture& p, int x0, int y0, int x1, int y1, int thick, u32 col, bool vertical) {
@@ -1148,7 +1154,7 @@ void paintCranes(Canvas& c, const std::vector<u32>& k, u32 s) {
     Picture p{c};
     const u32 steel = colorAt(k, 0);
     const u32 frame = colorAt(k, 1, shade(steel, -0.2));
-    const int base = c.height - 8;
+    const int base = horizon(c) + 16;
     // Skeletons of unfinished buildings.
     for (int x = -20, i = 0; x < c.width; ++i) {
         const int w = 60 + static_cast<int>(rnd(i, 0, s) * 60);
@@ -1195,8 +1201,8 @@ void paintRefinery(Canvas& c, const std::vector<u32>& k, u32 s) {
     const u32 body = colorAt(k, 0);
     const u32 light = colorAt(k, 1, 0xFFFF4030u);
     const u32 flame = colorAt(k, 2, 0xFFFFA030u);
-    const int base = c.height - 8;
-    p.rect(0, base - 20, c.width, 30, body);
+    const int base = horizon(c);
+    p.rect(0, base - 20, c.width, c.height, body);
     for (int x = -10, i = 0; x < c.width; ++i) {
         const double kind = rnd(i, 0, s);
         const u32 col = shade(body, (rnd(i, 1, s) - 0.5) * 0.1);
@@ -1248,7 +1254,7 @@ void paintPiperack(Canvas& c, const std::vector<u32>& k, u32 s) {
     Picture p{c};
     const u32 pipe = colorAt(k, 0);
     const u32 support = colorAt(k, 1, shade(pipe, -0.3));
-    const int base = c.height - 8;
+    const int base = horizon(c) + 24;
     static const double round[] = {-0.45, 0.1, 0.35, 0.25, 0.1, 0.0, -0.1, -0.2, -0.3, -0.45};
     struct Run {
         int y, d;
@@ -1371,7 +1377,7 @@ void paintClubWall(Canvas& c, const std::vector<u32>& k, u32 s) {
     const u32 box = colorAt(k, 3, 0xFF202028u);
     for (int x = 100; x < c.width; x += 200) { // speaker stacks
         for (int b = 0; b < 3; ++b) {
-            const int by = c.height - 8 - (b + 1) * 26;
+            const int by = horizon(c) + 24 - (b + 1) * 26;
             p.rect(x, by, 30, 25, box);
             p.rect(x, by, 30, 1, shade(box, 0.25));
             p.disc(x + 15, by + 13, 9, shade(box, 0.12));
@@ -1396,7 +1402,7 @@ void paintTunnel(Canvas& c, const std::vector<u32>& k, u32 s) {
             kk -= std::max(0.0, 0.3 - y * 0.006); // the vault darkens upwards
             c.set(x, y, shade(wall, kk));
         }
-    const int base = c.height - 8;
+    const int base = horizon(c) + 16;
     for (int x = 30; x < c.width; x += 120) { // arched side tunnels
         const int w = 56;
         const int h = 70;
@@ -1538,7 +1544,7 @@ void paintOfficeWindows(Canvas& c, const std::vector<u32>& k, u32 s) {
     const u32 ceiling = colorAt(k, 2, shade(frame, -0.2));
     const u32 desk = colorAt(k, 3, 0xFF202428u);
     const int ceil = c.height / 7;
-    const int sill = c.height - 40;
+    const int sill = horizon(c) + 8;
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             if (y < ceil)
