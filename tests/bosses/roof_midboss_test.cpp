@@ -179,6 +179,9 @@ TEST_F(RoofMidbossTest, EighthCarriageHitEndsTheFightAndTheCraneFliesOff) {
     EXPECT_FALSE(boss->active);
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_EQ(boss->carriage->animation, nullptr);
+    // The range logic passing its spawn point again does not bring it back.
+    boss->activate();
+    EXPECT_FALSE(boss->active);
 }
 
 TEST_F(RoofMidbossTest, RemovingTheCraneTakesEveryBulletWithIt) {

@@ -227,6 +227,9 @@ TEST_F(SplashBossTest, LastHitKillsAndTheArenaOpens) {
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_TRUE(heroIn(Player::Idle));
     EXPECT_FALSE(boss->active);
+    // The range logic passing its spawn point again does not wake it.
+    boss->activate();
+    EXPECT_FALSE(boss->active);
 }
 
 } // namespace
