@@ -233,21 +233,18 @@ void steelplate(Tile& t, const std::vector<u32>& c, u32 s, unsigned) {
     const u32 base = colorAt(c, 0);
     for (int y = 0; y < kTile; ++y)
         for (int x = 0; x < kTile; ++x)
-            t.set(x, y, shade(base, (rnd(x, y / 3, s) - 0.5) * 0.08));
-    // Raised treads, alternating in direction.
-    for (int cy = 0; cy < 4; ++cy)
-        for (int cx = 0; cx < 4; ++cx) {
-            const int x = cx * 4 + 1;
-            const int y = cy * 4 + 1;
-            if ((cx + cy) % 2 == 0) {
-                t.tone(x, y + 1, 0.35);
-                t.tone(x + 1, y, 0.35);
-                t.tone(x + 1, y + 2, -0.3);
-                t.tone(x + 2, y + 1, -0.3);
-            } else {
-                t.tone(x, y, 0.35);
-                t.tone(x + 1, y + 1, 0.2);
-                t.tone(x + 2, y + 2, -0.3);
+            t.set(x, y, shade(base, (rnd(x, 0, s) - 0.5) * 0.06 + (y % 8 == 7 ? -0.06 : 0.0)));
+    // Raised diamond treads, their direction alternating cell by cell, lit from the top left.
+    for (int cy = 0; cy < 2; ++cy)
+        for (int cx = 0; cx < 2; ++cx) {
+            const bool rising = (cx + cy) % 2 == 0;
+            for (int i = 0; i < 4; ++i) {
+                const int x = cx * 8 + 2 + i;
+                const int y = cy * 8 + (rising ? 5 - i : 2 + i);
+                t.tone(x, y, 0.38);
+                t.tone(x, y + 1, -0.3);
+                if (i == 3 || (rising && i == 0))
+                    t.tone(x + 1, y + (rising ? 0 : 1), -0.22);
             }
         }
 }
@@ -498,18 +495,22 @@ void hazard(Tile& t, u32 yellow, u32) {
 }
 
 void carpet(Tile& t, u32 cloth, u32 s) {
+    const u32 trim = mix(cloth, 0xFFE0B850u, 0.55);
     for (int x = 0; x < kTile; ++x) {
-        for (int y = 0; y < 5; ++y) {
+        for (int y = 0; y < 7; ++y) {
             double k = (rnd(x, y, s) - 0.5) * 0.1;
             if (y == 0)
-                k += 0.25;
-            if (y == 4)
-                k -= 0.35;
-            if (y == 2 && x % 4 == 1)
-                k += 0.25;
-            t.set(x, y, shade(cloth, k));
+                k += 0.28;
+            if ((y == 2 || y == 3) && (x + (y == 3 ? 2 : 0)) % 4 == 1)
+                k += 0.22; // a small woven motif
+            u32 col = shade(cloth, k);
+            if (y == 5)
+                col = shade(trim, (x % 2) ? 0.1 : -0.05);
+            if (y == 6)
+                col = shade(cloth, -0.4);
+            t.set(x, y, col);
         }
-        t.tone(x, 5, -0.3);
+        t.tone(x, 7, -0.3);
     }
 }
 
@@ -766,37 +767,42 @@ void lamp(Tile& t, const std::vector<u32>& c, u32, bool on) {
     const u32 housing = colorAt(c, 0);
     const u32 glow = colorAt(c, 1, 0xFFFFE080u);
     t.outline = false;
-    if (on) {
+    if (on) { // a soft halo around the cage
         for (int y = 0; y < kTile; ++y)
             for (int x = 0; x < kTile; ++x) {
-                const double d = std::hypot(x - 7.5, y - 8.5);
-                if (d < 7.8)
-                    t.set(x, y, alpha(glow, static_cast<int>(70 - d * 8)));
+                const double d = std::hypot(x + 0.5 - 8.0, y + 0.5 - 9.0);
+                if (d < 8.0)
+                    t.set(x, y, alpha(glow, static_cast<int>(110 * (1 - d / 8.0))));
             }
     }
-    // Bracket, a domed cage and the bulb.
-    for (int x = 5; x < 11; ++x) {
-        t.set(x, 3, shade(housing, x == 5 ? 0.35 : 0.1));
-        t.set(x, 13, shade(housing, -0.25));
-    }
-    for (int y = 4; y < 13; ++y)
-        for (int x = 5; x < 11; ++x) {
-            const u32 bulb = on ? mix(glow, 0xFFFFFFFFu, x == 6 || y == 5 ? 0.6 : 0.15)
-                                : shade(glow, x == 6 ? -0.35 : -0.6);
+    // Wall plate and arm.
+    t.rect(5, 0, 6, 2, shade(housing, 0.2));
+    t.rect(5, 1, 6, 1, shade(housing, -0.25));
+    t.rect(7, 2, 2, 2, shade(housing, -0.1));
+    // A rounded glass in a cage.
+    for (int y = 4; y < 15; ++y)
+        for (int x = 3; x < 13; ++x) {
+            const bool corner = (y == 4 || y == 14) && (x == 3 || x == 12);
+            if (corner)
+                continue;
+            const bool rim = y == 4 || y == 14 || x == 3 || x == 12;
+            if (rim) {
+                t.set(x, y, shade(housing, (x == 3 || y == 4) ? 0.15 : -0.35));
+                continue;
+            }
+            const double d = std::hypot(x + 0.5 - 7.0, y + 0.5 - 8.0);
+            u32 bulb = on ? mix(0xFFFFFFFFu, glow, std::clamp(d / 5.0, 0.0, 1.0))
+                          : shade(glow, -0.45 - d * 0.05);
+            if (!on && x == 5 && y > 5 && y < 9)
+                bulb = shade(glow, -0.1); // a glint on the cold glass
             t.set(x, y, bulb);
         }
-    for (int y = 4; y < 13; ++y) {
-        t.set(4, y, shade(housing, -0.2));
-        t.set(11, y, shade(housing, -0.45));
+    for (int y = 5; y < 14; ++y) { // cage bars
+        t.set(6, y, shade(housing, on ? 0.0 : -0.1));
+        t.set(9, y, shade(housing, on ? -0.1 : -0.2));
     }
-    for (int x = 5; x < 11; x += 2)
-        for (int y = 4; y < 13; ++y)
-            if (y == 8)
-                t.set(x, y, shade(housing, 0.1));
-    t.set(7, 1, housing);
-    t.set(8, 1, housing);
-    t.set(7, 2, shade(housing, -0.2));
-    t.set(8, 2, shade(housing, -0.2));
+    for (int x = 4; x < 12; ++x)
+        t.set(x, 9, shade(housing, x < 7 ? 0.1 : -0.15));
 }
 
 void puff(Tile& t, const std::vector<u32>& c, u32, unsigned) {
