@@ -1133,7 +1133,7 @@ void paintSkyline(Canvas& c, const std::vector<u32>& k, u32 s) {
 
 void paintTowers(Canvas& c, const std::vector<u32>& k, u32 s) {
     Picture p{c};
-    buildings(p, colorAt(k, 0), colorAt(k, 1), horizon(c) + 24, 60, 150, 36, 80, 2, 0.35, s, true);
+    buildings(p, colorAt(k, 0), colorAt(k, 1), horizon(c) + 24, 70, 170, 36, 80, 2, 0.35, s, true);
 }
 
 void lattice(const Picture& p, int x0, int y0, int x1, int y1, int thick, u32 col, bool vertical) {
