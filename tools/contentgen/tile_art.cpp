@@ -1040,7 +1040,7 @@ void stars(Canvas& c, u32 col, double density, double maxY, u32 s) {
 // Where the far ground meets the backdrop: above the picture's bottom, so that the scenery still
 // shows over the raised floors of a stage.
 int horizon(const Canvas& c) {
-    return c.height - 56;
+    return c.height - 64;
 }
 
 // A row of buildings standing on the picture's bottom; heights in pixels above `base`.
@@ -1706,7 +1706,7 @@ bool knowsBackdrop(const std::string& pattern) {
 
 void backdropSize(const BackdropLayer& layer, int mapWidth, int mapHeight, int& width,
                   int& height) {
-    constexpr int kMargin = 8;
+    constexpr int kMargin = 16; // also covers the screen shakes (at most 10 pixels)
     auto span = [&](int view, int map, double parallax) {
         const double travel = std::max(map - view, 0) / 2.0 * std::clamp(parallax, 0.0, 1.0);
         return view + 2 * (static_cast<int>(std::ceil(travel)) + kMargin);
