@@ -164,22 +164,26 @@ public:
         return floor && bodyFree(x, y) && !harmful(x, y - 1.0f);
     }
 
-    // One flight from a standing place: a jump (or a step off an edge) with the horizontal
-    // speed held in `direction` from frame `from` to frame `until`. Returns the landing place.
+    // One flight from a standing place: a jump (or a step off an edge) steered toward `direction`
+    // from frame `from` to frame `until` and braked after it, at the hero's air acceleration. A
+    // flight steered from its first frame starts at a run. Returns the landing place.
     std::optional<Spot> fly(const Spot& start, bool jump, int direction, int from,
                             int until) const {
         const auto& b = hero.bodyBox;
         float x = centreX(start.column);
         float y = static_cast<float>(start.row) * tile;
         float vy = jump ? hero.jumpVelocity : 0.0f;
+        float vx = from == 0 ? static_cast<float>(direction) * hero.walkSpeed : 0.0f;
         const float dt = static_cast<float>(ptest::kStep);
         const float bottom = static_cast<float>(rows + 1) * tile;
         if (!jump) // a step off: the body first moves clear of the ledge
             x += static_cast<float>(direction) * (tile * 0.5f + b.right);
         for (int frame = 0; frame < 600; ++frame) {
-            const float vx = frame >= from && frame < until
-                                 ? static_cast<float>(direction) * hero.walkSpeed
-                                 : 0.0f;
+            const float want = frame >= from && frame < until
+                                   ? static_cast<float>(direction) * hero.walkSpeed
+                                   : 0.0f;
+            const float step = hero.walkAcceleration * dt;
+            vx = want > vx ? std::min(vx + step, want) : std::max(vx - step, want);
             // Horizontal step against the walls.
             const float nx = x + vx * dt;
             const float edge = nx + (vx < 0.0f ? b.left : b.right);
