@@ -251,10 +251,15 @@ end
     ASSERT_EQ(expected->gids.size(), 48u);
     for (std::size_t i = 0; i < 48; ++i)
         EXPECT_EQ(automatic->gids[i], expected->gids[i]) << "cell " << i % 8 << "," << i / 8;
-    // Variants named outright and flipped tiles are kept as written: the ground beside them is
-    // a different picture from the plain base tile.
-    const std::uint32_t ground = expected->gids[5 * 8];
-    EXPECT_NE(named->gids[0], ground);
+    // Edge variants follow their base tile by the mask of their open sides (top 1, right 2,
+    // bottom 4, left 8), the other inner pictures after the sixteen edge variants.
+    const std::uint32_t ground = expected->gids[5 * 8 + 5] - 2;
+    for (int c = 0; c < 5; ++c) {
+        const std::uint32_t inner = automatic->gids[static_cast<std::size_t>(5 * 8 + c)];
+        EXPECT_TRUE(inner == ground || inner == ground + 16 || inner == ground + 17) << c;
+    }
+    // Variants named outright and flipped tiles are kept as written.
+    EXPECT_EQ(named->gids[0], ground + 1 + 8);
     EXPECT_EQ(named->gids[1], ground | Tilemap::FlipHorizontalBit);
 }
 

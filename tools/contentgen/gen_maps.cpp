@@ -148,8 +148,9 @@ struct TileDef {
     std::string name;
     std::string pattern;
     std::vector<std::uint32_t> colors;
-    int terrain = -1;  // a terrain's tiles: the index of its base tile (open sides 0)
-    unsigned open = 0; // a terrain tile's open sides (contentgen::art::Side)
+    int terrain = -1;     // a terrain's tiles: the index of its base tile (open sides 0)
+    unsigned open = 0;    // a terrain tile's open sides (contentgen::art::Side)
+    unsigned variant = 0; // a terrain's inner tiles: which of its pictures
 };
 
 struct TilesetDef {
@@ -262,6 +263,13 @@ bool readCatalog(const Context& ctx, Catalog& catalog) {
                 TileDef variant = tile;
                 variant.name += contentgen::art::edgeSuffix(open);
                 variant.open = open;
+                current->tiles.push_back(std::move(variant));
+            }
+            // More inner pictures after the edges: "<name>~1", "<name>~2", ...
+            for (unsigned v = 1; v < contentgen::art::kInnerVariants; ++v) {
+                TileDef variant = tile;
+                variant.name += "~" + std::to_string(v);
+                variant.variant = v;
                 current->tiles.push_back(std::move(variant));
             }
         } else if (w[0] == "backdrop" && w.size() >= 6) {
@@ -411,7 +419,8 @@ bool writePictures(const Context& ctx, const Catalog& catalog) {
             if (contentgen::art::knowsTile(tile.pattern)) {
                 painted = true;
                 contentgen::art::paintTile(canvas, col * kTile, row * kTile, tile.pattern,
-                                           tile.colors, tile.terrain >= 0 ? tile.open : 15u);
+                                           tile.colors, tile.terrain >= 0 ? tile.open : 15u,
+                                           tile.variant);
             } else if (!paint(canvas, col * kTile, row * kTile, kTile, kTile, tile.pattern,
                               tile.colors)) {
                 return false;
@@ -956,7 +965,17 @@ void chooseEdges(std::vector<std::uint32_t>& gids, const StageDef& stage, const 
                 open |= contentgen::art::Bottom;
             if (!joined(r, c - 1))
                 open |= contentgen::art::Left;
-            gids[cell] = gid + open;
+            if (open == 0) {
+                // Inner cells spread over the inner pictures, by a hash of the cell.
+                std::uint32_t h = static_cast<std::uint32_t>(r) * 73856093u ^
+                                  static_cast<std::uint32_t>(c) * 19349663u;
+                h = (h ^ (h >> 13)) * 0x5BD1E995u;
+                const unsigned pick = (h >> 15) % contentgen::art::kInnerVariants;
+                if (pick > 0)
+                    gids[cell] = gid + contentgen::art::kEdgeVariants + pick - 1;
+            } else {
+                gids[cell] = gid + open;
+            }
         }
     }
 }

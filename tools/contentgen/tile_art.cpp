@@ -95,6 +95,7 @@ u32 colorAt(const std::vector<u32>& colors, std::size_t i, u32 fallback = 0xFFFF
 struct Tile {
     std::array<u32, kTile * kTile> px{};
     bool outline = true; // the edge pass outlines pixels next to air
+    u32 feature = 0;     // seeds the scattered details (pebbles, cracks) of this variant
 
     static int wrap(int v) { return ((v % kTile) + kTile) % kTile; }
     u32 get(int x, int y) const { return px[static_cast<std::size_t>(wrap(y) * kTile + wrap(x))]; }
@@ -130,16 +131,17 @@ void dirt(Tile& t, const std::vector<u32>& c, u32 s, unsigned) {
     }
     const u32 stone = mix(base, 0xFF9A948Cu, 0.45);
     for (int i = 0; i < 3; ++i) {
-        const int px = static_cast<int>(hash(i, 0, s) % 16);
-        const int py = static_cast<int>(hash(i, 1, s) % 16);
-        const int w = 2 + static_cast<int>(hash(i, 2, s) % 2);
+        const int px = static_cast<int>(hash(i, 0, t.feature) % 16);
+        const int py = static_cast<int>(hash(i, 1, t.feature) % 16);
+        const int w = 2 + static_cast<int>(hash(i, 2, t.feature) % 2);
         t.rect(px, py, w, 2, stone);
         t.set(px, py, shade(stone, 0.35));
         t.set(px + w - 1, py + 1, shade(stone, -0.35));
         t.set(px + w / 2, py + 2, shade(base, -0.3));
     }
     for (int i = 0; i < 5; ++i)
-        t.tone(static_cast<int>(hash(i, 5, s) % 16), static_cast<int>(hash(i, 6, s) % 16), -0.35);
+        t.tone(static_cast<int>(hash(i, 5, t.feature) % 16),
+               static_cast<int>(hash(i, 6, t.feature) % 16), -0.35);
 }
 
 void bricks(Tile& t, const std::vector<u32>& c, u32 s, unsigned) {
@@ -199,9 +201,11 @@ void stoneblocks(Tile& t, const std::vector<u32>& c, u32 s, unsigned) {
             t.set(x, y, shade(base, k));
         }
     }
-    t.tone(5, 3, -0.3);
-    t.tone(6, 4, -0.3);
-    t.tone(7, 4, -0.25);
+    const int cx = static_cast<int>(t.feature % 10);
+    const int cy = static_cast<int>((t.feature >> 8) % 2) * 8 + 2;
+    t.tone(cx, cy, -0.3);
+    t.tone(cx + 1, cy + 1, -0.3);
+    t.tone(cx + 2, cy + 1, -0.25);
 }
 
 void concrete(Tile& t, const std::vector<u32>& c, u32 s, unsigned) {
@@ -221,8 +225,10 @@ void concrete(Tile& t, const std::vector<u32>& c, u32 s, unsigned) {
         t.tone(x + 1, y + 1, 0.15);
     }
     const int crack[][2] = {{6, 8}, {7, 9}, {7, 10}, {8, 11}, {9, 11}, {10, 12}};
+    const int cx = static_cast<int>(t.feature % 9) - 4;
+    const int cy = static_cast<int>((t.feature >> 8) % 7) - 3;
     for (const auto& p : crack)
-        t.tone(p[0], p[1], -0.3);
+        t.tone(p[0] + cx, p[1] + cy, -0.3);
     for (int y = 0; y < kTile; ++y) {
         t.tone(15, y, -0.12);
         t.tone(0, y, 0.06);
@@ -456,14 +462,22 @@ void turf(Tile& t, u32 grass, u32 s) {
 }
 
 void gravel(Tile& t, u32 stone, u32 s) {
+    // Pebbles of two by two pixels, each lit on its top-left pixel, on an uneven top.
     for (int x = 0; x < kTile; ++x) {
-        const int top = rnd(x / 2, 9, s) < 0.3 ? 1 : 0;
+        const int top = rnd(x / 2, 9, s) < 0.35 ? 1 : 0;
         for (int y = 0; y < top; ++y)
             t.clear(x, y);
-        for (int y = top; y < 4; ++y)
-            t.set(x, y,
-                  shade(stone, (rnd(x / 2, y / 2 + 3, s) - 0.5) * 0.5 + (y == top ? 0.2 : 0)));
-        t.tone(x, 4, -0.25);
+        for (int y = top; y < 6; ++y) {
+            const int px = (x + (y / 2) % 2) / 2;
+            const double level = rnd(px, y / 2, s);
+            double k = level < 0.3 ? -0.25 : level < 0.7 ? 0.0 : 0.2;
+            if ((x + (y / 2) % 2) % 2 == 0 && y % 2 == 0)
+                k += 0.22;
+            if ((x + (y / 2) % 2) % 2 == 1 && y % 2 == 1)
+                k -= 0.18;
+            t.set(x, y, shade(stone, k));
+        }
+        t.tone(x, 6, -0.3);
     }
 }
 
@@ -1680,10 +1694,11 @@ bool knowsTile(const std::string& pattern) {
 }
 
 void paintTile(Canvas& canvas, int x0, int y0, const std::string& pattern,
-               const std::vector<std::uint32_t>& colors, unsigned open) {
+               const std::vector<std::uint32_t>& colors, unsigned open, unsigned variant) {
     Tile t;
     const auto plus = pattern.find('+');
     const u32 seed = seedOf(pattern, colors);
+    t.feature = hash(static_cast<int>(variant), 77, seed);
     if (plus == std::string::npos) {
         bodies().at(pattern)(t, colors, seed, open);
     } else {

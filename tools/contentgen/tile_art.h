@@ -30,6 +30,9 @@ struct Canvas {
 // The sides of a terrain tile where it meets no other terrain and so shows an edge.
 enum Side : unsigned { Top = 1, Right = 2, Bottom = 4, Left = 8 };
 constexpr unsigned kEdgeVariants = 16;
+// Inner tiles (no open side) come in this many pictures with their details scattered differently,
+// so that a large area does not repeat one tile.
+constexpr unsigned kInnerVariants = 3;
 
 // The tile name suffix of an edge variant: "" with no open side, else "~" and the letters of the
 // open sides in the order t r b l ("~tl" is a top-left corner).
@@ -38,9 +41,9 @@ std::string edgeSuffix(unsigned open);
 // Whether the pattern is one of the painted tile patterns below (a surface over a body is
 // written "<surface>+<body>", e.g. "turf+dirt").
 bool knowsTile(const std::string& pattern);
-// Paints a 16 x 16 tile at (x0, y0) with the given open sides.
+// Paints a 16 x 16 tile at (x0, y0) with the given open sides; the variant moves the details.
 void paintTile(Canvas& canvas, int x0, int y0, const std::string& pattern,
-               const std::vector<std::uint32_t>& colors, unsigned open);
+               const std::vector<std::uint32_t>& colors, unsigned open, unsigned variant = 0);
 
 // One parallax layer of a setting's backdrop.
 struct BackdropLayer {
