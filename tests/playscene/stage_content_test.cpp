@@ -116,10 +116,11 @@ struct Spot {
 };
 
 // The scene's tile types are read once per cell and its solidity rule once per type, under the
-// arena lock as the scene has it when the walker is made.
+// arena lock as the scene has it when the walker is made; `switched` turns the switch walls
+// (types 11 to 13) the other way, as a boss fight that drops a false floor leaves them.
 class Walker {
 public:
-    Walker(GameplayScene& scene, const Player& hero) : hero(hero) {
+    Walker(GameplayScene& scene, const Player& hero, bool switched = false) : hero(hero) {
         const Tilemap* map = scene.tilemap.get();
         columns = map->width;
         rows = map->height;
@@ -128,7 +129,8 @@ public:
             for (int column = 0; column < columns; ++column)
                 types.push_back(scene.getCollisionTile(centreX(column), centreX(row)));
         for (int type = 0; type < 32; ++type)
-            solidType[type] = scene.isSolidTile(type, true);
+            solidType[type] =
+                scene.isSolidTile(type, true) != (switched && type >= 11 && type <= 13);
     }
 
     int typeAt(float x, float y) const {
@@ -237,10 +239,10 @@ public:
         return out;
     }
 
-    // Every standing place reachable from the start.
-    std::set<Spot> reach(const Spot& start) const {
-        std::set<Spot> seen{start};
-        std::deque<Spot> open{start};
+    // Every standing place reachable from the starts.
+    std::set<Spot> reach(const std::set<Spot>& starts) const {
+        std::set<Spot> seen = starts;
+        std::deque<Spot> open(starts.begin(), starts.end());
         while (!open.empty()) {
             const Spot s = open.front();
             open.pop_front();
@@ -297,6 +299,7 @@ TEST_F(StageContentTest, HeroCanReachEveryCheckpointArenaAndExitButNotPastAShutA
         holdHero(*scene);
         scene->setArenaLock(false, true);
         const Walker walker(*scene, *scene->player);
+        const Walker switched(*scene, *scene->player, true);
         scene->setArenaLock(true, true);
         const Walker locked(*scene, *scene->player);
 
@@ -336,8 +339,9 @@ TEST_F(StageContentTest, HeroCanReachEveryCheckpointArenaAndExitButNotPastAShutA
                          static_cast<int>(std::floor((first->y + first->height) / walker.tile))};
         ASSERT_TRUE(walker.standable(start)) << stage << ": checkpoint 1 is not on a floor";
 
-        // Arenas open: everything is reachable.
-        const std::set<Spot> open = walker.reach(start);
+        // Arenas open: everything is reachable, the switch walls first as the stage starts, then
+        // as a fight may turn them.
+        const std::set<Spot> open = switched.reach(walker.reach({start}));
         for (const Area& a : checkpoints)
             EXPECT_TRUE(anyInside(open, walker, a))
                 << stage << ": " << a.what << " cannot be reached from checkpoint 1";
@@ -353,7 +357,7 @@ TEST_F(StageContentTest, HeroCanReachEveryCheckpointArenaAndExitButNotPastAShutA
                 open.begin(), open.end(), [&](const Spot& s) { return anyInside({s}, walker, a); });
             if (inside == open.end())
                 continue; // reported above
-            const std::set<Spot> shut = locked.reach(*inside);
+            const std::set<Spot> shut = locked.reach({*inside});
             EXPECT_FALSE(anyInside(shut, walker, exitArea))
                 << stage << ": the Exit can be reached from " << a.what << " while it is shut";
             const bool escapes = std::any_of(shut.begin(), shut.end(), [&](const Spot& s) {
