@@ -998,7 +998,8 @@ bool addBackdrop(const Context& ctx, const Catalog& catalog, StageDef& stage) {
         seed = (seed ^ static_cast<unsigned char>(ch)) * 16777619u;
     const auto& layers = it->second;
     for (std::size_t i = 0; i < layers.size(); ++i) {
-        const contentgen::art::BackdropLayer& b = layers[i];
+        const contentgen::art::BackdropLayer b =
+            contentgen::art::fitted(layers[i], stage.width * kTile, stage.height * kTile);
         int w = 0, h = 0;
         contentgen::art::backdropSize(b, stage.width * kTile, stage.height * kTile, w, h);
         Canvas canvas(w, h);

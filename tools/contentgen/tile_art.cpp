@@ -1730,6 +1730,22 @@ void backdropSize(const BackdropLayer& layer, int mapWidth, int mapHeight, int& 
     height = span(224, mapHeight, layer.parallaxY);
 }
 
+BackdropLayer fitted(const BackdropLayer& layer, int mapWidth, int mapHeight) {
+    BackdropLayer out = layer;
+    int width = 0, height = 0;
+    backdropSize(BackdropLayer{}, mapWidth, mapHeight, width, height); // the still picture
+    auto fit = [](double parallax, int map, int view, int still) {
+        const int travel = map - view;
+        if (travel <= 0)
+            return parallax;
+        // Two pixels spare for the rounding up in backdropSize.
+        return std::min(parallax, static_cast<double>(kLargestPicture - still - 2) / travel);
+    };
+    out.parallaxX = fit(layer.parallaxX, mapWidth, 400, width);
+    out.parallaxY = fit(layer.parallaxY, mapHeight, 224, height);
+    return out;
+}
+
 void paintBackdrop(Canvas& canvas, const BackdropLayer& layer, std::uint32_t seed) {
     backdrops().at(layer.pattern)(canvas, layer.colors, seed ^ seedOf(layer.name, layer.colors));
 }

@@ -58,6 +58,10 @@ bool knowsBackdrop(const std::string& pattern);
 // The picture size that covers the 400 x 224 view wherever the camera goes on a map of the given
 // pixel size, when the picture is centred on the map and moves with the layer's parallax.
 void backdropSize(const BackdropLayer& layer, int mapWidth, int mapHeight, int& width, int& height);
+// The layer with its parallax lowered where needed, so that on a map this large its picture stays
+// within kLargestPicture (the texture size every GL 3 driver takes).
+constexpr int kLargestPicture = 2048;
+BackdropLayer fitted(const BackdropLayer& layer, int mapWidth, int mapHeight);
 void paintBackdrop(Canvas& canvas, const BackdropLayer& layer, std::uint32_t seed);
 
 } // namespace contentgen::art
