@@ -278,7 +278,8 @@ bool readCatalog(const Context& ctx, Catalog& catalog) {
             layer.pattern = w[3];
             if (!contentgen::art::knowsBackdrop(layer.pattern) ||
                 !parseFloat(w[4], layer.parallaxX) || !parseFloat(w[5], layer.parallaxY) ||
-                !colorsFrom(6, layer.colors)) {
+                !(layer.parallaxX >= 0 && layer.parallaxX < 1) ||
+                !(layer.parallaxY >= 0 && layer.parallaxY < 1) || !colorsFrom(6, layer.colors)) {
                 fail(where.str() + ": bad backdrop line");
                 return false;
             }
