@@ -128,26 +128,39 @@ protected:
         return nullptr;
     }
 
-    // Hits the actor as the hero's bat would, on whichever of its sprites takes the blow,
-    // whenever it can be hit. A boss may have more than one life (a part, then the body), so it
-    // counts as beaten once a blow has killed and, for a while after, no blow lands any more.
+    // Hits the actor as the hero's bat would: on a box of the kind the hero's blows land on
+    // ("EnemyHit") in the current frame of one of its sprites, whenever it can be hit. A boss
+    // may have more than one life (a part, then the body), so it counts as beaten once a blow
+    // has killed and, for a while after, no blow lands any more.
     bool beat(GameplayScene& play, Actor& actor, const std::string& label) {
-        std::vector<Sprite*> sprites;
-        for (Component* c : actor.components)
-            if (auto* sprite = dynamic_cast<Sprite*>(c))
-                sprites.push_back(sprite);
-        if (sprites.empty())
-            sprites.push_back(nullptr);
-        qel::Atlas::Hitbox box;
-        box.setName("EnemyHurt");
-        box.type = qel::Atlas::Hitbox::Rectangle;
         bool killedOnce = false;
         int quiet = 0;
         for (int i = 0; i < 300 * kSecond; ++i) {
             bool landed = false;
             if (actor.active && actor.hittable && actor.hurtTimer <= 0.0) {
-                for (Sprite* struck : sprites) {
-                    const HurtResult r = actor.hurt(struck, box, 2, actor.x, actor.y - 16.0f);
+                for (Component* component : actor.components) {
+                    auto* struck = dynamic_cast<Sprite*>(component);
+                    if (!struck || !struck->enabled)
+                        continue;
+                    struck->refreshAnimation();
+                    const qel::Atlas::Frame* frame = struck->currentFrame();
+                    const qel::Atlas::Hitbox* box = nullptr;
+                    if (frame)
+                        for (const qel::Atlas::Hitbox& candidate : frame->hitboxes)
+                            if (!box && candidate.hasName("EnemyHit"))
+                                box = &candidate;
+                    if (!box)
+                        continue;
+                    const bool rect = box->type == qel::Atlas::Hitbox::Rectangle;
+                    const float hx =
+                        struck->getWorldX() +
+                        (rect ? 0.5f * static_cast<float>(box->values[0] + box->values[2])
+                              : static_cast<float>(box->values[0]));
+                    const float hy =
+                        struck->getWorldY() +
+                        (rect ? 0.5f * static_cast<float>(box->values[1] + box->values[3])
+                              : static_cast<float>(box->values[1]));
+                    const HurtResult r = actor.hurt(struck, *box, 2, hx, hy);
                     if (r != HurtResult::Hurt && r != HurtResult::Killed)
                         continue;
                     landed = true;
@@ -182,12 +195,34 @@ protected:
         Actor* boss = findActor(play, object.name);
         ASSERT_NE(boss, nullptr) << label << ": the map placed no " << object.name;
 
-        // Far enough right for the bosses that wait for a deep step into their arena, left of
-        // those that wait short of the right edge.
-        const float x = static_cast<float>(object.x) + 0.85f * static_cast<float>(object.width);
-        const float top = static_cast<float>(object.y) + 0.5f * static_cast<float>(object.height);
-        putHero(play, x, floorBelow(play, x, top));
-        tick();
+        // The hero walks in from the arena's left edge (some bosses wait for him to cross it)
+        // until the arena shuts or he is far enough in for those that wait for a deep step, and
+        // short of the right edge for those that wait before it. Where that walk does not bring
+        // him in (an arena walled on the left, one he falls into, a gap on the way) he is put in
+        // at that depth, unless he already stands inside.
+        const float left = static_cast<float>(object.x);
+        const float right = left + static_cast<float>(object.width);
+        const float deep = left + 0.85f * static_cast<float>(object.width);
+        const float middle =
+            static_cast<float>(object.y) + 0.5f * static_cast<float>(object.height);
+        Player& hero = *play.player;
+        const bool inside = hero.x > left && hero.x < right && hero.y > object.y &&
+                            hero.y <= object.y + object.height;
+        const float doorY = floorBelow(play, left - 32.0f, middle);
+        if (inside) {
+            tick();
+        } else if (!play.isSolidTile(play.getCollisionTile(left - 32.0f, doorY - 8.0f), true) &&
+                   !play.isSolidTile(play.getCollisionTile(left - 32.0f, doorY - 24.0f), true)) {
+            putHero(play, left - 32.0f, doorY);
+            runUntil([&] { return hero.x >= deep || play.arenaLocked; }, 6 * kSecond,
+                     actionMask(InputAction::Right));
+        }
+        const bool in = hero.x > left && hero.x < right && hero.y > object.y &&
+                        hero.y <= object.y + object.height;
+        if (!inside && !play.arenaLocked && !in) {
+            putHero(play, deep, floorBelow(play, deep, middle));
+            tick();
+        }
 
         if (object.name == "ClubDJ") {
             ASSERT_TRUE(runUntil([&] { return play.arenaLocked; }, 10 * kSecond)) << label;
