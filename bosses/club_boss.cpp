@@ -34,6 +34,10 @@ ClubBoss::ClubBoss(const Tilemap::MapObject& object)
       arenaTop(static_cast<float>(object.y)),
       arenaBottom(static_cast<float>(object.y + object.height)) {
     hittable = false;
+    // Like every boss it stays awake off screen: its leap from the top line carries it to the
+    // arena's far side, out of the range the play scene keeps actors awake in when the view
+    // follows the hero at the other side, and a woken actor restarts at its spawn point.
+    deactivateOffscreen = false;
     spawnX = arenaRight - 80.0f;
     spawnY = arenaTop;
     buildFightStates();

@@ -47,6 +47,7 @@ TEST_F(ClubBossTest, FactoryBuildsTheBossOnItsArenaWithItsDJ) {
     EXPECT_FLOAT_EQ(boss->x, kRight - 80.0f);
     EXPECT_FLOAT_EQ(boss->y, kTop);
     EXPECT_FALSE(boss->hittable);
+    EXPECT_FALSE(boss->deactivateOffscreen); // its leap ends far from a view on the hero
     EXPECT_EQ(boss->currentState, &boss->waitForHero);
     EXPECT_EQ(boss->facing, Facing::Left);
 
