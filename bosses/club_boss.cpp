@@ -75,9 +75,9 @@ void ClubBoss::update(double dt) {
 }
 
 HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, float, float) {
-    // Before the landing and from the death leap on the boss is out of the fight: a blow must not
-    // throw it out of its entrance or restart its defeat.
-    if (!hittable)
+    // Before the landing and once beaten the boss is out of the fight: a blow must not throw it
+    // out of its entrance or restart its defeat (its death slide touches the hero again).
+    if (!hittable || hitPoints <= 0)
         return HurtResult::Ignored;
     if (box.hasName("EnemyImmune")) {
         club::playSound("shield1");
