@@ -128,50 +128,58 @@ protected:
         return nullptr;
     }
 
-    // Hits the actor as the hero's bat would: on a box of the kind the hero's blows land on
-    // ("EnemyHit") in the current frame of one of its sprites, whenever it can be hit. A boss
-    // may have more than one life (a part, then the body), so it counts as beaten once a blow
-    // has killed and, for a while after, no blow lands any more.
+    // One blow as the hero's bat deals it: on a box of the kind his blows land on ("EnemyHit")
+    // in the current frame of one of the actor's sprites, when the actor can be hit at all.
+    static HurtResult strike(Actor& actor) {
+        if (!actor.active || !actor.hittable || actor.hurtTimer > 0.0)
+            return HurtResult::Ignored;
+        for (Component* component : actor.components) {
+            auto* struck = dynamic_cast<Sprite*>(component);
+            if (!struck || !struck->enabled)
+                continue;
+            struck->refreshAnimation();
+            const qel::Atlas::Frame* frame = struck->currentFrame();
+            const qel::Atlas::Hitbox* box = nullptr;
+            if (frame)
+                for (const qel::Atlas::Hitbox& candidate : frame->hitboxes)
+                    if (!box && candidate.hasName("EnemyHit"))
+                        box = &candidate;
+            if (!box)
+                continue;
+            const bool rect = box->type == qel::Atlas::Hitbox::Rectangle;
+            const float hx = struck->getWorldX() +
+                             (rect ? 0.5f * static_cast<float>(box->values[0] + box->values[2])
+                                   : static_cast<float>(box->values[0]));
+            const float hy = struck->getWorldY() +
+                             (rect ? 0.5f * static_cast<float>(box->values[1] + box->values[3])
+                                   : static_cast<float>(box->values[1]));
+            const HurtResult r = actor.hurt(struck, *box, 2, hx, hy);
+            if (r != HurtResult::Hurt && r != HurtResult::Killed)
+                continue;
+            if (r == HurtResult::Killed && !actor.respawnsWhenKilled)
+                actor.killed = true;
+            return r;
+        }
+        return HurtResult::Ignored;
+    }
+
+    // Strikes the actor whenever it can be hit, and the companions a boss sets loose (a wave it
+    // hides behind) as they come. A boss may have more than one life (a part, then the body),
+    // so it counts as beaten once a blow has killed and, for a while after, no blow lands.
     bool beat(GameplayScene& play, Actor& actor, const std::string& label) {
         bool killedOnce = false;
         int quiet = 0;
         for (int i = 0; i < 300 * kSecond; ++i) {
-            bool landed = false;
-            if (actor.active && actor.hittable && actor.hurtTimer <= 0.0) {
-                for (Component* component : actor.components) {
-                    auto* struck = dynamic_cast<Sprite*>(component);
-                    if (!struck || !struck->enabled)
-                        continue;
-                    struck->refreshAnimation();
-                    const qel::Atlas::Frame* frame = struck->currentFrame();
-                    const qel::Atlas::Hitbox* box = nullptr;
-                    if (frame)
-                        for (const qel::Atlas::Hitbox& candidate : frame->hitboxes)
-                            if (!box && candidate.hasName("EnemyHit"))
-                                box = &candidate;
-                    if (!box)
-                        continue;
-                    const bool rect = box->type == qel::Atlas::Hitbox::Rectangle;
-                    const float hx =
-                        struck->getWorldX() +
-                        (rect ? 0.5f * static_cast<float>(box->values[0] + box->values[2])
-                              : static_cast<float>(box->values[0]));
-                    const float hy =
-                        struck->getWorldY() +
-                        (rect ? 0.5f * static_cast<float>(box->values[1] + box->values[3])
-                              : static_cast<float>(box->values[1]));
-                    const HurtResult r = actor.hurt(struck, *box, 2, hx, hy);
-                    if (r != HurtResult::Hurt && r != HurtResult::Killed)
-                        continue;
-                    landed = true;
-                    if (r == HurtResult::Killed) {
-                        killedOnce = true;
-                        if (!actor.respawnsWhenKilled)
-                            actor.killed = true;
-                    }
-                    break;
-                }
-            }
+            const HurtResult r = strike(actor);
+            killedOnce = killedOnce || r == HurtResult::Killed;
+            const bool landed = r == HurtResult::Hurt || r == HurtResult::Killed;
+            std::vector<Actor*> loose;
+            for (const auto& entity : play.entities)
+                if (auto* other = dynamic_cast<Actor*>(entity.get());
+                    other && other != &actor && !entity->pendingRemoval && isActorReleased(*other))
+                    loose.push_back(other);
+            for (Actor* other : loose)
+                strike(*other);
             if (killedOnce && (quiet = landed ? 0 : quiet + 1) > 10 * kSecond)
                 return true;
             tick();
