@@ -102,6 +102,20 @@ TEST_F(StageContentTest, EveryObjectIsOneTheGameKnows) {
     }
 }
 
+// The hero's entry at checkpoint 1 starts the stage clock (only some entries do); without it the
+// boss at the end stores a time of 0.
+TEST_F(StageContentTest, EveryStageStartsItsClockOnceTheHeroHasEntered) {
+    for (const char* stage : kStages) {
+        auto scene = play(stage);
+        ASSERT_NE(scene->player, nullptr) << stage;
+        scene->onShown();
+        step(*scene, 12 * 60);
+        EXPECT_TRUE(scene->speedrunRunning)
+            << stage << ": the entry of checkpoint 1 never starts the stage clock";
+        game->sceneManager.clear();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reachability: standing places of the hero, linked by walks, falls and jumps simulated with the
 // hero's own speeds, gravity and body box against the scene's own solidity rule.
