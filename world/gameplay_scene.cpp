@@ -160,7 +160,12 @@ void GameplayScene::load() {
             gameInstance->audio->getSound(soundPath(effect));
 
     Tilemap* map = tilemap.get();
-    Tilemap::Layer* triggers = map ? map->findLayer("Triggers") : nullptr;
+    if (!map) {
+        // A stage without its map is an empty black screen with no way out.
+        gameInstance->abortWithError("The stage map \"" + mapName + "\" is missing or damaged.");
+        return;
+    }
+    Tilemap::Layer* triggers = map->findLayer("Triggers");
     if (triggers) {
         for (const Tilemap::MapObject& object : triggers->objects) {
             if (object.name == "Music" && !object.type.empty() && object.type != "stop" &&
@@ -302,6 +307,11 @@ void GameplayScene::spawnMapEntities(Tilemap& map) {
 
     damagePerHit = map.getInt("damage", 1);
     camera.shake.timeLeft = 0.0;
+}
+
+void GameplayScene::forgetEntity(Entity& entity) {
+    if (auto* actor = dynamic_cast<Actor*>(&entity))
+        std::erase(mapActors, actor);
 }
 
 void ParticleSystem::update(GameplayScene& scene, double dt) {

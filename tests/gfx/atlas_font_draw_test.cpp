@@ -196,12 +196,14 @@ TEST_F(AtlasFontDraw, AtlasFramesDrawFromTheGeneratedSheetAndLeftIsTheMirror) {
     EXPECT_GT(drawn, 100);
     EXPECT_EQ(wrong, 0);
 
-    // The mirrored "EnemyHit" box still covers the drawn body: its middle shows the body colour.
-    const Atlas::Hitbox* box = left.findHitbox("EnemyHit", Atlas::Hitbox::Rectangle);
-    ASSERT_NE(box, nullptr);
-    const int cx = static_cast<int>(leftAt.x) + (box->values[0] + box->values[2]) / 2;
-    const int cy = static_cast<int>(leftAt.y) + (box->values[1] + box->values[3]) / 2;
-    EXPECT_EQ(image.argb(cx, cy), 0xFF6A9A40u);
+    // On both sides the "EnemyHit" box still covers the drawn body: its middle shows the figure.
+    for (const auto& [f, at] : {std::pair{&right, rightAt}, std::pair{&left, leftAt}}) {
+        const Atlas::Hitbox* box = f->findHitbox("EnemyHit", Atlas::Hitbox::Rectangle);
+        ASSERT_NE(box, nullptr);
+        const int cx = static_cast<int>(at.x) + (box->values[0] + box->values[2]) / 2;
+        const int cy = static_cast<int>(at.y) + (box->values[1] + box->values[3]) / 2;
+        EXPECT_NE(image.argb(cx, cy), Background) << (f == &right ? "Right" : "Left");
+    }
 }
 
 } // namespace

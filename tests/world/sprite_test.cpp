@@ -13,6 +13,7 @@ constexpr const char* kStar = "Particles/Star";                // 4 frames, 10 f
 constexpr const char* kMedium = "Particles/Explosions/Medium"; // 4 frames, 10 fps, plays once
 constexpr const char* kRunnerHurt = "Runner/Right/Hurt";       // 1 frame, then "./Run"
 constexpr const char* kPane = "Particles/Glass/PaneA";         // 6 frames, frame set by owner
+constexpr const char* kBarrel = "Roller/Right/Barrel";         // 2 frames, 10 fps, looping
 
 class SpriteTest : public wtest::AtlasTest {
 protected:
@@ -28,6 +29,8 @@ protected:
         ASSERT_EQ(animation(kRunnerHurt).next, "./Run");
         ASSERT_EQ(animation(kPane).frames.size(), 6u);
         ASSERT_EQ(animation(kPane).mode, 2);
+        ASSERT_EQ(animation(kBarrel).frames.size(), 2u);
+        ASSERT_FLOAT_EQ(animation(kBarrel).frameDuration, 0.1f);
     }
 
     Sprite& make(const std::string& name) {
@@ -175,10 +178,10 @@ TEST_F(SpriteTest, SwapKeepsThePositionAndPlayAtFrameWraps) {
     make(kStar);
     sprite.update(0.35); // frame 3, 0.05 into it
     ASSERT_EQ(sprite.frameIndex, 3);
-    sprite.swapAnimation("Runner/Right/Run", 0.1); // 2 frames of 0.1 s
+    sprite.swapAnimation(kBarrel, 0.1); // 2 frames of 0.1 s
     EXPECT_EQ(sprite.frameIndex, 1);
     EXPECT_NEAR(sprite.frameTime, 0.15, 1e-6); // within the whole 0.2 s, not one frame
-    EXPECT_EQ(sprite.name, "Runner/Right/Run");
+    EXPECT_EQ(sprite.name, kBarrel);
 
     sprite.playAtFrame(kPane, 8);
     EXPECT_EQ(sprite.frameIndex, 2);

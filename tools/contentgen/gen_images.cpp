@@ -1,5 +1,5 @@
 // The pictures of the title flow, the menus, the play scene's overlays and the stage
-// backgrounds: all programmer art drawn here. Full-screen pictures are 400x224, the size of the
+// backgrounds, all painted here in code. Full-screen pictures are 400x224, the size of the
 // game's view. Pictures drawn through the dither shader carry their reveal order in their
 // brightness (bright texels appear first); the shader multiplies them by a tint, so they are
 // mostly white and grey. The stage title strips ("font/titles_<code>.png") are made for every
@@ -90,35 +90,143 @@ void drawText(PixelImage& image, const std::string& text, int x, int y, int scal
     }
 }
 
-void drawTextCentred(PixelImage& image, const std::string& text, int cx, int y, int scale,
-                     std::uint32_t colour) {
-    drawText(image, text, cx - textWidth(text, scale) / 2, y, scale, colour);
-}
-
 // --- Title flow ----------------------------------------------------------------------------
 
-// The splash: a red band on top, a blue band at the bottom and the name between them, so that
-// its placement and orientation can be seen at a glance.
+// Mixes two 0xRRGGBBAA colours (t = 0: a, 1: b), opaque.
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, double t) {
+    std::uint32_t out = 0xFFu;
+    for (int shift = 8; shift <= 24; shift += 8) {
+        const double ca = (a >> shift) & 0xFFu, cb = (b >> shift) & 0xFFu;
+        out |= static_cast<std::uint32_t>(std::lround(ca + (cb - ca) * t)) << shift;
+    }
+    return out;
+}
+
+// Lettering with a chunky look: a dark outline, a drop shadow, and each letter lit from the top
+// (light upper half, a shade darker below, a bright top edge). Colours are given as levels of
+// the letter colour so the same code draws the tinted logo (greys) and the coloured splash.
+struct Lettering {
+    std::uint32_t light, body, dark, outline, shadow;
+};
+
+void drawLettering(PixelImage& image, const std::string& text, int x, int y, int scale,
+                   const Lettering& style) {
+    // The letter mask first, so the outline and shadow follow the whole word.
+    PixelImage mask(image.width, image.height);
+    drawText(mask, text, x, y, scale, 0xFFFFFFFF);
+    auto on = [&](int px, int py) { return (mask.get(px, py) & 0xFFu) != 0; };
+    const int h = 7 * scale;
+    for (int py = 0; py < image.height; ++py)
+        for (int px = 0; px < image.width; ++px) {
+            if (on(px, py))
+                continue;
+            if ((style.shadow & 0xFFu) &&
+                (on(px - 2, py - 3) || on(px - 3, py - 3) || on(px - 3, py - 2)))
+                image.set(px, py, style.shadow);
+        }
+    for (int py = 0; py < image.height; ++py)
+        for (int px = 0; px < image.width; ++px) {
+            if (on(px, py))
+                continue;
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy)
+                for (int dx = -2; dx <= 2 && !near; ++dx)
+                    near = std::abs(dx) + std::abs(dy) <= 3 && on(px + dx, py + dy);
+            if (near)
+                image.set(px, py, style.outline);
+        }
+    for (int py = 0; py < image.height; ++py)
+        for (int px = 0; px < image.width; ++px) {
+            if (!on(px, py))
+                continue;
+            const int row = py - y;
+            std::uint32_t c = row < h / 2 ? style.light : style.body;
+            if (!on(px, py - 1))
+                c = blend(style.light, 0xFFFFFFFFu, 0.5);
+            else if (!on(px, py + 1) || !on(px + 1, py))
+                c = style.dark;
+            image.set(px, py, c);
+        }
+}
+
+int letteringWidth(const std::string& text, int scale) {
+    return textWidth(text, scale) + 6;
+}
+
+// The splash: a city at dusk between a red band on top and a blue band (the river) at the
+// bottom, the name over it. The bands' outer parts are plain, so placement and orientation can
+// be seen (and measured) at a glance: red rows 0..43, blue rows 180..223 at the edges.
 PixelImage splash() {
+    constexpr std::uint32_t Top = 0xE04040FF, Bottom = 0x40C0E0FF;
     PixelImage image(kW, kH);
-    image.fillRect(0, 0, kW - 1, kH - 1, 0x202840FF);
-    image.fillRect(0, 0, kW - 1, 55, 0xE04040FF);
-    image.fillRect(0, 168, kW - 1, kH - 1, 0x40C0E0FF);
-    for (int i = 0; i < 8; ++i)
-        image.fillRect(20 + i * 48, 60 + (i % 2) * 4, 40 + i * 48, 64 + (i % 2) * 4, 0x303A58FF);
-    drawTextCentred(image, "QORVA", kW / 2, 84, 6, 0xF0F0F0FF);
-    drawTextCentred(image, "VASHTOR", kW / 2, 136, 2, 0xB0B8D0FF);
+    // Sky: from the red band through orange to a deep violet above the skyline.
+    for (int y = 0; y < 180; ++y) {
+        std::uint32_t c = Top;
+        if (y >= 44) {
+            const double t = (y - 44) / 124.0;
+            c = t < 0.35 ? blend(Top, 0xF08848FF, t / 0.35)
+                         : blend(0xF08848FF, 0x3A2458FF, std::min(1.0, (t - 0.35) / 0.65));
+        }
+        image.fillRect(0, y, kW - 1, y, c);
+    }
+    // Sunset stripes at the foot of the red band.
+    for (int i = 0; i < 4; ++i)
+        image.fillRect(0, 46 + i * 6, kW - 1, 46 + i * 6 + i / 2, 0xC83848FF);
+    // The sun, cut by the stripes.
+    for (int y = 60; y < 140; ++y)
+        for (int x = 160; x < 240; ++x) {
+            const double d = std::hypot(x - 199.5, y - 100.5);
+            if (d < 38.0 && !(y > 104 && (y / 5) % 2 == 0))
+                image.set(x, y, blend(0xFFE890FF, 0xF8A048FF, (y - 62) / 76.0));
+        }
+    // Two rows of buildings: far ones lighter, near ones dark with lit windows.
+    std::uint32_t seed = 0x5E1A5u;
+    auto rnd = [&](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    for (int layer = 0; layer < 2; ++layer) {
+        const std::uint32_t wall = layer == 0 ? 0x4A3468FF : 0x1C1430FF;
+        const std::uint32_t edge = layer == 0 ? 0x5C447CFF : 0x2C2248FF;
+        for (int x = -10; x < kW;) {
+            const int w = rnd(18, 40);
+            const int top = layer == 0 ? rnd(96, 130) : rnd(112, 150);
+            image.fillRect(x, top, x + w - 1, 179, wall);
+            image.fillRect(x, top, x + 1, 179, edge);
+            if (rnd(0, 2) == 0) // an antenna or a water tank on the roof
+                image.fillRect(x + w / 2, top - rnd(4, 10), x + w / 2, top - 1, wall);
+            if (layer == 1)
+                for (int wy = top + 5; wy < 174; wy += 7)
+                    for (int wx = x + 4; wx < x + w - 4; wx += 6)
+                        if (rnd(0, 2) == 0)
+                            image.fillRect(wx, wy, wx + 2, wy + 3, 0xF8D070FF);
+            x += w + (layer == 0 ? rnd(0, 6) : 0);
+        }
+    }
+    // The river: the blue band, with the skyline's reflection broken into ripples near the top.
+    image.fillRect(0, 180, kW - 1, kH - 1, Bottom);
+    for (int y = 180; y < 200; ++y)
+        for (int x = 8 + (y % 3) * 5; x < kW - 24; x += 14)
+            image.fillRect(x, y, x + 6 - (y - 180) / 4, y, y % 2 ? 0x2C8CB0FFu : 0x70D8F0FFu);
+    drawLettering(image, "QORVA", kW / 2 - textWidth("QORVA", 6) / 2, 70, 6,
+                  {0xFFF4E0FF, 0xE8D8C8FF, 0xA89080FF, 0x180C20FF, 0x281838FF});
+    drawLettering(image, "VASHTOR", kW / 2 - textWidth("VASHTOR", 2) / 2, 126, 2,
+                  {0xFFFFFFFF, 0xD0D8F0FF, 0x8890B0FF, 0x180C20FF, 0x281838FF});
     return image;
 }
 
-// White on transparent: the logo is drawn tinted.
+// White and greys on transparent: the logo is drawn tinted.
 PixelImage logo() {
     const std::string name = "QORVA";
     const int scale = 6;
-    PixelImage image(textWidth(name, scale) + 8, 7 * scale + 8);
-    drawText(image, name, 4, 4, scale, 0xFFFFFFFF);
-    // A bar under the name.
-    image.fillRect(0, image.height - 3, image.width - 1, image.height - 1, 0xFFFFFFFF);
+    PixelImage image(letteringWidth(name, scale) + 8, 7 * scale + 14);
+    drawLettering(image, name, 6, 4, scale,
+                  {0xFFFFFFFF, 0xD8D8D8FF, 0x909090FF, 0x202020FF, 0x00000080});
+    // A bar under the name, lit on top.
+    const int bar = image.height - 5;
+    image.fillRect(2, bar, image.width - 3, image.height - 1, 0x202020FF);
+    image.fillRect(3, bar + 1, image.width - 4, bar + 1, 0xFFFFFFFF);
+    image.fillRect(3, bar + 2, image.width - 4, image.height - 2, 0xB0B0B0FF);
     return image;
 }
 
@@ -131,43 +239,98 @@ PixelImage subtitle() {
 
 // --- Button glyphs ---------------------------------------------------------------------------
 
+// A 3x5 font for the button marks: each glyph is five rows of three bits, top row first.
+void drawMark(PixelImage& image, char mark, int x, int y, std::uint32_t colour) {
+    static const std::map<char, std::array<std::uint8_t, 5>> glyphs = {
+        {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}}, {'X', {5, 5, 2, 5, 5}},
+        {'Y', {5, 5, 2, 2, 2}}, {'L', {4, 4, 4, 4, 7}}, {'R', {6, 5, 6, 5, 5}},
+        {'<', {1, 2, 4, 2, 1}}, {'>', {4, 2, 1, 2, 4}}, {'o', {0, 2, 5, 2, 0}},
+        {'x', {5, 5, 2, 5, 5}}, {'c', {2, 5, 5, 5, 2}}, {'s', {7, 5, 5, 5, 7}},
+        {'t', {0, 2, 5, 7, 0}}};
+    const auto found = glyphs.find(mark);
+    if (found == glyphs.end())
+        return;
+    for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 3; ++col)
+            if (found->second[static_cast<std::size_t>(row)] & (4 >> col))
+                image.set(x + col, y + row, colour);
+}
+
+// A round button: dark rim, a highlight at the upper left, a shadow at the lower right.
+void drawRoundButton(PixelImage& image, int x, int y, std::uint32_t colour) {
+    for (int py = 0; py < 15; ++py)
+        for (int px = 0; px < 15; ++px) {
+            const double dx = px - 7.0, dy = py - 7.0, d = std::hypot(dx, dy);
+            if (d > 7.4)
+                continue;
+            std::uint32_t c = colour;
+            if (d > 6.4)
+                c = shade(colour, 0.4f);
+            else if (std::hypot(dx + 4.0, dy + 4.0) < 1.6)
+                c = blend(colour, 0xFFFFFFFFu, 0.55);
+            else if (dx + dy > 5.0)
+                c = shade(colour, 0.72f);
+            image.set(x + 1 + px, y + 1 + py, c);
+        }
+}
+
 // 17x17 cells: column = button code (0..14 controller buttons, 15/16 triggers), row = button
 // layout 0..2. Below the glyphs: the hold bar frame at (16,120)-(63,127) and a white pixel at
 // (1,113) that the hold bar's fill stretches.
 PixelImage buttons() {
     constexpr int cell = 17;
     PixelImage image(17 * cell, 128);
-    // Face button colours per layout: A, B, X, Y.
+    // Face button colours and marks per layout, in code order A, B, X, Y.
     const std::uint32_t face[3][4] = {
         {0x40B040FF, 0xD04040FF, 0x4060D0FF, 0xD0C040FF},
         {0xD04040FF, 0x40B040FF, 0xD0C040FF, 0x4060D0FF},
         {0x9080C0FF, 0xC06080FF, 0x60A0C0FF, 0x60C080FF},
     };
+    const char marks[3][4] = {{'A', 'B', 'X', 'Y'}, {'B', 'A', 'Y', 'X'}, {'x', 'c', 's', 't'}};
     const std::uint32_t body[3] = {0x505050FF, 0x585068FF, 0x485860FF};
+    // Marks of the other buttons: back, guide, start, sticks, shoulders.
+    const char others[7] = {'<', 'o', '>', 'L', 'R', 'L', 'R'};
     for (int row = 0; row < 3; ++row) {
+        const std::uint32_t dark = shade(body[row], 0.45f),
+                            light = blend(body[row], 0xFFFFFFFFu, 0.3);
         for (int code = 0; code < 17; ++code) {
             const int x = code * cell;
             const int y = row * cell;
             if (code < 4) {
-                image.fillEllipse(x + 1, y + 1, x + 15, y + 15, face[row][code]);
-                // A mark per button: 1..4 dots.
-                for (int d = 0; d <= code; ++d)
-                    image.fillRect(x + 4 + d * 3, y + 7, x + 5 + d * 3, y + 9, 0xFFFFFFFF);
+                drawRoundButton(image, x, y, face[row][code]);
+                drawMark(image, marks[row][code], x + 7, y + 6, 0xFFFFFFFF);
             } else if (code >= 11 && code <= 14) {
-                // D-pad: a cross with the pressed arm lit.
+                // D-pad: an outlined cross with the pressed arm lit.
+                image.fillRect(x + 5, y + 0, x + 11, y + 16, dark);
+                image.fillRect(x + 0, y + 5, x + 16, y + 11, dark);
                 image.fillRect(x + 6, y + 1, x + 10, y + 15, body[row]);
                 image.fillRect(x + 1, y + 6, x + 15, y + 10, body[row]);
+                image.fillRect(x + 6, y + 1, x + 10, y + 1, light);
+                image.fillRect(x + 1, y + 6, x + 5, y + 6, light);
                 const int arm = code - 11; // up, down, left, right
                 const int ax1[4] = {6, 6, 1, 11}, ay1[4] = {1, 11, 6, 6};
                 image.fillRect(x + ax1[arm], y + ay1[arm], x + ax1[arm] + 4, y + ay1[arm] + 4,
                                0xFFFFFFFF);
+                image.fillRect(x + 7, y + 7, x + 9, y + 9, shade(body[row], 0.7f));
+            } else if (code == 7 || code == 8) {
+                // Sticks: a round cap with its side's letter.
+                drawRoundButton(image, x, y, body[row]);
+                drawMark(image, others[code - 4], x + 7, y + 6, 0xFFFFFFFF);
             } else {
-                // Menu buttons, sticks, shoulders and triggers: a rounded slab with a code mark.
-                image.fillRect(x + 2, y + 3, x + 14, y + 13, body[row]);
-                image.outlineRect(x + 1, y + 4, x + 15, y + 12, body[row]);
-                for (int b = 0; b < 4; ++b)
-                    if (((code - 4) >> b) & 1)
-                        image.fillRect(x + 3 + b * 3, y + 7, x + 4 + b * 3, y + 9, 0xFFFFFFFF);
+                // Menu buttons, shoulders and triggers: an outlined slab, lit on top, with a mark;
+                // triggers are taller.
+                const bool trigger = code >= 15;
+                const int top = trigger ? 1 : 3, bottom = trigger ? 15 : 13;
+                image.fillRect(x + 1, y + top, x + 15, y + bottom, dark);
+                image.fillRect(x + 2, y + top + 1, x + 14, y + bottom - 1, body[row]);
+                image.fillRect(x + 2, y + top + 1, x + 14, y + top + 1, light);
+                image.fillRect(x + 2, y + bottom - 1, x + 14, y + bottom - 1,
+                               shade(body[row], 0.75f));
+                const char mark = trigger ? (code == 15 ? 'L' : 'R') : others[code - 4];
+                drawMark(image, mark, x + 7, y + 6, 0xFFFFFFFF);
+                if (code >= 9) // shoulders and triggers: a bar under the letter
+                    image.fillRect(x + 5, y + 12 - (trigger ? 0 : 1), x + 11,
+                                   y + 12 - (trigger ? 0 : 1), 0xFFFFFFFF);
             }
         }
     }
@@ -217,9 +380,17 @@ PixelImage stageIntro() {
 // The tutorial panel: a dark strip with a frame and an icon box at the left.
 PixelImage tutorialBackground() {
     PixelImage image(kW, 50);
-    image.fillRect(0, 0, kW - 1, 49, 0x181414E0);
-    image.fillRect(0, 46, kW - 1, 47, 0xB21030FF);
+    for (int y = 0; y < 50; ++y)
+        image.fillRect(0, y, kW - 1, y, blend(0x241C1CFF, 0x141010FF, y / 49.0) & 0xFFFFFFE0u);
+    image.fillRect(0, 0, kW - 1, 0, 0x3A3030E0);
+    image.fillRect(0, 46, kW - 1, 46, 0xD02040FF);
+    image.fillRect(0, 47, kW - 1, 47, 0x801020FF);
+    // The icon box: a bevelled frame, dark inside.
     image.outlineRect(20, 8, 83, 43, 0x797979FF);
+    image.fillRect(21, 9, 82, 9, 0xA8A8A8FF);
+    image.fillRect(21, 9, 21, 42, 0xA8A8A8FF);
+    image.fillRect(22, 42, 82, 42, 0x4A4A4AFF);
+    image.fillRect(82, 10, 82, 42, 0x4A4A4AFF);
     image.fillRect(22, 10, 81, 41, 0x282020FF);
     return image;
 }
@@ -251,7 +422,9 @@ PixelImage pause() {
                 image.set(x, y, order(0.4 + 0.5 * std::abs(y - 111.5) / 112.0));
     for (int i = 0; i < 12; ++i)
         image.fillRect(40 + i * 28, 180, 52 + i * 28, 190, order(0.6));
-    drawTextCentred(image, "PAUSE", kW / 2, 44, 4, order(0.0));
+    // The word appears first, lit on top, then its outline.
+    drawLettering(image, "PAUSE", kW / 2 - textWidth("PAUSE", 4) / 2, 44, 4,
+                  {order(0.0), order(0.06), order(0.16), order(0.3), 0x00000000u});
     return image;
 }
 
@@ -363,15 +536,55 @@ PixelImage titleStrips(const std::string& code) {
     };
     const auto found = names.find(code);
     const auto& list = found != names.end() ? found->second : names.at("en");
+    // An emblem per stage, 12x12 at twice the size: '#' white, '+' light, 'o' dark.
+    static const std::array<std::array<const char*, 12>, 7> emblems = {{
+        {"############", "#+o+o+o+o+o#", "###+#######.", "  #+#    #  ", "  #+#    #  ",
+         "  #+#    ## ", "  #+#   #++#", "  #+#   #++#", "  #+#    ## ", "  #+#       ",
+         " ##+##      ", "#######     "}, // a crane with its load
+        {"    ####    ", "  ###       ", " ###        ", "###         ", "###         ",
+         "###      +  ", "###     +#+ ", "###      +  ", " ###        ", "  ###    +  ",
+         "    ####    ", "            "}, // the moon over the roofs
+        {"     ##     ", "     ##     ", "   o####o   ", "  #+#+#+#+  ", " o#+#+#+#+o ",
+         " #+#+#+#+#+ ", " +#+#+#+#+# ", " o+#+#+#+#o ", "  +#+#+#+#  ", "   o####o   ",
+         "            ", "            "}, // a mirror ball
+        {"     #      ", "     #      ", "    ###     ", "    ###     ", "   ##+##    ",
+         "   #+++#    ", "  ##+++##   ", "  #++++o#   ", "  #+++oo#   ", "   #+oo#    ",
+         "    ###     ", "            "}, // a drop
+        {"     #      ", "    ##      ", "    ###  #  ", "   ####  #  ", "  ##+#####  ",
+         "  #+++####  ", " ##+o++###  ", " #++oo+++## ", " #+oooo++#  ", " ##+oo+###  ",
+         "  ######    ", "            "}, // a flame
+        {"     ##     ", "    ####    ", "   ##++##   ", "  ##++++##  ", " ##++++++## ",
+         "############", " #+##++##+# ", " #o##++##o# ", " #+##oo##+# ", " #o##oo##o# ",
+         " ########## ", "            "}, // a manor
+        {"    ####    ", "    #oo#    ", "   ######   ", "   #+o+o#   ", "   #o+o+#   ",
+         "   #+o+o#   ", "   #o+o+#   ", "   #+o+o#   ", "   #o+o+#   ", "   #+o+o#   ",
+         "  ########  ", "            "}, // a tower of offices
+    }};
+    const Lettering style{0xFFFFFFFF, 0xD0D0D0FF, 0x909090FF, 0x303030FF, 0x00000000};
     PixelImage image(256, 36 * 7);
     for (int n = 0; n < 7; ++n) {
         const int top = n * 36;
-        image.fillRect(0, top + 30, 255, top + 31, 0xFFFFFFFF);
+        image.fillRect(0, top + 30, 255, top + 30, 0xFFFFFFFF);
+        image.fillRect(0, top + 31, 255, top + 31, 0xA0A0A0FF);
         const std::string text = list[static_cast<std::size_t>(n)];
         int scale = 3;
-        if (textWidth(text, scale) > 250)
+        if (textWidth(text, scale) > 220)
             scale = 2;
-        drawText(image, text, 254 - textWidth(text, scale), top + 4, scale, 0xFFFFFFFF);
+        const int left = 252 - textWidth(text, scale);
+        drawLettering(image, text, left, top + 5, scale, style);
+        const auto& emblem = emblems[static_cast<std::size_t>(n)];
+        const int ex = std::max(0, left - 30), ey = top + 3;
+        for (int row = 0; row < 12; ++row)
+            for (int col = 0; col < 12; ++col) {
+                const char c = emblem[static_cast<std::size_t>(row)][col];
+                const std::uint32_t colour = c == '#'   ? 0xFFFFFFFFu
+                                             : c == '+' ? 0xB8B8B8FFu
+                                             : c == 'o' ? 0x606060FFu
+                                                        : 0u;
+                if (colour)
+                    image.fillRect(ex + col * 2, ey + row * 2, ex + col * 2 + 1, ey + row * 2 + 1,
+                                   colour);
+            }
     }
     return image;
 }

@@ -1,14 +1,20 @@
 // The sprite step: reads the text manifests in assets/sprites/ (*.manifest, in name order), expands
-// their sets, derives the Left animations from the Right ones, draws programmer art for every
-// frame, packs the distinct frame pictures into one sheet and writes "sprites/sprites.atlas" and
-// "sprites/sprites.png". The manifest syntax is described at the top of
-// assets/sprites/00-common.manifest.
+// their sets, derives the Left animations from the Right ones, draws every frame (as a posed
+// figure, see figure_art.h, or as programmer art from its boxes and paint), packs the distinct
+// frame pictures into one sheet and writes "sprites/sprites.atlas" and "sprites/sprites.png";
+// on request also a contact sheet of every animation. The manifest syntax is described at the
+// top of assets/sprites/00-common.manifest.
+#include "figure_art.h"
 #include "generator.h"
+#include "grid_art.h"
 #include "pixel_image.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -44,6 +50,10 @@ struct FrameSource {
     int repeat = 1;
     std::vector<Box> boxes;
     std::vector<Paint> paints;
+    std::string pose;          // the figure's pose; empty = from the animation
+    bool hasFigureBox = false; // where the figure goes when no body box says so
+    int figureBox[4] = {0, 0, 0, 0};
+    grid::Grid grid; // pixel-grid art; when present, drawn instead of the boxes
 };
 
 struct AnimSource {
@@ -57,8 +67,13 @@ struct AnimSource {
     std::uint32_t colour = 0;
     bool folderHasColour = false;
     std::uint32_t folderColour = 0;
+    std::string figure; // may hold {set} placeholders; empty = programmer art
+    std::string pose;   // the pose of frames that name none; empty = from the name
+    std::string item;   // what the figure holds, overriding the figure's own
+    std::string scale;  // the figure's scale for this animation; empty = the figure's own
     std::vector<FrameSource> frames;
-    std::string where; // file:line of the anim statement
+    grid::Palette palette; // the characters of its grids
+    std::string where;     // file:line of the anim statement
 };
 
 struct SetMember {
@@ -143,6 +158,7 @@ class ManifestParser {
 public:
     std::map<std::string, std::vector<SetMember>> sets;
     std::vector<AnimSource> anims;
+    figure::Library figures;
 
     ManifestParser() { sets["side"] = {{"Right", false, 0}, {"Left", false, 0}}; }
 
@@ -153,6 +169,9 @@ public:
         file_ = path.filename().string();
         folder_.clear();
         folderHasColour_ = false;
+        folderFigure_.clear();
+        folderItem_.clear();
+        folderPalette_.clear();
         anim_ = nullptr;
         std::istringstream in(text);
         std::string line;
@@ -175,6 +194,8 @@ private:
     std::string folder_;
     bool folderHasColour_ = false;
     std::uint32_t folderColour_ = 0;
+    std::string folderFigure_, folderItem_;
+    grid::Palette folderPalette_;
     AnimSource* anim_ = nullptr;
     std::vector<std::string> setInFrame_; // box names already replaced in the current frame
 
@@ -197,6 +218,14 @@ private:
             return animStatement(w);
         if (verb == "frame")
             return frameStatement(w);
+        if (verb == "figure" || verb == "pose") {
+            std::string why;
+            const bool ok =
+                verb == "figure" ? figures.figureStatement(w, why) : figures.poseStatement(w, why);
+            return ok || error(why);
+        }
+        if (verb == "palette" || verb == "grid" || verb == "row" || verb == "again")
+            return gridStatement(w);
         if (!frame())
             return error("'" + verb + "' outside a frame");
         if (verb == "box")
@@ -226,6 +255,16 @@ private:
         }
         if (verb == "paint")
             return paintStatement(w);
+        if (verb == "figurebox" && w.size() == 5) {
+            FrameSource& f = *frame();
+            for (int k = 0; k < 4; ++k)
+                if (!parseInt(w[1 + static_cast<std::size_t>(k)], f.figureBox[k]))
+                    return error("figurebox X1 Y1 X2 Y2");
+            if (f.figureBox[0] >= f.figureBox[2] || f.figureBox[1] >= f.figureBox[3])
+                return error("figurebox needs X1 < X2 and Y1 < Y2");
+            f.hasFigureBox = true;
+            return true;
+        }
         return error("unknown statement '" + verb + "'");
     }
 
@@ -260,9 +299,16 @@ private:
                                  folder_.find("//") != std::string::npos))
             return error("folder path with an empty part: " + w[1]);
         folderHasColour_ = false;
+        folderFigure_.clear();
+        folderItem_.clear();
+        folderPalette_.clear();
         for (std::size_t i = 2; i < w.size(); ++i) {
             if (w[i].rfind("colour=", 0) == 0 && parseColour(w[i].substr(7), folderColour_))
                 folderHasColour_ = true;
+            else if (w[i].rfind("figure=", 0) == 0 && w[i].size() > 7)
+                folderFigure_ = w[i].substr(7);
+            else if (w[i].rfind("item=", 0) == 0 && w[i].size() > 5)
+                folderItem_ = w[i].substr(5);
             else
                 return error("unknown folder option " + w[i]);
         }
@@ -272,7 +318,8 @@ private:
 
     bool animStatement(const std::vector<std::string>& w) {
         if (w.size() < 2 || w[1].find('/') != std::string::npos)
-            return error("anim NAME [fps=N] [loop] [mode=0|1|2] [next=NAME] [colour=#RRGGBB]");
+            return error("anim NAME [fps=N] [loop] [mode=0|1|2] [next=NAME] [colour=#RRGGBB] "
+                         "[figure=NAME] [pose=NAME] [item=NAME]");
         if (!closeAnim())
             return false;
         AnimSource a;
@@ -280,6 +327,9 @@ private:
         a.name = w[1];
         a.folderHasColour = folderHasColour_;
         a.folderColour = folderColour_;
+        a.figure = folderFigure_;
+        a.item = folderItem_;
+        a.palette = folderPalette_;
         a.where = file_ + ":" + std::to_string(lineNumber_);
         for (std::size_t i = 2; i < w.size(); ++i) {
             const std::string& o = w[i];
@@ -294,6 +344,14 @@ private:
                 a.next = o.substr(5);
             else if (o.rfind("colour=", 0) == 0 && parseColour(o.substr(7), a.colour))
                 a.hasColour = true;
+            else if (o.rfind("figure=", 0) == 0 && o.size() > 7)
+                a.figure = o == "figure=none" ? std::string() : o.substr(7);
+            else if (o.rfind("pose=", 0) == 0 && o.size() > 5)
+                a.pose = o.substr(5);
+            else if (o.rfind("item=", 0) == 0 && o.size() > 5)
+                a.item = o.substr(5);
+            else if (o.rfind("scale=", 0) == 0 && std::strtof(o.c_str() + 6, nullptr) > 0)
+                a.scale = o.substr(6);
             else
                 return error("unknown or bad anim option " + o);
         }
@@ -315,6 +373,7 @@ private:
         if (FrameSource* previous = frame()) {
             f = *previous;
             f.repeat = 1;
+            f.pose.clear();
         }
         std::size_t i = 1;
         if (w.size() >= 3 && parseInt(w[1], f.width) && parseInt(w[2], f.height))
@@ -335,6 +394,12 @@ private:
             if (o == "clear") {
                 f.boxes.clear();
                 f.paints.clear();
+                f.hasFigureBox = false;
+                f.grid = {};
+                continue;
+            }
+            if (o.rfind("pose=", 0) == 0 && o.size() > 5) {
+                f.pose = o.substr(5);
                 continue;
             }
             if (o == "x" && i + 1 < w.size() && parseInt(w[i + 1], f.repeat) && f.repeat >= 1 &&
@@ -383,8 +448,9 @@ private:
     }
 
     bool paintStatement(const std::vector<std::string>& w) {
-        if (w.size() != 7 || (w[1] != "fill" && w[1] != "rect" && w[1] != "oval" && w[1] != "line"))
-            return error("paint fill|rect|oval|line X1 Y1 X2 Y2 #RRGGBB[AA]");
+        if (w.size() != 7 || (w[1] != "fill" && w[1] != "rect" && w[1] != "oval" &&
+                              w[1] != "line" && !grid::isShape(w[1])))
+            return error("paint fill|rect|oval|line|ball|burst X1 Y1 X2 Y2 #RRGGBB[AA]");
         Paint p;
         p.kind = w[1];
         for (int k = 0; k < 4; ++k)
@@ -393,6 +459,42 @@ private:
         if (!parseColour(w[6], p.colour))
             return error("bad paint colour " + w[6]);
         frame()->paints.push_back(p);
+        return true;
+    }
+
+    // palette C=VALUE ... (in an anim, or after a folder for its anims); grid [X,Y];
+    // row TEXT [xN]; again K N
+    bool gridStatement(const std::vector<std::string>& w) {
+        std::string why;
+        if (w[0] == "palette") {
+            if (w.size() < 2)
+                return error("palette C=#RRGGBB[AA]|body[*F] ...");
+            grid::Palette& palette = anim_ ? anim_->palette : folderPalette_;
+            for (std::size_t i = 1; i < w.size(); ++i)
+                if (!grid::parseEntry(w[i], palette, why))
+                    return error(why);
+            return true;
+        }
+        if (!frame())
+            return error("'" + w[0] + "' outside a frame");
+        if (w[0] == "grid")
+            return grid::parsePlacement(w, frame()->grid, why) || error(why);
+        std::vector<std::string>& rows = frame()->grid.rows;
+        int times = 1, count = 1;
+        if (w[0] == "again") {
+            if (w.size() != 3 || !parseInt(w[1], count) || !parseInt(w[2], times) || count < 1 ||
+                times < 1 || times > 512 || static_cast<std::size_t>(count) > rows.size())
+                return error("again K N repeats the last K rows N more times");
+            const std::vector<std::string> last(rows.end() - count, rows.end());
+            for (int t = 0; t < times; ++t)
+                rows.insert(rows.end(), last.begin(), last.end());
+            return true;
+        }
+        if ((w.size() != 2 && w.size() != 3) || !frame()->grid.present ||
+            (w.size() == 3 && (w[2].size() < 2 || w[2][0] != 'x' ||
+                               !parseInt(w[2].substr(1), times) || times < 1 || times > 512)))
+            return error("row TEXT [xN] follows a grid statement");
+        rows.insert(rows.end(), static_cast<std::size_t>(times), w[1]);
         return true;
     }
 
@@ -560,6 +662,167 @@ PixelImage drawFrame(const FrameSource& f, std::uint32_t body, int index) {
     return img;
 }
 
+// --- Pixel art ----------------------------------------------------------------------------------
+
+// A frame is drawn as pixel art, without its boxes and frame pips, when it has a grid or a shaded
+// painter.
+bool isArtFrame(const FrameSource& f) {
+    return f.grid.present || std::any_of(f.paints.begin(), f.paints.end(),
+                                         [](const Paint& p) { return grid::isShape(p.kind); });
+}
+
+// The grid first, then the paint over it (blinks and glows), all pivot-relative.
+bool drawArtFrame(const FrameSource& f, const grid::Palette& palette, std::uint32_t body,
+                  PixelImage& img, std::string& why) {
+    img = PixelImage(f.width, f.height);
+    const int px = f.pivotX, py = f.pivotY;
+    if (f.grid.present && !grid::draw(img, f.grid, palette, px, py, body, why))
+        return false;
+    for (const Paint& p : f.paints) {
+        const int x1 = px + p.v[0], y1 = py + p.v[1], x2 = px + p.v[2], y2 = py + p.v[3];
+        if (grid::isShape(p.kind))
+            grid::drawShape(img, p.kind, x1, y1, x2 - 1, y2 - 1, p.colour);
+        else if (p.kind == "fill")
+            img.fillRect(x1, y1, x2 - 1, y2 - 1, p.colour);
+        else if (p.kind == "rect")
+            img.outlineRect(x1, y1, x2 - 1, y2 - 1, p.colour);
+        else if (p.kind == "oval")
+            img.fillEllipse(x1, y1, x2 - 1, y2 - 1, p.colour);
+        else
+            img.line(x1, y1, x2, y2, p.colour);
+    }
+    return true;
+}
+
+// --- Figures ----------------------------------------------------------------------------------
+
+// The pose an animation shows when it names none, read from its name.
+std::string poseFromName(const std::string& name) {
+    std::string n;
+    for (char c : name)
+        n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const std::pair<const char*, const char*> words[] = {
+        {"dying", "dead"},        {"death", "dead"},   {"dead", "dead"},     {"despawn", "dead"},
+        {"collapse", "collapse"}, {"hurt", "hurt"},    {"kneel", "kneel"},   {"crouch", "crouch"},
+        {"duck", "crouch"},       {"pet", "pet"},      {"kick", "kick"},     {"attack", "attack"},
+        {"punch", "attack"},      {"swing", "attack"}, {"strike", "attack"}, {"whip", "attack"},
+        {"throw", "throw"},       {"fire", "aim"},     {"shoot", "aim"},     {"ready", "aim"},
+        {"flame", "aim"},         {"laser", "aim"},    {"pounce", "attack"}, {"jump", "jump"},
+        {"fall", "jump"},         {"land", "land"},    {"run", "run"},       {"walk", "walk"},
+        {"crawl", "walk"},        {"ride", "ride"},    {"mount", "ride"},    {"spin", "spin"},
+        {"dive", "dive"},         {"fly", "fly"},      {"hover", "fly"},     {"glide", "fly"},
+        {"slide", "slide"},       {"sit", "sit"},      {"stand", "stand"},   {"laugh", "laugh"},
+        {"block", "block"}};
+    for (const auto& [word, pose] : words)
+        if (n.find(word) != std::string::npos)
+            return pose;
+    return "idle";
+}
+
+bool isBody(const std::string& name) {
+    const Role role = roleOf(name);
+    return role == Role::Body || role == Role::Immune || role == Role::Block;
+}
+
+// A frame strikes when the hero's blow is out, or a foe's harm reaches past its body's front.
+bool strikes(const std::vector<Box>& boxes) {
+    int front = -1000000;
+    for (const Box& b : boxes)
+        if (isBody(b.name) && b.type == Rectangle)
+            front = std::max(front, b.v[2]);
+    for (const Box& b : boxes) {
+        const Role role = roleOf(b.name);
+        if (role == Role::Attack || role == Role::Stun || role == Role::Knockback)
+            return true;
+        if (role == Role::Harm && b.type == Rectangle && front > -1000000 && b.v[2] > front + 3)
+            return true;
+    }
+    return false;
+}
+
+// The pose names of an animation's pictures (one per picture, repeats counted): a frame's own
+// pose, else the animation's; attacks split into wind-up, strike and recovery around the
+// frames that strike; other poses with numbered steps (walk.0, walk.1...) cycle through them.
+std::vector<std::string> framePoses(const AnimSource& a, const std::string& kind,
+                                    const figure::Library& lib) {
+    const std::string base = a.pose.empty() ? poseFromName(a.name) : a.pose;
+    std::vector<bool> strike;
+    for (const FrameSource& f : a.frames)
+        for (int r = 0; r < f.repeat; ++r)
+            strike.push_back(strikes(f.boxes));
+    const auto first = std::find(strike.begin(), strike.end(), true);
+    const bool phased = first != strike.end() && lib.pose(kind, base + ".strike");
+    std::vector<std::string> out;
+    std::size_t index = 0;
+    for (const FrameSource& f : a.frames)
+        for (int r = 0; r < f.repeat; ++r, ++index) {
+            const std::string name = f.pose.empty() ? base : f.pose;
+            const int cycle = lib.cycleLength(kind, name);
+            if (!f.pose.empty() && lib.pose(kind, name))
+                out.push_back(name);
+            else if (phased && f.pose.empty())
+                out.push_back(base + (strike[index] ? ".strike"
+                                      : index < static_cast<std::size_t>(first - strike.begin())
+                                          ? ".windup"
+                                          : ".recover"));
+            else if (cycle > 0)
+                out.push_back(name + "." + std::to_string(static_cast<int>(index) % cycle));
+            else
+                out.push_back(name);
+        }
+    return out;
+}
+
+// Draws a frame as a figure: paint underneath (vehicles, gliders, flashes), then the figure in
+// the frame's figurebox, else over its body boxes.
+PixelImage drawFigureFrame(const FrameSource& f, const figure::Figure& fig,
+                           const figure::Pose& pose, const std::string& item) {
+    PixelImage img(f.width, f.height);
+    const int px = f.pivotX, py = f.pivotY;
+    for (const Paint& p : f.paints) {
+        const int x1 = px + p.v[0], y1 = py + p.v[1], x2 = px + p.v[2], y2 = py + p.v[3];
+        if (p.kind == "fill")
+            img.fillRect(x1, y1, x2 - 1, y2 - 1, p.colour);
+        else if (p.kind == "rect")
+            img.outlineRect(x1, y1, x2 - 1, y2 - 1, p.colour);
+        else if (p.kind == "oval")
+            img.fillEllipse(x1, y1, x2 - 1, y2 - 1, p.colour);
+        else
+            img.line(x1, y1, x2, y2, p.colour);
+    }
+    figure::Area area;
+    bool found = false;
+    if (f.hasFigureBox) {
+        area = {f.figureBox[0], f.figureBox[1], f.figureBox[2], f.figureBox[3]};
+        found = true;
+    } else {
+        // A shield (EnemyBlock) held out in front counts only when nothing else is the body.
+        const bool onlyBlocks = std::none_of(f.boxes.begin(), f.boxes.end(), [](const Box& b) {
+            return isBody(b.name) && roleOf(b.name) != Role::Block;
+        });
+        for (const Box& b : f.boxes) {
+            if (!isBody(b.name) || (b.type != Rectangle && b.type != Circle) ||
+                (roleOf(b.name) == Role::Block && !onlyBlocks))
+                continue;
+            const figure::Area one = b.type == Rectangle
+                                         ? figure::Area{b.v[0], b.v[1], b.v[2], b.v[3]}
+                                         : figure::Area{b.v[0] - b.v[2], b.v[1] - b.v[2],
+                                                        b.v[0] + b.v[2], b.v[1] + b.v[2]};
+            if (!found)
+                area = one;
+            else
+                area = {std::min(area.x1, one.x1), std::min(area.y1, one.y1),
+                        std::max(area.x2, one.x2), std::max(area.y2, one.y2)};
+            found = true;
+        }
+    }
+    if (found) {
+        area = {area.x1 + px, area.y1 + py, area.x2 + px, area.y2 + py};
+        figure::draw(img, fig, pose, area, item);
+    }
+    return img;
+}
+
 // --- Writing ------------------------------------------------------------------------------------
 
 struct Writer {
@@ -633,6 +896,15 @@ class Builder {
 public:
     OutFolder root;
     Sheet sheet;
+    // Every animation with its full path, in the order made, for the contact sheet.
+    struct Made {
+        std::string path;
+        const OutFolder* folder;
+        std::size_t index;
+    };
+    std::vector<Made> made;
+
+    explicit Builder(const figure::Library& figures) : figures_(&figures) {}
 
     bool add(const AnimSource& a, const std::map<std::string, std::vector<SetMember>>& sets) {
         std::vector<std::string> used;
@@ -689,6 +961,7 @@ public:
     }
 
 private:
+    const figure::Library* figures_;
     std::unordered_map<std::string, int> imageIndex_; // picture bytes -> index
 
     int internImage(PixelImage&& img) {
@@ -731,6 +1004,23 @@ private:
         if (!checkName(out.name, 127, a.where) ||
             (!out.next.empty() && !checkName(out.next, 127, a.where)))
             return false;
+        const figure::Figure* fig = nullptr;
+        figure::Figure scaled;
+        std::vector<std::string> poses;
+        if (!a.figure.empty()) {
+            const std::string figureName = substitute(a.figure, binding);
+            fig = figures_->figure(figureName);
+            if (!fig) {
+                fail("sprites: " + a.where + ": unknown figure " + figureName);
+                return false;
+            }
+            if (!a.scale.empty()) {
+                scaled = *fig;
+                scaled.options["scale"] = a.scale;
+                fig = &scaled;
+            }
+            poses = framePoses(a, fig->kind, *figures_);
+        }
         int index = 0;
         for (const FrameSource& f : a.frames) {
             OutFrame frame;
@@ -746,7 +1036,24 @@ private:
                 frame.boxes.push_back(left ? mirrored(concrete) : concrete);
             }
             for (int r = 0; r < f.repeat; ++r) {
-                frame.image = internImage(drawFrame(f, body, index));
+                if (fig) {
+                    const std::string& name = poses[static_cast<std::size_t>(index)];
+                    const figure::Pose* pose = figures_->pose(fig->kind, name);
+                    if (!pose)
+                        pose = figures_->pose(fig->kind, "idle");
+                    static const figure::Pose neutral;
+                    frame.image =
+                        internImage(drawFigureFrame(f, *fig, pose ? *pose : neutral, a.item));
+                } else if (isArtFrame(f)) {
+                    PixelImage img;
+                    std::string why;
+                    if (!drawArtFrame(f, a.palette, body, img, why)) {
+                        fail("sprites: " + a.where + ": " + out.name + ": " + why);
+                        return false;
+                    }
+                    frame.image = internImage(std::move(img));
+                } else
+                    frame.image = internImage(drawFrame(f, body, index));
                 out.frames.push_back(frame);
                 ++index;
             }
@@ -771,10 +1078,102 @@ private:
                      " defined twice");
                 return false;
             }
+        made.push_back(
+            {path.empty() ? out.name : path + "/" + out.name, folder, folder->anims.size()});
         folder->anims.push_back(std::move(out));
         return true;
     }
 };
+
+// --- The contact sheet
+// ----------------------------------------------------------------------------
+
+// A 3 x 5 pixel font for the labels: each glyph is five rows of three bits, top row first.
+const std::map<char, std::array<std::uint8_t, 5>>& labelFont() {
+    static const std::map<char, std::array<std::uint8_t, 5>> glyphs = {
+        {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}}, {'C', {3, 4, 4, 4, 3}},
+        {'D', {6, 5, 5, 5, 6}}, {'E', {7, 4, 6, 4, 7}}, {'F', {7, 4, 6, 4, 4}},
+        {'G', {3, 4, 5, 5, 3}}, {'H', {5, 5, 7, 5, 5}}, {'I', {7, 2, 2, 2, 7}},
+        {'J', {1, 1, 1, 5, 2}}, {'K', {5, 5, 6, 5, 5}}, {'L', {4, 4, 4, 4, 7}},
+        {'M', {5, 7, 7, 5, 5}}, {'N', {6, 5, 5, 5, 5}}, {'O', {2, 5, 5, 5, 2}},
+        {'P', {6, 5, 6, 4, 4}}, {'Q', {2, 5, 5, 6, 3}}, {'R', {6, 5, 6, 5, 5}},
+        {'S', {3, 4, 2, 1, 6}}, {'T', {7, 2, 2, 2, 2}}, {'U', {5, 5, 5, 5, 7}},
+        {'V', {5, 5, 5, 5, 2}}, {'W', {5, 5, 7, 7, 5}}, {'X', {5, 5, 2, 5, 5}},
+        {'Y', {5, 5, 2, 2, 2}}, {'Z', {7, 1, 2, 4, 7}}, {'0', {7, 5, 5, 5, 7}},
+        {'1', {2, 6, 2, 2, 7}}, {'2', {6, 1, 2, 4, 7}}, {'3', {6, 1, 2, 1, 6}},
+        {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 6, 1, 6}}, {'6', {3, 4, 7, 5, 7}},
+        {'7', {7, 1, 1, 2, 2}}, {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 6}},
+        {'/', {1, 1, 2, 4, 4}}, {'_', {0, 0, 0, 0, 7}}, {'-', {0, 0, 7, 0, 0}},
+        {'.', {0, 0, 0, 0, 2}}};
+    return glyphs;
+}
+
+void drawLabel(PixelImage& img, int x, int y, const std::string& text, std::uint32_t colour) {
+    const auto& font = labelFont();
+    for (char c : text) {
+        const auto it = font.find(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        if (it != font.end())
+            for (int row = 0; row < 5; ++row)
+                for (int col = 0; col < 3; ++col)
+                    if (it->second[static_cast<std::size_t>(row)] & (4 >> col))
+                        img.set(x + col, y + row, colour);
+        x += 4;
+    }
+}
+
+// One picture with every animation: its frames side by side at twice their size over a dark
+// checker (so transparency shows), its path underneath; entries flow in rows 2048 pixels wide.
+PixelImage contactSheet(const Builder& builder) {
+    constexpr int Width = 2048, Zoom = 2, Gap = 6, LabelHeight = 8;
+    struct Entry {
+        const Builder::Made* made;
+        int w, h, x, y;
+    };
+    std::vector<Entry> entries;
+    int x = 0, y = 0, rowHeight = 0;
+    for (const Builder::Made& m : builder.made) {
+        const OutAnim& a = m.folder->anims[m.index];
+        int w = 0, h = 0;
+        for (const OutFrame& f : a.frames) {
+            const PixelImage& img = builder.sheet.images[static_cast<std::size_t>(f.image)];
+            w += img.width * Zoom + 2;
+            h = std::max(h, img.height * Zoom);
+        }
+        w = std::min(Width, std::max(w, static_cast<int>(m.path.size()) * 4));
+        h += LabelHeight;
+        if (x + w > Width) {
+            x = 0;
+            y += rowHeight + Gap;
+            rowHeight = 0;
+        }
+        entries.push_back({&m, w, h, x, y});
+        x += w + Gap;
+        rowHeight = std::max(rowHeight, h);
+    }
+    PixelImage sheet(Width, y + rowHeight + Gap);
+    for (int py = 0; py < sheet.height; ++py)
+        for (int px = 0; px < sheet.width; ++px)
+            sheet.set(px, py, ((px / 8 + py / 8) % 2) ? 0x303038FFu : 0x38384AFFu);
+    for (const Entry& e : entries) {
+        const OutAnim& a = e.made->folder->anims[e.made->index];
+        int fx = e.x;
+        for (const OutFrame& f : a.frames) {
+            const PixelImage& img = builder.sheet.images[static_cast<std::size_t>(f.image)];
+            const bool flipX = f.flip & 1, flipY = f.flip & 2;
+            for (int sy = 0; sy < img.height * Zoom; ++sy)
+                for (int sx = 0; sx < img.width * Zoom; ++sx) {
+                    const int ix = flipX ? img.width - 1 - sx / Zoom : sx / Zoom;
+                    const int iy = flipY ? img.height - 1 - sy / Zoom : sy / Zoom;
+                    const std::uint32_t c = img.get(ix, iy);
+                    if ((c & 0xFFu) >= 0x80u && fx + sx < e.x + e.w)
+                        sheet.set(fx + sx, e.y + sy, c | 0xFFu);
+                }
+            fx += img.width * Zoom + 2;
+        }
+        drawLabel(sheet, e.x, e.y + e.h - LabelHeight + 2, e.made->path, 0xE0E0E0FFu);
+    }
+    return sheet;
+}
 
 bool generateSprites(const Context& ctx) {
     const std::filesystem::path dir = ctx.assets / "sprites";
@@ -792,13 +1191,23 @@ bool generateSprites(const Context& ctx) {
     for (const auto& file : files)
         if (!parser.parseFile(file) || !parser.finish())
             return false;
-    Builder builder;
+    Builder builder(parser.figures);
     for (const AnimSource& a : parser.anims)
         if (!builder.add(a, parser.sets))
             return false;
     std::vector<std::uint8_t> atlas, png;
     if (!builder.finish(atlas, png))
         return false;
+    if (!ctx.contactSheet.empty()) {
+        const std::vector<std::uint8_t> bytes = encodePng(contactSheet(builder));
+        std::ofstream out(ctx.contactSheet, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            fail("sprites: cannot write the contact sheet " + ctx.contactSheet.string());
+            return false;
+        }
+    }
     return writeStaged(ctx, std::string("sprites/") + SheetName, png) &&
            writeStaged(ctx, "sprites/sprites.atlas", atlas);
 }

@@ -17,6 +17,8 @@ struct Context {
     // "sprites/...") are written here; the archive step packs staging/<name>/ into
     // out/<name>.epk, so they never appear as loose files in the content tree.
     std::filesystem::path staging; // build/content-staging/
+    // When set, the sprite step also writes a review picture of every animation here.
+    std::filesystem::path contactSheet = {};
 };
 
 using StepFn = bool (*)(const Context&);

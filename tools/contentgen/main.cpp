@@ -1,4 +1,5 @@
-// qorva_contentgen <assets dir> <content dir>: writes the whole content tree.
+// qorva_contentgen [--contact-sheet FILE.png] <assets dir> <content dir>: writes the whole content
+// tree; with --contact-sheet also one PNG showing every sprite animation's frames and path.
 #include "generator.h"
 
 #include <algorithm>
@@ -102,12 +103,23 @@ bool writeStaged(const Context& ctx, const std::string& relative,
 
 int main(int argc, char** argv) {
     using namespace contentgen;
+    std::filesystem::path sheet;
+    if (argc == 5 && std::string(argv[1]) == "--contact-sheet") {
+        sheet = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <assets dir> <content dir>\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--contact-sheet FILE.png] <assets dir> <content dir>\n"
+                     "  --contact-sheet  also write one PNG with every sprite animation's frames\n"
+                     "                   side by side (twice their size) and its path under them\n",
+                     argv[0]);
         return 2;
     }
     const std::filesystem::path out = argv[2];
-    const Context ctx{argv[1], out, out.parent_path() / (out.filename().string() + "-staging")};
+    const Context ctx{argv[1], out, out.parent_path() / (out.filename().string() + "-staging"),
+                      sheet};
     std::error_code ec;
     std::filesystem::create_directories(ctx.out, ec);
     auto list = steps();

@@ -1,0 +1,112 @@
+// The small things of the generated atlas (pickups, foes' shots, doors, payphones, tubes, the
+// code cabinet, the HUD, explosions and sparkles) are drawn pictures: every frame shows at least
+// three colours and no single colour covers most of it.
+#include "engine/file_io.h"
+#include "engine/gfx/atlas.h"
+#include "tests/support/fs_fixture.h"
+
+#include <gtest/gtest.h>
+#include <physfs.h>
+#include <stb_image.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qel::Atlas;
+
+void flatten(const std::string& prefix, const Atlas::Folder& folder,
+             std::map<std::string, const Atlas::Animation*>& out) {
+    for (const Atlas::Animation& a : folder.animations)
+        out[prefix + folder.name + "/" + a.name] = &a;
+    for (const Atlas::Folder& sub : folder.subfolders)
+        flatten(prefix + folder.name + "/", sub, out);
+}
+
+class PropArt : public qtest::FsTest {
+protected:
+    void SetUp() override {
+        qtest::FsTest::SetUp();
+        PHYSFS_File* file = PHYSFS_openRead("sprites/sprites.atlas");
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(atlas.load(file));
+        PHYSFS_close(file);
+        const auto png = qel::readFile("sprites/" + atlas.textureName);
+        ASSERT_TRUE(png.has_value());
+        int n = 0;
+        stbi_uc* pixels = stbi_load_from_memory(png->data(), static_cast<int>(png->size()), &sheetW,
+                                                &sheetH, &n, 4);
+        ASSERT_NE(pixels, nullptr);
+        sheet.assign(pixels, pixels + static_cast<std::size_t>(sheetW) * sheetH * 4);
+        stbi_image_free(pixels);
+        for (const Atlas::Folder& folder : atlas.folders)
+            flatten("", folder, all);
+    }
+
+    // Opaque-ish colours of a frame's picture and how often each appears.
+    std::map<std::uint32_t, int> colours(const Atlas::Frame& f) const {
+        std::map<std::uint32_t, int> count;
+        for (int y = f.y1; y < f.y2; ++y)
+            for (int x = f.x1; x < f.x2; ++x) {
+                const std::size_t at = (static_cast<std::size_t>(y) * sheetW + x) * 4;
+                if (sheet[at + 3] < 0x20)
+                    continue;
+                std::uint32_t v = 0;
+                std::memcpy(&v, &sheet[at], 4);
+                ++count[v];
+            }
+        return count;
+    }
+
+    Atlas atlas;
+    std::map<std::string, const Atlas::Animation*> all;
+    std::vector<unsigned char> sheet;
+    int sheetW = 0, sheetH = 0;
+};
+
+TEST_F(PropArt, SmallThingsAreDrawnNotFlatShapes) {
+    // Path prefixes and how many animations each must match at least.
+    const std::vector<std::pair<std::string, int>> groups = {{"Pickups/", 2},
+                                                             {"Bullets/Small", 1},
+                                                             {"Bullets/Large", 1},
+                                                             {"Bullets/Blue", 1},
+                                                             {"Bullets/Giant", 1},
+                                                             {"Bullets/Red", 1},
+                                                             {"Bullets/Boss", 1},
+                                                             {"Bullets/Shuriken", 1},
+                                                             {"Door/", 32},
+                                                             {"Payphone/", 3},
+                                                             {"Tube/", 2},
+                                                             {"Cabinet/", 8},
+                                                             {"Hud/", 5},
+                                                             {"Particles/Explosions/Medium", 1},
+                                                             {"Particles/Explosions/Flash", 1},
+                                                             {"Particles/Explosions/Ground", 2},
+                                                             {"Particles/Star", 1},
+                                                             {"Particles/Bubble", 1}};
+    for (const auto& [prefix, least] : groups) {
+        SCOPED_TRACE(prefix);
+        int matched = 0;
+        for (const auto& [path, anim] : all) {
+            if (path.rfind(prefix, 0) != 0)
+                continue;
+            ++matched;
+            for (std::size_t i = 0; i < anim->frames.size(); ++i) {
+                const std::map<std::uint32_t, int> count = colours(anim->frames[i]);
+                int total = 0, most = 0;
+                for (const auto& [colour, n] : count) {
+                    total += n;
+                    most = std::max(most, n);
+                }
+                EXPECT_GE(count.size(), 3u) << path << " frame " << i;
+                EXPECT_LT(most * 100, total * 80) << path << " frame " << i << " is one colour";
+            }
+        }
+        EXPECT_GE(matched, least);
+    }
+}
+
+} // namespace

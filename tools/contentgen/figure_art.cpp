@@ -1,0 +1,934 @@
+#include "figure_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace contentgen::figure {
+namespace {
+
+constexpr float Pi = 3.14159265f;
+constexpr std::uint32_t DefaultOutline = 0x1A1420FFu;
+
+float rad(float degrees) {
+    return degrees * Pi / 180.0f;
+}
+
+struct Vec {
+    float x = 0, y = 0;
+};
+Vec operator+(Vec a, Vec b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Vec operator-(Vec a, Vec b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Vec operator*(Vec a, float s) {
+    return {a.x * s, a.y * s};
+}
+
+// Direction of an angle measured from straight down, positive towards the front (+x).
+Vec dir(float degrees) {
+    return {std::sin(rad(degrees)), std::cos(rad(degrees))};
+}
+
+// One part of a figure. Parts are painted in order, later ones in front.
+struct Prim {
+    enum Type { Capsule, Ellipse, Polygon } type = Capsule;
+    std::vector<Vec> points; // capsule: 2 ends; ellipse: centre; polygon: corners
+    float r1 = 1, r2 = 1;    // capsule: radii at both ends; ellipse: radii
+    float angle = 0;         // ellipse rotation, degrees
+    std::string material;
+    bool core = false; // counts for fitting the figure to its box
+    bool flat = false; // detail painted in its plain colour, no shading or inner line
+};
+
+class Parts {
+public:
+    std::vector<Prim> list;
+
+    void capsule(Vec a, Vec b, float r1, float r2, const std::string& m, bool core = false) {
+        Prim p;
+        p.type = Prim::Capsule;
+        p.points = {a, b};
+        p.r1 = r1;
+        p.r2 = r2;
+        p.material = m;
+        p.core = core;
+        list.push_back(p);
+    }
+    void capsule(Vec a, Vec b, float r, const std::string& m, bool core = false) {
+        capsule(a, b, r, r, m, core);
+    }
+    void ellipse(Vec c, float rx, float ry, const std::string& m, bool core = false,
+                 float angle = 0) {
+        Prim p;
+        p.type = Prim::Ellipse;
+        p.points = {c};
+        p.r1 = rx;
+        p.r2 = ry;
+        p.angle = angle;
+        p.material = m;
+        p.core = core;
+        list.push_back(p);
+    }
+    void polygon(std::vector<Vec> corners, const std::string& m, bool core = false) {
+        Prim p;
+        p.type = Prim::Polygon;
+        p.points = std::move(corners);
+        p.material = m;
+        p.core = core;
+        list.push_back(p);
+    }
+    void dot(Vec c, float r, const std::string& m) {
+        ellipse(c, r, r, m);
+        list.back().flat = true;
+    }
+    void stroke(Vec a, Vec b, float r, const std::string& m) {
+        capsule(a, b, r, m);
+        list.back().flat = true;
+    }
+};
+
+// Rotates a point about a centre (degrees; positive tips what is above the centre forwards).
+Vec rotate(Vec p, Vec centre, float degrees) {
+    const float c = std::cos(rad(degrees)), s = std::sin(rad(degrees));
+    const Vec d = p - centre;
+    return {centre.x + d.x * c - d.y * s, centre.y + d.x * s + d.y * c};
+}
+
+void rotateAll(Parts& parts, std::size_t from, Vec centre, float degrees) {
+    if (std::fabs(degrees) < 0.01f)
+        return;
+    for (std::size_t i = from; i < parts.list.size(); ++i) {
+        for (Vec& p : parts.list[i].points)
+            p = rotate(p, centre, degrees);
+        parts.list[i].angle -= degrees;
+    }
+}
+
+std::string option(const Figure& f, const std::string& key, const std::string& fallback) {
+    const auto it = f.options.find(key);
+    return it == f.options.end() ? fallback : it->second;
+}
+
+float optionNumber(const Figure& f, const std::string& key, float fallback) {
+    const auto it = f.options.find(key);
+    if (it == f.options.end())
+        return fallback;
+    return std::strtof(it->second.c_str(), nullptr);
+}
+
+// --- Held items ---------------------------------------------------------------------------------
+
+void item(Parts& p, const std::string& what, Vec hand, float angle) {
+    const Vec d = dir(angle);
+    const Vec side = {d.y, -d.x};
+    if (what == "bat") {
+        p.capsule(hand - d * 1.5f, hand + d * 3.5f, 0.6f, 0.7f, "wood");
+        p.capsule(hand + d * 3.5f, hand + d * 11.0f, 0.8f, 1.3f, "wood");
+    } else if (what == "pistol") {
+        p.capsule(hand + side * -0.8f, hand + d * 4.5f + side * -0.8f, 0.9f, "metal");
+        p.capsule(hand, hand + side * 1.0f, 0.7f, "metal");
+    } else if (what == "rifle") {
+        p.capsule(hand - d * 5.0f, hand + d * 9.0f, 0.9f, 0.8f, "metal");
+        p.capsule(hand - d * 6.0f + side * 1.0f, hand - d * 3.0f, 1.3f, 1.0f, "wood");
+    } else if (what == "flamer") {
+        p.capsule(hand - d * 2.0f, hand + d * 8.0f, 1.1f, 0.8f, "metal");
+        p.dot(hand + d * 8.5f, 0.7f, "accent");
+    } else if (what == "tube") {
+        p.capsule(hand - d * 5.0f, hand + d * 7.0f, 1.8f, 1.8f, "metal");
+    } else if (what == "sword") {
+        p.capsule(hand - d * 1.0f, hand + d * 1.2f, 0.6f, "wood");
+        p.capsule(hand + d * 1.2f + side * 1.6f, hand + d * 1.2f - side * 1.6f, 0.5f, "accent");
+        p.polygon({hand + d * 1.5f + side * 0.8f, hand + d * 12.0f, hand + d * 1.5f - side * 0.8f},
+                  "metal");
+    } else if (what == "spear") {
+        p.capsule(hand - d * 8.0f, hand + d * 10.0f, 0.55f, "wood");
+        p.polygon({hand + d * 9.5f + side * 1.3f, hand + d * 15.0f, hand + d * 9.5f - side * 1.3f},
+                  "metal");
+    } else if (what == "knife") {
+        p.polygon({hand + side * 0.7f, hand + d * 5.0f, hand - side * 0.7f}, "metal");
+    } else if (what == "bottle") {
+        p.capsule(hand - d * 1.0f, hand + d * 3.0f, 1.3f, "accent");
+        p.capsule(hand + d * 3.0f, hand + d * 5.0f, 0.5f, "accent");
+    } else if (what == "hammer") {
+        p.capsule(hand - d * 1.5f, hand + d * 7.0f, 0.6f, "wood");
+        p.capsule(hand + d * 7.0f + side * 2.2f, hand + d * 7.0f - side * 2.5f, 1.4f, "metal");
+    } else if (what == "whip") {
+        p.capsule(hand - d * 1.0f, hand + d * 2.0f, 0.6f, "wood");
+        const Vec mid = hand + d * 8.0f + side * 1.5f;
+        p.stroke(hand + d * 2.0f, mid, 0.45f, "wood");
+        p.stroke(mid, mid + dir(angle - 30) * 7.0f, 0.4f, "wood");
+    }
+}
+
+// --- A person -----------------------------------------------------------------------------------
+// Unit space: a standing person is 34 units tall, the hip at the origin, facing +x.
+
+void head(Parts& p, const Figure& f, Vec c, float tilt) {
+    const std::string hat = option(f, "hat", "hair");
+    const std::size_t from = p.list.size();
+    if (hat == "hood") {
+        p.ellipse(c, 3.7f, 3.9f, "hat");
+        p.stroke(c + Vec{0.8f, -0.8f}, c + Vec{3.2f, -0.8f}, 0.7f, "skin");
+        p.dot(c + Vec{2.4f, -0.9f}, 0.45f, "eye");
+        p.capsule(c + Vec{-3.0f, -1.0f}, c + Vec{-6.5f, 1.0f}, 0.7f, 0.3f, "accent");
+    } else {
+        if (hat != "bald" && hat != "helmet" && hat != "crest")
+            p.ellipse(c + Vec{-0.6f, -0.6f}, 3.7f, 3.7f, "hair");
+        p.ellipse(c + Vec{0.6f, 0.4f}, 3.1f, 3.3f, "skin");
+        p.dot(c + Vec{2.2f, -0.2f}, 0.5f, "eye");
+        if (hat == "cap") {
+            p.ellipse(c + Vec{-0.2f, -2.2f}, 3.6f, 2.0f, "hat");
+            p.capsule(c + Vec{1.0f, -2.0f}, c + Vec{5.0f, -1.6f}, 0.6f, "hat");
+        } else if (hat == "cowboy") {
+            p.ellipse(c + Vec{0.0f, -3.4f}, 2.8f, 2.2f, "hat");
+            p.capsule(c + Vec{-5.5f, -2.2f}, c + Vec{5.5f, -2.2f}, 0.8f, "hat");
+        } else if (hat == "helmet") {
+            p.ellipse(c + Vec{-0.3f, -1.2f}, 4.0f, 3.2f, "hat");
+            p.stroke(c + Vec{1.5f, -0.4f}, c + Vec{3.6f, -0.4f}, 0.7f, "accent");
+        } else if (hat == "crest") {
+            p.ellipse(c + Vec{-0.3f, -1.0f}, 4.0f, 3.4f, "hat");
+            p.stroke(c + Vec{1.2f, -0.2f}, c + Vec{3.8f, -0.2f}, 0.5f, "eye");
+            p.capsule(c + Vec{-5.5f, -2.0f}, c + Vec{-1.5f, -6.0f}, 1.2f, "accent");
+            p.capsule(c + Vec{-1.5f, -6.0f}, c + Vec{2.5f, -4.8f}, 1.2f, "accent");
+        } else if (hat == "hardhat") {
+            p.ellipse(c + Vec{0.0f, -2.4f}, 3.8f, 2.4f, "hat");
+            p.capsule(c + Vec{-4.2f, -1.6f}, c + Vec{4.8f, -1.6f}, 0.6f, "hat");
+        } else if (hat == "headband") {
+            p.stroke(c + Vec{-3.4f, -1.6f}, c + Vec{3.2f, -1.8f}, 0.6f, "hat");
+            p.capsule(c + Vec{-3.4f, -1.6f}, c + Vec{-6.0f, 0.2f}, 0.5f, 0.3f, "hat");
+        } else if (hat == "mohawk") {
+            p.capsule(c + Vec{-2.5f, -3.6f}, c + Vec{1.5f, -4.4f}, 1.0f, "hat");
+        }
+        if (option(f, "longhair", "no") == "yes")
+            p.capsule(c + Vec{-2.6f, -0.5f}, c + Vec{-3.2f, 5.5f}, 2.0f, 1.4f, "hair");
+        if (option(f, "beard", "no") == "yes")
+            p.ellipse(c + Vec{1.6f, 2.4f}, 2.2f, 1.6f, "hair");
+        if (option(f, "shades", "no") == "yes")
+            p.stroke(c + Vec{1.0f, -0.3f}, c + Vec{3.4f, -0.3f}, 0.6f, "eye");
+    }
+    rotateAll(p, from, c, tilt);
+}
+
+void person(Parts& p, const Figure& f, const Pose& pose, const std::string& held) {
+    const bool big = option(f, "build", "") == "big";
+    const bool longSleeves = option(f, "sleeves", "long") == "long";
+    const float torsoR = big ? 4.2f : 3.1f;
+    const float legR = big ? 2.3f : 1.9f;
+    const float armR = big ? 1.9f : 1.4f;
+    const float lean = pose.get("lean");
+    const Vec hip{0, 0};
+    const Vec shoulder = hip + Vec{std::sin(rad(lean)), -std::cos(rad(lean))} * 10.5f;
+    const Vec neck = hip + Vec{std::sin(rad(lean)), -std::cos(rad(lean))} * 12.5f;
+    const Vec headCentre = neck + Vec{std::sin(rad(lean + pose.get("head") * 0.5f)),
+                                      -std::cos(rad(lean + pose.get("head") * 0.5f))} *
+                                      3.8f;
+
+    auto leg = [&](float thigh, float knee, const std::string& shoe) {
+        const Vec k = hip + dir(thigh) * 8.0f;
+        const float shinAngle = thigh - knee;
+        const Vec a = k + dir(shinAngle) * 7.8f;
+        p.capsule(hip, k, legR, legR * 0.95f, "pants", true);
+        p.capsule(k, a, legR * 0.95f, legR * 0.8f, "pants", true);
+        const Vec foot = dir(shinAngle + 90.0f); // forward, square to the shin
+        p.capsule(a - foot * 0.6f, a + foot * 3.0f, 1.2f, 1.0f, shoe, true);
+    };
+    auto arm = [&](float upper, float elbow, bool front) {
+        const Vec s = shoulder + Vec{front ? 0.6f : -0.6f, 0.8f};
+        const Vec e = s + dir(upper) * 5.6f;
+        const float fore = upper + elbow;
+        const Vec w = e + dir(fore) * 5.0f;
+        p.capsule(s, e, armR, armR * 0.9f, "shirt");
+        p.capsule(e, w, armR * 0.9f, armR * 0.8f, longSleeves ? "shirt" : "skin");
+        if (front && !held.empty() && held != "none")
+            item(p, held, w, pose.has("item") ? pose.get("item") : fore);
+        p.ellipse(w + dir(fore) * 0.6f, armR * 0.85f, armR * 0.85f,
+                  option(f, "gloves", "no") == "yes" ? "accent" : "skin");
+    };
+
+    if (held == "flamer" || option(f, "pack", "no") == "yes")
+        p.ellipse(shoulder + Vec{-torsoR - 1.2f, 3.0f}, 2.2f, 4.2f, "accent", true, lean);
+    arm(pose.get("armB", -10), pose.get("elbowB", 15), false);
+    leg(pose.get("thighB", -4), pose.get("kneeB", 0), "shoes");
+    p.capsule(hip + Vec{0, -0.5f}, shoulder + Vec{0, 0.8f}, torsoR, torsoR * 1.05f, "shirt", true);
+    p.ellipse(hip + Vec{0, 0.2f}, torsoR * 0.95f, 2.0f, "pants", true);
+    if (option(f, "belt", "yes") == "yes")
+        p.stroke(hip + Vec{-torsoR + 0.4f, -1.4f}, hip + Vec{torsoR - 0.4f, -1.4f}, 0.5f, "accent");
+    if (option(f, "coat", "no") == "yes")
+        p.polygon({shoulder + Vec{-torsoR, 0}, shoulder + Vec{torsoR * 0.6f, 0},
+                   hip + Vec{torsoR * 0.4f, 5.0f}, hip + Vec{-torsoR - 1.5f, 5.5f}},
+                  "accent", true);
+    if (option(f, "tie", "no") == "yes")
+        p.stroke(shoulder + Vec{torsoR * 0.55f, 0.8f}, hip + Vec{torsoR * 0.7f, -3.0f}, 0.55f,
+                 "accent");
+    leg(pose.get("thighF", 4), pose.get("kneeF", 0), "shoes");
+    const std::size_t headFrom = p.list.size();
+    head(p, f, headCentre, pose.get("head"));
+    for (std::size_t i = headFrom; i < p.list.size(); ++i)
+        p.list[i].core = !p.list[i].flat;
+    arm(pose.get("armF", 10), pose.get("elbowF", 20), true);
+    if (option(f, "shield", "no") == "yes") {
+        const Vec at = shoulder + Vec{torsoR + 1.5f + pose.get("shield"), 5.0f};
+        p.ellipse(at, 3.0f, 7.5f, "accent", true);
+        p.ellipse(at + Vec{0.4f, 0}, 1.4f, 1.6f, "metal");
+    }
+    rotateAll(p, 0, hip, pose.get("rot"));
+}
+
+// --- Four-legged animals ------------------------------------------------------------------------
+// Unit space: a dog is about 24 units long and 16 tall, the body centre near the origin.
+
+void quadruped(Parts& p, const Figure& f, const Pose& pose, bool rat) {
+    const float len = rat ? 7.0f : 7.5f;
+    const float bodyY = rat ? -4.5f : -9.0f;
+    const float legLen = rat ? 2.4f : 3.8f;
+    const float legR = rat ? 0.8f : 1.2f;
+    const float sit = pose.get("sit");
+    auto legs = [&](bool far) {
+        const std::string m = far ? "dark" : "fur";
+        const float fa = pose.get(far ? "frontB" : "frontF"),
+                    ba = pose.get(far ? "backB" : "backF");
+        const Vec front{len * 0.65f + (far ? -0.8f : 0.6f), bodyY + 1.5f};
+        const Vec fk = front + dir(fa) * legLen;
+        p.capsule(front, fk, legR * 1.1f, legR, m, true);
+        p.capsule(fk, fk + dir(fa - pose.get("kneeFront") * 0.5f) * legLen, legR, legR * 0.9f, m,
+                  true);
+        const Vec back{-len * 0.6f + (far ? -0.8f : 0.6f), bodyY + 1.0f};
+        if (sit > 0.5f) {
+            p.ellipse(back + Vec{0.5f, 2.5f}, legLen * 0.9f, legLen * 0.55f, m, true);
+            p.capsule(back + Vec{2.0f, 4.0f}, back + Vec{4.5f, 4.8f}, legR, m, true);
+            return;
+        }
+        const Vec bk = back + dir(ba) * legLen;
+        p.capsule(back, bk, legR * 1.4f, legR, m, true);
+        p.capsule(bk, bk + dir(ba - pose.get("kneeBack", 30)) * legLen, legR, legR * 0.9f, m, true);
+    };
+    const std::size_t start = p.list.size();
+    legs(true);
+    // Tail.
+    const Vec tailRoot{-len, bodyY - (rat ? 0.0f : 1.0f)};
+    if (rat) {
+        const Vec mid = tailRoot + dir(-70 + pose.get("tail")) * 5.0f;
+        p.capsule(tailRoot, mid, 0.7f, 0.5f, "tail");
+        p.capsule(mid, mid + dir(-110 + pose.get("tail")) * 5.0f, 0.5f, 0.3f, "tail");
+    } else {
+        p.capsule(tailRoot, tailRoot + dir(-140 + pose.get("tail")) * 6.0f, 1.1f, 0.6f, "fur");
+    }
+    p.ellipse({0, bodyY}, len, rat ? 3.0f : 3.8f, "fur", true);
+    if (!rat)
+        p.ellipse({len * 0.55f, bodyY + 0.5f}, 3.6f, 3.6f, "fur", true);
+    p.ellipse({0.5f, bodyY + (rat ? 1.5f : 2.0f)}, len * 0.7f, 1.4f, "belly");
+    legs(false);
+    // Head.
+    const Vec neck{len * 0.8f, bodyY - 1.0f};
+    const Vec h = neck + dir(150 + pose.get("neck")) * (rat ? 2.5f : 4.0f);
+    const std::size_t headFrom = p.list.size();
+    if (rat) {
+        p.polygon({h + Vec{-2.2f, -2.0f}, h + Vec{4.5f, 0.8f}, h + Vec{-2.0f, 2.2f}}, "fur", true);
+        p.ellipse(h + Vec{-0.8f, -2.2f}, 1.5f, 1.5f, "belly");
+        p.dot(h + Vec{4.4f, 0.6f}, 0.6f, "nose");
+        p.dot(h + Vec{1.0f, -0.3f}, 0.5f, "eye");
+    } else {
+        p.ellipse(h, 3.2f, 3.0f, "fur", true);
+        p.ellipse(h + Vec{3.0f, 1.0f - pose.get("jaw") * 0.05f}, 2.6f, 1.6f, "belly", true);
+        p.polygon(
+            {h + Vec{-2.2f, -1.5f}, h + Vec{-0.4f, -5.5f + pose.get("ears")}, h + Vec{0.6f, -2.0f}},
+            "dark", true);
+        p.dot(h + Vec{5.2f, 0.4f}, 0.8f, "nose");
+        p.dot(h + Vec{1.2f, -0.9f}, 0.55f, "eye");
+        if (pose.get("jaw") > 0)
+            p.stroke(h + Vec{1.5f, 2.4f}, h + Vec{4.5f, 2.0f + pose.get("jaw") * 0.08f}, 0.5f,
+                     "mouth");
+        if (option(f, "collar", "no") == "yes")
+            p.stroke(neck + Vec{-0.5f, -2.5f}, neck + Vec{0.8f, 2.0f}, 0.6f, "accent");
+    }
+    rotateAll(p, headFrom, neck, pose.get("headTilt"));
+    rotateAll(p, start, {0, bodyY}, pose.get("rot"));
+}
+
+// --- A bird -------------------------------------------------------------------------------------
+
+void bird(Parts& p, const Pose& pose) {
+    // wing: degrees above level, the tip sweeping back.
+    const float wing = pose.get("wing");
+    const Vec root{0.5f, -1.0f};
+    p.polygon({root + Vec{1.0f, 0}, root + dir(-90 - wing * 0.8f) * 8.0f, root + Vec{-3.0f, 0.5f}},
+              "dark", true);
+    p.polygon({{-4.0f, -1.0f}, {-9.0f, -2.5f + pose.get("tail")}, {-8.5f, 1.5f}}, "dark", true);
+    p.ellipse({0, 0}, 5.0f, 3.2f, "body", true);
+    p.ellipse({0.5f, 1.2f}, 3.4f, 1.6f, "belly");
+    p.ellipse({4.4f, -1.6f}, 2.6f, 2.4f, "body", true);
+    p.polygon({{6.2f, -2.4f}, {9.6f, -1.0f}, {6.2f, -0.2f}}, "beak", true);
+    p.dot({5.2f, -2.2f}, 0.55f, "eye");
+    const Vec tip = root + dir(-90 - wing) * 9.0f;
+    p.polygon({root + Vec{2.0f, 0.3f}, tip + Vec{1.0f, 0}, tip, root + Vec{-3.5f, 1.0f}}, "wing",
+              true);
+    if (pose.get("legs") > 0) {
+        p.stroke({0.5f, 2.8f}, {1.5f, 5.0f}, 0.45f, "beak");
+        p.stroke({-1.0f, 2.8f}, {0.0f, 5.0f}, 0.45f, "beak");
+    }
+    rotateAll(p, 0, {0, 0}, pose.get("rot"));
+}
+
+// --- A gator ------------------------------------------------------------------------------------
+
+void gator(Parts& p, const Pose& pose) {
+    const float jaw = pose.get("jaw");
+    const float bodyY = -4.0f;
+    p.capsule({-6.0f, bodyY + 2.0f}, {-7.5f, 0.0f}, 1.2f, "dark", true);
+    p.capsule({6.0f, bodyY + 2.0f}, {7.0f + pose.get("step"), 0.0f}, 1.2f, "dark", true);
+    p.polygon(
+        {{-8.0f, bodyY - 3.0f}, {-20.0f, bodyY + 1.0f + pose.get("tail")}, {-8.0f, bodyY + 3.0f}},
+        "skin", true);
+    p.ellipse({0, bodyY}, 10.0f, 4.0f, "skin", true);
+    p.ellipse({0, bodyY + 2.2f}, 8.0f, 1.6f, "belly");
+    for (int i = -4; i <= 3; ++i)
+        p.ellipse({static_cast<float>(i) * 2.4f, bodyY - 3.6f}, 1.0f, 0.9f, "dark");
+    for (int i = -2; i <= 2; ++i)
+        p.dot({static_cast<float>(i) * 3.0f + 1.0f, bodyY - 0.8f}, 0.6f, "dark");
+    for (int i = -3; i <= 3; ++i)
+        p.stroke({static_cast<float>(i) * 2.2f, bodyY + 1.2f},
+                 {static_cast<float>(i) * 2.2f + 0.4f, bodyY + 3.2f}, 0.35f, "scute");
+    // Jaws: the upper one lifts by "jaw" degrees about the hinge.
+    const Vec hinge{9.0f, bodyY};
+    const std::size_t lowerFrom = p.list.size();
+    p.polygon({hinge + Vec{-1.0f, 0.0f}, hinge + Vec{10.0f, 0.6f}, hinge + Vec{9.5f, 1.8f},
+               hinge + Vec{-1.0f, 2.6f}},
+              "belly", true);
+    rotateAll(p, lowerFrom, hinge, jaw * 0.3f);
+    const std::size_t upperFrom = p.list.size();
+    p.polygon({hinge + Vec{-2.0f, -2.8f}, hinge + Vec{1.5f, -3.2f}, hinge + Vec{11.0f, -1.0f},
+               hinge + Vec{11.0f, 0.2f}, hinge + Vec{-1.0f, 0.4f}},
+              "skin", true);
+    p.ellipse(hinge + Vec{0.8f, -3.2f}, 1.4f, 1.2f, "skin");
+    p.dot(hinge + Vec{1.1f, -3.4f}, 0.55f, "eye");
+    for (int i = 0; i < 4; ++i)
+        p.dot(hinge + Vec{3.0f + 2.0f * static_cast<float>(i), 0.9f}, 0.45f, "teeth");
+    rotateAll(p, upperFrom, hinge, -jaw);
+    rotateAll(p, 0, {0, bodyY}, pose.get("rot"));
+}
+
+// --- A frog-like hopper -------------------------------------------------------------------------
+
+void hopper(Parts& p, const Pose& pose) {
+    const float stretch = pose.get("stretch");
+    p.capsule({-3.0f, -2.0f}, {-4.5f - stretch * 2.0f, 0.0f + stretch * 1.0f}, 1.6f, 1.0f, "dark",
+              true);
+    p.ellipse({0, -4.5f - stretch}, 5.5f, 4.2f + stretch * 0.5f, "skin", true);
+    p.ellipse({0.8f, -3.2f - stretch}, 3.8f, 2.2f, "belly");
+    p.ellipse({2.5f, -8.5f - stretch}, 1.8f, 1.8f, "skin", true);
+    p.ellipse({-1.0f, -8.8f - stretch}, 1.7f, 1.7f, "skin", true);
+    p.dot({3.0f, -8.8f - stretch}, 0.7f, "eye");
+    p.dot({-0.6f, -9.0f - stretch}, 0.6f, "eye");
+    p.stroke({2.5f, -5.0f - stretch}, {5.0f, -5.2f - stretch}, 0.4f, "eye");
+    p.capsule({-2.0f, -2.0f}, {-0.5f - stretch, 0.2f + stretch}, 1.6f, 1.1f, "skin", true);
+    p.capsule({3.0f, -2.5f - stretch}, {4.0f, 0.0f}, 0.9f, "skin", true);
+}
+
+// --- A drone, a fly -----------------------------------------------------------------------------
+
+void drone(Parts& p, const Pose& pose) {
+    const float blade = pose.get("blade", 1.0f);
+    p.stroke({-7.0f, -4.0f}, {7.0f, -4.0f}, 0.6f, "metal");
+    p.stroke({-7.0f, -4.0f}, {-7.0f, -5.5f}, 0.5f, "metal");
+    p.stroke({7.0f, -4.0f}, {7.0f, -5.5f}, 0.5f, "metal");
+    p.stroke({-7.0f - 4.5f * blade, -5.8f}, {-7.0f + 4.5f * blade, -5.8f}, 0.45f, "rotor");
+    p.stroke({7.0f - 4.5f * blade, -5.8f}, {7.0f + 4.5f * blade, -5.8f}, 0.45f, "rotor");
+    p.capsule({-3.0f, 1.5f}, {-4.5f, 4.5f}, 0.5f, "dark");
+    p.capsule({3.0f, 1.5f}, {4.5f, 4.5f}, 0.5f, "dark");
+    p.ellipse({0, 0}, 6.0f, 3.6f, "body", true);
+    p.ellipse({0, -2.4f}, 3.2f, 2.0f, "dark", true);
+    p.ellipse({2.8f, 0.6f}, 1.6f, 1.6f, "dark");
+    p.dot({3.2f, 0.5f}, 0.8f, "eye");
+    rotateAll(p, 0, {0, 0}, pose.get("rot"));
+}
+
+void fly(Parts& p, const Pose& pose) {
+    const float wing = pose.get("wing");
+    p.ellipse({-0.5f, -3.0f}, 2.0f, 1.4f + wing, "wing", false, -30);
+    p.ellipse({0, 0}, 3.0f, 2.0f, "body", true);
+    p.ellipse({2.8f, -0.2f}, 1.5f, 1.5f, "dark", true);
+    p.dot({3.4f, -0.5f}, 0.6f, "eye");
+    p.ellipse({0.6f, -3.2f}, 2.0f, 1.4f + wing, "wing", false, 30);
+}
+
+// --- Machines: drawn to fill their box (unit space 0..16 each way) -------------------------------
+
+void machine(Parts& p, const Figure& f, const Pose& pose) {
+    const std::string shape = option(f, "shape", "box");
+    if (shape == "turret") {
+        p.capsule({1.0f, 1.0f}, {15.0f, 1.0f}, 1.2f, "dark", true);
+        p.ellipse({8.0f, 6.0f}, 5.5f, 5.0f, "body", true);
+        p.capsule({8.0f, 8.0f}, {8.0f + pose.get("aim"), 15.0f}, 1.6f, 1.3f, "metal", true);
+        p.dot({10.0f, 5.0f}, 1.0f, "eye");
+    } else if (shape == "mine") {
+        p.capsule({1.5f, 14.5f}, {14.5f, 14.5f}, 1.4f, "dark", true);
+        p.ellipse({8.0f, 11.0f}, 7.0f, 6.0f, "body", true);
+        p.ellipse({8.0f, 5.0f}, 1.6f, 1.6f, "metal");
+        for (int i = 0; i < 3; ++i)
+            p.dot({3.5f + 4.5f * static_cast<float>(i), 11.0f}, 0.8f, "dark");
+    } else if (shape == "barrel") {
+        const float turn = pose.get("turn");
+        p.ellipse({8.0f, 8.0f}, 7.5f, 7.5f, "wood", true);
+        p.stroke({8.0f + 7.0f * std::cos(rad(turn)), 8.0f + 7.0f * std::sin(rad(turn))},
+                 {8.0f - 7.0f * std::cos(rad(turn)), 8.0f - 7.0f * std::sin(rad(turn))}, 0.6f,
+                 "metal");
+        p.stroke({8.0f - 7.0f * std::sin(rad(turn)), 8.0f + 7.0f * std::cos(rad(turn))},
+                 {8.0f + 7.0f * std::sin(rad(turn)), 8.0f - 7.0f * std::cos(rad(turn))}, 0.6f,
+                 "metal");
+        p.ellipse({8.0f, 8.0f}, 2.5f, 2.5f, "dark");
+    } else if (shape == "saw") {
+        const float turn = pose.get("turn");
+        std::vector<Vec> teeth;
+        for (int i = 0; i < 16; ++i) {
+            const float a = turn + static_cast<float>(i) * 22.5f;
+            const float r = (i % 2) ? 5.6f : 8.0f;
+            teeth.push_back({8.0f + r * std::cos(rad(a)), 8.0f + r * std::sin(rad(a))});
+        }
+        p.polygon(teeth, "metal", true);
+        p.ellipse({8.0f, 8.0f}, 2.2f, 2.2f, "dark");
+    } else if (shape == "rock") {
+        p.polygon(
+            {{3, 1}, {11, 0.5f}, {15.5f, 5}, {15, 12}, {10, 15.5f}, {3, 14.5f}, {0.5f, 9}, {1, 4}},
+            "body", true);
+        p.dot({5, 5}, 1.6f, "dark");
+        p.dot({10.5f, 10}, 1.3f, "dark");
+        p.dot({11, 4}, 0.9f, "dark");
+    } else if (shape == "orb") {
+        p.ellipse({8, 8}, 7.5f, 7.5f, "body", true);
+        p.ellipse({8, 8}, 4.0f, 4.0f, "metal");
+        p.dot({8 + pose.get("look") * 1.5f, 8}, 2.0f, "eye");
+        p.dot({5.5f, 5}, 1.0f, "accent");
+    } else if (shape == "bubble") {
+        p.ellipse({8, 8}, 7.5f - pose.get("wobble"), 7.5f + pose.get("wobble"), "body", true);
+        p.dot({5, 5}, 1.5f, "accent");
+    } else if (shape == "blade") {
+        p.polygon({{1, 15}, {2.5f, 12.5f}, {14.5f, 0.5f}, {3.5f, 13.5f}}, "metal", true);
+        p.capsule({0.8f, 12.2f}, {3.8f, 15.2f}, 0.8f, "accent", true);
+    } else if (shape == "upright") {
+        // A sword standing on its tip: blade, guard and hilt from the bottom up.
+        p.polygon({{8, 15.8f}, {5.5f, 12}, {5.5f, 4}, {10.5f, 4}, {10.5f, 12}}, "metal", true);
+        p.stroke({8, 13}, {8, 4.5f}, 0.5f, "white");
+        p.capsule({1, 3.5f}, {15, 3.5f}, 1.0f, "accent", true);
+        p.capsule({8, 3}, {8, 0.8f}, 1.4f, "wood", true);
+    } else if (shape == "face") {
+        // A big head: closed shuts the eyes, angry slants the brows, mouth opens the mouth.
+        const float closed = pose.get("closed"), angry = pose.get("angry");
+        p.ellipse({8, 8}, 7.6f, 7.6f, "body", true);
+        p.ellipse({8, 11.5f}, 5.0f, 2.6f, "dark");
+        for (const float ex : {5.0f, 11.0f}) {
+            if (closed > 0.5f)
+                p.stroke({ex - 1.6f, 6.5f}, {ex + 1.6f, 6.5f}, 0.5f, "eye");
+            else {
+                p.ellipse({ex, 6.2f}, 1.8f, 2.0f, "white");
+                p.dot({ex + 0.4f + pose.get("look"), 6.5f}, 0.9f, "eye");
+            }
+            const float lift = angry * (ex < 8 ? 1.0f : -1.0f);
+            p.stroke({ex - 2.0f, 3.6f - lift * 0.8f}, {ex + 2.0f, 3.6f + lift * 0.8f}, 0.5f, "eye");
+        }
+        p.ellipse({8, 11.8f}, 3.0f, 0.6f + pose.get("mouth") * 1.6f, "mouth");
+        if (option(f, "cracked", "no") == "yes") {
+            p.stroke({2.5f, 3}, {5, 7.5f}, 0.35f, "eye");
+            p.stroke({5, 7.5f}, {4, 11}, 0.35f, "eye");
+            p.stroke({12.5f, 2}, {11, 5}, 0.35f, "eye");
+        }
+    } else if (shape == "hand") {
+        const float fist = pose.get("fist");
+        p.ellipse({8, 10}, 6.5f, 5.5f, "body", true);
+        for (int i = 0; i < 4; ++i) {
+            const float x = 3.5f + 3.0f * static_cast<float>(i);
+            const float len = (1.0f - fist) * (i == 0 || i == 3 ? 5.0f : 6.5f);
+            p.capsule({x, 6}, {x + (static_cast<float>(i) - 1.5f) * 0.5f * (1 - fist), 6 - len},
+                      1.3f, "body", true);
+        }
+        p.capsule({14, 10}, {15.5f - fist * 2, 6 + fist * 2}, 1.4f, "body", true);
+        p.stroke({4, 13}, {12, 13}, 0.4f, "dark");
+    } else if (shape == "squid") {
+        const float wave = pose.get("wave");
+        for (int i = 0; i < 5; ++i) {
+            const float x = 2.5f + 2.75f * static_cast<float>(i);
+            const float sway = ((i % 2) ? wave : -wave) * 1.5f;
+            p.capsule({x, 10}, {x + sway, 15.2f}, 1.3f, 0.7f, "dark", true);
+        }
+        p.ellipse({8, 7}, 7.5f, 6.5f, "body", true);
+        p.ellipse({5.2f, 6.5f}, 1.8f, 2.0f - pose.get("closed") * 1.5f, "white");
+        p.ellipse({10.8f, 6.5f}, 1.8f, 2.0f - pose.get("closed") * 1.5f, "white");
+        if (pose.get("closed") < 0.5f) {
+            p.dot({5.6f, 6.8f}, 0.8f, "eye");
+            p.dot({11.2f, 6.8f}, 0.8f, "eye");
+        }
+        p.dot({4, 3}, 0.8f, "accent");
+        p.dot({11, 2.5f}, 0.6f, "accent");
+    } else if (shape == "hull") {
+        // A helicopter's fuselage, nose forwards (+x), skids below.
+        p.polygon(
+            {{0.5f, 5}, {4, 2}, {11, 1}, {15.5f, 6}, {15, 12}, {11, 15}, {3, 14.5f}, {0.5f, 11}},
+            "body", true);
+        p.polygon({{9.5f, 2.5f}, {12, 2.5f}, {14.5f, 6.5f}, {9.5f, 6.5f}}, "glass");
+        p.stroke({2, 8.5f}, {13, 8.5f}, 0.5f, "dark");
+        p.dot({4, 5.5f}, 1.0f, "accent");
+    } else if (shape == "cockpit") {
+        p.polygon({{0.5f, 2}, {9, 1}, {15.5f, 9}, {12, 15}, {0.5f, 15}}, "glass", true);
+        p.polygon({{2, 3.5f}, {8, 3}, {12, 8}, {2, 8}}, "accent");
+    } else if (shape == "wing") {
+        p.capsule({1, 5}, {15, 5}, 3.5f, "body", true);
+        p.capsule({2, 12}, {7, 12}, 2.5f, "metal", true);
+        p.capsule({9, 12}, {14, 12}, 2.5f, "metal", true);
+        p.dot({7.5f, 12}, 1.2f, "accent");
+        p.dot({14.5f, 12}, 1.2f, "accent");
+    } else if (shape == "tail") {
+        p.polygon({{3, 0.5f}, {8, 0.5f}, {11, 9}, {15.5f, 11}, {15.5f, 15}, {5, 15}}, "body", true);
+        p.ellipse({6, 4}, 3.0f - pose.get("blade"), 3.0f, "rotor");
+    } else if (shape == "tentacle") {
+        const float sway = pose.get("wave") * 2.0f;
+        p.capsule({8, 15.5f}, {8 + sway, 8}, 4.0f, 3.0f, "body", true);
+        p.capsule({8 + sway, 8}, {8 - sway, 1}, 3.0f, 1.5f, "body", true);
+        for (int i = 0; i < 4; ++i)
+            p.dot({9.5f + (i % 2 ? -sway : sway) * 0.5f, 13.5f - 3.2f * static_cast<float>(i)},
+                  0.8f, "accent");
+    } else if (shape == "coil") {
+        p.capsule({8.0f, 2.0f}, {8.0f, 15.0f}, 3.0f, "body", true);
+        for (int i = 0; i < 5; ++i)
+            p.capsule({4.0f, 3.0f + 2.6f * static_cast<float>(i)},
+                      {12.0f, 3.0f + 2.6f * static_cast<float>(i)}, 0.9f, "metal", true);
+        p.ellipse({8.0f, 1.5f}, 3.0f, 1.5f, "accent", true);
+    } else {
+        // A plated box: panel, rivets, a light.
+        p.polygon({{1.0f, 0.5f},
+                   {15.0f, 0.5f},
+                   {15.5f, 1.0f},
+                   {15.5f, 15.0f},
+                   {15.0f, 15.5f},
+                   {1.0f, 15.5f},
+                   {0.5f, 15.0f},
+                   {0.5f, 1.0f}},
+                  "body", true);
+        p.polygon({{3.0f, 3.0f}, {13.0f, 3.0f}, {13.0f, 13.0f}, {3.0f, 13.0f}}, "metal");
+        for (const Vec corner : {Vec{2, 2}, Vec{14, 2}, Vec{2, 14}, Vec{14, 14}})
+            p.dot(corner, 0.6f, "dark");
+        p.dot({10.5f, 6.0f + pose.get("look")}, 1.4f, "eye");
+    }
+}
+
+// --- Rasterising and shading ------------------------------------------------------------------
+
+float segmentDistance(Vec p, Vec a, Vec b, float& t) {
+    const Vec ab = b - a, ap = p - a;
+    const float len2 = ab.x * ab.x + ab.y * ab.y;
+    t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.0f, 1.0f) : 0.0f;
+    const Vec q = a + ab * t;
+    return std::hypot(p.x - q.x, p.y - q.y);
+}
+
+bool inside(const Prim& prim, Vec p) {
+    switch (prim.type) {
+    case Prim::Capsule: {
+        float t = 0;
+        const float d = segmentDistance(p, prim.points[0], prim.points[1], t);
+        return d <= prim.r1 + (prim.r2 - prim.r1) * t + 0.1f;
+    }
+    case Prim::Ellipse: {
+        const Vec d = rotate(p, prim.points[0], prim.angle) - prim.points[0];
+        const float rx = std::max(prim.r1, 0.5f), ry = std::max(prim.r2, 0.5f);
+        return (d.x * d.x) / (rx * rx) + (d.y * d.y) / (ry * ry) <= 1.05f;
+    }
+    case Prim::Polygon: {
+        bool in = false;
+        const auto& v = prim.points;
+        for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i++)
+            if ((v[i].y > p.y) != (v[j].y > p.y) &&
+                p.x < (v[j].x - v[i].x) * (p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+                in = !in;
+        return in;
+    }
+    }
+    return false;
+}
+
+void bounds(const Prim& prim, float& x1, float& y1, float& x2, float& y2) {
+    float rx = 0, ry = 0;
+    if (prim.type == Prim::Capsule)
+        rx = ry = std::max(prim.r1, prim.r2);
+    else if (prim.type == Prim::Ellipse) {
+        // A turned ellipse is bounded loosely by its larger radius.
+        const bool level = std::fabs(std::remainder(prim.angle, 180.0f)) < 0.5f;
+        rx = level ? prim.r1 : std::max(prim.r1, prim.r2);
+        ry = level ? prim.r2 : rx;
+    }
+    for (const Vec& v : prim.points) {
+        x1 = std::min(x1, v.x - rx);
+        y1 = std::min(y1, v.y - ry);
+        x2 = std::max(x2, v.x + rx);
+        y2 = std::max(y2, v.y + ry);
+    }
+}
+
+std::uint32_t lighten(std::uint32_t c, float amount) {
+    std::uint32_t out = c & 0xFFu;
+    for (int s = 8; s < 32; s += 8) {
+        const float v = static_cast<float>((c >> s) & 0xFFu);
+        const float n = v + (255.0f - v) * amount;
+        out |= static_cast<std::uint32_t>(std::clamp(n, 0.0f, 255.0f)) << s;
+    }
+    return out;
+}
+
+std::uint32_t material(const Figure& f, const std::string& name) {
+    const auto it = f.colours.find(name);
+    if (it != f.colours.end())
+        return it->second;
+    static const std::map<std::string, std::uint32_t> defaults = {
+        {"skin", 0xE8B888FFu},   {"hair", 0x4A3020FFu},  {"shirt", 0x6080A0FFu},
+        {"pants", 0x384058FFu},  {"shoes", 0x282428FFu}, {"hat", 0x604030FFu},
+        {"eye", 0x141018FFu},    {"wood", 0x9A6A3AFFu},  {"metal", 0x8890A0FFu},
+        {"accent", 0x6A4A30FFu}, {"fur", 0xA07040FFu},   {"dark", 0x5A4030FFu},
+        {"belly", 0xD0B090FFu},  {"nose", 0x181010FFu},  {"mouth", 0x801818FFu},
+        {"tail", 0xC09090FFu},   {"body", 0x7080A0FFu},  {"wing", 0x5A3A2AFFu},
+        {"beak", 0xE0A030FFu},   {"teeth", 0xF0F0E0FFu}, {"rotor", 0xD0D8E0FFu},
+        {"scute", 0x708850FFu},  {"white", 0xF0F0F0FFu}, {"glass", 0x80B8E0FFu}};
+    const auto d = defaults.find(name);
+    return d == defaults.end() ? 0xFF00FFFFu : d->second;
+}
+
+void render(PixelImage& image, const Figure& f, Parts& parts, const Area& area, bool hang) {
+    if (parts.list.empty() || area.x2 <= area.x1 || area.y2 <= area.y1)
+        return;
+    const std::string& kind = f.kind;
+    const float boxW = static_cast<float>(area.x2 - area.x1);
+    const float boxH = static_cast<float>(area.y2 - area.y1);
+    // Fit: machines fill their box; the rest keep their proportions.
+    float sx = 1, sy = 1, ox = 0, oy = 0;
+    if (kind == "machine") {
+        sx = boxW / 16.0f;
+        sy = boxH / 16.0f;
+        ox = static_cast<float>(area.x1);
+        oy = static_cast<float>(area.y1);
+    } else {
+        float x1 = 1e9f, y1 = 1e9f, x2 = -1e9f, y2 = -1e9f;
+        for (const Prim& prim : parts.list)
+            if (prim.core)
+                bounds(prim, x1, y1, x2, y2);
+        if (x2 <= x1)
+            return;
+        float s = std::min(optionNumber(f, "scale", 0.0f), 64.0f);
+        if (!(s > 0)) // also NaN
+            s = std::min(boxH / (y2 - y1), 1.6f * boxW / (x2 - x1));
+        sx = sy = s;
+        ox = (static_cast<float>(area.x1) + boxW * 0.5f) - (x1 + x2) * 0.5f * s;
+        const bool centred = kind == "bird" || kind == "drone" || kind == "fly";
+        if (hang)
+            oy = static_cast<float>(area.y1) - y1 * s;
+        else if (centred)
+            oy = (static_cast<float>(area.y1) + boxH * 0.5f) - (y1 + y2) * 0.5f * s;
+        else
+            oy = static_cast<float>(area.y2) - y2 * s;
+    }
+    // Paint part ids into a buffer; 0 is empty.
+    const int w = image.width, h = image.height;
+    std::vector<int> owner(static_cast<std::size_t>(w) * h, 0);
+    for (std::size_t i = 0; i < parts.list.size(); ++i) {
+        Prim prim = parts.list[i];
+        float x1 = 1e9f, y1 = 1e9f, x2 = -1e9f, y2 = -1e9f;
+        for (Vec& v : prim.points)
+            v = {ox + v.x * sx, oy + v.y * sy};
+        const float rs = std::sqrt(sx * sy);
+        prim.r1 *= prim.type == Prim::Ellipse ? sx : rs;
+        prim.r2 *= prim.type == Prim::Ellipse ? sy : rs;
+        if (!prim.flat && prim.type == Prim::Capsule) {
+            prim.r1 = std::max(prim.r1, 0.6f);
+            prim.r2 = std::max(prim.r2, 0.6f);
+        }
+        bounds(prim, x1, y1, x2, y2);
+        // Clamped before converting, so absurd scales from the text cannot overflow an int.
+        auto pixel = [](float v) { return static_cast<int>(std::clamp(v, -4096.0f, 4096.0f)); };
+        const int px1 = std::max(0, pixel(std::floor(x1)) - 1);
+        const int py1 = std::max(0, pixel(std::floor(y1)) - 1);
+        const int px2 = std::min(w - 1, pixel(std::ceil(x2)) + 1);
+        const int py2 = std::min(h - 1, pixel(std::ceil(y2)) + 1);
+        bool any = false;
+        for (int y = py1; y <= py2; ++y)
+            for (int x = px1; x <= px2; ++x)
+                if (inside(prim, {static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f})) {
+                    owner[static_cast<std::size_t>(y) * w + x] = static_cast<int>(i) + 1;
+                    any = true;
+                }
+        // Details too small to hit a pixel centre still get their nearest pixel.
+        if (!any && prim.flat) {
+            const int x = pixel(std::floor(prim.points[0].x));
+            const int y = pixel(std::floor(prim.points[0].y));
+            if (x >= 0 && y >= 0 && x < w && y < h)
+                owner[static_cast<std::size_t>(y) * w + x] = static_cast<int>(i) + 1;
+        }
+    }
+    auto at = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= w || y >= h ? 0 : owner[static_cast<std::size_t>(y) * w + x];
+    };
+    const std::uint32_t outline =
+        material(f, "outline") == 0xFF00FFFFu ? DefaultOutline : material(f, "outline");
+    PixelImage out = image;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int id = at(x, y);
+            if (id == 0) {
+                if (at(x - 1, y) || at(x + 1, y) || at(x, y - 1) || at(x, y + 1))
+                    out.set(x, y, outline);
+                continue;
+            }
+            const Prim& prim = parts.list[static_cast<std::size_t>(id - 1)];
+            const std::uint32_t base = material(f, prim.material);
+            if (prim.flat) {
+                out.set(x, y, base);
+                continue;
+            }
+            auto other = [&](int nx, int ny) {
+                const int n = at(nx, ny);
+                return n != id && (n == 0 || !parts.list[static_cast<std::size_t>(n - 1)].flat);
+            };
+            // A darker seam where a part lies in front of another of a different material.
+            auto behind = [&](int nx, int ny) {
+                const int n = at(nx, ny);
+                return n != 0 && n < id &&
+                       parts.list[static_cast<std::size_t>(n - 1)].material != prim.material &&
+                       !parts.list[static_cast<std::size_t>(n - 1)].flat;
+            };
+            std::uint32_t c = base;
+            if (other(x, y + 1) || other(x + 1, y))
+                c = shade(base, 0.68f);
+            else if (other(x, y - 1) || other(x - 1, y))
+                c = lighten(base, 0.3f);
+            if (behind(x, y + 1) || behind(x + 1, y) || behind(x, y - 1) || behind(x - 1, y))
+                c = shade(base, 0.5f);
+            out.set(x, y, c);
+        }
+    image = std::move(out);
+}
+
+} // namespace
+
+bool knownKind(const std::string& kind) {
+    static const char* kinds[] = {"person", "dog",   "rat", "bird",   "gator",
+                                  "hopper", "drone", "fly", "machine"};
+    return std::any_of(std::begin(kinds), std::end(kinds),
+                       [&](const char* k) { return kind == k; });
+}
+
+bool Library::figureStatement(const std::vector<std::string>& w, std::string& error) {
+    if (w.size() < 3) {
+        error = "figure NAME kind=KIND [material=#RRGGBB ...] [option=value ...]";
+        return false;
+    }
+    Figure f;
+    for (std::size_t i = 2; i < w.size(); ++i) {
+        const std::size_t eq = w[i].find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == w[i].size()) {
+            error = "figure: expected key=value, got " + w[i];
+            return false;
+        }
+        const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
+        if (key == "kind")
+            f.kind = value;
+        else if (value[0] == '#') {
+            std::uint32_t c = 0;
+            if (!parseColour(value, c)) {
+                error = "figure: bad colour " + value;
+                return false;
+            }
+            f.colours[key] = c;
+        } else
+            f.options[key] = value;
+    }
+    if (!knownKind(f.kind)) {
+        error = "figure " + w[1] + ": unknown kind '" + f.kind + "'";
+        return false;
+    }
+    figures_[w[1]] = f;
+    return true;
+}
+
+bool Library::poseStatement(const std::vector<std::string>& w, std::string& error) {
+    if (w.size() < 3 || !knownKind(w[1])) {
+        error = "pose KIND NAME [like=OTHER] [joint=number ...]";
+        return false;
+    }
+    Pose pose;
+    for (std::size_t i = 3; i < w.size(); ++i) {
+        const std::size_t eq = w[i].find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == w[i].size()) {
+            error = "pose: expected joint=number, got " + w[i];
+            return false;
+        }
+        const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
+        if (key == "like") {
+            const Pose* base = this->pose(w[1], value);
+            if (!base) {
+                error = "pose: unknown pose " + value;
+                return false;
+            }
+            for (const auto& [joint, angle] : base->joints)
+                if (!pose.has(joint))
+                    pose.joints[joint] = angle;
+            continue;
+        }
+        char* end = nullptr;
+        const float v = std::strtof(value.c_str(), &end);
+        if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > 1000.0f) {
+            error = "pose: bad number " + value;
+            return false;
+        }
+        pose.joints[key] = v;
+    }
+    poses_[w[1] + ":" + w[2]] = pose;
+    return true;
+}
+
+const Figure* Library::figure(const std::string& name) const {
+    const auto it = figures_.find(name);
+    return it == figures_.end() ? nullptr : &it->second;
+}
+
+const Pose* Library::pose(const std::string& kind, const std::string& name) const {
+    const auto it = poses_.find(kind + ":" + name);
+    return it == poses_.end() ? nullptr : &it->second;
+}
+
+int Library::cycleLength(const std::string& kind, const std::string& name) const {
+    int n = 0;
+    while (n < 64 && pose(kind, name + "." + std::to_string(n)))
+        ++n;
+    return n;
+}
+
+void draw(PixelImage& image, const Figure& f, const Pose& pose, const Area& area,
+          const std::string& heldOverride) {
+    Parts parts;
+    const std::string held = heldOverride.empty() ? option(f, "item", "none") : heldOverride;
+    if (f.kind == "person")
+        person(parts, f, pose, held);
+    else if (f.kind == "dog" || f.kind == "rat")
+        quadruped(parts, f, pose, f.kind == "rat");
+    else if (f.kind == "bird")
+        bird(parts, pose);
+    else if (f.kind == "gator")
+        gator(parts, pose);
+    else if (f.kind == "hopper")
+        hopper(parts, pose);
+    else if (f.kind == "drone")
+        drone(parts, pose);
+    else if (f.kind == "fly")
+        fly(parts, pose);
+    else
+        machine(parts, f, pose);
+    // Upside down (clinging to a ceiling): mirrored top to bottom, hung from the area's top.
+    if (pose.get("hang") > 0.5f)
+        for (Prim& prim : parts.list) {
+            for (Vec& v : prim.points)
+                v.y = -v.y;
+            prim.angle = -prim.angle;
+        }
+    render(image, f, parts, area, pose.get("hang") > 0.5f);
+}
+
+} // namespace contentgen::figure
