@@ -69,6 +69,8 @@ std::unique_ptr<QORVA> makeGame() {
     game->l10n = game->content.get<L10N>("L10N - QORVA.csv");
     game->font = game->content.get<qel::Font>("font/jackey.fnt");
     game->runState = std::make_unique<RunState>();
+    // The game decodes the boss track at start-up; so does the benchmark.
+    game->audio->getSound("music/boss.wav");
     return game;
 }
 
