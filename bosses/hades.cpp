@@ -42,11 +42,7 @@ std::unique_ptr<Entity> HadesFactory::create(const Tilemap::MapObject& object) c
     return std::make_unique<Hades>(object);
 }
 
-Hades::Hades(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     randomSeed = Seed;
     hittable = false;
     deactivateOffscreen = false;
@@ -65,8 +61,7 @@ Hades::Hades(const Tilemap::MapObject& object)
     };
 
     lockArena.onEnter = [this] {
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->setArenaLock(true, false);
+        bosskit::lockArena(*this, true);
         hittable = true;
     };
     lockArena.update = [this](double) -> State* { return stateTime > 1.0 ? &glide : &lockArena; };
@@ -105,9 +100,7 @@ Hades::Hades(const Tilemap::MapObject& object)
         return &drift;
     };
 
-    volley.update = [this](double) -> State* {
-        if (stateTime <= 0.8)
-            return &volley;
+    bosskit::hold(*this, volley, 0.8, vanish, [this] {
         const float aim = std::atan2((heroY() - 16.0f) - y, heroX() - x);
         bosskit::playSound("swoosh6");
         const float bx = facing == Facing::Left ? x - 14.0f : x + 14.0f;
@@ -117,12 +110,9 @@ Hades::Hades(const Tilemap::MapObject& object)
                 scene->spawn<HadesBullet>(bx, y - 16.0f, aim + turn, 200.0f);
         }
         playAnimation("FadeOut");
-        return &vanish;
-    };
+    });
 
-    vanish.update = [this](double) -> State* {
-        if (stateTime <= 4.0)
-            return &vanish;
+    bosskit::hold(*this, vanish, 4.0, glide, [this] {
         // She comes back on the side away from the hero.
         const float c = (arenaLeft + arenaRight) / 2.0f;
         const float hx = heroX();
@@ -131,8 +121,7 @@ Hades::Hades(const Tilemap::MapObject& object)
         facing = x > hx ? Facing::Left : Facing::Right;
         look = facing;
         playAnimation("FadeIn");
-        return &glide;
-    };
+    });
 
     falling.onEnter = [this] {
         velocityX = 0.0f;
@@ -158,23 +147,7 @@ Hades::Hades(const Tilemap::MapObject& object)
         playAnimation("Dead");
         if (sprite)
             sprite->depth = 38;
-        if (explosionLoop)
-            explosionLoop->play(true);
-        ParticleEmitter flash = bosskit::emitter(*this, "Particles/Explosions/Flash", 1);
-        flash.radiusMin = 5.0f;
-        flash.radiusMax = 24.0f;
-        flash.count = 40;
-        flash.delayStep = 2.0f;
-        flash.options |= 4u;
-        flash.emit(x, y, 0.0f);
-        ParticleEmitter blasts = bosskit::emitter(*this, "Particles/Explosions/Medium", 1);
-        blasts.radiusMin = 5.0f;
-        blasts.radiusMax = 24.0f;
-        blasts.count = 8;
-        blasts.delay = 1.5f;
-        blasts.delayStep = 0.5f;
-        blasts.options |= 4u;
-        blasts.emit(x, y, 0.0f);
+        bosskit::explode(*this, explosionLoop.get(), x, y);
     };
     grounded.update = [this](double dt) -> State* {
         if (fallStep(dt, -0.5f))
@@ -182,15 +155,7 @@ Hades::Hades(const Tilemap::MapObject& object)
         return stateTime > 1.4 ? &finished : &grounded;
     };
 
-    finished.onEnter = [this] {
-        if (Player* player = bosskit::hero(*this))
-            player->enterIdle();
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->setArenaLock(false, false);
-        bosskit::deactivate(*this);
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
-    };
+    finished.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
 }
 
 Hades::~Hades() {
@@ -198,10 +163,9 @@ Hades::~Hades() {
 }
 
 void Hades::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 20);
+    sprite = bosskit::addSprite(*this, 20);
     facing = Facing::Left;
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
     setState(&hover);
 }
 

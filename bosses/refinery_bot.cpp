@@ -25,11 +25,7 @@ std::unique_ptr<Entity> RefineryBotFactory::create(const Tilemap::MapObject& obj
     return std::make_unique<RefineryBot>(object);
 }
 
-RefineryBot::RefineryBot(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     respawnsAtSpawn = false;
     randomSeed = Seed;
     spawnX = x = arenaRight;
@@ -66,12 +62,7 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object)
 
     pound.update = [this](double) -> State* { return stateTime > 1.8 ? &decide : &pound; };
 
-    ready.update = [this](double) -> State* {
-        if (stateTime <= 0.6)
-            return &ready;
-        shotsLeft = 3;
-        return &fire;
-    };
+    bosskit::hold(*this, ready, 0.6, fire, [this] { shotsLeft = 3; });
 
     fire.update = [this](double) -> State* {
         if (stateTime <= 0.6)
@@ -91,10 +82,8 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object)
     dying.onEnter = [this] {
         if (scene)
             scene->removeAll<TechBall>();
-        if (explosionLoop)
-            explosionLoop->play(true);
         playAnimation("Dying");
-        deathBursts();
+        bosskit::explode(*this, explosionLoop.get(), x + 24.0f, y - 32.0f);
     };
     dying.update = [this](double) -> State* {
         const double t = stateTime;
@@ -103,15 +92,7 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object)
         return t > 1.4 ? &dead : &dying;
     };
 
-    dead.onEnter = [this] {
-        if (Player* player = bosskit::hero(*this))
-            player->enterIdle();
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->setArenaLock(false, false);
-        bosskit::deactivate(*this);
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
-    };
+    dead.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
     dead.update = [this](double) -> State* { return &dead; };
 }
 
@@ -120,10 +101,9 @@ RefineryBot::~RefineryBot() {
 }
 
 void RefineryBot::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 102);
+    sprite = bosskit::addSprite(*this, 102);
     facing = Facing::Left;
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
     changeState(&idle);
     bosskit::deactivate(*this);
 }
@@ -189,27 +169,6 @@ void RefineryBot::shoot() {
     smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
     smoke.emit(bx, by, -Pi);
     stateTime = 0.0;
-}
-
-void RefineryBot::deathBursts() {
-    ParticleEmitter flash =
-        bosskit::emitter(*this, "Particles/Explosions/Flash", ParticleEmitter::Circle);
-    flash.count = 40;
-    flash.radiusMin = 5.0f;
-    flash.radiusMax = 24.0f;
-    flash.delayStep = 2.0f;
-    flash.options |= ParticleEmitter::AnimateOption;
-    flash.emit(x + 24.0f, y - 32.0f, 0.0f);
-
-    ParticleEmitter blasts =
-        bosskit::emitter(*this, "Particles/Explosions/Medium", ParticleEmitter::Circle);
-    blasts.count = 8;
-    blasts.radiusMin = 5.0f;
-    blasts.radiusMax = 24.0f;
-    blasts.delay = 1.5f;
-    blasts.delayStep = 0.5f;
-    blasts.options |= ParticleEmitter::AnimateOption;
-    blasts.emit(x + 24.0f, y - 32.0f, 0.0f);
 }
 
 // --- TechBall ------------------------------------------------------------------------------------

@@ -44,11 +44,7 @@ std::unique_ptr<Entity> RoofMidbossFactory::create(const Tilemap::MapObject& obj
     return std::make_unique<RoofMidboss>(object);
 }
 
-RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     randomSeed = Seed;
     // The crane waits off the arena's right edge; its height never changes.
     spawnX = x = arenaRight + 48.0f;
@@ -63,19 +59,13 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
 
     arrive.onEnter = [this] {
         bosskit::forceHero(*this, Player::Locked);
-        if (GameplayScene* scene = bosskit::playScene(*this))
-            scene->setArenaLock(true, false);
+        bosskit::lockArena(*this, true);
         play(carriage, "CraneBoss/Carriage");
         for (int i = 0; i < LinkCount - 1; ++i)
             play(chain[static_cast<std::size_t>(i)], "CraneBoss/Orb");
         play(blade, "CraneBoss/Sawblade");
     };
-    arrive.update = [this](double) -> State* {
-        if (stateTime <= 1.0)
-            return &arrive;
-        bosskit::playSound("crane-screech");
-        return &slideIn;
-    };
+    bosskit::hold(*this, arrive, 1.0, slideIn, [this] { bosskit::playSound("crane-screech"); });
 
     slideIn.update = [this](double) -> State* {
         const double t = stateTime;
@@ -147,14 +137,11 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
         return &brake;
     };
 
-    fire.update = [this](double) -> State* {
-        if (stateTime <= 1.0)
-            return &fire;
+    bosskit::hold(*this, fire, 1.0, brake, [this] {
         bosskit::playSound("gun-big1");
         fireFan();
         carriageVelocityX = static_cast<float>(pushDirection) * 200.0f;
-        return &brake;
-    };
+    });
 
     dying.onEnter = [this] {
         if (scene)
@@ -180,8 +167,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
         }
         play(carriage, "HoverBoss/ZoomDummy");
         bosskit::playSound("fan");
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
+        bosskit::endExplosions(explosionLoop.get());
     };
     dead.update = [this](double) -> State* {
         const double p = stateTime / 2.75;
@@ -195,8 +181,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
     gone.onEnter = [this] {
         bosskit::clearSprite(carriage);
         bosskit::deactivate(*this);
-        if (GameplayScene* scene = bosskit::playScene(*this))
-            scene->setArenaLock(false, false);
+        bosskit::lockArena(*this, false);
     };
     gone.update = [this](double) -> State* { return &gone; };
 }
@@ -216,7 +201,7 @@ void RoofMidboss::init() {
     }
     facing = Facing::Left;
     carriageVelocityX = 0.0f;
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
     changeState(&waiting);
 }
 
