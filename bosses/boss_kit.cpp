@@ -21,6 +21,28 @@ Arena::Arena(const Tilemap::MapObject& object)
       arenaRight(static_cast<float>(object.x + object.width)),
       arenaBottom(static_cast<float>(object.y + object.height)) {}
 
+bool Arena::heroInside(const Entity& boss, float fromX) const {
+    float hx = 0.0f, hy = 0.0f;
+    return heroPosition(boss, hx, hy) && hx > fromX && hx < arenaRight && hy > arenaTop &&
+           hy <= arenaBottom;
+}
+
+bool Arena::heroAcross(const Entity& boss, float fromX) const {
+    float hx = 0.0f, hy = 0.0f;
+    return heroPosition(boss, hx, hy) && hx > fromX && hx < arenaRight;
+}
+
+void startFight(const Entity& boss) {
+    if (Player* player = hero(boss)) {
+        player->walkTargetX = 0.0f;
+        player->setState(player->state(Player::Locked));
+    }
+    if (GameplayScene* play = playScene(boss)) {
+        play->setArenaLock(true, false);
+        play->playMusic("boss", -1);
+    }
+}
+
 ArcPoint jumpArc(float startY, float apexY, float targetY, float p) {
     ArcPoint point;
     const float h1 = startY - apexY;
@@ -321,6 +343,21 @@ void heroKneels(const Actor& boss, std::size_t stageIndex) {
     if (Player* player = hero(boss))
         player->kneelFacing(boss.x);
     stopStageClock(boss, stageIndex);
+}
+
+void finale(Actor& boss, Sprite*& sprite, std::unique_ptr<SoundInstance>& explosionLoop,
+            std::size_t stageIndex, State& dead, State& outroState, std::function<void()> cleanUp) {
+    dead.onEnter = [&boss, &sprite, &explosionLoop, stageIndex, cleanUp = std::move(cleanUp)] {
+        clearSprite(sprite);
+        endExplosions(explosionLoop.get());
+        if (cleanUp)
+            cleanUp();
+        heroKneels(boss, stageIndex);
+    };
+    dead.update = [&boss, &dead, &outroState](double) -> State* {
+        return boss.stateTime > 0.25 ? &outroState : &dead;
+    };
+    outro(boss, outroState);
 }
 
 void outro(Actor& boss, State& self) {

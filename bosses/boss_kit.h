@@ -31,6 +31,12 @@ struct Arena {
     Arena() = default;
     explicit Arena(const Tilemap::MapObject& object);
 
+    // Whether the hero of the boss's play scene stands right of fromX and left of the right
+    // edge, below the top and not below the bottom. False without a hero.
+    bool heroInside(const Entity& boss, float fromX) const;
+    // The same at any height.
+    bool heroAcross(const Entity& boss, float fromX) const;
+
     float arenaLeft = 0.0f;
     float arenaTop = 0.0f;
     float arenaRight = 0.0f;
@@ -47,6 +53,10 @@ struct ArcPoint {
     bool straight = false;  // no parabola fits: y runs straight from start to target
 };
 ArcPoint jumpArc(float startY, float apexY, float targetY, float p);
+
+// The fight begins: the hero stops walking and is locked in place, the arena locks and the boss
+// music plays.
+void startFight(const Entity& boss);
 
 // Wires `self` as a timed state of the actor: it stays current while the actor's time in it is
 // at most `seconds`, then runs `leave` (when given) and hands over to `next`.
@@ -148,6 +158,12 @@ void standDown(Actor& boss, SoundInstance* explosionLoop);
 // The end of a fight that ends the stage: unless the hero is down, it kneels facing the boss and
 // the stage clock stops for the stage.
 void heroKneels(const Actor& boss, std::size_t stageIndex);
+// Wires the close of a fight that ends the stage, after the boss's dying state: `dead` clears the
+// sprite, ends the explosions, runs `cleanUp` (the boss's own leftovers) and lets the hero kneel;
+// 0.25 s later `outro` (wired by outro below) follows. The sprite and the loop are the boss's
+// members, read when the state runs.
+void finale(Actor& boss, Sprite*& sprite, std::unique_ptr<SoundInstance>& explosionLoop,
+            std::size_t stageIndex, State& dead, State& outro, std::function<void()> cleanUp = {});
 // Wires `self` as the outro that follows: the stinger on entry unless the hero is down; once it
 // has run for 5.5 s, the arena is freed, the hero stands up from its kneel and the boss switches
 // off.

@@ -125,22 +125,13 @@ State* ClubBoss::reverseInto(State* next) {
 
 void ClubBoss::buildFightStates() {
     waitForHero.update = [this](double) -> State* {
-        const Player* player = bosskit::hero(*this);
-        if (player && player->x > arenaLeft + 64.0f && player->x < arenaRight &&
-            player->y > arenaTop && player->y <= arenaBottom)
+        if (heroInside(*this, arenaLeft + 64.0f))
             return &entrance;
         return &waitForHero;
     };
 
     entrance.onEnter = [this] {
-        if (Player* player = bosskit::hero(*this)) {
-            player->walkTargetX = 0.0f;
-            player->setState(player->state(Player::Locked));
-        }
-        if (GameplayScene* play = bosskit::playScene(*this)) {
-            play->setArenaLock(true, false);
-            play->playMusic("boss", -1);
-        }
+        bosskit::startFight(*this);
         playAnimation("JumpDown");
     };
     entrance.update = [this](double) -> State* {
@@ -402,9 +393,8 @@ void ClubBoss::buildDefeatStates() {
         clearArena();
         facing = facing == Facing::Left ? Facing::Right : Facing::Left;
         playAnimation("Drink");
-        if (explosionLoop)
-            explosionLoop->play(true);
-        explosionBursts();
+        arenaSmoke(0.0f);
+        bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
     dying.update = [this](double) -> State* {
         if (sprite)
@@ -426,8 +416,7 @@ void ClubBoss::buildDefeatStates() {
     };
     bosskit::hold(*this, defeated, 5.5, defeated, [this] {
         bosskit::lockArena(*this, false);
-        if (Player* player = bosskit::hero(*this))
-            player->setState(player->state(Player::KneelStand));
+        bosskit::forceHero(*this, Player::KneelStand);
         // Gone for good: the range logic must not wake the boss again and replay the release of
         // the hero.
         killed = true;
@@ -535,11 +524,6 @@ void ClubBoss::arenaSmoke(float spread) {
     smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation |
                      ParticleEmitter::GravityOption;
     smoke.emit(arenaLeft, arenaTop, 0.0f);
-}
-
-void ClubBoss::explosionBursts() {
-    arenaSmoke(0.0f);
-    bosskit::deathBurst(*this, x, y - 18.0f);
 }
 
 ClubBossFactory::ClubBossFactory() {

@@ -76,7 +76,6 @@ private:
     void clearArena();
     void landingSmoke();
     void arenaSmoke(float spread);
-    void explosionBursts();
 };
 
 class ClubBossFactory : public EntityFactory {

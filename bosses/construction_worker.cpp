@@ -55,14 +55,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         gravity = 700.0f;
         velocityX = -100.0f;
         velocityY = 200.0f;
-        if (Player* player = bosskit::hero(*this)) {
-            player->walkTargetX = 0.0f;
-            player->setState(player->state(Player::Locked));
-        }
-        if (GameplayScene* play = bosskit::playScene(*this)) {
-            play->setArenaLock(true, false);
-            play->playMusic("boss", -1);
-        }
+        bosskit::startFight(*this);
         playAnimation("Jump");
     };
     fallIn.update = [this](double) -> State* {

@@ -53,9 +53,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
 
     hover.onEnter = [this] { playAnimation("Idle"); };
     hover.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 16.0f && hx < arenaRight &&
-            hy > arenaTop && hy <= arenaBottom)
+        if (heroInside(*this, arenaLeft + 16.0f))
             return &lockArena;
         return &hover;
     };

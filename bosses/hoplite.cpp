@@ -40,9 +40,7 @@ Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
 
     waitState.onEnter = [this] { playAnimation("Idle"); };
     waitState.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > centre() + 128.0f && hx < arenaRight &&
-            hy > arenaTop && hy <= arenaBottom)
+        if (heroInside(*this, centre() + 128.0f))
             return &lock;
         return &waitState;
     };

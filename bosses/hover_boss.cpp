@@ -145,13 +145,8 @@ void HoverBoss::buildIntroStates() {
         if (Player* player = bosskit::hero(*this)) {
             player->facing = Facing::Right;
             player->setAnimation(player->animationName, false);
-            player->walkTargetX = 0.0f;
-            player->setState(player->state(Player::Locked));
         }
-        if (GameplayScene* play = bosskit::playScene(*this)) {
-            play->setArenaLock(true, false);
-            play->playMusic("boss", -1);
-        }
+        bosskit::startFight(*this);
         playAnimation("StandIdle");
     };
     introIdle.update = [this](double) -> State* {
@@ -465,22 +460,15 @@ void HoverBoss::buildDeathStates() {
     };
     dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
 
-    dead.onEnter = [this] {
-        bosskit::clearSprite(sprite);
-        bosskit::endExplosions(explosionLoop.get());
+    bosskit::finale(*this, sprite, explosionLoop, StageIndex, dead, outro, [this] {
+        // The fire goes out with the boss, unless the hero went down first.
         if (bosskit::heroIsDown(*this))
             return;
-        if (Player* player = bosskit::hero(*this))
-            player->kneelFacing(x);
-        bosskit::stopStageClock(*this, StageIndex);
         if (GameplayScene* play = bosskit::playScene(*this))
             play->harmTilesActive = false;
         bosskit::setLayerVisible(*this, "BossFire", false);
         smokeOn = false;
-    };
-    dead.update = [this](double) -> State* { return stateTime > 0.25 ? &outro : &dead; };
-
-    bosskit::outro(*this, outro);
+    });
 }
 
 // --- Entity hooks ----------------------------------------------------------------------------

@@ -380,9 +380,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     spawnY = arenaBottom - 144.0f;
 
     waitForHero.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft && hx < arenaRight &&
-            hy > arenaTop && hy <= arenaBottom) {
+        if (heroInside(*this, arenaLeft)) {
             if (GameplayScene* play = bosskit::playScene(*this))
                 play->playMusic("final_2", -1);
             return &intro;

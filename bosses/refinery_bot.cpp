@@ -33,9 +33,7 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), boss
 
     idle.onEnter = [this] { playAnimation("Idle"); };
     idle.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft && hx < arenaRight &&
-            hy > arenaTop && hy <= arenaBottom) {
+        if (heroInside(*this, arenaLeft)) {
             hittable = true;
             return &decide;
         }

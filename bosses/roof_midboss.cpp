@@ -51,8 +51,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
     spawnY = y = arenaBottom - 96.0f;
 
     waiting.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 24.0f && hx < arenaRight)
+        if (heroAcross(*this, arenaLeft + 24.0f))
             return &arrive;
         return &waiting;
     };

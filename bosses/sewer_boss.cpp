@@ -38,8 +38,7 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
     randomSeed = Seed;
 
     waiting.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 48.0f && hx < arenaRight)
+        if (heroAcross(*this, arenaLeft + 48.0f))
             return &spawn;
         return &waiting;
     };
@@ -241,18 +240,12 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
     };
     dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
 
-    dead.onEnter = [this] {
-        bosskit::clearSprite(sprite);
-        bosskit::endExplosions(explosionLoop.get());
+    bosskit::finale(*this, sprite, explosionLoop, SewerStageIndex, dead, finished, [this] {
         if (scene) {
             scene->removeAll<Shuriken>();
             scene->removeAll<SawBlade>();
         }
-        bosskit::heroKneels(*this, SewerStageIndex);
-    };
-    dead.update = [this](double) -> State* { return stateTime > 0.25 ? &finished : &dead; };
-
-    bosskit::outro(*this, finished);
+    });
 }
 
 SewerBoss::~SewerBoss() {

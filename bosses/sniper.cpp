@@ -56,22 +56,13 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
     // --- First phase.
     waiting.onEnter = [this] { playAnimation("Idle"); };
     waiting.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 48.0f && hx < arenaRight &&
-            hy > arenaTop && hy <= arenaBottom)
+        if (heroInside(*this, arenaLeft + 48.0f))
             return &taunting;
         return &waiting;
     };
 
     taunting.onEnter = [this] {
-        if (Player* player = bosskit::hero(*this)) {
-            player->walkTargetX = 0.0f;
-            player->setState(player->state(Player::Locked));
-        }
-        if (GameplayScene* play = bosskit::playScene(*this)) {
-            play->setArenaLock(true, false);
-            play->playMusic("boss", -1);
-        }
+        bosskit::startFight(*this);
         playAnimation("Taunt");
     };
     bosskit::hold(*this, taunting, 2.5, firstLeapWindup, [this] {
@@ -308,18 +299,12 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
     };
     dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
 
-    dead.onEnter = [this] {
-        bosskit::clearSprite(sprite);
-        bosskit::endExplosions(explosionLoop.get());
+    bosskit::finale(*this, sprite, explosionLoop, StageIndex, dead, outro, [this] {
         if (scene) {
             scene->removeAll<Bullet>();
             scene->removeAll<BigBullet>();
         }
-        bosskit::heroKneels(*this, StageIndex);
-    };
-    dead.update = [this](double) -> State* { return stateTime > 0.25 ? &outro : &dead; };
-
-    bosskit::outro(*this, outro);
+    });
 }
 
 Sniper::~Sniper() {

@@ -30,8 +30,7 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object) : Actor(object), bosski
     randomSeed = Seed;
 
     waiting.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && arenaLeft + 48.0f < hx && hx < arenaRight)
+        if (heroAcross(*this, arenaLeft + 48.0f))
             return &intro;
         return &waiting;
     };

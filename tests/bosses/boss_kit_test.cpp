@@ -190,4 +190,67 @@ TEST_F(BossKitTest, StageClockStopsAndKeepsItsReadingForTheStage) {
     EXPECT_FALSE(play->speedrunRunning);
 }
 
+TEST_F(BossKitTest, ArenaChecksWhereTheHeroStands) {
+    Actor* boss = play->spawn<Actor>(300.0f, kFloor);
+    Tilemap::MapObject object;
+    object.x = 16;
+    object.y = 96;
+    object.width = 600;
+    object.height = 112; // bottom on the floor line
+    const bosskit::Arena arena(object);
+    struct Case {
+        float heroX, heroY;
+        bool inside, across;
+    } cases[] = {
+        {100.0f, kFloor, true, true},   {64.0f, kFloor, false, false}, // not past the line
+        {616.0f, kFloor, false, false},                                // on the right edge
+        {100.0f, 96.0f, false, true},                                  // on the top edge
+        {100.0f, 40.0f, false, true},                                  // above the arena
+        {100.0f, 209.0f, false, true},                                 // below it
+        {615.0f, 100.0f, true, true},
+    };
+    Player* hero = makeHero(0.0f, kFloor);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.heroX << ", " << c.heroY);
+        hero->x = c.heroX;
+        hero->y = c.heroY;
+        EXPECT_EQ(arena.heroInside(*boss, 64.0f), c.inside);
+        EXPECT_EQ(arena.heroAcross(*boss, 64.0f), c.across);
+    }
+}
+
+TEST_F(BossKitTest, FightLocksTheHeroAndTheArenaAndTheOutroFreesThem) {
+    Player* hero = makeHero(200.0f, kFloor);
+    hero->walkTargetX = 90.0f;
+    Actor* boss = play->spawn<Actor>(300.0f, kFloor);
+    bosskit::startFight(*boss);
+    EXPECT_TRUE(hero->inState(Player::Locked));
+    EXPECT_FLOAT_EQ(hero->walkTargetX, 0.0f);
+    EXPECT_TRUE(play->arenaLocked);
+
+    State outro;
+    bosskit::outro(*boss, outro);
+    boss->setState(&outro);
+    while (boss->stateTime <= 5.5) {
+        EXPECT_TRUE(play->arenaLocked);
+        EXPECT_TRUE(boss->active);
+        step();
+    }
+    step();
+    EXPECT_FALSE(play->arenaLocked);
+    EXPECT_FALSE(boss->active);
+    EXPECT_TRUE(hero->inState(Player::KneelStand));
+    EXPECT_EQ(boss->currentState, &outro);
+}
+
+TEST_F(BossKitTest, StandDownSendsTheHeroToIdleAndSwitchesTheBossOff) {
+    Player* hero = makeHero(200.0f, kFloor);
+    Actor* boss = play->spawn<Actor>(300.0f, kFloor);
+    bosskit::startFight(*boss);
+    bosskit::standDown(*boss, nullptr);
+    EXPECT_TRUE(hero->inState(Player::Idle));
+    EXPECT_FALSE(play->arenaLocked);
+    EXPECT_FALSE(boss->active);
+}
+
 } // namespace
