@@ -76,6 +76,13 @@ void hold(Actor& actor, State& self, double seconds, State& next, std::function<
     };
 }
 
+void shield(Actor& actor, double seconds) {
+    if (actor.hurtTimer <= seconds) {
+        actor.hurtDuration = seconds;
+        actor.hurtTimer = seconds;
+    }
+}
+
 GameplayScene* playScene(const Entity& entity) {
     return gameplaySceneOf(entity);
 }

@@ -62,6 +62,10 @@ void startFight(const Entity& boss);
 // at most `seconds`, then runs `leave` (when given) and hands over to `next`.
 void hold(Actor& actor, State& self, double seconds, State& next, std::function<void()> leave = {});
 
+// Keeps the actor out of harm's way for at least `seconds`: its hurt timer (and the duration the
+// flicker reads) rises to that unless it already runs longer.
+void shield(Actor& actor, double seconds);
+
 // The play scene that owns the entity, or null.
 GameplayScene* playScene(const Entity& entity);
 // The hero of that play scene, or null.

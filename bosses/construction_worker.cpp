@@ -142,10 +142,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     };
 
     dying.onEnter = [this] {
-        if (hurtTimer <= 2.0) {
-            hurtDuration = 2.0;
-            hurtTimer = 2.0;
-        }
+        bosskit::shield(*this, 2.0);
         if (sprite)
             sprite->flashTimer = 2.0;
         if (scene)

@@ -221,10 +221,7 @@ HurtResult Hades::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
         sprite->flashTimer = 0.3;
     if (hitPoints > 0) {
         bosskit::playSound("enemy-hurt01");
-        if (hurtTimer <= 0.3) {
-            hurtDuration = 0.3;
-            hurtTimer = 0.3;
-        }
+        bosskit::shield(*this, 0.3);
         return HurtResult::Hurt;
     }
     bosskit::playSound("boss-death");

@@ -125,18 +125,12 @@ HurtResult RefineryBot::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, flo
         sprite->flashTimer = 0.3;
     if (hitPoints > 0) {
         bosskit::playSound("enemy-hurt01");
-        if (hurtTimer <= 0.3) {
-            hurtDuration = 0.3;
-            hurtTimer = 0.3;
-        }
+        bosskit::shield(*this, 0.3);
         return HurtResult::Hurt;
     }
     bosskit::playSound("boss-death");
     changeState(&dying);
-    if (hurtTimer <= 1.0) {
-        hurtDuration = 1.0;
-        hurtTimer = 1.0;
-    }
+    bosskit::shield(*this, 1.0);
     return HurtResult::Killed;
 }
 

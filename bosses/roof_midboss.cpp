@@ -145,10 +145,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
     dying.onEnter = [this] {
         if (scene)
             scene->removeAll<Bullet>();
-        if (hurtTimer <= 1.5) {
-            hurtDuration = 1.5;
-            hurtTimer = 1.5;
-        }
+        bosskit::shield(*this, 1.5);
         flash(carriage, 1.5);
         carriageVelocityX = 0.0f;
         if (explosionLoop)
@@ -225,10 +222,7 @@ HurtResult RoofMidboss::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, flo
     if (bladeHitPoints >= 1) {
         if (!struck || struck != blade)
             return HurtResult::Blocked;
-        if (hurtTimer <= 0.3) {
-            hurtDuration = 0.3;
-            hurtTimer = 0.3;
-        }
+        bosskit::shield(*this, 0.3);
         for (Sprite* link : chain)
             flash(link, 0.3);
         bladeHitPoints -= 1;
@@ -245,10 +239,7 @@ HurtResult RoofMidboss::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, flo
     flash(carriage, 0.3);
     if (hitPoints > 0) {
         bosskit::playSound("enemy-hurt01");
-        if (hurtTimer <= 0.3) {
-            hurtDuration = 0.3;
-            hurtTimer = 0.3;
-        }
+        bosskit::shield(*this, 0.3);
         return HurtResult::Hurt;
     }
     bosskit::playSound("boss-death");

@@ -394,10 +394,7 @@ HurtResult Sniper::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
     }
     bosskit::playSound("boss-death");
     setState(&defeated);
-    if (hurtTimer <= 1.0) {
-        hurtDuration = 1.0;
-        hurtTimer = 1.0;
-    }
+    bosskit::shield(*this, 1.0);
     return HurtResult::Killed;
 }
 

@@ -21,6 +21,7 @@ using bosskit::nextRandom;
 using bosskit::nextUnit;
 using bosskit::particles;
 using bosskit::playScene;
+using bosskit::shield;
 using bosskit::solidAt;
 using bosskit::tileHeight;
 
