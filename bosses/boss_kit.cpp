@@ -83,6 +83,18 @@ void shield(Actor& actor, double seconds) {
     }
 }
 
+bool wound(Actor& boss, Sprite* sprite, int hitPoints) {
+    if (sprite)
+        sprite->flashTimer = 0.3;
+    if (hitPoints > 0) {
+        playSound("enemy-hurt01");
+        shield(boss, 0.3);
+        return true;
+    }
+    playSound("boss-death");
+    return false;
+}
+
 GameplayScene* playScene(const Entity& entity) {
     return gameplaySceneOf(entity);
 }

@@ -66,6 +66,11 @@ void hold(Actor& actor, State& self, double seconds, State& next, std::function<
 // flicker reads) rises to that unless it already runs longer.
 void shield(Actor& actor, double seconds);
 
+// A blow that got through, after the boss has lost the hit point: the sprite flashes; a boss with
+// hit points left sounds hurt and is shielded for 0.3 s, a beaten one sounds its death. Returns
+// whether it still stands.
+bool wound(Actor& boss, Sprite* sprite, int hitPoints);
+
 // The play scene that owns the entity, or null.
 GameplayScene* playScene(const Entity& entity);
 // The hero of that play scene, or null.

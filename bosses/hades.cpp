@@ -217,14 +217,8 @@ HurtResult Hades::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
     if (!hittable || hitPoints < 1 || hurtTimer > 0.0)
         return HurtResult::Ignored;
     hitPoints -= 1;
-    if (sprite)
-        sprite->flashTimer = 0.3;
-    if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
-        bosskit::shield(*this, 0.3);
+    if (bosskit::wound(*this, sprite, hitPoints))
         return HurtResult::Hurt;
-    }
-    bosskit::playSound("boss-death");
     setState(&falling);
     return HurtResult::Killed;
 }

@@ -203,15 +203,8 @@ HurtResult Hoplite::hurt(Sprite*, const qel::Atlas::Hitbox& box, int, float, flo
     hitPoints -= 1;
     if (hitPoints == MaxHitPoints / 2)
         changeState(&toCentre);
-    if (sprite)
-        sprite->flashTimer = 0.3;
-    if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
-        hurtDuration = 0.3;
-        hurtTimer = 0.3;
+    if (bosskit::wound(*this, sprite, hitPoints))
         return HurtResult::Hurt;
-    }
-    bosskit::playSound("boss-death");
     changeState(&dying);
     return HurtResult::Killed;
 }
