@@ -7,6 +7,7 @@
 #include "engine/input.h"
 #include "game/qorva.h"
 #include "game/settings.h"
+#include "tests/support/fakes.h"
 #include "tests/support/spawn.h"
 #include "tests/world/world_support.h"
 #include "world/entity_factory.h"
@@ -25,17 +26,7 @@
 namespace ptest {
 
 // Keyboard only; controllers are never read (no player has one).
-class FakeKeyboard : public qel::InputDevices {
-public:
-    const std::uint8_t* keyboardState(int* count) override {
-        *count = Input::kKeys;
-        return keys;
-    }
-    bool controllerButton(SDL_GameController*, int) override { return false; }
-    std::int16_t controllerAxis(SDL_GameController*, int) override { return 0; }
-
-    std::uint8_t keys[Input::kKeys] = {};
-};
+using FakeKeyboard = testsupport::FakeKeyboard;
 
 class PropsTest : public wtest::AtlasTest {
 protected:
