@@ -90,7 +90,7 @@ TEST_F(MenuEntryTest, IntEntryStepsClampsOrWrapsWithItsSoundsAndHandlers) {
             EXPECT_EQ(sounds, std::vector<std::string>{c.right ? kRightSound : kLeftSound});
             EXPECT_EQ(handled,
                       std::vector<std::string>{(c.right ? "R" : "L") + std::to_string(c.expected)});
-            EXPECT_EQ(entry.displayText, "NEW GAME: " + std::to_string(c.expected));
+            EXPECT_EQ(entry.displayText, "PLAY: " + std::to_string(c.expected));
         } else {
             EXPECT_TRUE(set.empty());
             EXPECT_TRUE(sounds.empty());
@@ -127,7 +127,7 @@ TEST_F(MenuEntryTest, BoolEntrySwitchesOnRightOffLeftAndTogglesWithWrap) {
         if (c.acts) {
             EXPECT_EQ(set.front(), c.expected ? 1 : 0);
             EXPECT_EQ(sounds.front(), c.right ? kRightSound : kLeftSound);
-            EXPECT_EQ(entry.displayText, c.expected ? "NEW GAME: YES" : "NEW GAME: NO");
+            EXPECT_EQ(entry.displayText, c.expected ? "PLAY: YES" : "PLAY: NO");
         }
     }
 }
