@@ -28,10 +28,14 @@ public:
         *count = Input::kKeys;
         return keys;
     }
-    bool controllerButton(SDL_GameController*, int) override { return false; }
+    // Every open controller reports the same buttons.
+    bool controllerButton(SDL_GameController*, int button) override {
+        return button >= 0 && button < SDL_CONTROLLER_BUTTON_MAX && buttons[button];
+    }
     std::int16_t controllerAxis(SDL_GameController*, int) override { return 0; }
 
     std::uint8_t keys[Input::kKeys] = {};
+    bool buttons[SDL_CONTROLLER_BUTTON_MAX] = {};
 };
 
 // Default menu keys.

@@ -154,6 +154,117 @@ TEST_F(PlayOverlayTest, ReconnectPageWaitsForAnAllowedKey) {
     EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
 }
 
+// What the mixer's effects gate voice really has, besides the stored value.
+float appliedGate(const AudioSystem& audio) {
+    float volume = -1.0f;
+    if (audio.effectsGate)
+        FAudioVoice_GetVolume(audio.effectsGate, &volume);
+    return volume;
+}
+
+// Focus loss and gain, with and without background sound, in play and under the pause menu: the
+// pause menu's silence outlasts a focus change, and without background sound the whole engine
+// stops while the window is away.
+TEST_F(PlayOverlayTest, FocusChangesSilenceWhatTheSettingSaysAndNeverUnmuteThePause) {
+    struct Case {
+        const char* name;
+        bool background;
+        bool paused;
+        float gateWhileAway;
+        bool runningWhileAway;
+        float gateOnReturn;
+    };
+    const Case cases[] = {
+        {"background sound, in play", true, false, 0.0f, true, 1.0f},
+        {"background sound, paused", true, true, 0.0f, true, 0.0f},
+        {"no background sound, in play", false, false, 1.0f, false, 1.0f},
+        {"no background sound, paused", false, true, 0.0f, false, 0.0f},
+    };
+    const bool savedBackground = Settings::instance()->play_music_in_background;
+    AudioSystem& audio = *game->audio;
+    ASSERT_TRUE(audio.effectsGate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearStack();
+        game->resetRunState();
+        audio.setGateVolume(1.0f);
+        Settings::instance()->play_music_in_background = c.background;
+        auto stage = stageWithMusic();
+        std::shared_ptr<PauseScene> p;
+        if (c.paused)
+            p = pause(stage.get());
+
+        game->onFocusLost();
+        EXPECT_EQ(audio.gateVolume, c.gateWhileAway);
+        EXPECT_EQ(appliedGate(audio), c.gateWhileAway);
+        EXPECT_EQ(audio.engineRunning, c.runningWhileAway);
+
+        game->onFocusGained();
+        EXPECT_EQ(audio.gateVolume, c.gateOnReturn);
+        EXPECT_EQ(appliedGate(audio), c.gateOnReturn);
+        EXPECT_TRUE(audio.engineRunning);
+
+        if (p) {
+            // Resuming is what opens the gate again.
+            tap(kCancel);
+            steps(20);
+            EXPECT_EQ(countOnStack<PauseScene>(), 0);
+            EXPECT_EQ(audio.gateVolume, 1.0f);
+            EXPECT_EQ(appliedGate(audio), 1.0f);
+        }
+    }
+    Settings::instance()->play_music_in_background = savedBackground;
+}
+
+// The reconnect page stops the whole engine while it shows, and a pad button on any controller
+// makes that controller player 0's and ends the page, which starts the engine again.
+TEST_F(PlayOverlayTest, ReconnectPageSilencesTheEngineAndGivesTheChosenPadToPlayerZero) {
+    clearStack();
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "reconnect test pad";
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    Input& input = Input::instance();
+    input.onControllerAdded(device);
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+    SDL_GameController* pad = SDL_GameControllerFromInstanceID(id);
+    ASSERT_TRUE(pad);
+
+    PlayerInput& player = input.players[0];
+    player.assigned = true;
+    player.connected = false;
+    player.controller = nullptr;
+    player.joystickId = -1;
+    step();
+    ASSERT_EQ(countOnStack<ControllerReconnectScene>(), 1);
+    auto page = std::dynamic_pointer_cast<ControllerReconnectScene>(game->sceneManager.top());
+    EXPECT_FALSE(game->audio->engineRunning);
+    steps(3);
+    EXPECT_FALSE(page->exiting);
+
+    keyboard.buttons[SDL_CONTROLLER_BUTTON_B] = true;
+    step();
+    keyboard.buttons[SDL_CONTROLLER_BUTTON_B] = false;
+    EXPECT_TRUE(page->exiting);
+    EXPECT_EQ(player.controller, pad);
+    EXPECT_TRUE(player.connected);
+    EXPECT_TRUE(player.assigned);
+    EXPECT_EQ(player.joystickId, id);
+    EXPECT_FALSE(input.players[1].assigned);
+    steps(2);
+    EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 0);
+    EXPECT_TRUE(game->audio->engineRunning);
+
+    input.closeControllers();
+    player = PlayerInput{};
+    SDL_JoystickDetachVirtual(device);
+}
+
 TEST_F(PlayOverlayTest, AlertClosesByConfirmOrCancelAndUncoversTheSceneBelow) {
     for (int key : {kAccept, kCancel}) {
         SCOPED_TRACE(key);
