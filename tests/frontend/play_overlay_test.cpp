@@ -8,8 +8,10 @@
 #include "tests/frontend/frontend_fixture.h"
 #include "world/gameplay_scene.h"
 
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,19 @@ public:
         popup = true;
     }
     void draw(double) override {}
+};
+
+// Fills the game's picture with one colour, as a stage fills it with the world.
+class FillScene : public qel::Scene {
+public:
+    // Like a stage, it stays shown under the pause menu.
+    void update(double dt, bool otherHasFocus, bool) override {
+        qel::Scene::update(dt, otherHasFocus, false);
+    }
+    void draw(double) override {
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 };
 
 class PlayOverlayTest : public FrontendTest {
@@ -87,6 +102,39 @@ TEST_F(PlayOverlayTest, PausePausesTheStageMusicMutesEffectsAndResumesOnCancel) 
     EXPECT_TRUE(again->exiting);
     EXPECT_EQ(stage->music->state, SoundInstance::Playing);
     EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+}
+
+// The pause picture leaves the middle of the screen open on the stage; a page opened from the
+// pause menu gets the menu background there instead, as it has over the title.
+TEST_F(PlayOverlayTest, PagesOverThePauseMenuHideTheStage) {
+    clearStack();
+    game->resetRunState();
+    game->sceneManager.pushScene<FillScene>();
+    auto p = pause(nullptr);
+    // Read through the framebuffer once the renderer has finished: the software renderer may
+    // still hold a frame that only clears there.
+    const auto middle = [&] {
+        unsigned char px[4] = {};
+        glFinish();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, game->renderTarget->framebuffer);
+        glReadPixels(200, 224 - 1 - 150, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return (std::uint32_t{px[3]} << 24) | (std::uint32_t{px[0]} << 16) |
+               (std::uint32_t{px[1]} << 8) | px[2];
+    };
+    EXPECT_FALSE(p->pageAbove);
+    EXPECT_EQ(middle(), 0xFF00FF00u); // the stage shows through
+    tap(kDown);
+    tap(kAccept); // options
+    ASSERT_NE(game->sceneManager.top(), p);
+    steps(2);
+    EXPECT_TRUE(p->pageAbove);
+    EXPECT_EQ(middle(), 0xFF191414u);
+    tap(kCancel);
+    steps(30);
+    EXPECT_EQ(game->sceneManager.top(), p);
+    EXPECT_FALSE(p->pageAbove);
+    EXPECT_EQ(middle(), 0xFF00FF00u);
 }
 
 TEST_F(PlayOverlayTest, PauseOffersAssistOptionsOnlyInAssistRuns) {

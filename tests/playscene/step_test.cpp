@@ -463,8 +463,9 @@ TEST_F(StepTest, CameraModeFollowsTheHerosDistanceFromTheCentre) {
         EXPECT_EQ(scene->camera.mode, c.mode);
         EXPECT_FLOAT_EQ(scene->camera.target.x, c.targetX);
         EXPECT_FLOAT_EQ(scene->camera.target.y, 112.0f); // 24 px above the ground, clamped
-        if (!std::isnan(c.positionX))
+        if (!std::isnan(c.positionX)) {
             EXPECT_FLOAT_EQ(scene->camera.position.x, c.positionX);
+        }
     }
     // Unpinned, travel hands back to the spring, which settles on whole pixels.
     scene->cameraPinnedX = false;
