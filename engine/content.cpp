@@ -67,7 +67,7 @@ ContentBase* ContentManager::acquireLive(const std::string& path, const std::typ
 
 PHYSFS_File* ContentManager::openForLoad(const std::string& path) {
     if (!PHYSFS_exists(path.c_str())) {
-        Log::instance()->write("File does not exist: %s\n", path.c_str());
+        Log::instance()->writeOnce("File does not exist: %s\n", path.c_str());
         return nullptr;
     }
     PHYSFS_File* file = PHYSFS_openRead(path.c_str());

@@ -20,7 +20,7 @@ std::optional<std::vector<unsigned char>> readFile(const std::string& path) {
     if (length > 0) {
         bytes.resize(static_cast<std::size_t>(length));
         if (PHYSFS_readBytes(file, bytes.data(), bytes.size()) != length) {
-            Log::instance()->write("PHYSFS error: %s\n",
+            Log::instance()->write("File error: Could not read file %s: %s\n", path.c_str(),
                                    PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
             PHYSFS_close(file);
             return std::nullopt;
@@ -39,7 +39,7 @@ bool writeFileAtomic(const std::string& path, const void* data, std::size_t size
     const std::string tmpName = path + ".tmp";
     PHYSFS_File* file = PHYSFS_openWrite(tmpName.c_str());
     if (!file) {
-        Log::instance()->write("PHYSFS error: %s\n",
+        Log::instance()->write("File error: Could not write file %s: %s\n", path.c_str(),
                                PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
         return false;
     }

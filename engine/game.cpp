@@ -6,6 +6,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -63,6 +64,10 @@ void fitWindowToDesktop(int& width, int& height, int desktopWidth, int desktopHe
         width /= 2;
         height /= 2;
     }
+    // A side that halving could not bring down (the other reached one pixel first) is cut to
+    // the desktop: a window larger than the display fails to open at every start.
+    width = std::min(width, desktopWidth);
+    height = std::min(height, desktopHeight);
 }
 
 void forEachCodePoint(const char* text, const std::function<void(int)>& deliver) {
@@ -207,7 +212,22 @@ bool Game::init() {
     controllerRemovedCallbacks.push_back([&input](int id) { input.onControllerRemoved(id); });
 
     loadContent();
+    if (!startError.empty()) {
+        Log::instance()->write("Start error: %s\n", startError.c_str());
+        return false;
+    }
     return true;
+}
+
+void Game::abortWithError(const std::string& reason) {
+    Log::instance()->write("Fatal error: %s\n", reason.c_str());
+    const std::string message = "The game cannot go on.\n\n" + reason;
+    if (showError)
+        showError(message);
+    else
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), window);
+    exitStatus = 1;
+    quit = true;
 }
 
 void Game::run() {

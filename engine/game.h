@@ -71,8 +71,11 @@ public:
 
     // Starts SDL, opens the window, creates the context and ends with loadContent. False (with
     // the reason logged and kept in startError) when SDL, the window or the context cannot be
-    // had; loadContent is then not called.
+    // had (loadContent is then not called), or when loadContent set startError.
     bool init();
+    // Content the game cannot go on without is missing or damaged: logs the reason, shows it
+    // to the player in a message box, ends the main loop and sets a failing exit status.
+    void abortWithError(const std::string& reason);
     // The main loop; returns when quit is set (tested once per frame).
     void run();
     // Drains the SDL event queue into the handlers and callback lists.
@@ -108,6 +111,10 @@ public:
 
     // Why init failed; empty after a successful start.
     std::string startError;
+    // What the program returns: 0, or 1 after abortWithError.
+    int exitStatus = 0;
+    // Shows abortWithError's message; SDL's message box when empty (tests put a recorder here).
+    std::function<void(const std::string&)> showError;
 
 private:
     bool fail(const char* format, const char* detail);

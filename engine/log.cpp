@@ -1,5 +1,6 @@
 #include "engine/log.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -18,6 +19,23 @@ void Log::write(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
+    append();
+    SDL_UnlockMutex(mutex);
+}
+
+void Log::writeOnce(const char* format, ...) {
+    if (SDL_LockMutex(mutex) != 0)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (std::find(history.begin(), history.end(), buffer) == history.end())
+        append();
+    SDL_UnlockMutex(mutex);
+}
+
+void Log::append() {
     if (echo) {
         std::printf("%s", buffer);
         std::fflush(stdout);
@@ -25,7 +43,6 @@ void Log::write(const char* format, ...) {
     history.emplace_back(buffer);
     if (history.size() > limit)
         history.erase(history.begin());
-    SDL_UnlockMutex(mutex);
 }
 
 std::vector<std::string> Log::lines() {

@@ -18,6 +18,14 @@ public:
 #endif
         ;
 
+    // As write, but a line that is still among the kept lines is not written again: for faults
+    // that would otherwise repeat every frame (a missing animation or file).
+    void writeOnce(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+
     SDL_mutex* mutex;
     char buffer[256];
     bool echo = true;
@@ -29,4 +37,5 @@ public:
 
 private:
     Log();
+    void append(); // the formatted buffer, under the mutex
 };

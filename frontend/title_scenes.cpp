@@ -211,7 +211,7 @@ void MainMenuScene::draw(double frameSeconds) {
         return;
     const qel::Atlas::Animation* hero = atlas ? atlas->getAnimation(kTitleHeroAnimation) : nullptr;
     if (!hero)
-        Log::instance()->write("Error: Could not find animation %s\n", kTitleHeroAnimation);
+        Log::instance()->writeOnce("Error: Could not find animation %s\n", kTitleHeroAnimation);
 
     drawEntries();
 

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
         if (game->init()) {
             game->run();
             game->unloadContent();
+            status = game->exitStatus;
         } else {
             // Without SDL, a window or a context nothing can run: say why and stop.
             const std::string message = "The game could not start.\n\n" + game->startError;

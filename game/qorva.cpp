@@ -11,6 +11,7 @@
 #include <GL/glew.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <physfs.h>
 
 #include <cstring>
 #include <utility>
@@ -18,6 +19,24 @@
 QORVA* gameInstance = nullptr;
 
 namespace {
+
+// Nothing can be shown without these. Empty when all are there, else what the player is told.
+std::string missingEssentialContent() {
+    static const char* const kEssential[] = {
+        "font/jackey.fnt",       "font/jackey_0.png",   "shaders/basic.glsl", "shaders/dither.glsl",
+        "sprites/sprites.atlas", "sprites/sprites.png", "L10N - QORVA.csv"};
+    std::string missing;
+    for (const char* path : kEssential) {
+        PHYSFS_Stat stat;
+        if (PHYSFS_stat(path, &stat) == 0 || stat.filesize <= 0)
+            missing += std::string("\n    ") + path;
+    }
+    if (missing.empty())
+        return {};
+    return "The game's content is missing or incomplete. It is read from the folder \"content\" "
+           "and its archives; these files were not found:" +
+           missing;
+}
 
 void nearestFilter(qel::gfx::Texture2D& texture) {
     texture.setFilter(GL_NEAREST, GL_NEAREST);
@@ -89,10 +108,19 @@ void QORVA::loadContent() {
         audio->initialised = true;
     }
 
+    // Without these nothing can be shown: a player is told, never left with a black screen.
+    if (const std::string missing = missingEssentialContent(); !missing.empty()) {
+        startError = missing;
+        return;
+    }
     font = content.get<qel::Font>("font/jackey.fnt", [](qel::Font& loaded) {
         if (const qel::Font::Glyph* question = loaded.getGlyph('?'))
             loaded.fallbackGlyph = *question;
     });
+    if (!font) {
+        startError = "The font \"font/jackey.fnt\" is damaged.";
+        return;
+    }
     l10n = content.get<L10N>("L10N - QORVA.csv");
     Settings::instance()->attach(audio.get(), l10n.get());
 

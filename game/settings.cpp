@@ -213,8 +213,19 @@ bool Settings::readGraphicsKey(PHYSFS_File* file) {
     } else if (equalsIgnoreCase(key, "window_mode")) {
         window_mode = std::clamp(readInt(file), 0, 1);
     } else if (equalsIgnoreCase(key, "window_size")) {
-        window_size[0] = readInt(file);
-        window_size[1] = readInt(file);
+        const int width = readInt(file);
+        const int height = readInt(file);
+        // A size no window can have (a file cut short, an edit gone wrong) must never block a
+        // start: the default is used, and written back at the next save.
+        if (width < kMinWindowWidth || height < kMinWindowHeight || width > kMaxWindowSide ||
+            height > kMaxWindowSide) {
+            window_size[0] = kDefaultWindowWidth;
+            window_size[1] = kDefaultWindowHeight;
+            damaged_ = true;
+        } else {
+            window_size[0] = width;
+            window_size[1] = height;
+        }
     } else if (equalsIgnoreCase(key, "stretch_mode")) {
         stretch_mode = std::clamp(readInt(file), 0, 2);
     } else if (equalsIgnoreCase(key, "overscan_scale")) {
@@ -299,6 +310,17 @@ bool Settings::load(const char* name, FileKind kind) {
     PHYSFS_File* file = PHYSFS_openRead(name);
     if (!file)
         return false;
+    const PHYSFS_sint64 length = PHYSFS_fileLength(file);
+    if (length < 0 || length > kMaxFileBytes) {
+        Log::instance()->write("Settings: \"%s\" is not a settings file (%lld bytes); the "
+                               "defaults are used and replace it at the next save\n",
+                               name, static_cast<long long>(length));
+        PHYSFS_close(file);
+        return false;
+    }
+    // The reader takes a byte at a time: PhysicsFS serves those from one buffered read.
+    PHYSFS_setBuffer(file, static_cast<PHYSFS_uint64>(length) + 1);
+    damaged_ = false;
     while (!PHYSFS_eof(file)) {
         if (!readToken(file))
             break; // only white space was left
@@ -310,6 +332,10 @@ bool Settings::load(const char* name, FileKind kind) {
             skipLine(file);
     }
     PHYSFS_close(file);
+    if (damaged_)
+        Log::instance()->write("Settings: \"%s\" holds values out of range; their defaults are "
+                               "used and replace them at the next save\n",
+                               name);
     return true;
 }
 

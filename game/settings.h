@@ -71,8 +71,8 @@ public:
     std::int32_t stretch_mode = 1; // 0 pixel exact, 1 aspect fit, 2 fill
     std::int32_t overscan_scale = 100;
     bool vsync = false;
-    std::int32_t window_size[2] = {1280, 720}; // width, height
-    std::int32_t assist_game_speed = 100;      // percent
+    std::int32_t window_size[2] = {kDefaultWindowWidth, kDefaultWindowHeight}; // width, height
+    std::int32_t assist_game_speed = 100;                                      // percent
     bool assist_invincibility = false;
     bool assist_infinite_ammo = false;
     bool assist_double_jump = false;
@@ -84,7 +84,17 @@ public:
     AudioSystem* audio = nullptr;
     L10N* l10n = nullptr;
 
+    // A settings file is a few hundred bytes; anything this large is not one.
+    static constexpr std::int64_t kMaxFileBytes = 64 * 1024;
+    static constexpr std::int32_t kDefaultWindowWidth = 1280;
+    static constexpr std::int32_t kDefaultWindowHeight = 720;
+    // The smallest window shows the whole view once; the largest is far past any display.
+    static constexpr std::int32_t kMinWindowWidth = 400;
+    static constexpr std::int32_t kMinWindowHeight = 224;
+    static constexpr std::int32_t kMaxWindowSide = 16384;
+
 private:
+    bool damaged_ = false; // the file being read held a value out of range
     enum class FileKind { Graphics, Options };
     bool load(const char* name, FileKind kind);
     bool readGraphicsKey(PHYSFS_File* file);

@@ -83,7 +83,7 @@ bool Sprite::resolve(const std::string& animationName) {
     const qel::Atlas* source = atlas.get();
     animation = source ? source->getAnimation(name) : nullptr;
     if (!animation) {
-        Log::instance()->write("Error: Could not find animation %s\n", name.c_str());
+        Log::instance()->writeOnce("Error: Could not find animation %s\n", name.c_str());
         return false;
     }
     atlasStamp = entryStamp();
@@ -189,7 +189,7 @@ void Sprite::refreshAnimation() {
     const qel::Atlas* source = atlas.get();
     animation = source ? source->getAnimation(name) : nullptr;
     if (!animation)
-        Log::instance()->write("Error: Could not find animation %s\n", name.c_str());
+        Log::instance()->writeOnce("Error: Could not find animation %s\n", name.c_str());
     atlasStamp = stamp;
 }
 

@@ -136,7 +136,7 @@ void GameplayScene::drawHud() {
             const qel::Atlas* sheet = atlas.get();
             const qel::Atlas::Animation* shot = sheet ? sheet->getAnimation(name) : nullptr;
             if (!shot || shot->frames.empty()) {
-                Log::instance()->write("Error: Could not find animation %s\n", name.c_str());
+                Log::instance()->writeOnce("Error: Could not find animation %s\n", name.c_str());
             } else {
                 const qel::Atlas::Frame& frame = shot->frames.front();
                 const qel::gfx::SourceRect source{frame.x1, frame.y1, frame.x2, frame.y2};

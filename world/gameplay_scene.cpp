@@ -151,7 +151,12 @@ void GameplayScene::load() {
     gameInstance->content.purgeUnused();
 
     Tilemap* map = tilemap.get();
-    Tilemap::Layer* triggers = map ? map->findLayer("Triggers") : nullptr;
+    if (!map) {
+        // A stage without its map is an empty black screen with no way out.
+        gameInstance->abortWithError("The stage map \"" + mapName + "\" is missing or damaged.");
+        return;
+    }
+    Tilemap::Layer* triggers = map->findLayer("Triggers");
     if (triggers) {
         for (const Tilemap::MapObject& object : triggers->objects) {
             if (object.name == "Music" && !object.type.empty() && object.type != "stop" &&

@@ -43,7 +43,7 @@ Particle& ParticleSystem::spawn(const std::string& animationName, float x, float
     const qel::Atlas* source = atlas.get();
     particle.animation = source ? source->getAnimation(animationName) : nullptr;
     if (!particle.animation)
-        Log::instance()->write("Error: Could not find animation %s\n", animationName.c_str());
+        Log::instance()->writeOnce("Error: Could not find animation %s\n", animationName.c_str());
     particle.x = x;
     particle.y = y;
     particle.vx = vx;

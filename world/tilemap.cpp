@@ -12,12 +12,11 @@
 #include <cstring>
 #include <limits>
 
+#include <stb_image.h>
+
 namespace {
 
 using K = TokenKind;
-
-// Maps larger than this many cells per layer are refused rather than allocated.
-constexpr std::int64_t kMaxLayerCells = std::int64_t{1} << 24;
 
 inline bool is(const Lexer& lexer, K kind) {
     return lexer.current.kind == kind;
@@ -427,15 +426,15 @@ bool IHasProperties::readProperties(Lexer& lexer, PropertyMap& out) {
             if (broken(lexer))
                 return false;
         }
-        std::string_view value = lexer.current.view();
-        if (is(lexer, K::String))
-            value = value.substr(1, value.size() - 2);
         std::string text;
-        text.reserve(value.size() + 1);
         if (negative)
             text.push_back('-');
-        text.append(value.data(), value.size());
-        advance(lexer);
+        if (is(lexer, K::String)) {
+            text += readStringToken(lexer);
+        } else {
+            text.append(lexer.current.view());
+            advance(lexer);
+        }
         auto [it, inserted] = out.try_emplace(std::string(key));
         it->second.text = std::move(text);
         it->second.tag = Property::None;
@@ -450,9 +449,129 @@ std::string readStringToken(Lexer& lexer) {
     const Lexer::Token& token = lexer.current;
     std::string text;
     if (token.length >= 2)
-        text.assign(token.text + 1, token.length - 2);
+        text = decodeLuaString(std::string_view(token.text + 1, token.length - 2));
     advance(lexer);
     return text;
+}
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+        return (c | 0x20) - 'a' + 10;
+    return -1;
+}
+
+void putUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+} // namespace
+
+std::string decodeLuaString(std::string_view body) {
+    std::string out;
+    out.reserve(body.size());
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    while (i < body.size()) {
+        const char c = body[i++];
+        if (c != '\\' || i >= body.size()) {
+            out.push_back(c);
+            continue;
+        }
+        const char e = body[i++];
+        switch (e) {
+        case 'a':
+            out.push_back('\a');
+            break;
+        case 'b':
+            out.push_back('\b');
+            break;
+        case 'f':
+            out.push_back('\f');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'v':
+            out.push_back('\v');
+            break;
+        case 'z':
+            while (i < body.size() && isBlank(body[i]))
+                ++i;
+            break;
+        case 'x': {
+            const int high = i < body.size() ? hexValue(body[i]) : -1;
+            const int low = i + 1 < body.size() ? hexValue(body[i + 1]) : -1;
+            if (high < 0 || low < 0) {
+                out.push_back(e);
+                break;
+            }
+            out.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+            break;
+        }
+        case 'u': {
+            // \u{XXX}: a code point written in hexadecimal, put as UTF-8.
+            std::size_t j = i;
+            if (j >= body.size() || body[j] != '{') {
+                out.push_back(e);
+                break;
+            }
+            std::uint32_t cp = 0;
+            int digits = 0;
+            bool ok = true;
+            for (++j; j < body.size() && body[j] != '}'; ++j) {
+                const int v = hexValue(body[j]);
+                if (v < 0 || ++digits > 8) {
+                    ok = false;
+                    break;
+                }
+                cp = cp * 16 + static_cast<std::uint32_t>(v);
+            }
+            if (!ok || digits == 0 || j >= body.size() || cp > 0x10FFFF) {
+                out.push_back(e);
+                break;
+            }
+            putUtf8(out, cp);
+            i = j + 1;
+            break;
+        }
+        default:
+            if (digit(e)) {
+                int value = e - '0';
+                for (int n = 1; n < 3 && i < body.size() && digit(body[i]); ++n)
+                    value = value * 10 + (body[i++] - '0');
+                out.push_back(static_cast<char>(value & 0xFF));
+            } else {
+                out.push_back(e); // \\, \", \', a backslash before a line end, unknown escapes
+            }
+            break;
+        }
+    }
+    return out;
 }
 
 void decodeBase64Gids(std::vector<std::uint32_t>& out, const char* text, std::uint32_t length) {
@@ -650,6 +769,17 @@ bool Tilemap::MapObject::read(Lexer& lexer) {
 }
 
 bool Tilemap::Layer::read(Lexer& lexer) {
+    // Groups nest layers in layers; a damaged text must not take the stack with it.
+    static thread_local int depth = 0;
+    constexpr int kMaxGroupDepth = 32;
+    if (depth >= kMaxGroupDepth) {
+        unsupported = "groups nested more than 32 deep";
+        return skipValue(lexer);
+    }
+    ++depth;
+    struct Leave {
+        ~Leave() { --depth; }
+    } leave;
     return readTable(lexer, [&](std::string_view key, bool& known) {
         known = true;
         if (key == "name")
@@ -666,6 +796,8 @@ bool Tilemap::Layer::read(Lexer& lexer) {
                 type = ImageLayer;
             else if (text == "group")
                 type = Group;
+            else
+                unsupported = "the layer type \"" + text + "\"";
             return true;
         }
         if (key == "id")
@@ -694,29 +826,191 @@ bool Tilemap::Layer::read(Lexer& lexer) {
                 return objects.back().read(lexer);
             });
         }
-        if (key == "encoding") {
-            std::string unused; // the data is always base64
-            return readString(lexer, unused);
-        }
+        if (key == "encoding")
+            return readString(lexer, encoding);
+        if (key == "compression")
+            return readString(lexer, compression);
         if (key == "data") {
-            if (!is(lexer, K::String))
-                return skipValue(lexer); // data written as a table of numbers is not read
-            const Lexer::Token& token = lexer.current;
-            decodeBase64Gids(gids, token.text + 1, token.length - 2);
+            if (is(lexer, K::String)) {
+                // Decoded once the whole map is read: "compression" may come after it.
+                const Lexer::Token& token = lexer.current;
+                encodedData = std::string_view(token.text + 1, token.length - 2);
+                advance(lexer);
+                return true;
+            }
+            if (!is(lexer, K::LBrace))
+                return skipValue(lexer);
+            // Lua-encoded data: a table of gids, each at least two bytes of text, so the list
+            // stays within a fixed multiple of the input.
+            gids.clear();
             advance(lexer);
-            return true;
+            for (;;) {
+                if (broken(lexer))
+                    return false;
+                if (is(lexer, K::RBrace)) {
+                    advance(lexer);
+                    return true;
+                }
+                if (is(lexer, K::Comma)) {
+                    advance(lexer);
+                    continue;
+                }
+                if (!isNumber(lexer)) {
+                    unsupported = "data holding something other than tile numbers";
+                    if (!skipValue(lexer))
+                        return false;
+                    continue;
+                }
+                gids.push_back(static_cast<std::uint32_t>(parseUnsigned(lexer.current.view())));
+                advance(lexer);
+            }
+        }
+        if (key == "chunks") {
+            unsupported = "the chunks of an infinite map";
+            return skipValue(lexer);
+        }
+        if (key == "layers") {
+            return readList(lexer, [&] {
+                children.emplace_back();
+                return children.back().read(lexer);
+            });
         }
         if (key == "image")
             return readString(lexer, image);
-        known = false; // nested "layers" of groups and the rest are passed over whole
+        known = false;
         return true;
     });
 }
 
 // ---------------------------------------------------------------------------------------------
+// Layer data and groups
+
+namespace {
+
+std::vector<std::uint8_t> decodeBase64Bytes(std::string_view text) {
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3 + 3);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char ch : text) {
+        const std::uint8_t v = kBase64.value[static_cast<unsigned char>(ch)];
+        if (v == 64)
+            break;
+        bits = (bits << 6) | v;
+        if (++count == 4) {
+            out.push_back(static_cast<std::uint8_t>(bits >> 16));
+            out.push_back(static_cast<std::uint8_t>(bits >> 8));
+            out.push_back(static_cast<std::uint8_t>(bits));
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count >= 2) {
+        bits <<= 6 * (4 - count);
+        out.push_back(static_cast<std::uint8_t>(bits >> 16));
+        if (count == 3)
+            out.push_back(static_cast<std::uint8_t>(bits >> 8));
+    }
+    return out;
+}
+
+// The deflate stream of a gzip member, past the header's optional fields; empty when the
+// header is damaged.
+std::string_view gzipBody(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < 18 || bytes[0] != 0x1F || bytes[1] != 0x8B || bytes[2] != 8)
+        return {};
+    const std::uint8_t flags = bytes[3];
+    std::size_t at = 10;
+    if (flags & 4) {
+        if (at + 2 > bytes.size())
+            return {};
+        at += 2 + (bytes[at] | (std::size_t{bytes[at + 1]} << 8));
+    }
+    for (const std::uint8_t field : {std::uint8_t{8}, std::uint8_t{16}}) {
+        if (!(flags & field))
+            continue;
+        while (at < bytes.size() && bytes[at] != 0)
+            ++at;
+        ++at;
+    }
+    if (flags & 2)
+        at += 2;
+    if (at >= bytes.size())
+        return {};
+    return {reinterpret_cast<const char*>(bytes.data()) + at, bytes.size() - at};
+}
+
+// Decodes a tile layer's data written as a string into its gids. Empty when that worked, else
+// what this reader cannot take.
+std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64_t budget) {
+    if (layer.encodedData.empty())
+        return {};
+    if (!layer.encoding.empty() && layer.encoding != "base64")
+        return "data in the encoding \"" + layer.encoding + "\"";
+    const std::string_view text = layer.encodedData;
+    if (layer.compression.empty()) {
+        decodeBase64Gids(layer.gids, text.data(), static_cast<std::uint32_t>(text.size()));
+        return {};
+    }
+    if (layer.compression != "zlib" && layer.compression != "gzip")
+        return "data compressed with \"" + layer.compression + "\"";
+    const std::vector<std::uint8_t> bytes = decodeBase64Bytes(text);
+    std::string_view stream(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (layer.compression == "gzip")
+        stream = gzipBody(bytes);
+    // The output never grows past a whole layer of cells, nor past what the map has left: a
+    // small input cannot claim more.
+    const std::size_t room =
+        std::min(cells, static_cast<std::size_t>(std::max<std::int64_t>(budget, 0)));
+    std::vector<char> out(std::max<std::size_t>(room, 1) * 4);
+    int length = -1;
+    if (!stream.empty() && stream.size() <= static_cast<std::size_t>(INT_MAX)) {
+        const int size = static_cast<int>(stream.size());
+        const int limit = static_cast<int>(out.size());
+        length = layer.compression == "gzip"
+                     ? stbi_zlib_decode_noheader_buffer(out.data(), limit, stream.data(), size)
+                     : stbi_zlib_decode_buffer(out.data(), limit, stream.data(), size);
+    }
+    if (length < 0)
+        return "damaged " + layer.compression + " data, or more of it than the map's cells,";
+    layer.gids.resize(static_cast<std::size_t>(length) / 4);
+    const auto* b = reinterpret_cast<const unsigned char*>(out.data());
+    for (std::size_t i = 0; i < layer.gids.size(); ++i, b += 4)
+        layer.gids[i] = std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) |
+                        (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
+    return {};
+}
+
+// What a group passes on to its layers.
+struct GroupState {
+    std::int32_t offsetx = 0;
+    std::int32_t offsety = 0;
+    float opacity = 1.0f;
+    bool visible = true;
+};
+
+// Lists a layer and then, for a group, its children, each taking on the group's offset,
+// opacity and visibility.
+void flattenLayer(Tilemap::Layer&& layer, const GroupState& group,
+                  std::vector<Tilemap::Layer>& out) {
+    layer.offsetx += group.offsetx;
+    layer.offsety += group.offsety;
+    layer.opacity *= group.opacity;
+    layer.visible = layer.visible && group.visible;
+    const GroupState inner{layer.offsetx, layer.offsety, layer.opacity, layer.visible};
+    std::vector<Tilemap::Layer> children = std::move(layer.children);
+    layer.children.clear();
+    out.push_back(std::move(layer));
+    for (Tilemap::Layer& child : children)
+        flattenLayer(std::move(child), inner, out);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
 // Map
 
-Tilemap::Tilemap(PHYSFS_File* file) {
+Tilemap::Tilemap(PHYSFS_File* file, std::string_view source) {
     if (!file) {
         Log::instance()->write("Map error: no file\n");
         return;
@@ -732,12 +1026,13 @@ Tilemap::Tilemap(PHYSFS_File* file) {
                                PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
         return;
     }
-    parse(text);
+    parse(text, source);
 }
 
-bool Tilemap::parse(std::string_view text) {
+bool Tilemap::parse(std::string_view text, std::string_view source) {
     *this = Tilemap();
-    Lexer lexer(text);
+    std::vector<Layer> read; // in file order, groups still nested
+    Lexer lexer(text, Lexer::Dialect::Lua);
     advance(lexer);
     skip(lexer, K::Return);
     const bool ok = readTable(lexer, [&](std::string_view key, bool& known) {
@@ -778,12 +1073,8 @@ bool Tilemap::parse(std::string_view text) {
         }
         if (key == "layers") {
             return readList(lexer, [&] {
-                Layer layer;
-                if (!layer.read(lexer))
-                    return false;
-                std::string layerName = layer.name;
-                layers.insert_or_assign(std::move(layerName), std::move(layer));
-                return true;
+                read.emplace_back();
+                return read.back().read(lexer);
             });
         }
         known = false;
@@ -794,20 +1085,52 @@ bool Tilemap::parse(std::string_view text) {
         *this = Tilemap();
         return false;
     }
+    const std::string prefix = source.empty() ? std::string() : std::string(source) + ": ";
     if (width < 0 || height < 0 || tilewidth <= 0 || tileheight <= 0 ||
-        std::int64_t{width} * height > kMaxLayerCells) {
+        std::int64_t{width} * height > MaxCells) {
         Log::instance()->write(
-            "Map error: a map of %d x %d tiles of %d x %d pixels is not usable\n", width, height,
-            tilewidth, tileheight);
+            "Map error: %sa map of %d x %d tiles of %d x %d pixels is not usable\n", prefix.c_str(),
+            width, height, tilewidth, tileheight);
         *this = Tilemap();
         return false;
     }
-    // Every tile layer holds a whole map of cells, so that a look-up of any cell inside the map
-    // stays in bounds even when the data was short.
+    std::vector<Layer> flat;
+    for (Layer& layer : read)
+        flattenLayer(std::move(layer), GroupState{}, flat);
+    read.clear();
+    // Every tile layer with data holds a whole map of cells, so that a look-up of any cell
+    // inside the map stays in bounds even when the data was short. Layers without data hold
+    // nothing (look-ups find no cell), and all layers together stay within MaxCells.
     const auto cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    for (auto& [layerName, layer] : layers) {
-        if (layer.type == Layer::TileLayer && layer.gids.size() < cells)
-            layer.gids.resize(cells, 0);
+    std::int64_t budget = MaxCells;
+    for (Layer& layer : flat) {
+        std::string problem = layer.unsupported;
+        if (problem.empty() && layer.type == Layer::TileLayer)
+            problem = decodeLayerData(layer, cells, budget);
+        layer.encodedData = {};
+        if (problem.empty() && !layer.gids.empty()) {
+            budget -= static_cast<std::int64_t>(std::max(layer.gids.size(), cells));
+            if (budget < 0)
+                problem = "more cells than a whole map may hold";
+            else if (layer.gids.size() < cells)
+                layer.gids.resize(cells, 0);
+        }
+        if (!problem.empty()) {
+            Log::instance()->write("Map error: %slayer \"%s\": %s is not supported\n",
+                                   prefix.c_str(), layer.name.c_str(), problem.c_str());
+            *this = Tilemap();
+            return false;
+        }
+        std::string key = layer.name;
+        for (int n = 2; layers.count(key) != 0; ++n)
+            key = layer.name + "#" + std::to_string(n);
+        if (key != layer.name) {
+            Log::instance()->write(
+                "Map warning: %stwo layers are named \"%s\"; the later one is kept as \"%s\"\n",
+                prefix.c_str(), layer.name.c_str(), key.c_str());
+            layer.name = key;
+        }
+        layers.emplace(std::move(key), std::move(layer));
     }
     valid = true;
     return true;

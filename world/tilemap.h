@@ -138,9 +138,17 @@ public:
         std::int32_t y = 0;
         std::int32_t offsetx = 0; // pixels
         std::int32_t offsety = 0;
-        std::vector<std::uint32_t> gids; // row-major
+        std::vector<std::uint32_t> gids; // row-major; empty when the layer has no data
         std::vector<MapObject> objects;
         qel::ContentHandle<qel::gfx::Texture2D> texture; // image layers; set by the map loader
+
+        // Only while the map is read: how the data is written, the data still encoded (a view
+        // into the text), a group's children, and what this reader cannot take.
+        std::string encoding;
+        std::string compression;
+        std::string_view encodedData;
+        std::vector<Layer> children;
+        std::string unsupported;
     };
 
     // Gid bits: bits 31 and 30 flip the tile, bit 29 (diagonal) is ignored.
@@ -148,13 +156,21 @@ public:
     static constexpr std::uint32_t FlipVerticalBit = 0x40000000u;
     static constexpr std::uint32_t TileIdMask = 0x1FFFFFFFu;
 
+    // A whole map holds at most this many cells over all its tile layers with data.
+    static constexpr std::int64_t MaxCells = std::int64_t{1} << 24;
+
     Tilemap() = default;
-    // Reads the whole open file and parses it; `valid` tells whether that worked.
-    explicit Tilemap(PHYSFS_File* file);
+    // Reads the whole open file and parses it; `valid` tells whether that worked. The source
+    // names the map in log lines.
+    explicit Tilemap(PHYSFS_File* file, std::string_view source = {});
 
     // Parses map text, replacing everything read before. On damaged text (a table that never
-    // closes, a character that starts no token) it logs "Map error: ..." and returns false.
-    bool parse(std::string_view text);
+    // closes, a character that starts no token), on layer data this reader does not take
+    // (infinite-map chunks, an unknown compression or layer type) and on maps larger than
+    // MaxCells it logs "Map error: ..." and returns false. Layers of a group are also listed
+    // on their own (their offsets, opacity and visibility combined with the group's); a later
+    // layer whose name is taken is kept as "<name>#2" (or #3, ...), with a log line.
+    bool parse(std::string_view text, std::string_view source = {});
 
     // The layer of that name, or null.
     Layer* findLayer(std::string_view layerName);
@@ -205,8 +221,13 @@ private:
 // the alphabet count as 0; "=" ends the data; bytes that do not fill a gid are dropped.
 void decodeBase64Gids(std::vector<std::uint32_t>& out, const char* text, std::uint32_t length);
 
-// The current token's text without its first and last character (a string's quotes); advances.
+// The current token's text without its first and last character (a string's quotes), with Lua
+// escapes decoded; advances.
 std::string readStringToken(Lexer& lexer);
+
+// The body of a Lua string literal (without quotes) with its escapes decoded: \n \t \\ \" \ddd
+// \xHH \u{...} \z and the rest; an unknown escape keeps the character after the backslash.
+std::string decodeLuaString(std::string_view body);
 
 namespace qel {
 // Builds the map, then asks the manager for the texture "maps/" + image of every tileset and

@@ -8,7 +8,7 @@ namespace qel {
 template <>
 std::unique_ptr<Tilemap> loadAsset<Tilemap>(ContentManager& manager, const std::string& path,
                                             PHYSFS_File* file) {
-    auto map = std::make_unique<Tilemap>(file);
+    auto map = std::make_unique<Tilemap>(file, path);
     if (!map->valid) {
         Log::instance()->write("Map error: %s could not be read\n", path.c_str());
         return nullptr;

@@ -143,8 +143,41 @@ std::string_view operatorText(TokenKind kind) {
     return {};
 }
 
-Lexer::Lexer(const char* text, std::size_t length)
-    : position(text), begin(text), end(text + length) {}
+Lexer::Lexer(const char* text, std::size_t length, Dialect dialect)
+    : position(text), begin(text), end(text + length), dialect(dialect) {}
+
+void Lexer::skipLuaComment() {
+    // A long comment: "--[", any number of "=", "[" ... "]", the same "=", "]".
+    if (position < end && *position == '[') {
+        const char* p = position + 1;
+        std::size_t level = 0;
+        while (p < end && *p == '=') {
+            ++level;
+            ++p;
+        }
+        if (p < end && *p == '[') {
+            ++p;
+            for (; p < end; ++p) {
+                if (*p != ']')
+                    continue;
+                const char* q = p + 1;
+                std::size_t closing = 0;
+                while (q < end && *q == '=' && closing < level) {
+                    ++closing;
+                    ++q;
+                }
+                if (closing == level && q < end && *q == ']') {
+                    position = q + 1;
+                    return;
+                }
+            }
+            position = end; // never closed: the rest of the text is comment
+            return;
+        }
+    }
+    while (position < end && *position != '\n' && *position != '\r')
+        ++position;
+}
 
 void Lexer::setToken(TokenKind kind, const char* start) {
     previous = current;
@@ -188,8 +221,14 @@ void Lexer::next() {
         case ' ':
             continue;
         case '"': {
-            while (position < end && *position != '"' && *position != '\n' && *position != '\r')
+            const bool escapes = dialect == Dialect::Lua;
+            while (position < end && *position != '"' && *position != '\n' && *position != '\r') {
+                // An escaped character never ends the string (a backslash before a line end
+                // continues it on the next line).
+                if (escapes && *position == '\\' && position + 1 < end)
+                    ++position;
                 ++position;
+            }
             if (position < end && *position == '"') {
                 ++position;
                 setToken(TokenKind::String, start);
@@ -232,6 +271,14 @@ void Lexer::next() {
             }
             readOperator();
             return;
+        case '-':
+            if (dialect == Dialect::Lua && position < end && *position == '-') {
+                ++position;
+                skipLuaComment();
+                continue;
+            }
+            readOperator();
+            return;
         case '$':
             if (position == end) {
                 // Nothing to take as a name: stop here for good.
@@ -262,6 +309,16 @@ void Lexer::next() {
                 while (position < end &&
                        (isDigit(static_cast<unsigned char>(*position)) || *position == '_'))
                     ++position;
+            }
+            if (dialect == Dialect::Lua && position < end && (*position | 0x20) == 'e') {
+                const char* p = position + 1;
+                if (p < end && (*p == '+' || *p == '-'))
+                    ++p;
+                if (p < end && isDigit(static_cast<unsigned char>(*p))) {
+                    while (p < end && isDigit(static_cast<unsigned char>(*p)))
+                        ++p;
+                    position = p;
+                }
             }
             setToken(TokenKind::Number, start);
             return;

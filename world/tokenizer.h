@@ -120,9 +120,15 @@ public:
         bool is(TokenKind k) const { return kind == k; }
     };
 
+    // Lua adds what the map editor's Lua export writes: "--" comments (line and long-bracket),
+    // backslash escapes inside strings (the token still spans the raw text, quotes included)
+    // and numbers with an exponent ("1.5e-15").
+    enum class Dialect : std::uint8_t { Plain, Lua };
+
     // The text is not copied: the caller keeps it alive while the lexer is used.
-    Lexer(const char* text, std::size_t length);
-    explicit Lexer(std::string_view text) : Lexer(text.data(), text.size()) {}
+    Lexer(const char* text, std::size_t length, Dialect dialect = Dialect::Plain);
+    explicit Lexer(std::string_view text, Dialect dialect = Dialect::Plain)
+        : Lexer(text.data(), text.size(), dialect) {}
 
     // Reads the next token into current (the old one moves to previous). An Error token does not
     // move past the offending character, so calling again gives the same Error; at the end of
@@ -140,8 +146,13 @@ public:
     const char* position;
     const char* begin;
     const char* end;
+    Dialect dialect;
     Token previous;
     Token current;
+
+private:
+    // Lua dialect: passes over a "--" comment whose dashes were just consumed.
+    void skipLuaComment();
 };
 
 // The keyword (or "e") kind of a name, Name when it is none.

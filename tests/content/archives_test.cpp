@@ -93,6 +93,17 @@ protected:
     void stage(const fs::path& out) const {
         for (const auto& [file, bytes] : probes)
             spit(fs::path(out.string() + "-staging") / file, bytes);
+        // The build's rendered music and its stamps come along, so these runs skip the slow
+        // rendering that has nothing to do with the archives.
+        const fs::path built = QORVA_CONTENT_DIR;
+        const fs::path stamps = built.parent_path() / "content-cache" / "music";
+        std::error_code ec;
+        fs::create_directories(out / "music", ec);
+        fs::create_directories(out.parent_path() / "content-cache", ec);
+        fs::copy(built / "music", out / "music",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        fs::copy(stamps, out.parent_path() / "content-cache" / "music",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     }
 
     fs::path root;

@@ -30,6 +30,8 @@ TEST_F(FileIoTest, FailedWriteKeepsTheOldFile) {
     std::filesystem::create_directory(writeDir() / "options.tmp");
     EXPECT_FALSE(qel::writeFileAtomic("options", "bad", 3));
     EXPECT_EQ(getFile("options"), "good");
+    // The log line names the file the player would look for.
+    EXPECT_TRUE(qtest::logContains("File error: Could not write file options: "));
 }
 
 TEST_F(FileIoTest, ReadingAMissingFileFailsCleanly) {

@@ -121,7 +121,8 @@ TEST(FitWindowToDesktop, HalvesUntilTheWindowFits) {
         {3840, 2160, 1280, 1024, 960, 540}, {1280, 720, 1920, 1080, 1280, 720},
         {1280, 720, -1, -1, 1280, 720}, // desktop unknown: no halving, no endless loop
         {1280, 720, 0, 0, 1280, 720},       {1280, 720, 1920, -1, 1280, 720},
-        {2, 4000, 800, 600, 1, 2000}, // never halved below one pixel
+        {2, 4000, 800, 600, 1, 600}, // never halved below one pixel, then cut to the desktop
+        {100000, 1, 1280, 720, 1280, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()

@@ -47,4 +47,18 @@ TEST_F(LogTest, EchoPrintsExactlyTheLineAndKeepsItEitherWay) {
     EXPECT_EQ(log->history[1], "quiet\n");
 }
 
+TEST_F(LogTest, WriteOnceSkipsALineStillKept) {
+    for (int frame = 0; frame < 100; ++frame) {
+        log->writeOnce("Error: Could not find animation %s\n", "Foe/Idle");
+        log->writeOnce("Error: Could not find animation %s\n", "Foe/Walk");
+    }
+    ASSERT_EQ(log->history.size(), 2u);
+    EXPECT_EQ(log->history[0], "Error: Could not find animation Foe/Idle\n");
+    EXPECT_EQ(log->history[1], "Error: Could not find animation Foe/Walk\n");
+    // Once the kept lines no longer hold it, it is written again.
+    log->history.clear();
+    log->writeOnce("Error: Could not find animation %s\n", "Foe/Idle");
+    EXPECT_EQ(log->history.size(), 1u);
+}
+
 } // namespace

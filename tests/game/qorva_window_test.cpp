@@ -7,6 +7,7 @@
 #include "game/qorva.h"
 #include "game/settings.h"
 #include "tests/support/fs_fixture.h"
+#include "world/gameplay_scene.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -228,6 +229,30 @@ TEST_F(QorvaWindowTest, ShutsDownWhileTheContextStillExists) {
     game.reset(); // content, voices and GL objects go first; no sanitizer or GL complaint
     EXPECT_EQ(gameInstance, nullptr);
     EXPECT_TRUE(Log::instance()->lines().size() > 0);
+}
+
+// Content a player cannot do without ends in a message and a failing exit, never a black screen.
+class MissingContentTest : public QorvaWindowTest {
+protected:
+    std::string contentDir() const override { return {}; }
+};
+
+TEST_F(MissingContentTest, StartWithoutContentFailsNamingWhatIsMissing) {
+    game = std::make_unique<QORVA>(800, 450, false);
+    EXPECT_FALSE(game->init());
+    for (const char* file : {"font/jackey.fnt", "shaders/basic.glsl", "sprites/sprites.atlas"})
+        EXPECT_NE(game->startError.find(file), std::string::npos) << game->startError;
+}
+
+TEST_F(QorvaWindowTest, AStageWithoutItsMapStopsTheGameWithAMessage) {
+    start(800, 450);
+    std::string shown;
+    game->showError = [&shown](const std::string& message) { shown = message; };
+    auto scene = std::make_shared<GameplayScene>(1, "maps/no-such-stage.lua");
+    scene->load();
+    EXPECT_NE(shown.find("maps/no-such-stage.lua"), std::string::npos) << shown;
+    EXPECT_TRUE(game->quit);
+    EXPECT_EQ(game->exitStatus, 1);
 }
 
 } // namespace

@@ -229,14 +229,19 @@ TEST_F(TestStage, ObjectsShapesPositionsAndProperties) {
 // ---------------------------------------------------------------------------------------------
 // Reading rules
 
-TEST(MapReader, LaterLayerOfTheSameNameReplacesTheEarlier) {
+TEST(MapReader, LaterLayerOfATakenNameIsKeptUnderANumberedName) {
+    maptest::quietLog();
     Tilemap map;
     ASSERT_TRUE(map.parse(smallMap("    { name = \"Wall\", type = \"objectgroup\" },\n"
                                    "    { name = \"Background\", id = 1 },\n"
-                                   "    { name = \"Background\", id = 2 }\n")));
-    ASSERT_EQ(map.layers.size(), 2u);
-    EXPECT_EQ(map.layers.begin()->first, "Background");
-    EXPECT_EQ(map.layers.begin()->second.id, 2);
+                                   "    { name = \"Background\", id = 2 },\n"
+                                   "    { name = \"Background\", id = 3 }\n"),
+                          "maps/dup.lua"));
+    ASSERT_EQ(map.layers.size(), 4u);
+    EXPECT_EQ(map.findLayer("Background")->id, 1);
+    EXPECT_EQ(map.findLayer("Background#2")->id, 2);
+    EXPECT_EQ(map.findLayer("Background#3")->name, "Background#3");
+    EXPECT_TRUE(qtest::logContains("maps/dup.lua: two layers are named \"Background\""));
 }
 
 TEST(MapReader, ObjectNumbers) {
@@ -340,11 +345,12 @@ TEST(MapReader, UnknownTableValuesAreSkippedWhole) {
                  "  class = { name = \"wrong\", width = 99, layers = { { name = \"X\" } } },\n"
                  "  compressionlevel = -1,\n")));
     EXPECT_EQ(map.width, 4);
-    ASSERT_EQ(map.layers.size(), 1u);
-    const Tilemap::Layer& l = map.layers.begin()->second;
-    EXPECT_EQ(l.name, "L");
+    // The group's own layer stays listed beside its child.
+    ASSERT_EQ(map.layers.size(), 2u);
+    const Tilemap::Layer& l = *map.findLayer("L");
     EXPECT_EQ(l.id, 4);
     EXPECT_EQ(l.type, Tilemap::Layer::Group);
+    EXPECT_NE(map.findLayer("Inner"), nullptr);
 }
 
 TEST(MapReader, WrongTypesKeepDefaults) {
@@ -366,7 +372,8 @@ TEST(MapReader, WrongTypesKeepDefaults) {
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->visible);
     EXPECT_FLOAT_EQ(a->opacity, 1.0f);
-    EXPECT_TRUE(a->gids.empty()); // a map 0 tiles wide holds no cells
+    // Lua-table data is read as it stands; a map 0 tiles wide adds no empty cells to it.
+    EXPECT_EQ(a->gids, (std::vector<std::uint32_t>{1, 2}));
 }
 
 TEST(MapReader, ShortLayerDataIsFilledWithEmptyCells) {
@@ -379,7 +386,8 @@ TEST(MapReader, ShortLayerDataIsFilledWithEmptyCells) {
     EXPECT_EQ(gids[0], 1u);
     EXPECT_EQ(gids[1], 2u);
     EXPECT_EQ(gids[7], 0u);
-    EXPECT_EQ(map.findLayer("U")->gids.size(), 8u);
+    // A layer without data costs nothing.
+    EXPECT_TRUE(map.findLayer("U")->gids.empty());
 }
 
 TEST(MapReader, UnusableSizesFailTheLoad) {

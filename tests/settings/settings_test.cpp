@@ -176,6 +176,7 @@ TEST_F(SettingsTest, ValuesAreReadClampedAndChecked) {
     const auto lang = [](S, T t, A) { return int(t.currentLanguage); };
     const auto timer = [](S s, T, A) { return s.show_timer; };
     const auto master = [](S, T, A a) { return percent(a.masterVolume); };
+    const auto windowSize = [](S s, T, A) { return s.window_size[0] * 1000000 + s.window_size[1]; };
     const auto G = ProgressFlag::GameCompleted, C = ProgressFlag::ClassicSkin,
                W = ProgressFlag::WesternSkin;
 
@@ -192,12 +193,11 @@ TEST_F(SettingsTest, ValuesAreReadClampedAndChecked) {
          {},
          [](S s, T, A) { return s.window_mode; },
          0},
-        {"window size unclamped",
-         "graphics",
-         "window_size: 10 20000",
-         {},
-         [](S s, T, A) { return s.window_size[0] * 100000 + s.window_size[1]; },
-         1020000},
+        // A size no window can have gives the default, so a damaged file never blocks a start.
+        {"window size kept", "graphics", "window_size: 1920 1080", {}, windowSize, 1920001080},
+        {"window size too small", "graphics", "window_size: 10 20000", {}, windowSize, 1280000720},
+        {"window size cut short", "graphics", "window_size: 128", {}, windowSize, 1280000720},
+        {"window size too large", "graphics", "window_size: 100000 1", {}, windowSize, 1280000720},
         {"malformed number", "graphics", "stretch_mode: x1\n", {}, stretch, 0},
         {"leading digits", "graphics", "overscan_scale: 77px\n", {}, overscan, 77},
         {"huge number saturates",
@@ -246,12 +246,8 @@ TEST_F(SettingsTest, ValuesAreReadClampedAndChecked) {
         {"volume low", "options", "master_volume: -5\n", {}, master, 0},
         {"volume value", "options", "master_volume: 35\n", {}, master, 35},
         // A value missing at the end reads as empty, not as the token read before it.
-        {"value missing at end",
-         "graphics",
-         "window_size: 640",
-         {},
-         [](S s, T, A) { return s.window_size[1]; },
-         0},
+        // (here the height reads as 0, not 640, so the size is refused for the default)
+        {"value missing at end", "graphics", "window_size: 640", {}, windowSize, 1280000720},
     };
 
     for (const ReadCase& c : cases) {
@@ -373,6 +369,24 @@ TEST_F(SettingsTest, SavingWithoutOwnersOrWithLongNamesStaysInBounds) {
     EXPECT_TRUE(settings.loadOptions());
     EXPECT_TRUE(settings.show_hud); // the line after the cut one was read as its own
     EXPECT_EQ(longTable.currentLanguage, 0u);
+}
+
+TEST_F(SettingsTest, OversizedFileIsRefusedAndDamagedValuesAreReportedOnceThenRewritten) {
+    // Far more than any settings file: refused whole without reading it.
+    putFile("options", std::string(Settings::kMaxFileBytes + 1, ' ') + "show_hud: off\n");
+    EXPECT_FALSE(settings.loadOptions());
+    EXPECT_TRUE(settings.show_hud);
+    EXPECT_TRUE(loggedSinceStart("\"options\" is not a settings file"));
+
+    putFile("graphics", "window_size: 100000 1\nstretch_mode: 0\n");
+    EXPECT_TRUE(settings.loadGraphics());
+    EXPECT_EQ(settings.stretch_mode, 0); // the rest of the file still counts
+    int reports = 0;
+    for (const std::string& line : qtest::logLinesSince(logStart))
+        reports += line.find("\"graphics\" holds values out of range") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+    settings.save();
+    EXPECT_NE(getFile("graphics").find("window_size: 1280 720\n"), std::string::npos);
 }
 
 TEST_F(SettingsTest, FailedWriteKeepsThePreviousFile) {

@@ -1,11 +1,16 @@
-// Sound effects and music tracks, synthesised from the short recipes in assets/audio/sounds.txt
-// into 16-bit PCM WAV files: "audio/<name>.wav" and "music/<name>.wav". Music tracks carry a
-// "cue " chunk of two points that marks the loop region after the intro.
+// Sound effects from the recipes in assets/audio/sounds.txt and music tracks from the notation
+// in assets/audio/music.txt, synthesised into 16-bit PCM WAV files at one rate: "audio/<name>.wav"
+// (mono) and "music/<name>.wav" (stereo). Music tracks carry a "cue " chunk of two points that
+// marks the loop region after the intro.
 #include "generator.h"
+#include "song.h"
+#include "synth.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -14,20 +19,7 @@
 namespace contentgen {
 namespace {
 
-constexpr std::uint32_t kEffectRate = 22050;
-constexpr std::uint32_t kMusicRate = 12000;
-constexpr double kPi = 3.14159265358979323846;
-
-// Deterministic noise: the same recipe gives the same bytes on every run.
-struct Noise {
-    std::uint32_t state;
-    double next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state / 2147483647.5 - 1.0;
-    }
-};
+using synth::kRate;
 
 std::uint32_t hashName(const std::string& text) {
     std::uint32_t h = 2166136261u;
@@ -36,76 +28,11 @@ std::uint32_t hashName(const std::string& text) {
     return h ? h : 1u;
 }
 
-double oscillator(const std::string& wave, double phase, Noise& noise) {
-    const double frac = phase - std::floor(phase);
-    if (wave == "sine")
-        return std::sin(2.0 * kPi * frac);
-    if (wave == "square")
-        return frac < 0.5 ? 1.0 : -1.0;
-    if (wave == "saw")
-        return 2.0 * frac - 1.0;
-    if (wave == "tri")
-        return frac < 0.5 ? 4.0 * frac - 1.0 : 3.0 - 4.0 * frac;
-    return noise.next();
-}
-
-bool knownWave(const std::string& wave) {
-    return wave == "sine" || wave == "square" || wave == "saw" || wave == "tri" || wave == "noise";
-}
-
-// One sound source: a wave gliding exponentially from f0 to f1 over its length, shaped by a
-// linear attack and an exponential decay (decay 0 holds the level), optionally tremolo (am) and
-// a one-pole low-pass (lp, noise rumbles).
-struct Layer {
-    std::string wave;
-    double f0 = 440, f1 = 440, gain = 1, attack = 0.003, decay = 0, start = 0, length = -1;
-    double am = 0, lp = 0;
-};
-
-void renderLayer(std::vector<double>& mix, std::uint32_t rate, const Layer& layer,
-                 std::uint32_t seed) {
-    Noise noise{seed};
-    const std::size_t first = static_cast<std::size_t>(layer.start * rate);
-    if (first >= mix.size())
-        return;
-    const double seconds =
-        layer.length > 0 ? layer.length : static_cast<double>(mix.size() - first) / rate;
-    const std::size_t count =
-        std::min(mix.size() - first, static_cast<std::size_t>(seconds * rate));
-    double phase = 0, filtered = 0;
-    const double alpha = layer.lp > 0 ? 1.0 - std::exp(-2.0 * kPi * layer.lp / rate) : 1.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / rate;
-        const double progress = count > 1 ? static_cast<double>(i) / (count - 1) : 0.0;
-        const double freq = layer.f0 * std::pow(layer.f1 / layer.f0, progress);
-        double value = oscillator(layer.wave, phase, noise);
-        phase += freq / rate;
-        if (layer.lp > 0) {
-            filtered += alpha * (value - filtered);
-            value = filtered * 2.0;
-        }
-        double env = layer.attack > 0 ? std::min(1.0, t / layer.attack) : 1.0;
-        if (layer.decay > 0)
-            env *= std::exp(-t / layer.decay);
-        if (layer.am > 0)
-            env *= 0.55 + 0.45 * std::sin(2.0 * kPi * layer.am * t);
-        // A short fade at the layer's end keeps it from clicking off.
-        const double tail = static_cast<double>(count - i) / rate;
-        env *= std::min(1.0, tail / 0.004);
-        mix[first + i] += value * env * layer.gain;
-    }
-}
-
-std::vector<std::int16_t> toPcm(const std::vector<double>& mix, double peakTarget) {
-    double peak = 0;
-    for (double v : mix)
-        peak = std::max(peak, std::fabs(v));
-    const double scale = peak > 0 ? peakTarget / peak : 0.0;
-    std::vector<std::int16_t> pcm(mix.size());
-    for (std::size_t i = 0; i < mix.size(); ++i)
-        pcm[i] =
-            static_cast<std::int16_t>(std::lround(std::clamp(mix[i] * scale, -1.0, 1.0) * 32767));
-    return pcm;
+std::uint64_t hash64(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
 }
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -120,10 +47,11 @@ void putId(std::vector<std::uint8_t>& out, const char* id) {
     out.insert(out.end(), id, id + 4);
 }
 
-// RIFF WAVE, mono 16-bit PCM, a 16-byte "fmt " chunk, "data", and a two-point "cue " chunk when
-// a loop region is given. Every chunk is even-sized.
-std::vector<std::uint8_t> wavFile(const std::vector<std::int16_t>& pcm, std::uint32_t rate,
+// RIFF WAVE, 16-bit PCM (mono effects, stereo music), a 16-byte "fmt " chunk, "data", and a
+// two-point "cue " chunk when a loop region is given. Every chunk is even-sized.
+std::vector<std::uint8_t> wavFile(const std::vector<std::int16_t>& pcm, std::uint16_t channels,
                                   std::uint32_t loopBegin = 0, std::uint32_t loopEnd = 0) {
+    const std::uint32_t rate = kRate;
     std::vector<std::uint8_t> out;
     const bool cue = loopEnd > loopBegin;
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(pcm.size() * 2);
@@ -133,12 +61,12 @@ std::vector<std::uint8_t> wavFile(const std::vector<std::int16_t>& pcm, std::uin
     putId(out, "WAVE");
     putId(out, "fmt ");
     put32(out, 16);
-    put16(out, 1);        // PCM
-    put16(out, 1);        // mono
-    put32(out, rate);     // samples per second
-    put32(out, rate * 2); // bytes per second
-    put16(out, 2);        // block align
-    put16(out, 16);       // bits per sample
+    put16(out, 1); // PCM
+    put16(out, channels);
+    put32(out, rate);                // frames per second
+    put32(out, rate * 2 * channels); // bytes per second
+    put16(out, 2 * channels);        // block align
+    put16(out, 16);                  // bits per sample
     if (cue) {
         putId(out, "cue ");
         put32(out, 52);
@@ -155,8 +83,13 @@ std::vector<std::uint8_t> wavFile(const std::vector<std::int16_t>& pcm, std::uin
     }
     putId(out, "data");
     put32(out, dataBytes);
-    for (std::int16_t s : pcm)
-        put16(out, static_cast<std::uint16_t>(s));
+    const std::size_t at = out.size();
+    out.resize(at + dataBytes);
+    for (std::size_t i = 0; i < pcm.size(); ++i) {
+        const auto v = static_cast<std::uint16_t>(pcm[i]);
+        out[at + 2 * i] = static_cast<std::uint8_t>(v);
+        out[at + 2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
     return out;
 }
 
@@ -188,191 +121,150 @@ bool toNumber(const std::string& text, double& value) {
     }
 }
 
+bool toNumbers(const std::string& text, float* values, int n) {
+    const std::vector<std::string> parts = split(text, ':');
+    if (parts.empty() || static_cast<int>(parts.size()) > n)
+        return false;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        double v = 0;
+        if (!toNumber(parts[i], v))
+            return false;
+        values[i] = static_cast<float>(v);
+    }
+    return true;
+}
+
 // "wave from[>to] gain key=value..."
-bool parseLayer(const std::string& text, Layer& layer, std::string& error) {
+bool parseLayer(const std::string& text, synth::Layer& layer, std::string& error) {
     const std::vector<std::string> w = words(text);
     if (w.size() < 3) {
         error = "a layer needs a wave, a frequency and a gain";
         return false;
     }
-    layer.wave = w[0];
-    if (!knownWave(layer.wave)) {
-        error = "unknown wave " + layer.wave;
+    static const std::map<std::string, synth::Wave> waves = {
+        {"sine", synth::Wave::Sine},   {"tri", synth::Wave::Tri},
+        {"saw", synth::Wave::Saw},     {"square", synth::Wave::Pulse},
+        {"pulse", synth::Wave::Pulse}, {"noise", synth::Wave::Noise},
+        {"fm", synth::Wave::Fm},
+    };
+    const auto wave = waves.find(w[0]);
+    if (wave == waves.end()) {
+        error = "unknown wave " + w[0];
         return false;
     }
+    layer.wave = wave->second;
     const std::vector<std::string> freqs = split(w[1], '>');
-    if (freqs.empty() || !toNumber(freqs[0], layer.f0) ||
-        !toNumber(freqs.size() > 1 ? freqs[1] : freqs[0], layer.f1) ||
-        !toNumber(w[2], layer.gain)) {
+    double f0 = 0, f1 = 0, gain = 0;
+    if (freqs.empty() || !toNumber(freqs[0], f0) ||
+        !toNumber(freqs.size() > 1 ? freqs[1] : freqs[0], f1) || !toNumber(w[2], gain)) {
         error = "bad number in " + text;
         return false;
     }
-    if (layer.f0 <= 0)
-        layer.f0 = layer.f1 = 1;
+    layer.f0 = f0 > 0 ? static_cast<float>(f0) : 1.0f;
+    layer.f1 = f1 > 0 ? static_cast<float>(f1) : layer.f0;
+    layer.gain = static_cast<float>(gain);
+    static const std::map<std::string, float synth::Layer::*> keys = {
+        {"a", &synth::Layer::attack},    {"d", &synth::Layer::decay},
+        {"at", &synth::Layer::start},    {"len", &synth::Layer::length},
+        {"am", &synth::Layer::am},       {"lp", &synth::Layer::lowpass},
+        {"hp", &synth::Layer::highpass}, {"bp", &synth::Layer::bandpass},
+        {"q", &synth::Layer::q},         {"w", &synth::Layer::width},
+        {"drive", &synth::Layer::drive}, {"curve", &synth::Layer::curve},
+    };
     for (std::size_t i = 3; i < w.size(); ++i) {
         const std::size_t eq = w[i].find('=');
-        double v = 0;
-        if (eq == std::string::npos || !toNumber(w[i].substr(eq + 1), v)) {
-            error = "bad option " + w[i];
-            return false;
+        const std::string key = eq == std::string::npos ? w[i] : w[i].substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
+        float v[3] = {0, 0, 0};
+        bool ok = toNumbers(value, v, 3);
+        if (ok && key == "fm") {
+            layer.ratio = v[0];
+            layer.index = v[1];
+        } else if (ok && key == "vib") {
+            layer.vib = v[0];
+            layer.vibDepth = v[1];
+        } else if (ok && key == "rep") {
+            layer.repeat = static_cast<int>(std::clamp(v[0], 1.0f, 64.0f));
+            layer.every = std::max(v[1], 0.005f);
+            layer.drift = v[2];
+        } else if (ok && keys.count(key)) {
+            layer.*(keys.at(key)) = v[0];
+        } else {
+            ok = false;
         }
-        const std::string key = w[i].substr(0, eq);
-        if (key == "a")
-            layer.attack = v;
-        else if (key == "d")
-            layer.decay = v;
-        else if (key == "at")
-            layer.start = v;
-        else if (key == "len")
-            layer.length = v;
-        else if (key == "am")
-            layer.am = v;
-        else if (key == "lp")
-            layer.lp = v;
-        else {
-            error = "unknown option " + key;
+        if (!ok) {
+            error = "bad option " + w[i];
             return false;
         }
     }
     return true;
 }
 
-// "sfx name seconds [loop] | layer | layer ..."
-bool makeEffect(const std::vector<std::string>& segments, const std::string& name, double seconds,
-                std::vector<std::uint8_t>& out, std::string& error) {
-    std::vector<double> mix(static_cast<std::size_t>(seconds * kEffectRate), 0.0);
-    if (mix.empty()) {
+// Effects share one loudness: the loudest 50 ms of each reaches the same level unless its peak
+// would pass the ceiling, so a menu blip and an explosion sit together under the music.
+std::vector<std::int16_t> effectPcm(const std::vector<float>& mix, float level) {
+    float peak = 0;
+    for (float v : mix)
+        peak = std::max(peak, std::fabs(v));
+    const std::size_t window = kRate / 20;
+    double sum = 0, loudest = 0;
+    for (std::size_t i = 0; i < mix.size(); ++i) {
+        sum += static_cast<double>(mix[i]) * mix[i];
+        if (i >= window)
+            sum -= static_cast<double>(mix[i - window]) * mix[i - window];
+        loudest = std::max(loudest, sum);
+    }
+    const double rms = std::sqrt(std::max(0.0, loudest) / std::min(window, mix.size()));
+    const double gain = peak > 0 ? std::min(0.8 / peak, rms > 0 ? 0.22 / rms : 1e9) * level : 0.0;
+    std::vector<std::int16_t> pcm(mix.size());
+    for (std::size_t i = 0; i < mix.size(); ++i)
+        pcm[i] =
+            static_cast<std::int16_t>(std::lround(std::clamp(mix[i] * gain, -0.9, 0.9) * 32767.0));
+    return pcm;
+}
+
+// "sfx name seconds [vol=level] [loop] | layer | layer ..."
+bool makeEffect(const std::vector<std::string>& segments, const std::vector<std::string>& head,
+                double seconds, std::vector<std::uint8_t>& out, std::string& error) {
+    const std::string& name = head[1];
+    double level = 1;
+    bool loop = false;
+    for (std::size_t i = 3; i < head.size(); ++i) {
+        if (head[i] == "loop") {
+            loop = true;
+            continue;
+        }
+        if (head[i].rfind("vol=", 0) != 0 || !toNumber(head[i].substr(4), level) || level <= 0 ||
+            level > 1) {
+            error = "bad option " + head[i];
+            return false;
+        }
+    }
+    const std::size_t frames = static_cast<std::size_t>(seconds * kRate);
+    // A looping sound renders on past its end; that continuation is faded over its start, so
+    // the jump from the end back to the start carries on as if unbroken.
+    const std::size_t overlap = loop ? std::min<std::size_t>(frames / 2, kRate / 20) : 0;
+    std::vector<float> mix(frames + overlap, 0.0f);
+    if (frames == 0 || segments.size() < 2) {
         error = "empty sound";
         return false;
     }
     for (std::size_t i = 1; i < segments.size(); ++i) {
-        Layer layer;
+        synth::Layer layer;
         if (!parseLayer(segments[i], layer, error))
             return false;
-        renderLayer(mix, kEffectRate, layer,
-                    hashName(name) + static_cast<std::uint32_t>(i) * 7919u);
+        synth::renderLayer(mix, layer, hashName(name) + static_cast<std::uint32_t>(i) * 7919u);
     }
-    out = wavFile(toPcm(mix, 0.8), kEffectRate);
+    for (std::size_t i = 0; i < overlap; ++i) {
+        const float w = static_cast<float>(i) / static_cast<float>(overlap);
+        mix[i] = mix[i] * w + mix[frames + i] * (1.0f - w);
+    }
+    mix.resize(frames);
+    out = wavFile(effectPcm(mix, static_cast<float>(level)), 1);
     return true;
 }
 
-// "music name bpm=.. root=.. prog=0m,5m,7 lead=square bass=saw drums=1 pad=0"
-// One intro bar on the first chord, then one bar per chord of the progression; the loop region
-// covers the progression, so the intro is heard once.
-bool makeMusic(const std::string& head, const std::string& name, std::vector<std::uint8_t>& out,
-               std::string& error) {
-    double bpm = 120, root = 110, drums = 1, pad = 0, arp = 1;
-    std::string lead = "square", bass = "saw";
-    std::vector<std::pair<int, bool>> chords; // semitones from root, minor
-    const std::vector<std::string> w = words(head);
-    for (std::size_t i = 2; i < w.size(); ++i) {
-        const std::size_t eq = w[i].find('=');
-        if (eq == std::string::npos) {
-            error = "bad option " + w[i];
-            return false;
-        }
-        const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
-        double number = 0;
-        if (key == "lead" || key == "bass") {
-            if (!knownWave(value)) {
-                error = "unknown wave " + value;
-                return false;
-            }
-            (key == "lead" ? lead : bass) = value;
-        } else if (key == "prog") {
-            for (std::string chord : split(value, ',')) {
-                const bool minor = !chord.empty() && chord.back() == 'm';
-                if (minor)
-                    chord.pop_back();
-                if (!toNumber(chord, number)) {
-                    error = "bad chord " + chord;
-                    return false;
-                }
-                chords.push_back({static_cast<int>(number), minor});
-            }
-        } else if (!toNumber(value, number)) {
-            error = "bad number " + w[i];
-            return false;
-        } else if (key == "bpm") {
-            bpm = number;
-        } else if (key == "root") {
-            root = number;
-        } else if (key == "drums") {
-            drums = number;
-        } else if (key == "pad") {
-            pad = number;
-        } else if (key == "arp") {
-            arp = number;
-        } else {
-            error = "unknown option " + key;
-            return false;
-        }
-    }
-    if (chords.empty() || bpm < 40) {
-        error = "music needs a progression and a tempo";
-        return false;
-    }
-    const double beat = 60.0 / bpm, bar = 4 * beat;
-    const std::size_t introFrames = static_cast<std::size_t>(bar * kMusicRate);
-    const std::size_t barFrames = introFrames;
-    std::vector<double> mix(introFrames + barFrames * chords.size(), 0.0);
-    const std::uint32_t seed = hashName(name);
-    auto hz = [&](double semis) { return root * std::pow(2.0, semis / 12.0); };
-    auto note = [&](const std::string& wave, double freq, double gain, double at, double len,
-                    double decay, std::uint32_t salt, double toFreq = 0) {
-        Layer l;
-        l.wave = wave;
-        l.f0 = freq;
-        l.f1 = toFreq > 0 ? toFreq : freq;
-        l.gain = gain;
-        l.attack = 0.004;
-        l.decay = decay;
-        l.start = at;
-        l.length = len;
-        renderLayer(mix, kMusicRate, l, seed + salt);
-    };
-    auto drumBar = [&](double at, std::uint32_t salt, bool full) {
-        for (int b = 0; b < 4; ++b) {
-            const double t = at + b * beat;
-            if (full && (b % 2 == 0))
-                note("sine", 150, 0.7, t, 0.14, 0.05, salt, 45); // kick
-            if (full && (b % 2 == 1))
-                note("noise", 1, 0.25, t, 0.12, 0.04, salt + b);             // snare
-            note("noise", 1, 0.08, t + beat / 2, 0.03, 0.01, salt + 10 + b); // hat
-        }
-    };
-    // Intro: the first chord held, hats only.
-    {
-        const auto [semi, minor] = chords[0];
-        note(bass, hz(semi - 12), 0.3, 0, bar, 0, 1);
-        note("sine", hz(semi + (minor ? 3 : 4)), 0.12, 0, bar, 0, 2);
-        if (drums > 0)
-            drumBar(0, 100, false);
-    }
-    for (std::size_t c = 0; c < chords.size(); ++c) {
-        const auto [semi, minor] = chords[c];
-        const double at = bar + c * bar;
-        const std::uint32_t salt = 1000 + static_cast<std::uint32_t>(c) * 97;
-        const int tones[4] = {0, minor ? 3 : 4, 7, 12};
-        for (int e = 0; e < 8; ++e) // bass eighths, root and octave
-            note(bass, hz(semi - 12 + (e % 2 ? 12 : 0)), 0.28, at + e * beat / 2, beat / 2, 0.12,
-                 salt);
-        if (arp > 0)
-            for (int s = 0; s < 16; ++s) // sixteenth arpeggio
-                note(lead, hz(semi + 12 + tones[s % 4]), 0.14, at + s * beat / 4, beat / 4, 0.06,
-                     salt);
-        if (pad > 0)
-            for (int k = 0; k < 3; ++k)
-                note("sine", hz(semi + tones[k]), 0.1, at, bar, 0, salt);
-        if (drums > 0)
-            drumBar(at, salt + 50, true);
-    }
-    out = wavFile(toPcm(mix, 0.7), kMusicRate, static_cast<std::uint32_t>(introFrames),
-                  static_cast<std::uint32_t>(mix.size()));
-    return true;
-}
-
-bool generateAudio(const Context& ctx) {
+bool generateEffects(const Context& ctx) {
     const std::filesystem::path source = ctx.assets / "audio" / "sounds.txt";
     std::string text;
     if (!readSource(source, text))
@@ -394,15 +286,10 @@ bool generateAudio(const Context& ctx) {
             double seconds = 0;
             if (!toNumber(head[2], seconds) || seconds <= 0 || seconds > 10)
                 error = "bad length " + head[2];
-            else if (makeEffect(segments, head[1], seconds, bytes, error))
+            else if (makeEffect(segments, head, seconds, bytes, error))
                 relative = "audio/" + head[1] + ".wav";
-        } else if (head.size() >= 2 && head[0] == "music") {
-            if (segments.size() != 1)
-                error = "music takes no layers";
-            else if (makeMusic(segments[0], head[1], bytes, error))
-                relative = "music/" + head[1] + ".wav";
         } else {
-            error = "expected sfx or music";
+            error = "expected sfx";
         }
         if (relative.empty() || !seen.insert(relative).second) {
             fail(source.string() + ":" + std::to_string(lineNumber) + ": " +
@@ -413,6 +300,65 @@ bool generateAudio(const Context& ctx) {
         ok = writeOutput(ctx, relative, bytes) && ok;
     }
     return ok;
+}
+
+// Bump when the synthesiser or the notation changes how a track sounds: tracks rendered before
+// are then rendered again.
+constexpr const char* kSynthVersion = "synth-2";
+
+// Rendering is the slow part of the generator, so a track is rendered only when its text (or the
+// synthesiser) changed: a stamp in the build folder keeps the hash of the text its file was
+// rendered from.
+bool generateMusic(const Context& ctx) {
+    const std::filesystem::path source = ctx.assets / "audio" / "music.txt";
+    std::string text, error;
+    std::vector<SongSource> songs;
+    if (!readSource(source, text))
+        return false;
+    if (!splitSongs(text, songs, error)) {
+        fail(source.string() + ": " + error);
+        return false;
+    }
+    const std::filesystem::path stamps = ctx.out.parent_path() / "content-cache" / "music";
+    std::error_code ec;
+    std::filesystem::create_directories(stamps, ec);
+    std::set<std::string> seen;
+    bool ok = true;
+    for (const SongSource& song : songs) {
+        if (!seen.insert(song.name).second) {
+            fail(source.string() + ": duplicate track " + song.name);
+            ok = false;
+            continue;
+        }
+        char key[17];
+        std::snprintf(key, sizeof key, "%016llx",
+                      static_cast<unsigned long long>(hash64(kSynthVersion + song.text)));
+        const std::string relative = "music/" + song.name + ".wav";
+        const std::filesystem::path stamp = stamps / (song.name + ".hash");
+        std::string stamped;
+        if (std::filesystem::file_size(ctx.out / relative, ec) > 0 && !ec &&
+            std::filesystem::exists(stamp, ec) && readSource(stamp, stamped) && stamped == key)
+            continue;
+        RenderedSong rendered;
+        if (!renderSong(song, rendered, error)) {
+            fail(source.string() + ": track " + song.name + ": " + error);
+            ok = false;
+            continue;
+        }
+        if (!writeOutput(ctx, relative,
+                         wavFile(rendered.pcm, 2, rendered.loopBegin, rendered.loopEnd))) {
+            ok = false;
+            continue;
+        }
+        // A stamp that fails to land only costs the next run a render.
+        std::ofstream(stamp, std::ios::binary | std::ios::trunc) << key;
+    }
+    return ok;
+}
+
+bool generateAudio(const Context& ctx) {
+    const bool effects = generateEffects(ctx);
+    return generateMusic(ctx) && effects;
 }
 
 const StepRegistration registration("audio", OrderAudio, generateAudio);

@@ -1,0 +1,594 @@
+#include "bosses/factory_boss.h"
+
+#include "bosses/boss_kit.h"
+#include "bosses/refinery_bot.h"
+#include "engine/sound.h"
+#include "hero/player.h"
+#include "world/component.h"
+#include "world/entity_scene.h"
+#include "world/gameplay_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const FactoryBossFactory factoryBossFactory;
+EntityFactoryRegistration factoryBossRegistration("FactoryBoss", factoryBossFactory);
+
+constexpr double Pi = std::numbers::pi;
+constexpr float PiF = std::numbers::pi_v<float>;
+// Resting angle of the side beams (about 20 degrees off the vertical).
+constexpr float BeamAngle = 0.349f;
+// How far above its resting place the machine hangs before it descends.
+constexpr float HangHeight = 128.0f;
+
+void playOn(Sprite* sprite, const char* name) {
+    if (sprite)
+        sprite->play(name, 0.0);
+}
+
+} // namespace
+
+// Map footprint: an "Enemy" object named "FactoryBoss" in the "Entities" layer whose rectangle is
+// the arena. x and x + width are its side walls: the orb turns back 32 px inside them, and the
+// fight starts once the hero stands more than 48 px right of x and left of x + width. y is the
+// line the orb's centre floats on (it hangs from its rig above it); y + height is the floor line
+// its bounces and its wreck land on (orb centre 16 and 24 px above it) and the line the beams'
+// smoke marks. The orb reaches 112 px above y in its death, and a bounce off the floor rises at
+// most about 266 px, so height should stay well under that (160 to 224 px suit it).
+std::unique_ptr<Entity> FactoryBossFactory::create(const Tilemap::MapObject& object) const {
+    return std::make_unique<FactoryBoss>(object);
+}
+
+FactoryBoss::FactoryBoss(const Tilemap::MapObject& object)
+    : Actor(object), arenaLeft(static_cast<float>(object.x)),
+      arenaRight(static_cast<float>(object.x + object.width)),
+      arenaTop(static_cast<float>(object.y)),
+      arenaBottom(static_cast<float>(object.y + object.height)) {
+    hittable = false;
+    deactivateOffscreen = false;
+    respawnsAtSpawn = false;
+    spawnX = x = mid();
+    spawnY = y = arenaTop;
+    buildFightStates();
+    buildDeathStates();
+}
+
+FactoryBoss::~FactoryBoss() {
+    laserLoop.reset();
+    explosionLoop.reset();
+}
+
+std::uint32_t FactoryBoss::seedFromClock(double seconds) {
+    // Whole seconds, wrapped to 32 bits like the product; a broken clock reading counts as 0.
+    const double whole = std::isfinite(seconds) && seconds > 0.0 ? std::floor(seconds) : 0.0;
+    const auto count = static_cast<std::uint32_t>(std::fmod(whole, 4294967296.0));
+    const std::uint32_t seed = count * SeedFactor;
+    return seed != 0 ? seed : SeedFactor;
+}
+
+double FactoryBoss::nextUnit() {
+    return bosskit::nextUnit(randomSeed);
+}
+
+void FactoryBoss::bob() {
+    y = arenaTop + static_cast<float>(2.0 * std::cos(bobPhase));
+}
+
+bool FactoryBoss::wallBounce(float factor, bool atEquality) {
+    const float left = arenaLeft + 32.0f;
+    const float right = arenaRight - 32.0f;
+    if (velocityX < 0.0f && (x < left || (atEquality && x == left))) {
+        x = left;
+        velocityX *= factor;
+        return true;
+    }
+    if (velocityX > 0.0f && (x > right || (atEquality && x == right))) {
+        x = right;
+        velocityX *= factor;
+        return true;
+    }
+    return false;
+}
+
+void FactoryBoss::flashMachine(double seconds) {
+    for (Sprite* sprite : {baseSprite, centreDoor, leftDoor, rightDoor})
+        if (sprite)
+            sprite->flashTimer = seconds;
+}
+
+void FactoryBoss::shakeCamera(double seconds, double speed, double amplitude) {
+    if (GameplayScene* play = bosskit::playScene(*this))
+        play->camera.startShake(seconds, speed, amplitude);
+}
+
+void FactoryBoss::shuffleLaunchAngles() {
+    const std::uint32_t r1 = bosskit::nextRandom(randomSeed);
+    const std::uint32_t r2 = bosskit::nextRandom(randomSeed);
+    const std::uint32_t r3 = bosskit::nextRandom(randomSeed);
+    std::swap(launchAngles[3], launchAngles[r1 % 4]);
+    std::swap(launchAngles[2], launchAngles[r2 % 3]);
+    std::swap(launchAngles[1], launchAngles[r3 % 2]);
+}
+
+void FactoryBoss::centreShot() {
+    bosskit::playSound("gun-big1");
+    const float a = launchAngles[shotCount];
+    if (scene)
+        scene->spawn<TechBall>(x, y + 16.0f, 9.0, 110.0f * std::cos(a), 200.0f * std::sin(a),
+                               400.0f);
+    shotCount += 1;
+}
+
+void FactoryBoss::deathVolley() {
+    for (int i = 0; i < 10; ++i) {
+        const double u1 = nextUnit();
+        const double u2 = nextUnit();
+        const double u3 = nextUnit();
+        if (scene)
+            scene->spawn<TechBall>(x, y + 16.0f, 5.0 + 2.0 * u1,
+                                   static_cast<float>(200.0 * u2 - 100.0),
+                                   static_cast<float>(-180.0 - 120.0 * u3), 400.0f);
+    }
+}
+
+// --- The fight -----------------------------------------------------------------------------------
+
+void FactoryBoss::buildFightStates() {
+    wait.onEnter = [this] {
+        if (baseSprite)
+            baseSprite->y = -HangHeight;
+    };
+    wait.update = [this](double) -> State* {
+        float hx = 0.0f, hy = 0.0f;
+        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 48.0f && hx < arenaRight &&
+            hy > arenaTop && hy <= arenaBottom)
+            return &descend;
+        return &wait;
+    };
+
+    descend.onEnter = [this] {
+        GameplayScene* play = bosskit::playScene(*this);
+        if (play)
+            play->setArenaLock(true, false);
+        bosskit::forceHero(*this, Player::Locked);
+        if (play)
+            play->playMusic("boss", -1);
+        randomSeed = seedFromClock(play ? play->speedrunTime : 0.0);
+    };
+    descend.update = [this](double) -> State* {
+        if (stateTime > 3.0) {
+            if (baseSprite)
+                baseSprite->y = 0.0f;
+            return &ready;
+        }
+        // Lowers with a small overshoot below the resting place before it settles.
+        const double s = std::clamp(stateTime / 3.0, 0.0, 1.0);
+        const double q = 1.0 - s;
+        if (baseSprite)
+            baseSprite->y = static_cast<float>(-HangHeight * q * q * (2.70158 * q - 1.70158));
+        return &descend;
+    };
+
+    ready.update = [this](double) -> State* {
+        if (stateTime <= 0.1)
+            return &ready;
+        if (Player* player = bosskit::hero(*this))
+            player->enterIdle();
+        hittable = true;
+        return &recentre;
+    };
+
+    recentre.onEnter = [this] {
+        velocityX = mid() > x ? 20.0f : -20.0f;
+        velocityY = 0.0f;
+        gravity = 0.0f;
+    };
+    recentre.update = [this](double) -> State* {
+        bob();
+        if ((velocityX < 0.0f && x <= mid()) || (velocityX > 0.0f && x >= mid())) {
+            x = mid();
+            return &openSides;
+        }
+        wallBounce(-1.0f, true);
+        return &recentre;
+    };
+
+    openSides.onEnter = [this] {
+        playOn(leftDoor, "FactoryBoss/Left/Open");
+        playOn(rightDoor, "FactoryBoss/Right/Open");
+        bosskit::playSound("orb-door-close");
+    };
+    openSides.update = [this](double) -> State* {
+        bob();
+        wallBounce(-1.0f, true);
+        return stateTime > 1.5 ? &chargeCue : &openSides;
+    };
+
+    chargeCue.onEnter = [] { bosskit::playSound("laser-charge"); };
+    chargeCue.update = [this](double) -> State* {
+        bob();
+        wallBounce(-1.0f, true);
+        for (Sprite* beam : {leftLaser, rightLaser})
+            if (beam)
+                laserSmoke.emit(beam->getWorldX(), beam->getWorldY(), 0.0f);
+        return stateTime > 0.2 ? &laserCharge : &chargeCue;
+    };
+
+    laserCharge.onEnter = [this] {
+        playOn(leftLaser, "FactoryBoss/LaserCharge");
+        playOn(rightLaser, "FactoryBoss/LaserCharge");
+        if (leftLaser)
+            leftLaser->rotation = BeamAngle;
+        if (rightLaser)
+            rightLaser->rotation = -BeamAngle;
+    };
+    laserCharge.update = [this](double) -> State* {
+        bob();
+        velocityX = std::clamp(velocityX, -100.0f, 100.0f);
+        laserSmoke.emit(x - 32.0f, y, 0.0f);
+        laserSmoke.emit(x + 32.0f, y, 0.0f);
+        wallBounce(-1.0f, true);
+        return stateTime > 1.5 ? &laser : &laserCharge;
+    };
+
+    laser.onEnter = [this] {
+        laserPhase = 2.0 * Pi * nextUnit();
+        playOn(leftLaser, "FactoryBoss/Laser");
+        playOn(rightLaser, "FactoryBoss/Laser");
+        if (laserLoop)
+            laserLoop->play(true);
+    };
+    laser.update = [this](double dt) -> State* {
+        const double t = stateTime;
+        bob();
+        // A bounce reverses the drift and turns the sweep's phase by half a cycle.
+        if (wallBounce(-0.5f, true))
+            laserPhase += Pi;
+        velocityX = std::clamp(
+            static_cast<float>(velocityX +
+                               50.0 * (std::cos(1.253 * t + laserPhase) + std::cos(0.71 * t)) * dt),
+            -70.0f, 70.0f);
+        const double r = std::sin(1.2 * t) * Pi / 8.0 + BeamAngle;
+        if (leftLaser)
+            leftLaser->rotation = static_cast<float>(r);
+        if (rightLaser)
+            rightLaser->rotation = static_cast<float>(-r);
+        const auto d = static_cast<float>(std::tan(r) * (arenaTop - arenaBottom));
+        if (leftLaser)
+            laserSmoke.emit(leftLaser->getWorldX() + d, arenaBottom, 0.0f);
+        if (rightLaser)
+            laserSmoke.emit(rightLaser->getWorldX() - d, arenaBottom, 0.0f);
+        return t > 5.0 ? &shake : &laser;
+    };
+    laser.onExit = [this] {
+        bosskit::stopInstance(laserLoop.get());
+        for (Sprite* beam : {leftLaser, rightLaser})
+            if (beam) {
+                beam->rotation = 0.0f;
+                bosskit::clearSprite(beam);
+            }
+        bosskit::playSound("orb-door-close");
+        playOn(leftDoor, "FactoryBoss/Left/Close");
+        playOn(rightDoor, "FactoryBoss/Right/Close");
+    };
+
+    shake.update = [this](double) -> State* {
+        const double t = stateTime;
+        wallBounce(-0.9f, false);
+        if (baseSprite)
+            baseSprite->x = static_cast<float>(0.5 * std::cos(7.0 * t) + std::cos(27.0 * t));
+        if (t <= 0.5)
+            return &shake;
+        if (baseSprite)
+            baseSprite->x = 0.0f;
+        if (std::fabs(velocityX) < 40.0f)
+            velocityX = velocityX < 0.0f ? -40.0f : 40.0f;
+        velocityY = -150.0f;
+        gravity = 300.0f;
+        shotCount = 0;
+        return &bounce;
+    };
+
+    bounce.update = [this](double) -> State* {
+        wallBounce(-0.7f, false);
+        if (velocityY < 0.0f && y <= arenaTop && shotCount >= 3) {
+            gravity = 0.0f;
+            velocityX = velocityX > 0.0f ? 50.0f : -50.0f;
+            velocityY = 0.0f;
+            return &centreFire;
+        }
+        if (y >= arenaBottom - 16.0f) {
+            y = arenaBottom - 16.0f;
+            velocityY = -velocityY;
+            bosskit::playSound("crane-brake");
+            shakeCamera(0.2, 1.0, 1.0);
+            shotCount += 1;
+            sparks.emit(x, arenaBottom, 0.0f);
+        }
+        return &bounce;
+    };
+
+    centreFire.onEnter = [this] {
+        playOn(centreDoor, "FactoryBoss/Center/Open");
+        shotCount = 0;
+        shuffleLaunchAngles();
+    };
+    centreFire.update = [this](double dt) -> State* {
+        float hx = x, hy = y;
+        bosskit::heroPosition(*this, hx, hy);
+        const auto step = static_cast<float>(180.0 * dt);
+        velocityX = std::clamp(hx >= x ? velocityX + step : velocityX - step, -140.0f, 140.0f);
+        wallBounce(-0.6f, false);
+        bob();
+        if (shotCount < 4) {
+            if (stateTime > 0.3) {
+                centreShot();
+                stateTime = 0.0;
+            }
+            return &centreFire;
+        }
+        if (stateTime <= 0.25)
+            return &centreFire;
+        playOn(centreDoor, "FactoryBoss/Center/Close");
+        return &openSides;
+    };
+}
+
+// --- Defeat --------------------------------------------------------------------------------------
+
+void FactoryBoss::buildDeathStates() {
+    deathRise.onEnter = [this] {
+        velocityX = 0.0f;
+        velocityY = 0.0f;
+        gravity = -400.0f;
+        bosskit::clearSprite(leftLaser);
+        bosskit::clearSprite(rightLaser);
+        // A hit during the shake would otherwise leave the wreck off its rig by up to 1.5 px.
+        if (baseSprite)
+            baseSprite->x = 0.0f;
+    };
+    deathRise.update = [this](double) -> State* {
+        if (y >= arenaTop - 112.0f)
+            return &deathRise;
+        y = arenaTop - 112.0f;
+        gravity = 0.0f;
+        velocityY = 0.0f;
+        return &deathFall;
+    };
+
+    deathFall.onEnter = [this] {
+        velocityX = 0.0f;
+        velocityY = 100.0f;
+        gravity = 400.0f;
+        x = mid();
+        y = arenaTop - 112.0f;
+        playOn(baseSprite, "FactoryBoss/Base");
+        playOn(leftDoor, "FactoryBoss/Left/Closed");
+        playOn(rightDoor, "FactoryBoss/Right/Closed");
+        bosskit::clearSprite(centreDoor);
+    };
+    deathFall.update = [this](double) -> State* {
+        if (y < arenaTop + 16.0f)
+            return &deathFall;
+        velocityX = 0.0f;
+        velocityY *= -0.5f;
+        gravity = 400.0f;
+        y = arenaTop + 16.0f;
+        bosskit::playSound("crane-brake");
+        deathVolley();
+        return &wreck;
+    };
+
+    wreck.onEnter = [this] {
+        bobPhase = 0.0;
+        playOn(baseSprite, "FactoryBoss/BaseDestroyed");
+        for (Sprite* door : {centreDoor, leftDoor, rightDoor})
+            bosskit::clearSprite(door);
+        ParticleEmitter blasts =
+            bosskit::emitter(*this, "Particles/Explosions/Medium", ParticleEmitter::Circle);
+        blasts.radiusMin = 5.0f;
+        blasts.radiusMax = 24.0f;
+        blasts.count = 8;
+        blasts.delayStep = 0.1f;
+        blasts.options = ParticleEmitter::AnimateOption;
+        blasts.emit(x, y, 0.0f);
+    };
+    wreck.update = [this](double dt) -> State* {
+        if (y >= arenaBottom - 24.0f) {
+            velocityX = 0.0f;
+            velocityY *= -0.3f;
+            y = arenaBottom - 24.0f;
+            if (std::fabs(velocityY) > 4.0f) {
+                bosskit::playSound("crane-brake");
+                shakeCamera(0.3, 2.0, 1.0);
+            }
+        }
+        sparkTimer -= dt;
+        if (sparkTimer <= 0.0) {
+            const double u1 = nextUnit();
+            const double u2 = nextUnit();
+            const double u3 = nextUnit();
+            sparkTimer = 0.15 + 0.75 * u1;
+            sparks.emit(static_cast<float>(x - 24.0 + 48.0 * u3),
+                        static_cast<float>(y - 24.0 + 48.0 * u2), 0.0f);
+        }
+        trailSmoke.emit(x, y, 0.0f);
+        return stateTime > 6.0 ? &dying : &wreck;
+    };
+
+    dying.onEnter = [this] {
+        flashMachine(2.0);
+        if (scene)
+            scene->removeAll<TechBall>();
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->stopMusic();
+        if (explosionLoop)
+            explosionLoop->play(true);
+        ParticleEmitter flash =
+            bosskit::emitter(*this, "Particles/Explosions/Flash", ParticleEmitter::Circle);
+        flash.radiusMin = 5.0f;
+        flash.radiusMax = 24.0f;
+        flash.count = 40;
+        flash.delayStep = 2.0f;
+        flash.options = ParticleEmitter::AnimateOption;
+        flash.emit(x, y - 18.0f, 0.0f);
+        ParticleEmitter blasts =
+            bosskit::emitter(*this, "Particles/Explosions/Medium", ParticleEmitter::Circle);
+        blasts.radiusMin = 5.0f;
+        blasts.radiusMax = 24.0f;
+        blasts.count = 8;
+        blasts.delay = 1.5f;
+        blasts.delayStep = 0.5f;
+        blasts.options = ParticleEmitter::AnimateOption;
+        blasts.emit(x, y - 18.0f, 0.0f);
+    };
+    dying.update = [this](double) -> State* {
+        if (y >= arenaBottom - 16.0f) {
+            velocityX = 0.0f;
+            velocityY *= -0.3f;
+            y = arenaBottom - 16.0f;
+        }
+        trailSmoke.emit(x, y, 0.0f);
+        return stateTime > 1.4 ? &dead : &dying;
+    };
+
+    dead.onEnter = [this] {
+        for (Sprite* sprite : {baseSprite, centreDoor, leftDoor, rightDoor})
+            bosskit::clearSprite(sprite);
+        bosskit::stopInstance(explosionLoop.get());
+        bosskit::playSound("explosion-end");
+        if (bosskit::heroIsDown(*this))
+            return;
+        if (Player* player = bosskit::hero(*this))
+            player->kneelFacing(x);
+        bosskit::stopStageClock(*this, StageIndex);
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->harmTilesActive = false;
+    };
+    dead.update = [this](double) -> State* { return stateTime > 0.25 ? &finished : &dead; };
+
+    finished.onEnter = [this] {
+        if (!bosskit::heroIsDown(*this))
+            bosskit::playSound("stinger");
+    };
+    finished.update = [this](double) -> State* {
+        if (stateTime <= 5.5 || !active)
+            return &finished;
+        if (GameplayScene* play = bosskit::playScene(*this))
+            play->setArenaLock(false, false);
+        // A hero who went down meanwhile is left to his own respawn.
+        if (!bosskit::heroIsDown(*this))
+            bosskit::forceHero(*this, Player::KneelStand);
+        bosskit::deactivate(*this);
+        return &finished;
+    };
+}
+
+// --- Entity hooks --------------------------------------------------------------------------------
+
+void FactoryBoss::init() {
+    launchAngles[0] = -PiF / 4.0f;
+    launchAngles[1] = -3.0f * PiF / 8.0f;
+    launchAngles[2] = 5.0f * PiF / 4.0f;
+    launchAngles[3] = 11.0f * PiF / 8.0f;
+    if (scene) {
+        const auto sheet = bosskit::atlas();
+        baseSprite =
+            scene->addSprite(this, sheet, static_cast<Actor*>(this), "FactoryBoss/Base", 39);
+        auto part = [&](const char* animation, int depth, float localX) {
+            Sprite* sprite =
+                scene->addSprite(this, sheet, static_cast<Transform*>(baseSprite), animation);
+            sprite->depth = depth;
+            sprite->x = localX;
+            return sprite;
+        };
+        centreDoor = part("FactoryBoss/Center/Closed", 38, 0.0f);
+        leftDoor = part("FactoryBoss/Left/Closed", 38, 0.0f);
+        rightDoor = part("FactoryBoss/Right/Closed", 38, 0.0f);
+        leftLaser = part("", 37, -31.0f);
+        rightLaser = part("", 37, 31.0f);
+    }
+    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    laserLoop = bosskit::makeInstance("audio/laser-loop.wav");
+    facing = Facing::Left;
+
+    auto upward = [this](const char* animation) {
+        ParticleEmitter e = bosskit::emitter(*this, animation, ParticleEmitter::Circle);
+        e.directionMode = 1;
+        e.direction = -PiF / 2.0f;
+        return e;
+    };
+    sparks = upward("Particles/Spark");
+    sparks.lifetime = 0.85f;
+    sparks.radiusMin = 0.0f;
+    sparks.radiusMax = 1.0f;
+    sparks.directionSpread = PiF / 6.0f;
+    sparks.speed = 120.0f;
+    sparks.speedSpread = 70.0f;
+    sparks.delayStep = 0.1f;
+    sparks.count = 5;
+    sparks.particleDepth = 35;
+    sparks.options = ParticleEmitter::FaceVelocityOption | ParticleEmitter::CollideOption |
+                     ParticleEmitter::GravityOption;
+
+    laserSmoke = upward("Particles/Smoke");
+    laserSmoke.chance = 0.25f;
+    laserSmoke.directionSpread = PiF / 3.0f;
+    laserSmoke.speed = 40.0f;
+    laserSmoke.speedSpread = 10.0f;
+    laserSmoke.delayStep = 0.1f;
+    laserSmoke.count = 2;
+    laserSmoke.particleDepth = 36;
+    laserSmoke.options = ParticleEmitter::RandomRotation | ParticleEmitter::AnimateOption;
+
+    trailSmoke = upward("Particles/Smoke");
+    trailSmoke.chance = 0.15f;
+    trailSmoke.radiusMin = 24.0f;
+    trailSmoke.radiusMax = 30.0f;
+    trailSmoke.directionSpread = PiF / 3.0f;
+    trailSmoke.speed = 40.0f;
+    trailSmoke.speedSpread = 10.0f;
+    trailSmoke.count = 2;
+    trailSmoke.particleDepth = 50;
+    trailSmoke.options = ParticleEmitter::RandomRotation | ParticleEmitter::AnimateOption;
+
+    changeState(&wait);
+}
+
+void FactoryBoss::onRemove() {
+    bosskit::stopInstance(laserLoop.get());
+    bosskit::stopInstance(explosionLoop.get());
+}
+
+void FactoryBoss::update(double dt) {
+    Actor::update(dt);
+    const auto f = static_cast<float>(dt);
+    bobPhase += 2.0 * dt;
+    x += velocityX * f;
+    y += (velocityY + gravity * f / 2.0f) * f;
+    velocityY = std::clamp(velocityY + gravity * f, -400.0f, 400.0f);
+}
+
+HurtResult FactoryBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
+    if (hitPoints < 1)
+        return HurtResult::Blocked;
+    // The hero's blows skip an unhittable boss; other callers get the same answer.
+    if (!hittable || hurtTimer > 0.0)
+        return HurtResult::Ignored;
+    hitPoints -= 1;
+    flashMachine(0.3);
+    if (hitPoints > 0) {
+        bosskit::playSound("enemy-hurt01");
+        hurtDuration = 0.3;
+        hurtTimer = 0.3;
+        // Every damaging hit advances the dice, so the fight depends on when it is struck.
+        bosskit::nextRandom(randomSeed);
+        return HurtResult::Hurt;
+    }
+    bosskit::playSound("boss-death");
+    setState(&deathRise);
+    return HurtResult::Killed;
+}

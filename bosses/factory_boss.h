@@ -1,0 +1,115 @@
+// The factory's machine boss: an armoured orb hanging from a crane rig, with a centre hatch and
+// two side doors. When the hero walks in it lowers itself into the arena, then floats along the
+// arena's top line and repeats one cycle: the side doors open and two laser beams sweep the floor,
+// it shakes, drops and bounces off the floor three times, and back at the top line it fires four
+// bouncing tech balls from its hatch in a shuffled fan. Sixteen hits wreck it: it shoots up, falls
+// back spilling ten balls, crashes to the floor and explodes, which ends the fifth stage's clock.
+// The map object's rectangle is the arena: its top edge is the line the orb floats on, its bottom
+// edge the floor line.
+#pragma once
+
+#include "world/entity.h"
+#include "world/entity_factory.h"
+#include "world/particles.h"
+#include "world/tilemap.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class SoundInstance;
+class Sprite;
+
+class FactoryBoss : public Actor {
+public:
+    static constexpr std::int32_t MaxHitPoints = 16;
+    // The fight's dice are seeded from the whole seconds of the speed-run clock times this.
+    static constexpr std::uint32_t SeedFactor = 57005u;
+    // The stage this boss ends; its time goes to this slot of the run's stage times.
+    static constexpr std::size_t StageIndex = 4;
+
+    explicit FactoryBoss(const Tilemap::MapObject& object);
+    ~FactoryBoss() override;
+
+    void init() override;
+    // Stops the looping sounds when the stage takes the boss out of play.
+    void onRemove() override;
+    // The state machine, then the float: bob phase, velocity and gravity.
+    void update(double dt) override;
+    HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
+                    float y) override;
+
+    // The seed for a clock reading in seconds: its whole seconds times SeedFactor (wrapping), or
+    // SeedFactor itself when that product is 0, since xorshift turns a zero seed only into zeros.
+    static std::uint32_t seedFromClock(double seconds);
+
+    float mid() const { return (arenaLeft + arenaRight) / 2.0f; }
+
+    std::int32_t hitPoints = MaxHitPoints;
+    float arenaLeft = 0.0f;
+    float arenaRight = 0.0f;
+    float arenaTop = 0.0f;
+    float arenaBottom = 0.0f;
+
+    State wait;
+    State descend;
+    State ready;
+    State recentre;
+    State openSides;
+    State chargeCue;
+    State laserCharge;
+    State laser;
+    State shake;
+    State bounce;
+    State centreFire;
+    State deathRise;
+    State deathFall;
+    State wreck;
+    State dying;
+    State dead;
+    State finished;
+
+    std::unique_ptr<SoundInstance> explosionLoop;
+    std::unique_ptr<SoundInstance> laserLoop;
+    Sprite* baseSprite = nullptr;
+    Sprite* centreDoor = nullptr;
+    Sprite* leftDoor = nullptr;
+    Sprite* rightDoor = nullptr;
+    Sprite* leftLaser = nullptr;
+    Sprite* rightLaser = nullptr;
+    ParticleEmitter sparks;
+    ParticleEmitter laserSmoke;
+    ParticleEmitter trailSmoke;
+    // Directions of the four centre shots (radians, y down), reordered by every shuffle.
+    float launchAngles[4] = {};
+    double laserPhase = 0.0;
+    // Shots fired, or floor bounces counted, in the current phase.
+    std::int32_t shotCount = 0;
+    double sparkTimer = 0.0;
+    double bobPhase = 0.0;
+    float velocityX = 0.0f;
+    float velocityY = 0.0f; // positive is down
+    float gravity = 0.0f;
+
+private:
+    void buildFightStates();
+    void buildDeathStates();
+    // Holds the orb on the top line with a 2-px bob.
+    void bob();
+    // Turns the horizontal drift back at the arena's inner walls (32 px in); `atEquality` also
+    // bounces when exactly on the wall line. True when it bounced.
+    bool wallBounce(float factor, bool atEquality);
+    void shuffleLaunchAngles();
+    void centreShot();
+    void deathVolley();
+    double nextUnit();
+    // The flash of the four machine sprites.
+    void flashMachine(double seconds);
+    void shakeCamera(double seconds, double speed, double amplitude);
+};
+
+class FactoryBossFactory : public EntityFactory {
+public:
+    // The object's rectangle is the arena; see the definition for what a stage must give it.
+    std::unique_ptr<Entity> create(const Tilemap::MapObject& object) const override;
+};

@@ -1,0 +1,533 @@
+#include "bosses/factory_boss.h"
+
+#include "bosses/boss_kit.h"
+#include "bosses/refinery_bot.h"
+#include "engine/sound.h"
+#include "game/qorva.h"
+#include "game/run_state.h"
+#include "tests/bosses/boss_arena_fixture.h"
+#include "world/component.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <set>
+
+namespace {
+
+using arena::kFloor;
+
+constexpr double Pi = std::numbers::pi;
+
+// Arena from x 64 to 576 (centre 320), top line 32, floor line 208.
+constexpr float kLeft = 64.0f;
+constexpr float kRight = 576.0f;
+constexpr float kTop = 32.0f;
+
+class FactoryBossTest : public arena::BossArenaTest {
+protected:
+    FactoryBoss* makeBoss() { return spawnFromMap<FactoryBoss>("FactoryBoss", 64, 32, 512, 176); }
+
+    // The boss with the hero standing inside the arena, run until the fight proper begins.
+    FactoryBoss* fighting(float hx = 300.0f) {
+        makeHero(hx, kFloor);
+        FactoryBoss* boss = makeBoss();
+        EXPECT_TRUE(runUntil([&] { return boss->hittable; }, 4.0));
+        return boss;
+    }
+
+    bool runUntilIn(FactoryBoss& boss, const State& state, double seconds) {
+        return runUntil([&] { return boss.currentState == &state; }, seconds);
+    }
+
+    static HurtResult hit(FactoryBoss& boss) {
+        return boss.hurt(boss.baseSprite, box(), 2, boss.x, boss.y);
+    }
+    // A hit that counts: the hurt timer is cleared first.
+    static HurtResult freshHit(FactoryBoss& boss) {
+        boss.hurtTimer = 0.0;
+        return hit(boss);
+    }
+    // Takes the boss down to one hit point with counted hits.
+    static void wearDown(FactoryBoss& boss) {
+        while (boss.hitPoints > 1)
+            ASSERT_EQ(freshHit(boss), HurtResult::Hurt);
+    }
+
+    static std::string animationOf(const Sprite* sprite) {
+        return sprite && sprite->animation ? sprite->name : std::string();
+    }
+    bool heroIn(int id) { return play->player->inState(id); }
+};
+
+TEST_F(FactoryBossTest, FactoryBuildsTheHiddenMachineWaitingAtTheTopCentre) {
+    FactoryBoss* boss = makeBoss();
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ(boss->currentState, &boss->wait);
+    EXPECT_FLOAT_EQ(boss->x, 320.0f);
+    EXPECT_FLOAT_EQ(boss->y, kTop);
+    EXPECT_FLOAT_EQ(boss->arenaLeft, kLeft);
+    EXPECT_FLOAT_EQ(boss->arenaRight, kRight);
+    EXPECT_FLOAT_EQ(boss->arenaBottom, kFloor);
+    EXPECT_FALSE(boss->hittable);
+    EXPECT_FALSE(boss->deactivateOffscreen);
+    EXPECT_FALSE(boss->respawnsAtSpawn);
+    EXPECT_EQ(boss->hitPoints, 16);
+    EXPECT_EQ(boss->facing, Facing::Left);
+    EXPECT_FLOAT_EQ(boss->baseSprite->y, -128.0f); // out of sight above the arena
+
+    const struct {
+        Sprite* sprite;
+        const char* animation;
+        int depth;
+        float localX;
+    } parts[] = {
+        {boss->centreDoor, "FactoryBoss/Center/Closed", 38, 0.0f},
+        {boss->leftDoor, "FactoryBoss/Left/Closed", 38, 0.0f},
+        {boss->rightDoor, "FactoryBoss/Right/Closed", 38, 0.0f},
+        {boss->leftLaser, "", 37, -31.0f},
+        {boss->rightLaser, "", 37, 31.0f},
+    };
+    EXPECT_EQ(animationOf(boss->baseSprite), "FactoryBoss/Base");
+    EXPECT_EQ(boss->baseSprite->depth, 39);
+    EXPECT_EQ(boss->baseSprite->parent, static_cast<Transform*>(boss));
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.animation);
+        ASSERT_NE(part.sprite, nullptr);
+        EXPECT_EQ(animationOf(part.sprite), part.animation);
+        EXPECT_EQ(part.sprite->depth, part.depth);
+        EXPECT_FLOAT_EQ(part.sprite->x, part.localX);
+        EXPECT_EQ(part.sprite->parent, static_cast<Transform*>(boss->baseSprite));
+        EXPECT_EQ(part.sprite->owner, boss);
+    }
+    const float expected[4] = {static_cast<float>(-Pi / 4), static_cast<float>(-3 * Pi / 8),
+                               static_cast<float>(5 * Pi / 4), static_cast<float>(11 * Pi / 8)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(boss->launchAngles[i], expected[i]) << i;
+}
+
+TEST_F(FactoryBossTest, EveryAnimationTheFightPlaysIsInTheAtlasWithItsBoxes) {
+    std::vector<std::string> paths = {"FactoryBoss/Base",          "FactoryBoss/BaseDestroyed",
+                                      "FactoryBoss/LaserCharge",   "FactoryBoss/Laser",
+                                      "FactoryBot/Ball",           "Particles/Spark",
+                                      "Particles/Smoke",           "Particles/Explosions/Medium",
+                                      "Particles/Explosions/Flash"};
+    for (const char* part : {"Center", "Left", "Right"})
+        for (const char* name : {"Closed", "Open", "Close"})
+            paths.push_back(std::string("FactoryBoss/") + part + "/" + name);
+    for (const std::string& path : paths)
+        EXPECT_NE(atlas->getAnimation(path), nullptr) << path;
+
+    // Opening and closing hand over to a held pose: a door never vanishes mid-fight.
+    for (const char* part : {"Center", "Left", "Right"})
+        for (const char* name : {"Open", "Close"}) {
+            const std::string path = std::string("FactoryBoss/") + part + "/" + name;
+            const qel::Atlas::Animation* animation = atlas->getAnimation(path);
+            ASSERT_NE(animation, nullptr) << path;
+            EXPECT_FALSE(animation->next.empty()) << path;
+        }
+
+    auto names = [&](const char* path) {
+        std::set<std::string> found;
+        const qel::Atlas::Animation* animation = atlas->getAnimation(path);
+        if (animation)
+            for (const qel::Atlas::Frame& frame : animation->frames)
+                for (const qel::Atlas::Hitbox& hitbox : frame.hitboxes)
+                    found.insert(std::string(hitbox.name));
+        return found;
+    };
+    EXPECT_EQ(names("FactoryBoss/Base"), (std::set<std::string>{"EnemyHit", "EnemyHurt"}));
+    EXPECT_EQ(names("FactoryBoss/BaseDestroyed"), (std::set<std::string>{"EnemyHit"}));
+    EXPECT_EQ(names("FactoryBoss/Laser"), (std::set<std::string>{"EnemyHurt"}));
+    EXPECT_TRUE(names("FactoryBoss/LaserCharge").empty()); // the warning does not hurt
+}
+
+TEST_F(FactoryBossTest, FightStartsOnlyWithTheHeroInsideTheArena) {
+    const struct {
+        float hx, hy;
+        bool starts;
+    } cases[] = {
+        {112.0f, kFloor, false}, {113.0f, kFloor, true},         {575.0f, kFloor, true},
+        {576.0f, kFloor, false}, {300.0f, kTop, false},          {300.0f, kTop + 1.0f, true},
+        {300.0f, kFloor, true},  {300.0f, kFloor + 1.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hx << ", " << c.hy);
+        clearActors();
+        makeHero(c.hx, c.hy);
+        FactoryBoss* boss = makeBoss();
+        step();
+        EXPECT_EQ(boss->currentState == &boss->descend, c.starts);
+        EXPECT_EQ(play->arenaLocked, c.starts);
+        EXPECT_EQ(heroIn(Player::Locked), c.starts);
+    }
+}
+
+TEST_F(FactoryBossTest, DescentLowersTheMachineWithAnOvershootThenReleasesTheHero) {
+    makeHero(300.0f, kFloor);
+    FactoryBoss* boss = makeBoss();
+    step();
+    ASSERT_EQ(boss->currentState, &boss->descend);
+    float lowest = -1000.0f;
+    while (boss->currentState == &boss->descend) {
+        EXPECT_FALSE(boss->hittable);
+        EXPECT_EQ(hit(*boss), HurtResult::Ignored); // cannot be struck before it is ready
+        lowest = std::max(lowest, boss->baseSprite->y);
+        step();
+    }
+    EXPECT_EQ(boss->hitPoints, 16);
+    EXPECT_GT(lowest, 0.0f); // dips below its resting place before settling
+    EXPECT_LT(lowest, 16.0f);
+    EXPECT_EQ(boss->currentState, &boss->ready);
+    EXPECT_FLOAT_EQ(boss->baseSprite->y, 0.0f);
+    EXPECT_TRUE(heroIn(Player::Locked));
+    ASSERT_TRUE(runUntil([&] { return boss->hittable; }, 0.2));
+    EXPECT_TRUE(heroIn(Player::Idle));
+    // Already at the centre: straight on to the side doors.
+    step();
+    EXPECT_EQ(boss->currentState, &boss->openSides);
+    EXPECT_FLOAT_EQ(boss->x, 320.0f - 20.0f * static_cast<float>(arena::kStep));
+    EXPECT_EQ(animationOf(boss->leftDoor), "FactoryBoss/Left/Open");
+    EXPECT_EQ(animationOf(boss->rightDoor), "FactoryBoss/Right/Open");
+}
+
+TEST_F(FactoryBossTest, SeedIsTheWholeClockSecondsTimesTheFactorAndNeverZero) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double seconds;
+        std::uint32_t seed;
+    } cases[] = {
+        {0.0, 57005u},              // a zero seed would make every draw zero
+        {0.99, 57005u},             //
+        {-3.0, 57005u},             // a broken reading counts as no time
+        {nan, 57005u},              //
+        {1.0, 57005u},              //
+        {2.7, 114010u},             //
+        {123.5, 123u * 57005u},     //
+        {75346.0, 75346u * 57005u}, // the product wraps to 32 bits
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FactoryBoss::seedFromClock(c.seconds), c.seed) << c.seconds;
+
+    makeHero(300.0f, kFloor);
+    play->speedrunTime = 42.9;
+    FactoryBoss* boss = makeBoss();
+    step();
+    EXPECT_EQ(boss->randomSeed, 42u * 57005u);
+
+    // With the clock at zero the fight still draws from a live sequence.
+    clearActors();
+    makeHero(300.0f, kFloor);
+    play->speedrunTime = 0.0;
+    boss = makeBoss();
+    step();
+    EXPECT_EQ(boss->randomSeed, 57005u);
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 7.0));
+    EXPECT_GT(boss->laserPhase, 0.0);
+    EXPECT_NE(boss->randomSeed, 0u);
+}
+
+TEST_F(FactoryBossTest, CycleIsLaserThenThreeFloorBouncesThenCentreShots) {
+    FactoryBoss* boss = fighting();
+    std::vector<State*> seen{boss->currentState};
+    int bounces = 0;
+    float yAtFire = 0.0f;
+    float riseAtFire = 0.0f;
+    double laserTime = 0.0;
+    int steps = 0;
+    while (seen.size() < 9) {
+        const std::int32_t before = boss->shotCount;
+        const float vy = boss->velocityY;
+        step();
+        if (boss->currentState == &boss->bounce && boss->shotCount == before + 1)
+            ++bounces;
+        if (boss->currentState == &boss->laser)
+            laserTime += arena::kStep;
+        if (boss->currentState != seen.back()) {
+            seen.push_back(boss->currentState);
+            if (boss->currentState == &boss->centreFire) {
+                yAtFire = boss->y;
+                riseAtFire = vy;
+            }
+        }
+        ASSERT_LT(++steps, 40 * 60) << "the cycle stalled";
+    }
+    const std::vector<State*> expected = {&boss->recentre,    &boss->openSides,  &boss->chargeCue,
+                                          &boss->laserCharge, &boss->laser,      &boss->shake,
+                                          &boss->bounce,      &boss->centreFire, &boss->openSides};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(seen[i], expected[i]) << i;
+    EXPECT_EQ(bounces, 3);
+    EXPECT_LE(yAtFire, kTop); // at the moment it rises past the top line
+    EXPECT_LT(riseAtFire, 0.0f);
+    EXPECT_NEAR(laserTime, 5.0, 2.0 * arena::kStep);
+}
+
+TEST_F(FactoryBossTest, FloorBouncesLandOnTheFloorLineShakeTheViewAndThrowSparks) {
+    FactoryBoss* boss = fighting();
+    ASSERT_TRUE(runUntilIn(*boss, boss->bounce, 12.0));
+    // Thrown up at 150 px/s under 300 px/s² (one step of it already spent).
+    EXPECT_FLOAT_EQ(boss->velocityY, -150.0f + 300.0f * static_cast<float>(arena::kStep));
+    EXPECT_FLOAT_EQ(boss->gravity, 300.0f);
+    EXPECT_GE(std::fabs(boss->velocityX), 40.0f);
+    EXPECT_FLOAT_EQ(boss->baseSprite->x, 0.0f);
+    play->particles.particles.clear();
+    ASSERT_TRUE(runUntil([&] { return boss->shotCount == 1; }, 3.0));
+    // Put on the floor line and sent back up, one step of its rebound already flown.
+    EXPECT_LT(boss->velocityY, -300.0f);
+    EXPECT_NEAR(boss->y, kFloor - 16.0f + boss->velocityY * arena::kStep, 1.0);
+    EXPECT_GT(play->camera.shake.timeLeft, 0.0);
+    const auto sparks =
+        std::count_if(play->particles.particles.begin(), play->particles.particles.end(),
+                      [](const Particle& p) { return p.depth == 35; });
+    EXPECT_EQ(sparks, 5);
+}
+
+TEST_F(FactoryBossTest, CentreFireSendsFourBallsOneInEachDirectionInTheShuffledOrder) {
+    FactoryBoss* boss = fighting();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->bounce; }, 15.0));
+        // Predict the shuffle from the seed as it stands on entering the centre fire.
+        float order[4];
+        std::copy(std::begin(boss->launchAngles), std::end(boss->launchAngles), order);
+        std::uint32_t seed = 0;
+        while (boss->currentState != &boss->centreFire) {
+            seed = boss->randomSeed;
+            std::copy(std::begin(boss->launchAngles), std::end(boss->launchAngles), order);
+            step();
+        }
+        const std::uint32_t r1 = bosskit::nextRandom(seed);
+        const std::uint32_t r2 = bosskit::nextRandom(seed);
+        const std::uint32_t r3 = bosskit::nextRandom(seed);
+        std::swap(order[3], order[r1 % 4]);
+        std::swap(order[2], order[r2 % 3]);
+        std::swap(order[1], order[r3 % 2]);
+        EXPECT_EQ(animationOf(boss->centreDoor), "FactoryBoss/Center/Open");
+
+        std::set<const TechBall*> known;
+        for (TechBall* ball : live<TechBall>())
+            known.insert(ball);
+        std::vector<double> shotTimes;
+        std::vector<float> shotSpeeds;
+        double t = 0.0;
+        while (boss->currentState == &boss->centreFire && t < 3.0) {
+            step();
+            t += arena::kStep;
+            for (TechBall* ball : live<TechBall>()) {
+                if (!known.insert(ball).second)
+                    continue;
+                shotTimes.push_back(t);
+                shotSpeeds.push_back(ball->velocityX);
+                EXPECT_DOUBLE_EQ(ball->lifetime, 9.0);
+                EXPECT_FLOAT_EQ(ball->gravity, 400.0f);
+                EXPECT_NEAR(ball->x, boss->x, 3.0f);
+                EXPECT_LT(ball->velocityY, 0.0f); // every direction points upward
+            }
+        }
+        EXPECT_EQ(boss->currentState, &boss->openSides);
+        EXPECT_EQ(animationOf(boss->centreDoor), "FactoryBoss/Center/Close");
+        ASSERT_EQ(shotSpeeds.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(shotSpeeds[i], 110.0 * std::cos(order[i]), 1e-3) << i;
+            if (i > 0) {
+                EXPECT_NEAR(shotTimes[i] - shotTimes[i - 1], 0.3, 2.0 * arena::kStep) << i;
+            }
+        }
+        const std::set<float> directions(std::begin(boss->launchAngles),
+                                         std::end(boss->launchAngles));
+        EXPECT_EQ(directions.size(), 4u); // a permutation, never a repeat
+    }
+}
+
+TEST_F(FactoryBossTest, LaserSweepTurnsTheBeamsAndPuffsSmokeWhereTheyMeetTheFloor) {
+    enableAudio();
+    FactoryBoss* boss = fighting();
+    ASSERT_NE(boss->laserLoop, nullptr);
+    ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge, 3.0));
+    EXPECT_EQ(animationOf(boss->leftLaser), "FactoryBoss/LaserCharge");
+    EXPECT_FLOAT_EQ(boss->leftLaser->rotation, 0.349f);
+    EXPECT_FLOAT_EQ(boss->rightLaser->rotation, -0.349f);
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 2.0));
+    EXPECT_EQ(animationOf(boss->rightLaser), "FactoryBoss/Laser");
+    EXPECT_EQ(boss->laserLoop->state, SoundInstance::Playing);
+
+    std::size_t floorPuffs = 0;
+    for (int i = 0; i < 120; ++i) {
+        play->particles.particles.clear();
+        step();
+        const double t = boss->stateTime - arena::kStep; // the time the sweep just used
+        const double r = std::sin(1.2 * t) * Pi / 8.0 + 0.349;
+        EXPECT_NEAR(boss->leftLaser->rotation, r, 1e-5);
+        EXPECT_FLOAT_EQ(boss->rightLaser->rotation, -boss->leftLaser->rotation);
+        EXPECT_LE(std::fabs(boss->velocityX), 70.0f);
+        const float d = static_cast<float>(std::tan(r) * (kTop - kFloor));
+        for (const Particle& p : play->particles.particles) {
+            if (p.depth != 36)
+                continue;
+            // Puffs start at the floor points (radius 0) and may have moved one step since.
+            const bool underLeft = std::fabs(p.x - (boss->leftLaser->getWorldX() + d)) < 4.0f;
+            const bool underRight = std::fabs(p.x - (boss->rightLaser->getWorldX() - d)) < 4.0f;
+            EXPECT_TRUE(underLeft || underRight) << p.x;
+            EXPECT_NEAR(p.y, kFloor, 2.0f);
+            ++floorPuffs;
+        }
+    }
+    EXPECT_GT(floorPuffs, 0u);
+}
+
+TEST_F(FactoryBossTest, OnlyTheFiringBeamHurtsAndItReachesTheFloorWhereItsSmokeRises) {
+    FactoryBoss* boss = fighting();
+    Player* hero = play->player;
+    // Stands the hero where the left beam at angle r passes 17 px above the floor (the middle of
+    // the body box), gives it one step of its own and tells whether that step hurt it.
+    auto hurtUnderLeftBeam = [&](double r) {
+        const float floorX =
+            boss->leftLaser->getWorldX() + static_cast<float>(std::tan(r) * (kTop - kFloor));
+        hero->currentState = nullptr;
+        hero->hurtTimer = 0.0;
+        hero->x = floorX + static_cast<float>(std::tan(r) * 17.0);
+        hero->y = kFloor;
+        showOnHero(*hero, "HeroTest/Body");
+        play->health = 12;
+        hero->update(arena::kStep);
+        return play->health < 12;
+    };
+    ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge, 3.0));
+    run(0.5);
+    EXPECT_FALSE(hurtUnderLeftBeam(boss->leftLaser->rotation)) << "the charge only warns";
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 2.0));
+    run(1.0);
+    EXPECT_TRUE(hurtUnderLeftBeam(boss->leftLaser->rotation));
+    EXPECT_FALSE(hurtUnderLeftBeam(boss->leftLaser->rotation + 0.3)) << "beside the beam";
+}
+
+TEST_F(FactoryBossTest, AWallBounceInTheSweepReversesTheDriftAndShiftsItsPhase) {
+    FactoryBoss* boss = fighting();
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 4.0));
+    boss->x = kLeft + 32.0f; // on the wall line: the sweep bounces at equality too
+    boss->velocityX = -60.0f;
+    const double phase = boss->laserPhase;
+    step();
+    EXPECT_NEAR(boss->laserPhase, phase + Pi, 1e-9);
+    EXPECT_GT(boss->velocityX, 0.0f);
+    EXPECT_NEAR(boss->velocityX, 30.0f, 2.0f); // half the speed, plus one step of drift
+}
+
+TEST_F(FactoryBossTest, HitsCostAPointAdvanceTheDiceAndHonourTheHurtTimer) {
+    FactoryBoss* boss = fighting();
+    std::uint32_t seed = boss->randomSeed;
+    EXPECT_EQ(hit(*boss), HurtResult::Hurt);
+    EXPECT_EQ(boss->hitPoints, 15);
+    EXPECT_EQ(boss->randomSeed, bosskit::nextRandom(seed));
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.3);
+    for (Sprite* sprite : {boss->baseSprite, boss->centreDoor, boss->leftDoor, boss->rightDoor})
+        EXPECT_DOUBLE_EQ(sprite->flashTimer, 0.3);
+    EXPECT_EQ(hit(*boss), HurtResult::Ignored);
+    EXPECT_EQ(boss->hitPoints, 15);
+    EXPECT_EQ(boss->randomSeed, seed); // an ignored hit draws nothing
+    run(0.35);
+    EXPECT_EQ(hit(*boss), HurtResult::Hurt);
+    EXPECT_EQ(boss->hitPoints, 14);
+}
+
+TEST_F(FactoryBossTest, KillingHitDuringTheSweepSilencesTheBeamsAtOnce) {
+    enableAudio();
+    FactoryBoss* boss = fighting();
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 4.0));
+    run(0.5);
+    ASSERT_EQ(boss->laserLoop->state, SoundInstance::Playing);
+    wearDown(*boss);
+    EXPECT_EQ(freshHit(*boss), HurtResult::Killed);
+    EXPECT_EQ(boss->currentState, &boss->deathRise);
+    EXPECT_EQ(boss->laserLoop->state, SoundInstance::Stopped);
+    EXPECT_EQ(boss->leftLaser->animation, nullptr);
+    EXPECT_EQ(boss->rightLaser->animation, nullptr);
+    EXPECT_FLOAT_EQ(boss->leftLaser->rotation, 0.0f);
+    EXPECT_EQ(animationOf(boss->leftDoor), "FactoryBoss/Left/Close");
+    EXPECT_EQ(animationOf(boss->rightDoor), "FactoryBoss/Right/Close");
+    EXPECT_EQ(freshHit(*boss), HurtResult::Blocked); // beaten: blocked, not ignored
+    EXPECT_EQ(boss->hitPoints, 0);
+}
+
+TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime) {
+    enableAudio();
+    FactoryBoss* boss = fighting();
+    play->speedrunRunning = true;
+    play->speedrunTime = 123.5;
+    ASSERT_TRUE(runUntilIn(*boss, boss->centreFire, 25.0));
+    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 2u; }, 1.0));
+    wearDown(*boss);
+    EXPECT_EQ(freshHit(*boss), HurtResult::Killed);
+
+    ASSERT_TRUE(runUntilIn(*boss, boss->deathFall, 2.0));
+    EXPECT_FLOAT_EQ(boss->x, 320.0f);
+    EXPECT_EQ(boss->centreDoor->animation, nullptr);
+    EXPECT_EQ(animationOf(boss->leftDoor), "FactoryBoss/Left/Closed");
+    const std::size_t before = live<TechBall>().size();
+    ASSERT_TRUE(runUntilIn(*boss, boss->wreck, 2.0));
+    EXPECT_EQ(live<TechBall>().size(), before + 10); // the whole volley at once
+    for (TechBall* ball : live<TechBall>()) {
+        if (ball->lifetime == 9.0)
+            continue; // a centre shot still flying
+        EXPECT_GE(ball->lifetime, 5.0);
+        EXPECT_LE(ball->lifetime, 7.0);
+        EXPECT_GE(ball->velocityX, -100.0f);
+        EXPECT_LE(ball->velocityX, 100.0f);
+    }
+    EXPECT_EQ(animationOf(boss->baseSprite), "FactoryBoss/BaseDestroyed");
+    EXPECT_EQ(boss->leftDoor->animation, nullptr);
+    EXPECT_EQ(freshHit(*boss), HurtResult::Blocked);
+
+    ASSERT_TRUE(runUntilIn(*boss, boss->dying, 6.5));
+    EXPECT_NEAR(boss->y, kFloor - 24.0f, 0.5f); // the wreck rests on the floor
+    EXPECT_TRUE(live<TechBall>().empty());
+    EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Playing);
+    ASSERT_TRUE(runUntilIn(*boss, boss->dead, 1.5));
+    EXPECT_NEAR(boss->y, kFloor - 16.0f, 0.5f);
+    EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Stopped);
+    EXPECT_EQ(boss->baseSprite->animation, nullptr);
+    EXPECT_FALSE(play->speedrunRunning);
+    EXPECT_DOUBLE_EQ(gameInstance->runState->stageTimes[FactoryBoss::StageIndex], 123.5);
+    EXPECT_EQ(FactoryBoss::StageIndex, 4u); // the fifth stage
+    EXPECT_FALSE(play->harmTilesActive);
+    EXPECT_TRUE(heroIn(Player::Kneel));
+
+    ASSERT_TRUE(runUntilIn(*boss, boss->finished, 0.5));
+    run(5.0);
+    EXPECT_TRUE(play->arenaLocked);
+    EXPECT_TRUE(boss->active);
+    ASSERT_TRUE(runUntil([&] { return !boss->active; }, 1.0));
+    EXPECT_FALSE(play->arenaLocked);
+    EXPECT_TRUE(heroIn(Player::KneelStand));
+    EXPECT_EQ(boss->currentState, &boss->finished);
+}
+
+TEST_F(FactoryBossTest, DeathWhileTheHeroIsDownKeepsTheClockButStillOpensTheArena) {
+    FactoryBoss* boss = fighting();
+    play->speedrunRunning = true;
+    play->speedrunTime = 50.0;
+    wearDown(*boss);
+    play->player->setState(play->player->state(Player::Dying));
+    EXPECT_EQ(freshHit(*boss), HurtResult::Killed);
+    ASSERT_TRUE(runUntilIn(*boss, boss->finished, 12.0));
+    EXPECT_TRUE(play->speedrunRunning);
+    EXPECT_DOUBLE_EQ(gameInstance->runState->stageTimes[FactoryBoss::StageIndex], 0.0);
+    EXPECT_TRUE(play->harmTilesActive);
+    ASSERT_TRUE(runUntil([&] { return !boss->active; }, 6.0));
+    EXPECT_FALSE(play->arenaLocked);
+    EXPECT_TRUE(heroIn(Player::Dying)); // left to its own respawn
+}
+
+TEST_F(FactoryBossTest, RemovalSilencesTheLoops) {
+    enableAudio();
+    FactoryBoss* boss = fighting();
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 4.0));
+    ASSERT_EQ(boss->laserLoop->state, SoundInstance::Playing);
+    boss->onRemove();
+    EXPECT_EQ(boss->laserLoop->state, SoundInstance::Stopped);
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+return {
+  version = "1.10",
+  luaversion = "5.1",
+  tiledversion = "1.10.2",
+  class = "",
+  orientation = "orthogonal",
+  renderorder = "right-down",
+  width = 4,
+  height = 2,
+  tilewidth = 16,
+  tileheight = 16,
+  nextlayerid = 9,
+  nextobjectid = 3,
+  -- a comment line the editor never writes, but Lua allows: width = 99,
+  --[[ and a long one:
+  height = 77, ]]
+  properties = {
+    ["scale"] = 1.77636e-15,
+    ["big"] = 2.5E+3,
+    ["quote"] = "say \"hi\"",
+    ["lines"] = "one\ntwo\tend\\",
+    ["bytes"] = "\65\x42\u{e9}"
+  },
+  tilesets = {
+    {
+      name = "ground",
+      firstgid = 1,
+      class = "",
+      tilewidth = 16,
+      tileheight = 16,
+      spacing = 0,
+      margin = 0,
+      columns = 4,
+      image = "ground.png",
+      imagewidth = 64,
+      imageheight = 16,
+      objectalignment = "unspecified",
+      tilerendersize = "tile",
+      fillmode = "stretch",
+      tileoffset = {
+        x = 0,
+        y = 0
+      },
+      grid = {
+        orientation = "orthogonal",
+        width = 16,
+        height = 16
+      },
+      properties = {},
+      wangsets = {},
+      tilecount = 4,
+      tiles = {}
+    }
+  },
+  layers = {
+    {
+      type = "tilelayer",
+      x = 0,
+      y = 0,
+      width = 4,
+      height = 2,
+      id = 1,
+      name = "Main",
+      class = "",
+      visible = true,
+      opacity = 1,
+      offsetx = 0,
+      offsety = 0,
+      parallaxx = 1,
+      parallaxy = 1,
+      properties = {},
+      encoding = "base64",
+      data = "AQAAAAIAAAAAAAAAAwAAAAEAAIAAAAAAAAAAAAIAAAA="
+    }
+  }
+}
