@@ -42,11 +42,11 @@ test)
     (cd build-test && ctest --output-on-failure -j "$jobs")
     # Once more without sanitizers, so that a test that passes only under them is caught (the
     # allocator reuses memory here). Unoptimised and without debug information to build fast;
-    # the fuzz targets already ran above.
+    # the fuzz targets and the soak run, which look for what the sanitizers report, ran above.
     cmake -S . -B build-plain -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
         -DCMAKE_C_FLAGS_DEBUG=-O0 -DQORVA_WERROR=ON -DQORVA_FUZZ=OFF
     cmake --build build-plain -j "$jobs"
-    (cd build-plain && ctest --output-on-failure -j "$jobs")
+    (cd build-plain && ctest --output-on-failure -j "$jobs" -E '^soak$')
     # The audio tests once more under ThreadSanitizer: FAudio calls back on its own thread.
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQORVA_TSAN=ON -DQORVA_WERROR=ON
     cmake --build build-tsan -j "$jobs" --target test_audio
