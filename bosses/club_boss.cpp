@@ -301,7 +301,9 @@ void ClubBoss::buildFightStates() {
         if (stateTime <= 0.3)
             return &throwRecover;
         const float dx = bosskit::heroX(*this, x) - x;
-        if ((dx < -48.0f && facing == Facing::Right) || (dx > 48.0f && facing == Facing::Left))
+        // Turning round to throw only when a bottle is left: a drink gives exactly three.
+        if (bottlesLeft > 0 &&
+            ((dx < -48.0f && facing == Facing::Right) || (dx > 48.0f && facing == Facing::Left)))
             return reverseInto(&throwBottle);
         if (bottlesLeft > 0)
             return &throwBottle;

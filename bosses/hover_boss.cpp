@@ -535,7 +535,8 @@ void HoverBoss::onRemove() {
 }
 
 HurtResult HoverBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
-    if (hurtTimer > 0.0)
+    // Hero bullets reach every actor, so the rise before the fight must refuse them here.
+    if (!hittable || hurtTimer > 0.0)
         return HurtResult::Ignored;
     if (hitPoints > 10) {
         hitPoints -= 1;

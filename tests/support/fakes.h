@@ -8,17 +8,21 @@
 
 namespace testsupport {
 
-// A keyboard whose keys the test presses; no controllers.
+// A keyboard whose keys the test presses; every open controller reports the same buttons, none
+// pressed unless the test says so.
 class FakeKeyboard : public qel::InputDevices {
 public:
     const std::uint8_t* keyboardState(int* count) override {
         *count = Input::kKeys;
         return keys;
     }
-    bool controllerButton(SDL_GameController*, int) override { return false; }
+    bool controllerButton(SDL_GameController*, int button) override {
+        return button >= 0 && button < SDL_CONTROLLER_BUTTON_MAX && buttons[button];
+    }
     std::int16_t controllerAxis(SDL_GameController*, int) override { return 0; }
 
     std::uint8_t keys[Input::kKeys] = {};
+    bool buttons[SDL_CONTROLLER_BUTTON_MAX] = {};
 };
 
 // How many of the owned objects (smart pointers) are a T.
