@@ -34,6 +34,10 @@ ClubBoss::ClubBoss(const Tilemap::MapObject& object)
       arenaTop(static_cast<float>(object.y)),
       arenaBottom(static_cast<float>(object.y + object.height)) {
     hittable = false;
+    // Like every boss it stays awake off screen: its leap from the top line carries it to the
+    // arena's far side, out of the range the play scene keeps actors awake in when the view
+    // follows the hero at the other side, and a woken actor restarts at its spawn point.
+    deactivateOffscreen = false;
     spawnX = arenaRight - 80.0f;
     spawnY = arenaTop;
     buildFightStates();
@@ -71,9 +75,9 @@ void ClubBoss::update(double dt) {
 }
 
 HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, float, float) {
-    // Before the landing and from the death leap on the boss is out of the fight: a blow must not
-    // throw it out of its entrance or restart its defeat.
-    if (!hittable)
+    // Before the landing and once beaten the boss is out of the fight: a blow must not throw it
+    // out of its entrance or restart its defeat (its death slide touches the hero again).
+    if (!hittable || hitPoints <= 0)
         return HurtResult::Ignored;
     if (box.hasName("EnemyImmune")) {
         club::playSound("shield1");

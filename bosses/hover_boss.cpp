@@ -560,6 +560,9 @@ void HoverBoss::buildDeathStates() {
         if (GameplayScene* play = bosskit::playScene(*this))
             play->setArenaLock(false, false);
         bosskit::forceHero(*this, Player::KneelStand);
+        // Gone for good: the range logic must not wake him again and kneel the hero once more.
+        killed = true;
+        respawnsAtSpawn = false;
         bosskit::deactivate(*this);
         return &outro;
     };

@@ -53,6 +53,9 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
     // The crane waits off the arena's right edge; its height never changes.
     spawnX = x = arenaRight + 48.0f;
     spawnY = y = arenaBottom - 96.0f;
+    // Like every boss it stays awake off screen: its rail runs high above the floor, out of the
+    // band in which the range logic wakes actors, so once switched off it would never arrive.
+    deactivateOffscreen = false;
 
     waiting.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
@@ -194,6 +197,9 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
 
     gone.onEnter = [this] {
         bosskit::clearSprite(carriage);
+        // Gone for good: the range logic must not bring the carriage back to its rail.
+        killed = true;
+        respawnsAtSpawn = false;
         bosskit::deactivate(*this);
         if (GameplayScene* scene = bosskit::playScene(*this))
             scene->setArenaLock(false, false);

@@ -400,6 +400,10 @@ Sniper::Sniper(const Tilemap::MapObject& object)
             if (GameplayScene* play = bosskit::playScene(*this))
                 play->setArenaLock(false, false);
             bosskit::forceHero(*this, Player::KneelStand);
+            // Beaten for good: the play scene's range logic must not wake her again, or this
+            // state would throw the hero back into his kneel each time she came into range.
+            respawnsAtSpawn = false;
+            killed = true;
             bosskit::deactivate(*this);
         }
         return &outro;

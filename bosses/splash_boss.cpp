@@ -32,6 +32,9 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object)
       arenaTop(static_cast<float>(object.y)),
       arenaBottom(static_cast<float>(object.y + object.height)) {
     randomSeed = Seed;
+    // Like every boss it stays awake off screen: it rises at the arena's far side, which a view
+    // that follows the hero at the near side leaves out of the range the play scene keeps awake.
+    deactivateOffscreen = false;
 
     waiting.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
@@ -215,6 +218,9 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object)
             player->enterIdle();
         if (GameplayScene* play = bosskit::playScene(*this))
             play->setArenaLock(false, false);
+        // Gone for good: the range logic must not wake the creature at its spawn point again.
+        killed = true;
+        respawnsAtSpawn = false;
         bosskit::deactivate(*this);
         bosskit::stopInstance(explosionLoop.get());
         bosskit::playSound("explosion-end");

@@ -54,6 +54,8 @@ void EntityScene::draw(double) {
     }
 }
 
+void EntityScene::forgetEntity(Entity&) {}
+
 void EntityScene::purgeRemoved() {
     // Entities first, last to first: their components lose the owner and follow them below.
     bool erasedEntity = false;
@@ -65,6 +67,7 @@ void EntityScene::purgeRemoved() {
             component->owner = nullptr;
             component->removed = true;
         }
+        forgetEntity(*entity);
         entities[i].reset();
         erasedEntity = true;
     }

@@ -39,6 +39,9 @@ public:
     // Deletes the entities marked pendingRemoval (their components with them), then every
     // component marked removed. The rest keep their order.
     void purgeRemoved();
+    // Called for each entity just before the sweep deletes it, so that a scene can drop the
+    // pointers it keeps to it. Nothing by default.
+    virtual void forgetEntity(Entity& entity);
 
     // Marks the cache of one component type stale; ids outside 0..2 are ignored.
     void markCacheDirty(int typeId);

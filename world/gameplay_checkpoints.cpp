@@ -114,6 +114,9 @@ void GameplayScene::respawnAtCheckpoint() {
     playCheckpointMusic(checkpointIndex);
     activateCheckpointGraphic(checkpointIndex);
 
+    // A boss that held the camera is gone with the old actors; the view follows the hero again.
+    cameraPinnedX = false;
+    cameraPinnedY = false;
     if (Tilemap* map = tilemap.get()) {
         const float hx = player ? player->x : camera.target.x;
         const float hy = player ? player->y : camera.target.y + 24.0f;

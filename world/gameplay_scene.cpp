@@ -286,6 +286,11 @@ void GameplayScene::spawnMapEntities(Tilemap& map) {
     camera.shake.timeLeft = 0.0;
 }
 
+void GameplayScene::forgetEntity(Entity& entity) {
+    if (auto* actor = dynamic_cast<Actor*>(&entity))
+        std::erase(mapActors, actor);
+}
+
 void ParticleSystem::update(GameplayScene& scene, double dt) {
     const Tilemap* map = scene.tilemap.get();
     if (!map) {

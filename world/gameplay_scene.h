@@ -63,6 +63,9 @@ public:
     // Discards every non-persistent entity and builds the map's doors, foes, pickups, checkpoint
     // posts and exit bike afresh.
     void spawnMapEntities(Tilemap& map);
+    // A map actor that something took out of play (a boss clearing the saw blades of its room)
+    // leaves the range logic's list before it is deleted.
+    void forgetEntity(Entity& entity) override;
     // Moves the camera target after the hero (dead zone, ground reference, pins).
     void updateCamera();
 

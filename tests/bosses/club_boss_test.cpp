@@ -47,6 +47,7 @@ TEST_F(ClubBossTest, FactoryBuildsTheBossOnItsArenaWithItsDJ) {
     EXPECT_FLOAT_EQ(boss->x, kRight - 80.0f);
     EXPECT_FLOAT_EQ(boss->y, kTop);
     EXPECT_FALSE(boss->hittable);
+    EXPECT_FALSE(boss->deactivateOffscreen); // its leap ends far from a view on the hero
     EXPECT_EQ(boss->currentState, &boss->waitForHero);
     EXPECT_EQ(boss->facing, Facing::Left);
 
@@ -339,6 +340,9 @@ TEST_F(ClubBossTest, DefeatRunsWholeAndReopensTheArena) {
     run(0.5);
     ASSERT_EQ(boss->currentState, &boss->slide);
     EXPECT_GE(live<Burst>().size(), 5u);
+    // A blow on the sliding boss does not start its defeat over.
+    EXPECT_EQ(boss->hurt(nullptr, box("EnemyHurt"), 2, 0.0f, 0.0f), HurtResult::Ignored);
+    EXPECT_EQ(boss->currentState, &boss->slide);
 
     // Leftovers of the fight, and a Hopper the map placed that was never set loose.
     play->spawn<Bottle>(200.0f, 100.0f, 150.0f, kFloor, 1);

@@ -414,6 +414,9 @@ TEST_F(HoverBossTest, DeathStoresTheStageTimeAndReleasesTheHero) {
     ASSERT_TRUE(runUntil([&] { return !boss->active; }, 6.0));
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_TRUE(heroIn(Player::KneelStand));
+    // Woken by the range logic he would kneel the hero once more: he stays down.
+    boss->activate();
+    EXPECT_FALSE(boss->active);
 }
 
 TEST_F(HoverBossTest, DeathWhileTheHeroIsDownKeepsTheClockAndTheFire) {

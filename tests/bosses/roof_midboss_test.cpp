@@ -38,6 +38,7 @@ TEST_F(RoofMidbossTest, FactoryBuildsAWaitingCraneOffTheRightEdge) {
     EXPECT_FLOAT_EQ(boss->x, 528.0f);
     EXPECT_FLOAT_EQ(boss->y, 112.0f);
     EXPECT_EQ(boss->randomSeed, RoofMidboss::Seed);
+    EXPECT_FALSE(boss->deactivateOffscreen); // its high rail is out of the range logic's band
     ASSERT_NE(boss->carriage, nullptr);
     EXPECT_EQ(boss->carriage->depth, 170);
     for (int i = 0; i < RoofMidboss::LinkCount; ++i) {
@@ -179,6 +180,9 @@ TEST_F(RoofMidbossTest, EighthCarriageHitEndsTheFightAndTheCraneFliesOff) {
     EXPECT_FALSE(boss->active);
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_EQ(boss->carriage->animation, nullptr);
+    // The range logic passing its spawn point again does not bring it back.
+    boss->activate();
+    EXPECT_FALSE(boss->active);
 }
 
 TEST_F(RoofMidbossTest, RemovingTheCraneTakesEveryBulletWithIt) {

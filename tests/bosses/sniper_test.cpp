@@ -396,6 +396,14 @@ TEST_F(SniperTest, DefeatDuringTheBeamEndsItAndRunsTheFinale) {
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_FALSE(boss->active);
     EXPECT_TRUE(play->player->inState(Player::KneelStand));
+
+    // Beaten for good: coming back into range neither wakes her nor kneels the hero again.
+    play->player->enterIdle();
+    boss->activate();
+    EXPECT_FALSE(boss->active);
+    run(1.0);
+    EXPECT_FALSE(play->player->inState(Player::KneelStand));
+    EXPECT_FALSE(play->arenaLocked);
 }
 
 TEST_F(SniperTest, HeroDownAtTheEndKeepsTheStageTimeButStillUnlocks) {

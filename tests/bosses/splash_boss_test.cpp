@@ -53,6 +53,7 @@ TEST_F(SplashBossTest, FactoryBuildsItWaitingWithTentaclesOnTheFloorAndAShield) 
     ASSERT_NE(boss, nullptr);
     EXPECT_EQ(boss->currentState, &boss->waiting);
     EXPECT_EQ(boss->hitPoints, 12);
+    EXPECT_FALSE(boss->deactivateOffscreen); // it rises far from a view on the hero
     EXPECT_EQ(boss->head->depth, 65);
     EXPECT_EQ(boss->facing, Facing::Left);
     for (const Sprite* tentacle : boss->tentacles) {
@@ -226,6 +227,9 @@ TEST_F(SplashBossTest, LastHitKillsAndTheArenaOpens) {
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; }, 1.6));
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_TRUE(heroIn(Player::Idle));
+    EXPECT_FALSE(boss->active);
+    // The range logic passing its spawn point again does not wake it.
+    boss->activate();
     EXPECT_FALSE(boss->active);
 }
 

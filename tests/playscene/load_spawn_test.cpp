@@ -163,6 +163,25 @@ TEST_F(LoadTest, RespawnRebuildsMapActorsAndKeepsPersistentOnes) {
     EXPECT_NE(scene->bikeDummy, nullptr);
 }
 
+TEST_F(LoadTest, RespawnLetsGoOfTheCameraABossHeld) {
+    MapText map(80, 14);
+    map.ground(12);
+    map.triggers = {ptest::checkpointAt(1, 40, 192)};
+    putMap("pinned", map);
+    auto scene = play("pinned");
+    scene->cameraPinX = 1000.0f;
+    scene->cameraPinY = 40.0f;
+    scene->cameraPinnedX = scene->cameraPinnedY = true;
+
+    scene->respawnAtCheckpoint();
+    EXPECT_FALSE(scene->cameraPinnedX);
+    EXPECT_FALSE(scene->cameraPinnedY);
+    step(*scene, 5);
+    // The hero stands at x 48: the view rests on the map's left end, not on the old pin.
+    EXPECT_LT(scene->camera.target.x, 300.0f);
+    EXPECT_GT(scene->camera.target.y, 100.0f);
+}
+
 TEST_F(LoadTest, MapWithoutItsCheckpointLeavesNoHeroAndStillSteps) {
     MapText map;
     map.ground(12);

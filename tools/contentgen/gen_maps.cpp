@@ -2,6 +2,7 @@
 // editor's Lua export (only the keys the game's reader takes), and paints the tilesets and
 // pictures of assets/maps/tilesets.txt into PNG files beside them.
 #include "generator.h"
+#include "tile_art.h"
 
 #include <stb_image_write.h>
 
@@ -28,12 +29,28 @@ struct Where {
     std::string str() const { return file + ":" + std::to_string(line); }
 };
 
+// The blank-separated words of a line; "a quoted text" is one word (without its quotes), so that
+// layer names may hold blanks.
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w)
-        out.push_back(w);
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '"') {
+            const std::size_t close = line.find('"', i + 1);
+            const std::size_t end = close == std::string::npos ? line.size() : close;
+            if (end > i + 1) // an empty quote is no word
+                out.push_back(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        const std::size_t end = line.find_first_of(" \t", i);
+        out.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+        i = end == std::string::npos ? line.size() : end;
+    }
     return out;
 }
 
@@ -131,6 +148,9 @@ struct TileDef {
     std::string name;
     std::string pattern;
     std::vector<std::uint32_t> colors;
+    int terrain = -1;     // a terrain's tiles: the index of its base tile (open sides 0)
+    unsigned open = 0;    // a terrain tile's open sides (contentgen::art::Side)
+    unsigned variant = 0; // a terrain's inner tiles: which of its pictures
 };
 
 struct TilesetDef {
@@ -164,6 +184,7 @@ struct PictureDef {
 struct Catalog {
     std::vector<TilesetDef> tilesets;
     std::vector<PictureDef> pictures;
+    std::map<std::string, std::vector<contentgen::art::BackdropLayer>> backdrops; // by setting
 
     const TilesetDef* find(const std::string& name) const {
         for (const TilesetDef& t : tilesets) {
@@ -228,6 +249,41 @@ bool readCatalog(const Context& ctx, Catalog& catalog) {
             if (!colorsFrom(3, tile.colors))
                 return false;
             current->tiles.push_back(std::move(tile));
+        } else if (w[0] == "terrain" && w.size() >= 3 && current) {
+            // The base tile and its edge variants, one per set of open sides.
+            if (!contentgen::art::knowsTile(w[2])) {
+                fail(where.str() + ": " + w[2] + " is no terrain pattern");
+                return false;
+            }
+            TileDef tile{w[1], w[2], {}};
+            if (!colorsFrom(3, tile.colors))
+                return false;
+            tile.terrain = static_cast<int>(current->tiles.size());
+            for (unsigned open = 0; open < contentgen::art::kEdgeVariants; ++open) {
+                TileDef variant = tile;
+                variant.name += contentgen::art::edgeSuffix(open);
+                variant.open = open;
+                current->tiles.push_back(std::move(variant));
+            }
+            // More inner pictures after the edges: "<name>~1", "<name>~2", ...
+            for (unsigned v = 1; v < contentgen::art::kInnerVariants; ++v) {
+                TileDef variant = tile;
+                variant.name += "~" + std::to_string(v);
+                variant.variant = v;
+                current->tiles.push_back(std::move(variant));
+            }
+        } else if (w[0] == "backdrop" && w.size() >= 6) {
+            contentgen::art::BackdropLayer layer;
+            layer.name = w[2];
+            layer.pattern = w[3];
+            if (!contentgen::art::knowsBackdrop(layer.pattern) ||
+                !parseFloat(w[4], layer.parallaxX) || !parseFloat(w[5], layer.parallaxY) ||
+                !(layer.parallaxX >= 0 && layer.parallaxX < 1) ||
+                !(layer.parallaxY >= 0 && layer.parallaxY < 1) || !colorsFrom(6, layer.colors)) {
+                fail(where.str() + ": bad backdrop line");
+                return false;
+            }
+            catalog.backdrops[w[1]].push_back(std::move(layer));
         } else if (w[0] == "anim" && w.size() >= 3 && current) {
             const int tile = current->indexOf(w[1]);
             std::vector<std::pair<int, int>> frames;
@@ -267,23 +323,7 @@ bool readCatalog(const Context& ctx, Catalog& catalog) {
     return true;
 }
 
-// RGBA pixels, top row first, as stb_image_write takes them.
-struct Canvas {
-    int width;
-    int height;
-    std::vector<std::uint8_t> rgba;
-
-    Canvas(int w, int h) : width(w), height(h), rgba(static_cast<std::size_t>(w) * h * 4, 0) {}
-    void set(int x, int y, std::uint32_t argb) {
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return;
-        std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-        p[0] = static_cast<std::uint8_t>(argb >> 16);
-        p[1] = static_cast<std::uint8_t>(argb >> 8);
-        p[2] = static_cast<std::uint8_t>(argb);
-        p[3] = static_cast<std::uint8_t>(argb >> 24);
-    }
-};
+using contentgen::art::Canvas;
 
 std::uint32_t colorAt(const std::vector<std::uint32_t>& colors, std::size_t i) {
     if (colors.empty())
@@ -372,13 +412,23 @@ bool writePng(const Context& ctx, const std::string& relative, const Canvas& can
 bool writePictures(const Context& ctx, const Catalog& catalog) {
     for (const TilesetDef& t : catalog.tilesets) {
         Canvas canvas(t.columns * kTile, std::max(t.rows(), 1) * kTile);
+        bool painted = false;
         for (std::size_t i = 0; i < t.tiles.size(); ++i) {
             const int col = static_cast<int>(i) % t.columns;
             const int row = static_cast<int>(i) / t.columns;
-            if (!paint(canvas, col * kTile, row * kTile, kTile, kTile, t.tiles[i].pattern,
-                       t.tiles[i].colors))
+            const TileDef& tile = t.tiles[i];
+            if (contentgen::art::knowsTile(tile.pattern)) {
+                painted = true;
+                contentgen::art::paintTile(canvas, col * kTile, row * kTile, tile.pattern,
+                                           tile.colors, tile.terrain >= 0 ? tile.open : 15u,
+                                           tile.variant);
+            } else if (!paint(canvas, col * kTile, row * kTile, kTile, kTile, tile.pattern,
+                              tile.colors)) {
                 return false;
+            }
         }
+        if (painted)
+            canvas.premultiply();
         if (!writePng(ctx, "maps/" + t.name + ".png", canvas))
             return false;
     }
@@ -416,8 +466,10 @@ struct LayerDef {
     int offsetx = 0, offsety = 0;
     std::map<char, std::string> legend;
     std::vector<std::string> rows;
+    std::vector<std::string> derivedFrom; // "derive": layers whose characters give collision
     std::vector<ObjectDef> objects;
     std::vector<PropDef> properties;
+    int originX = 0, originY = 0; // "origin": added to the coordinates of the objects that follow
     Where where;
 };
 
@@ -426,8 +478,11 @@ struct StageDef {
     int width = 0, height = 0;
     std::vector<std::string> tilesets;
     std::map<char, std::string> legend;
+    std::map<char, int> collide;                            // grid character -> collision type
+    std::map<std::string, std::vector<std::string>> chunks; // named full-height blocks of rows
     std::vector<PropDef> properties;
     std::vector<LayerDef> layers;
+    std::string backdrop; // a setting of tilesets.txt whose parallax layers go behind the map
 };
 
 // Reads the options after the fixed words of a layer or object line.
@@ -472,6 +527,86 @@ bool layerOptions(const std::vector<std::string>& w, std::size_t first, const Wh
     return true;
 }
 
+// Reads `count` grid rows after the current line. With `width` > 0 every row must be that long;
+// with 0 the rows must all be as long as the first (a block of any width).
+bool readRows(std::istream& in, Where& where, int count, int width,
+              std::vector<std::string>& rows) {
+    std::string line;
+    for (int r = 0; r < count; ++r) {
+        if (!std::getline(in, line)) {
+            fail(where.str() + ": the grid ends early");
+            return false;
+        }
+        ++where.line;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (width > 0 && static_cast<int>(line.size()) != width) {
+            fail(where.str() + ": a grid row must be " + std::to_string(width) +
+                 " characters long");
+            return false;
+        }
+        if (width == 0 && (line.empty() || (!rows.empty() && line.size() != rows[0].size()))) {
+            fail(where.str() + ": the rows of a block must be equally long");
+            return false;
+        }
+        rows.push_back(line);
+    }
+    return true;
+}
+
+// Appends the block's columns to the right of the rows gathered so far, `times` over.
+void appendBlock(std::vector<std::string>& rows, const std::vector<std::string>& block, int times) {
+    if (rows.empty())
+        rows.resize(block.size());
+    for (int t = 0; t < times; ++t) {
+        for (std::size_t r = 0; r < block.size(); ++r)
+            rows[r] += block[r];
+    }
+}
+
+// The collision grid of a "derive" layer: every cell takes the type that the stage's "collide"
+// lines give the cell's character in the source layers; a later source layer's non-zero type
+// wins over an earlier one's. The rows use one character per type, resolved by the layer's own
+// legend to the collision tileset.
+bool deriveCollision(StageDef& stage, LayerDef& layer) {
+    static const char* symbols = "0123456789abcdefg";
+    if (std::find(stage.tilesets.begin(), stage.tilesets.end(), "collision") ==
+        stage.tilesets.end()) {
+        fail(layer.where.str() + ": a derived layer needs \"tileset collision\"");
+        return false;
+    }
+    std::vector<const LayerDef*> sources;
+    for (const std::string& name : layer.derivedFrom) {
+        const auto it = std::find_if(stage.layers.begin(), stage.layers.end(),
+                                     [&](const LayerDef& l) { return l.name == name; });
+        if (it == stage.layers.end() || &*it == &layer || it->kind != "tiles" ||
+            static_cast<int>(it->rows.size()) != stage.height) {
+            fail(layer.where.str() + ": no earlier tile layer " + name + " to derive from");
+            return false;
+        }
+        sources.push_back(&*it);
+    }
+    layer.rows.assign(static_cast<std::size_t>(stage.height),
+                      std::string(static_cast<std::size_t>(stage.width), '0'));
+    for (int r = 0; r < stage.height; ++r) {
+        for (int c = 0; c < stage.width; ++c) {
+            int type = 0;
+            for (const LayerDef* source : sources) {
+                const auto it = stage.collide.find(source->rows[r][c]);
+                if (it != stage.collide.end() && it->second != 0)
+                    type = it->second;
+            }
+            layer.rows[r][c] = symbols[type];
+        }
+    }
+    layer.legend.clear();
+    // Type 0 is written as no tile at all, as hand-drawn collision grids do.
+    layer.legend[symbols[0]] = "empty";
+    for (int type = 1; type < kCollisionTypes; ++type)
+        layer.legend[symbols[type]] = "collision:" + std::to_string(type);
+    return true;
+}
+
 bool readStage(const std::filesystem::path& path, StageDef& stage) {
     std::string text;
     if (!contentgen::readSource(path, text))
@@ -502,6 +637,8 @@ bool readStage(const std::filesystem::path& path, StageDef& stage) {
             return false;
         } else if (k == "tileset" && w.size() == 2 && !layer) {
             stage.tilesets.push_back(w[1]);
+        } else if (k == "backdrop" && w.size() == 2 && !layer) {
+            stage.backdrop = w[1];
         } else if (k == "legend" && w.size() == 3 && w[1].size() == 1) {
             (layer ? layer->legend : stage.legend)[w[1][0]] = w[2];
         } else if (k == "property") {
@@ -538,21 +675,71 @@ bool readStage(const std::filesystem::path& path, StageDef& stage) {
                 !layerOptions(w, first, where, layer->visible, &layer->opacity, &layer->offsetx,
                               &layer->offsety, nullptr, nullptr))
                 return false;
-        } else if (k == "grid" && layer && layer->kind == "tiles") {
-            for (int r = 0; r < stage.height; ++r) {
-                if (!std::getline(in, line)) {
-                    fail(where.str() + ": the grid ends early");
+        } else if (k == "grid" && w.size() == 1 && layer && layer->kind == "tiles") {
+            if (!layer->rows.empty()) {
+                fail(where.str() + ": a layer takes one grid, or blocks");
+                return false;
+            }
+            if (!readRows(in, where, stage.height, stage.width, layer->rows))
+                return false;
+        } else if (k == "chunk" && w.size() == 2 && !layer) {
+            std::vector<std::string>& rows = stage.chunks[w[1]];
+            if (!rows.empty()) {
+                fail(where.str() + ": a second chunk " + w[1]);
+                return false;
+            }
+            if (!readRows(in, where, stage.height, 0, rows))
+                return false;
+        } else if (k == "block" && w.size() <= 3 && layer && layer->kind == "tiles") {
+            // block [<chunk>] [*<times>]: inline rows (or a named chunk) appended on the right.
+            int times = 1;
+            std::string chunk;
+            bool ok = true;
+            for (std::size_t i = 1; i < w.size(); ++i) {
+                if (w[i][0] == '*')
+                    ok = ok && parseInt(w[i].substr(1), times) && times > 0;
+                else if (chunk.empty())
+                    chunk = w[i];
+                else
+                    ok = false;
+            }
+            if (!ok) {
+                fail(where.str() + ": bad block line");
+                return false;
+            }
+            std::vector<std::string> block;
+            if (chunk.empty()) {
+                if (!readRows(in, where, stage.height, 0, block))
                     return false;
-                }
-                ++where.line;
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                if (static_cast<int>(line.size()) != stage.width) {
-                    fail(where.str() + ": a grid row must be " + std::to_string(stage.width) +
-                         " characters long");
-                    return false;
-                }
-                layer->rows.push_back(line);
+            } else if (const auto it = stage.chunks.find(chunk); it != stage.chunks.end()) {
+                block = it->second;
+            } else {
+                fail(where.str() + ": no chunk " + chunk);
+                return false;
+            }
+            appendBlock(layer->rows, block, times);
+            if (static_cast<int>(layer->rows[0].size()) > stage.width) {
+                fail(where.str() + ": the blocks of layer " + layer->name + " pass the map's " +
+                     std::to_string(stage.width) + " columns");
+                return false;
+            }
+        } else if (k == "collide" && w.size() == 3 && !layer) {
+            int type = 0;
+            if (!parseInt(w[2], type) || type < 0 || type >= kCollisionTypes) {
+                fail(where.str() + ": bad collision type " + w[2]);
+                return false;
+            }
+            for (const char ch : w[1])
+                stage.collide[ch] = type;
+        } else if (k == "derive" && w.size() >= 2 && layer && layer->kind == "tiles") {
+            layer->derivedFrom.assign(w.begin() + 1, w.end());
+        } else if (k == "origin" && (w.size() == 2 || w.size() == 3) && layer &&
+                   layer->kind == "objects") {
+            layer->originY = 0;
+            if (!parseCoord(w[1], layer->originX) ||
+                (w.size() == 3 && !parseCoord(w[2], layer->originY))) {
+                fail(where.str() + ": bad origin");
+                return false;
             }
         } else if (k == "object" && w.size() >= 6 && layer && layer->kind == "objects") {
             ObjectDef o;
@@ -582,10 +769,26 @@ bool readStage(const std::filesystem::path& path, StageDef& stage) {
             if (!layerOptions(w, first, where, o.visible, nullptr, nullptr, nullptr, &o.rotation,
                               &o.polygon))
                 return false;
+            o.x += layer->originX;
+            o.y += layer->originY;
             layer->objects.push_back(std::move(o));
         } else if (k == "end" && layer) {
+            if (!layer->derivedFrom.empty()) {
+                if (!layer->rows.empty()) {
+                    fail(where.str() + ": layer " + layer->name + " is derived and has a grid");
+                    return false;
+                }
+                if (!deriveCollision(stage, *layer))
+                    return false;
+            }
             if (layer->kind == "tiles" && static_cast<int>(layer->rows.size()) != stage.height) {
                 fail(where.str() + ": tile layer " + layer->name + " has no grid");
+                return false;
+            }
+            if (layer->kind == "tiles" && static_cast<int>(layer->rows[0].size()) != stage.width) {
+                fail(where.str() + ": the blocks of layer " + layer->name + " make " +
+                     std::to_string(layer->rows[0].size()) + " columns, not " +
+                     std::to_string(stage.width));
                 return false;
             }
             layer = nullptr;
@@ -716,6 +919,118 @@ bool resolveLegend(const std::string& legendText, const StageDef& stage, const C
     return false;
 }
 
+// The tile at a gid (flip bits cleared) and its tileset's index; null for none.
+const TileDef* tileAt(std::uint32_t gid, const StageDef& stage, const Catalog& catalog,
+                      const std::vector<int>& firstgids, std::size_t& set) {
+    const auto id = static_cast<std::int64_t>(gid & 0x0FFFFFFFu);
+    for (set = 0; set < stage.tilesets.size(); ++set) {
+        const TilesetDef* t = catalog.find(stage.tilesets[set]);
+        const std::int64_t local = id - firstgids[set];
+        if (t && local >= 0 && local < static_cast<std::int64_t>(t->tiles.size()))
+            return &t->tiles[static_cast<std::size_t>(local)];
+    }
+    return nullptr;
+}
+
+// Terrain tiles given by their base name take the edge variant their neighbours call for: a side
+// is open where the next cell of the layer holds no terrain tile. Beyond the map's border a side
+// stays closed, so ground running off the map shows no rim there.
+void chooseEdges(std::vector<std::uint32_t>& gids, const StageDef& stage, const Catalog& catalog,
+                 const std::vector<int>& firstgids) {
+    const std::vector<std::uint32_t> source = gids;
+    auto joined = [&](int r, int c) {
+        if (r < 0 || c < 0 || r >= stage.height || c >= stage.width)
+            return true;
+        std::size_t set = 0;
+        const std::uint32_t gid = source[static_cast<std::size_t>(r) * stage.width + c];
+        const TileDef* tile = gid ? tileAt(gid, stage, catalog, firstgids, set) : nullptr;
+        return tile && tile->terrain >= 0;
+    };
+    for (int r = 0; r < stage.height; ++r) {
+        for (int c = 0; c < stage.width; ++c) {
+            const std::size_t cell = static_cast<std::size_t>(r) * stage.width + c;
+            std::size_t set = 0;
+            const std::uint32_t gid = source[cell];
+            if (gid == 0 || (gid & 0xF0000000u))
+                continue; // a flipped tile is the author's own choice
+            const TileDef* tile = tileAt(gid, stage, catalog, firstgids, set);
+            if (!tile || tile->terrain < 0 ||
+                gid != firstgids[set] + static_cast<std::uint32_t>(tile->terrain))
+                continue;
+            unsigned open = 0;
+            if (!joined(r - 1, c))
+                open |= contentgen::art::Top;
+            if (!joined(r, c + 1))
+                open |= contentgen::art::Right;
+            if (!joined(r + 1, c))
+                open |= contentgen::art::Bottom;
+            if (!joined(r, c - 1))
+                open |= contentgen::art::Left;
+            if (open == 0) {
+                // Inner cells spread over the inner pictures, by a hash of the cell.
+                std::uint32_t h = static_cast<std::uint32_t>(r) * 73856093u ^
+                                  static_cast<std::uint32_t>(c) * 19349663u;
+                h = (h ^ (h >> 13)) * 0x5BD1E995u;
+                const unsigned pick = (h >> 15) % contentgen::art::kInnerVariants;
+                if (pick > 0)
+                    gids[cell] = gid + contentgen::art::kEdgeVariants + pick - 1;
+            } else {
+                gids[cell] = gid + open;
+            }
+        }
+    }
+}
+
+// Paints the pictures of the stage's backdrop setting, sized for this map, and adds them as image
+// layers behind everything: the first layer of the setting is the farthest.
+bool addBackdrop(const Context& ctx, const Catalog& catalog, StageDef& stage) {
+    if (stage.backdrop.empty())
+        return true;
+    const auto it = catalog.backdrops.find(stage.backdrop);
+    if (it == catalog.backdrops.end()) {
+        fail(stage.name + ": no backdrop " + stage.backdrop + " in tilesets.txt");
+        return false;
+    }
+    int nextId = 0;
+    for (const LayerDef& l : stage.layers)
+        nextId = std::max(nextId, l.id);
+    std::uint32_t seed = 2166136261u;
+    for (char ch : stage.name)
+        seed = (seed ^ static_cast<unsigned char>(ch)) * 16777619u;
+    const auto& layers = it->second;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const contentgen::art::BackdropLayer b =
+            contentgen::art::fitted(layers[i], stage.width * kTile, stage.height * kTile);
+        int w = 0, h = 0;
+        contentgen::art::backdropSize(b, stage.width * kTile, stage.height * kTile, w, h);
+        Canvas canvas(w, h);
+        contentgen::art::paintBackdrop(canvas, b, seed);
+        canvas.premultiply();
+        LayerDef layer;
+        layer.id = ++nextId;
+        layer.kind = "image";
+        layer.name = "Backdrop " + std::to_string(i + 1) + " " + b.name;
+        layer.image = stage.name + "-" + b.name + ".png";
+        layer.offsetx = stage.width * kTile / 2;
+        layer.offsety = stage.height * kTile / 2;
+        layer.where = {stage.name, 0};
+        const Where where{stage.name, 0};
+        const int depth = 200 + 10 * static_cast<int>(layers.size() - 1 - i);
+        layer.properties = {{"parallax_x", "float", formatFloat(b.parallaxX), where},
+                            {"parallax_y", "float", formatFloat(b.parallaxY), where},
+                            {"depth", "int", std::to_string(depth), where}};
+        if (std::any_of(stage.layers.begin(), stage.layers.end(),
+                        [&](const LayerDef& l) { return l.name == layer.name; })) {
+            fail(stage.name + ": a layer is already named " + layer.name);
+            return false;
+        }
+        if (!writePng(ctx, "maps/" + layer.image, canvas))
+            return false;
+        stage.layers.push_back(std::move(layer));
+    }
+    return true;
+}
+
 bool writeStage(const Context& ctx, const StageDef& stage, const Catalog& catalog) {
     std::vector<int> firstgids;
     int next = 1;
@@ -833,6 +1148,7 @@ bool writeStage(const Context& ctx, const StageDef& stage, const Catalog& catalo
         if (layer.kind == "tiles") {
             std::vector<std::uint8_t> bytes;
             bytes.reserve(static_cast<std::size_t>(stage.width) * stage.height * 4);
+            std::vector<std::uint32_t> gids;
             for (int r = 0; r < stage.height; ++r) {
                 for (int c = 0; c < stage.width; ++c) {
                     const char ch = layer.rows[r][c];
@@ -848,10 +1164,13 @@ bool writeStage(const Context& ctx, const StageDef& stage, const Catalog& catalo
                              std::to_string(r) + ": no usable legend for '" + ch + "'");
                         return false;
                     }
-                    for (int b = 0; b < 4; ++b)
-                        bytes.push_back(static_cast<std::uint8_t>(gid >> (8 * b)));
+                    gids.push_back(gid);
                 }
             }
+            chooseEdges(gids, stage, catalog, firstgids);
+            for (const std::uint32_t gid : gids)
+                for (int b = 0; b < 4; ++b)
+                    bytes.push_back(static_cast<std::uint8_t>(gid >> (8 * b)));
             lua.comma();
             lua.line(3, "encoding = \"base64\",");
             lua.line(3, "data = " + LuaWriter::quote(base64(bytes)));
@@ -909,7 +1228,8 @@ bool generateMaps(const Context& ctx) {
     std::sort(layouts.begin(), layouts.end()); // a fixed order, whatever the directory's
     for (const auto& path : layouts) {
         StageDef stage;
-        if (!readStage(path, stage) || !writeStage(ctx, stage, catalog))
+        if (!readStage(path, stage) || !addBackdrop(ctx, catalog, stage) ||
+            !writeStage(ctx, stage, catalog))
             return false;
     }
     return true;
