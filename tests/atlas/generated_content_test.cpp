@@ -4,6 +4,7 @@
 #include "engine/file_io.h"
 #include "engine/gfx/atlas.h"
 #include "engine/gfx/font.h"
+#include "tests/atlas/atlas_sheet.h"
 #include "tests/support/fs_fixture.h"
 
 #include <gtest/gtest.h>
@@ -40,13 +41,7 @@ bool sameAnimation(const Atlas::Animation& a, const Atlas::Animation& b) {
                       sameFrame);
 }
 
-void flatten(const std::string& prefix, const Atlas::Folder& folder,
-             std::map<std::string, const Atlas::Animation*>& out) {
-    for (const Atlas::Animation& a : folder.animations)
-        out[prefix + folder.name + "/" + a.name] = &a;
-    for (const Atlas::Folder& sub : folder.subfolders)
-        flatten(prefix + folder.name + "/", sub, out);
-}
+using atlastest::flatten;
 
 std::map<std::string, const Atlas::Animation*> flatten(const Atlas& atlas) {
     std::map<std::string, const Atlas::Animation*> out;

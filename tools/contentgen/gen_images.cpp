@@ -149,10 +149,6 @@ void drawLettering(PixelImage& image, const std::string& text, int x, int y, int
         }
 }
 
-int letteringWidth(const std::string& text, int scale) {
-    return textWidth(text, scale) + 6;
-}
-
 // The splash: a city at dusk between a red band on top and a blue band (the river) at the
 // bottom, the name over it. The bands' outer parts are plain, so placement and orientation can
 // be seen (and measured) at a glance: red rows 0..43, blue rows 180..223 at the edges.
