@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, then builds and runs the game or builds and runs every test.
 #   ./build.sh run    build the game and its content (build/) and start it
-#   ./build.sh test   build everything with the sanitizers (build-test/) and run every test
+#   ./build.sh test   build everything with the sanitizers (build-test/) and run every test, then
+#                     run the suites once more in a plain build (build-plain/) and the audio
+#                     tests under ThreadSanitizer (build-tsan/)
 #   ./build.sh bench  build and run the benchmarks (build-bench/)
+# A compiler launcher such as ccache is used when CMAKE_CXX_COMPILER_LAUNCHER is set.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -37,6 +40,13 @@ test)
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DQORVA_SANITIZE=ON -DQORVA_WERROR=ON
     cmake --build build-test -j "$jobs"
     (cd build-test && ctest --output-on-failure -j "$jobs")
+    # Once more without sanitizers, so that a test that passes only under them is caught (the
+    # allocator reuses memory here). Unoptimised and without debug information to build fast;
+    # the fuzz targets and the soak run, which look for what the sanitizers report, ran above.
+    cmake -S . -B build-plain -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+        -DCMAKE_C_FLAGS_DEBUG=-O0 -DQORVA_WERROR=ON -DQORVA_FUZZ=OFF
+    cmake --build build-plain -j "$jobs"
+    (cd build-plain && ctest --output-on-failure -j "$jobs" -E '^soak$')
     # The audio tests once more under ThreadSanitizer: FAudio calls back on its own thread.
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQORVA_TSAN=ON -DQORVA_WERROR=ON
     cmake --build build-tsan -j "$jobs" --target test_audio

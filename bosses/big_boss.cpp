@@ -22,11 +22,7 @@ std::unique_ptr<Entity> BigBossFactory::create(const Tilemap::MapObject& object)
     return std::make_unique<BigBoss>(object);
 }
 
-BigBoss::BigBoss(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+BigBoss::BigBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     hittable = false;
     deactivateOffscreen = false;
     respawnsAtSpawn = false;
@@ -49,7 +45,7 @@ void BigBoss::init() {
     if (scene)
         sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this),
                                   "FinalBoss/Left/IntroIdle", BackgroundDepth);
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
     facing = Facing::Left;
     randomSeed = Seed;
     setState(&state(IntroWait));
@@ -126,23 +122,9 @@ bool BigBoss::jumpStep(const std::function<void()>& onApex, double dt) {
     }
     const auto u = static_cast<float>(jumpTime / jumpDuration);
     x = (1.0f - u) * jumpStartX + u * jumpTargetX;
-    const float h1 = jumpStartY - jumpApexY;
-    float threshold = 0.3f;
-    if (jumpStartY == jumpTargetY) {
-        y = (u - 1.0f) * u * h1 * 4.0f + jumpStartY;
-    } else {
-        const float h2 = jumpTargetY - jumpApexY;
-        const float a = h1 - h2;
-        const float root = std::sqrt(std::max(0.0f, 4.0f * h1 * h1 - 4.0f * a * h1));
-        const float uApex = (2.0f * h1 - root) / (2.0f * a);
-        if (std::isfinite(uApex) && uApex > 0.0f) {
-            y = h1 / (uApex * uApex) * (u - uApex) * (u - uApex) + jumpApexY;
-            threshold = 0.6f * uApex;
-        } else {
-            // An apex that is not above the start has no parabola through it: go straight.
-            y = (1.0f - u) * jumpStartY + u * jumpTargetY;
-        }
-    }
+    const bosskit::ArcPoint arc = bosskit::jumpArc(jumpStartY, jumpApexY, jumpTargetY, u);
+    y = arc.y;
+    const float threshold = arc.straight ? 0.3f : 0.6f * arc.apexShare;
     if (!jumpApexFired && u > threshold) {
         jumpApexFired = 1;
         if (onApex)
@@ -240,8 +222,7 @@ void BigBoss::buildIntroStates() {
     state(IntroHold).update = [this](double) -> State* {
         park();
         if (stateTime > 2.0) {
-            if (GameplayScene* scene = bosskit::playScene(*this))
-                scene->setArenaLock(true, false);
+            bosskit::lockArena(*this, true);
             playAnimation("Intro1");
             return &state(IntroTaunt);
         }

@@ -6,6 +6,8 @@
 // hero. The map object's rectangle is the arena; its bottom edge is the floor line.
 #pragma once
 
+#include "bosses/boss_kit.h"
+
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/tilemap.h"
@@ -19,7 +21,7 @@ class Chopper;
 class SoundInstance;
 class Sprite;
 
-class BigBoss : public Actor {
+class BigBoss : public Actor, public bosskit::Arena {
 public:
     // State indices.
     enum StateId : int {
@@ -116,10 +118,6 @@ public:
     Sprite* sprite = nullptr;
     Chopper* chopper = nullptr; // not owned; never cleared
     State* resumeState = nullptr;
-    float arenaLeft = 0.0f;
-    float arenaTop = 0.0f;
-    float arenaRight = 0.0f;
-    float arenaBottom = 0.0f;
     std::int32_t hitPoints = MaxHitPoints;
     double shotTimer = 0.0;
     float velocityX = 0.0f;

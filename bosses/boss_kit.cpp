@@ -10,7 +10,90 @@
 #include "world/prop_support.h"
 #include "world/tilemap.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace bosskit {
+
+Arena::Arena(const Tilemap::MapObject& object)
+    : arenaLeft(static_cast<float>(object.x)), arenaTop(static_cast<float>(object.y)),
+      arenaRight(static_cast<float>(object.x + object.width)),
+      arenaBottom(static_cast<float>(object.y + object.height)) {}
+
+bool Arena::heroInside(const Entity& boss, float fromX) const {
+    float hx = 0.0f, hy = 0.0f;
+    return heroPosition(boss, hx, hy) && hx > fromX && hx < arenaRight && hy > arenaTop &&
+           hy <= arenaBottom;
+}
+
+bool Arena::heroAcross(const Entity& boss, float fromX) const {
+    float hx = 0.0f, hy = 0.0f;
+    return heroPosition(boss, hx, hy) && hx > fromX && hx < arenaRight;
+}
+
+void startFight(const Entity& boss) {
+    if (Player* player = hero(boss)) {
+        player->walkTargetX = 0.0f;
+        player->setState(player->state(Player::Locked));
+    }
+    if (GameplayScene* play = playScene(boss)) {
+        play->setArenaLock(true, false);
+        play->playMusic("boss", -1);
+    }
+}
+
+ArcPoint jumpArc(float startY, float apexY, float targetY, float p) {
+    ArcPoint point;
+    const float h1 = startY - apexY;
+    const float h2 = targetY - apexY;
+    if (startY == targetY || h1 == h2) {
+        point.y = startY + 4.0f * p * (p - 1.0f) * h1;
+        return point;
+    }
+    // The smaller root of a u^2 - 2 h1 u + h1 = 0 with a = h1 - h2. An apex below an end makes
+    // the argument negative; it is taken as zero rather than producing NaN.
+    const float a = h1 - h2;
+    const float root = std::sqrt(std::max(0.0f, 4.0f * h1 * h1 - 4.0f * a * h1));
+    const float share = (2.0f * h1 - root) / (2.0f * a);
+    if (!std::isfinite(share) || share <= 0.0f) {
+        point.y = (1.0f - p) * startY + p * targetY;
+        point.straight = true;
+        return point;
+    }
+    point.y = h1 / (share * share) * (p - share) * (p - share) + apexY;
+    point.apexShare = share;
+    return point;
+}
+
+void hold(Actor& actor, State& self, double seconds, State& next, std::function<void()> leave) {
+    self.update = [&actor, &self, seconds, &next, leave = std::move(leave)](double) -> State* {
+        if (actor.stateTime <= seconds)
+            return &self;
+        if (leave)
+            leave();
+        return &next;
+    };
+}
+
+void shield(Actor& actor, double seconds) {
+    if (actor.hurtTimer <= seconds) {
+        actor.hurtDuration = seconds;
+        actor.hurtTimer = seconds;
+    }
+}
+
+bool wound(Actor& boss, Sprite* sprite, int hitPoints) {
+    if (sprite)
+        sprite->flashTimer = 0.3;
+    if (hitPoints > 0) {
+        playSound("enemy-hurt01");
+        shield(boss, 0.3);
+        return true;
+    }
+    playSound("boss-death");
+    return false;
+}
 
 GameplayScene* playScene(const Entity& entity) {
     return gameplaySceneOf(entity);
@@ -30,6 +113,16 @@ bool heroPosition(const Entity& entity, float& x, float& y) {
     return true;
 }
 
+float heroX(const Entity& entity, float fallback) {
+    const Player* player = hero(entity);
+    return player ? player->x : fallback;
+}
+
+float heroY(const Entity& entity, float fallback) {
+    const Player* player = hero(entity);
+    return player ? player->y : fallback;
+}
+
 bool heroIsDown(const Entity& entity) {
     const Player* player = hero(entity);
     return player && (player->inState(Player::Dying) || player->inState(Player::Respawning));
@@ -44,9 +137,20 @@ qel::ContentHandle<qel::Atlas> atlas() {
     return props::spriteAtlas();
 }
 
+Sprite* addSprite(Actor& actor, int depth) {
+    if (!actor.scene)
+        return nullptr;
+    return actor.scene->addSprite(&actor, atlas(), &actor, "", depth);
+}
+
 void playSound(const std::string& name, float volume) {
     if (gameInstance)
         gameInstance->playSound(name, AudioBus::Effects, volume);
+}
+
+void playSoundOnBus(const std::string& name, int bus) {
+    if (gameInstance)
+        gameInstance->playSound(name, bus, 1.0f);
 }
 
 void playMenuSound() {
@@ -58,6 +162,10 @@ std::unique_ptr<SoundInstance> makeInstance(const std::string& path) {
     if (!gameInstance || !gameInstance->audio)
         return nullptr;
     return gameInstance->audio->getSound(path)->createInstance(AudioBus::Effects);
+}
+
+std::unique_ptr<SoundInstance> makeExplosionLoop() {
+    return makeInstance("audio/explosion-loop.wav");
 }
 
 void stopInstance(SoundInstance* instance) {
@@ -80,6 +188,111 @@ ParticleEmitter emitter(const Entity& entity, const std::string& animation, int 
     return ParticleEmitter(scene ? &scene->particles : nullptr, animation, shape);
 }
 
+ParticleSystem* particles(const Entity& entity) {
+    GameplayScene* scene = playScene(entity);
+    return scene ? &scene->particles : nullptr;
+}
+
+void shake(const Entity& entity, double seconds, double speed, double amplitude) {
+    if (GameplayScene* scene = playScene(entity))
+        scene->camera.startShake(seconds, speed, amplitude);
+}
+
+void deathBurst(const Entity& entity, float x, float y, float radiusMin, float radiusMax) {
+    ParticleSystem* system = particles(entity);
+    if (!system)
+        return;
+    ParticleEmitter flash(system, "Particles/Explosions/Flash", ParticleEmitter::Circle);
+    flash.radiusMin = radiusMin;
+    flash.radiusMax = radiusMax;
+    flash.count = 40;
+    flash.delayStep = 2.0f;
+    flash.options |= ParticleEmitter::AnimateOption;
+    flash.emit(x, y, 0.0f);
+
+    ParticleEmitter medium(system, "Particles/Explosions/Medium", ParticleEmitter::Circle);
+    medium.radiusMin = radiusMin;
+    medium.radiusMax = radiusMax;
+    medium.count = 8;
+    medium.delay = 1.5f;
+    medium.delayStep = 0.5f;
+    medium.options |= ParticleEmitter::AnimateOption;
+    medium.emit(x, y, 0.0f);
+}
+
+void explode(const Entity& entity, SoundInstance* loop, float x, float y, float radiusMin,
+             float radiusMax) {
+    if (loop)
+        loop->play(true);
+    deathBurst(entity, x, y, radiusMin, radiusMax);
+}
+
+void endExplosions(SoundInstance* loop) {
+    stopInstance(loop);
+    playSound("explosion-end");
+}
+
+void blueBlast(Actor& shot, Sprite*& sprite, State& blast, double seconds, State& collapse) {
+    blast.onEnter = [&sprite] {
+        playSound("explosion-large");
+        if (sprite)
+            sprite->play("Sniper/Blast", 0.0);
+    };
+    blast.update = [&shot, &blast, seconds, &collapse](double) -> State* {
+        ParticleEmitter sparks =
+            emitter(shot, "Particles/Explosions/Blue", ParticleEmitter::Circle);
+        sparks.chance = 0.4f;
+        sparks.radiusMin = 8.0f;
+        sparks.radiusMax = 32.0f;
+        sparks.particleDepth = 3;
+        sparks.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
+        sparks.emit(shot.x, shot.y, 0.0f);
+        return shot.stateTime > seconds ? &collapse : &blast;
+    };
+    collapse.onEnter = [&sprite] {
+        if (sprite)
+            sprite->play("Sniper/BlastCollapse", 0.0);
+    };
+    collapse.update = [&shot, &sprite, &collapse](double) -> State* {
+        if (animationGone(sprite))
+            remove(shot);
+        return &collapse;
+    };
+}
+
+namespace {
+
+ParticleEmitter puffEmitter(ParticleSystem* system) {
+    ParticleEmitter e(system, "Particles/Smoke", ParticleEmitter::Circle);
+    e.directionMode = 1;
+    e.direction = -std::numbers::pi_v<float> / 2.0f;
+    e.directionSpread = std::numbers::pi_v<float> / 3.0f;
+    e.speed = 30.0f;
+    e.speedSpread = 10.0f;
+    e.count = 3;
+    e.delayStep = 0.1f;
+    e.particleDepth = 51;
+    e.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
+    return e;
+}
+
+} // namespace
+
+void smokePuff(const Entity& entity, float x, float y) {
+    if (ParticleSystem* system = particles(entity))
+        puffEmitter(system).emit(x, y, 0.0f);
+}
+
+void laserSmoke(const Entity& entity, float x, float y) {
+    ParticleSystem* system = particles(entity);
+    if (!system)
+        return;
+    ParticleEmitter e = puffEmitter(system);
+    e.chance = 0.2f;
+    e.particleDepth = 41;
+    e.emit(x, y, 0.0f);
+}
+
 void setLayerVisible(const Entity& entity, const char* layerName, bool visible) {
     GameplayScene* scene = playScene(entity);
     Tilemap* map = scene ? scene->tilemap.get() : nullptr;
@@ -93,6 +306,19 @@ void remove(Entity& entity) {
     if (entity.pendingRemoval)
         return;
     props::giveUp(entity);
+}
+
+void giveUp(Entity& entity) {
+    props::giveUp(entity);
+}
+
+bool stillInScene(const Entity& owner, const Entity* entity) {
+    if (!owner.scene || !entity)
+        return false;
+    for (const auto& owned : owner.scene->entities)
+        if (owned.get() == entity)
+            return !entity->pendingRemoval;
+    return false;
 }
 
 void deactivate(Entity& entity) {
@@ -110,6 +336,70 @@ bool animationHandedOver(const Sprite* sprite) {
 
 bool animationGone(const Sprite* sprite) {
     return !sprite || sprite->animation == nullptr;
+}
+
+void stopMusic(const Entity& entity) {
+    if (GameplayScene* play = playScene(entity))
+        play->stopMusic();
+}
+
+void lockArena(const Entity& entity, bool locked) {
+    if (GameplayScene* play = playScene(entity))
+        play->setArenaLock(locked, false);
+}
+
+void retire(Actor& boss) {
+    // The play scene wakes actors whose respawn flag is set when the hero comes back into range
+    // or respawns; a beaten boss would start its fight (and kneel the hero) once more.
+    boss.killed = true;
+    boss.respawnsAtSpawn = false;
+    deactivate(boss);
+}
+
+void standDown(Actor& boss, SoundInstance* explosionLoop) {
+    if (Player* player = hero(boss))
+        player->enterIdle();
+    lockArena(boss, false);
+    retire(boss);
+    endExplosions(explosionLoop);
+}
+
+void heroKneels(const Actor& boss, std::size_t stageIndex) {
+    if (heroIsDown(boss))
+        return;
+    if (Player* player = hero(boss))
+        player->kneelFacing(boss.x);
+    stopStageClock(boss, stageIndex);
+}
+
+void finale(Actor& boss, Sprite*& sprite, std::unique_ptr<SoundInstance>& explosionLoop,
+            std::size_t stageIndex, State& dead, State& outroState, std::function<void()> cleanUp) {
+    dead.onEnter = [&boss, &sprite, &explosionLoop, stageIndex, cleanUp = std::move(cleanUp)] {
+        clearSprite(sprite);
+        endExplosions(explosionLoop.get());
+        if (cleanUp)
+            cleanUp();
+        heroKneels(boss, stageIndex);
+    };
+    dead.update = [&boss, &dead, &outroState](double) -> State* {
+        return boss.stateTime > 0.25 ? &outroState : &dead;
+    };
+    outro(boss, outroState);
+}
+
+void outro(Actor& boss, State& self) {
+    self.onEnter = [&boss] {
+        if (!heroIsDown(boss))
+            playSound("stinger");
+    };
+    self.update = [&boss, &self](double) -> State* {
+        if (boss.stateTime > 5.5 && boss.active) {
+            lockArena(boss, false);
+            forceHero(boss, Player::KneelStand);
+            retire(boss);
+        }
+        return &self;
+    };
 }
 
 void stopStageClock(const Entity& entity, std::size_t stageIndex) {

@@ -1,25 +1,75 @@
-// Small services shared by the construction-site, flame and office bosses and their companions:
-// the hero and the play scene reached from an entity, owned looping sounds, particle emitters,
-// map layers and the per-actor xorshift32 dice. Everything is harmless outside a play scene or
-// without a game object or audio system.
+// The moves and services every boss and its companions share: the arena taken from the map
+// object, the jump arc, timed states, death bursts and the explosion loop, the hero and the play
+// scene reached from an entity, owned looping sounds, particle emitters, map layers, the
+// stage-clock stop and the per-actor xorshift32 dice. Everything is harmless outside a play scene
+// or without a game object or audio system.
 #pragma once
 
 #include "engine/content.h"
 #include "engine/gfx/atlas.h"
 #include "world/entity.h"
 #include "world/particles.h"
+#include "world/tilemap.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 class GameplayScene;
+class ParticleSystem;
 class Player;
 class SoundInstance;
 class Sprite;
 
 namespace bosskit {
+
+// The rectangle a boss fights in: its map object's bounds. Bosses take it as a base so that the
+// four edges read as their own members.
+struct Arena {
+    Arena() = default;
+    explicit Arena(const Tilemap::MapObject& object);
+
+    // Whether the hero of the boss's play scene stands right of fromX and left of the right
+    // edge, below the top and not below the bottom. False without a hero.
+    bool heroInside(const Entity& boss, float fromX) const;
+    // The same at any height.
+    bool heroAcross(const Entity& boss, float fromX) const;
+
+    float arenaLeft = 0.0f;
+    float arenaTop = 0.0f;
+    float arenaRight = 0.0f;
+    float arenaBottom = 0.0f;
+};
+
+// One point of a jump from startY to targetY that peaks at apexY (y grows downward), at the share
+// p in [0, 1] of its duration. Level ends give the symmetric arc with its top at p = 0.5. Other
+// ends give the parabola through both with its vertex at apexY; an apex that admits no such
+// parabola (the square root is guarded against a negative argument) gives the straight line.
+struct ArcPoint {
+    float y = 0.0f;
+    float apexShare = 0.5f; // where the arc peaks, as a share of the duration
+    bool straight = false;  // no parabola fits: y runs straight from start to target
+};
+ArcPoint jumpArc(float startY, float apexY, float targetY, float p);
+
+// The fight begins: the hero stops walking and is locked in place, the arena locks and the boss
+// music plays.
+void startFight(const Entity& boss);
+
+// Wires `self` as a timed state of the actor: it stays current while the actor's time in it is
+// at most `seconds`, then runs `leave` (when given) and hands over to `next`.
+void hold(Actor& actor, State& self, double seconds, State& next, std::function<void()> leave = {});
+
+// Keeps the actor out of harm's way for at least `seconds`: its hurt timer (and the duration the
+// flicker reads) rises to that unless it already runs longer.
+void shield(Actor& actor, double seconds);
+
+// A blow that got through, after the boss has lost the hit point: the sprite flashes; a boss with
+// hit points left sounds hurt and is shielded for 0.3 s, a beaten one sounds its death. Returns
+// whether it still stands.
+bool wound(Actor& boss, Sprite* sprite, int hitPoints);
 
 // The play scene that owns the entity, or null.
 GameplayScene* playScene(const Entity& entity);
@@ -27,6 +77,9 @@ GameplayScene* playScene(const Entity& entity);
 Player* hero(const Entity& entity);
 // The hero's position; false (and the fallbacks kept) when there is no hero.
 bool heroPosition(const Entity& entity, float& x, float& y);
+// The hero's x or y, or the fallback when there is no hero.
+float heroX(const Entity& entity, float fallback);
+float heroY(const Entity& entity, float fallback);
 // True when the hero is in its Dying or Respawning state (false without a hero).
 bool heroIsDown(const Entity& entity);
 // A forced change of the hero to one of its states (Player::StateId); nothing without a hero.
@@ -34,13 +87,20 @@ void forceHero(const Entity& entity, int stateId);
 
 // "sprites/sprites.atlas" of the game; empty without a game.
 qel::ContentHandle<qel::Atlas> atlas();
+// A new sprite of the actor's scene from that atlas, following the actor at the given depth and
+// showing nothing yet; null outside a scene.
+Sprite* addSprite(Actor& actor, int depth);
 
 // A sound effect on the effects bus.
 void playSound(const std::string& name, float volume = 1.0f);
+// A sound effect by short name on the given bus at full volume.
+void playSoundOnBus(const std::string& name, int bus);
 // The short impact blip with a random pitch.
 void playMenuSound();
 // A new stopped instance of the sound at the full path on the effects bus; null without audio.
 std::unique_ptr<SoundInstance> makeInstance(const std::string& path);
+// The explosion loop a boss owns for its death; null without audio.
+std::unique_ptr<SoundInstance> makeExplosionLoop();
 // Stops (and flushes) a playing or paused instance; nothing for null or stopped ones.
 void stopInstance(SoundInstance* instance);
 
@@ -51,6 +111,30 @@ float tileHeight(const Entity& entity);
 
 // An emitter of the play scene's particles (unbound outside a play scene: it emits nothing).
 ParticleEmitter emitter(const Entity& entity, const std::string& animation, int shape);
+// The play scene's particle system; null outside a play scene.
+ParticleSystem* particles(const Entity& entity);
+// Starts the camera's vertical shake; nothing outside a play scene.
+void shake(const Entity& entity, double seconds, double speed, double amplitude);
+
+// A beaten fighter's bursts on a ring of the given radii round a point: 40 flashes over 2 s and
+// 8 medium explosions in the last half second.
+void deathBurst(const Entity& entity, float x, float y, float radiusMin = 5.0f,
+                float radiusMax = 24.0f);
+// The start of a beaten fighter's death: its explosion loop (when it has one) plays on repeat and
+// the death bursts go off round the point.
+void explode(const Entity& entity, SoundInstance* loop, float x, float y, float radiusMin = 5.0f,
+             float radiusMax = 24.0f);
+// The end of it: the loop stops and the closing blast sounds.
+void endExplosions(SoundInstance* loop);
+// Wires the blue blast a big shot ends in: `blast` sounds and shows "Sniper/Blast" on the shot's
+// sprite (the member itself, read when the states run), throwing blue sparks round the shot for
+// `seconds`; then `collapse` shows the blast's collapse and takes the shot out of play once that
+// has run out.
+void blueBlast(Actor& shot, Sprite*& sprite, State& blast, double seconds, State& collapse);
+// The puff of three smoke particles rising from a point (take-offs, landings).
+void smokePuff(const Entity& entity, float x, float y);
+// The floor smoke of a laser: the puff's settings, one emission in five, drawn lower.
+void laserSmoke(const Entity& entity, float x, float y);
 
 // Shows or hides a map layer by name when the map has it.
 void setLayerVisible(const Entity& entity, const char* layerName, bool visible);
@@ -58,6 +142,10 @@ void setLayerVisible(const Entity& entity, const char* layerName, bool visible);
 // Takes the entity out of play: onRemove, switched off, marked for the scene's sweep. Entities
 // already marked are left alone.
 void remove(Entity& entity);
+// The same without the check: onRemove runs again for an entity already marked.
+void giveUp(Entity& entity);
+// True when the owner's scene still holds the entity and has not marked it for removal.
+bool stillInScene(const Entity& owner, const Entity* entity);
 // Switches the entity off; its components' caches go stale.
 void deactivate(Entity& entity);
 
@@ -67,6 +155,30 @@ void clearSprite(Sprite* sprite);
 bool animationHandedOver(const Sprite* sprite);
 // True when the sprite shows no animation any more (a non-looping one ran out, or none).
 bool animationGone(const Sprite* sprite);
+
+// Stops the stage music (a boss's death); nothing outside a play scene.
+void stopMusic(const Entity& entity);
+// Locks or frees the view on the arena (the hero cannot leave a locked one); nothing outside a
+// play scene.
+void lockArena(const Entity& entity, bool locked);
+// A beaten boss switched off for good: marked killed and never respawned at its spawn point.
+void retire(Actor& boss);
+// The end of a fight that does not end the stage: the hero back to idle, the arena freed, the
+// boss retired and its explosions over.
+void standDown(Actor& boss, SoundInstance* explosionLoop);
+// The end of a fight that ends the stage: unless the hero is down, it kneels facing the boss and
+// the stage clock stops for the stage.
+void heroKneels(const Actor& boss, std::size_t stageIndex);
+// Wires the close of a fight that ends the stage, after the boss's dying state: `dead` clears the
+// sprite, ends the explosions, runs `cleanUp` (the boss's own leftovers) and lets the hero kneel;
+// 0.25 s later `outro` (wired by outro below) follows. The sprite and the loop are the boss's
+// members, read when the state runs.
+void finale(Actor& boss, Sprite*& sprite, std::unique_ptr<SoundInstance>& explosionLoop,
+            std::size_t stageIndex, State& dead, State& outro, std::function<void()> cleanUp = {});
+// Wires `self` as the outro that follows: the stinger on entry unless the hero is down; once it
+// has run for 5.5 s, the arena is freed, the hero stands up from its kneel and the boss switches
+// off.
+void outro(Actor& boss, State& self);
 
 // A beaten boss stops the play scene's speed-run clock and stores its reading as the run's time
 // of the given stage. Nothing happens outside a play scene; the time is kept only with a run.

@@ -251,37 +251,12 @@ ChopperBullet::ChopperBullet(float px, float py, double delayTime, double lockSe
     };
     lock.update = [this](double) -> State* { return stateTime >= lockTime ? &blast : &lock; };
 
-    blast.onEnter = [this] {
-        bosskit::playSound("explosion-large");
-        if (sprite)
-            sprite->play("Sniper/Blast", 0.0);
-    };
-    blast.update = [this](double) -> State* {
-        ParticleEmitter sparks = bosskit::emitter(*this, "Particles/Explosions/Blue", 1);
-        sparks.chance = 0.4f;
-        sparks.radiusMin = 8.0f;
-        sparks.radiusMax = 32.0f;
-        sparks.particleDepth = 3;
-        sparks.options |= 0x14;
-        sparks.emit(x, y, 0.0f);
-        return stateTime > 0.8 ? &collapse : &blast;
-    };
-
-    collapse.onEnter = [this] {
-        if (sprite)
-            sprite->play("Sniper/BlastCollapse", 0.0);
-    };
-    collapse.update = [this](double) -> State* {
-        if (bosskit::animationGone(sprite))
-            bosskit::remove(*this);
-        return &collapse;
-    };
+    bosskit::blueBlast(*this, sprite, blast, 0.8, collapse);
 }
 
 ChopperBullet::~ChopperBullet() = default;
 
 void ChopperBullet::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 50);
+    sprite = bosskit::addSprite(*this, 50);
     setState(&wait);
 }

@@ -1,7 +1,6 @@
 #include "bosses/club_boss.h"
-#include "bosses/boss_kit.h"
 
-#include "bosses/club_support.h"
+#include "bosses/boss_kit.h"
 #include "enemies/hopper.h"
 #include "engine/sound.h"
 #include "game/qorva.h"
@@ -28,11 +27,7 @@ const ClubBossFactory clubBossFactory;
 
 } // namespace
 
-ClubBoss::ClubBoss(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+ClubBoss::ClubBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     hittable = false;
     // Like every boss it stays awake off screen: its leap from the top line carries it to the
     // arena's far side, out of the range the play scene keeps actors awake in when the view
@@ -49,14 +44,14 @@ ClubBoss::~ClubBoss() = default;
 void ClubBoss::init() {
     if (!scene)
         return;
-    sprite = scene->addSprite(this, club::spriteAtlas(), static_cast<Actor*>(this), "", 1010);
+    sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 1010);
     sprite->x = 32.0f;
     sprite->y = -160.0f;
     facing = Facing::Left;
     dj = scene->spawn<BossDJ>((arenaLeft + arenaRight) * 0.5f, arenaTop, arenaLeft + 8.0f,
                               arenaRight - 8.0f, arenaBottom);
-    explosionLoop = club::makeInstance("audio/explosion-loop.wav");
-    punchSound = club::makeInstance("audio/grumbo-punch.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
+    punchSound = bosskit::makeInstance("audio/grumbo-punch.wav");
     setState(&waitForHero);
 }
 
@@ -80,13 +75,13 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
     if (!hittable || hitPoints <= 0)
         return HurtResult::Ignored;
     if (box.hasName("EnemyImmune")) {
-        club::playSound("shield1");
+        bosskit::playSound("shield1");
         return HurtResult::Blocked;
     }
     if (box.hasName("EnemyBlock")) {
         if (hurtTimer > 0.0)
             return HurtResult::Blocked;
-        club::playSound("shield1");
+        bosskit::playSound("shield1");
         hurtDuration = hurtTimer = FlashTime;
         changeState(&block);
         return HurtResult::Blocked;
@@ -97,33 +92,33 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
     if (sprite)
         sprite->flashTimer = FlashTime;
     if (hitPoints <= 0) {
-        club::playSound("boss-death");
-        club::stopInstance(punchSound.get());
+        bosskit::playSound("boss-death");
+        bosskit::stopInstance(punchSound.get());
         setState(&deathJumpStart);
         return HurtResult::Killed;
     }
     if (hitPoints % 4 == 0) {
         setState(&drink);
-        club::stopInstance(punchSound.get());
-        club::playSound("enemy-hurt01");
+        bosskit::stopInstance(punchSound.get());
+        bosskit::playSound("enemy-hurt01");
         hurtDuration = hurtTimer = FlashTime;
         return HurtResult::Hurt;
     }
-    club::playSound("enemy-hurt01");
+    bosskit::playSound("enemy-hurt01");
     hurtDuration = hurtTimer = FlashTime;
     if (hitKind == 3 && bottlesLeft < 3) {
-        club::stopInstance(punchSound.get());
+        bosskit::stopInstance(punchSound.get());
         setState(&block);
     }
     return HurtResult::Hurt;
 }
 
 void ClubBoss::faceHero() {
-    facing = x > club::heroX(*this, x) ? Facing::Left : Facing::Right;
+    facing = x > bosskit::heroX(*this, x) ? Facing::Left : Facing::Right;
 }
 
 bool ClubBoss::heroBehind() const {
-    const float hx = club::heroX(*this, x);
+    const float hx = bosskit::heroX(*this, x);
     return (facing == Facing::Left && hx > x) || (facing == Facing::Right && x > hx);
 }
 
@@ -134,22 +129,13 @@ State* ClubBoss::reverseInto(State* next) {
 
 void ClubBoss::buildFightStates() {
     waitForHero.update = [this](double) -> State* {
-        const Player* player = club::hero(*this);
-        if (player && player->x > arenaLeft + 64.0f && player->x < arenaRight &&
-            player->y > arenaTop && player->y <= arenaBottom)
+        if (heroInside(*this, arenaLeft + 64.0f))
             return &entrance;
         return &waitForHero;
     };
 
     entrance.onEnter = [this] {
-        if (Player* player = club::hero(*this)) {
-            player->walkTargetX = 0.0f;
-            player->setState(player->state(Player::Locked));
-        }
-        if (GameplayScene* play = club::playScene(*this)) {
-            play->setArenaLock(true, false);
-            play->playMusic("boss", -1);
-        }
+        bosskit::startFight(*this);
         playAnimation("JumpDown");
     };
     entrance.update = [this](double) -> State* {
@@ -163,30 +149,24 @@ void ClubBoss::buildFightStates() {
         if (t <= 1.0)
             return &entrance;
         playAnimation("JumpLand");
-        club::shake(*this, 0.4, 10.0, 3.0);
+        bosskit::shake(*this, 0.4, 10.0, 3.0);
         arenaSmoke(Pi);
-        club::playSound("land3");
+        bosskit::playSound("land3");
         landingSmoke();
         return &quickSnap;
     };
 
-    quickSnap.update = [this](double) -> State* {
-        if (stateTime <= 0.5)
-            return &quickSnap;
-        if (Player* player = club::hero(*this))
+    bosskit::hold(*this, quickSnap, 0.5, snap, [this] {
+        if (Player* player = bosskit::hero(*this))
             player->enterIdle();
         playAnimation("QuickSnap");
-        return &snap;
-    };
+    });
 
-    snap.update = [this](double) -> State* {
-        if (stateTime <= 0.6)
-            return &snap;
-        club::playSound("snap");
+    bosskit::hold(*this, snap, 0.6, hopperWave, [this] {
+        bosskit::playSound("snap");
         if (dj)
             dj->setState(&dj->fidget);
-        return &hopperWave;
-    };
+    });
 
     hopperWave.onEnter = [this] { releaseHopperWave(); };
     hopperWave.update = [this](double) -> State* { return sweepHoppers(); };
@@ -212,13 +192,13 @@ void ClubBoss::buildFightStates() {
             sprite->depth = 900;
     };
     jumpApex.update = [this](double) -> State* {
-        if (!club::solidAt(*this, x, y))
+        if (!bosskit::solidAt(*this, x, y))
             return &jumpApex;
-        club::playSound("land2");
+        bosskit::playSound("land2");
         playAnimation("JumpLand");
-        club::shake(*this, 0.4, 10.0, 3.0);
+        bosskit::shake(*this, 0.4, 10.0, 3.0);
         gravity = velocityX = velocityY = 0.0f;
-        const float th = club::tileHeight(*this);
+        const float th = bosskit::tileHeight(*this);
         y = std::floor(y / th) * th;
         hittable = true;
         return &idle;
@@ -232,8 +212,8 @@ void ClubBoss::buildFightStates() {
         playAnimation("Walk");
     };
     walk.update = [this](double) -> State* {
-        const float hx = club::heroX(*this, x);
-        const float hy = club::heroY(*this, y);
+        const float hx = bosskit::heroX(*this, x);
+        const float hy = bosskit::heroY(*this, y);
         if (x > hx) {
             if (facing == Facing::Right)
                 return reverseInto(&walk);
@@ -298,7 +278,7 @@ void ClubBoss::buildFightStates() {
     drink.update = [this](double) -> State* {
         if (stateTime <= 1.0)
             return &drink;
-        const float hx = club::heroX(*this, x);
+        const float hx = bosskit::heroX(*this, x);
         if ((facing == Facing::Left && hx > x + 16.0f) ||
             (facing == Facing::Right && x - 16.0f > hx))
             return reverseInto(&throwBottle);
@@ -307,8 +287,8 @@ void ClubBoss::buildFightStates() {
 
     throwBottle.onEnter = [this] { playAnimation("Throw"); };
     throwBottle.update = [this](double) -> State* {
-        const float dx = club::heroX(*this, x) - x;
-        if (std::fabs(dx) < 24.0f && club::heroY(*this, y) > y - 16.0f)
+        const float dx = bosskit::heroX(*this, x) - x;
+        if (std::fabs(dx) < 24.0f && bosskit::heroY(*this, y) > y - 16.0f)
             return &punch;
         if (stateTime <= 0.6)
             return &throwBottle;
@@ -320,12 +300,14 @@ void ClubBoss::buildFightStates() {
     throwRecover.update = [this](double) -> State* {
         if (stateTime <= 0.3)
             return &throwRecover;
-        const float dx = club::heroX(*this, x) - x;
-        if ((dx < -48.0f && facing == Facing::Right) || (dx > 48.0f && facing == Facing::Left))
+        const float dx = bosskit::heroX(*this, x) - x;
+        // Turning round to throw only when a bottle is left: a drink gives exactly three.
+        if (bottlesLeft > 0 &&
+            ((dx < -48.0f && facing == Facing::Right) || (dx > 48.0f && facing == Facing::Left)))
             return reverseInto(&throwBottle);
         if (bottlesLeft > 0)
             return &throwBottle;
-        if (std::fabs(dx) < 32.0f && club::heroY(*this, y) > y - 16.0f)
+        if (std::fabs(dx) < 32.0f && bosskit::heroY(*this, y) > y - 16.0f)
             return &punch;
         return &walk;
     };
@@ -337,7 +319,7 @@ void ClubBoss::buildDefeatStates() {
         hittable = false;
         jumpFromX = x;
         apexPending = true;
-        if ((arenaLeft + arenaRight) * 0.5f > club::heroX(*this, x)) {
+        if ((arenaLeft + arenaRight) * 0.5f > bosskit::heroX(*this, x)) {
             facing = Facing::Right;
             jumpToX = arenaLeft;
         } else {
@@ -346,12 +328,7 @@ void ClubBoss::buildDefeatStates() {
         }
         playAnimation("JumpStart");
     };
-    deathJumpStart.update = [this](double) -> State* {
-        if (stateTime <= 0.7)
-            return &deathJumpStart;
-        playAnimation("JumpUp");
-        return &deathJump;
-    };
+    bosskit::hold(*this, deathJumpStart, 0.7, deathJump, [this] { playAnimation("JumpUp"); });
 
     deathJump.update = [this](double) -> State* {
         const auto p = static_cast<float>(stateTime / 0.6);
@@ -366,7 +343,7 @@ void ClubBoss::buildDefeatStates() {
         x = jumpToX;
         y = arenaBottom;
         playAnimation("JumpLand");
-        club::playSound("land3");
+        bosskit::playSound("land3");
         landingSmoke();
         return &raise;
     };
@@ -381,7 +358,7 @@ void ClubBoss::buildDefeatStates() {
         accelerationX = facing == Facing::Left ? -400.0f : 400.0f;
     };
     slide.update = [this](double) -> State* {
-        if (ParticleSystem* system = club::particles(*this)) {
+        if (ParticleSystem* system = bosskit::particles(*this)) {
             ParticleEmitter smoke(system, "Particles/Smoke", ParticleEmitter::Circle);
             smoke.chance = 0.25f;
             smoke.directionMode = 0;
@@ -403,7 +380,7 @@ void ClubBoss::buildDefeatStates() {
         if ((facing == Facing::Left && arenaLeft > x) ||
             (facing == Facing::Right && x > arenaRight)) {
             velocityX = accelerationX = 0.0f;
-            club::shake(*this, 0.4, 10.0, 6.0);
+            bosskit::shake(*this, 0.4, 10.0, 6.0);
             return &dying;
         }
         return &slide;
@@ -418,14 +395,12 @@ void ClubBoss::buildDefeatStates() {
             dj->setState(&dj->convulse);
             dj = nullptr;
         }
-        if (GameplayScene* play = club::playScene(*this))
-            play->stopMusic();
+        bosskit::stopMusic(*this);
         clearArena();
         facing = facing == Facing::Left ? Facing::Right : Facing::Left;
         playAnimation("Drink");
-        if (explosionLoop)
-            explosionLoop->play(true);
-        explosionBursts();
+        arenaSmoke(0.0f);
+        bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
     dying.update = [this](double) -> State* {
         if (sprite)
@@ -436,34 +411,24 @@ void ClubBoss::buildDefeatStates() {
     exploded.onEnter = [this] {
         if (sprite)
             sprite->play("", 0.0);
-        club::stopInstance(explosionLoop.get());
-        club::playSound("explosion-end");
-        if (club::heroDown(*this))
-            return;
-        if (Player* player = club::hero(*this))
-            player->kneelFacing(x);
-        bosskit::stopStageClock(*this, StageIndex);
+        bosskit::endExplosions(explosionLoop.get());
+        bosskit::heroKneels(*this, StageIndex);
     };
     exploded.update = [this](double) -> State* { return stateTime > 0.25 ? &defeated : &exploded; };
 
     defeated.onEnter = [this] {
-        if (!club::heroDown(*this))
-            club::playSound("stinger");
+        if (!bosskit::heroIsDown(*this))
+            bosskit::playSound("stinger");
     };
-    defeated.update = [this](double) -> State* {
-        if (stateTime <= 5.5)
-            return &defeated;
-        if (GameplayScene* play = club::playScene(*this))
-            play->setArenaLock(false, false);
-        if (Player* player = club::hero(*this))
-            player->setState(player->state(Player::KneelStand));
+    bosskit::hold(*this, defeated, 5.5, defeated, [this] {
+        bosskit::lockArena(*this, false);
+        bosskit::forceHero(*this, Player::KneelStand);
         // Gone for good: the range logic must not wake the boss again and replay the release of
         // the hero.
         killed = true;
         respawnsAtSpawn = false;
-        club::switchOff(*this);
-        return &defeated;
-    };
+        bosskit::deactivate(*this);
+    });
 }
 
 void ClubBoss::releaseHopperWave() {
@@ -482,13 +447,13 @@ State* ClubBoss::sweepHoppers() {
     for (std::size_t i = hoppers.size(); i-- > 0;) {
         Hopper* hopper = hoppers[i];
         // A Hopper that something else already gave up is only forgotten.
-        if (!club::stillInScene(*this, hopper)) {
+        if (!bosskit::stillInScene(*this, hopper)) {
             hoppers.erase(hoppers.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
         if (hopper->active)
             continue;
-        club::giveUp(*hopper);
+        bosskit::giveUp(*hopper);
         hoppers.erase(hoppers.begin() + static_cast<std::ptrdiff_t>(i));
     }
     if (!hoppers.empty())
@@ -522,13 +487,13 @@ void ClubBoss::clearArena() {
     for (const auto& owned : scene->entities) {
         auto* hopper = dynamic_cast<Hopper*>(owned.get());
         if (hopper && !hopper->pendingRemoval && isActorReleased(*hopper))
-            club::giveUp(*hopper);
+            bosskit::giveUp(*hopper);
     }
     hoppers.clear();
 }
 
 void ClubBoss::landingSmoke() {
-    ParticleSystem* system = club::particles(*this);
+    ParticleSystem* system = bosskit::particles(*this);
     if (!system)
         return;
     ParticleEmitter smoke(system, "Particles/Smoke", ParticleEmitter::Circle);
@@ -545,7 +510,7 @@ void ClubBoss::landingSmoke() {
 }
 
 void ClubBoss::arenaSmoke(float spread) {
-    ParticleSystem* system = club::particles(*this);
+    ParticleSystem* system = bosskit::particles(*this);
     if (!system)
         return;
     ParticleEmitter smoke(system, "Particles/Smoke", ParticleEmitter::Line);
@@ -565,29 +530,6 @@ void ClubBoss::arenaSmoke(float spread) {
     smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation |
                      ParticleEmitter::GravityOption;
     smoke.emit(arenaLeft, arenaTop, 0.0f);
-}
-
-void ClubBoss::explosionBursts() {
-    arenaSmoke(0.0f);
-    ParticleSystem* system = club::particles(*this);
-    if (!system)
-        return;
-    ParticleEmitter flash(system, "Particles/Explosions/Flash", ParticleEmitter::Circle);
-    flash.count = 40;
-    flash.radiusMin = 5.0f;
-    flash.radiusMax = 24.0f;
-    flash.delayStep = 2.0f;
-    flash.options |= ParticleEmitter::AnimateOption;
-    flash.emit(x, y - 18.0f, 0.0f);
-
-    ParticleEmitter medium(system, "Particles/Explosions/Medium", ParticleEmitter::Circle);
-    medium.count = 8;
-    medium.radiusMin = 5.0f;
-    medium.radiusMax = 24.0f;
-    medium.delay = 1.5f;
-    medium.delayStep = 0.5f;
-    medium.options |= ParticleEmitter::AnimateOption;
-    medium.emit(x, y - 18.0f, 0.0f);
 }
 
 ClubBossFactory::ClubBossFactory() {

@@ -4,6 +4,8 @@
 // inside or a health pack inside).
 #pragma once
 
+#include "bosses/boss_kit.h"
+
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/tilemap.h"
@@ -18,7 +20,7 @@ class Hopper;
 class SoundInstance;
 class Sprite;
 
-class ClubBoss : public Actor {
+class ClubBoss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::int32_t StartHitPoints = 16;
     // Index of the club in the run's stage times.
@@ -53,10 +55,6 @@ public:
     bool apexPending = true;
     float jumpFromX = 0.0f;
     float jumpToX = 0.0f;
-    float arenaLeft = 0.0f;
-    float arenaRight = 0.0f;
-    float arenaTop = 0.0f;
-    float arenaBottom = 0.0f;
     State* stateAfterReverse = nullptr; // null: Idle
     std::int32_t bottlesLeft = 0;
     std::unique_ptr<SoundInstance> punchSound;
@@ -78,7 +76,6 @@ private:
     void clearArena();
     void landingSmoke();
     void arenaSmoke(float spread);
-    void explosionBursts();
 };
 
 class ClubBossFactory : public EntityFactory {

@@ -1,7 +1,7 @@
 // The club boss's DJ and the bottles and crates that fall into its arena.
 #include "bosses/club_boss.h"
 
-#include "bosses/club_support.h"
+#include "bosses/boss_kit.h"
 #include "enemies/hopper.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
@@ -31,7 +31,7 @@ BossDJ::BossDJ(float px, float py, float minLimit, float maxLimit, float floorLi
     idle.update = [this](double) -> State* { return stateTime > 1.5 ? &walk : &idle; };
 
     walk.onEnter = [this] {
-        if (x > club::heroX(*this, x)) {
+        if (x > bosskit::heroX(*this, x)) {
             facing = Facing::Left;
             velocityX = -WalkSpeed;
         } else {
@@ -49,7 +49,7 @@ BossDJ::BossDJ(float px, float py, float minLimit, float maxLimit, float floorLi
             x = maxX;
             return &throwStart;
         }
-        const float hx = club::heroX(*this, x);
+        const float hx = bosskit::heroX(*this, x);
         if (hx - 8.0f < x && x < hx + 8.0f)
             return &throwStart;
         return &walk;
@@ -83,8 +83,8 @@ BossDJ::~BossDJ() = default;
 void BossDJ::init() {
     if (!scene)
         return;
-    sprite = scene->addSprite(this, club::spriteAtlas(), static_cast<Actor*>(this), "DJ/Left/Idle",
-                              1010);
+    sprite =
+        scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "DJ/Left/Idle", 1010);
     facing = Facing::Left;
 }
 
@@ -123,7 +123,7 @@ void BossDJ::convulsion() {
     }
     sprite->y = static_cast<float>(-16.0 * std::sin(std::numbers::pi * e));
 
-    ParticleSystem* system = club::particles(*this);
+    ParticleSystem* system = bosskit::particles(*this);
     if (!system)
         return;
     const float px = sprite->getWorldX();
@@ -152,7 +152,7 @@ Bottle::~Bottle() = default;
 void Bottle::init() {
     if (!scene)
         return;
-    sprite = scene->addSprite(this, club::spriteAtlas(), static_cast<Actor*>(this), "", 25);
+    sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 25);
     if (targetX - x < 0.0f) {
         facing = Facing::Left;
         sprite->play("ClubBoss/Left/Bottle", 0.0);
@@ -163,7 +163,7 @@ void Bottle::init() {
 }
 
 bool Bottle::outsideMap() const {
-    GameplayScene* play = club::playScene(*this);
+    GameplayScene* play = bosskit::playScene(*this);
     const Tilemap* map = play ? play->tilemap.get() : nullptr;
     if (!map)
         return true;
@@ -178,7 +178,7 @@ void Bottle::update(double dt) {
     y = p * p * (targetY - startY) + startY;
     Actor::update(dt);
     if (outsideMap()) {
-        club::giveUp(*this);
+        bosskit::giveUp(*this);
         return;
     }
     if (stateTime <= FlightTime)
@@ -187,7 +187,7 @@ void Bottle::update(double dt) {
 }
 
 void Bottle::burstRun() {
-    GameplayScene* play = club::playScene(*this);
+    GameplayScene* play = bosskit::playScene(*this);
     const Tilemap* map = play ? play->tilemap.get() : nullptr;
     const float mapRight = map ? static_cast<float>(map->width * map->tilewidth) : 0.0f;
     const float column = std::floor(targetX / 16.0f) * 16.0f;
@@ -202,7 +202,7 @@ void Bottle::burstRun() {
         delay += step;
         step += 0.015;
     }
-    club::giveUp(*this);
+    bosskit::giveUp(*this);
 }
 
 // --- Crate --------------------------------------------------------------------------------------
@@ -226,13 +226,13 @@ Crate::Crate(std::uint8_t crateKind, float floorLine, float px, float py)
     };
 
     breaking.onEnter = [this] {
-        club::playSound("explosion-small");
+        bosskit::playSound("explosion-small");
         if (sprite)
             sprite->play("Particles/Explosions/Medium", 0.0);
     };
     breaking.update = [this](double) -> State* {
         if ((!sprite || !sprite->animation) && !pendingRemoval)
-            club::giveUp(*this);
+            bosskit::giveUp(*this);
         return &breaking;
     };
 }
@@ -243,6 +243,6 @@ void Crate::init() {
     if (!scene)
         return;
     sprite =
-        scene->addSprite(this, club::spriteAtlas(), static_cast<Actor*>(this), "Crate/Intact", 50);
+        scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "Crate/Intact", 50);
     setState(&falling);
 }

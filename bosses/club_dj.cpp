@@ -1,6 +1,6 @@
 #include "bosses/club_dj.h"
 
-#include "bosses/club_support.h"
+#include "bosses/boss_kit.h"
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
@@ -24,7 +24,7 @@ void dropFighter(T*& fighter) {
     if (!fighter)
         return;
     if (!fighter->pendingRemoval)
-        club::giveUp(*fighter);
+        bosskit::giveUp(*fighter);
     fighter = nullptr;
 }
 
@@ -40,7 +40,7 @@ ClubDJ::ClubDJ(const Tilemap::MapObject& object) : Actor(object), arena(rectOf(o
     fiddle.update = [this](double) -> State* { return heroCrossedIn() ? &clap : &fiddle; };
 
     clap.onEnter = [this] {
-        if (GameplayScene* play = club::playScene(*this)) {
+        if (GameplayScene* play = bosskit::playScene(*this)) {
             play->setArenaLock(true, false);
             play->playMusic("club_inside", 30);
         }
@@ -58,12 +58,12 @@ ClubDJ::ClubDJ(const Tilemap::MapObject& object) : Actor(object), arena(rectOf(o
     headBang.update = [this](double) -> State* { return allDefeated() ? &point : &headBang; };
 
     point.onEnter = [this] {
-        if (GameplayScene* play = club::playScene(*this)) {
+        if (GameplayScene* play = bosskit::playScene(*this)) {
             play->stopMusic();
             play->setArenaLock(false, false);
         }
         playDJAnimation("Point");
-        club::playSound("club_power_down", 2);
+        bosskit::playSoundOnBus("club_power_down", 2);
     };
 
     deactivateOffscreen = false;
@@ -74,8 +74,7 @@ ClubDJ::ClubDJ(const Tilemap::MapObject& object) : Actor(object), arena(rectOf(o
 ClubDJ::~ClubDJ() = default;
 
 void ClubDJ::init() {
-    if (scene)
-        sprite = scene->addSprite(this, club::spriteAtlas(), static_cast<Actor*>(this), "", 1005);
+    sprite = bosskit::addSprite(*this, 1005);
     facing = Facing::Left;
     setState(&fiddle);
 }
@@ -104,7 +103,7 @@ void ClubDJ::createFighters() {
 }
 
 bool ClubDJ::heroCrossedIn() const {
-    const Player* player = club::hero(*this);
+    const Player* player = bosskit::hero(*this);
     return player && arena.left > player->prevX && player->x >= arena.left &&
            player->x < arena.right && player->y <= arena.bottom;
 }
@@ -118,7 +117,7 @@ bool ClubDJ::allDefeated() const {
 
 ScooterDJ::ScooterDJ(const Tilemap::MapObject& object) : Actor(object), trigger(rectOf(object)) {
     parked.update = [this](double) -> State* {
-        const float hx = club::heroX(*this, trigger.left - 1.0f);
+        const float hx = bosskit::heroX(*this, trigger.left - 1.0f);
         if (hx >= trigger.left && hx < trigger.right) {
             if (sprite)
                 sprite->play("DJ/Right/Scooter", 0.0);
@@ -130,7 +129,7 @@ ScooterDJ::ScooterDJ(const Tilemap::MapObject& object) : Actor(object), trigger(
         x += static_cast<float>(dt) * 90.0f;
         if (x > trigger.right) {
             killed = true;
-            club::switchOff(*this);
+            bosskit::deactivate(*this);
         }
         return &riding;
     };
@@ -144,8 +143,7 @@ ScooterDJ::ScooterDJ(const Tilemap::MapObject& object) : Actor(object), trigger(
 ScooterDJ::~ScooterDJ() = default;
 
 void ScooterDJ::init() {
-    if (scene)
-        sprite = scene->addSprite(this, club::spriteAtlas(), static_cast<Actor*>(this), "", 1105);
+    sprite = bosskit::addSprite(*this, 1105);
     facing = Facing::Right;
     setState(&parked);
 }

@@ -1,6 +1,6 @@
 #include "bosses/club_fighters.h"
 
-#include "bosses/club_support.h"
+#include "bosses/boss_kit.h"
 #include "engine/sound.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
@@ -18,10 +18,10 @@ constexpr double FlashTime = 0.3;
 // The fighters' sprite (empty until the first picture) and their looping explosion sound.
 Sprite* makeFighterSprite(Actor& fighter, int depth, std::unique_ptr<SoundInstance>& loop) {
     loop.reset();
-    loop = club::makeInstance("audio/explosion-loop.wav");
+    loop = bosskit::makeExplosionLoop();
     if (!fighter.scene)
         return nullptr;
-    return fighter.scene->addSprite(&fighter, club::spriteAtlas(), &fighter, "", depth);
+    return fighter.scene->addSprite(&fighter, bosskit::atlas(), &fighter, "", depth);
 }
 
 // The hit rule of all three fighters: only the hero's blows and shots (kinds 1 to 4) count, one
@@ -37,15 +37,15 @@ HurtResult fighterHurt(Actor& fighter, Sprite* sprite, std::int32_t& health, Sta
     }
     if (sprite)
         sprite->flashTimer = FlashTime;
-    club::playSound("enemy-hurt01");
+    bosskit::playSound("enemy-hurt01");
     fighter.hurtTimer = fighter.hurtDuration = FlashTime;
     return HurtResult::Hurt;
 }
 
 // The end of a fighter's death: the explosion loop stops, the last bang, nothing drawn.
 void fighterGone(Sprite* sprite, SoundInstance* loop) {
-    club::stopInstance(loop);
-    club::playSound("explosion-end");
+    bosskit::stopInstance(loop);
+    bosskit::playSound("explosion-end");
     if (sprite)
         sprite->play("", 0.0);
 }
@@ -109,7 +109,7 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
     walkAway.update = [this](double dt) -> State* { return walkAwayStep(dt); };
 
     whip.onEnter = [this] {
-        club::playSound("whip");
+        bosskit::playSound("whip");
         playCogsmithAnimation("Whip");
     };
     whip.update = [this](double) -> State* {
@@ -126,13 +126,10 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
     };
 
     throwCog.onEnter = [this] { playCogsmithAnimation("Throw"); };
-    throwCog.update = [this](double) -> State* {
-        if (stateTime <= 0.4)
-            return &throwCog;
+    bosskit::hold(*this, throwCog, 0.4, throwFinish, [this] {
         if (scene)
             scene->spawn<Cog>(x, y - 8.0f, facing);
-        return &throwFinish;
-    };
+    });
 
     throwFinish.update = [this](double) -> State* {
         return stateTime > 1.0 ? &walk : &throwFinish;
@@ -150,9 +147,7 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
     dying.onEnter = [this] {
         defeated = true;
         playCogsmithAnimation("Hurt");
-        if (explosionLoop)
-            explosionLoop->play(true);
-        club::deathBurst(*this, x, y - 18.0f, 5.0f, 20.0f);
+        bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f, 5.0f, 20.0f);
     };
     dying.update = [this](double) -> State* {
         if (sprite)
@@ -190,7 +185,7 @@ void Cogsmith::playCogsmithAnimation(const std::string& name) {
 }
 
 float Cogsmith::heroDistance() const {
-    return club::heroX(*this, x) - x;
+    return bosskit::heroX(*this, x) - x;
 }
 
 bool Cogsmith::heroBehind() const {
@@ -216,13 +211,13 @@ State* Cogsmith::walkAwayStep(double dt) {
         return &whip;
     }
     x += static_cast<float>(dt) * (facing == Facing::Left ? -WalkSpeed : WalkSpeed);
-    if (facing == Facing::Left && club::solidAt(*this, x - 6.0f, y - 8.0f)) {
+    if (facing == Facing::Left && bosskit::solidAt(*this, x - 6.0f, y - 8.0f)) {
         x = std::ceil((x - 6.0f) / 16.0f) * 16.0f + 6.0f;
         facing = Facing::Right;
         afterReverse = &walk;
         return &reverse;
     }
-    if (facing == Facing::Right && club::solidAt(*this, x + 6.0f, y - 8.0f)) {
+    if (facing == Facing::Right && bosskit::solidAt(*this, x + 6.0f, y - 8.0f)) {
         x = std::floor((x + 6.0f) / 16.0f) * 16.0f - 6.0f;
         facing = Facing::Left;
         afterReverse = &walk;
@@ -255,7 +250,7 @@ Cog::~Cog() = default;
 void Cog::init() {
     if (scene)
         sprite = scene->addSprite(
-            this, club::spriteAtlas(), static_cast<Actor*>(this),
+            this, bosskit::atlas(), static_cast<Actor*>(this),
             facing == Facing::Right ? "Cogsmith/Right/Cog" : "Cogsmith/Left/Cog", 105);
     if (facing == Facing::Right) {
         vx = 120.0f;
@@ -275,17 +270,18 @@ void Cog::update(double dt) {
     vx = std::clamp(vx + ax * f, -500.0f, 500.0f);
     vy = std::clamp(vy + gravity * f, -1000.0f, 1000.0f);
 
-    GameplayScene* play = club::playScene(*this);
+    GameplayScene* play = bosskit::playScene(*this);
     if (play) {
         const float cx = play->camera.position.x;
         const float cy = play->camera.position.y;
         if (x < cx - 200.0f || x > cx + 200.0f || y < cy - 112.0f || y > cy + 112.0f) {
-            club::giveUp(*this);
+            bosskit::giveUp(*this);
             return;
         }
     }
-    if (club::solidAt(*this, x - 8.0f, y - 8.0f) || club::solidAt(*this, x + 8.0f, y - 8.0f)) {
-        if (ParticleSystem* system = club::particles(*this)) {
+    if (bosskit::solidAt(*this, x - 8.0f, y - 8.0f) ||
+        bosskit::solidAt(*this, x + 8.0f, y - 8.0f)) {
+        if (ParticleSystem* system = bosskit::particles(*this)) {
             ParticleEmitter burst(system, "Particles/Explosions/Medium", ParticleEmitter::Circle);
             burst.radiusMin = 5.0f;
             burst.radiusMax = 14.0f;
@@ -294,22 +290,22 @@ void Cog::update(double dt) {
             burst.options |= ParticleEmitter::AnimateOption;
             burst.emit(x, y, 0.0f);
         }
-        club::giveUp(*this);
+        bosskit::giveUp(*this);
         return;
     }
-    if (club::solidAt(*this, x, y)) {
+    if (bosskit::solidAt(*this, x, y)) {
         vy = -vy * 0.85f;
         y = std::floor(y / 16.0f) * 16.0f;
         if (std::fabs(vy) > 0.15f)
-            club::playSound("land3");
+            bosskit::playSound("land3");
     }
 }
 
 HurtResult Cog::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float hitX, float hitY) {
-    club::playMenuSound();
-    if (GameplayScene* play = club::playScene(*this))
+    bosskit::playMenuSound();
+    if (GameplayScene* play = bosskit::playScene(*this))
         play->explosionEmitter.emit(hitX, hitY, 0.0f);
-    club::giveUp(*this);
+    bosskit::giveUp(*this);
     return HurtResult::Killed;
 }
 
@@ -332,7 +328,7 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
 
     jumping.onEnter = [this] {
         playOliviaAnimation("Jumping");
-        club::smokePuff(*this, x, y);
+        bosskit::smokePuff(*this, x, y);
     };
     jumping.update = [this](double) -> State* {
         const double u = stateTime / 0.3 - 1.0;
@@ -368,7 +364,7 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
     };
 
     land.onEnter = [this] {
-        club::playSound("land2");
+        bosskit::playSound("land2");
         playOliviaAnimation("Land");
     };
     land.update = [this](double) -> State* { return stateTime > 1.0 ? &stand : &land; };
@@ -379,9 +375,7 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
     dying.onEnter = [this] {
         defeated = true;
         playOliviaAnimation("Hurt");
-        if (explosionLoop)
-            explosionLoop->play(true);
-        club::deathBurst(*this, x, y, 2.0f, 16.0f);
+        bosskit::explode(*this, explosionLoop.get(), x, y, 2.0f, 16.0f);
     };
     dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
 
@@ -414,7 +408,7 @@ void OliviaNinjaJohn::playOliviaAnimation(const std::string& name) {
 }
 
 State* OliviaNinjaJohn::crawlStep(double dt) {
-    const float c = std::clamp(club::heroX(*this, x) - x, -40.0f, 40.0f);
+    const float c = std::clamp(bosskit::heroX(*this, x) - x, -40.0f, 40.0f);
     x += 2.0f * (std::floor(c / 16.0f) * 16.0f + 5.0f) * static_cast<float>(dt);
     if (x < arena.left + 16.0f) {
         x = arena.left + 16.0f;
@@ -424,7 +418,7 @@ State* OliviaNinjaJohn::crawlStep(double dt) {
         x = arena.right - 16.0f;
         return &throwStar;
     }
-    return std::fabs(club::heroX(*this, x) - x) < 8.0f ? &throwStar : &crawl;
+    return std::fabs(bosskit::heroX(*this, x) - x) < 8.0f ? &throwStar : &crawl;
 }
 
 // --- Defender -----------------------------------------------------------------------------------
@@ -449,20 +443,15 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
     };
 
     jumpBack.onEnter = [this] { playDefenderAnimation("Jump"); };
-    jumpBack.update = [this](double) -> State* {
-        if (stateTime <= 0.35)
-            return &jumpBack;
+    bosskit::hold(*this, jumpBack, 0.35, jump, [this] {
         startJump(facing == Facing::Right ? x - 48.0f : x + 48.0f, arena.bottom,
                   arena.bottom - 32.0f, 0.6);
-        return &jump;
-    };
+    });
 
     jumpStart.onEnter = [this] { playDefenderAnimation("Jump"); };
-    jumpStart.update = [this](double) -> State* {
-        if (stateTime <= 0.35)
-            return &jumpStart;
+    bosskit::hold(*this, jumpStart, 0.35, jump, [this] {
         faceHero();
-        const float hx = club::heroX(*this, x);
+        const float hx = bosskit::heroX(*this, x);
         if (std::fabs(hx - x) > 64.0f) {
             startJump((x + hx) * 0.5f, arena.bottom, arena.bottom - 16.0f, 1.0);
         } else {
@@ -473,22 +462,21 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
                 to = x - 80.0f < arena.left ? x + 48.0f : x - 48.0f;
             startJump(to, arena.bottom, arena.bottom - 48.0f, 0.4);
         }
-        return &jump;
-    };
+    });
 
     jump.update = [this](double dt) -> State* {
         if (!advanceJump(dt))
             return &jump;
-        club::playSound("land2");
+        bosskit::playSound("land2");
         playDefenderAnimation("JumpLand");
-        return std::fabs(club::heroX(*this, x) - x) > 64.0f ? &jumpStart : &laserStart;
+        return std::fabs(bosskit::heroX(*this, x) - x) > 64.0f ? &jumpStart : &laserStart;
     };
 
     laserStart.onEnter = [this] { shots = 2; };
     laserStart.update = [this](double) -> State* { return stateTime > 1.0 ? &laser : &laserStart; };
 
     laser.onEnter = [this] {
-        club::playSound("laser");
+        bosskit::playSound("laser");
         playDefenderAnimation("Laser");
     };
     laser.update = [this](double) -> State* { return laserStep(); };
@@ -496,9 +484,7 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
     dying.onEnter = [this] {
         defeated = true;
         playDefenderAnimation("Hurt");
-        if (explosionLoop)
-            explosionLoop->play(true);
-        club::deathBurst(*this, x, y - 18.0f, 2.0f, 16.0f);
+        bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f, 2.0f, 16.0f);
     };
     dying.update = [this](double) -> State* {
         if (sprite)
@@ -531,7 +517,7 @@ void DefenderOneOhTwo::playDefenderAnimation(const std::string& name) {
 }
 
 void DefenderOneOhTwo::faceHero() {
-    facing = x <= club::heroX(*this, x) ? Facing::Right : Facing::Left;
+    facing = x <= bosskit::heroX(*this, x) ? Facing::Right : Facing::Left;
 }
 
 void DefenderOneOhTwo::startJump(float toX, float toY, float peakY, double duration) {
@@ -543,7 +529,7 @@ void DefenderOneOhTwo::startJump(float toX, float toY, float peakY, double durat
     targetY = toY;
     apexY = peakY;
     apexReached = false;
-    club::smokePuff(*this, x, y);
+    bosskit::smokePuff(*this, x, y);
     playDefenderAnimation("JumpUp");
 }
 
@@ -554,25 +540,14 @@ bool DefenderOneOhTwo::advanceJump(double dt) {
     if (jumpTime >= jumpDuration) {
         x = targetX;
         y = targetY;
-        club::smokePuff(*this, x, y);
+        bosskit::smokePuff(*this, x, y);
         return true;
     }
     const auto t = static_cast<float>(jumpTime / jumpDuration);
     x = (1.0f - t) * startX + t * targetX;
-    float vertex = 0.5f;
-    const float a = startY - apexY;
-    const float b = targetY - apexY;
-    if (startY == targetY) {
-        y = 4.0f * (startY - apexY) * (t - 1.0f) * t + startY;
-    } else if (a > 0.0f && b > 0.0f) {
-        // The vertex where the parabola through both ends peaks at apexY.
-        vertex = std::sqrt(a) / (std::sqrt(a) + std::sqrt(b));
-        y = apexY + (a / (vertex * vertex)) * (t - vertex) * (t - vertex);
-    } else {
-        // An apex that is not above both ends has no such parabola: go straight.
-        y = (1.0f - t) * startY + t * targetY;
-    }
-    if (!apexReached && t > 0.6f * vertex) {
+    const bosskit::ArcPoint arc = bosskit::jumpArc(startY, apexY, targetY, t);
+    y = arc.y;
+    if (!apexReached && t > 0.6f * arc.apexShare) {
         apexReached = true;
         playDefenderAnimation("JumpApex");
     }
@@ -587,7 +562,7 @@ State* DefenderOneOhTwo::laserStep() {
             playDefenderAnimation("Idle");
             return &idle;
         }
-        club::playSound("laser");
+        bosskit::playSound("laser");
         faceHero();
         playDefenderAnimation("Laser");
     }
@@ -595,6 +570,6 @@ State* DefenderOneOhTwo::laserStep() {
     const double length =
         animation ? static_cast<double>(animation->frames.size()) * animation->frameDuration : 0.0;
     const float reach = length > 0.0 ? static_cast<float>(stateTime / length) * 64.0f + 5.0f : 5.0f;
-    club::laserSmoke(*this, facing == Facing::Left ? x - reach : x + reach, arena.bottom);
+    bosskit::laserSmoke(*this, facing == Facing::Left ? x - reach : x + reach, arena.bottom);
     return &laser;
 }

@@ -35,10 +35,7 @@ std::unique_ptr<Entity> ConstructionWorkerFactory::create(const Tilemap::MapObje
 }
 
 ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+    : Actor(object), bosskit::Arena(object) {
     hittable = false; // harmless until he has landed
     deactivateOffscreen = false;
     respawnsAtSpawn = false;
@@ -58,14 +55,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         gravity = 700.0f;
         velocityX = -100.0f;
         velocityY = 200.0f;
-        if (Player* player = bosskit::hero(*this)) {
-            player->walkTargetX = 0.0f;
-            player->setState(player->state(Player::Locked));
-        }
-        if (GameplayScene* play = bosskit::playScene(*this)) {
-            play->setArenaLock(true, false);
-            play->playMusic("boss", -1);
-        }
+        bosskit::startFight(*this);
         playAnimation("Jump");
     };
     fallIn.update = [this](double) -> State* {
@@ -92,9 +82,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     };
 
     throwHammer.onEnter = [this] { playAnimation("Throw"); };
-    throwHammer.update = [this](double) -> State* {
-        if (stateTime <= 0.4)
-            return &throwHammer;
+    bosskit::hold(*this, throwHammer, 0.4, regroup, [this] {
         bosskit::playSound("swoosh1");
         const std::int32_t n = throwCount;
         throwCount = n + 1;
@@ -103,8 +91,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         const float hy = n % 2 == 0 ? y - 32.0f : y - 8.0f;
         if (scene)
             scene->spawn<Hammer>(x + 32.0f * s, hy, 350.0f * s, 0.0f, 0.0f, std::uint8_t{0});
-        return &regroup;
-    };
+    });
 
     regroup.update = [this](double) -> State* {
         if (stateTime > 1.5)
@@ -155,50 +142,27 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     };
 
     dying.onEnter = [this] {
-        if (hurtTimer <= 2.0) {
-            hurtDuration = 2.0;
-            hurtTimer = 2.0;
-        }
+        bosskit::shield(*this, 2.0);
         if (sprite)
             sprite->flashTimer = 2.0;
         if (scene)
             scene->removeAll<Hammer>();
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->stopMusic();
-        if (explosionLoop)
-            explosionLoop->play(true);
+        bosskit::stopMusic(*this);
         velocityX = x > heroX() ? 5.0f : -5.0f;
         velocityY = -60.0f;
         gravity = 100.0f;
         playAnimation("Hurt");
-        deathBursts();
+        bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
     dying.update = [this](double) -> State* { return stateTime > 1.4 ? &exploded : &dying; };
 
     exploded.onEnter = [this] {
-        if (!bosskit::heroIsDown(*this)) {
-            if (Player* player = bosskit::hero(*this))
-                player->kneelFacing(x);
-            bosskit::stopStageClock(*this, 0);
-        }
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
+        bosskit::heroKneels(*this, 0);
+        bosskit::endExplosions(explosionLoop.get());
     };
     exploded.update = [this](double) -> State* { return stateTime > 0.25 ? &defeated : &exploded; };
 
-    defeated.onEnter = [this] {
-        if (!bosskit::heroIsDown(*this))
-            bosskit::playSound("stinger");
-    };
-    defeated.update = [this](double) -> State* {
-        if (stateTime > 5.5) {
-            if (GameplayScene* play = bosskit::playScene(*this))
-                play->setArenaLock(false, false);
-            bosskit::forceHero(*this, Player::KneelStand);
-            bosskit::deactivate(*this);
-        }
-        return &defeated;
-    };
+    bosskit::outro(*this, defeated);
 }
 
 ConstructionWorker::~ConstructionWorker() {
@@ -206,9 +170,8 @@ ConstructionWorker::~ConstructionWorker() {
 }
 
 void ConstructionWorker::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 103);
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    sprite = bosskit::addSprite(*this, 103);
+    explosionLoop = bosskit::makeExplosionLoop();
     facing = Facing::Left;
     setState(&waitForHero);
 }
@@ -278,25 +241,6 @@ void ConstructionWorker::landingSmoke() {
     smoke.emit(x, y, 0.0f);
 }
 
-void ConstructionWorker::deathBursts() {
-    ParticleEmitter flash = bosskit::emitter(*this, "Particles/Explosions/Flash", 1);
-    flash.count = 40;
-    flash.radiusMin = 5.0f;
-    flash.radiusMax = 24.0f;
-    flash.delayStep = 2.0f;
-    flash.options |= 4u;
-    flash.emit(x, y - 18.0f, 0.0f);
-
-    ParticleEmitter blasts = bosskit::emitter(*this, "Particles/Explosions/Medium", 1);
-    blasts.count = 8;
-    blasts.radiusMin = 5.0f;
-    blasts.radiusMax = 24.0f;
-    blasts.delay = 1.5f;
-    blasts.delayStep = 0.5f;
-    blasts.options |= 4u;
-    blasts.emit(x, y - 18.0f, 0.0f);
-}
-
 // --- Hammer --------------------------------------------------------------------------------------
 
 Hammer::Hammer(float px, float py, float vx, float vy, float g, std::uint8_t bounceMode)
@@ -356,8 +300,7 @@ Hammer::Hammer(float px, float py, float vx, float vy, float g, std::uint8_t bou
 Hammer::~Hammer() = default;
 
 void Hammer::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 45);
+    sprite = bosskit::addSprite(*this, 45);
     setState(&flying);
 }
 

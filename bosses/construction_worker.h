@@ -5,6 +5,8 @@
 // arena.
 #pragma once
 
+#include "bosses/boss_kit.h"
+
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/tilemap.h"
@@ -16,7 +18,7 @@
 class SoundInstance;
 class Sprite;
 
-class ConstructionWorker : public Actor {
+class ConstructionWorker : public Actor, public bosskit::Arena {
 public:
     static constexpr int MaxHitPoints = 16;
 
@@ -52,16 +54,11 @@ public:
     std::int32_t throwCount = 0; // its parity picks a high or a low throw
     std::unique_ptr<SoundInstance> explosionLoop;
     Sprite* sprite = nullptr;
-    float arenaLeft = 0.0f;
-    float arenaTop = 0.0f;
-    float arenaRight = 0.0f;
-    float arenaBottom = 0.0f;
 
 private:
     bool solid(float px, float py) const;
     float heroX() const;
     void landingSmoke();
-    void deathBursts();
 };
 
 // The worker's hammer: a thrown one explodes on the first solid tile; a bouncing one bounces off

@@ -42,11 +42,7 @@ std::unique_ptr<Entity> FactoryBossFactory::create(const Tilemap::MapObject& obj
     return std::make_unique<FactoryBoss>(object);
 }
 
-FactoryBoss::FactoryBoss(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+FactoryBoss::FactoryBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     hittable = false;
     deactivateOffscreen = false;
     respawnsAtSpawn = false;
@@ -142,9 +138,7 @@ void FactoryBoss::buildFightStates() {
             baseSprite->y = -HangHeight;
     };
     wait.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 48.0f && hx < arenaRight &&
-            hy > arenaTop && hy <= arenaBottom)
+        if (heroInside(*this, arenaLeft + 48.0f))
             return &descend;
         return &wait;
     };
@@ -172,14 +166,11 @@ void FactoryBoss::buildFightStates() {
         return &descend;
     };
 
-    ready.update = [this](double) -> State* {
-        if (stateTime <= 0.1)
-            return &ready;
+    bosskit::hold(*this, ready, 0.1, recentre, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
         hittable = true;
-        return &recentre;
-    };
+    });
 
     recentre.onEnter = [this] {
         velocityX = mid() > x ? 20.0f : -20.0f;
@@ -423,27 +414,8 @@ void FactoryBoss::buildDeathStates() {
         flashMachine(2.0);
         if (scene)
             scene->removeAll<TechBall>();
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->stopMusic();
-        if (explosionLoop)
-            explosionLoop->play(true);
-        ParticleEmitter flash =
-            bosskit::emitter(*this, "Particles/Explosions/Flash", ParticleEmitter::Circle);
-        flash.radiusMin = 5.0f;
-        flash.radiusMax = 24.0f;
-        flash.count = 40;
-        flash.delayStep = 2.0f;
-        flash.options = ParticleEmitter::AnimateOption;
-        flash.emit(x, y - 18.0f, 0.0f);
-        ParticleEmitter blasts =
-            bosskit::emitter(*this, "Particles/Explosions/Medium", ParticleEmitter::Circle);
-        blasts.radiusMin = 5.0f;
-        blasts.radiusMax = 24.0f;
-        blasts.count = 8;
-        blasts.delay = 1.5f;
-        blasts.delayStep = 0.5f;
-        blasts.options = ParticleEmitter::AnimateOption;
-        blasts.emit(x, y - 18.0f, 0.0f);
+        bosskit::stopMusic(*this);
+        bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
     dying.update = [this](double) -> State* {
         if (y >= arenaBottom - 16.0f) {
@@ -458,13 +430,10 @@ void FactoryBoss::buildDeathStates() {
     dead.onEnter = [this] {
         for (Sprite* sprite : {baseSprite, centreDoor, leftDoor, rightDoor})
             bosskit::clearSprite(sprite);
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
+        bosskit::endExplosions(explosionLoop.get());
         if (bosskit::heroIsDown(*this))
             return;
-        if (Player* player = bosskit::hero(*this))
-            player->kneelFacing(x);
-        bosskit::stopStageClock(*this, StageIndex);
+        bosskit::heroKneels(*this, StageIndex);
         if (GameplayScene* play = bosskit::playScene(*this))
             play->harmTilesActive = false;
     };
@@ -477,8 +446,7 @@ void FactoryBoss::buildDeathStates() {
     finished.update = [this](double) -> State* {
         if (stateTime <= 5.5 || !active)
             return &finished;
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->setArenaLock(false, false);
+        bosskit::lockArena(*this, false);
         // A hero who went down meanwhile is left to his own respawn.
         if (!bosskit::heroIsDown(*this))
             bosskit::forceHero(*this, Player::KneelStand);
@@ -511,7 +479,7 @@ void FactoryBoss::init() {
         leftLaser = part("", 37, -31.0f);
         rightLaser = part("", 37, 31.0f);
     }
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
     laserLoop = bosskit::makeInstance("audio/laser-loop.wav");
     facing = Facing::Left;
 

@@ -8,6 +8,7 @@
 // edge the floor line.
 #pragma once
 
+#include "bosses/boss_kit.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
@@ -20,7 +21,7 @@
 class SoundInstance;
 class Sprite;
 
-class FactoryBoss : public Actor {
+class FactoryBoss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::int32_t MaxHitPoints = 16;
     // The fight's dice are seeded from the whole seconds of the speed-run clock times this.
@@ -46,10 +47,6 @@ public:
     float mid() const { return (arenaLeft + arenaRight) / 2.0f; }
 
     std::int32_t hitPoints = MaxHitPoints;
-    float arenaLeft = 0.0f;
-    float arenaRight = 0.0f;
-    float arenaTop = 0.0f;
-    float arenaBottom = 0.0f;
 
     State wait;
     State descend;

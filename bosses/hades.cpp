@@ -42,11 +42,7 @@ std::unique_ptr<Entity> HadesFactory::create(const Tilemap::MapObject& object) c
     return std::make_unique<Hades>(object);
 }
 
-Hades::Hades(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     randomSeed = Seed;
     hittable = false;
     deactivateOffscreen = false;
@@ -57,16 +53,13 @@ Hades::Hades(const Tilemap::MapObject& object)
 
     hover.onEnter = [this] { playAnimation("Idle"); };
     hover.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 16.0f && hx < arenaRight &&
-            hy > arenaTop && hy <= arenaBottom)
+        if (heroInside(*this, arenaLeft + 16.0f))
             return &lockArena;
         return &hover;
     };
 
     lockArena.onEnter = [this] {
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->setArenaLock(true, false);
+        bosskit::lockArena(*this, true);
         hittable = true;
     };
     lockArena.update = [this](double) -> State* { return stateTime > 1.0 ? &glide : &lockArena; };
@@ -105,9 +98,7 @@ Hades::Hades(const Tilemap::MapObject& object)
         return &drift;
     };
 
-    volley.update = [this](double) -> State* {
-        if (stateTime <= 0.8)
-            return &volley;
+    bosskit::hold(*this, volley, 0.8, vanish, [this] {
         const float aim = std::atan2((heroY() - 16.0f) - y, heroX() - x);
         bosskit::playSound("swoosh6");
         const float bx = facing == Facing::Left ? x - 14.0f : x + 14.0f;
@@ -117,12 +108,9 @@ Hades::Hades(const Tilemap::MapObject& object)
                 scene->spawn<HadesBullet>(bx, y - 16.0f, aim + turn, 200.0f);
         }
         playAnimation("FadeOut");
-        return &vanish;
-    };
+    });
 
-    vanish.update = [this](double) -> State* {
-        if (stateTime <= 4.0)
-            return &vanish;
+    bosskit::hold(*this, vanish, 4.0, glide, [this] {
         // She comes back on the side away from the hero.
         const float c = (arenaLeft + arenaRight) / 2.0f;
         const float hx = heroX();
@@ -131,8 +119,7 @@ Hades::Hades(const Tilemap::MapObject& object)
         facing = x > hx ? Facing::Left : Facing::Right;
         look = facing;
         playAnimation("FadeIn");
-        return &glide;
-    };
+    });
 
     falling.onEnter = [this] {
         velocityX = 0.0f;
@@ -158,23 +145,7 @@ Hades::Hades(const Tilemap::MapObject& object)
         playAnimation("Dead");
         if (sprite)
             sprite->depth = 38;
-        if (explosionLoop)
-            explosionLoop->play(true);
-        ParticleEmitter flash = bosskit::emitter(*this, "Particles/Explosions/Flash", 1);
-        flash.radiusMin = 5.0f;
-        flash.radiusMax = 24.0f;
-        flash.count = 40;
-        flash.delayStep = 2.0f;
-        flash.options |= 4u;
-        flash.emit(x, y, 0.0f);
-        ParticleEmitter blasts = bosskit::emitter(*this, "Particles/Explosions/Medium", 1);
-        blasts.radiusMin = 5.0f;
-        blasts.radiusMax = 24.0f;
-        blasts.count = 8;
-        blasts.delay = 1.5f;
-        blasts.delayStep = 0.5f;
-        blasts.options |= 4u;
-        blasts.emit(x, y, 0.0f);
+        bosskit::explode(*this, explosionLoop.get(), x, y);
     };
     grounded.update = [this](double dt) -> State* {
         if (fallStep(dt, -0.5f))
@@ -182,15 +153,7 @@ Hades::Hades(const Tilemap::MapObject& object)
         return stateTime > 1.4 ? &finished : &grounded;
     };
 
-    finished.onEnter = [this] {
-        if (Player* player = bosskit::hero(*this))
-            player->enterIdle();
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->setArenaLock(false, false);
-        bosskit::deactivate(*this);
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
-    };
+    finished.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
 }
 
 Hades::~Hades() {
@@ -198,10 +161,9 @@ Hades::~Hades() {
 }
 
 void Hades::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 20);
+    sprite = bosskit::addSprite(*this, 20);
     facing = Facing::Left;
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
     setState(&hover);
 }
 
@@ -255,17 +217,8 @@ HurtResult Hades::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
     if (!hittable || hitPoints < 1 || hurtTimer > 0.0)
         return HurtResult::Ignored;
     hitPoints -= 1;
-    if (sprite)
-        sprite->flashTimer = 0.3;
-    if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
-        if (hurtTimer <= 0.3) {
-            hurtDuration = 0.3;
-            hurtTimer = 0.3;
-        }
+    if (bosskit::wound(*this, sprite, hitPoints))
         return HurtResult::Hurt;
-    }
-    bosskit::playSound("boss-death");
     setState(&falling);
     return HurtResult::Killed;
 }

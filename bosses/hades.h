@@ -5,6 +5,8 @@
 // the arena; its top edge is the height she floats at.
 #pragma once
 
+#include "bosses/boss_kit.h"
+
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/tilemap.h"
@@ -16,7 +18,7 @@
 class SoundInstance;
 class Sprite;
 
-class Hades : public Actor {
+class Hades : public Actor, public bosskit::Arena {
 public:
     static constexpr int MaxHitPoints = 16;
     static constexpr std::uint32_t Seed = 0x67F3A2u;
@@ -45,10 +47,6 @@ public:
     State grounded;
     State finished;
 
-    float arenaLeft = 0.0f;
-    float arenaTop = 0.0f;
-    float arenaRight = 0.0f;
-    float arenaBottom = 0.0f;
     Sprite* sprite = nullptr;
     std::unique_ptr<SoundInstance> explosionLoop;
     Facing look = Facing::Left; // the side she looks to while drifting

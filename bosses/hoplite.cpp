@@ -30,11 +30,7 @@ std::unique_ptr<Entity> HopliteFactory::create(const Tilemap::MapObject& object)
 
 // --- Hoplite -------------------------------------------------------------------------------------
 
-Hoplite::Hoplite(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     hittable = false; // behind the window until it has landed
     deactivateOffscreen = false;
     respawnsAtSpawn = false;
@@ -44,17 +40,12 @@ Hoplite::Hoplite(const Tilemap::MapObject& object)
 
     waitState.onEnter = [this] { playAnimation("Idle"); };
     waitState.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > centre() + 128.0f && hx < arenaRight &&
-            hy > arenaTop && hy <= arenaBottom)
+        if (heroInside(*this, centre() + 128.0f))
             return &lock;
         return &waitState;
     };
 
-    lock.onEnter = [this] {
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->setArenaLock(true, false);
-    };
+    lock.onEnter = [this] { bosskit::lockArena(*this, true); };
     lock.update = [this](double) -> State* { return stateTime >= 1.2 ? &look : &lock; };
 
     look.onEnter = [this] { playAnimation("Look"); };
@@ -68,8 +59,7 @@ Hoplite::Hoplite(const Tilemap::MapObject& object)
         if (!updateLeap(dt))
             return &leap;
         bosskit::playSound("land2");
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->camera.startShake(0.4, 15.0, 3.0);
+        bosskit::shake(*this, 0.4, 15.0, 3.0);
         playAnimation("JumpLand");
         return &land;
     };
@@ -174,23 +164,7 @@ Hoplite::Hoplite(const Tilemap::MapObject& object)
             scene->removeAll<BallLightning>();
         }
         spear = nullptr;
-        if (explosionLoop)
-            explosionLoop->play(true);
-        ParticleEmitter flash = bosskit::emitter(*this, "Particles/Explosions/Flash", 1);
-        flash.count = 40;
-        flash.radiusMin = 5.0f;
-        flash.radiusMax = 24.0f;
-        flash.delayStep = 2.0f;
-        flash.options = ParticleEmitter::AnimateOption;
-        flash.emit(x, y - 48.0f, 0.0f);
-        ParticleEmitter blasts = bosskit::emitter(*this, "Particles/Explosions/Medium", 1);
-        blasts.count = 8;
-        blasts.radiusMin = 5.0f;
-        blasts.radiusMax = 24.0f;
-        blasts.delay = 1.5f;
-        blasts.delayStep = 0.5f;
-        blasts.options = ParticleEmitter::AnimateOption;
-        blasts.emit(x, y - 48.0f, 0.0f);
+        bosskit::explode(*this, explosionLoop.get(), x, y - 48.0f);
     };
     dying.update = [this](double) -> State* {
         // Back ease-out of the lift over the 1.4 s of the fall.
@@ -201,15 +175,7 @@ Hoplite::Hoplite(const Tilemap::MapObject& object)
         return stateTime >= 1.4 ? &dead : &dying;
     };
 
-    dead.onEnter = [this] {
-        if (Player* player = bosskit::hero(*this))
-            player->enterIdle();
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->setArenaLock(false, false);
-        bosskit::deactivate(*this);
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
-    };
+    dead.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
     dead.update = [this](double) -> State* { return &dead; };
 }
 
@@ -218,10 +184,9 @@ Hoplite::~Hoplite() {
 }
 
 void Hoplite::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 101);
+    sprite = bosskit::addSprite(*this, 101);
     facing = Facing::Left;
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
     changeState(&waitState);
 }
 
@@ -238,15 +203,8 @@ HurtResult Hoplite::hurt(Sprite*, const qel::Atlas::Hitbox& box, int, float, flo
     hitPoints -= 1;
     if (hitPoints == MaxHitPoints / 2)
         changeState(&toCentre);
-    if (sprite)
-        sprite->flashTimer = 0.3;
-    if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
-        hurtDuration = 0.3;
-        hurtTimer = 0.3;
+    if (bosskit::wound(*this, sprite, hitPoints))
         return HurtResult::Hurt;
-    }
-    bosskit::playSound("boss-death");
     changeState(&dying);
     return HurtResult::Killed;
 }
@@ -321,21 +279,7 @@ bool Hoplite::updateLeap(double dt) {
     }
     const auto p = static_cast<float>(leapTime / leapDuration);
     x = (1.0f - p) * leapStartX + p * leapTargetX;
-    const float a = leapStartY - leapApexY;
-    const float b = leapTargetY - leapApexY;
-    if (leapStartY == leapTargetY || a == b) {
-        y = leapStartY + 4.0f * p * (p - 1.0f) * a;
-        return false;
-    }
-    // The parabola through the start and the target with its vertex at the apex height; a
-    // target above the apex has no such parabola, so the root is clamped instead of NaN.
-    const float root = std::sqrt(std::max(0.0f, 4.0f * a * a - 4.0f * (a - b) * a));
-    const float apex = (2.0f * a - root) / (2.0f * (a - b));
-    if (apex <= 0.0f || !std::isfinite(apex)) {
-        y = (1.0f - p) * leapStartY + p * leapTargetY;
-        return false;
-    }
-    y = a / (apex * apex) * (p - apex) * (p - apex) + leapApexY;
+    y = bosskit::jumpArc(leapStartY, leapApexY, leapTargetY, p).y;
     return false;
 }
 
@@ -469,8 +413,7 @@ HopliteSpear::HopliteSpear(Facing side, float left, float top, float right, floa
 HopliteSpear::~HopliteSpear() = default;
 
 void HopliteSpear::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 102);
+    sprite = bosskit::addSprite(*this, 102);
     changeState(&strike);
 }
 
@@ -571,8 +514,7 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx)
 HopliteSword::~HopliteSword() = default;
 
 void HopliteSword::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 102);
+    sprite = bosskit::addSprite(*this, 102);
     changeState(&fly);
 }
 

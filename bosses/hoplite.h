@@ -5,6 +5,8 @@
 // three swords. The map object's rectangle is the arena.
 #pragma once
 
+#include "bosses/boss_kit.h"
+
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/tilemap.h"
@@ -23,7 +25,7 @@ enum HopliteWeapon : std::int32_t {
     HopliteWeaponSword = 2
 };
 
-class Hoplite : public Actor {
+class Hoplite : public Actor, public bosskit::Arena {
 public:
     static constexpr std::int32_t MaxHitPoints = 20;
     static constexpr std::uint32_t Seed = 923791822u;
@@ -65,10 +67,6 @@ public:
     State dead;
     State unusedStates[4]; // never entered
 
-    float arenaLeft = 0.0f;
-    float arenaTop = 0.0f;
-    float arenaRight = 0.0f;
-    float arenaBottom = 0.0f;
     std::int32_t hitPoints = MaxHitPoints;
     float velocityX = 0.0f;
     float accelerationX = 0.0f;

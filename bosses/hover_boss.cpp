@@ -35,11 +35,7 @@ std::unique_ptr<Entity> HoverBossFactory::create(const Tilemap::MapObject& objec
     return std::make_unique<HoverBoss>(object);
 }
 
-HoverBoss::HoverBoss(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+HoverBoss::HoverBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     hittable = false;
     deactivateOffscreen = false;
     spawnX = arenaRight - 80.0f;
@@ -105,25 +101,10 @@ bool HoverBoss::stepJump(bool apexAnimation, double dt) {
     }
     const double p = jumpTime / jumpDuration;
     x = static_cast<float>((1.0 - p) * jumpStartX + p * jumpTargetX);
-    bool apex = false;
-    const double startY = jumpStartY;
-    const double apexY = jumpApexY;
-    if (jumpStartY == jumpTargetY) {
-        y = static_cast<float>(startY + 4.0 * (p - 1.0) * p * (startY - apexY));
-        apex = p > 0.3;
-    } else {
-        const double a = startY - apexY;
-        const double b = static_cast<double>(jumpTargetY) - apexY;
-        // The smaller root of (startY - targetY) t^2 - 2 a t + a = 0. An apex below one of the
-        // ends (a or b negative) has no real arc through it; the square root is then taken of
-        // zero rather than producing NaN positions.
-        const double t0 = (a - std::sqrt(std::max(0.0, a * b))) / (a - b);
-        if (t0 > 0.0) {
-            const double u = (p - t0) / t0;
-            y = static_cast<float>(apexY + a * u * u);
-        }
-        apex = p > 0.6 * t0;
-    }
+    const bosskit::ArcPoint arc =
+        bosskit::jumpArc(jumpStartY, jumpApexY, jumpTargetY, static_cast<float>(p));
+    y = arc.y;
+    const bool apex = p > (arc.straight ? 0.0 : 0.6 * arc.apexShare);
     if (apex && !jumpApexReached) {
         jumpApexReached = true;
         if (apexAnimation)
@@ -164,32 +145,17 @@ void HoverBoss::buildIntroStates() {
         if (Player* player = bosskit::hero(*this)) {
             player->facing = Facing::Right;
             player->setAnimation(player->animationName, false);
-            player->walkTargetX = 0.0f;
-            player->setState(player->state(Player::Locked));
         }
-        if (GameplayScene* play = bosskit::playScene(*this)) {
-            play->setArenaLock(true, false);
-            play->playMusic("boss", -1);
-        }
+        bosskit::startFight(*this);
         playAnimation("StandIdle");
     };
     introIdle.update = [this](double) -> State* {
         return stateTime > 1.0 ? &introStand : &introIdle;
     };
 
-    introStand.update = [this](double) -> State* {
-        if (stateTime <= 1.0)
-            return &introStand;
-        playAnimation("StandToHover");
-        return &introSpinUp;
-    };
+    bosskit::hold(*this, introStand, 1.0, introSpinUp, [this] { playAnimation("StandToHover"); });
 
-    introSpinUp.update = [this](double) -> State* {
-        if (stateTime <= 1.0)
-            return &introSpinUp;
-        bosskit::playSound("fan");
-        return &introRise;
-    };
+    bosskit::hold(*this, introSpinUp, 1.0, introRise, [this] { bosskit::playSound("fan"); });
 
     introRise.update = [this](double) -> State* {
         const double t = stateTime;
@@ -275,20 +241,12 @@ void HoverBoss::buildFanStates() {
         return &kneeling;
     };
 
-    kneeling.update = [this](double) -> State* {
-        if (stateTime <= 0.6)
-            return &kneeling;
-        playAnimation("KneelToStand");
-        return &rising;
-    };
+    bosskit::hold(*this, kneeling, 0.6, rising, [this] { playAnimation("KneelToStand"); });
 
-    rising.update = [this](double) -> State* {
-        if (stateTime <= 0.75)
-            return &rising;
+    bosskit::hold(*this, rising, 0.75, zoom, [this] {
         playAnimation("HoverToZoom");
         bosskit::playSound("fan");
-        return &zoom;
-    };
+    });
 
     zoom.update = [this](double) -> State* {
         const double s = std::clamp(stateTime / 2.5, 0.0, 1.0);
@@ -409,12 +367,7 @@ void HoverBoss::fireShot(State* which) {
 
 void HoverBoss::buildFanlessStates() {
     fanlessStand.onEnter = [this] { playAnimation("FanlessStand"); };
-    fanlessStand.update = [this](double) -> State* {
-        if (stateTime <= 0.2)
-            return &fanlessStand;
-        attackCounter = 0;
-        return &fanlessChoose;
-    };
+    bosskit::hold(*this, fanlessStand, 0.2, fanlessChoose, [this] { attackCounter = 0; });
 
     fanlessChoose.update = [this](double) -> State* {
         if (stateTime <= 0.2)
@@ -459,13 +412,10 @@ void HoverBoss::buildFanlessStates() {
     };
 
     fanlessKneel.onEnter = [this] { playAnimation("FanlessKneel"); };
-    fanlessKneel.update = [this](double) -> State* {
-        if (stateTime <= 0.4)
-            return &fanlessKneel;
+    bosskit::hold(*this, fanlessKneel, 0.4, fanlessJump, [this] {
         const float tx = x <= centreX() ? arenaRight - 80.0f : arenaLeft + 80.0f;
         startJump(tx, arenaBottom, arenaBottom - 64.0f, 0.8);
-        return &fanlessJump;
-    };
+    });
 
     fanlessJump.onEnter = [this] { playAnimation("FanlessJumpUp"); };
     fanlessJump.update = [this](double dt) -> State* {
@@ -477,12 +427,7 @@ void HoverBoss::buildFanlessStates() {
         playAnimation("FanlessJumpLand");
         bosskit::playSound("land3");
     };
-    fanlessLand.update = [this](double) -> State* {
-        if (stateTime <= 0.2)
-            return &fanlessLand;
-        attackCounter = 0;
-        return &fanlessChoose;
-    };
+    bosskit::hold(*this, fanlessLand, 0.2, fanlessChoose, [this] { attackCounter = 0; });
 }
 
 // --- Death -----------------------------------------------------------------------------------
@@ -510,71 +455,28 @@ void HoverBoss::buildDeathStates() {
         if (scene)
             scene->removeAll<ZapBeam>();
         activeBeams = 0;
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->stopMusic();
-        if (explosionLoop)
-            explosionLoop->play(true);
-        ParticleEmitter flash =
-            bosskit::emitter(*this, "Particles/Explosions/Flash", ParticleEmitter::Circle);
-        flash.radiusMin = 5.0f;
-        flash.radiusMax = 24.0f;
-        flash.delayStep = 2.0f;
-        flash.count = 40;
-        flash.options = 4u;
-        flash.emit(x, y - 18.0f, 0.0f);
-        ParticleEmitter blasts =
-            bosskit::emitter(*this, "Particles/Explosions/Medium", ParticleEmitter::Circle);
-        blasts.radiusMin = 5.0f;
-        blasts.radiusMax = 24.0f;
-        blasts.delay = 1.5f;
-        blasts.delayStep = 0.5f;
-        blasts.count = 8;
-        blasts.options = 4u;
-        blasts.emit(x, y - 18.0f, 0.0f);
+        bosskit::stopMusic(*this);
+        bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
     dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
 
-    dead.onEnter = [this] {
-        bosskit::clearSprite(sprite);
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
+    bosskit::finale(*this, sprite, explosionLoop, StageIndex, dead, outro, [this] {
+        // The fire goes out with the boss, unless the hero went down first.
         if (bosskit::heroIsDown(*this))
             return;
-        if (Player* player = bosskit::hero(*this))
-            player->kneelFacing(x);
-        bosskit::stopStageClock(*this, StageIndex);
         if (GameplayScene* play = bosskit::playScene(*this))
             play->harmTilesActive = false;
         bosskit::setLayerVisible(*this, "BossFire", false);
         smokeOn = false;
-    };
-    dead.update = [this](double) -> State* { return stateTime > 0.25 ? &outro : &dead; };
-
-    outro.onEnter = [this] {
-        if (!bosskit::heroIsDown(*this))
-            bosskit::playSound("stinger");
-    };
-    outro.update = [this](double) -> State* {
-        if (stateTime <= 5.5 || !active)
-            return &outro;
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->setArenaLock(false, false);
-        bosskit::forceHero(*this, Player::KneelStand);
-        // Gone for good: the range logic must not wake him again and kneel the hero once more.
-        killed = true;
-        respawnsAtSpawn = false;
-        bosskit::deactivate(*this);
-        return &outro;
-    };
+    });
 }
 
 // --- Entity hooks ----------------------------------------------------------------------------
 
 void HoverBoss::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 40);
+    sprite = bosskit::addSprite(*this, 40);
     zapLoop = bosskit::makeInstance("audio/zap2.wav");
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
     facing = Facing::Left;
     smoke = bosskit::emitter(*this, "Particles/Smoke", ParticleEmitter::Line);
     smoke.offsetX = arenaLeft;
@@ -633,7 +535,8 @@ void HoverBoss::onRemove() {
 }
 
 HurtResult HoverBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
-    if (hurtTimer > 0.0)
+    // Hero bullets reach every actor, so the rise before the fight must refuse them here.
+    if (!hittable || hurtTimer > 0.0)
         return HurtResult::Ignored;
     if (hitPoints > 10) {
         hitPoints -= 1;
@@ -721,8 +624,7 @@ ZapBeam::ZapBeam(HoverBoss* owner, double delay, double lockTime, double blastTi
 ZapBeam::~ZapBeam() = default;
 
 void ZapBeam::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 20);
+    sprite = bosskit::addSprite(*this, 20);
     // Down to the floor under the given point: the top of the first solid tile row, or the row
     // at or below 1000 px over a bottomless column.
     if (GameplayScene* play = bosskit::playScene(*this)) {

@@ -7,6 +7,8 @@
 // rectangle is the arena.
 #pragma once
 
+#include "bosses/boss_kit.h"
+
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
@@ -19,7 +21,7 @@
 class SoundInstance;
 class Sprite;
 
-class HoverBoss : public Actor {
+class HoverBoss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::int32_t MaxHitPoints = 16;
     static constexpr std::uint32_t Seed = 8675309u;
@@ -80,10 +82,6 @@ public:
     double smokeTimer = 0.0;
     std::int32_t attackCounter = 0;
     std::int32_t hitPoints = MaxHitPoints;
-    float arenaLeft = 0.0f;
-    float arenaTop = 0.0f;
-    float arenaRight = 0.0f;
-    float arenaBottom = 0.0f;
     double hoverPhase = 0.0;
     double bobClock = 0.0;
     double fireTimer = 0.0;

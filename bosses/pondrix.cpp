@@ -145,12 +145,7 @@ void PondrixHand::init() {
         return &smashRecover;
     };
 
-    smashRecover.update = [this](double) -> State* {
-        if (stateTime <= 1.0)
-            return &smashRecover;
-        playAnimation("FistToIdle");
-        return &returning;
-    };
+    bosskit::hold(*this, smashRecover, 1.0, returning, [this] { playAnimation("FistToIdle"); });
 
     returning.onEnter = [this] {
         moveStartX = x;
@@ -326,8 +321,7 @@ FlameBullet::FlameBullet(float x, float y, float angle, bool playSounds, double 
 FlameBullet::~FlameBullet() = default;
 
 void FlameBullet::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 5);
+    sprite = bosskit::addSprite(*this, 5);
     setState(&dormant);
 }
 
@@ -372,28 +366,21 @@ ChaseFlameBullet::ChaseFlameBullet(float x, float y, double delay, double windup
 ChaseFlameBullet::~ChaseFlameBullet() = default;
 
 void ChaseFlameBullet::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 5);
+    sprite = bosskit::addSprite(*this, 5);
     setState(&dormant);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Pondrix
 
-Pondrix::Pondrix(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     hittable = false;
     deactivateOffscreen = false;
     spawnX = (arenaLeft + arenaRight) / 2.0f;
     spawnY = arenaBottom - 144.0f;
 
     waitForHero.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft && hx < arenaRight &&
-            hy > arenaTop && hy <= arenaBottom) {
+        if (heroInside(*this, arenaLeft)) {
             if (GameplayScene* play = bosskit::playScene(*this))
                 play->playMusic("final_2", -1);
             return &intro;
@@ -401,23 +388,15 @@ Pondrix::Pondrix(const Tilemap::MapObject& object)
         return &waitForHero;
     };
 
-    intro.update = [this](double) -> State* {
-        if (stateTime <= 10.0)
-            return &intro;
+    bosskit::hold(*this, intro, 10.0, arm, [this] {
         if (head) {
             head->x = spawnX;
             head->y = spawnY;
         }
         playHeadAnimation("Spawn");
-        return &arm;
-    };
+    });
 
-    arm.update = [this](double) -> State* {
-        if (stateTime <= 2.0)
-            return &arm;
-        hittable = true;
-        return &ready;
-    };
+    bosskit::hold(*this, arm, 2.0, ready, [this] { hittable = true; });
 
     ready.update = [this](double) -> State* {
         return stateTime > 1.0 ? chooseNextAttack() : &ready;
@@ -467,12 +446,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object)
         return stateTime > 0.5 ? &chaseVolley : &chasePause;
     };
     chaseVolley.onEnter = [this] { fireChaseVolley(); };
-    chaseVolley.update = [this](double) -> State* {
-        if (stateTime <= 0.85)
-            return &chaseVolley;
-        playHeadAnimation("Angry");
-        return &chaseRecover;
-    };
+    bosskit::hold(*this, chaseVolley, 0.85, chaseRecover, [this] { playHeadAnimation("Angry"); });
     chaseRecover.update = [this](double) -> State* {
         return stateTime > 1.85 ? chooseNextAttack() : &chaseRecover;
     };
@@ -487,38 +461,25 @@ Pondrix::Pondrix(const Tilemap::MapObject& object)
             rightHand->moveTo(arenaRight - 96.0f, arenaBottom - 112.0f, 1.0);
         }
     };
-    fistsSummon.update = [this](double) -> State* {
-        if (stateTime <= 1.5)
-            return &fistsSummon;
+    bosskit::hold(*this, fistsSummon, 1.5, fistsWait, [this] {
         if (leftHand)
             leftHand->startHover();
         if (rightHand)
             rightHand->startHover();
-        return &fistsWait;
-    };
+    });
     fistsWait.update = [this](double) -> State* {
         const bool anyActive = (leftHand && leftHand->active) || (rightHand && rightHand->active);
         return stateTime > 0.5 && !anyActive ? &sweep : &fistsWait;
     };
 
     ringVolley.onEnter = [this] { fireFlameRing(); };
-    ringVolley.update = [this](double) -> State* {
-        if (stateTime <= 1.5)
-            return &ringVolley;
-        playHeadAnimation("Angry");
-        return &ringRecover;
-    };
+    bosskit::hold(*this, ringVolley, 1.5, ringRecover, [this] { playHeadAnimation("Angry"); });
     ringRecover.update = [this](double) -> State* {
         return stateTime > 0.5 ? chooseNextAttack() : &ringRecover;
     };
 
     rowVolley.onEnter = [this] { fireFlameRows(); };
-    rowVolley.update = [this](double) -> State* {
-        if (stateTime <= 0.85)
-            return &rowVolley;
-        playHeadAnimation("Angry");
-        return &rowRecover;
-    };
+    bosskit::hold(*this, rowVolley, 0.85, rowRecover, [this] { playHeadAnimation("Angry"); });
     rowRecover.update = [this](double) -> State* {
         return stateTime > 1.15 ? chooseNextAttack() : &rowRecover;
     };
@@ -576,11 +537,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object)
         burst(*this, "Particles/Explosions/Medium", 1, 5.0f, 64.0f, 20, 0.0f, 2.0f, 4u,
               head ? head->x : x, head ? head->y : y);
         sweepTime = 0.0;
-        if (bosskit::heroIsDown(*this))
-            return;
-        if (Player* player = bosskit::hero(*this))
-            player->kneelFacing(x);
-        bosskit::stopStageClock(*this, StageIndex);
+        bosskit::heroKneels(*this, StageIndex);
     };
     deathBlasts.update = [this](double dt) -> State* {
         sweepTime -= dt;
@@ -604,8 +561,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object)
     deathSink.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
             bosskit::playSound("stinger_2");
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
+        bosskit::endExplosions(explosionLoop.get());
         deathHeadSpeedY = -50.0f;
     };
     deathSink.update = [this](double dt) -> State* {
@@ -622,9 +578,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object)
         return &curtain;
     };
 
-    curtain.update = [this](double) -> State* {
-        if (stateTime <= 3.0)
-            return &curtain;
+    bosskit::hold(*this, curtain, 3.0, gone, [this] {
         if (GameplayScene* play = bosskit::playScene(*this)) {
             play->endingFade = true;
             play->sequenceTime = 0.0;
@@ -632,8 +586,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object)
                 play->overlayTexture = gameInstance->content.get<qel::gfx::Texture2D>(
                     "images/curtain.png", [](qel::gfx::Texture2D&) {});
         }
-        return &gone;
-    };
+    });
 }
 
 Pondrix::~Pondrix() {
@@ -655,7 +608,7 @@ void Pondrix::init() {
         leftHand = hand(1);
         rightHand = hand(2);
     }
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
     facing = Facing::Left;
 
     inferno = bosskit::emitter(*this, "Particles/Explosions/Medium", 0);

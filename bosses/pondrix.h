@@ -4,6 +4,8 @@
 // object's rectangle is the arena.
 #pragma once
 
+#include "bosses/boss_kit.h"
+
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
@@ -109,7 +111,7 @@ public:
     float vy = 0.0f;
 };
 
-class Pondrix : public Actor {
+class Pondrix : public Actor, public bosskit::Arena {
 public:
     static constexpr int MaxHitPoints = 24;
     static constexpr std::uint32_t Seed = 0x2BADD00Du;
@@ -155,10 +157,6 @@ public:
     State gone;
 
     std::unique_ptr<SoundInstance> explosionLoop;
-    float arenaLeft = 0.0f;
-    float arenaTop = 0.0f;
-    float arenaRight = 0.0f;
-    float arenaBottom = 0.0f;
     std::int32_t hitPoints = MaxHitPoints;
     Sprite* head = nullptr;
     PondrixHand* leftHand = nullptr;

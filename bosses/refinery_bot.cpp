@@ -25,11 +25,7 @@ std::unique_ptr<Entity> RefineryBotFactory::create(const Tilemap::MapObject& obj
     return std::make_unique<RefineryBot>(object);
 }
 
-RefineryBot::RefineryBot(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     respawnsAtSpawn = false;
     randomSeed = Seed;
     spawnX = x = arenaRight;
@@ -37,9 +33,7 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object)
 
     idle.onEnter = [this] { playAnimation("Idle"); };
     idle.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft && hx < arenaRight &&
-            hy > arenaTop && hy <= arenaBottom) {
+        if (heroInside(*this, arenaLeft)) {
             hittable = true;
             return &decide;
         }
@@ -66,12 +60,7 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object)
 
     pound.update = [this](double) -> State* { return stateTime > 1.8 ? &decide : &pound; };
 
-    ready.update = [this](double) -> State* {
-        if (stateTime <= 0.6)
-            return &ready;
-        shotsLeft = 3;
-        return &fire;
-    };
+    bosskit::hold(*this, ready, 0.6, fire, [this] { shotsLeft = 3; });
 
     fire.update = [this](double) -> State* {
         if (stateTime <= 0.6)
@@ -91,10 +80,8 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object)
     dying.onEnter = [this] {
         if (scene)
             scene->removeAll<TechBall>();
-        if (explosionLoop)
-            explosionLoop->play(true);
         playAnimation("Dying");
-        deathBursts();
+        bosskit::explode(*this, explosionLoop.get(), x + 24.0f, y - 32.0f);
     };
     dying.update = [this](double) -> State* {
         const double t = stateTime;
@@ -103,15 +90,7 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object)
         return t > 1.4 ? &dead : &dying;
     };
 
-    dead.onEnter = [this] {
-        if (Player* player = bosskit::hero(*this))
-            player->enterIdle();
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->setArenaLock(false, false);
-        bosskit::deactivate(*this);
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
-    };
+    dead.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
     dead.update = [this](double) -> State* { return &dead; };
 }
 
@@ -120,10 +99,9 @@ RefineryBot::~RefineryBot() {
 }
 
 void RefineryBot::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 102);
+    sprite = bosskit::addSprite(*this, 102);
     facing = Facing::Left;
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
     changeState(&idle);
     bosskit::deactivate(*this);
 }
@@ -143,22 +121,10 @@ HurtResult RefineryBot::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, flo
     if (!hittable || hitPoints < 1 || hurtTimer > 0.0)
         return HurtResult::Ignored;
     hitPoints -= 1;
-    if (sprite)
-        sprite->flashTimer = 0.3;
-    if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
-        if (hurtTimer <= 0.3) {
-            hurtDuration = 0.3;
-            hurtTimer = 0.3;
-        }
+    if (bosskit::wound(*this, sprite, hitPoints))
         return HurtResult::Hurt;
-    }
-    bosskit::playSound("boss-death");
     changeState(&dying);
-    if (hurtTimer <= 1.0) {
-        hurtDuration = 1.0;
-        hurtTimer = 1.0;
-    }
+    bosskit::shield(*this, 1.0);
     return HurtResult::Killed;
 }
 
@@ -189,27 +155,6 @@ void RefineryBot::shoot() {
     smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
     smoke.emit(bx, by, -Pi);
     stateTime = 0.0;
-}
-
-void RefineryBot::deathBursts() {
-    ParticleEmitter flash =
-        bosskit::emitter(*this, "Particles/Explosions/Flash", ParticleEmitter::Circle);
-    flash.count = 40;
-    flash.radiusMin = 5.0f;
-    flash.radiusMax = 24.0f;
-    flash.delayStep = 2.0f;
-    flash.options |= ParticleEmitter::AnimateOption;
-    flash.emit(x + 24.0f, y - 32.0f, 0.0f);
-
-    ParticleEmitter blasts =
-        bosskit::emitter(*this, "Particles/Explosions/Medium", ParticleEmitter::Circle);
-    blasts.count = 8;
-    blasts.radiusMin = 5.0f;
-    blasts.radiusMax = 24.0f;
-    blasts.delay = 1.5f;
-    blasts.delayStep = 0.5f;
-    blasts.options |= ParticleEmitter::AnimateOption;
-    blasts.emit(x + 24.0f, y - 32.0f, 0.0f);
 }
 
 // --- TechBall ------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // balls to the left. Eight hits defeat it; its death reopens the arena.
 #pragma once
 
+#include "bosses/boss_kit.h"
+
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/tilemap.h"
@@ -14,7 +16,7 @@
 class SoundInstance;
 class Sprite;
 
-class RefineryBot : public Actor {
+class RefineryBot : public Actor, public bosskit::Arena {
 public:
     static constexpr std::uint32_t Seed = 2300000001u;
 
@@ -39,10 +41,6 @@ public:
     State dying;
     State dead;
 
-    float arenaLeft = 0.0f;
-    float arenaTop = 0.0f;
-    float arenaRight = 0.0f;
-    float arenaBottom = 0.0f;
     std::int32_t hitPoints = 8;
     std::int32_t shotsLeft = 3;
     std::int32_t poundsLeft = 2;
@@ -51,7 +49,6 @@ public:
 
 private:
     void shoot();
-    void deathBursts();
 };
 
 class RefineryBotFactory : public EntityFactory {

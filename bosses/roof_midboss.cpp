@@ -44,11 +44,7 @@ std::unique_ptr<Entity> RoofMidbossFactory::create(const Tilemap::MapObject& obj
     return std::make_unique<RoofMidboss>(object);
 }
 
-RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     randomSeed = Seed;
     // The crane waits off the arena's right edge; its height never changes.
     spawnX = x = arenaRight + 48.0f;
@@ -58,27 +54,20 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
     deactivateOffscreen = false;
 
     waiting.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 24.0f && hx < arenaRight)
+        if (heroAcross(*this, arenaLeft + 24.0f))
             return &arrive;
         return &waiting;
     };
 
     arrive.onEnter = [this] {
         bosskit::forceHero(*this, Player::Locked);
-        if (GameplayScene* scene = bosskit::playScene(*this))
-            scene->setArenaLock(true, false);
+        bosskit::lockArena(*this, true);
         play(carriage, "CraneBoss/Carriage");
         for (int i = 0; i < LinkCount - 1; ++i)
             play(chain[static_cast<std::size_t>(i)], "CraneBoss/Orb");
         play(blade, "CraneBoss/Sawblade");
     };
-    arrive.update = [this](double) -> State* {
-        if (stateTime <= 1.0)
-            return &arrive;
-        bosskit::playSound("crane-screech");
-        return &slideIn;
-    };
+    bosskit::hold(*this, arrive, 1.0, slideIn, [this] { bosskit::playSound("crane-screech"); });
 
     slideIn.update = [this](double) -> State* {
         const double t = stateTime;
@@ -150,22 +139,16 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
         return &brake;
     };
 
-    fire.update = [this](double) -> State* {
-        if (stateTime <= 1.0)
-            return &fire;
+    bosskit::hold(*this, fire, 1.0, brake, [this] {
         bosskit::playSound("gun-big1");
         fireFan();
         carriageVelocityX = static_cast<float>(pushDirection) * 200.0f;
-        return &brake;
-    };
+    });
 
     dying.onEnter = [this] {
         if (scene)
             scene->removeAll<Bullet>();
-        if (hurtTimer <= 1.5) {
-            hurtDuration = 1.5;
-            hurtTimer = 1.5;
-        }
+        bosskit::shield(*this, 1.5);
         flash(carriage, 1.5);
         carriageVelocityX = 0.0f;
         if (explosionLoop)
@@ -183,8 +166,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
         }
         play(carriage, "HoverBoss/ZoomDummy");
         bosskit::playSound("fan");
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
+        bosskit::endExplosions(explosionLoop.get());
     };
     dead.update = [this](double) -> State* {
         const double p = stateTime / 2.75;
@@ -201,8 +183,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object)
         killed = true;
         respawnsAtSpawn = false;
         bosskit::deactivate(*this);
-        if (GameplayScene* scene = bosskit::playScene(*this))
-            scene->setArenaLock(false, false);
+        bosskit::lockArena(*this, false);
     };
     gone.update = [this](double) -> State* { return &gone; };
 }
@@ -222,7 +203,7 @@ void RoofMidboss::init() {
     }
     facing = Facing::Left;
     carriageVelocityX = 0.0f;
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
     changeState(&waiting);
 }
 
@@ -247,10 +228,7 @@ HurtResult RoofMidboss::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, flo
     if (bladeHitPoints >= 1) {
         if (!struck || struck != blade)
             return HurtResult::Blocked;
-        if (hurtTimer <= 0.3) {
-            hurtDuration = 0.3;
-            hurtTimer = 0.3;
-        }
+        bosskit::shield(*this, 0.3);
         for (Sprite* link : chain)
             flash(link, 0.3);
         bladeHitPoints -= 1;
@@ -267,10 +245,7 @@ HurtResult RoofMidboss::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, flo
     flash(carriage, 0.3);
     if (hitPoints > 0) {
         bosskit::playSound("enemy-hurt01");
-        if (hurtTimer <= 0.3) {
-            hurtDuration = 0.3;
-            hurtTimer = 0.3;
-        }
+        bosskit::shield(*this, 0.3);
         return HurtResult::Hurt;
     }
     bosskit::playSound("boss-death");

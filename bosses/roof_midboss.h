@@ -5,6 +5,8 @@
 // fans of arcing bullets until eight more hits bring it down.
 #pragma once
 
+#include "bosses/boss_kit.h"
+
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/tilemap.h"
@@ -16,7 +18,7 @@
 class SoundInstance;
 class Sprite;
 
-class RoofMidboss : public Actor {
+class RoofMidboss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::uint32_t Seed = 1974431495u;
     static constexpr int LinkCount = 7; // six orbs and the blade
@@ -55,10 +57,6 @@ public:
     std::int32_t bladeHitPoints = 8;
     std::int32_t hitPoints = 8;
     std::int32_t pushDirection = 1;
-    float arenaLeft = 0.0f;
-    float arenaRight = 0.0f;
-    float arenaTop = 0.0f;
-    float arenaBottom = 0.0f;
 
 private:
     float midpoint() const { return (arenaLeft + arenaRight) * 0.5f; }

@@ -31,19 +31,14 @@ std::unique_ptr<Entity> SewerBossFactory::create(const Tilemap::MapObject& objec
     return std::make_unique<SewerBoss>(object);
 }
 
-SewerBoss::SewerBoss(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     hittable = false;
     deactivateOffscreen = false;
     respawnsAtSpawn = false;
     randomSeed = Seed;
 
     waiting.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 48.0f && hx < arenaRight)
+        if (heroAcross(*this, arenaLeft + 48.0f))
             return &spawn;
         return &waiting;
     };
@@ -69,12 +64,8 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object)
             player->enterIdle();
         hittable = true;
     };
-    ready.update = [this](double) -> State* {
-        if (stateTime <= 0.8)
-            return &ready;
-        facing = facing == Facing::Left ? Facing::Right : Facing::Left;
-        return &walk;
-    };
+    bosskit::hold(*this, ready, 0.8, walk,
+                  [this] { facing = facing == Facing::Left ? Facing::Right : Facing::Left; });
 
     walk.onEnter = [this] {
         velocityX = 0.0f;
@@ -177,12 +168,9 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object)
     knockdown.update = [this](double dt) -> State* { return landed(dt) ? &vanish : &knockdown; };
 
     vanish.onEnter = [this] { playAnimation("Despawn"); };
-    vanish.update = [this](double) -> State* {
-        if (stateTime <= 1.4)
-            return &vanish;
+    bosskit::hold(*this, vanish, 1.4, reappear, [this] {
         facing = bosskit::nextRandom(randomSeed) >= Win ? Facing::Left : Facing::Right;
-        return &reappear;
-    };
+    });
 
     reappear.onEnter = [this] {
         const std::uint32_t r = bosskit::nextRandom(randomSeed);
@@ -207,12 +195,7 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object)
     };
 
     deathVanish.onEnter = [this] { playAnimation("Despawn"); };
-    deathVanish.update = [this](double) -> State* {
-        if (stateTime <= 1.4)
-            return &deathVanish;
-        x = midpoint();
-        return &deathReappear;
-    };
+    bosskit::hold(*this, deathVanish, 1.4, deathReappear, [this] { x = midpoint(); });
 
     deathReappear.onEnter = [this] {
         playAnimation("Spawn");
@@ -252,43 +235,17 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object)
         if (sprite)
             sprite->flashTimer = 2.0;
         velocityX = velocityY = gravity = 0.0f;
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->stopMusic();
-        if (explosionLoop)
-            explosionLoop->play(true);
-        deathBursts();
+        bosskit::stopMusic(*this);
+        bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
     dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
 
-    dead.onEnter = [this] {
-        bosskit::clearSprite(sprite);
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
+    bosskit::finale(*this, sprite, explosionLoop, SewerStageIndex, dead, finished, [this] {
         if (scene) {
             scene->removeAll<Shuriken>();
             scene->removeAll<SawBlade>();
         }
-        if (!bosskit::heroIsDown(*this)) {
-            if (Player* player = bosskit::hero(*this))
-                player->kneelFacing(x);
-            bosskit::stopStageClock(*this, SewerStageIndex);
-        }
-    };
-    dead.update = [this](double) -> State* { return stateTime > 0.25 ? &finished : &dead; };
-
-    finished.onEnter = [this] {
-        if (!bosskit::heroIsDown(*this))
-            bosskit::playSound("stinger");
-    };
-    finished.update = [this](double) -> State* {
-        if (stateTime > 5.5 && active) {
-            if (GameplayScene* play = bosskit::playScene(*this))
-                play->setArenaLock(false, false);
-            bosskit::forceHero(*this, Player::KneelStand);
-            bosskit::deactivate(*this);
-        }
-        return &finished;
-    };
+    });
 }
 
 SewerBoss::~SewerBoss() {
@@ -296,8 +253,7 @@ SewerBoss::~SewerBoss() {
 }
 
 void SewerBoss::init() {
-    if (scene)
-        sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 30);
+    sprite = bosskit::addSprite(*this, 30);
     facing = Facing::Left;
     smoke = bosskit::emitter(*this, "Particles/Smoke", ParticleEmitter::Circle);
     smoke.chance = 0.25f;
@@ -308,7 +264,7 @@ void SewerBoss::init() {
     smoke.speedSpread = 10.0f;
     smoke.delayStep = 0.1f;
     smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
     changeState(&waiting);
 }
 
@@ -420,23 +376,4 @@ void SewerBoss::ceilingRain() {
         const auto px = static_cast<float>(arenaLeft + (arenaRight - arenaLeft - 1.0f) * u + 0.5);
         scene->spawn<Shuriken>(px, arenaTop + 1.0f, 0.0f, 0.0f, 300.0f, true);
     }
-}
-
-void SewerBoss::deathBursts() {
-    ParticleEmitter flash = bosskit::emitter(*this, "Particles/Explosions/Flash", 1);
-    flash.count = 40;
-    flash.radiusMin = 5.0f;
-    flash.radiusMax = 24.0f;
-    flash.delayStep = 2.0f;
-    flash.options |= ParticleEmitter::AnimateOption;
-    flash.emit(x, y - 18.0f, 0.0f);
-
-    ParticleEmitter blasts = bosskit::emitter(*this, "Particles/Explosions/Medium", 1);
-    blasts.count = 8;
-    blasts.radiusMin = 5.0f;
-    blasts.radiusMax = 24.0f;
-    blasts.delay = 1.5f;
-    blasts.delayStep = 0.5f;
-    blasts.options |= ParticleEmitter::AnimateOption;
-    blasts.emit(x, y - 18.0f, 0.0f);
 }

@@ -4,6 +4,8 @@
 // pair of rolling saw blades. Beaten, he rains stars from the ceiling before he explodes.
 #pragma once
 
+#include "bosses/boss_kit.h"
+
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
@@ -16,7 +18,7 @@
 class SoundInstance;
 class Sprite;
 
-class SewerBoss : public Actor {
+class SewerBoss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::int32_t MaxHitPoints = 16;
     static constexpr std::uint32_t Seed = 8753471u;
@@ -62,10 +64,6 @@ public:
     State finished;
 
     std::int32_t hitPoints = MaxHitPoints;
-    float arenaLeft = 0.0f;
-    float arenaRight = 0.0f;
-    float arenaTop = 0.0f;
-    float arenaBottom = 0.0f;
     float slideTargetY = 0.0f;
     float velocityX = 0.0f;
     float velocityY = 0.0f; // positive is down
@@ -86,7 +84,6 @@ private:
     void enterFall();
     void wallVolley();
     void ceilingRain();
-    void deathBursts();
 };
 
 class SewerBossFactory : public EntityFactory {

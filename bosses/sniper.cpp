@@ -42,11 +42,7 @@ std::unique_ptr<Entity> SniperFactory::create(const Tilemap::MapObject& object) 
 // ---------------------------------------------------------------------------------------------
 // Sniper
 
-Sniper::Sniper(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     leftPerch = {arenaLeft - 8.0f, arenaTop};
     topCentre = {centreX(), arenaTop};
     rightPerch = {arenaRight + 8.0f, arenaTop};
@@ -60,40 +56,25 @@ Sniper::Sniper(const Tilemap::MapObject& object)
     // --- First phase.
     waiting.onEnter = [this] { playAnimation("Idle"); };
     waiting.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft + 48.0f && hx < arenaRight &&
-            hy > arenaTop && hy <= arenaBottom)
+        if (heroInside(*this, arenaLeft + 48.0f))
             return &taunting;
         return &waiting;
     };
 
     taunting.onEnter = [this] {
-        if (Player* player = bosskit::hero(*this)) {
-            player->walkTargetX = 0.0f;
-            player->setState(player->state(Player::Locked));
-        }
-        if (GameplayScene* play = bosskit::playScene(*this)) {
-            play->setArenaLock(true, false);
-            play->playMusic("boss", -1);
-        }
+        bosskit::startFight(*this);
         playAnimation("Taunt");
     };
-    taunting.update = [this](double) -> State* {
-        if (stateTime <= 2.5)
-            return &taunting;
+    bosskit::hold(*this, taunting, 2.5, firstLeapWindup, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
         hittable = true;
-        return &firstLeapWindup;
-    };
+    });
 
     firstLeapWindup.onEnter = [this] { playAnimation("Jump"); };
-    firstLeapWindup.update = [this](double) -> State* {
-        if (stateTime <= 0.5)
-            return &firstLeapWindup;
+    bosskit::hold(*this, firstLeapWindup, 0.5, firstLeap, [this] {
         jumpTo(centreX() > heroX() ? rightPerch : leftPerch, arenaTop - 8.0f, 0.8);
-        return &firstLeap;
-    };
+    });
 
     firstLeap.update = [this](double dt) -> State* {
         if (!stepJump(dt))
@@ -125,12 +106,8 @@ Sniper::Sniper(const Tilemap::MapObject& object)
         afterVolley = false;
         hops += 1;
     };
-    hopWindup.update = [this](double) -> State* {
-        if (stateTime <= 0.3)
-            return &hopWindup;
-        jumpTo(topCentre, arenaTop - 8.0f, 0.75);
-        return &hopToCentre;
-    };
+    bosskit::hold(*this, hopWindup, 0.3, hopToCentre,
+                  [this] { jumpTo(topCentre, arenaTop - 8.0f, 0.75); });
 
     hopToCentre.update = [this](double dt) -> State* {
         if (!stepJump(dt))
@@ -171,9 +148,7 @@ Sniper::Sniper(const Tilemap::MapObject& object)
     };
 
     swoopWindup.onEnter = [this] { playAnimation("Jump"); };
-    swoopWindup.update = [this](double) -> State* {
-        if (stateTime <= 0.6)
-            return &swoopWindup;
+    bosskit::hold(*this, swoopWindup, 0.6, swoop, [this] {
         // The middle of the 16-px column beside the hero's, on the arena's centre side; on the
         // floor tile's top near the walls, one tile lower in the middle of the arena.
         const float hx = heroX();
@@ -183,8 +158,7 @@ Sniper::Sniper(const Tilemap::MapObject& object)
         if (tx > arenaLeft + 96.0f && tx < arenaRight - 96.0f)
             ty = arenaBottom + 16.0f;
         longJumpTo(1.6, tx, ty, std::min(y, ty) - 16.0f);
-        return &swoop;
-    };
+    });
 
     swoop.update = [this](double dt) -> State* {
         if (!stepJump(dt))
@@ -194,33 +168,15 @@ Sniper::Sniper(const Tilemap::MapObject& object)
         return &strike;
     };
 
-    strike.update = [this](double) -> State* {
-        if (stateTime <= 0.45)
-            return &strike;
-        bosskit::playSound("swoosh6");
-        return &strikeRecover;
-    };
+    bosskit::hold(*this, strike, 0.45, strikeRecover, [this] { bosskit::playSound("swoosh6"); });
 
-    strikeRecover.update = [this](double) -> State* {
-        if (stateTime <= 1.55)
-            return &strikeRecover;
-        playAnimation("Reload");
-        return &reloadPause;
-    };
+    bosskit::hold(*this, strikeRecover, 1.55, reloadPause, [this] { playAnimation("Reload"); });
 
-    reloadPause.update = [this](double) -> State* {
-        if (stateTime <= 0.75)
-            return &reloadPause;
-        playAnimation("Jump");
-        return &returnWindup;
-    };
+    bosskit::hold(*this, reloadPause, 0.75, returnWindup, [this] { playAnimation("Jump"); });
 
-    returnWindup.update = [this](double) -> State* {
-        if (stateTime <= 0.3)
-            return &returnWindup;
+    bosskit::hold(*this, returnWindup, 0.3, returnLeap, [this] {
         jumpTo(x > centreX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f, 0.85);
-        return &returnLeap;
-    };
+    });
 
     returnLeap.update = [this](double dt) -> State* {
         if (!stepJump(dt))
@@ -240,12 +196,9 @@ Sniper::Sniper(const Tilemap::MapObject& object)
     };
 
     phaseLeapWindup.onEnter = [this] { playAnimation("Jump"); };
-    phaseLeapWindup.update = [this](double) -> State* {
-        if (stateTime <= 0.3)
-            return &phaseLeapWindup;
+    bosskit::hold(*this, phaseLeapWindup, 0.3, phaseLeap, [this] {
         jumpTo(x > heroX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f, 0.85);
-        return &phaseLeap;
-    };
+    });
 
     phaseLeap.update = [this](double dt) -> State* {
         if (!stepJump(dt))
@@ -255,12 +208,7 @@ Sniper::Sniper(const Tilemap::MapObject& object)
         return &perchPause;
     };
 
-    perchPause.update = [this](double) -> State* {
-        if (stateTime <= 1.5)
-            return &perchPause;
-        playAnimation("Kneel");
-        return &bigShots;
-    };
+    bosskit::hold(*this, perchPause, 1.5, bigShots, [this] { playAnimation("Kneel"); });
 
     bigShots.onEnter = [this] { shotsLeft = 3; };
     bigShots.update = [this](double) -> State* {
@@ -276,12 +224,8 @@ Sniper::Sniper(const Tilemap::MapObject& object)
     };
 
     sightLeapWindup.onEnter = [this] { playAnimation("Jump"); };
-    sightLeapWindup.update = [this](double) -> State* {
-        if (stateTime <= 0.6)
-            return &sightLeapWindup;
-        jumpTo(sightPoint, std::min(y, arenaTop + 80.0f) - 16.0f, 1.0);
-        return &sightLeap;
-    };
+    bosskit::hold(*this, sightLeapWindup, 0.6, sightLeap,
+                  [this] { jumpTo(sightPoint, std::min(y, arenaTop + 80.0f) - 16.0f, 1.0); });
 
     sightLeap.update = [this](double dt) -> State* {
         if (!stepJump(dt))
@@ -295,13 +239,10 @@ Sniper::Sniper(const Tilemap::MapObject& object)
     };
 
     fingerGun.onEnter = [this] { showSight(); };
-    fingerGun.update = [this](double) -> State* {
-        if (stateTime <= 2.2)
-            return &fingerGun;
+    bosskit::hold(*this, fingerGun, 2.2, blast, [this] {
         if (blastLoop)
             blastLoop->play(true);
-        return &blast;
-    };
+    });
 
     blast.onEnter = [this] {
         playAnimation("FingerGunEnd");
@@ -353,61 +294,17 @@ Sniper::Sniper(const Tilemap::MapObject& object)
         facing = facing == Facing::Left ? Facing::Right : Facing::Left;
         if (sprite)
             sprite->flashTimer = 2.0;
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->stopMusic();
-        if (explosionLoop)
-            explosionLoop->play(true);
-        ParticleEmitter flash = bosskit::emitter(*this, "Particles/Explosions/Flash", 1);
-        flash.radiusMin = 5.0f;
-        flash.radiusMax = 24.0f;
-        flash.delayStep = 2.0f;
-        flash.count = 40;
-        flash.options |= 4u;
-        flash.emit(x, y - 18.0f, 0.0f);
-        ParticleEmitter medium = bosskit::emitter(*this, "Particles/Explosions/Medium", 1);
-        medium.radiusMin = 5.0f;
-        medium.radiusMax = 24.0f;
-        medium.delay = 1.5f;
-        medium.delayStep = 0.5f;
-        medium.count = 8;
-        medium.options |= 4u;
-        medium.emit(x, y - 18.0f, 0.0f);
+        bosskit::stopMusic(*this);
+        bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
     dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
 
-    dead.onEnter = [this] {
-        bosskit::clearSprite(sprite);
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
+    bosskit::finale(*this, sprite, explosionLoop, StageIndex, dead, outro, [this] {
         if (scene) {
             scene->removeAll<Bullet>();
             scene->removeAll<BigBullet>();
         }
-        if (bosskit::heroIsDown(*this))
-            return;
-        if (Player* player = bosskit::hero(*this))
-            player->kneelFacing(x);
-        bosskit::stopStageClock(*this, StageIndex);
-    };
-    dead.update = [this](double) -> State* { return stateTime > 0.25 ? &outro : &dead; };
-
-    outro.onEnter = [this] {
-        if (!bosskit::heroIsDown(*this))
-            bosskit::playSound("stinger");
-    };
-    outro.update = [this](double) -> State* {
-        if (stateTime > 5.5 && active) {
-            if (GameplayScene* play = bosskit::playScene(*this))
-                play->setArenaLock(false, false);
-            bosskit::forceHero(*this, Player::KneelStand);
-            // Beaten for good: the play scene's range logic must not wake her again, or this
-            // state would throw the hero back into his kneel each time she came into range.
-            respawnsAtSpawn = false;
-            killed = true;
-            bosskit::deactivate(*this);
-        }
-        return &outro;
-    };
+    });
 }
 
 Sniper::~Sniper() {
@@ -433,7 +330,7 @@ void Sniper::init() {
     }
     facing = Facing::Left;
     blastLoop = bosskit::makeInstance("audio/artemis-blast-loop.wav");
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
 
     smoke = bosskit::emitter(*this, "Particles/Smoke", 1);
     smoke.directionMode = 1;
@@ -497,10 +394,7 @@ HurtResult Sniper::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
     }
     bosskit::playSound("boss-death");
     setState(&defeated);
-    if (hurtTimer <= 1.0) {
-        hurtDuration = 1.0;
-        hurtTimer = 1.0;
-    }
+    bosskit::shield(*this, 1.0);
     return HurtResult::Killed;
 }
 
@@ -565,25 +459,9 @@ bool Sniper::stepJump(double dt) {
     }
     const auto p = static_cast<float>(jumpElapsed / jumpDuration);
     x = (1.0f - p) * jumpStartX + p * jumpTargetX;
-    const float h = jumpStartY - apexY;
-    bool pastApex = false;
-    if (jumpStartY == jumpTargetY) {
-        y = jumpStartY - 4.0f * h * p * (1.0f - p);
-        pastApex = p > 0.3f;
-    } else {
-        const float a = jumpStartY - jumpTargetY;
-        const float root = 4.0f * h * h - 4.0f * a * h;
-        const float q = root >= 0.0f ? (2.0f * h - std::sqrt(root)) / (2.0f * a) : 0.0f;
-        if (q > 0.0f && std::isfinite(q)) {
-            y = (p - q) * (p - q) * h / (q * q) + apexY;
-            pastApex = p > 0.6f * q;
-        } else {
-            // An apex below either end gives no such parabola: go straight instead of
-            // producing a position that is not a number.
-            y = (1.0f - p) * jumpStartY + p * jumpTargetY;
-            pastApex = p > 0.5f;
-        }
-    }
+    const bosskit::ArcPoint arc = bosskit::jumpArc(jumpStartY, apexY, jumpTargetY, p);
+    y = arc.y;
+    const bool pastApex = p > (arc.straight ? 0.5f : 0.6f * arc.apexShare);
     if (pastApex && !apexReached) {
         apexReached = true;
         playAnimation("JumpApex");
@@ -807,32 +685,7 @@ BigBullet::BigBullet(float x, float y, float direction, float speed)
         return &burst;
     };
 
-    burst.onEnter = [this] {
-        bosskit::playSound("explosion-large");
-        if (sprite)
-            sprite->play("Sniper/Blast", 0.0);
-    };
-    burst.update = [this](double) -> State* {
-        ParticleEmitter puff = bosskit::emitter(*this, "Particles/Explosions/Blue", 1);
-        puff.radiusMin = 8.0f;
-        puff.radiusMax = 32.0f;
-        puff.chance = 0.4f;
-        puff.count = 1;
-        puff.particleDepth = 3;
-        puff.options |= 20u;
-        puff.emit(this->x, this->y, 0.0f);
-        return stateTime > 1.0 ? &collapse : &burst;
-    };
-
-    collapse.onEnter = [this] {
-        if (sprite)
-            sprite->play("Sniper/BlastCollapse", 0.0);
-    };
-    collapse.update = [this](double) -> State* {
-        if (bosskit::animationGone(sprite))
-            bosskit::remove(*this);
-        return &collapse;
-    };
+    bosskit::blueBlast(*this, sprite, burst, 1.0, collapse);
 }
 
 BigBullet::~BigBullet() = default;

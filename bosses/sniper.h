@@ -7,6 +7,8 @@
 // only then explodes. The map object's rectangle is the arena.
 #pragma once
 
+#include "bosses/boss_kit.h"
+
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
@@ -20,7 +22,7 @@
 class SoundInstance;
 class Sprite;
 
-class Sniper : public Actor {
+class Sniper : public Actor, public bosskit::Arena {
 public:
     static constexpr int MaxHitPoints = 16;
     static constexpr int PhaseTwoHitPoints = 8;
@@ -102,10 +104,6 @@ public:
     ParticleEmitter smoke;
     ParticleEmitter shells;
     ParticleEmitter floorBlast;
-    float arenaLeft = 0.0f;
-    float arenaTop = 0.0f;
-    float arenaRight = 0.0f;
-    float arenaBottom = 0.0f;
     Sprite* sprite = nullptr;
     Sprite* blastSprite = nullptr;
     std::array<Sprite*, SightCount> sightSprites{};

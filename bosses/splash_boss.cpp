@@ -26,19 +26,14 @@ std::unique_ptr<Entity> SplashBossFactory::create(const Tilemap::MapObject& obje
     return std::make_unique<SplashBoss>(object);
 }
 
-SplashBoss::SplashBoss(const Tilemap::MapObject& object)
-    : Actor(object), arenaLeft(static_cast<float>(object.x)),
-      arenaRight(static_cast<float>(object.x + object.width)),
-      arenaTop(static_cast<float>(object.y)),
-      arenaBottom(static_cast<float>(object.y + object.height)) {
+SplashBoss::SplashBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     randomSeed = Seed;
     // Like every boss it stays awake off screen: it rises at the arena's far side, which a view
     // that follows the hero at the near side leaves out of the range the play scene keeps awake.
     deactivateOffscreen = false;
 
     waiting.update = [this](double) -> State* {
-        float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && arenaLeft + 48.0f < hx && hx < arenaRight)
+        if (heroAcross(*this, arenaLeft + 48.0f))
             return &intro;
         return &waiting;
     };
@@ -48,8 +43,7 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object)
             player->walkTargetX = 0.0f;
             player->setState(player->state(Player::Locked));
         }
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->setArenaLock(true, false);
+        bosskit::lockArena(*this, true);
         x = arenaRight - 64.0f;
         y = arenaBottom;
     };
@@ -66,13 +60,10 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object)
     };
     emerge.update = [this](double) -> State* { return stateTime > 0.8 ? &emergeHold : &emerge; };
 
-    emergeHold.update = [this](double) -> State* {
-        if (stateTime <= 1.2)
-            return &emergeHold;
+    bosskit::hold(*this, emergeHold, 1.2, emergePause, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
-        return &emergePause;
-    };
+    });
 
     emergePause.update = [this](double) -> State* {
         return stateTime > 0.5 ? &submerge : &emergePause;
@@ -190,41 +181,10 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object)
         return &chase;
     };
 
-    dying.onEnter = [this] {
-        if (explosionLoop)
-            explosionLoop->play(true);
-        ParticleEmitter flash =
-            bosskit::emitter(*this, "Particles/Explosions/Flash", ParticleEmitter::Circle);
-        flash.radiusMin = 5.0f;
-        flash.radiusMax = 24.0f;
-        flash.delayStep = 2.0f;
-        flash.count = 40;
-        flash.options = 4u;
-        flash.emit(x, y - 18.0f, 0.0f);
-        ParticleEmitter blasts =
-            bosskit::emitter(*this, "Particles/Explosions/Medium", ParticleEmitter::Circle);
-        blasts.radiusMin = 5.0f;
-        blasts.radiusMax = 24.0f;
-        blasts.delay = 1.5f;
-        blasts.delayStep = 0.5f;
-        blasts.count = 8;
-        blasts.options = 4u;
-        blasts.emit(x, y - 18.0f, 0.0f);
-    };
+    dying.onEnter = [this] { bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f); };
     dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
 
-    dead.onEnter = [this] {
-        if (Player* player = bosskit::hero(*this))
-            player->enterIdle();
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->setArenaLock(false, false);
-        // Gone for good: the range logic must not wake the creature at its spawn point again.
-        killed = true;
-        respawnsAtSpawn = false;
-        bosskit::deactivate(*this);
-        bosskit::stopInstance(explosionLoop.get());
-        bosskit::playSound("explosion-end");
-    };
+    dead.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
     dead.update = [this](double) -> State* { return &dead; };
 }
 
@@ -233,7 +193,7 @@ SplashBoss::~SplashBoss() {
 }
 
 void SplashBoss::init() {
-    explosionLoop = bosskit::makeInstance("audio/explosion-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop();
     const qel::ContentHandle<qel::Atlas> atlas = bosskit::atlas();
     if (scene) {
         head = scene->addSprite(this, atlas, static_cast<Actor*>(this), "", 65);

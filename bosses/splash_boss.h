@@ -5,6 +5,8 @@
 // lost on the head sends it under for a new cycle. The map object's rectangle is the arena.
 #pragma once
 
+#include "bosses/boss_kit.h"
+
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
@@ -18,7 +20,7 @@
 class SoundInstance;
 class Sprite;
 
-class SplashBoss : public Actor {
+class SplashBoss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::int32_t MaxHitPoints = 12;
     static constexpr std::uint32_t Seed = 2200002u;
@@ -52,10 +54,6 @@ public:
     ParticleEmitter bubbleEmitter;
     std::int32_t hitPoints = MaxHitPoints;
     float chaseStep = 0.0f; // the head's speed times the step time
-    float arenaLeft = 0.0f;
-    float arenaRight = 0.0f;
-    float arenaTop = 0.0f;
-    float arenaBottom = 0.0f;
     std::int32_t tentacleIndex = 0;
     std::int32_t bubblesLeft = 0;
     double bubbleTimer = 0.0;

@@ -97,10 +97,7 @@ void Bird::onRespawn() {
 }
 
 HurtResult Bird::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
-    if (hurtTimer <= 0.2) {
-        hurtDuration = 0.2;
-        hurtTimer = 0.2;
-    }
+    foekit::shield(*this, 0.2);
     setState(&dead);
     return HurtResult::Killed;
 }

@@ -161,10 +161,7 @@ void Dog::buildStates() {
     };
 
     hurtState.onEnter = [this] {
-        if (hurtTimer <= 1.0) {
-            hurtDuration = 1.0;
-            hurtTimer = 1.0;
-        }
+        foekit::shield(*this, 1.0);
         playAnimation("Hurt");
         float hx = x, hy = y;
         foekit::heroPosition(*this, hx, hy);

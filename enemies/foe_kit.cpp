@@ -9,47 +9,15 @@
 
 namespace foekit {
 
-qel::ContentHandle<qel::Atlas> atlas() {
-    return props::spriteAtlas();
-}
-
-GameplayScene* playScene(const Entity& entity) {
-    return gameplaySceneOf(entity);
-}
-
-Player* hero(const Entity& entity) {
-    GameplayScene* scene = playScene(entity);
-    return scene ? scene->player : nullptr;
-}
-
-bool heroPosition(const Entity& entity, float& x, float& y) {
-    const Player* player = hero(entity);
-    if (!player)
-        return false;
-    x = player->x;
-    y = player->y;
-    return true;
-}
-
 std::int32_t tileAt(const Entity& entity, float x, float y) {
     GameplayScene* scene = playScene(entity);
     return scene ? scene->getCollisionTile(x, y) : 0;
-}
-
-bool solidAt(const Entity& entity, float x, float y) {
-    return props::solidAt(entity, x, y);
 }
 
 float tileWidth(const Entity& entity) {
     GameplayScene* scene = playScene(entity);
     const Tilemap* map = scene ? scene->tilemap.get() : nullptr;
     return map && map->tilewidth > 0 ? static_cast<float>(map->tilewidth) : 16.0f;
-}
-
-float tileHeight(const Entity& entity) {
-    GameplayScene* scene = playScene(entity);
-    const Tilemap* map = scene ? scene->tilemap.get() : nullptr;
-    return map && map->tileheight > 0 ? static_cast<float>(map->tileheight) : 16.0f;
 }
 
 void emitExplosion(const Entity& entity, float x, float y) {
@@ -78,19 +46,6 @@ void playDeathBlip() {
 
 void switchOff(Entity& entity) {
     props::deactivate(entity);
-}
-
-void giveUp(Entity& entity) {
-    props::giveUp(entity);
-}
-
-std::uint32_t nextRandom(std::uint32_t& seed) {
-    std::uint32_t s = seed;
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    seed = s;
-    return s;
 }
 
 double unit(std::uint32_t value) {
@@ -123,15 +78,6 @@ bool inView(const Entity& entity, float x, float y) {
     const float cx = scene->camera.position.x;
     const float cy = scene->camera.position.y;
     return cx - 200.0f <= x && x <= cx + 200.0f && cy - 112.0f <= y && y <= cy + 112.0f;
-}
-
-ParticleSystem* particles(const Entity& entity) {
-    GameplayScene* scene = playScene(entity);
-    return scene ? &scene->particles : nullptr;
-}
-
-double nextUnit(std::uint32_t& seed) {
-    return static_cast<double>(nextRandom(seed)) / 4294967295.0;
 }
 
 std::uint32_t floatBits(float value) {

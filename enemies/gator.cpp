@@ -54,10 +54,7 @@ Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
     };
     splashdown.update = [this](double) { return stateTime > 1.0 ? &submerged : &splashdown; };
     dying.onEnter = [this] {
-        if (hurtTimer <= 1.0) {
-            hurtDuration = 1.0;
-            hurtTimer = 1.0;
-        }
+        foekit::shield(*this, 1.0);
         stopSprite();
         foekit::playDeathBlip();
         foekit::emitGroundFlash(*this, x, y);

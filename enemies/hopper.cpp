@@ -67,10 +67,7 @@ Hopper::Hopper(float feetX, float feetY) : Actor(feetX, feetY) {
     };
 
     dying.onEnter = [this] {
-        if (hurtTimer <= 1.0) {
-            hurtDuration = 1.0;
-            hurtTimer = 1.0;
-        }
+        foekit::shield(*this, 1.0);
         foekit::playDeathBlip();
         playAnimation("Idle");
         if (gravity != 0.0f)

@@ -92,10 +92,7 @@ void Ninja::dropGlider() {
 }
 
 void Ninja::dieEffects() {
-    if (hurtTimer <= 1.0) {
-        hurtDuration = 1.0;
-        hurtTimer = 1.0;
-    }
+    foekit::shield(*this, 1.0);
     foekit::playDeathBlip();
     if (velocityY == 0.0f)
         foekit::emitGroundFlash(*this, x, y);

@@ -36,10 +36,7 @@ Rat::Rat(const Tilemap::MapObject& object) : Actor(object) {
     walking.update = [this](double) { return updateWalking(); };
     // The Rat vanishes at once: no blink, it is switched off in the same step.
     dead.onEnter = [this] {
-        if (hurtTimer <= 1.0) {
-            hurtDuration = 1.0;
-            hurtTimer = 1.0;
-        }
+        foekit::shield(*this, 1.0);
         foekit::playDeathBlip();
         playAnimation("Idle");
         velocityX = 0.0f;

@@ -159,10 +159,7 @@ State* Runner::updateFalling(double dt) {
 }
 
 void Runner::die() {
-    if (hurtTimer <= 1.0) {
-        hurtDuration = 1.0;
-        hurtTimer = 1.0;
-    }
+    foekit::shield(*this, 1.0);
     foekit::playDeathBlip();
     playAnimation("FallStart");
     float hx = 0.0f, hy = 0.0f;

@@ -104,10 +104,7 @@ HurtResult Techman::hurt(Sprite*, const qel::Atlas::Hitbox&, int hitKind, float,
         sprite->flashTimer = kFlash;
     if (hitPoints > 0) {
         foekit::playSound("enemy-hurt01");
-        if (hurtTimer <= kFlash) {
-            hurtDuration = kFlash;
-            hurtTimer = kFlash;
-        }
+        foekit::shield(*this, kFlash);
         setState(&recoiling);
         return HurtResult::Hurt;
     }

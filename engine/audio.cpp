@@ -359,6 +359,7 @@ void AudioSystem::setGateVolume(float volume) {
 void AudioSystem::setEngineRunning(bool running) {
     if (!engine)
         return;
+    engineRunning = running;
     if (running)
         FAudio_StartEngine(engine);
     else

@@ -117,6 +117,7 @@ public:
     FAudioSubmixVoice* interfaceSubmix = nullptr;
     float masterVolume = 1.0f;
     float gateVolume = 1.0f;
+    bool engineRunning = true; // the last running state asked of the engine
     float musicVolume = 0.8f;
     float soundVolume = 0.8f;
     std::uint32_t outputChannels = 0;

@@ -192,6 +192,7 @@ bool Game::init() {
 
     SDL_GL_MakeCurrent(window, glContext);
 
+    swapPaced = false;
     if (!vsync) {
         SDL_GL_SetSwapInterval(0);
         Log::instance()->write("Vsync off\n");
@@ -199,6 +200,7 @@ bool Game::init() {
         SDL_GL_SetSwapInterval(0);
         Log::instance()->write("Defaulting to vsync off\n");
     } else {
+        swapPaced = true;
         Log::instance()->write("Using swap_control_tear\n");
     }
 
@@ -243,7 +245,8 @@ void Game::run() {
         pollEvents();
         const double frameSeconds = static_cast<double>(delta) / timing.frequency;
 
-        const std::int64_t threshold = timing.stepThreshold(updatesPerStep, vsync);
+        const bool paced = !pacesItself();
+        const std::int64_t threshold = timing.stepThreshold(updatesPerStep, paced);
         while (accumulator >= threshold && timing.desired > 0) {
             for (std::int64_t i = 0; i < updatesPerStep; ++i) {
                 Input::instance().poll();
@@ -258,8 +261,9 @@ void Game::run() {
             SDL_GL_SwapWindow(window);
         }
 
-        // Without vsync nothing paces the loop: rest until shortly before the next step.
-        if (!vsync && !quit) {
+        // Without vsync in effect (off, or refused by the driver) nothing paces the loop: rest
+        // until shortly before the next step.
+        if (!paced && !quit) {
             const std::int64_t elapsed =
                 static_cast<std::int64_t>(SDL_GetPerformanceCounter()) - now;
             const std::int64_t idle = timing.idleTicks(accumulator, elapsed, updatesPerStep);

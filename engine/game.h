@@ -80,6 +80,8 @@ public:
     void run();
     // Drains the SDL event queue into the handlers and callback lists.
     void pollEvents();
+    // True when the loop must rest between frames itself: vsync off, or not granted.
+    bool pacesItself() const { return !(vsync && swapPaced); }
 
     std::vector<std::function<void(int)>> keyUpCallbacks;
     std::vector<std::function<void(int)>> keyDownCallbacks;
@@ -100,7 +102,10 @@ public:
     std::int64_t accumulator = 0;
     bool quit = false;
     bool hasFocus = true;
-    bool vsync;
+    bool vsync; // vsync wanted (the setting the menu shows)
+    // Whether the driver accepted a swap interval that paces the swaps. The loop paces itself
+    // whenever this is false, even while vsync is wanted.
+    bool swapPaced = false;
     std::int32_t updatesPerSecond = 60;
     std::int64_t updatesPerStep = 1;
 

@@ -13,24 +13,24 @@ Log* Log::instance() {
 }
 
 void Log::write(const char* format, ...) {
-    if (SDL_LockMutex(mutex) != 0)
-        return;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    writeArgs(format, args, false);
     va_end(args);
-    append();
-    SDL_UnlockMutex(mutex);
 }
 
 void Log::writeOnce(const char* format, ...) {
-    if (SDL_LockMutex(mutex) != 0)
-        return;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    writeArgs(format, args, true);
     va_end(args);
-    if (std::find(history.begin(), history.end(), buffer) == history.end())
+}
+
+void Log::writeArgs(const char* format, va_list args, bool once) {
+    if (SDL_LockMutex(mutex) != 0)
+        return;
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    if (!once || std::find(history.begin(), history.end(), buffer) == history.end())
         append();
     SDL_UnlockMutex(mutex);
 }

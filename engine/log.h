@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,5 +38,6 @@ public:
 
 private:
     Log();
+    void writeArgs(const char* format, va_list args, bool once);
     void append(); // the formatted buffer, under the mutex
 };

@@ -131,13 +131,7 @@ void PostCreditsScene::update(double dt, bool otherHasFocus, bool covered) {
 }
 
 void PostCreditsScene::applyWorldShader() {
-    qel::gfx::Shader* shader = basicShader.get();
-    if (!shader)
-        return;
-    shader->apply();
-    const glm::mat4 matrix = camera.projection * camera.view;
-    shader->setUniformMatrix("Projection", &matrix[0][0]);
-    shader->setUniform("Tex", 0);
+    applyCameraShader(basicShader.get(), camera);
 }
 
 void PostCreditsScene::draw(double frameTime) {

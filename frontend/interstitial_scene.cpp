@@ -113,13 +113,7 @@ void InterstitialScene::handleInput(double dt) {
 }
 
 void InterstitialScene::applyWorldShader() {
-    qel::gfx::Shader* shader = basicShader.get();
-    if (!shader)
-        return;
-    shader->apply();
-    const glm::mat4 matrix = camera.projection * camera.view;
-    shader->setUniformMatrix("Projection", &matrix[0][0]);
-    shader->setUniform("Tex", 0);
+    applyCameraShader(basicShader.get(), camera);
 }
 
 void InterstitialScene::draw(double frameTime) {

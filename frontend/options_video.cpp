@@ -54,6 +54,8 @@ void applyVsync(int value) {
     Settings::instance()->vsync = on;
     if (gameInstance)
         gameInstance->vsync = on;
+    // The setting and the flag stay on when the driver refuses; the loop then paces itself.
+    bool paced = false;
     if (!on) {
         SDL_GL_SetSwapInterval(0);
         Log::instance()->write("Vsync OFF\n");
@@ -61,8 +63,11 @@ void applyVsync(int value) {
         SDL_GL_SetSwapInterval(0);
         Log::instance()->write("Defaulting to Vsync OFF\n");
     } else {
+        paced = true;
         Log::instance()->write("Vsync ON\n");
     }
+    if (gameInstance)
+        gameInstance->swapPaced = paced;
 }
 
 void applyWindowMode(int value) {

@@ -100,6 +100,7 @@ void PauseScene::update(double dt, bool otherHasFocus, bool covered) {
         entries[i]->position = {140.0f, 112.0f + 14.0f * static_cast<float>(i) - 7.0f * n};
     // Pages pushed over the pause menu leave it as it is.
     MenuScene::update(dt, otherHasFocus, false);
+    pageAbove = manager && manager->top() && manager->top().get() != this;
 }
 
 float PauseScene::ditherThreshold(double t) {
@@ -112,6 +113,10 @@ void PauseScene::draw(double frameSeconds) {
     if (!gameInstance || !gameInstance->spriteBatch)
         return;
     SpriteBatch& batch = *gameInstance->spriteBatch;
+    if (pageAbove && gameInstance->glContext) {
+        glClearColor(25.0f / 255.0f, 20.0f / 255.0f, 20.0f / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     const float threshold = ditherThreshold(transitionPosition);
     batch.begin(SpriteBatch::None, [this, threshold] {
         qel::gfx::Shader* shader = ditherShader.get();

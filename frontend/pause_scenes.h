@@ -37,6 +37,9 @@ public:
     std::string_view title;
     qel::ContentHandle<qel::gfx::Shader> ditherShader;
     qel::ContentHandle<qel::gfx::Texture2D> pauseImage;
+    // A page (options, assist options) is open above the menu; the stage is then hidden behind
+    // the menu background, as the pages have when opened from the title.
+    bool pageAbove = false;
 };
 
 // Stops the audio engine and waits for any allowed key or controller button; the controller

@@ -137,8 +137,8 @@ bool L10N::parse() {
     }
 
     // Key rows: key, one ignored cell, one text per language. Every cell but the last must end in
-    // a comma and the last must end the row; a row that breaks this ends the reading, since its
-    // cells can no longer be told apart from the next row's.
+    // a comma and the last must end the row. A row that breaks this is skipped up to its row end,
+    // so one bad line costs only its own key.
     const std::size_t languages = languageNames.size();
     bool intact = true;
     int row = 2;
@@ -162,11 +162,13 @@ bool L10N::parse() {
             rowOk = last ? separator != Separator::Comma : separator == Separator::Comma;
         }
         if (!rowOk) {
-            Log::instance()->write(
-                "L10N: row %d does not hold exactly %zu texts; the rows after it are not read\n",
-                row, languages);
+            Log::instance()->write("L10N: row %d does not hold exactly %zu texts; skipped\n", row,
+                                   languages);
             intact = false;
-            break;
+            // A row with texts too many stopped at a comma: pass over the rest of it.
+            while (separator == Separator::Comma)
+                readCell(cursor, end, separator);
+            continue;
         }
         entries.push_back(std::move(entry));
     }

@@ -192,9 +192,18 @@ void QORVA::setFocusAudio(bool focused) {
     if (!audio)
         return;
     if (Settings::instance()->play_music_in_background)
-        audio->setGateVolume(focused ? 1.0f : 0.0f);
+        // The pause menu closes the same gate; regaining focus under it must leave the effects
+        // silent until the menu itself reopens the gate when it leaves.
+        audio->setGateVolume(focused && !pauseMenuOnStack() ? 1.0f : 0.0f);
     else
         audio->setEngineRunning(focused);
+}
+
+bool QORVA::pauseMenuOnStack() const {
+    for (const auto& scene : sceneManager.scenes)
+        if (dynamic_cast<const PauseScene*>(scene.get()))
+            return true;
+    return false;
 }
 
 void QORVA::onFocusLost() {

@@ -84,6 +84,8 @@ public:
 
 private:
     void setFocusAudio(bool focused);
+    // Whether a pause menu is on the scene stack (it keeps the effects gate closed).
+    bool pauseMenuOnStack() const;
 
     std::set<std::string, std::less<>> reportedMissingKeys_;
     bool reportedNoTable_ = false;

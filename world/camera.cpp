@@ -1,5 +1,7 @@
 #include "world/camera.h"
 
+#include "engine/gfx/shader.h"
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -51,4 +53,13 @@ void Camera::update(double dt) {
         view = glm::translate(view, glm::vec3(0.0f, static_cast<float>(offset), 0.0f));
         shake.timeLeft -= dt;
     }
+}
+
+void applyCameraShader(qel::gfx::Shader* shader, const Camera& camera) {
+    if (!shader)
+        return;
+    shader->apply();
+    const glm::mat4 matrix = camera.projection * camera.view;
+    shader->setUniformMatrix("Projection", &matrix[0][0]);
+    shader->setUniform("Tex", 0);
 }

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+namespace qel::gfx {
+class Shader;
+}
+
 class Camera {
 public:
     enum Mode : std::int32_t {
@@ -53,3 +57,7 @@ public:
     glm::vec3 velocity{0.0f};
     Shake shake;
 };
+
+// Makes the shader current with the camera's projection times view as "Projection" and texture
+// unit 0 as "Tex" (uniforms the shader lacks are skipped); nothing for a null shader.
+void applyCameraShader(qel::gfx::Shader* shader, const Camera& camera);

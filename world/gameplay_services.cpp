@@ -109,12 +109,5 @@ void GameplayScene::showOverlayImage(std::uint32_t colour, const std::string& na
 }
 
 void GameplayScene::applyWorldShader() {
-    qel::gfx::Shader* shader = worldShader.get();
-    if (!shader)
-        return;
-    shader->apply();
-    const glm::mat4 matrix = camera.projection * camera.view;
-    // Uniforms the shader lacks are skipped by the setters.
-    shader->setUniformMatrix("Projection", &matrix[0][0]);
-    shader->setUniform("Tex", 0);
+    applyCameraShader(worldShader.get(), camera);
 }

@@ -1,9 +1,7 @@
 // The drawn art of the generated atlas: every frame with a body is a drawn figure (not a flat
 // box), walks and runs move through at least four pictures, and the HUD pictures the play scene
 // keeps on screen stay there.
-#include "engine/file_io.h"
-#include "engine/gfx/atlas.h"
-#include "tests/support/fs_fixture.h"
+#include "tests/atlas/atlas_sheet.h"
 
 #include <gtest/gtest.h>
 #include <physfs.h>
@@ -21,42 +19,14 @@ namespace {
 
 using qel::Atlas;
 
-void flatten(const std::string& prefix, const Atlas::Folder& folder,
-             std::map<std::string, const Atlas::Animation*>& out) {
-    for (const Atlas::Animation& a : folder.animations)
-        out[prefix + folder.name + "/" + a.name] = &a;
-    for (const Atlas::Folder& sub : folder.subfolders)
-        flatten(prefix + folder.name + "/", sub, out);
-}
-
 bool isBody(const Atlas::Hitbox& box) {
     return box.type == Atlas::Hitbox::Rectangle &&
            (box.hasName("PlayerHit") || box.hasName("EnemyHit") || box.hasName("EnemyImmune") ||
             box.hasName("EnemyBlock"));
 }
 
-class FigureArt : public qtest::FsTest {
+class FigureArt : public atlastest::GeneratedSheet {
 protected:
-    void SetUp() override {
-        qtest::FsTest::SetUp();
-        PHYSFS_File* file = PHYSFS_openRead("sprites/sprites.atlas");
-        ASSERT_NE(file, nullptr);
-        ASSERT_TRUE(atlas.load(file));
-        PHYSFS_close(file);
-        const auto png = qel::readFile("sprites/" + atlas.textureName);
-        ASSERT_TRUE(png.has_value());
-        int n = 0;
-        stbi_uc* pixels = stbi_load_from_memory(png->data(), static_cast<int>(png->size()), &sheetW,
-                                                &sheetH, &n, 4);
-        ASSERT_NE(pixels, nullptr);
-        sheet.assign(pixels, pixels + static_cast<std::size_t>(sheetW) * sheetH * 4);
-        stbi_image_free(pixels);
-        for (const Atlas::Animation& a : atlas.animations)
-            all[a.name] = &a;
-        for (const Atlas::Folder& folder : atlas.folders)
-            flatten("", folder, all);
-    }
-
     // The RGBA value of a pixel of a frame's picture; 0 (transparent) outside it.
     std::uint32_t pixel(const Atlas::Frame& f, int x, int y) const {
         if (x < 0 || y < 0 || x >= f.x2 - f.x1 || y >= f.y2 - f.y1)
@@ -66,11 +36,6 @@ protected:
         std::memcpy(&v, &sheet[at], 4);
         return sheet[at + 3] == 0 ? 0 : v;
     }
-
-    Atlas atlas;
-    std::map<std::string, const Atlas::Animation*> all;
-    std::vector<unsigned char> sheet;
-    int sheetW = 0, sheetH = 0;
 };
 
 TEST_F(FigureArt, EveryFrameWithABodyIsADrawnFigure) {

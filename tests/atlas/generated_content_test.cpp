@@ -4,6 +4,7 @@
 #include "engine/file_io.h"
 #include "engine/gfx/atlas.h"
 #include "engine/gfx/font.h"
+#include "tests/atlas/atlas_sheet.h"
 #include "tests/support/fs_fixture.h"
 
 #include <gtest/gtest.h>
@@ -40,13 +41,7 @@ bool sameAnimation(const Atlas::Animation& a, const Atlas::Animation& b) {
                       sameFrame);
 }
 
-void flatten(const std::string& prefix, const Atlas::Folder& folder,
-             std::map<std::string, const Atlas::Animation*>& out) {
-    for (const Atlas::Animation& a : folder.animations)
-        out[prefix + folder.name + "/" + a.name] = &a;
-    for (const Atlas::Folder& sub : folder.subfolders)
-        flatten(prefix + folder.name + "/", sub, out);
-}
+using atlastest::flatten;
 
 std::map<std::string, const Atlas::Animation*> flatten(const Atlas& atlas) {
     std::map<std::string, const Atlas::Animation*> out;
@@ -151,6 +146,46 @@ TEST_F(GeneratedContent, AtlasHoldsTheRepresentativeAnimationsOnItsSheet) {
             EXPECT_TRUE(0 <= f.x1 && f.x1 < f.x2 && f.x2 <= sheetW);
             EXPECT_TRUE(0 <= f.y1 && f.y1 < f.y2 && f.y2 <= sheetH);
         }
+}
+
+// Screen pictures are drawn at fixed places next to text; their sizes must leave that text free.
+TEST_F(GeneratedContent, ScreenPicturesLeaveTheTextBesideThemFree) {
+    // The subtitle's top edge is at y 102; the stage list's up arrow and the first menu line begin
+    // at y 110. On the recap it starts at x 200, and the time column can reach left to x 262.
+    const auto [subtitleW, subtitleH] = pngSize("images/subtitle.png");
+    EXPECT_LE(subtitleH, 8);
+    EXPECT_LE(subtitleW, 60);
+
+    // The tutorial panel slides down to y 0 over the HUD, whose health, gun and clock lines end at
+    // y 34: above its own text line it must be see-through.
+    const auto data = bytes("images/tutbg.png");
+    int w = 0, h = 0, n = 0;
+    unsigned char* rgba =
+        stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &n, 4);
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(w, 400);
+    int covering = 0, behindText = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char alpha = rgba[(static_cast<std::size_t>(y) * w + x) * 4 + 3];
+            if (y <= 34)
+                covering += alpha != 0;
+            else if (y >= 37 && y <= 44)
+                behindText += alpha != 0;
+        }
+    stbi_image_free(rgba);
+    EXPECT_EQ(covering, 0);
+    EXPECT_EQ(behindText, 8 * w); // the text line itself stays on a backing
+
+    // The recap draws the logo behind four rows of its table: at most a third of it may be ink.
+    const auto logo = bytes("images/logo2.png");
+    rgba = stbi_load_from_memory(logo.data(), static_cast<int>(logo.size()), &w, &h, &n, 4);
+    ASSERT_NE(rgba, nullptr);
+    int opaque = 0;
+    for (int i = 0; i < w * h; ++i)
+        opaque += rgba[static_cast<std::size_t>(i) * 4 + 3] != 0;
+    stbi_image_free(rgba);
+    EXPECT_LE(opaque * 3, w * h) << opaque << " of " << w * h << " pixels opaque";
 }
 
 TEST_F(GeneratedContent, LeftAnimationsMirrorTheirRightOnes) {

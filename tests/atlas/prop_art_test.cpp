@@ -1,9 +1,7 @@
 // The small things of the generated atlas (pickups, foes' shots, doors, payphones, tubes, the
 // code cabinet, the HUD, explosions and sparkles) are drawn pictures: every frame shows at least
 // three colours and no single colour covers most of it.
-#include "engine/file_io.h"
-#include "engine/gfx/atlas.h"
-#include "tests/support/fs_fixture.h"
+#include "tests/atlas/atlas_sheet.h"
 
 #include <gtest/gtest.h>
 #include <physfs.h>
@@ -18,34 +16,8 @@ namespace {
 
 using qel::Atlas;
 
-void flatten(const std::string& prefix, const Atlas::Folder& folder,
-             std::map<std::string, const Atlas::Animation*>& out) {
-    for (const Atlas::Animation& a : folder.animations)
-        out[prefix + folder.name + "/" + a.name] = &a;
-    for (const Atlas::Folder& sub : folder.subfolders)
-        flatten(prefix + folder.name + "/", sub, out);
-}
-
-class PropArt : public qtest::FsTest {
+class PropArt : public atlastest::GeneratedSheet {
 protected:
-    void SetUp() override {
-        qtest::FsTest::SetUp();
-        PHYSFS_File* file = PHYSFS_openRead("sprites/sprites.atlas");
-        ASSERT_NE(file, nullptr);
-        ASSERT_TRUE(atlas.load(file));
-        PHYSFS_close(file);
-        const auto png = qel::readFile("sprites/" + atlas.textureName);
-        ASSERT_TRUE(png.has_value());
-        int n = 0;
-        stbi_uc* pixels = stbi_load_from_memory(png->data(), static_cast<int>(png->size()), &sheetW,
-                                                &sheetH, &n, 4);
-        ASSERT_NE(pixels, nullptr);
-        sheet.assign(pixels, pixels + static_cast<std::size_t>(sheetW) * sheetH * 4);
-        stbi_image_free(pixels);
-        for (const Atlas::Folder& folder : atlas.folders)
-            flatten("", folder, all);
-    }
-
     // Opaque-ish colours of a frame's picture and how often each appears.
     std::map<std::uint32_t, int> colours(const Atlas::Frame& f) const {
         std::map<std::uint32_t, int> count;
@@ -60,11 +32,6 @@ protected:
             }
         return count;
     }
-
-    Atlas atlas;
-    std::map<std::string, const Atlas::Animation*> all;
-    std::vector<unsigned char> sheet;
-    int sheetW = 0, sheetH = 0;
 };
 
 TEST_F(PropArt, SmallThingsAreDrawnNotFlatShapes) {

@@ -7,6 +7,7 @@
 
 #include "hero/player.h"
 #include "tests/hero/player_fixture.h"
+#include "tests/support/spawn.h"
 #include "world/entity_factory.h"
 #include "world/gameplay_scene.h"
 
@@ -71,26 +72,8 @@ protected:
     // What the play scene does with an "Enemy" object of the "Entities" layer.
     template <class T>
     T* spawnFromMap(const std::string& typeName, int x, int y, int width, int height) {
-        const auto& registry = EntityFactory::registry();
-        const auto found = registry.find(typeName);
-        if (found == registry.end() || !found->second)
-            return nullptr;
-        Tilemap::MapObject object;
-        object.name = typeName;
-        object.type = "Enemy";
-        object.x = x;
-        object.y = y;
-        object.width = width;
-        object.height = height;
-        std::unique_ptr<Entity> entity = found->second->create(object);
-        T* typed = dynamic_cast<T*>(entity.get());
-        if (!typed)
-            return nullptr;
-        entity->scene = play.get();
-        entity->init();
-        entity->reset();
-        play->add(std::move(entity));
-        return typed;
+        return testsupport::spawnFromMap<T>(
+            *play, typeName, testsupport::mapObject(typeName, "Enemy", x, y, width, height));
     }
 
     // One step of the world: components, entities, the sweep.

@@ -252,6 +252,39 @@ TEST_F(ClubBossTest, ADrinkThrowsExactlyThreeBottlesTurningForAHeroBehind) {
     EXPECT_EQ(boss->currentState, &boss->walk);
 }
 
+// However late the hero gets behind the boss, a drink is three bottles: behind him after the last
+// one he turns to walk, not to throw a fourth. The parameter is the bottle after which the hero
+// runs round.
+class ClubBossBottleTest : public ClubBossTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ClubBossBottleTest, AHeroGettingBehindNeverEarnsAFourthBottle) {
+    const int behindAfter = GetParam();
+    ClubBoss* boss = fightingBoss(300.0f);
+    placeHero(150.0f, kFloor);
+    boss->setState(&boss->drink);
+    int thrown = 0;
+    bool moved = false;
+    int lowest = boss->bottlesLeft;
+    for (double t = 0.0; t < 8.0 && boss->currentState != &boss->walk; t += ctest::kStep) {
+        const std::size_t before = live<Bottle>().size();
+        step();
+        if (live<Bottle>().size() > before)
+            ++thrown;
+        lowest = std::min(lowest, boss->bottlesLeft);
+        if (thrown == behindAfter && !moved) {
+            placeHero(boss->facing == Facing::Left ? boss->x + 60.0f : boss->x - 60.0f, kFloor);
+            moved = true;
+        }
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(boss->currentState, &boss->walk);
+    EXPECT_EQ(thrown, 3);
+    EXPECT_EQ(boss->bottlesLeft, 0);
+    EXPECT_EQ(lowest, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBottle, ClubBossBottleTest, testing::Values(1, 2, 3));
+
 TEST_F(ClubBossTest, AHeroCloseDuringAThrowIsPunchedAndTheBottlesWait) {
     ClubBoss* boss = fightingBoss(300.0f);
     placeHero(150.0f, kFloor);

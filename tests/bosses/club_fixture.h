@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "hero/player.h"
 #include "tests/hero/player_fixture.h"
+#include "tests/support/spawn.h"
 #include "world/entity_factory.h"
 
 #include <gtest/gtest.h>
@@ -56,32 +57,13 @@ protected:
     }
 
     static Tilemap::MapObject arenaObject(const std::string& name) {
-        Tilemap::MapObject o;
-        o.name = name;
-        o.type = "Enemy";
-        o.x = kArenaX;
-        o.y = kArenaY;
-        o.width = kArenaW;
-        o.height = kArenaH;
-        return o;
+        return testsupport::mapObject(name, "Enemy", kArenaX, kArenaY, kArenaW, kArenaH);
     }
 
     // Built through the registry and handed to the scene as the play scene does.
     template <class T>
     T* spawnFromMap(const std::string& typeName, const Tilemap::MapObject& o) {
-        const auto& registry = EntityFactory::registry();
-        const auto found = registry.find(typeName);
-        if (found == registry.end() || !found->second)
-            return nullptr;
-        std::unique_ptr<Entity> entity = found->second->create(o);
-        T* typed = dynamic_cast<T*>(entity.get());
-        if (!typed)
-            return nullptr;
-        entity->scene = play.get();
-        entity->init();
-        entity->reset();
-        play->add(std::move(entity));
-        return typed;
+        return testsupport::spawnFromMap<T>(*play, typeName, o);
     }
 
     void placeHero(float px, float py) {

@@ -4,7 +4,9 @@
 #include "tests/bosses/boss_arena_fixture.h"
 #include "world/component.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -96,8 +98,16 @@ TEST_F(ConstructionWorkerTest, LandsHoldsTheHeroThenThrowsHighAndLowHammers) {
     // From a distance the next throw comes 1.9 s later, low this time.
     const float bossX = boss->x;
     ASSERT_TRUE(runUntil([&] { return boss->throwCount == 2; }, 2.5));
-    Hammer* second = live<Hammer>().back();
-    EXPECT_NE(second, first);
+    // The first hammer may be gone and its memory reused, so the new one is told by what it is:
+    // just thrown, and the only one at the low height.
+    const std::vector<Hammer*> after = live<Hammer>();
+    ASSERT_FALSE(after.empty());
+    Hammer* second = after.back();
+    EXPECT_LT(second->stateTime, 0.05);
+    EXPECT_EQ(
+        std::count_if(after.begin(), after.end(),
+                      [](const Hammer* h) { return std::fabs(h->y - (kFloor - 8.0f)) < 0.01f; }),
+        1);
     EXPECT_NEAR(second->y, kFloor - 8.0f, 0.01f);
     EXPECT_NEAR(second->x, bossX - 32.0f, 8.0f); // it has flown one step already
 }

@@ -293,7 +293,13 @@ TEST_F(HopliteTest, AnyBlowDestroysASwordAtOnce) {
     const std::size_t before = play->particles.particles.size();
     EXPECT_EQ(sword->hurt(sword->sprite, box(), 2, 305.0f, 150.0f), HurtResult::Killed);
     EXPECT_TRUE(sword->pendingRemoval);
-    EXPECT_GE(play->particles.particles.size(), before);
+    // The scene's explosion burst goes off where the blow landed.
+    const auto& particles = play->particles.particles;
+    ASSERT_GT(particles.size(), before);
+    for (std::size_t i = before; i < particles.size(); ++i) {
+        EXPECT_EQ(particles[i].depth, 60u);
+        EXPECT_LT(std::hypot(particles[i].x - 305.0f, particles[i].y - 150.0f), 64.0f);
+    }
     EXPECT_TRUE(live<HopliteSword>().empty());
 }
 

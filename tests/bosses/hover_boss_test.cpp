@@ -140,6 +140,36 @@ TEST_F(HoverBossTest, HoverSweepsAroundTheCentreAndDropsFansOfFourBullets) {
     EXPECT_NEAR(boss->y, 192.0f, 1.0f);
 }
 
+// Hero bullets do not ask whether an actor is hittable, so the boss must refuse them himself
+// before the intro releases him, whatever his hit points and state.
+TEST_F(HoverBossTest, HitsBeforeHeIsHittableChangeNothing) {
+    struct Case {
+        int hitPoints;
+        bool inHover;
+        int kind;
+    } cases[] = {{16, false, 2}, {16, true, 4}, {10, true, 3},
+                 {10, true, 4},  {5, false, 4}, {1, true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hitPoints << " hp, kind " << c.kind);
+        clearActors();
+        placeHero(100.0f);
+        HoverBoss* boss = makeBoss();
+        ASSERT_FALSE(boss->hittable);
+        boss->hitPoints = c.hitPoints;
+        if (c.inHover)
+            boss->setState(&boss->hover);
+        State* before = boss->currentState;
+        EXPECT_EQ(boss->hurt(boss->sprite, box(), c.kind, boss->x, boss->y), HurtResult::Ignored);
+        EXPECT_EQ(boss->hitPoints, c.hitPoints);
+        EXPECT_EQ(boss->currentState, before);
+        EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.0);
+        EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, 0.0);
+        // Once released the same blow lands.
+        boss->hittable = true;
+        EXPECT_NE(boss->hurt(boss->sprite, box(), c.kind, boss->x, boss->y), HurtResult::Ignored);
+    }
+}
+
 TEST_F(HoverBossTest, HitsAboveTenCostAPointButOnlyAHitInHoverBlowsHimDown) {
     HoverBoss* boss = hovering(100.0f);
     EXPECT_EQ(freshHit(*boss), HurtResult::Hurt);

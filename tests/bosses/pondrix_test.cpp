@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -167,6 +169,121 @@ TEST_F(PondrixTest, EveryThirdHitHidesTheHeadAndPicksTheNextPhasesAttack) {
     EXPECT_EQ(boss->attackBag.size(), 6u);
     hitTimes(*boss, 1); // 8: no more hiding
     EXPECT_EQ(boss->hitPoints, 8);
+}
+
+// The head's sweep: a short shake in place, then a swing on a circle of 48 px below its rest
+// point, round to both sides and down to the bottom, for ten seconds; the first half of each
+// hurt flash holds the swing still.
+TEST_F(PondrixTest, SweepShakesThenSwingsTheHeadRoundACircleForTenSeconds) {
+    Pondrix* boss = armed(300.0f);
+    boss->setState(&boss->sweep);
+    const float cx = boss->x;
+    const float cy = boss->y + 48.0f;
+    int steps = 0;
+    float left = 0.0f, right = 0.0f, lowest = -1e9f;
+    bool shook = false;
+    while (boss->currentState == &boss->sweep && steps < 1200) {
+        step();
+        ++steps;
+        if (boss->sweepTime < 0.0) {
+            EXPECT_LE(std::fabs(boss->head->x - boss->x), 1.0f);
+            shook = shook || boss->head->x != boss->x;
+        } else if (boss->currentState == &boss->sweep) {
+            EXPECT_NEAR(std::hypot(boss->head->x - cx, boss->head->y - cy), 48.0f, 0.01f);
+            left = std::min(left, boss->head->x - cx);
+            right = std::max(right, boss->head->x - cx);
+            lowest = std::max(lowest, boss->head->y - cy);
+        }
+    }
+    EXPECT_TRUE(shook);
+    EXPECT_NEAR(steps * arena::kStep, 10.0, 0.05); // 12.5 sweep seconds at 1.25 per second
+    EXPECT_NE(boss->currentState, &boss->sweep);
+    EXPECT_NEAR(left, -48.0f, 1.0f);
+    EXPECT_NEAR(right, 48.0f, 1.0f);
+    EXPECT_NEAR(lowest, 48.0f, 1.0f);
+
+    // Hurt mid-sweep: no progress while the flash is in its first half, then on again.
+    boss->setState(&boss->sweep);
+    run(1.0);
+    boss->hurtDuration = 0.3;
+    boss->hurtTimer = 0.3;
+    const double held = boss->sweepTime;
+    run(0.1);
+    EXPECT_DOUBLE_EQ(boss->sweepTime, held);
+    run(0.2);
+    EXPECT_GT(boss->sweepTime, held);
+}
+
+// Each hand sweep sends the other fist, the right one first; the boss waits 2.5 s before its
+// next attack.
+TEST_F(PondrixTest, HandSweepsAlternateTheFistsAndLastTwoAndAHalfSeconds) {
+    struct Case {
+        int countBefore;
+        bool rightHand;
+    } cases[] = {{0, true}, {1, false}, {2, true}, {255, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.countBefore);
+        clearActors();
+        Pondrix* boss = armed(300.0f);
+        boss->hitPoints = 12;
+        boss->handSweepCount = static_cast<std::uint8_t>(c.countBefore);
+        boss->setState(&boss->handSweep);
+        PondrixHand* sent = c.rightHand ? boss->rightHand : boss->leftHand;
+        PondrixHand* kept = c.rightHand ? boss->leftHand : boss->rightHand;
+        EXPECT_EQ(sent->currentState, &sent->sweepEnter);
+        EXPECT_NE(kept->currentState, &kept->sweepEnter);
+        EXPECT_EQ(boss->handSweepCount, static_cast<std::uint8_t>(c.countBefore + 1));
+        boss->attackCounter = 0; // the next choice of this phase is the ring volley
+        run(2.45);
+        EXPECT_EQ(boss->currentState, &boss->handSweep);
+        ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->handSweep; }, 0.1));
+        EXPECT_EQ(boss->currentState, &boss->ringVolley);
+    }
+}
+
+// A fist sent on a sweep appears high at its own side, crosses the arena in 3 s dropping a
+// meteor chunk about every 0.1 s, dipping 16 px at mid-way, and leaves at the far side.
+TEST_F(PondrixTest, FistSweepsAcrossTheArenaDroppingChunksAndLeaves) {
+    for (bool leftHand : {true, false}) {
+        SCOPED_TRACE(leftHand ? "left fist" : "right fist");
+        clearActors();
+        Pondrix* boss = armed(300.0f);
+        PondrixHand* hand = leftHand ? boss->leftHand : boss->rightHand;
+        const float from = leftHand ? 72.0f : 568.0f; // 8 px inside the arena's walls
+        const float to = leftHand ? 568.0f : 72.0f;
+        const float high = 208.0f - 144.0f;
+        hand->setState(&hand->sweepEnter);
+        EXPECT_TRUE(hand->active);
+        EXPECT_FLOAT_EQ(hand->x, from);
+        EXPECT_FLOAT_EQ(hand->y, high);
+        EXPECT_NE(hand->fist->name.find("Spawn"), std::string::npos);
+        ASSERT_TRUE(runUntil([&] { return hand->currentState == &hand->sweepAcross; }, 1.2));
+
+        std::set<float> chunkXs;
+        float deepest = 0.0f;
+        float previousX = hand->x;
+        int steps = 0;
+        while (hand->currentState == &hand->sweepAcross && steps < 400) {
+            step();
+            ++steps;
+            for (MeteorChunk* chunk : live<MeteorChunk>())
+                chunkXs.insert(chunk->x);
+            deepest = std::max(deepest, hand->y - high);
+            // Always toward the far side.
+            EXPECT_GE((hand->x - previousX) * (to - from), 0.0f);
+            previousX = hand->x;
+        }
+        EXPECT_NEAR(steps * arena::kStep, 3.0, 0.05);
+        EXPECT_EQ(hand->currentState, &hand->sweepExit);
+        EXPECT_FLOAT_EQ(hand->x, to);
+        EXPECT_FLOAT_EQ(hand->y, high);
+        EXPECT_NEAR(deepest, 16.0f, 0.5f);
+        // One chunk about every 0.1 s (the step that uses the interval up, or the one after).
+        EXPECT_GE(chunkXs.size(), 25u);
+        EXPECT_LE(chunkXs.size(), 31u);
+        EXPECT_NE(hand->fist->name.find("Despawn"), std::string::npos);
+        ASSERT_TRUE(runUntil([&] { return !hand->active; }, 2.1));
+    }
 }
 
 TEST_F(PondrixTest, FistSmashesOnlyWithinSixteenPixelsAndThrowsDebris) {

@@ -27,16 +27,7 @@ protected:
         EXPECT_NE(ember, nullptr);
         return ember;
     }
-    // Steps until the state changes (at most `limit` seconds); the time it took.
-    double until(Actor& actor, double limit = 6.0) {
-        State* from = actor.currentState;
-        double t = 0.0;
-        while (actor.currentState == from && t < limit) {
-            step(ftest::kStep);
-            t += ftest::kStep;
-        }
-        return t;
-    }
+    double until(Actor& actor, double limit = 6.0) { return untilStateChanges(actor, limit); }
 };
 
 TEST_F(DripTest, FormsFallsOntoTheTileLandsAndRestsTwoSecondsAtItsSpawn) {

@@ -24,16 +24,7 @@ protected:
         return flamer;
     }
 
-    // Steps until the state changes (at most `limit` seconds); the time it took.
-    double until(Flamethrower& flamer, double limit = 5.0) {
-        State* from = flamer.currentState;
-        double t = 0.0;
-        while (flamer.currentState == from && t < limit) {
-            step(ftest::kStep);
-            t += ftest::kStep;
-        }
-        return t;
-    }
+    double until(Actor& actor, double limit = 5.0) { return untilStateChanges(actor, limit); }
 };
 
 TEST_F(FlamethrowerTest, StartsDormantAndActivationFacesTheHero) {

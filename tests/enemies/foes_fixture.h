@@ -113,6 +113,17 @@ protected:
     }
 
     // Whether the sprite plays an animation that the atlas has, under exactly this name.
+    // Steps until the actor's state changes (at most `limit` seconds); the time it took.
+    double untilStateChanges(Actor& actor, double limit) {
+        State* from = actor.currentState;
+        double t = 0.0;
+        while (actor.currentState == from && t < limit) {
+            step(kStep);
+            t += kStep;
+        }
+        return t;
+    }
+
     static bool playing(const Sprite* sprite, const std::string& name) {
         return sprite && sprite->name == name && sprite->animation != nullptr;
     }

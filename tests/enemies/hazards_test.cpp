@@ -24,15 +24,7 @@ protected:
         EXPECT_NE(made, nullptr);
         return made;
     }
-    double until(Actor& actor, double limit = 6.0) {
-        State* from = actor.currentState;
-        double t = 0.0;
-        while (actor.currentState == from && t < limit) {
-            step(ftest::kStep);
-            t += ftest::kStep;
-        }
-        return t;
-    }
+    double until(Actor& actor, double limit = 6.0) { return untilStateChanges(actor, limit); }
 };
 
 TEST_F(HazardsTest, TimingsComeFromTheMapWithDefaults) {

@@ -17,15 +17,7 @@ protected:
         EXPECT_NE(rat, nullptr);
         return rat;
     }
-    double until(Actor& actor, double limit = 8.0) {
-        State* from = actor.currentState;
-        double t = 0.0;
-        while (actor.currentState == from && t < limit) {
-            step(ftest::kStep);
-            t += ftest::kStep;
-        }
-        return t;
-    }
+    double until(Actor& actor, double limit = 8.0) { return untilStateChanges(actor, limit); }
 };
 
 TEST_F(RatTest, RestsTwoSecondsThenSqueaksAndWalksTowardItsFacing) {

@@ -9,6 +9,7 @@
 #include "engine/sound.h"
 #include "game/qorva.h"
 #include "game/settings.h"
+#include "tests/support/fakes.h"
 #include "tests/support/fs_fixture.h"
 
 #include <SDL.h>
@@ -22,17 +23,7 @@ namespace fetest {
 
 constexpr double kStep = 1.0 / 60.0;
 
-class Keyboard : public qel::InputDevices {
-public:
-    const std::uint8_t* keyboardState(int* count) override {
-        *count = Input::kKeys;
-        return keys;
-    }
-    bool controllerButton(SDL_GameController*, int) override { return false; }
-    std::int16_t controllerAxis(SDL_GameController*, int) override { return 0; }
-
-    std::uint8_t keys[Input::kKeys] = {};
-};
+using Keyboard = testsupport::FakeKeyboard;
 
 // Default menu keys.
 constexpr int kUp = SDL_SCANCODE_UP;
@@ -110,10 +101,7 @@ protected:
 
     template <class T>
     int countOnStack() const {
-        int n = 0;
-        for (const auto& scene : game->sceneManager.scenes)
-            n += dynamic_cast<T*>(scene.get()) != nullptr;
-        return n;
+        return testsupport::countOfType<T>(game->sceneManager.scenes);
     }
 
     std::vector<std::string> troubleInLog() const {

@@ -90,7 +90,7 @@ TEST_F(MenuEntryTest, IntEntryStepsClampsOrWrapsWithItsSoundsAndHandlers) {
             EXPECT_EQ(sounds, std::vector<std::string>{c.right ? kRightSound : kLeftSound});
             EXPECT_EQ(handled,
                       std::vector<std::string>{(c.right ? "R" : "L") + std::to_string(c.expected)});
-            EXPECT_EQ(entry.displayText, "NEW GAME: " + std::to_string(c.expected));
+            EXPECT_EQ(entry.displayText, "PLAY: " + std::to_string(c.expected));
         } else {
             EXPECT_TRUE(set.empty());
             EXPECT_TRUE(sounds.empty());
@@ -127,7 +127,7 @@ TEST_F(MenuEntryTest, BoolEntrySwitchesOnRightOffLeftAndTogglesWithWrap) {
         if (c.acts) {
             EXPECT_EQ(set.front(), c.expected ? 1 : 0);
             EXPECT_EQ(sounds.front(), c.right ? kRightSound : kLeftSound);
-            EXPECT_EQ(entry.displayText, c.expected ? "NEW GAME: YES" : "NEW GAME: NO");
+            EXPECT_EQ(entry.displayText, c.expected ? "PLAY: YES" : "PLAY: NO");
         }
     }
 }
@@ -208,6 +208,13 @@ public:
         for (int i = 0; i < n; ++i)
             addEntry<TextEntry>("OK", "PROBE");
     }
+    // Records each run of the cancel hook and whether the page was already closing then.
+    void onCancel() override {
+        ++cancels;
+        exitingAtCancel = exiting;
+    }
+    int cancels = 0;
+    bool exitingAtCancel = true;
 };
 
 std::vector<float> ys(const MenuScene& menu) {
@@ -239,16 +246,20 @@ TEST_F(MenuEntryTest, OptionPagesCentreOneColumnOnTheMiddleLine) {
         game->sceneManager.removeScene(page);
     }
 
-    // The two back-entry handlers close the page; the second runs its cancel hook first.
+    // The two back-entry handlers close the page; cancelAndClosePage runs the page's cancel hook
+    // once, before the page starts closing, and closePage does not run it.
     auto page = game->sceneManager.pushScene<ColumnPage>(0);
     TextEntry* back = page->addPageBackEntry();
     back->acceptHandler = cancelAndClosePage;
     back->onAccept();
     EXPECT_TRUE(page->exiting);
+    EXPECT_EQ(page->cancels, 1);
+    EXPECT_FALSE(page->exitingAtCancel);
     page->exiting = false;
     back->acceptHandler = closePage;
     back->onAccept();
     EXPECT_TRUE(page->exiting);
+    EXPECT_EQ(page->cancels, 1);
 }
 
 TEST_F(MenuEntryTest, AlertAndPauseLayoutsCentreTheirEntries) {

@@ -333,15 +333,44 @@ TEST_F(OptionsTest, VsyncTogglesWithEitherDirectionAndLogsEachChange) {
     vsync.onLeft();
     EXPECT_TRUE(settings.vsync);
     EXPECT_TRUE(game->vsync);
-    // Whether the driver grants a swap interval is its affair; the choice stays on either way.
-    EXPECT_TRUE(qtest::logContains("Vsync ON") || qtest::logContains("Defaulting to Vsync OFF"));
+    // Whether the driver grants a swap interval is its affair; the choice stays on either way,
+    // and the loop paces itself unless it was granted.
+    const bool granted = qtest::logContains("Vsync ON");
+    EXPECT_TRUE(granted || qtest::logContains("Defaulting to Vsync OFF"));
+    EXPECT_EQ(game->swapPaced, granted);
+    EXPECT_EQ(game->pacesItself(), !granted);
 
     Log::instance()->history.clear();
     vsync.onLeft();
     EXPECT_FALSE(settings.vsync);
     EXPECT_FALSE(game->vsync);
+    EXPECT_FALSE(game->swapPaced);
+    EXPECT_TRUE(game->pacesItself());
     EXPECT_TRUE(qtest::logContains("Vsync OFF"));
     EXPECT_FALSE(written("graphics"));
+}
+
+// A driver that refuses the swap interval leaves the choice and the menu on, but the loop must
+// not run unpaced: it rests between frames as with vsync off.
+TEST_F(OptionsTest, RefusedVsyncKeepsTheChoiceButTheLoopPacesItself) {
+    auto page = open<VideoOptionsScene>();
+    auto& vsync = entry<AdjustBoolEntry>(*page, 0);
+    Settings& settings = *Settings::instance();
+    settings.vsync = false;
+    game->vsync = false;
+    // Without a current context every swap interval is refused.
+    ASSERT_EQ(SDL_GL_MakeCurrent(game->window, nullptr), 0) << SDL_GetError();
+    Log::instance()->history.clear();
+    vsync.onRight();
+    SDL_GL_MakeCurrent(game->window, game->glContext);
+    EXPECT_TRUE(qtest::logContains("Defaulting to Vsync OFF"));
+    EXPECT_TRUE(settings.vsync);
+    EXPECT_TRUE(game->vsync);
+    EXPECT_EQ(vsync.getter(), 1); // the menu still shows it on
+    EXPECT_FALSE(game->swapPaced);
+    EXPECT_TRUE(game->pacesItself());
+    vsync.onRight();
+    EXPECT_FALSE(settings.vsync);
 }
 
 TEST_F(OptionsTest, ResolutionRowsResizeTheWindowAndKeepThePageOpen) {

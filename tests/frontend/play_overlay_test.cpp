@@ -8,8 +8,10 @@
 #include "tests/frontend/frontend_fixture.h"
 #include "world/gameplay_scene.h"
 
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,19 @@ public:
         popup = true;
     }
     void draw(double) override {}
+};
+
+// Fills the game's picture with one colour, as a stage fills it with the world.
+class FillScene : public qel::Scene {
+public:
+    // Like a stage, it stays shown under the pause menu.
+    void update(double dt, bool otherHasFocus, bool) override {
+        qel::Scene::update(dt, otherHasFocus, false);
+    }
+    void draw(double) override {
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 };
 
 class PlayOverlayTest : public FrontendTest {
@@ -87,6 +102,39 @@ TEST_F(PlayOverlayTest, PausePausesTheStageMusicMutesEffectsAndResumesOnCancel) 
     EXPECT_TRUE(again->exiting);
     EXPECT_EQ(stage->music->state, SoundInstance::Playing);
     EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+}
+
+// The pause picture leaves the middle of the screen open on the stage; a page opened from the
+// pause menu gets the menu background there instead, as it has over the title.
+TEST_F(PlayOverlayTest, PagesOverThePauseMenuHideTheStage) {
+    clearStack();
+    game->resetRunState();
+    game->sceneManager.pushScene<FillScene>();
+    auto p = pause(nullptr);
+    // Read through the framebuffer once the renderer has finished: the software renderer may
+    // still hold a frame that only clears there.
+    const auto middle = [&] {
+        unsigned char px[4] = {};
+        glFinish();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, game->renderTarget->framebuffer);
+        glReadPixels(200, 224 - 1 - 150, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return (std::uint32_t{px[3]} << 24) | (std::uint32_t{px[0]} << 16) |
+               (std::uint32_t{px[1]} << 8) | px[2];
+    };
+    EXPECT_FALSE(p->pageAbove);
+    EXPECT_EQ(middle(), 0xFF00FF00u); // the stage shows through
+    tap(kDown);
+    tap(kAccept); // options
+    ASSERT_NE(game->sceneManager.top(), p);
+    steps(2);
+    EXPECT_TRUE(p->pageAbove);
+    EXPECT_EQ(middle(), 0xFF191414u);
+    tap(kCancel);
+    steps(30);
+    EXPECT_EQ(game->sceneManager.top(), p);
+    EXPECT_FALSE(p->pageAbove);
+    EXPECT_EQ(middle(), 0xFF00FF00u);
 }
 
 TEST_F(PlayOverlayTest, PauseOffersAssistOptionsOnlyInAssistRuns) {
@@ -152,6 +200,117 @@ TEST_F(PlayOverlayTest, ReconnectPageWaitsForAnAllowedKey) {
     step();
     EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 0);
     EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+}
+
+// What the mixer's effects gate voice really has, besides the stored value.
+float appliedGate(const AudioSystem& audio) {
+    float volume = -1.0f;
+    if (audio.effectsGate)
+        FAudioVoice_GetVolume(audio.effectsGate, &volume);
+    return volume;
+}
+
+// Focus loss and gain, with and without background sound, in play and under the pause menu: the
+// pause menu's silence outlasts a focus change, and without background sound the whole engine
+// stops while the window is away.
+TEST_F(PlayOverlayTest, FocusChangesSilenceWhatTheSettingSaysAndNeverUnmuteThePause) {
+    struct Case {
+        const char* name;
+        bool background;
+        bool paused;
+        float gateWhileAway;
+        bool runningWhileAway;
+        float gateOnReturn;
+    };
+    const Case cases[] = {
+        {"background sound, in play", true, false, 0.0f, true, 1.0f},
+        {"background sound, paused", true, true, 0.0f, true, 0.0f},
+        {"no background sound, in play", false, false, 1.0f, false, 1.0f},
+        {"no background sound, paused", false, true, 0.0f, false, 0.0f},
+    };
+    const bool savedBackground = Settings::instance()->play_music_in_background;
+    AudioSystem& audio = *game->audio;
+    ASSERT_TRUE(audio.effectsGate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearStack();
+        game->resetRunState();
+        audio.setGateVolume(1.0f);
+        Settings::instance()->play_music_in_background = c.background;
+        auto stage = stageWithMusic();
+        std::shared_ptr<PauseScene> p;
+        if (c.paused)
+            p = pause(stage.get());
+
+        game->onFocusLost();
+        EXPECT_EQ(audio.gateVolume, c.gateWhileAway);
+        EXPECT_EQ(appliedGate(audio), c.gateWhileAway);
+        EXPECT_EQ(audio.engineRunning, c.runningWhileAway);
+
+        game->onFocusGained();
+        EXPECT_EQ(audio.gateVolume, c.gateOnReturn);
+        EXPECT_EQ(appliedGate(audio), c.gateOnReturn);
+        EXPECT_TRUE(audio.engineRunning);
+
+        if (p) {
+            // Resuming is what opens the gate again.
+            tap(kCancel);
+            steps(20);
+            EXPECT_EQ(countOnStack<PauseScene>(), 0);
+            EXPECT_EQ(audio.gateVolume, 1.0f);
+            EXPECT_EQ(appliedGate(audio), 1.0f);
+        }
+    }
+    Settings::instance()->play_music_in_background = savedBackground;
+}
+
+// The reconnect page stops the whole engine while it shows, and a pad button on any controller
+// makes that controller player 0's and ends the page, which starts the engine again.
+TEST_F(PlayOverlayTest, ReconnectPageSilencesTheEngineAndGivesTheChosenPadToPlayerZero) {
+    clearStack();
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "reconnect test pad";
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    Input& input = Input::instance();
+    input.onControllerAdded(device);
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+    SDL_GameController* pad = SDL_GameControllerFromInstanceID(id);
+    ASSERT_TRUE(pad);
+
+    PlayerInput& player = input.players[0];
+    player.assigned = true;
+    player.connected = false;
+    player.controller = nullptr;
+    player.joystickId = -1;
+    step();
+    ASSERT_EQ(countOnStack<ControllerReconnectScene>(), 1);
+    auto page = std::dynamic_pointer_cast<ControllerReconnectScene>(game->sceneManager.top());
+    EXPECT_FALSE(game->audio->engineRunning);
+    steps(3);
+    EXPECT_FALSE(page->exiting);
+
+    keyboard.buttons[SDL_CONTROLLER_BUTTON_B] = true;
+    step();
+    keyboard.buttons[SDL_CONTROLLER_BUTTON_B] = false;
+    EXPECT_TRUE(page->exiting);
+    EXPECT_EQ(player.controller, pad);
+    EXPECT_TRUE(player.connected);
+    EXPECT_TRUE(player.assigned);
+    EXPECT_EQ(player.joystickId, id);
+    EXPECT_FALSE(input.players[1].assigned);
+    steps(2);
+    EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 0);
+    EXPECT_TRUE(game->audio->engineRunning);
+
+    input.closeControllers();
+    player = PlayerInput{};
+    SDL_JoystickDetachVirtual(device);
 }
 
 TEST_F(PlayOverlayTest, AlertClosesByConfirmOrCancelAndUncoversTheSceneBelow) {

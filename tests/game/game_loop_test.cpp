@@ -98,6 +98,21 @@ TEST(Game, StartsWithACoreContextRunsStepsAndQuits) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u); // SDL is shut down with the game
 }
 
+// Vsync wanted is not vsync had: the loop rests between frames itself unless the driver took a
+// swap interval, and whatever the driver says the wanted flag stays as asked.
+TEST(Game, LoopPacesItselfUnlessTheDriverGrantsVsync) {
+    for (bool wanted : {false, true}) {
+        SCOPED_TRACE(wanted ? "vsync wanted" : "vsync off");
+        TestGame game;
+        game.vsync = wanted;
+        ASSERT_TRUE(game.init()) << game.startError;
+        EXPECT_EQ(game.vsync, wanted);
+        const bool granted = SDL_GL_GetSwapInterval() != 0;
+        EXPECT_EQ(game.swapPaced, wanted && granted);
+        EXPECT_EQ(game.pacesItself(), !(wanted && granted));
+    }
+}
+
 TEST(Game, OversizedWindowIsHalvedToFitTheDesktop) {
     TestGame game(-1, 4 * 1280, 4 * 720);
     ASSERT_TRUE(game.init()) << game.startError;

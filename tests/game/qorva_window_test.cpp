@@ -6,6 +6,7 @@
 #include "frontend/title_scenes.h"
 #include "game/qorva.h"
 #include "game/settings.h"
+#include "tests/support/fakes.h"
 #include "tests/support/fs_fixture.h"
 #include "world/gameplay_scene.h"
 
@@ -179,18 +180,7 @@ TEST_F(QorvaWindowTest, PlacesThePictureByStretchModeAndOverscan) {
     }
 }
 
-// A keyboard whose keys the test presses; no controllers.
-class FakeKeyboard : public qel::InputDevices {
-public:
-    const std::uint8_t* keyboardState(int* count) override {
-        *count = Input::kKeys;
-        return keys;
-    }
-    bool controllerButton(SDL_GameController*, int) override { return false; }
-    std::int16_t controllerAxis(SDL_GameController*, int) override { return 0; }
-
-    std::uint8_t keys[Input::kKeys] = {};
-};
+using testsupport::FakeKeyboard;
 
 TEST_F(QorvaWindowTest, AKeyPressAfterTheSplashReachesTheTitleMenu) {
     FakeKeyboard keyboard;

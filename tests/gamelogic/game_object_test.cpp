@@ -10,6 +10,7 @@
 #include "frontend/title_scenes.h"
 #include "game/qorva.h"
 #include "game/settings.h"
+#include "tests/support/fakes.h"
 #include "tests/support/fs_fixture.h"
 
 #include <gtest/gtest.h>
@@ -46,10 +47,7 @@ protected:
 
     template <class T>
     int countOnStack() const {
-        int n = 0;
-        for (const auto& scene : game->sceneManager.scenes)
-            n += dynamic_cast<T*>(scene.get()) != nullptr;
-        return n;
+        return testsupport::countOfType<T>(game->sceneManager.scenes);
     }
 
     std::unique_ptr<QORVA> game;

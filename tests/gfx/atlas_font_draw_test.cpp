@@ -13,8 +13,12 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -204,6 +208,92 @@ TEST_F(AtlasFontDraw, AtlasFramesDrawFromTheGeneratedSheetAndLeftIsTheMirror) {
         const int cy = static_cast<int>(at.y) + (box->values[1] + box->values[3]) / 2;
         EXPECT_NE(image.argb(cx, cy), Background) << (f == &right ? "Right" : "Left");
     }
+}
+
+// A TrueType font of the system, or empty when none is installed.
+std::vector<std::uint8_t> systemTrueType() {
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}) {
+        std::ifstream in(path, std::ios::binary);
+        if (in)
+            return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    return {};
+}
+
+// The GPU half of a TrueType font: the coverage goes into a 512 x 512 texture whose every channel
+// samples as the coverage, without disturbing the caller's texture binding; text drawn from it is
+// grey ink where the glyphs are.
+TEST_F(AtlasFontDraw, TrueTypeFontBakesItsCoverageIntoAGreyTexture) {
+    const std::vector<std::uint8_t> data = systemTrueType();
+    if (data.empty())
+        GTEST_SKIP() << "no TrueType font installed";
+
+    Font cpuOnly;
+    std::vector<std::uint8_t> coverage;
+    ASSERT_TRUE(cpuOnly.bakeTrueType(data.data(), data.size(), coverage));
+
+    GLuint bound = 0;
+    glGenTextures(1, &bound);
+    glBindTexture(GL_TEXTURE_2D, bound);
+    Font font;
+    ASSERT_TRUE(font.loadTrueType(data.data(), data.size()));
+    GLint stillBound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &stillBound);
+    EXPECT_EQ(static_cast<GLuint>(stillBound), bound);
+    glDeleteTextures(1, &bound);
+
+    ASSERT_NE(font.bakedTexture, nullptr);
+    EXPECT_EQ(font.bakedTexture->width, 512);
+    EXPECT_EQ(font.bakedTexture->height, 512);
+    EXPECT_EQ(font.glyphs.size(), cpuOnly.glyphs.size());
+    font.sortGlyphs();
+    EXPECT_EQ(font.glyphTexture(font.glyphOrFallback('A')), font.bakedTexture.get());
+
+    // The texture holds the coverage exactly, row for row.
+    std::vector<std::uint8_t> red(512u * 512u);
+    glBindTexture(GL_TEXTURE_2D, font.bakedTexture->id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, red.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_TRUE(red == coverage);
+
+    // Drawn white with blending off, ink is grey (every channel the coverage), never red.
+    const qtest::Image image = frame([&] {
+        batch->drawString(font, {20.0f, 20.0f}, "WAVE", 4, 0xFFFFFFFF);
+    });
+    int ink = 0, coloured = 0;
+    for (int y = 0; y < 224; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const std::uint32_t p = image.argb(x, y);
+            if (p == Background)
+                continue;
+            const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            ink += r > 0x80;
+            coloured += r != g || g != b;
+        }
+    EXPECT_GT(ink, 40);
+    EXPECT_EQ(coloured, 0);
+}
+
+// Without a current context the glyphs are still read, but there is nothing to draw them from;
+// data that is no font gives neither.
+TEST_F(AtlasFontDraw, TrueTypeFontWithoutAContextOrWithDamagedDataHasNoTexture) {
+    const std::vector<std::uint8_t> data = systemTrueType();
+    if (data.empty())
+        GTEST_SKIP() << "no TrueType font installed";
+    ASSERT_EQ(SDL_GL_MakeCurrent(window, nullptr), 0) << SDL_GetError();
+    Font noContext;
+    const bool loaded = noContext.loadTrueType(data.data(), data.size());
+    SDL_GL_MakeCurrent(window, context);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(noContext.glyphs.empty());
+    EXPECT_EQ(noContext.bakedTexture, nullptr);
+
+    const std::vector<std::uint8_t> damaged(256, 'x');
+    Font broken;
+    EXPECT_FALSE(broken.loadTrueType(damaged.data(), damaged.size()));
+    EXPECT_EQ(broken.bakedTexture, nullptr);
 }
 
 } // namespace

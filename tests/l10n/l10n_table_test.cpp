@@ -167,7 +167,8 @@ TEST_F(L10NTest, ToleratesAMissingLastRowEndAndBlankLines) {
     EXPECT_EQ(table.lookup(1, "B"), "b2");
 }
 
-TEST_F(L10NTest, DamagedFilesEndTheReadingWithALogLine) {
+// A damaged header ends the reading; a damaged key row costs only that row. Either is logged.
+TEST_F(L10NTest, DamagedFilesAreReadAroundTheDamageWithALogLine) {
     const std::string header = "K,N,en,de\r\n,,yes,yes\r\n";
     struct Case {
         const char* name;
@@ -191,16 +192,33 @@ TEST_F(L10NTest, DamagedFilesEndTheReadingWithALogLine) {
         {"a row short of texts",
          header + "A,,a1,a2\r\nB,,b1\r\nC,,c1,c2\r\n",
          2,
-         {"A"},
-         {"B", "C"},
+         {"A", "C"},
+         {"B"},
          "row 4"},
         {"a row with a text too many",
          header + "A,,a1,a2\r\nB,,b1,b2,b3\r\nC,,c1,c2\r\n",
          2,
-         {"A"},
-         {"B", "C"},
+         {"A", "C"},
+         {"B"},
          "row 4"},
-        {"a row of just a key", header + "A,,a1,a2\r\nB\r\n", 2, {"A"}, {"B"}, "row 4"},
+        {"texts many too many, one quoted with a comma",
+         header + "A,,a1,a2\r\nB,,b1,b2,\"x,y\",z,w\r\nC,,c1,c2\r\n",
+         2,
+         {"A", "C"},
+         {"B", "x", "y\"", "z", "w"},
+         "row 4"},
+        {"two bad rows among good ones",
+         header + "A,,a1,a2\r\nB\r\nC,,c1,c2\r\nD,,d1,d2,d3\r\nE,,e1,e2\r\n",
+         2,
+         {"A", "C", "E"},
+         {"B", "D"},
+         "row 6"},
+        {"a row of just a key",
+         header + "A,,a1,a2\r\nB\r\nC,,c1,c2\r\n",
+         2,
+         {"A", "C"},
+         {"B"},
+         "row 4"},
         {"a file cut inside a row", header + "A,,a1,a2\r\nB,,b1", 2, {"A"}, {"B"}, "row 4"},
         {"an unclosed quote", header + "A,,\"a1,a2\r\nB,,b1,b2\r\n", 2, {}, {"A", "B"}, "row 3"},
     };
@@ -216,6 +234,17 @@ TEST_F(L10NTest, DamagedFilesEndTheReadingWithALogLine) {
         for (std::string_view key : c.keysLost)
             EXPECT_EQ(table.get(key), L10N::missingKey) << key;
     }
+}
+
+TEST_F(L10NTest, RowsAfterASkippedRowKeepTheirOwnTexts) {
+    L10N table;
+    EXPECT_FALSE(table.loadFromBytes("K,N,en,de\r\n,,yes,yes\r\n"
+                                     "A,,a1,a2\r\nB,,b1,b2,\"b3\r\nb4\",b5\r\nC,,c1,c2\r\n"));
+    EXPECT_EQ(table.lookup(0, "A"), "a1");
+    EXPECT_EQ(table.lookup(1, "A"), "a2");
+    EXPECT_EQ(table.lookup(0, "C"), "c1");
+    EXPECT_EQ(table.lookup(1, "C"), "c2");
+    EXPECT_EQ(table.entries.size(), 2u);
 }
 
 TEST_F(L10NTest, FlagsAreMadeOnePerLanguage) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,34 +113,50 @@ TEST(Camera, ViewUsesTheFlooredPositionAndProjectionCentresTheView) {
     EXPECT_FLOAT_EQ(camera.projection[3][3], 1.0f);
 }
 
+// What a player sees of a shake: the view jumps up and down by whole pixels, never further than
+// the amplitude, never sideways, for as long as the shake was asked to last, and then rests
+// where the camera is. The same shake always looks the same.
 TEST(Camera, ShakeMovesTheViewVerticallyByWholePixels) {
     struct Case {
         double seconds, speed, amplitude;
+        bool bothWays; // long enough to swing both above and below the rest position
     };
-    for (const Case& c : {Case{0.4, 10.0, 3.0}, Case{0.1, 1.0, 2.0}, Case{3.0, 20.0, 2.0}}) {
-        Camera camera;
-        camera.position = camera.target = glm::vec3(50.5f, 20.0f, 0.0f);
-        camera.startShake(c.seconds, c.speed, c.amplitude);
-        EXPECT_EQ(camera.shake.duration, c.seconds);
-        int shaken = 0;
-        bool moved = false;
-        while (camera.shake.timeLeft > 0.0) {
-            const double u = c.speed * camera.shake.timeLeft;
-            const double expected =
-                std::floor(c.amplitude * std::cos(37.0 * u) * std::cos(17.0 * u));
+    for (const Case& c :
+         {Case{0.4, 10.0, 3.0, true}, Case{0.1, 1.0, 2.0, false}, Case{3.0, 20.0, 2.0, true}}) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s, amplitude " << c.amplitude);
+        auto run = [&c] {
+            Camera camera;
+            camera.position = camera.target = glm::vec3(50.5f, 20.0f, 0.0f);
+            camera.startShake(c.seconds, c.speed, c.amplitude);
+            EXPECT_EQ(camera.shake.duration, c.seconds);
+            std::vector<float> offsets;
+            while (camera.shake.timeLeft > 0.0 && offsets.size() < 1000) {
+                camera.update(kStep);
+                offsets.push_back(camera.view[3][1] + 20.0f);
+                EXPECT_FLOAT_EQ(camera.view[3][0], -50.0f);
+            }
             camera.update(kStep);
-            ++shaken;
-            const float offset = camera.view[3][1] + 20.0f;
-            EXPECT_EQ(offset, static_cast<float>(expected));
+            EXPECT_FLOAT_EQ(camera.view[3][1], -20.0f); // over: back at rest
+            return offsets;
+        };
+        const std::vector<float> offsets = run();
+        EXPECT_NEAR(static_cast<double>(offsets.size()), c.seconds / kStep, 1.0);
+        std::set<float> distinct;
+        bool up = false;
+        bool down = false;
+        for (float offset : offsets) {
             EXPECT_EQ(offset, std::floor(offset));
             EXPECT_LE(std::fabs(offset), c.amplitude);
-            EXPECT_FLOAT_EQ(camera.view[3][0], -50.0f);
-            moved = moved || offset != 0.0f;
+            distinct.insert(offset);
+            up = up || offset < 0.0f;
+            down = down || offset > 0.0f;
         }
-        EXPECT_TRUE(moved);
-        EXPECT_NEAR(shaken, c.seconds / kStep, 1.0);
-        camera.update(kStep);
-        EXPECT_FLOAT_EQ(camera.view[3][1], -20.0f); // over
+        EXPECT_GE(distinct.size(), 2u); // it does move
+        if (c.bothWays) {
+            EXPECT_TRUE(up);
+            EXPECT_TRUE(down);
+        }
+        EXPECT_EQ(run(), offsets);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "game/run_state.h"
 #include "game/settings.h"
 #include "hero/player.h"
+#include "tests/support/fakes.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/world/world_support.h"
 #include "world/entity_factory.h"
@@ -252,10 +253,7 @@ protected:
 
     template <class T>
     int countOnStack() const {
-        int n = 0;
-        for (const auto& scene : game->sceneManager.scenes)
-            n += dynamic_cast<T*>(scene.get()) != nullptr;
-        return n;
+        return testsupport::countOfType<T>(game->sceneManager.scenes);
     }
 
     std::unique_ptr<QORVA> game;

@@ -8,6 +8,10 @@
 #include "world/projectile.h"
 #include "world/props.h"
 
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
 namespace {
 
 using ptest::MapObjectText;
@@ -352,6 +356,125 @@ TEST_F(StepTest, VictoryCompletesTheGameOnce) {
     placeHero(*scene, 110.0f, 192.0f, 90.0f, 192.0f);
     step(*scene);
     EXPECT_EQ(countOnStack<LoadingScene>(), 1);
+}
+
+// Records presses the way the input poll does (newest at historyIndex + 1).
+void pressAll(PlayerInput& player, std::initializer_list<InputAction> actions) {
+    for (InputAction a : actions) {
+        player.history[((player.historyIndex % 10) + 10) % 10] = actionMask(a);
+        player.historyIndex = static_cast<std::int8_t>((player.historyIndex + 9) % 10);
+    }
+}
+
+// The arcade cabinet's hidden codes only count inside the "Code" area and only once the game has
+// been finished; each unlock is stored in the progress record.
+TEST_F(StepTest, CodeAreaUnlocksBySequenceOnlyAfterTheGameIsFinished) {
+    enum Sequence { None, Classic, Hidden };
+    struct Case {
+        const char* name;
+        bool finished;
+        bool inside;
+        Sequence sequence;
+        bool classic;
+        bool stageSelect;
+    };
+    const Case cases[] = {
+        {"classic code, finished, inside", true, true, Classic, true, false},
+        {"hidden sequence, finished, inside", true, true, Hidden, false, true},
+        {"no code", true, true, None, false, false},
+        {"classic code before the game is finished", false, true, Classic, false, false},
+        {"hidden sequence before the game is finished", false, true, Hidden, false, false},
+        {"classic code outside the area", true, false, Classic, false, false},
+        {"hidden sequence outside the area", true, false, Hidden, false, false},
+    };
+    MapText map = flatStage();
+    map.triggers.push_back({"Code", "", 100, 144, 48, 48, {}});
+    auto scene = playFlat("code", map);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings& settings = *Settings::instance();
+        settings.progress.clear();
+        if (c.finished)
+            settings.progress.set(ProgressFlag::GameCompleted);
+        PlayerInput& input = Input::instance().players[currentPlayer];
+        input = PlayerInput{};
+        if (c.sequence == Classic)
+            pressAll(input, {InputAction::Left, InputAction::Left, InputAction::Right,
+                             InputAction::Right, InputAction::Down, InputAction::Up,
+                             InputAction::Shoot, InputAction::Attack, InputAction::Jump});
+        else if (c.sequence == Hidden)
+            pressAll(input,
+                     {InputAction::Down, InputAction::Left, InputAction::Up, InputAction::Right,
+                      InputAction::Jump, InputAction::Jump, InputAction::Attack, InputAction::Shoot,
+                      InputAction::Down, InputAction::Attack});
+        const float x = c.inside ? 120.0f : 300.0f;
+        placeHero(*scene, x, 192.0f, x, 192.0f);
+        step(*scene);
+        EXPECT_EQ(settings.progress.has(ProgressFlag::ClassicSkin), c.classic);
+        EXPECT_EQ(settings.progress.has(ProgressFlag::StageSelect), c.stageSelect);
+        if (c.classic || c.stageSelect) {
+            // Stored, not only set: the record read back holds it.
+            settings.progress.clear();
+            settings.loadProgress();
+            EXPECT_EQ(settings.progress.has(ProgressFlag::ClassicSkin), c.classic);
+            EXPECT_EQ(settings.progress.has(ProgressFlag::StageSelect), c.stageSelect);
+        }
+    }
+    Input::instance().players[currentPlayer] = PlayerInput{};
+}
+
+// The play scene's choice of camera mode from where the hero stands against the view centre:
+// a dead zone of 32 px, pixel steps beyond it, the spring for larger jumps, and constant-speed
+// travel while a boss pins the camera.
+TEST_F(StepTest, CameraModeFollowsTheHerosDistanceFromTheCentre) {
+    struct Case {
+        const char* name;
+        float heroX, heroY;
+        float cameraY;
+        bool pinX;
+        int mode;
+        float targetX;   // the target's x after the step
+        float positionX; // NaN: not checked (the spring moves it)
+    };
+    const float any = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"inside the dead zone", 490.0f, 192.0f, 112.0f, false, Camera::Spring, 123.0f, any},
+        {"out of the dead zone to the right", 520.0f, 192.0f, 112.0f, false, Camera::SpringAlt,
+         504.0f, 504.0f},
+        {"out of the dead zone to the left", 440.0f, 192.0f, 112.0f, false, Camera::SpringAlt,
+         456.0f, 456.0f},
+        {"far to the right", 600.0f, 192.0f, 112.0f, false, Camera::SpringSnap, 600.0f, any},
+        {"far below the view centre", 480.0f, 192.0f, 40.0f, false, Camera::SpringSnap, 480.0f,
+         any},
+        {"pinned by a boss", 600.0f, 192.0f, 112.0f, true, Camera::Travel, 300.0f, any},
+    };
+    auto scene = playFlat("camera", flatStage());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->cameraPinnedX = c.pinX;
+        scene->cameraPinX = 300.0f;
+        scene->camera.mode = Camera::Spring;
+        scene->camera.position = {480.0f, c.cameraY, 0.0f};
+        scene->camera.velocity = glm::vec3(0.0f);
+        scene->camera.target = {123.0f, c.cameraY, 0.0f};
+        scene->player->lastGroundY = 192.0f;
+        placeHero(*scene, c.heroX, c.heroY, c.heroX, c.heroY);
+        step(*scene);
+        EXPECT_EQ(scene->camera.mode, c.mode);
+        EXPECT_FLOAT_EQ(scene->camera.target.x, c.targetX);
+        EXPECT_FLOAT_EQ(scene->camera.target.y, 112.0f); // 24 px above the ground, clamped
+        if (!std::isnan(c.positionX)) {
+            EXPECT_FLOAT_EQ(scene->camera.position.x, c.positionX);
+        }
+    }
+    // Unpinned, travel hands back to the spring, which settles on whole pixels.
+    scene->cameraPinnedX = false;
+    step(*scene);
+    EXPECT_EQ(scene->camera.mode, Camera::SpringSnap);
+    EXPECT_FLOAT_EQ(scene->camera.target.x, 600.0f);
+    step(*scene, 600);
+    EXPECT_EQ(scene->camera.mode, Camera::Spring);
+    EXPECT_EQ(scene->camera.position.x, std::round(scene->camera.position.x));
 }
 
 TEST_F(StepTest, ActorsWakeWhenTheirSpawnLineComesIntoView) {

@@ -7,6 +7,8 @@
 #include "engine/input.h"
 #include "game/qorva.h"
 #include "game/settings.h"
+#include "tests/support/fakes.h"
+#include "tests/support/spawn.h"
 #include "tests/world/world_support.h"
 #include "world/entity_factory.h"
 #include "world/entity_scene.h"
@@ -24,17 +26,7 @@
 namespace ptest {
 
 // Keyboard only; controllers are never read (no player has one).
-class FakeKeyboard : public qel::InputDevices {
-public:
-    const std::uint8_t* keyboardState(int* count) override {
-        *count = Input::kKeys;
-        return keys;
-    }
-    bool controllerButton(SDL_GameController*, int) override { return false; }
-    std::int16_t controllerAxis(SDL_GameController*, int) override { return 0; }
-
-    std::uint8_t keys[Input::kKeys] = {};
-};
+using FakeKeyboard = testsupport::FakeKeyboard;
 
 class PropsTest : public wtest::AtlasTest {
 protected:
@@ -109,33 +101,14 @@ protected:
     // A map object as the map reader gives it.
     static Tilemap::MapObject object(const std::string& name, const std::string& type, int x, int y,
                                      int width = 0, int height = 0) {
-        Tilemap::MapObject o;
-        o.name = name;
-        o.type = type;
-        o.x = x;
-        o.y = y;
-        o.width = width;
-        o.height = height;
-        return o;
+        return testsupport::mapObject(name, type, x, y, width, height);
     }
 
     // The entity the registry's factory builds for a type name, handed to the scene like the
     // play scene's spawner does (scene, init, reset, appended). Null when nothing is registered.
     template <class T>
     T* spawnFromMap(const std::string& typeName, const Tilemap::MapObject& o) {
-        const auto& registry = EntityFactory::registry();
-        const auto found = registry.find(typeName);
-        if (found == registry.end() || !found->second)
-            return nullptr;
-        std::unique_ptr<Entity> entity = found->second->create(o);
-        T* typed = dynamic_cast<T*>(entity.get());
-        if (!typed)
-            return nullptr;
-        entity->scene = scene.get();
-        entity->init();
-        entity->reset();
-        scene->entities.push_back(std::move(entity));
-        return typed;
+        return testsupport::spawnFromMap<T>(*scene, typeName, o);
     }
 
     // One poll with exactly these keys down.

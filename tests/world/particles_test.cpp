@@ -332,21 +332,34 @@ ParticleCollision testMap() {
     return map;
 }
 
+// Gravity and drag act once per update whatever its length; the move of an update already uses
+// the speed they leave, and a particle that faces its velocity points where it goes.
 TEST_F(ParticleTest, GravityAddsTwelvePerUpdateAndDragScalesSpeed) {
-    system.spawn(kStar, 0, 0, 0, 0, 1, 1, 0, 0, 10.0f, Particle::Gravity, 0, 0);
-    system.spawn(kStar, 0, 0, 100, -40, 0.5f, 0.25f, 0, 0, 10.0f, 0, 0, 0);
-    for (int i = 0; i < 60; ++i)
-        system.update(nullptr, 1.0 / 60.0);
-    EXPECT_NEAR(system.particles[0].vy, 720.0f, 1e-3f);
-    const Particle& slowed = system.particles[1];
-    EXPECT_NEAR(slowed.vx, 100.0f * std::pow(0.5f, 60.0f), 1e-6f);
-
-    system.particles.clear();
-    system.spawn(kStar, 0, 0, 100, -40, 0.5f, 0.25f, 0, 0, 10.0f, Particle::FaceVelocity, 0, 0);
-    system.update(nullptr, 0.5);
-    EXPECT_FLOAT_EQ(system.particles[0].x, 25.0f); // drag before the move
-    EXPECT_FLOAT_EQ(system.particles[0].y, -5.0f);
-    EXPECT_FLOAT_EQ(system.particles[0].rotation, std::atan2(-10.0f, 50.0f));
+    for (double dt : {1.0 / 60.0, 1.0 / 30.0, 0.5}) {
+        SCOPED_TRACE(dt);
+        system.particles.clear();
+        system.spawn(kStar, 0, 0, 0, 0, 1, 1, 0, 0, 100.0f, Particle::Gravity, 0, 0);
+        system.spawn(kStar, 0, 0, 100, -40, 0.5f, 0.25f, 0, 0, 100.0f, 0, 0, 0);
+        system.spawn(kStar, 0, 0, 100, -40, 0.5f, 0.25f, 0, 0, 100.0f, Particle::FaceVelocity, 0,
+                     0);
+        for (int i = 1; i <= 5; ++i) {
+            const Particle before = system.particles[1];
+            const Particle facingBefore = system.particles[2];
+            system.update(nullptr, dt);
+            EXPECT_FLOAT_EQ(system.particles[0].vy, 12.0f * static_cast<float>(i));
+            const Particle& slowed = system.particles[1];
+            EXPECT_FLOAT_EQ(slowed.vx, before.vx * 0.5f);
+            EXPECT_FLOAT_EQ(slowed.vy, before.vy * 0.25f);
+            // The step covers the slowed speed, not the one it started with.
+            EXPECT_NEAR(slowed.x - before.x, slowed.vx * static_cast<float>(dt), 1e-4f);
+            EXPECT_NEAR(slowed.y - before.y, slowed.vy * static_cast<float>(dt), 1e-4f);
+            const Particle& facing = system.particles[2];
+            EXPECT_NEAR(facing.rotation,
+                        std::atan2(facing.y - facingBefore.y, facing.x - facingBefore.x), 1e-4f);
+        }
+        // Without gravity nothing pulls it down: it keeps rising, only slower.
+        EXPECT_LT(system.particles[1].vy, 0.0f);
+    }
 }
 
 TEST_F(ParticleTest, DelayedParticleNeitherMovesNorAges) {

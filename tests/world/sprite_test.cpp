@@ -161,10 +161,10 @@ TEST_F(SpriteTest, NamesResolveAbsoluteRelativeAndEmpty) {
 }
 
 TEST_F(SpriteTest, MissingAnimationIsLoggedAndLeavesTheSpriteIdle) {
-    make(kStar).play("Particles/NoSuchThing", 0.0);
-    EXPECT_TRUE(logged("Error: Could not find animation Particles/NoSuchThing\n"));
+    make(kStar).play("Particles/NoSuchSprite", 0.0);
+    EXPECT_TRUE(logged("Error: Could not find animation Particles/NoSuchSprite\n"));
     EXPECT_EQ(sprite.animation, nullptr);
-    EXPECT_EQ(sprite.name, "Particles/NoSuchThing");
+    EXPECT_EQ(sprite.name, "Particles/NoSuchSprite");
     sprite.update(1.0); // nothing to step
     EXPECT_EQ(sprite.frameIndex, 0);
     EXPECT_EQ(sprite.currentFrame(), nullptr);

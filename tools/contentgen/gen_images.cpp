@@ -149,10 +149,6 @@ void drawLettering(PixelImage& image, const std::string& text, int x, int y, int
         }
 }
 
-int letteringWidth(const std::string& text, int scale) {
-    return textWidth(text, scale) + 6;
-}
-
 // The splash: a city at dusk between a red band on top and a blue band (the river) at the
 // bottom, the name over it. The bands' outer parts are plain, so placement and orientation can
 // be seen (and measured) at a glance: red rows 0..43, blue rows 180..223 at the edges.
@@ -215,25 +211,43 @@ PixelImage splash() {
     return image;
 }
 
-// White and greys on transparent: the logo is drawn tinted.
+// White on transparent: the logo is drawn tinted. The recap also draws it behind its table, so
+// the letters are outlines and the rows of text stay readable across them.
 PixelImage logo() {
     const std::string name = "QORVA";
     const int scale = 6;
-    PixelImage image(letteringWidth(name, scale) + 8, 7 * scale + 14);
-    drawLettering(image, name, 6, 4, scale,
-                  {0xFFFFFFFF, 0xD8D8D8FF, 0x909090FF, 0x202020FF, 0x00000080});
-    // A bar under the name, lit on top.
-    const int bar = image.height - 5;
-    image.fillRect(2, bar, image.width - 3, image.height - 1, 0x202020FF);
-    image.fillRect(3, bar + 1, image.width - 4, bar + 1, 0xFFFFFFFF);
-    image.fillRect(3, bar + 2, image.width - 4, image.height - 2, 0xB0B0B0FF);
+    PixelImage solid(textWidth(name, scale) + 8, 7 * scale + 8);
+    drawText(solid, name, 4, 4, scale, 0xFFFFFFFF);
+    PixelImage image(solid.width, solid.height);
+    const auto inked = [&solid](int x, int y) {
+        return x >= 0 && y >= 0 && x < solid.width && y < solid.height && (solid.get(x, y) & 0xFF);
+    };
+    // Strokes two pixels wide along the inside of each letter's edge.
+    for (int y = 0; y < solid.height; ++y)
+        for (int x = 0; x < solid.width; ++x) {
+            bool inner = inked(x, y);
+            for (int d = 1; d <= 2 && inner; ++d)
+                inner = inked(x - d, y) && inked(x + d, y) && inked(x, y - d) && inked(x, y + d);
+            if (inked(x, y) && !inner)
+                image.set(x, y, 0xFFFFFFFF);
+        }
+    // A bar under the name.
+    image.outlineRect(0, image.height - 3, image.width - 1, image.height - 1, 0xFFFFFFFF);
     return image;
 }
 
+// The title screen puts the subtitle 8 rows above the first menu line, where the stage list's up
+// arrow also sits, and the recap puts it left of its time column: at most 8 rows tall and 60
+// columns wide, so its letters are spaced out rather than enlarged.
 PixelImage subtitle() {
     const std::string name = "VASHTOR";
-    PixelImage image(textWidth(name, 2), 14);
-    drawText(image, name, 0, 0, 2, 0xFFFFFFFF);
+    const int advance = 8;
+    PixelImage image(static_cast<int>(name.size()) * advance - 3, 8);
+    int x = 0;
+    for (char c : name) {
+        drawText(image, std::string(1, c), x, 0, 1, 0xFFFFFFFF);
+        x += advance;
+    }
     return image;
 }
 
@@ -377,21 +391,14 @@ PixelImage stageIntro() {
     return image;
 }
 
-// The tutorial panel: a dark strip with a frame and an icon box at the left.
+// The tutorial panel: a dark strip under the line of text (rows 35 to 49; the text's letters
+// fill rows 37 to 44), transparent above it, so that the health, the gun and the clock of the
+// HUD (rows 14 to 34) stay in view while it is out.
 PixelImage tutorialBackground() {
     PixelImage image(kW, 50);
-    for (int y = 0; y < 50; ++y)
-        image.fillRect(0, y, kW - 1, y, blend(0x241C1CFF, 0x141010FF, y / 49.0) & 0xFFFFFFE0u);
-    image.fillRect(0, 0, kW - 1, 0, 0x3A3030E0);
-    image.fillRect(0, 46, kW - 1, 46, 0xD02040FF);
-    image.fillRect(0, 47, kW - 1, 47, 0x801020FF);
-    // The icon box: a bevelled frame, dark inside.
-    image.outlineRect(20, 8, 83, 43, 0x797979FF);
-    image.fillRect(21, 9, 82, 9, 0xA8A8A8FF);
-    image.fillRect(21, 9, 21, 42, 0xA8A8A8FF);
-    image.fillRect(22, 42, 82, 42, 0x4A4A4AFF);
-    image.fillRect(82, 10, 82, 42, 0x4A4A4AFF);
-    image.fillRect(22, 10, 81, 41, 0x282020FF);
+    image.fillRect(0, 35, kW - 1, 49, 0x181414E0);
+    image.fillRect(0, 35, kW - 1, 35, 0x797979FF);
+    image.fillRect(0, 47, kW - 1, 48, 0xB21030FF);
     return image;
 }
 
