@@ -109,7 +109,9 @@ void QORVA::loadContent() {
     }
 
     // Without these nothing can be shown: a player is told, never left with a black screen.
+    // (The libraries loaded so far stay loaded on that early way out too.)
     if (const std::string missing = missingEssentialContent(); !missing.empty()) {
+        keepGlDriverLoaded();
         startError = missing;
         return;
     }
@@ -118,6 +120,7 @@ void QORVA::loadContent() {
             loaded.fallbackGlyph = *question;
     });
     if (!font) {
+        keepGlDriverLoaded();
         startError = "The font \"font/jackey.fnt\" is damaged.";
         return;
     }
