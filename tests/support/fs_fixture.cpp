@@ -57,6 +57,8 @@ void FsTest::putFile(const std::string& name, const std::vector<unsigned char>& 
 }
 
 std::string FsTest::getFile(const std::string& name) const {
+    // As the game's own reads do, wait for the saves still queued for the background writer.
+    qel::flushFileWrites();
     std::ifstream in(writeDir() / name, std::ios::binary);
     if (!in)
         return {};
