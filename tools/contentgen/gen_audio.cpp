@@ -102,15 +102,6 @@ std::vector<std::string> split(const std::string& text, char sep) {
     return parts;
 }
 
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string w;
-    while (in >> w)
-        out.push_back(w);
-    return out;
-}
-
 bool toNumber(const std::string& text, double& value) {
     try {
         std::size_t used = 0;
@@ -136,7 +127,7 @@ bool toNumbers(const std::string& text, float* values, int n) {
 
 // "wave from[>to] gain key=value..."
 bool parseLayer(const std::string& text, synth::Layer& layer, std::string& error) {
-    const std::vector<std::string> w = words(text);
+    const std::vector<std::string> w = splitWords(text);
     if (w.size() < 3) {
         error = "a layer needs a wave, a frequency and a gain";
         return false;
@@ -276,9 +267,9 @@ bool generateEffects(const Context& ctx) {
         ++lineNumber;
         const std::string line = raw.substr(0, raw.find('#'));
         const std::vector<std::string> segments = split(line, '|');
-        if (segments.empty() || words(segments[0]).empty())
+        if (segments.empty() || splitWords(segments[0]).empty())
             continue;
-        const std::vector<std::string> head = words(segments[0]);
+        const std::vector<std::string> head = splitWords(segments[0]);
         std::string error;
         std::vector<std::uint8_t> bytes;
         std::string relative;

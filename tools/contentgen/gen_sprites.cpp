@@ -115,15 +115,6 @@ struct OutFolder {
 
 // --- Parsing ------------------------------------------------------------------------------------
 
-std::vector<std::string> splitWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    std::string word;
-    while (in >> word)
-        words.push_back(word);
-    return words;
-}
-
 // A comment starts at a '#' that begins the line's text or is followed by a blank or the end of
 // the line; a '#' followed by anything else is part of a word (a colour such as #ff8800).
 void stripComment(std::string& line) {

@@ -4,11 +4,22 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace contentgen {
+
+// The blank-separated words of a line of an asset text.
+inline std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string word;
+    while (in >> word)
+        words.push_back(word);
+    return words;
+}
 
 struct Context {
     std::filesystem::path assets; // source tree (assets/)

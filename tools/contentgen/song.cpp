@@ -4,6 +4,8 @@
 // is seamless.
 #include "song.h"
 
+#include "generator.h"
+
 #include "synth.h"
 
 #include <algorithm>
@@ -68,15 +70,6 @@ std::string stripComment(const std::string& line) {
         if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1]))))
             return line.substr(0, i);
     return line;
-}
-
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string w;
-    while (in >> w)
-        out.push_back(w);
-    return out;
 }
 
 bool number(const std::string& text, float& value) {
@@ -276,7 +269,7 @@ bool parseSong(const SongSource& source, Song& song, std::string& error) {
     };
     while (std::getline(in, raw)) {
         ++lineNumber;
-        const std::vector<std::string> w = words(stripComment(raw));
+        const std::vector<std::string> w = splitWords(stripComment(raw));
         if (w.empty())
             continue;
         const std::string& key = w[0];
@@ -696,7 +689,7 @@ bool splitSongs(const std::string& text, std::vector<SongSource>& songs, std::st
     int lineNumber = 0;
     while (std::getline(in, raw)) {
         ++lineNumber;
-        const std::vector<std::string> w = words(stripComment(raw));
+        const std::vector<std::string> w = splitWords(stripComment(raw));
         if (!w.empty() && w[0] == "track") {
             if (w.size() != 2) {
                 error = "line " + std::to_string(lineNumber) + ": track needs one name";
