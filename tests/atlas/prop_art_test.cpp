@@ -69,7 +69,13 @@ TEST_F(PropArt, SmallThingsAreDrawnNotFlatShapes) {
                                                              {"Hoplite/Weapons/Spear/", 4},
                                                              {"Drone/Background", 1},
                                                              {"Zarnok/Modern/Bike/Right/Idle", 1},
-                                                             {"FlashBeam/", 1}};
+                                                             {"FlashBeam/", 1},
+                                                             {"ClubBoss/Right/Bottle", 1},
+                                                             {"ConstructionWorker/Right/Hammer", 1},
+                                                             {"Archibald/BubblePop", 1},
+                                                             {"Ninja/Right/GliderEmpty", 1},
+                                                             {"CeilingTurret/Hidden", 1},
+                                                             {"HoverBoss/Right/Fan", 1}};
     for (const auto& [prefix, least] : groups) {
         SCOPED_TRACE(prefix);
         int matched = 0;
