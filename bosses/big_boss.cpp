@@ -46,12 +46,16 @@ void BigBoss::init() {
         sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this),
                                   "FinalBoss/Left/IntroIdle", BackgroundDepth);
     explosionLoop = bosskit::makeExplosionLoop();
+    bosskit::preloadMusic(*this, "final_1");
     facing = Facing::Left;
     randomSeed = Seed;
     setState(&state(IntroWait));
 }
 
 void BigBoss::onRemove() {
+    // A beaten boss is not rebuilt on a respawn, so the floor he broke stays broken.
+    if (currentState == &state(Defeated))
+        return;
     bosskit::setLayerVisible(*this, "Windows 1", true);
     bosskit::setLayerVisible(*this, "Windows 2", true);
     bosskit::setLayerVisible(*this, "Windows 1B", false);
@@ -517,6 +521,7 @@ void BigBoss::buildDefeatStates() {
     };
 
     state(Defeated).onEnter = [this] {
+        bosskit::keepBeaten(*this);
         if (GameplayScene* scene = bosskit::playScene(*this)) {
             scene->healPlayer(12);
             scene->refillAmmo();

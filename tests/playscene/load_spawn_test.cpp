@@ -61,6 +61,23 @@ TEST_F(LoadTest, ShippedStagesLoadWithTheHeroAtTheirFirstCheckpoint) {
     EXPECT_TRUE(logged("GameplayScene initialized"));
 }
 
+TEST_F(LoadTest, FightTracksAreDecodedWhenTheStageLoadsNotWhenTheFightStarts) {
+    const struct {
+        const char* stage;
+        std::vector<const char*> tracks;
+    } cases[] = {{"club", {"club_inside"}}, {"office", {"final_1", "final_2"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        auto scene = play(c.stage);
+        for (const char* track : c.tracks) {
+            SCOPED_TRACE(track);
+            ASSERT_EQ(scene->musicTracks.count(track), 1u);
+            EXPECT_TRUE(scene->musicTracks.at(track)->playable());
+        }
+        game->sceneManager.clear();
+    }
+}
+
 TEST_F(LoadTest, StageEndsAndPropsOfTheShippedStages) {
     auto rooftop = play("rooftop");
     ASSERT_NE(rooftop->exitTrigger, nullptr);
@@ -161,6 +178,72 @@ TEST_F(LoadTest, RespawnRebuildsMapActorsAndKeepsPersistentOnes) {
     EXPECT_EQ(kept.removeCalls, 0);
     EXPECT_EQ(scene->mapActors.size(), 2u); // the probe and the payphone, both new
     EXPECT_NE(scene->bikeDummy, nullptr);
+}
+
+TEST_F(LoadTest, RespawnLeavesOutTheBossesBeatenInThisVisit) {
+    MapText map(60, 14);
+    map.ground(12);
+    // A "boss" whose rectangle is its arena, a foe past it, and a locked checkpoint with the
+    // fight's track inside the arena.
+    map.entities = {{"PlaySceneProbe", "Enemy", 160, 64, 320, 128, {}},
+                    {"PlaySceneProbe", "Enemy", 600, 160, 16, 32, {}}};
+    map.triggers = {ptest::checkpointAt(1, 40, 192),
+                    ptest::checkpointAt(2, 200, 192, {{"lock", "true"}, {"music", "\"boss\""}})};
+    putMap("beaten", map);
+    auto scene = play("beaten");
+    auto probeAt = [&](float x) -> MapProbe* {
+        for (const auto& entity : scene->entities)
+            if (auto* probe = dynamic_cast<MapProbe*>(entity.get());
+                probe && !entity->pendingRemoval && probe->spawnX == x)
+                return probe;
+        return nullptr;
+    };
+    scene->checkpointIndex = 2;
+
+    // Not beaten: the respawn rebuilds the boss, shuts the arena and plays the fight's track.
+    scene->respawnAtCheckpoint();
+    ASSERT_NE(probeAt(160.0f), nullptr);
+    EXPECT_TRUE(scene->arenaLocked);
+    EXPECT_NE(scene->music, nullptr);
+
+    // Only actors the map placed can be kept beaten.
+    scene->keepBeaten(*scene->spawn<wtest::ProbeActor>(170.0f, 100.0f));
+    EXPECT_TRUE(scene->beatenBosses.empty());
+
+    scene->keepBeaten(*probeAt(160.0f));
+    scene->putOutHarmTiles();
+    EXPECT_TRUE(scene->beatenAt(0));
+    EXPECT_FALSE(scene->beatenAt(1));
+    for (int respawn = 0; respawn < 2; ++respawn) {
+        SCOPED_TRACE(respawn);
+        scene->respawnAtCheckpoint();
+        EXPECT_EQ(probeAt(160.0f), nullptr);
+        EXPECT_NE(probeAt(600.0f), nullptr);
+        EXPECT_EQ(countEntities<MapProbe>(*scene), 1);
+        EXPECT_FALSE(scene->arenaLocked);
+        EXPECT_EQ(scene->music, nullptr);
+        EXPECT_FALSE(scene->harmTilesActive);
+        EXPECT_FLOAT_EQ(scene->player->x, 208.0f);
+    }
+    // The arena's edges count as inside; a step past them does not.
+    EXPECT_TRUE(scene->inBeatenArena(160.0f, 64.0f));
+    EXPECT_TRUE(scene->inBeatenArena(480.0f, 192.0f));
+    EXPECT_FALSE(scene->inBeatenArena(481.0f, 192.0f));
+    EXPECT_FALSE(scene->inBeatenArena(300.0f, 193.0f));
+
+    // A locked checkpoint outside every beaten arena still shuts its arena.
+    scene->beatenBosses = {1};
+    scene->respawnAtCheckpoint();
+    EXPECT_TRUE(scene->arenaLocked);
+    EXPECT_NE(probeAt(160.0f), nullptr);
+
+    // A new visit starts with every boss.
+    game->sceneManager.clear();
+    scene.reset();
+    auto again = play("beaten");
+    EXPECT_TRUE(again->beatenBosses.empty());
+    EXPECT_TRUE(again->harmTilesActive);
+    EXPECT_EQ(countEntities<MapProbe>(*again), 2);
 }
 
 TEST_F(LoadTest, RespawnLetsGoOfTheCameraABossHeld) {
