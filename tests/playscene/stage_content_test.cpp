@@ -1,7 +1,7 @@
-// The seven stages as generated: every object is one the game knows, and the hero, moving as his
-// own tuning allows over each stage's collision tiles, can get from the first checkpoint to every
-// later one, into every boss arena and, once the arena opens, to the exit, but not past a shut
-// arena.
+// The seven stages as generated: every object is one the game knows, pickups lie on a floor and
+// doors fill their lock columns, and the hero, moving as his own tuning allows over each stage's
+// collision tiles, can get from the first checkpoint to every later one, into every boss arena
+// and, once the arena opens, to the exit, but not past a shut arena.
 #include "tests/playscene/playscene_support.h"
 
 #include "world/entity_factory.h"
@@ -96,6 +96,39 @@ TEST_F(StageContentTest, EveryObjectIsOneTheGameKnows) {
                     known = o.shape == Tilemap::MapObject::Rectangle;
                 }
                 EXPECT_TRUE(known) << what << " is not one the game knows";
+            }
+        }
+        game->sceneManager.clear();
+    }
+}
+
+// What the player sees of the placed props: a pickup is drawn standing on its object's point
+// (x, y), so that point is on a floor; a door hangs from its point down 96 pixels, centred on its
+// x, so it fills its lock column from six tiles above the floor down to the floor.
+TEST_F(StageContentTest, PickupsLieOnTheFloorAndDoorsFillTheirLockColumn) {
+    for (const char* stage : kStages) {
+        SCOPED_TRACE(stage);
+        auto scene = play(stage);
+        ASSERT_NE(scene->tilemap.get(), nullptr);
+        Tilemap::Layer* entities = scene->tilemap->findLayer("Entities");
+        ASSERT_NE(entities, nullptr);
+        scene->setArenaLock(true, true);
+        const auto solid = [&](float x, float y) {
+            return scene->isSolidTile(scene->getCollisionTile(x, y), true);
+        };
+        for (const Tilemap::MapObject& o : entities->objects) {
+            const float x = static_cast<float>(o.x);
+            const float y = static_cast<float>(o.y);
+            const std::string what = std::string(stage) + ": " + o.name + " " + o.type + " at " +
+                                     std::to_string(o.x) + "," + std::to_string(o.y);
+            if (o.type == "Pickup") {
+                EXPECT_TRUE(solid(x, y + 1.0f) && !solid(x, y - 1.0f))
+                    << what << " is not drawn on a floor";
+            } else if (o.type == "Door") {
+                EXPECT_EQ(o.x % 16, 8) << what << " is not centred on a tile column";
+                const bool column = scene->getCollisionTile(x, y + 88.0f) == 6;
+                EXPECT_TRUE(column && solid(x, y + 97.0f))
+                    << what << " does not reach down its lock column to the floor";
             }
         }
         game->sceneManager.clear();
