@@ -1,6 +1,7 @@
 #include "engine/gfx/font.h"
 
 #include "engine/gfx/byte_reader.h"
+#include "engine/gfx/truetype_check.h"
 #include "engine/log.h"
 
 #include <SDL.h>
@@ -100,6 +101,14 @@ std::vector<std::uint8_t> readWholeFile(PHYSFS_File* file, bool& ok) {
 // characters, so the last code point of each pair gets no glyph.
 constexpr std::uint32_t BakedRanges[3][2] = {{0x20, 0x7E}, {0x3041, 0x309F}, {0x30A0, 0x30FF}};
 
+std::vector<std::uint32_t> bakedCodePoints() {
+    std::vector<std::uint32_t> codePoints;
+    for (const auto& range : BakedRanges)
+        for (std::uint32_t c = range[0]; c < range[1]; ++c)
+            codePoints.push_back(c);
+    return codePoints;
+}
+
 } // namespace
 
 void Font::reset() {
@@ -167,8 +176,14 @@ bool Font::loadBMFont(const std::uint8_t* data, std::size_t size) {
 bool Font::bakeTrueType(const std::uint8_t* data, std::size_t size,
                         std::vector<std::uint8_t>& coverage) {
     coverage.assign(static_cast<std::size_t>(BakedSize) * BakedSize, 0);
+    // stb reads where the file's offsets point: every read it will make is checked first.
+    static const std::vector<std::uint32_t> codePoints = bakedCodePoints();
+    if (const std::string damage = gfx::trueTypeDamage(data, size, codePoints); !damage.empty()) {
+        Log::instance()->write("Error: TrueType font refused: %s\n", damage.c_str());
+        return false;
+    }
     stbtt_fontinfo info;
-    if (size < 12 || stbtt_GetFontOffsetForIndex(data, 0) < 0 || !stbtt_InitFont(&info, data, 0))
+    if (stbtt_GetFontOffsetForIndex(data, 0) != 0 || !stbtt_InitFont(&info, data, 0))
         return false;
 
     int ascender = 0, descender = 0, lineGap = 0;
