@@ -1,5 +1,7 @@
 #include "game/qorva.h"
 
+#include "engine/gfx/atlas.h"
+#include "engine/gfx/shader.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "frontend/loading_scene.h"
@@ -36,6 +38,37 @@ std::string missingEssentialContent() {
     return "The game's content is missing or incomplete. It is read from the folder \"content\" "
            "and its archives; these files were not found:" +
            missing;
+}
+
+// Essential content that is there but cannot be used: a shader that does not build, an atlas or
+// its sheet that does not load. Empty when all of it is sound, else what the player is told. The
+// atlas is handed back so that the title scenes share it rather than load it again.
+std::string damagedEssentialContent(qel::ContentManager& content,
+                                    qel::ContentHandle<qel::Atlas>& atlas) {
+    std::string damaged;
+    for (const char* path : {"shaders/basic.glsl", "shaders/dither.glsl"}) {
+        // Built apart from the cache: the scenes bind their own attributes on their first load.
+        std::unique_ptr<qel::gfx::Shader> shader;
+        if (PHYSFS_File* file = PHYSFS_openRead(path)) {
+            shader = qel::loadAsset<qel::gfx::Shader>(content, path, file);
+            PHYSFS_close(file);
+        }
+        if (!shader || !shader->link())
+            damaged += std::string("\n    ") + path + ": the shader cannot be built";
+    }
+
+    constexpr const char* kAtlas = "sprites/sprites.atlas";
+    atlas = content.get<qel::Atlas>(kAtlas);
+    if (!atlas || atlas->damaged || atlas->textureName.empty() ||
+        (atlas->animations.empty() && atlas->folders.empty()))
+        damaged += std::string("\n    ") + kAtlas + ": the sprite atlas does not load";
+    else if (!atlas->texture)
+        damaged += "\n    sprites/" + atlas->textureName + ": the sprite sheet of " + kAtlas +
+                   " does not load";
+
+    if (damaged.empty())
+        return {};
+    return "The game's content is damaged; these files could not be used:" + damaged;
 }
 
 void nearestFilter(qel::gfx::Texture2D& texture) {
@@ -122,6 +155,14 @@ void QORVA::loadContent() {
     if (!font) {
         keepGlDriverLoaded();
         startError = "The font \"font/jackey.fnt\" is damaged.";
+        return;
+    }
+    // Damaged shaders or sprites would draw a wrong or black picture. The atlas handle lives
+    // until the title scenes below hold their own.
+    qel::ContentHandle<qel::Atlas> atlas;
+    if (const std::string damaged = damagedEssentialContent(content, atlas); !damaged.empty()) {
+        keepGlDriverLoaded();
+        startError = damaged;
         return;
     }
     l10n = content.get<L10N>("L10N - QORVA.csv");
