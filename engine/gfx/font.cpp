@@ -101,6 +101,12 @@ std::vector<std::uint8_t> readWholeFile(PHYSFS_File* file, bool& ok) {
 // characters, so the last code point of each pair gets no glyph.
 constexpr std::uint32_t BakedRanges[3][2] = {{0x20, 0x7E}, {0x3041, 0x309F}, {0x30A0, 0x30FF}};
 
+// A baked offset or advance as a glyph record holds it; those of a damaged font's extreme boxes
+// and advances may lie far outside.
+std::int16_t glyphMetric(float value) {
+    return static_cast<std::int16_t>(std::clamp(value, -32768.0f, 32767.0f));
+}
+
 std::vector<std::uint32_t> bakedCodePoints() {
     std::vector<std::uint32_t> codePoints;
     for (const auto& range : BakedRanges)
@@ -212,9 +218,9 @@ bool Font::bakeTrueType(const std::uint8_t* data, std::size_t size,
             glyph.y1 = static_cast<std::uint16_t>(BakedSize - pc.y0);
             glyph.x2 = pc.x1;
             glyph.y2 = static_cast<std::uint16_t>(BakedSize - pc.y1);
-            glyph.xoffset = static_cast<std::int16_t>(pc.xoff);
-            glyph.yoffset = static_cast<std::int16_t>(pc.yoff);
-            glyph.xadvance = static_cast<std::int16_t>(pc.xadvance);
+            glyph.xoffset = glyphMetric(pc.xoff);
+            glyph.yoffset = glyphMetric(pc.yoff);
+            glyph.xadvance = glyphMetric(pc.xadvance);
             glyphs.push_back(glyph);
         }
     }

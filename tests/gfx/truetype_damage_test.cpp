@@ -358,6 +358,33 @@ TEST(TrueTypeFont, ASmallHandWrittenFontBakesItsGlyphsThroughEitherCharacterMap)
     EXPECT_TRUE(groups.coverage == coverage);
 }
 
+// A sound file can still hold metrics no glyph record holds: a 1-unit line height scales by 40,
+// and 'A' becomes a 10-unit square 30000 units out with the widest advance.
+TEST(TrueTypeFont, ExtremeMetricsAreClampedToTheGlyphRecord) {
+    TestFont font = buildFont(MapFormat::Segments);
+    Bytes& b = font.bytes;
+    put16(b, font.table.at("hhea") + 4, 1);
+    put16(b, font.table.at("hhea") + 6, 0);
+    put16(b, font.table.at("hmtx") + 4, 32767);
+    const std::size_t a = font.glyph[1];
+    for (const auto& [at, value] :
+         {std::pair{2, 30000}, std::pair{4, 0}, std::pair{6, 30010}, std::pair{8, 10},
+          std::pair{16, 30000}, std::pair{18, 0}, std::pair{20, 10}, std::pair{22, 0},
+          std::pair{24, 0}, std::pair{26, 10}, std::pair{28, 0}, std::pair{30, -10}})
+        put16(b, a + static_cast<std::size_t>(at), static_cast<std::uint16_t>(value));
+
+    GuardedBytes guarded(b);
+    Font baked;
+    std::vector<std::uint8_t> coverage;
+    ASSERT_TRUE(baked.bakeTrueType(guarded.data(), guarded.size(), coverage));
+    baked.sortGlyphs();
+    const Font::Glyph* glyph = baked.getGlyph('A');
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_NE(glyph->x1, glyph->x2);
+    EXPECT_EQ(glyph->xoffset, 32767);
+    EXPECT_EQ(glyph->xadvance, 32767);
+}
+
 TEST(TrueTypeFont, EveryCutOfTheFileIsRefused) {
     for (const MapFormat format : {MapFormat::Segments, MapFormat::Groups}) {
         const Bytes whole = buildFont(format).bytes;
