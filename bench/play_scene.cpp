@@ -2,7 +2,8 @@
 // at its first checkpoint and at its last (the boss arena), then 1,000 fixed steps with the hero
 // walking right and jumping now and then; the median and the worst step. Then the event steps:
 // crossing the next checkpoint (save and sound), dying and the steps through the respawn, and the
-// stage end (save and hand-over). Needs a display for the GL context (xvfb-run -a).
+// stage end (save and hand-over to the next stage, or to the credits after the last). Needs a
+// display for the GL context (xvfb-run -a).
 #include "engine/audio.h"
 #include "engine/file_io.h"
 #include "engine/file_writer.h"
@@ -97,6 +98,10 @@ Figures walk(const std::string& stage, int checkpoint, int* checkpoints) {
             keys |= actionMask(InputAction::Jump);
         holdKeys(keys);
         times.push_back(millisecondsOf([&] { scene->update(Step, false, false); }));
+        if (std::getenv("QORVA_BENCH_TRACE") && times.back() > GoalWorstMs && scene->player)
+            std::fprintf(stderr, "%s from %d: step %d took %.3f ms, hero at %.0f,%.0f\n",
+                         stage.c_str(), checkpoint, i, times.back(), scene->player->x,
+                         scene->player->y);
     }
     holdKeys(0);
     if (std::getenv("QORVA_BENCH_TRACE") && scene->player)
@@ -144,7 +149,13 @@ Events events(const std::string& stage) {
         after.push_back(millisecondsOf([&] { scene->update(Step, false, false); }));
     out.respawn = figuresOf(std::move(after));
 
-    out.stageEnd = millisecondsOf([&] { scene->finishStage(); });
+    // A stage with an Exit hands over to the next; the last one ends the game instead.
+    out.stageEnd = millisecondsOf([&] {
+        if (scene->exitTrigger)
+            scene->finishStage();
+        else
+            scene->completeGame();
+    });
     game->sceneManager.clear();
     return out;
 }

@@ -1,6 +1,9 @@
-// Start-up cost of the game on the generated content: from a fresh game object to the first
-// frame presented (window, context, audio, every start-up load, one step and one frame), and the
-// process's peak memory. The first iteration also reports the time since the process started.
+// Start-up cost of the game on the generated content.
+// - BM_ProgramToFirstFrame runs the real game program: from just before the process is created
+//   to the log line the game writes after presenting its first frame, and the program's peak
+//   memory.
+// - BM_StartToFirstFrame, in this process: from a fresh game object to the first frame presented
+//   (window, context, audio, every start-up load, one step and one frame).
 // Needs a display: run it under xvfb-run.
 #include "engine/file_io.h"
 #include "game/qorva.h"
@@ -10,9 +13,12 @@
 #include <benchmark/benchmark.h>
 #include <physfs.h>
 
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -48,6 +54,71 @@ double peakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Runs the game program in a fresh folder until it says its first frame is up, then quits it.
+// Gives the seconds from fork to that line, and the program's peak resident memory.
+struct ProgramStart {
+    double seconds = -1.0;
+    double peakMegabytes = 0.0;
+};
+
+ProgramStart runProgramToFirstFrame(const std::filesystem::path& dir) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    const double begin = bootSeconds();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        dup2(pipeFds[1], STDERR_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        execl(QORVA_GAME_EXE, "qorva", "-logconsole", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    ProgramStart result;
+    std::string output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        output.append(buffer, static_cast<std::size_t>(n));
+        if (result.seconds < 0.0 && output.find("First frame presented") != std::string::npos) {
+            result.seconds = bootSeconds() - begin;
+            kill(pid, SIGTERM);
+        }
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return result;
+}
+
+void BM_ProgramToFirstFrame(benchmark::State& state) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qorva-bench-run-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(std::filesystem::absolute(QORVA_CONTENT_DIR),
+                                              dir / "content", ec);
+    double peak = 0.0;
+    for (auto _ : state) {
+        const ProgramStart start = runProgramToFirstFrame(dir);
+        if (start.seconds < 0.0) {
+            state.SkipWithError("the game never presented a frame");
+            break;
+        }
+        state.SetIterationTime(start.seconds);
+        peak = std::max(peak, start.peakMegabytes);
+    }
+    std::filesystem::remove_all(dir, ec);
+    state.counters["peak_rss_MB"] = peak;
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
@@ -91,4 +162,5 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_ProgramToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();

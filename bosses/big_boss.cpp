@@ -46,6 +46,7 @@ void BigBoss::init() {
         sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this),
                                   "FinalBoss/Left/IntroIdle", BackgroundDepth);
     explosionLoop = bosskit::makeExplosionLoop();
+    bosskit::preloadMusic(*this, "final_1");
     facing = Facing::Left;
     randomSeed = Seed;
     setState(&state(IntroWait));

@@ -32,6 +32,11 @@ bool Arena::heroAcross(const Entity& boss, float fromX) const {
     return heroPosition(boss, hx, hy) && hx > fromX && hx < arenaRight;
 }
 
+void preloadMusic(const Entity& boss, const std::string& track) {
+    if (GameplayScene* play = playScene(boss))
+        play->preloadMusic(track);
+}
+
 void startFight(const Entity& boss) {
     if (Player* player = hero(boss)) {
         player->walkTargetX = 0.0f;

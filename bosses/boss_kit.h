@@ -73,6 +73,9 @@ bool wound(Actor& boss, Sprite* sprite, int hitPoints);
 
 // The play scene that owns the entity, or null.
 GameplayScene* playScene(const Entity& entity);
+// Has the play scene decode a fight's own track when the boss is placed, not when the fight
+// starts. ("boss" needs none: the game keeps it from start-up.)
+void preloadMusic(const Entity& boss, const std::string& track);
 // The hero of that play scene, or null.
 Player* hero(const Entity& entity);
 // The hero's position; false (and the fallbacks kept) when there is no hero.

@@ -75,6 +75,7 @@ ClubDJ::~ClubDJ() = default;
 
 void ClubDJ::init() {
     sprite = bosskit::addSprite(*this, 1005);
+    bosskit::preloadMusic(*this, "club_inside");
     facing = Facing::Left;
     setState(&fiddle);
 }

@@ -609,6 +609,7 @@ void Pondrix::init() {
         rightHand = hand(2);
     }
     explosionLoop = bosskit::makeExplosionLoop();
+    bosskit::preloadMusic(*this, "final_2");
     facing = Facing::Left;
 
     inferno = bosskit::emitter(*this, "Particles/Explosions/Medium", 0);

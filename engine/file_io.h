@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,15 @@ std::optional<std::vector<unsigned char>> readFile(const std::string& path);
 // Writes a file in the write directory so that a failure at any point leaves the previous file
 // untouched: the bytes go to a temporary file that then replaces the target.
 bool writeFileAtomic(const std::string& path, const void* data, std::size_t size);
+
+// The one way the game replaces a file (folder/name): a temporary file, written and synced,
+// renamed over the target, then the folder synced so the rename survives a power cut. False,
+// with a log line naming the file, when any step fails; the old file is then untouched.
+bool replaceFileIn(const std::filesystem::path& folder, const std::string& name, const void* data,
+                   std::size_t size);
+
+// Syncs a folder's entries (after a rename or a removal in it).
+void syncFolder(const std::filesystem::path& folder);
 
 // Mounts the content tree the way the game does: the folder at the root, then its five archives
 // at their folder names. Failures are ignored (a missing archive adds nothing).

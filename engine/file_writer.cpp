@@ -1,82 +1,36 @@
 #include "engine/file_writer.h"
 
+#include "engine/file_io.h"
 #include "engine/log.h"
 
 #include <physfs.h>
 
-#include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
-#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace qel {
 
 namespace {
 
 struct Job {
-    std::filesystem::path target;
+    std::filesystem::path folder;
+    std::string name;
     std::vector<unsigned char> bytes;
     bool remove = false;
 };
 
-bool writeAll(int fd, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-void syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-void replaceFile(const Job& job) {
-    const std::filesystem::path temporary = job.target.string() + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Log::instance()->write("File error: Could not write file %s\n", job.target.c_str());
-        return;
-    }
-    const bool written = writeAll(fd, job.bytes.data(), job.bytes.size()) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    std::error_code ec;
-    if (!written || !closed) {
-        Log::instance()->write("File error: Could not write file %s\n", job.target.c_str());
-        std::filesystem::remove(temporary, ec);
-        return;
-    }
-    std::filesystem::rename(temporary, job.target, ec);
-    if (ec) {
-        Log::instance()->write("File error: Could not replace file %s\n", job.target.c_str());
-        std::filesystem::remove(temporary, ec);
-        return;
-    }
-    syncFolder(job.target.parent_path());
-}
-
 void removeFile(const Job& job) {
     std::error_code ec;
-    std::filesystem::remove(job.target, ec);
+    std::filesystem::remove(job.folder / job.name, ec);
     if (ec) {
-        Log::instance()->write("File error: Could not delete file %s\n", job.target.c_str());
+        Log::instance()->write("File error: Could not delete file %s: %s\n", job.name.c_str(),
+                               ec.message().c_str());
         return;
     }
-    syncFolder(job.target.parent_path());
+    syncFolder(job.folder);
 }
 
 class Writer {
@@ -86,7 +40,9 @@ public:
     void push(Job job) {
         std::unique_lock lock(mutex);
         // Only the newest request for a file matters; one already running is left to finish.
-        std::erase_if(pending, [&](const Job& queued) { return queued.target == job.target; });
+        std::erase_if(pending, [&](const Job& queued) {
+            return queued.folder == job.folder && queued.name == job.name;
+        });
         pending.push_back(std::move(job));
         if (!thread.joinable()) {
             stopping = false;
@@ -124,7 +80,7 @@ private:
             if (job.remove)
                 removeFile(job);
             else
-                replaceFile(job);
+                replaceFileIn(job.folder, job.name, job.bytes.data(), job.bytes.size());
             lock.lock();
             busy = false;
             if (pending.empty())
@@ -152,7 +108,7 @@ bool queue(const std::string& path, std::vector<unsigned char> bytes, bool remov
         Log::instance()->write("File error: no write directory for %s\n", path.c_str());
         return false;
     }
-    writer().push({std::filesystem::path(writeDir) / path, std::move(bytes), remove});
+    writer().push({writeDir, path, std::move(bytes), remove});
     return true;
 }
 

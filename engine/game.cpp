@@ -235,6 +235,7 @@ void Game::run() {
     const FrameTiming timing = FrameTiming::make(
         static_cast<std::int64_t>(SDL_GetPerformanceFrequency()), updatesPerSecond);
     std::int64_t previous = static_cast<std::int64_t>(SDL_GetPerformanceCounter());
+    bool presented = false;
 
     while (!quit) {
         const std::int64_t now = static_cast<std::int64_t>(SDL_GetPerformanceCounter());
@@ -259,6 +260,12 @@ void Game::run() {
             draw(frameSeconds);
             endDraw();
             SDL_GL_SwapWindow(window);
+            // Marks in the log (and for the start-up benchmark) when the player first sees a
+            // picture.
+            if (!presented) {
+                presented = true;
+                Log::instance()->write("First frame presented\n");
+            }
         }
 
         // Without vsync in effect (off, or refused by the driver) nothing paces the loop: rest

@@ -58,6 +58,10 @@ SceneManager::~SceneManager() {
 }
 
 void SceneManager::pushScene(std::shared_ptr<Scene> scene) {
+    insertScene(scenes.size(), std::move(scene));
+}
+
+void SceneManager::insertScene(std::size_t index, std::shared_ptr<Scene> scene) {
     if (!scene) {
         return;
     }
@@ -68,7 +72,9 @@ void SceneManager::pushScene(std::shared_ptr<Scene> scene) {
         scene->loaded = true;
     }
     scene->enter();
-    scenes.push_back(std::move(scene));
+    // Loading may itself have pushed scenes: the index is taken against the stack as it is now.
+    scenes.insert(scenes.begin() + static_cast<std::ptrdiff_t>(std::min(index, scenes.size())),
+                  std::move(scene));
 }
 
 void SceneManager::removeScene(const std::shared_ptr<Scene>& scene) {

@@ -82,6 +82,10 @@ public:
         return scene;
     }
 
+    // Loads the scene once, enters it and puts it at index from the bottom (the top when index
+    // is past it). A null pointer is ignored.
+    void insertScene(std::size_t index, std::shared_ptr<Scene> scene);
+
     // Takes every entry of the scene off the stack (the others keep their order), then calls its
     // leave and clears its manager, even when it was not on the stack.
     void removeScene(const std::shared_ptr<Scene>& scene);

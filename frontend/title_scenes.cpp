@@ -1,5 +1,7 @@
 #include "frontend/title_scenes.h"
 
+#include <utility>
+
 #include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -296,6 +298,8 @@ void PreGameSplashScene::update(double dt, bool otherHasFocus, bool covered) {
     (void)covered;
     // The splash always shows, whatever is above it.
     qel::Scene::update(dt, false, false);
+    if (drawn && whenShown)
+        std::exchange(whenShown, nullptr)();
     elapsed += dt;
     if (elapsed > 4.0)
         exiting = true;
@@ -308,6 +312,7 @@ void PreGameSplashScene::draw(double frameSeconds) {
     SpriteBatch* batch = gameInstance->beginScreenPass(SpriteBatch::None);
     if (!batch)
         return;
+    drawn = true;
     if (splash)
         batch->draw(
             splash.get(),

@@ -9,6 +9,7 @@
 #include "engine/scene.h"
 #include "frontend/menu_scene.h"
 
+#include <functional>
 #include <string_view>
 
 // Clears the screen to the front end's colour; fades the menu music out with its own fade-out
@@ -81,4 +82,8 @@ public:
 
     qel::ContentHandle<qel::gfx::Texture2D> splash;
     double elapsed = 0.0;
+    // Called once, in the first step after the splash has been drawn: the start-up work the
+    // splash itself does not need waits until the player sees a picture.
+    std::function<void()> whenShown;
+    bool drawn = false;
 };

@@ -168,13 +168,6 @@ void QORVA::loadContent() {
     l10n = content.get<L10N>("L10N - QORVA.csv");
     Settings::instance()->attach(audio.get(), l10n.get());
 
-    for (const char* path : kBackgrounds)
-        backgrounds.push_back(content.get<qel::gfx::Texture2D>(path, nearestFilter, true));
-
-    audio->getSound("music/boss.wav");
-    for (const char* name : kPreloadedSounds)
-        preloadSound(name);
-
     renderTarget = std::make_unique<qel::gfx::RenderTarget2D>(kViewWidth, kViewHeight);
     if (qel::gfx::Texture2D* colour = renderTarget->colorTexture())
         colour->setFilter(GL_NEAREST, GL_NEAREST);
@@ -183,14 +176,28 @@ void QORVA::loadContent() {
 
     Settings::instance()->loadProgress();
 
-    sceneManager.pushScene<MainMenuBackgroundScene>(false);
-    sceneManager.pushScene<LogoScene>();
-    sceneManager.pushScene<MainMenuScene>();
-    sceneManager.pushScene<PressStartScene>();
-    sceneManager.pushScene<PreGameSplashScene>();
+    // The first frame shows only the splash; the rest loads under it.
+    sceneManager.pushScene<PreGameSplashScene>()->whenShown = [this] { loadBehindSplash(); };
 
     if (Settings::instance()->window_mode == 1 && window)
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void QORVA::loadBehindSplash() {
+    for (const char* path : kBackgrounds)
+        backgrounds.push_back(content.get<qel::gfx::Texture2D>(path, nearestFilter, true));
+
+    if (audio) {
+        audio->getSound("music/boss.wav");
+        for (const char* name : kPreloadedSounds)
+            preloadSound(name);
+    }
+
+    // Bottom to top under the splash: background, logo, title menu, press start.
+    sceneManager.insertScene(0, std::make_shared<MainMenuBackgroundScene>(false));
+    sceneManager.insertScene(1, std::make_shared<LogoScene>());
+    sceneManager.insertScene(2, std::make_shared<MainMenuScene>());
+    sceneManager.insertScene(3, std::make_shared<PressStartScene>());
 }
 
 void QORVA::update(double dt) {

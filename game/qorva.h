@@ -82,6 +82,10 @@ public:
     std::unique_ptr<qel::gfx::RenderTarget2D> renderTarget;
     std::vector<qel::ContentHandle<qel::gfx::Texture2D>> backgrounds;
 
+    // Start-up work the splash does not need: the title's scenes (they decode the sprite sheet),
+    // the menu backgrounds and the preloaded sounds. Runs once the splash is on screen.
+    void loadBehindSplash();
+
 private:
     void setFocusAudio(bool focused);
     // Whether a pause menu is on the scene stack (it keeps the effects gate closed).

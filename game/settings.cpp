@@ -308,6 +308,8 @@ bool Settings::readOptionsKey(PHYSFS_File* file) {
 }
 
 bool Settings::load(const char* name, FileKind kind) {
+    // A save still queued must land before the file is read back.
+    qel::flushFileWrites();
     PHYSFS_File* file = PHYSFS_openRead(name);
     if (!file)
         return false;
@@ -434,10 +436,11 @@ std::string Settings::optionsText() {
 void Settings::save() {
     // Each file is built whole in memory and replaces the old one in one step, so a failed
     // write leaves the previous file as it was. A failure of one file does not stop the other.
+    // The writer thread does the disk work: a skin picked up in play never stalls a frame.
     const std::string graphics = graphicsText();
-    qel::writeFileAtomic("graphics", graphics.data(), graphics.size());
+    qel::queueFileWrite("graphics", {graphics.begin(), graphics.end()});
     const std::string options = optionsText();
-    qel::writeFileAtomic("options", options.data(), options.size());
+    qel::queueFileWrite("options", {options.begin(), options.end()});
 }
 
 // ---------------------------------------------------------------------------------------------

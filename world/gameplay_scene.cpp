@@ -168,17 +168,13 @@ void GameplayScene::load() {
     Tilemap::Layer* triggers = map->findLayer("Triggers");
     if (triggers) {
         for (const Tilemap::MapObject& object : triggers->objects) {
-            if (object.name == "Music" && !object.type.empty() && object.type != "stop" &&
-                !musicTracks.count(object.type) && gameInstance->audio)
-                musicTracks[object.type] =
-                    gameInstance->audio->getSound(gameplay::musicPath(object.type));
+            if (object.name == "Music" && object.type != "stop")
+                preloadMusic(object.type);
 
             if (object.type != "Checkpoint")
                 continue;
             const int index = object.getInt("index", -1);
-            const std::string track = object.getString("music", "");
-            if (!track.empty() && !musicTracks.count(track) && gameInstance->audio)
-                musicTracks[track] = gameInstance->audio->getSound(gameplay::musicPath(track));
+            preloadMusic(object.getString("music", ""));
 
             // Only the first trigger of the index brings the hero: a map that repeats an index
             // must not make a second hero.

@@ -102,6 +102,9 @@ public:
     void refillAmmo();
     // Starts a looping track ("boss" -> "music/boss.wav"); priority only ever rises here.
     void playMusic(const std::string& name, std::int32_t priority);
+    // Decodes a track now (kept until the scene ends), so the step that first plays it does not
+    // wait for the disk. Bosses call it for their fight music when they are placed.
+    void preloadMusic(const std::string& name);
     void stopMusic();
     // Shuts (lock) or opens the arena's doors; force repeats the sounds and animations even when
     // the state does not change.

@@ -66,6 +66,11 @@ void GameplayScene::playMusic(const std::string& name, std::int32_t priority) {
         musicPriority = priority;
 }
 
+void GameplayScene::preloadMusic(const std::string& name) {
+    if (!name.empty() && !musicTracks.count(name) && gameInstance && gameInstance->audio)
+        musicTracks[name] = gameInstance->audio->getSound(gameplay::musicPath(name));
+}
+
 void GameplayScene::stopMusic() {
     if (!music)
         return;

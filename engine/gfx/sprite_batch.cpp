@@ -14,6 +14,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qel::gfx {
 
 namespace {
@@ -75,12 +79,28 @@ std::uint32_t texcoord(std::int64_t p, std::int64_t n, double reciprocal) {
 
 // Rounds half away from zero like std::round, without the library call: a float's value plus
 // one half is exact in a double, and truncating a double to an integer is one instruction.
-float roundToPixel(float value) {
+[[maybe_unused]] float roundToPixel(float value) {
     if (!(std::fabs(value) < 8388608.0f)) // already whole, or not a number
         return value;
     const double d = value;
     return static_cast<float>(static_cast<std::int64_t>(d + (d < 0.0 ? -0.5 : 0.5)));
 }
+
+#if defined(__SSE2__)
+// The same rounding on four values at once. Below 2^23 the whole part truncates exactly into an
+// int32 and the fraction left over is exact, so comparing it with one half decides; larger
+// values (and NaN) are already whole and are kept.
+__m128 roundToPixel4(__m128 value) {
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(signBit, value), _mm_set1_ps(8388608.0f));
+    const __m128 inRange = _mm_and_ps(value, small);
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(inRange));
+    const __m128 fraction = _mm_andnot_ps(signBit, _mm_sub_ps(inRange, whole));
+    const __m128 away = _mm_and_ps(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f)),
+                                   _mm_or_ps(_mm_and_ps(value, signBit), _mm_set1_ps(1.0f)));
+    return _mm_or_ps(_mm_and_ps(small, _mm_add_ps(whole, away)), _mm_andnot_ps(small, value));
+}
+#endif
 
 // One step in from a texcoord for flipped quads, never below 0.
 std::uint32_t stepIn(std::uint32_t t) {
@@ -334,6 +354,24 @@ void SpriteBatch::writeQuad(const Item& item, Vertex* vertices) {
     const std::uint16_t vs[4] = {
         static_cast<std::uint16_t>(item.texTop), static_cast<std::uint16_t>(item.texTop),
         static_cast<std::uint16_t>(item.texBottom), static_cast<std::uint16_t>(item.texBottom)};
+#if defined(__SSE2__)
+    // The corners are rounded four at a time and each vertex's position goes out in one store.
+    const __m128 px = roundToPixel4(_mm_add_ps(_mm_set1_ps(item.x), _mm_loadu_ps(cx)));
+    const __m128 py = roundToPixel4(_mm_add_ps(_mm_set1_ps(item.y), _mm_loadu_ps(cy)));
+    const __m128 zw = _mm_setr_ps(0.0f, item.tint, 0.0f, item.tint);
+    const __m128 low = _mm_unpacklo_ps(px, py);  // x0 y0 x1 y1
+    const __m128 high = _mm_unpackhi_ps(px, py); // x2 y2 x3 y3
+    _mm_storeu_ps(&vertices[0].x, _mm_movelh_ps(low, zw));
+    _mm_storeu_ps(&vertices[1].x, _mm_movehl_ps(zw, low));
+    _mm_storeu_ps(&vertices[2].x, _mm_movelh_ps(high, zw));
+    _mm_storeu_ps(&vertices[3].x, _mm_movehl_ps(zw, high));
+    for (int i = 0; i < 4; ++i) {
+        Vertex& v = vertices[i];
+        v.u = us[i];
+        v.v = vs[i];
+        v.color = item.color;
+    }
+#else
     for (int i = 0; i < 4; ++i) {
         Vertex& v = vertices[i];
         v.x = roundToPixel(item.x + cx[i]);
@@ -344,6 +382,7 @@ void SpriteBatch::writeQuad(const Item& item, Vertex* vertices) {
         v.v = vs[i];
         v.color = item.color;
     }
+#endif
 }
 
 void SpriteBatch::sortItems() {
@@ -372,41 +411,64 @@ std::uint32_t depthKey(float depth) {
 
 } // namespace
 
-// A stable least-significant-digit radix sort of the depth keys in three 11-bit passes; a pass
-// in which every key has the same digit (few distinct depths) is skipped.
+// A stable least-significant-digit radix sort of the depth keys in up to three 11-bit passes.
+// Only the digits in which some keys differ get a pass (few distinct depths need one), keys
+// already in order need none, and the last pass writes the sorted list itself.
 void SpriteBatch::sortByDepth(bool descending) {
     constexpr int DigitBits = 11;
     constexpr std::uint32_t Buckets = 1u << DigitBits;
     constexpr int Passes = 3;
     const std::uint32_t n = itemCount;
     sortKeys.resize(n);
-    sortScratch.resize(n);
-    sortCounts.assign(Buckets * Passes, 0);
-    std::uint32_t* counts = sortCounts.data();
+    std::uint32_t anyOne = 0;
+    std::uint32_t allOne = ~0u;
+    std::uint32_t previous = 0;
+    bool inOrder = true;
     for (std::uint32_t i = 0; i < n; ++i) {
         std::uint32_t key = depthKey(items[i].depth);
         if (descending)
             key = ~key;
         sortKeys[i] = (std::uint64_t{key} << 32) | i;
-        for (int pass = 0; pass < Passes; ++pass)
-            ++counts[pass * Buckets + ((key >> (pass * DigitBits)) & (Buckets - 1))];
+        anyOne |= key;
+        allOne &= key;
+        inOrder = inOrder && key >= previous;
+        previous = key;
     }
+    const std::uint32_t varying = anyOne & ~allOne;
+    int shifts[Passes];
+    int passes = 0;
+    for (int pass = 0; pass < Passes; ++pass)
+        if ((varying >> (pass * DigitBits)) & (Buckets - 1))
+            shifts[passes++] = 32 + pass * DigitBits;
+    if (inOrder || passes == 0) {
+        for (std::uint32_t i = 0; i < n; ++i)
+            sortedItems[i] = &items[i];
+        return;
+    }
+
+    sortScratch.resize(n);
+    sortCounts.resize(Buckets);
+    std::uint32_t* count = sortCounts.data();
     std::uint64_t* from = sortKeys.data();
     std::uint64_t* to = sortScratch.data();
-    for (int pass = 0; pass < Passes && n > 0; ++pass) {
-        const int shift = 32 + pass * DigitBits;
-        std::uint32_t* count = &counts[pass * Buckets];
-        if (count[(from[0] >> shift) & (Buckets - 1)] == n)
-            continue;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = shifts[pass];
+        std::fill_n(count, Buckets, 0u);
+        for (std::uint32_t i = 0; i < n; ++i)
+            ++count[(from[i] >> shift) & (Buckets - 1)];
         std::uint32_t offset = 0;
         for (std::uint32_t b = 0; b < Buckets; ++b)
             offset += std::exchange(count[b], offset);
+        if (pass + 1 == passes) {
+            for (std::uint32_t i = 0; i < n; ++i)
+                sortedItems[count[(from[i] >> shift) & (Buckets - 1)]++] =
+                    &items[static_cast<std::uint32_t>(from[i])];
+            return;
+        }
         for (std::uint32_t i = 0; i < n; ++i)
             to[count[(from[i] >> shift) & (Buckets - 1)]++] = from[i];
         std::swap(from, to);
     }
-    for (std::uint32_t i = 0; i < n; ++i)
-        sortedItems[i] = &items[static_cast<std::uint32_t>(from[i])];
 }
 
 void SpriteBatch::applyShader() {

@@ -108,6 +108,35 @@ TEST_F(SceneTest, PushLoadsOnceAndEntersBeforeTheSceneIsOnTop) {
     EXPECT_EQ(manager.scenes.size(), 2u);
 }
 
+TEST_F(SceneTest, InsertPutsTheSceneBelowOthersAndClampsPastTheTop) {
+    auto top = make("Top");
+    manager.pushScene(top);
+    auto low = make("Low");
+    auto mid = make("Mid");
+    auto past = make("Past");
+    journal.clear();
+    manager.insertScene(0, low);
+    manager.insertScene(1, mid);
+    manager.insertScene(99, past);
+    manager.insertScene(0, nullptr);
+    EXPECT_EQ(journal, (Journal{"Low:load", "Low:enter", "Mid:load", "Mid:enter", "Past:load",
+                                "Past:enter"}));
+    EXPECT_EQ(manager.scenes, stackOf({low, mid, top, past}));
+    EXPECT_EQ(low->manager, &manager);
+
+    // A scene pushed while an inserted one loads sits above it, wherever the insert lands.
+    auto pushed = make("Pushed");
+    struct PushingScene : TestScene {
+        using TestScene::TestScene;
+        std::shared_ptr<Scene> toPush;
+        void load() override { manager->pushScene(toPush); }
+    };
+    auto pushing = std::make_shared<PushingScene>("Pushing", journal);
+    pushing->toPush = pushed;
+    manager.insertScene(0, pushing);
+    EXPECT_EQ(manager.scenes, stackOf({pushing, low, mid, top, past, pushed}));
+}
+
 TEST_F(SceneTest, UpdatesFromTheTopAndDrawsVisibleScenesFromTheBottom) {
     auto a = make("A"), b = make("B"), c = make("C");
     for (auto& s : {a, b, c}) {

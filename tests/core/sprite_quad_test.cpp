@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -139,6 +140,52 @@ TEST(SpriteQuad, PositionsSnapToWholePixelsAfterRotation) {
     diamond.rotation = std::numbers::pi_v<float> / 4;
     // (-1,-1) -> (0, -1.414); (1,-1) -> (1.414, 0); (-1,1) -> (-1.414, 0); (1,1) -> (0, 1.414)
     expectCorners(diamond, {{10, 9}, {11, 10}, {9, 10}, {10, 11}}, "diamond");
+}
+
+TEST(SpriteQuad, RoundingMatchesStdRoundEverywhere) {
+    // Halves (away from zero), just below halves, negatives and -0, the largest floats with a
+    // fraction, values already whole beyond it, infinities and NaN.
+    const float below = std::nextafter(0.5f, 0.0f);
+    const float values[] = {0.0f,
+                            -0.0f,
+                            0.3f,
+                            -0.3f,
+                            0.5f,
+                            -0.5f,
+                            below,
+                            -below,
+                            1.5f,
+                            -1.5f,
+                            2.5f,
+                            -2.5f,
+                            1e-30f,
+                            -1e-30f,
+                            123456.5f,
+                            -123456.5f,
+                            4194303.5f,
+                            -4194303.5f,
+                            8388607.5f,
+                            -8388607.5f,
+                            8388608.0f,
+                            -8388609.0f,
+                            3e9f,
+                            -3e9f,
+                            3.4e38f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+    for (float value : values) {
+        Vertex v[4];
+        SpriteBatch::writeQuad(makeItem(value, value, 0, 0), v);
+        const float expected = std::round(value);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(v[i].x, expected) << value;
+            EXPECT_EQ(std::signbit(v[i].x), std::signbit(expected) && expected != 0.0f) << value;
+        }
+    }
+    Vertex v[4];
+    SpriteBatch::writeQuad(makeItem(std::numeric_limits<float>::quiet_NaN(), 0, 0, 0), v);
+    for (const Vertex& corner : v)
+        EXPECT_TRUE(std::isnan(corner.x));
 }
 
 TEST(SpriteQuad, TexcoordsColourAndTintPerVertex) {

@@ -59,8 +59,11 @@ protected:
 
 TEST_F(TitleFlowTest, SplashThenPromptThenTitleMenuWithTheLogoHiddenUnderTheSplash) {
     auto& stack = game->sceneManager.scenes;
-    ASSERT_EQ(stack.size(), 5u);
+    // The first frame shows the splash alone; the title loads under it once it is up.
+    ASSERT_EQ(stack.size(), 1u);
     step();
+    step();
+    ASSERT_EQ(stack.size(), 5u);
     // The splash covers the logo at once (cover level 100 on top).
     EXPECT_EQ(stack.back()->coverLevel, 100);
     EXPECT_EQ(logo()->state, qel::SceneState::Hidden);

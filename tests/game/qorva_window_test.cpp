@@ -134,19 +134,26 @@ TEST_F(QorvaWindowTest, BootsToTheSplashWithEveryNamedFilePresent) {
     ASSERT_TRUE(game->font);
     ASSERT_TRUE(game->l10n);
     ASSERT_TRUE(game->renderTarget && game->renderTarget->complete());
-    ASSERT_EQ(game->backgrounds.size(), 4u);
-    for (const auto& background : game->backgrounds)
-        EXPECT_TRUE(background);
     EXPECT_EQ(game->font->fallbackGlyph.id, static_cast<std::uint32_t>('?'));
 
-    // Bottom to top: background, logo, title menu, press start, splash.
+    // The first frame needs only the splash; the title loads under it once it is up.
     const auto& stack = game->sceneManager.scenes;
+    ASSERT_EQ(stack.size(), 1u);
+    EXPECT_TRUE(game->backgrounds.empty());
+    frames(1);
+    ASSERT_EQ(stack.size(), 1u);
+
+    // Bottom to top: background, logo, title menu, press start, splash.
+    frames(1);
     ASSERT_EQ(stack.size(), 5u);
     EXPECT_NE(dynamic_cast<MainMenuBackgroundScene*>(stack[0].get()), nullptr);
     EXPECT_NE(dynamic_cast<LogoScene*>(stack[1].get()), nullptr);
     EXPECT_NE(dynamic_cast<MainMenuScene*>(stack[2].get()), nullptr);
     EXPECT_NE(dynamic_cast<PressStartScene*>(stack[3].get()), nullptr);
     EXPECT_NE(dynamic_cast<PreGameSplashScene*>(stack[4].get()), nullptr);
+    ASSERT_EQ(game->backgrounds.size(), 4u);
+    for (const auto& background : game->backgrounds)
+        EXPECT_TRUE(background);
 
     // The window has the picture's aspect: aspect fit fills it exactly, doubled.
     expectPicture(frames(5), 0, 0, 800, 448);

@@ -61,6 +61,23 @@ TEST_F(LoadTest, ShippedStagesLoadWithTheHeroAtTheirFirstCheckpoint) {
     EXPECT_TRUE(logged("GameplayScene initialized"));
 }
 
+TEST_F(LoadTest, FightTracksAreDecodedWhenTheStageLoadsNotWhenTheFightStarts) {
+    const struct {
+        const char* stage;
+        std::vector<const char*> tracks;
+    } cases[] = {{"club", {"club_inside"}}, {"office", {"final_1", "final_2"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        auto scene = play(c.stage);
+        for (const char* track : c.tracks) {
+            SCOPED_TRACE(track);
+            ASSERT_EQ(scene->musicTracks.count(track), 1u);
+            EXPECT_TRUE(scene->musicTracks.at(track)->playable());
+        }
+        game->sceneManager.clear();
+    }
+}
+
 TEST_F(LoadTest, StageEndsAndPropsOfTheShippedStages) {
     auto rooftop = play("rooftop");
     ASSERT_NE(rooftop->exitTrigger, nullptr);
