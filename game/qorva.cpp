@@ -42,7 +42,7 @@ std::string missingEssentialContent() {
 
 // Essential content that is there but cannot be used: a shader that does not build, an atlas or
 // its sheet that does not load. Empty when all of it is sound, else what the player is told. The
-// atlas is handed back so that the title scenes share it rather than load it again.
+// atlas is handed back so that the title menu shares it rather than loads it again.
 std::string damagedEssentialContent(qel::ContentManager& content,
                                     qel::ContentHandle<qel::Atlas>& atlas) {
     std::string damaged;
@@ -157,14 +157,6 @@ void QORVA::loadContent() {
         startError = "The font \"font/jackey.fnt\" is damaged.";
         return;
     }
-    // Damaged shaders or sprites would draw a wrong or black picture. The atlas handle lives
-    // until the title scenes below hold their own.
-    qel::ContentHandle<qel::Atlas> atlas;
-    if (const std::string damaged = damagedEssentialContent(content, atlas); !damaged.empty()) {
-        keepGlDriverLoaded();
-        startError = damaged;
-        return;
-    }
     l10n = content.get<L10N>("L10N - QORVA.csv");
     Settings::instance()->attach(audio.get(), l10n.get());
 
@@ -184,6 +176,15 @@ void QORVA::loadContent() {
 }
 
 void QORVA::loadBehindSplash() {
+    // Damaged shaders or sprites would draw a wrong or black picture: the player is told which
+    // file and the game stops. Checked under the splash, as the sprite sheet is the slowest load
+    // of the start; the atlas handle lives until the title menu holds its own.
+    qel::ContentHandle<qel::Atlas> atlas;
+    if (const std::string damaged = damagedEssentialContent(content, atlas); !damaged.empty()) {
+        abortWithError(damaged);
+        return;
+    }
+
     for (const char* path : kBackgrounds)
         backgrounds.push_back(content.get<qel::gfx::Texture2D>(path, nearestFilter, true));
 

@@ -132,7 +132,7 @@ TEST_F(ProgramTest, FailingToStartExitsNonZero) {
     EXPECT_NE(logFile().find("SDL_Init error: "), std::string::npos);
 }
 
-TEST_F(ProgramTest, DamagedContentStopsTheStartWithAMessageAndExitsNonZero) {
+TEST_F(ProgramTest, DamagedContentStopsTheGameWithAMessageAndExitsNonZero) {
     fs::remove(dir / "content");
     ASSERT_TRUE(
         qtest::makeDamagedContent(dir / "content", "shaders/basic.glsl", [](std::string bytes) {
@@ -142,7 +142,7 @@ TEST_F(ProgramTest, DamagedContentStopsTheStartWithAMessageAndExitsNonZero) {
     const Outcome outcome =
         runGame(dir, {"SDL_VIDEODRIVER=offscreen", "DISPLAY", "WAYLAND_DISPLAY"}, "");
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.output;
-    EXPECT_NE(outcome.output.find("Start error: The game's content is damaged"), std::string::npos)
+    EXPECT_NE(outcome.output.find("Fatal error: The game's content is damaged"), std::string::npos)
         << outcome.output;
     EXPECT_NE(outcome.output.find("    shaders/basic.glsl: "), std::string::npos) << outcome.output;
 }

@@ -244,12 +244,13 @@ TEST_F(MissingContentTest, StartWithoutContentFailsNamingWhatIsMissing) {
         EXPECT_NE(game->startError.find(file), std::string::npos) << game->startError;
 }
 
-// Essential files that are there but damaged stop the start as well, naming the file.
+// Essential files that are there but damaged stop the game once the splash is up (they are
+// checked under it), with a message naming the file and a failing exit.
 struct ContentDamage {
     const char* name;
     const char* file;
     std::function<std::string(std::string)> damage;
-    const char* named; // what the start error names; null: the start goes ahead
+    const char* named; // what the message names; null: the title comes up
 };
 
 std::string firstHalf(std::string bytes) {
@@ -306,22 +307,37 @@ protected:
     std::filesystem::path folder;
 };
 
-TEST_P(DamagedContentTest, StartFailsNamingTheDamagedFile) {
+TEST_P(DamagedContentTest, TheGameStopsNamingTheDamagedFile) {
     const ContentDamage& damage = GetParam();
-    game = std::make_unique<QORVA>(800, 450, false);
+    start(800, 450);
+    std::string shown;
+    game->showError = [&shown](const std::string& message) { shown = message; };
+    for (int i = 0; i < 5 && !game->quit && game->sceneManager.scenes.size() == 1; ++i)
+        frame();
     if (!damage.named) {
-        EXPECT_TRUE(game->init()) << game->startError;
+        EXPECT_FALSE(game->quit) << shown;
+        EXPECT_EQ(game->sceneManager.scenes.size(), 5u);
+        // The title menu shares the atlas the check loaded: one atlas, one sheet.
+        std::size_t atlases = 0, sheets = 0;
+        for (const auto& entry : game->content.entries) {
+            atlases += entry->path == "sprites/sprites.atlas";
+            sheets += entry->path == "sprites/sprites.png";
+        }
+        EXPECT_EQ(atlases, 1u);
+        EXPECT_EQ(sheets, 1u);
         return;
     }
-    EXPECT_FALSE(game->init());
-    EXPECT_NE(game->startError.find("damaged"), std::string::npos) << game->startError;
-    EXPECT_NE(game->startError.find(damage.named), std::string::npos) << game->startError;
-    // Only the damaged file is listed, one line each.
+    EXPECT_TRUE(game->quit);
+    EXPECT_EQ(game->exitStatus, 1);
+    EXPECT_NE(shown.find("damaged"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(damage.named), std::string::npos) << shown;
+    // Only the damaged file is listed, one line each; the title never came up.
     std::size_t listed = 0;
-    for (std::size_t at = game->startError.find("\n    "); at != std::string::npos;
-         at = game->startError.find("\n    ", at + 1))
+    for (std::size_t at = shown.find("\n    "); at != std::string::npos;
+         at = shown.find("\n    ", at + 1))
         ++listed;
-    EXPECT_EQ(listed, 1u) << game->startError;
+    EXPECT_EQ(listed, 1u) << shown;
+    EXPECT_EQ(game->sceneManager.scenes.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Essential, DamagedContentTest, ::testing::ValuesIn(kContentDamages),
