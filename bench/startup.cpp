@@ -8,14 +8,13 @@
 #include "engine/file_io.h"
 #include "game/qorva.h"
 #include "game/settings.h"
+#include "tests/support/child_program.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 #include <physfs.h>
 
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,39 +63,16 @@ struct ProgramStart {
 };
 
 ProgramStart runProgramToFirstFrame(const std::filesystem::path& dir) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return {};
     const double begin = bootSeconds();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(pipeFds[1], STDERR_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-        execl(QORVA_GAME_EXE, "qorva", "-logconsole", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
     ProgramStart result;
-    std::string output;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-        output.append(buffer, static_cast<std::size_t>(n));
-        if (result.seconds < 0.0 && output.find("First frame presented") != std::string::npos) {
+    const testsupport::ChildRun run = testsupport::runChild(
+        QORVA_GAME_EXE, dir, {"-logconsole"}, {}, [&](const std::string& output) {
+            if (output.find("First frame presented") == std::string::npos)
+                return false;
             result.seconds = bootSeconds() - begin;
-            kill(pid, SIGTERM);
-        }
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    result.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+            return true;
+        });
+    result.peakMegabytes = run.peakMegabytes;
     return result;
 }
 

@@ -53,6 +53,9 @@ void BigBoss::init() {
 }
 
 void BigBoss::onRemove() {
+    // A beaten boss is not rebuilt on a respawn, so the floor he broke stays broken.
+    if (currentState == &state(Defeated))
+        return;
     bosskit::setLayerVisible(*this, "Windows 1", true);
     bosskit::setLayerVisible(*this, "Windows 2", true);
     bosskit::setLayerVisible(*this, "Windows 1B", false);
@@ -518,6 +521,7 @@ void BigBoss::buildDefeatStates() {
     };
 
     state(Defeated).onEnter = [this] {
+        bosskit::keepBeaten(*this);
         if (GameplayScene* scene = bosskit::playScene(*this)) {
             scene->healPlayer(12);
             scene->refillAmmo();

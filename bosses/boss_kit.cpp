@@ -353,11 +353,18 @@ void lockArena(const Entity& entity, bool locked) {
         play->setArenaLock(locked, false);
 }
 
+void keepBeaten(const Actor& boss) {
+    if (GameplayScene* play = playScene(boss))
+        play->keepBeaten(boss);
+}
+
 void retire(Actor& boss) {
-    // The play scene wakes actors whose respawn flag is set when the hero comes back into range
-    // or respawns; a beaten boss would start its fight (and kneel the hero) once more.
+    // The play scene wakes actors whose respawn flag is set when the hero comes back into range,
+    // and a respawn rebuilds the map's actors; either would start the fight (and kneel the hero)
+    // once more.
     boss.killed = true;
     boss.respawnsAtSpawn = false;
+    keepBeaten(boss);
     deactivate(boss);
 }
 
@@ -384,6 +391,8 @@ void finale(Actor& boss, Sprite*& sprite, std::unique_ptr<SoundInstance>& explos
         endExplosions(explosionLoop.get());
         if (cleanUp)
             cleanUp();
+        if (!heroIsDown(boss))
+            keepBeaten(boss);
         heroKneels(boss, stageIndex);
     };
     dead.update = [&boss, &dead, &outroState](double) -> State* {

@@ -164,7 +164,11 @@ void stopMusic(const Entity& entity);
 // Locks or frees the view on the arena (the hero cannot leave a locked one); nothing outside a
 // play scene.
 void lockArena(const Entity& entity, bool locked);
-// A beaten boss switched off for good: marked killed and never respawned at its spawn point.
+// The boss stays beaten until the stage is left: a respawn of the hero does not rebuild it.
+// Nothing outside a play scene.
+void keepBeaten(const Actor& boss);
+// A beaten boss switched off for good: marked killed, never respawned at its spawn point, and
+// kept beaten through the hero's respawns.
 void retire(Actor& boss);
 // The end of a fight that does not end the stage: the hero back to idle, the arena freed, the
 // boss retired and its explosions over.
@@ -173,7 +177,8 @@ void standDown(Actor& boss, SoundInstance* explosionLoop);
 // the stage clock stops for the stage.
 void heroKneels(const Actor& boss, std::size_t stageIndex);
 // Wires the close of a fight that ends the stage, after the boss's dying state: `dead` clears the
-// sprite, ends the explosions, runs `cleanUp` (the boss's own leftovers) and lets the hero kneel;
+// sprite, ends the explosions, runs `cleanUp` (the boss's own leftovers) and lets the hero kneel,
+// and unless the hero is down (then the fight waits for his respawn) the boss is kept beaten;
 // 0.25 s later `outro` (wired by outro below) follows. The sprite and the loop are the boss's
 // members, read when the state runs.
 void finale(Actor& boss, Sprite*& sprite, std::unique_ptr<SoundInstance>& explosionLoop,

@@ -412,6 +412,8 @@ void ClubBoss::buildDefeatStates() {
         if (sprite)
             sprite->play("", 0.0);
         bosskit::endExplosions(explosionLoop.get());
+        if (!bosskit::heroIsDown(*this))
+            bosskit::keepBeaten(*this);
         bosskit::heroKneels(*this, StageIndex);
     };
     exploded.update = [this](double) -> State* { return stateTime > 0.25 ? &defeated : &exploded; };
@@ -425,9 +427,7 @@ void ClubBoss::buildDefeatStates() {
         bosskit::forceHero(*this, Player::KneelStand);
         // Gone for good: the range logic must not wake the boss again and replay the release of
         // the hero.
-        killed = true;
-        respawnsAtSpawn = false;
-        bosskit::deactivate(*this);
+        bosskit::retire(*this);
     });
 }
 

@@ -62,6 +62,8 @@ ClubDJ::ClubDJ(const Tilemap::MapObject& object) : Actor(object), arena(rectOf(o
             play->stopMusic();
             play->setArenaLock(false, false);
         }
+        // The encounter is won: a respawn of the hero does not stage it again.
+        bosskit::keepBeaten(*this);
         playDJAnimation("Point");
         bosskit::playSoundOnBus("club_power_down", 2);
     };

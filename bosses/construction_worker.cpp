@@ -157,6 +157,8 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     dying.update = [this](double) -> State* { return stateTime > 1.4 ? &exploded : &dying; };
 
     exploded.onEnter = [this] {
+        if (!bosskit::heroIsDown(*this))
+            bosskit::keepBeaten(*this);
         bosskit::heroKneels(*this, 0);
         bosskit::endExplosions(explosionLoop.get());
     };

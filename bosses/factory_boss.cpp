@@ -433,9 +433,10 @@ void FactoryBoss::buildDeathStates() {
         bosskit::endExplosions(explosionLoop.get());
         if (bosskit::heroIsDown(*this))
             return;
+        bosskit::keepBeaten(*this);
         bosskit::heroKneels(*this, StageIndex);
         if (GameplayScene* play = bosskit::playScene(*this))
-            play->harmTilesActive = false;
+            play->putOutHarmTiles();
     };
     dead.update = [this](double) -> State* { return stateTime > 0.25 ? &finished : &dead; };
 
@@ -450,7 +451,7 @@ void FactoryBoss::buildDeathStates() {
         // A hero who went down meanwhile is left to his own respawn.
         if (!bosskit::heroIsDown(*this))
             bosskit::forceHero(*this, Player::KneelStand);
-        bosskit::deactivate(*this);
+        bosskit::retire(*this);
         return &finished;
     };
 }

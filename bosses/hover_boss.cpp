@@ -465,7 +465,7 @@ void HoverBoss::buildDeathStates() {
         if (bosskit::heroIsDown(*this))
             return;
         if (GameplayScene* play = bosskit::playScene(*this))
-            play->harmTilesActive = false;
+            play->putOutHarmTiles();
         bosskit::setLayerVisible(*this, "BossFire", false);
         smokeOn = false;
     });

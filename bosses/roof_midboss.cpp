@@ -179,10 +179,9 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
 
     gone.onEnter = [this] {
         bosskit::clearSprite(carriage);
-        // Gone for good: the range logic must not bring the carriage back to its rail.
-        killed = true;
-        respawnsAtSpawn = false;
-        bosskit::deactivate(*this);
+        // Gone for good: neither the range logic nor a respawn brings the carriage back to its
+        // rail.
+        bosskit::retire(*this);
         bosskit::lockArena(*this, false);
     };
     gone.update = [this](double) -> State* { return &gone; };

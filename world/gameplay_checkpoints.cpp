@@ -91,7 +91,11 @@ void GameplayScene::respawnAtCheckpoint() {
     const Tilemap::MapObject* trigger = findCheckpointTrigger(checkpointIndex);
     if (!trigger)
         Log::instance()->write("GameplayScene: no checkpoint %d to respawn at\n", checkpointIndex);
-    setArenaLock(trigger && trigger->getBool("lock", false), true);
+    // A checkpoint inside the arena of a boss beaten in this visit has no fight to shut in.
+    const bool afterFight =
+        trigger && inBeatenArena(static_cast<float>(trigger->x + trigger->width / 2),
+                                 static_cast<float>(trigger->y + trigger->height));
+    setArenaLock(trigger && trigger->getBool("lock", false) && !afterFight, true);
 
     for (const std::unique_ptr<Sprite>& pip : healthPips)
         pip->play("Hud/Health/Full", 0.0);
@@ -111,7 +115,11 @@ void GameplayScene::respawnAtCheckpoint() {
         player->setAnimation("Idle", false);
     }
 
-    playCheckpointMusic(checkpointIndex);
+    // The fight's track stopped with the boss; it does not start again over the empty arena.
+    if (afterFight)
+        stopMusic();
+    else
+        playCheckpointMusic(checkpointIndex);
     activateCheckpointGraphic(checkpointIndex);
 
     // A boss that held the camera is gone with the old actors; the view follows the hero again.

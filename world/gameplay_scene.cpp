@@ -148,6 +148,9 @@ void GameplayScene::load() {
 
     tilemap = gameInstance->content.get<Tilemap>(mapName, [this](Tilemap& map) {
         ownsMapCallback_ = true;
+        // A map read again may order its objects differently: every boss is back.
+        beatenBosses.clear();
+        harmTilesOut = false;
         spawnMapEntities(map);
     });
     gameInstance->content.purgeUnused();
@@ -230,9 +233,10 @@ void GameplayScene::spawnMapEntities(Tilemap& map) {
     exitTrigger = nullptr;
     bikeDummy = nullptr;
     doors.clear();
-    harmTilesActive = true;
+    harmTilesActive = !harmTilesOut;
     checkpoints.clear();
     mapActors.clear();
+    mapObjectIndex_.clear();
 
     for (const std::unique_ptr<Entity>& entity : entities) {
         if (entity->persistent || entity->pendingRemoval)
@@ -248,7 +252,11 @@ void GameplayScene::spawnMapEntities(Tilemap& map) {
 
     if (Tilemap::Layer* layer = map.findLayer("Entities")) {
         auto& registry = EntityFactory::registry();
-        for (const Tilemap::MapObject& object : layer->objects) {
+        for (std::size_t index = 0; index < layer->objects.size(); ++index) {
+            const Tilemap::MapObject& object = layer->objects[index];
+            // A boss beaten in this visit stays beaten when the hero respawns.
+            if (beatenAt(index))
+                continue;
             if (object.type == "Door") {
                 Door* door = adopt(*this, std::make_unique<Door>(object));
                 doors.push_back(door);
@@ -273,6 +281,7 @@ void GameplayScene::spawnMapEntities(Tilemap& map) {
                 continue;
             if (Actor* actor = dynamic_cast<Actor*>(entity.get()))
                 mapActors.push_back(actor);
+            mapObjectIndex_[entity.get()] = index;
             entity->scene = this;
             entity->init();
             entity->reset();
@@ -306,8 +315,42 @@ void GameplayScene::spawnMapEntities(Tilemap& map) {
 }
 
 void GameplayScene::forgetEntity(Entity& entity) {
+    mapObjectIndex_.erase(&entity);
     if (auto* actor = dynamic_cast<Actor*>(&entity))
         std::erase(mapActors, actor);
+}
+
+void GameplayScene::keepBeaten(const Entity& boss) {
+    const auto found = mapObjectIndex_.find(&boss);
+    if (found != mapObjectIndex_.end())
+        beatenBosses.insert(found->second);
+}
+
+bool GameplayScene::inBeatenArena(float x, float y) {
+    return overlapsBeatenArena(x, y, 0.0f, 0.0f);
+}
+
+bool GameplayScene::overlapsBeatenArena(float x, float y, float width, float height) {
+    Tilemap* map = tilemap.get();
+    const Tilemap::Layer* layer = map ? map->findLayer("Entities") : nullptr;
+    if (!layer)
+        return false;
+    for (std::size_t index : beatenBosses) {
+        if (index >= layer->objects.size())
+            continue;
+        const Tilemap::MapObject& arena = layer->objects[index];
+        if (x + width >= static_cast<float>(arena.x) &&
+            x <= static_cast<float>(arena.x + arena.width) &&
+            y + height >= static_cast<float>(arena.y) &&
+            y <= static_cast<float>(arena.y + arena.height))
+            return true;
+    }
+    return false;
+}
+
+void GameplayScene::putOutHarmTiles() {
+    harmTilesActive = false;
+    harmTilesOut = true;
 }
 
 void ParticleSystem::update(GameplayScene& scene, double dt) {

@@ -18,9 +18,11 @@
 #include "world/particles.h"
 #include "world/tilemap.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +65,7 @@ public:
     void draw(double frameTime) override;
 
     // Discards every non-persistent entity and builds the map's doors, foes, pickups, checkpoint
-    // posts and exit bike afresh.
+    // posts and exit bike afresh, all but the bosses beaten in this visit.
     void spawnMapEntities(Tilemap& map);
     // A map actor that something took out of play (a boss clearing the saw blades of its room)
     // leaves the range logic's list before it is deleted.
@@ -94,6 +96,20 @@ public:
     void completeGame();
     // Re-reads the HUD texts in the current language.
     void refreshHudLabels();
+
+    // --- Bosses beaten in this visit ------------------------------------------------------------
+    // Keeps a boss the map placed beaten until the stage is left: respawns do not rebuild it, and
+    // a checkpoint inside its arena neither shuts the arena nor restarts its track. Actors that
+    // the map did not place are ignored.
+    void keepBeaten(const Entity& boss);
+    // Whether the object at that index of the "Entities" layer is a boss beaten in this visit.
+    bool beatenAt(std::size_t index) const { return beatenBosses.count(index) != 0; }
+    // Whether a point lies in the rectangle (edges included) of a boss beaten in this visit.
+    bool inBeatenArena(float x, float y);
+    // Whether a rectangle touches the arena of a boss beaten in this visit.
+    bool overlapsBeatenArena(float x, float y, float width, float height);
+    // The harm tiles go out until the stage is left, respawns included (a beaten boss's fire).
+    void putOutHarmTiles();
 
     // --- Services for actors ------------------------------------------------------------------
     // Takes a hit off the health bar; true when it is fatal.
@@ -154,7 +170,10 @@ public:
     std::vector<Door*> doors;
     std::map<std::int32_t, Checkpoint*> checkpoints;
     bool harmTilesActive = true; // collision type 3 hurts the hero while set
-    float worldDriftX = 0.0f;    // px/s the hero's position step adds
+    bool harmTilesOut = false;   // put out for the visit: respawns leave harmTilesActive clear
+    // Indices in the "Entities" layer of the bosses beaten in this visit.
+    std::set<std::size_t> beatenBosses;
+    float worldDriftX = 0.0f; // px/s the hero's position step adds
     double flyCooldown = 0.0;
     std::int32_t languageIndex = 0;
     bool hudVisible = true;
@@ -220,6 +239,8 @@ private:
 
     // The map's load callback was ours: its captured scene pointer must not outlive us.
     bool ownsMapCallback_ = false;
+    // The "Entities" object each live map actor was built from (by index), for keepBeaten.
+    std::map<const Entity*, std::size_t> mapObjectIndex_;
 };
 
 // The scene that owns an entity as a play scene, or null (entities of other scenes, no scene).

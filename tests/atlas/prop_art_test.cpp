@@ -1,6 +1,7 @@
 // The small things of the generated atlas (pickups, foes' shots, doors, payphones, tubes, the
-// code cabinet, the HUD, explosions and sparkles) are drawn pictures: every frame shows at least
-// three colours and no single colour covers most of it.
+// code cabinet, the HUD, explosions and sparkles, and the scenery and weapons that carry no body)
+// are drawn pictures: every frame shows at least three colours and no single colour covers most
+// of it.
 #include "tests/atlas/atlas_sheet.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,28 @@ TEST_F(PropArt, SmallThingsAreDrawnNotFlatShapes) {
                                                              {"Particles/Explosions/Flash", 1},
                                                              {"Particles/Explosions/Ground", 2},
                                                              {"Particles/Star", 1},
-                                                             {"Particles/Bubble", 1}};
+                                                             {"Particles/Bubble", 1},
+                                                             {"DJ/Fiddle", 1},
+                                                             {"DJ/Clap", 1},
+                                                             {"DJ/HeadBang", 1},
+                                                             {"DJ/Point", 1},
+                                                             {"Crate/", 1},
+                                                             {"Sniper/Shell", 1},
+                                                             {"Sniper/Right/Sight", 1},
+                                                             {"Sniper/Right/Blast", 2},
+                                                             {"Sniper/Right/Bullet", 2},
+                                                             {"HoverBoss/ZoomDummy", 1},
+                                                             {"Hoplite/Weapons/BallLightning", 1},
+                                                             {"Hoplite/Weapons/Spear/", 4},
+                                                             {"Drone/Background", 1},
+                                                             {"Zarnok/Modern/Bike/Right/Idle", 1},
+                                                             {"FlashBeam/", 1},
+                                                             {"ClubBoss/Right/Bottle", 1},
+                                                             {"ConstructionWorker/Right/Hammer", 1},
+                                                             {"Archibald/BubblePop", 1},
+                                                             {"Ninja/Right/GliderEmpty", 1},
+                                                             {"CeilingTurret/Hidden", 1},
+                                                             {"HoverBoss/Right/Fan", 1}};
     for (const auto& [prefix, least] : groups) {
         SCOPED_TRACE(prefix);
         int matched = 0;

@@ -3,6 +3,8 @@
 #include "game/qorva.h"
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/support/spawn.h"
+#include "world/entity_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +243,69 @@ TEST_F(BossKitTest, FightLocksTheHeroAndTheArenaAndTheOutroFreesThem) {
     EXPECT_FALSE(boss->active);
     EXPECT_TRUE(hero->inState(Player::KneelStand));
     EXPECT_EQ(boss->currentState, &outro);
+}
+
+class MapActorFactory : public EntityFactory {
+public:
+    std::unique_ptr<Entity> create(const Tilemap::MapObject& object) const override {
+        return std::make_unique<Actor>(object);
+    }
+};
+const MapActorFactory mapActorFactory;
+EntityFactoryRegistration mapActorRegistration("BossKitMapBoss", mapActorFactory);
+
+// Which closes of a fight keep the boss the map placed out of the play scene's rebuild after a
+// respawn: retiring it always, the close of a stage-ending fight unless the hero is down.
+TEST_F(BossKitTest, AFightWonForGoodKeepsTheMapsBossOutOfTheRebuild) {
+    enum class Close { Retire, StandDown, Finale, FinaleHeroDown, None };
+    struct Case {
+        const char* label;
+        Close close;
+        bool keptOut;
+    } cases[] = {
+        {"retire", Close::Retire, true},
+        {"stand down", Close::StandDown, true},
+        {"finale", Close::Finale, true},
+        {"no close", Close::None, false},
+        {"finale with the hero down", Close::FinaleHeroDown, false}, // last: he stays down
+    };
+    Tilemap::Layer& entities = addLayer("Entities", true);
+    entities.type = Tilemap::Layer::ObjectGroup;
+    entities.objects.push_back(testsupport::mapObject("BossKitMapBoss", "Enemy", 96, 64, 320, 144));
+    Player* hero = makeHero(200.0f, kFloor);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        play->beatenBosses.clear();
+        play->spawnMapEntities(map());
+        ASSERT_EQ(play->mapActors.size(), 1u);
+        Actor& boss = *play->mapActors.front();
+
+        Sprite* sprite = nullptr;
+        std::unique_ptr<SoundInstance> loop;
+        State dead, outro;
+        switch (c.close) {
+        case Close::Retire:
+            bosskit::retire(boss);
+            break;
+        case Close::StandDown:
+            bosskit::standDown(boss, nullptr);
+            break;
+        case Close::FinaleHeroDown:
+            hero->setState(hero->state(Player::Dying));
+            [[fallthrough]];
+        case Close::Finale:
+            bosskit::finale(boss, sprite, loop, 0, dead, outro);
+            boss.setState(&dead);
+            break;
+        case Close::None:
+            break;
+        }
+        EXPECT_EQ(play->beatenAt(0), c.keptOut);
+
+        play->spawnMapEntities(map());
+        EXPECT_EQ(play->mapActors.size(), c.keptOut ? 0u : 1u);
+        EXPECT_EQ(play->player, hero);
+    }
 }
 
 TEST_F(BossKitTest, StandDownSendsTheHeroToIdleAndSwitchesTheBossOff) {

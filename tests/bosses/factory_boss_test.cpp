@@ -503,6 +503,9 @@ TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_TRUE(heroIn(Player::KneelStand));
     EXPECT_EQ(boss->currentState, &boss->finished);
+    // Retired like every beaten boss: neither the range logic nor a respawn wakes it.
+    EXPECT_TRUE(boss->killed);
+    EXPECT_FALSE(boss->respawnsAtSpawn);
 }
 
 TEST_F(FactoryBossTest, DeathWhileTheHeroIsDownKeepsTheClockButStillOpensTheArena) {

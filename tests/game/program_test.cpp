@@ -1,12 +1,10 @@
 // The game program itself: it starts under the X server, runs until it is told to quit and shuts
 // down with exit status 0; when it cannot start it says so and exits non-zero instead of hanging.
+#include "tests/support/child_program.h"
 #include "tests/support/damaged_content.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,50 +24,14 @@ struct Outcome {
 };
 
 // Starts the game in dir with extra environment settings ("NAME=value", or "NAME" to unset).
-// When quitOn is not empty, sends SIGTERM (which SDL turns into a quit event) once that text has
-// appeared in the game's console log.
+// When quitOn is not empty, quits it once that text has appeared in the game's console log.
 Outcome runGame(const fs::path& dir, const std::vector<std::string>& env,
                 const std::string& quitOn) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(pipeFds[1], STDERR_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-        for (const std::string& item : env) {
-            const auto eq = item.find('=');
-            if (eq == std::string::npos)
-                unsetenv(item.c_str());
-            else
-                setenv(item.substr(0, eq).c_str(), item.substr(eq + 1).c_str(), 1);
-        }
-        execl(QORVA_GAME_EXE, "qorva", "-LogConsole", "-logfile", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    Outcome outcome;
-    bool signalled = false;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-        outcome.output.append(buffer, static_cast<std::size_t>(n));
-        if (!signalled && !quitOn.empty() && outcome.output.find(quitOn) != std::string::npos) {
-            kill(pid, SIGTERM);
-            signalled = true;
-        }
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status))
-        outcome.exitStatus = WEXITSTATUS(status);
-    return outcome;
+    const testsupport::ChildRun run = testsupport::runChild(
+        QORVA_GAME_EXE, dir, {"-LogConsole", "-logfile"}, env, [&](const std::string& output) {
+            return !quitOn.empty() && output.find(quitOn) != std::string::npos;
+        });
+    return {run.exitStatus, run.output};
 }
 
 class ProgramTest : public ::testing::Test {

@@ -325,4 +325,174 @@ TEST_F(FullRunTest, EveryStageEndsWithItsTimeAndTheRunReachesTheCreditsAndTheRec
         EXPECT_GT(run.stageTimes[s], 0.0) << "stage " << kRun[s].map << " has no time";
 }
 
+// A boss beaten in a stage visit stays beaten when the hero dies before leaving the stage: the
+// respawn rebuilds the map's actors without it, its arena stays open and the camera free, and a
+// new visit to the stage meets it again. Each case starts at the last checkpoint before the
+// arena, beats the boss as the full run does, lets the fight close, kills the hero and waits for
+// the respawn.
+enum class AfterFight {
+    WalkOn,      // a mid-boss: the hero crosses its arena again and nothing shuts
+    WalkToExit,  // the stage's last boss: the hero walks from the respawn point into the exit
+    FloorBroken, // the office's first boss: the hero fell into the next arena, whose lock holds
+};
+
+struct BeatenCase {
+    const char* map;
+    const char* boss;
+    AfterFight after;
+    bool putsOutFire; // its defeat puts the harm tiles out for the rest of the stage
+};
+
+class BeatenBossTest : public FullRunTest, public ::testing::WithParamInterface<BeatenCase> {
+protected:
+    // The index of the boss's object in the "Entities" layer (the layer's size when absent).
+    static std::size_t bossIndex(GameplayScene& play, const std::string& name) {
+        const auto& objects = play.tilemap->findLayer("Entities")->objects;
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            if (objects[i].type == "Enemy" && objects[i].name == name)
+                return i;
+        return objects.size();
+    }
+
+    // The index of the checkpoint nearest to the arena on its left.
+    static int checkpointBefore(GameplayScene& play, const Tilemap::MapObject& arena) {
+        int best = 1;
+        int bestX = -1;
+        for (const Tilemap::MapObject& t : play.tilemap->findLayer("Triggers")->objects)
+            if (t.type == "Checkpoint" && t.x < arena.x && t.x > bestX) {
+                bestX = t.x;
+                best = t.getInt("index", 1);
+            }
+        return best;
+    }
+
+    bool anyFighterLeft(GameplayScene& play) {
+        return std::any_of(std::begin(kClubFighters), std::end(kClubFighters),
+                           [&](const char* f) { return findActor(play, f) != nullptr; });
+    }
+
+    // Holds Right, and hops when a step or a crate stops the hero.
+    template <class Pred>
+    bool walkRightUntil(Pred done, int maxSteps) {
+        const Player& hero = *stage()->player;
+        int stuck = 0;
+        int hop = 0;
+        for (int i = 0; i < maxSteps; ++i) {
+            if (done())
+                return true;
+            const float before = hero.x;
+            if (stuck > 5 && hop == 0)
+                hop = 15;
+            tick(actionMask(InputAction::Right) | (hop > 0 ? actionMask(InputAction::Jump) : 0));
+            hop = std::max(hop - 1, 0);
+            stuck = hero.x - before < 0.5f ? stuck + 1 : 0;
+        }
+        return done();
+    }
+};
+
+TEST_P(BeatenBossTest, StaysBeatenThroughTheHerosDeathAndRespawn) {
+    const BeatenCase c = GetParam();
+    const std::string label = std::string(c.map) + "/" + c.boss;
+    int startAt = 1;
+    Tilemap::MapObject arena;
+    std::size_t index = 0;
+    {
+        auto first = play(c.map);
+        index = bossIndex(*first, c.boss);
+        ASSERT_LT(index, first->tilemap->findLayer("Entities")->objects.size()) << label;
+        arena = first->tilemap->findLayer("Entities")->objects[index];
+        startAt = checkpointBefore(*first, arena);
+        game->sceneManager.clear();
+    }
+    play(c.map, startAt);
+    ASSERT_TRUE(runUntil([&] { return stage() && stage()->player; }, 5 * kSecond)) << label;
+    GameplayScene& play = *stage();
+    runUntil([] { return false; }, 3 * kSecond); // the hero's entry
+
+    fight(play, arena, c.map);
+    if (HasFatalFailure())
+        return;
+    // The fight closes: the boss is kept beaten and, where the hero stays, the arena opens.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return play.beatenAt(index) &&
+                   (c.after == AfterFight::FloorBroken || !play.arenaLocked);
+        },
+        30 * kSecond))
+        << label << ": the fight never closed";
+    runUntil([] { return false; }, 2 * kSecond);
+
+    Player& hero = *play.player;
+    hero.forceState(Player::Dying);
+    ASSERT_TRUE(hero.inState(Player::Dying)) << label;
+    ASSERT_TRUE(runUntil([&] { return play.transitionState == 1; }, 6 * kSecond)) << label;
+    ASSERT_TRUE(runUntil([&] { return play.transitionState == -1; }, 2 * kSecond))
+        << label << ": no respawn";
+
+    EXPECT_EQ(findActor(play, c.boss), nullptr) << label << " came back with the respawn";
+    EXPECT_TRUE(play.beatenAt(index)) << label;
+    EXPECT_FALSE(play.cameraPinnedX) << label;
+    EXPECT_FALSE(play.cameraPinnedY) << label;
+    if (c.putsOutFire) {
+        EXPECT_FALSE(play.harmTilesActive) << label;
+    }
+
+    switch (c.after) {
+    case AfterFight::WalkOn: {
+        EXPECT_FALSE(play.arenaLocked) << label;
+        const float left = static_cast<float>(arena.x);
+        putHero(play, left - 32.0f,
+                floorBelow(play, left - 32.0f, static_cast<float>(arena.y + arena.height / 2)));
+        walkRightUntil([] { return false; }, 4 * kSecond);
+        EXPECT_FALSE(play.arenaLocked) << label << " shut its arena again";
+        break;
+    }
+    case AfterFight::WalkToExit:
+        EXPECT_FALSE(play.arenaLocked) << label;
+        ASSERT_NE(play.exitTrigger, nullptr) << label;
+        ASSERT_TRUE(walkRightUntil([&] { return play.exiting; }, 40 * kSecond))
+            << label << ": the hero never reached the exit; he stopped at x " << hero.x;
+        break;
+    case AfterFight::FloorBroken:
+        // The floor he broke stays open, and the boss below is met as before.
+        EXPECT_FALSE(play.switchOn[0]) << label;
+        EXPECT_FALSE(play.tilemap->findLayer("False Floor")->visible) << label;
+        EXPECT_NE(findActor(play, "Pondrix"), nullptr) << label;
+        break;
+    }
+    EXPECT_EQ(findActor(play, c.boss), nullptr) << label;
+    if (std::string(c.boss) == "ClubDJ") {
+        EXPECT_FALSE(anyFighterLeft(play)) << label;
+    }
+
+    // A new visit to the stage meets the boss again.
+    game->sceneManager.clear();
+    auto again = this->play(c.map, startAt);
+    EXPECT_NE(findActor(*again, c.boss), nullptr) << label;
+    EXPECT_FALSE(again->beatenAt(index)) << label;
+    EXPECT_TRUE(again->harmTilesActive) << label;
+}
+
+const BeatenCase kBeatenCases[] = {
+    {"intro", "ConstructionWorker", AfterFight::WalkToExit, false},
+    {"rooftop", "RoofMidboss", AfterFight::WalkOn, false},
+    {"rooftop", "HoverBoss", AfterFight::WalkToExit, true},
+    {"club", "ClubDJ", AfterFight::WalkOn, false},
+    {"club", "ClubBoss", AfterFight::WalkToExit, false},
+    {"sewer", "SplashBoss", AfterFight::WalkOn, false},
+    {"sewer", "SewerBoss", AfterFight::WalkToExit, false},
+    {"factory", "RefineryBot", AfterFight::WalkOn, false},
+    {"factory", "Hades", AfterFight::WalkOn, false},
+    {"factory", "FactoryBoss", AfterFight::WalkToExit, true},
+    {"mansion", "Hoplite", AfterFight::WalkOn, false},
+    {"mansion", "Sniper", AfterFight::WalkToExit, false},
+    {"office", "BigBoss", AfterFight::FloorBroken, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryBossButTheLast, BeatenBossTest, ::testing::ValuesIn(kBeatenCases),
+                         [](const ::testing::TestParamInfo<BeatenCase>& info) {
+                             return std::string(info.param.map) + "_" + info.param.boss;
+                         });
+
 } // namespace

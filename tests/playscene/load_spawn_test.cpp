@@ -180,6 +180,106 @@ TEST_F(LoadTest, RespawnRebuildsMapActorsAndKeepsPersistentOnes) {
     EXPECT_NE(scene->bikeDummy, nullptr);
 }
 
+TEST_F(LoadTest, RespawnLeavesOutTheBossesBeatenInThisVisit) {
+    MapText map(60, 14);
+    map.ground(12);
+    // A "boss" whose rectangle is its arena, a foe past it, and a locked checkpoint with the
+    // fight's track inside the arena.
+    map.entities = {{"PlaySceneProbe", "Enemy", 160, 64, 320, 128, {}},
+                    {"PlaySceneProbe", "Enemy", 600, 160, 16, 32, {}}};
+    map.triggers = {ptest::checkpointAt(1, 40, 192),
+                    ptest::checkpointAt(2, 200, 192, {{"lock", "true"}, {"music", "\"boss\""}})};
+    putMap("beaten", map);
+    auto scene = play("beaten");
+    auto probeAt = [&](float x) -> MapProbe* {
+        for (const auto& entity : scene->entities)
+            if (auto* probe = dynamic_cast<MapProbe*>(entity.get());
+                probe && !entity->pendingRemoval && probe->spawnX == x)
+                return probe;
+        return nullptr;
+    };
+    scene->checkpointIndex = 2;
+
+    // Not beaten: the respawn rebuilds the boss, shuts the arena and plays the fight's track.
+    scene->respawnAtCheckpoint();
+    ASSERT_NE(probeAt(160.0f), nullptr);
+    EXPECT_TRUE(scene->arenaLocked);
+    EXPECT_NE(scene->music, nullptr);
+
+    // Only actors the map placed can be kept beaten.
+    scene->keepBeaten(*scene->spawn<wtest::ProbeActor>(170.0f, 100.0f));
+    EXPECT_TRUE(scene->beatenBosses.empty());
+
+    scene->keepBeaten(*probeAt(160.0f));
+    scene->putOutHarmTiles();
+    EXPECT_TRUE(scene->beatenAt(0));
+    EXPECT_FALSE(scene->beatenAt(1));
+    for (int respawn = 0; respawn < 2; ++respawn) {
+        SCOPED_TRACE(respawn);
+        scene->respawnAtCheckpoint();
+        EXPECT_EQ(probeAt(160.0f), nullptr);
+        EXPECT_NE(probeAt(600.0f), nullptr);
+        EXPECT_EQ(countEntities<MapProbe>(*scene), 1);
+        EXPECT_FALSE(scene->arenaLocked);
+        EXPECT_EQ(scene->music, nullptr);
+        EXPECT_FALSE(scene->harmTilesActive);
+        EXPECT_FLOAT_EQ(scene->player->x, 208.0f);
+    }
+    // The arena's edges count as inside; a step past them does not.
+    EXPECT_TRUE(scene->inBeatenArena(160.0f, 64.0f));
+    EXPECT_TRUE(scene->inBeatenArena(480.0f, 192.0f));
+    EXPECT_FALSE(scene->inBeatenArena(481.0f, 192.0f));
+    EXPECT_FALSE(scene->inBeatenArena(300.0f, 193.0f));
+
+    // A locked checkpoint outside every beaten arena still shuts its arena.
+    scene->beatenBosses = {1};
+    scene->respawnAtCheckpoint();
+    EXPECT_TRUE(scene->arenaLocked);
+    EXPECT_NE(probeAt(160.0f), nullptr);
+
+    // A new visit starts with every boss.
+    game->sceneManager.clear();
+    scene.reset();
+    auto again = play("beaten");
+    EXPECT_TRUE(again->beatenBosses.empty());
+    EXPECT_TRUE(again->harmTilesActive);
+    EXPECT_EQ(countEntities<MapProbe>(*again), 2);
+}
+
+TEST_F(LoadTest, TheFightTrackDoesNotStartAgainAtABeatenArena) {
+    game->audio->init();
+    MapText map(60, 14);
+    map.ground(12);
+    // The arena spans 160..480; the fight track's trigger straddles its left edge, and the
+    // stage's own track plays before it.
+    map.entities = {{"PlaySceneProbe", "Enemy", 160, 64, 320, 128, {}}};
+    map.triggers = {ptest::checkpointAt(1, 40, 192),
+                    {"Music", "sewer", 60, 0, 20, 224, {}},
+                    {"Music", "boss", 150, 0, 20, 224, {}}};
+    putMap("beaten-music", map);
+    auto scene = play("beaten-music");
+    holdHero(*scene);
+    MapProbe* boss = nullptr;
+    for (const auto& entity : scene->entities)
+        if (auto* probe = dynamic_cast<MapProbe*>(entity.get()))
+            boss = probe;
+    ASSERT_NE(boss, nullptr);
+
+    const auto walkOver = [&](float x) {
+        placeHero(*scene, x - 30.0f, 192.0f, x - 31.0f, 192.0f);
+        step(*scene);
+        placeHero(*scene, x, 192.0f, x - 30.0f, 192.0f);
+        step(*scene);
+        return scene->music ? scene->music->sound : nullptr;
+    };
+    EXPECT_EQ(walkOver(70.0f), scene->musicTracks["sewer"]);
+    EXPECT_EQ(walkOver(160.0f), scene->musicTracks["boss"]);
+
+    scene->keepBeaten(*boss);
+    EXPECT_EQ(walkOver(70.0f), scene->musicTracks["sewer"]);
+    EXPECT_EQ(walkOver(160.0f), scene->musicTracks["sewer"]);
+}
+
 TEST_F(LoadTest, RespawnLetsGoOfTheCameraABossHeld) {
     MapText map(80, 14);
     map.ground(12);

@@ -662,26 +662,29 @@ bool isArtFrame(const FrameSource& f) {
                                          [](const Paint& p) { return grid::isShape(p.kind); });
 }
 
+// One paint statement, pivot-relative.
+void drawPaint(PixelImage& img, const Paint& p, int px, int py) {
+    const int x1 = px + p.v[0], y1 = py + p.v[1], x2 = px + p.v[2], y2 = py + p.v[3];
+    if (grid::isShape(p.kind))
+        grid::drawShape(img, p.kind, x1, y1, x2 - 1, y2 - 1, p.colour);
+    else if (p.kind == "fill")
+        img.fillRect(x1, y1, x2 - 1, y2 - 1, p.colour);
+    else if (p.kind == "rect")
+        img.outlineRect(x1, y1, x2 - 1, y2 - 1, p.colour);
+    else if (p.kind == "oval")
+        img.fillEllipse(x1, y1, x2 - 1, y2 - 1, p.colour);
+    else
+        img.line(x1, y1, x2, y2, p.colour);
+}
+
 // The grid first, then the paint over it (blinks and glows), all pivot-relative.
 bool drawArtFrame(const FrameSource& f, const grid::Palette& palette, std::uint32_t body,
                   PixelImage& img, std::string& why) {
     img = PixelImage(f.width, f.height);
-    const int px = f.pivotX, py = f.pivotY;
-    if (f.grid.present && !grid::draw(img, f.grid, palette, px, py, body, why))
+    if (f.grid.present && !grid::draw(img, f.grid, palette, f.pivotX, f.pivotY, body, why))
         return false;
-    for (const Paint& p : f.paints) {
-        const int x1 = px + p.v[0], y1 = py + p.v[1], x2 = px + p.v[2], y2 = py + p.v[3];
-        if (grid::isShape(p.kind))
-            grid::drawShape(img, p.kind, x1, y1, x2 - 1, y2 - 1, p.colour);
-        else if (p.kind == "fill")
-            img.fillRect(x1, y1, x2 - 1, y2 - 1, p.colour);
-        else if (p.kind == "rect")
-            img.outlineRect(x1, y1, x2 - 1, y2 - 1, p.colour);
-        else if (p.kind == "oval")
-            img.fillEllipse(x1, y1, x2 - 1, y2 - 1, p.colour);
-        else
-            img.line(x1, y1, x2, y2, p.colour);
-    }
+    for (const Paint& p : f.paints)
+        drawPaint(img, p, f.pivotX, f.pivotY);
     return true;
 }
 
@@ -764,23 +767,17 @@ std::vector<std::string> framePoses(const AnimSource& a, const std::string& kind
     return out;
 }
 
-// Draws a frame as a figure: paint underneath (vehicles, gliders, flashes), then the figure in
-// the frame's figurebox, else over its body boxes.
-PixelImage drawFigureFrame(const FrameSource& f, const figure::Figure& fig,
-                           const figure::Pose& pose, const std::string& item) {
-    PixelImage img(f.width, f.height);
+// Draws a frame as a figure: paint and the grid underneath (vehicles, gliders, flashes), then
+// the figure in the frame's figurebox, else over its body boxes, then a front grid (a desk).
+bool drawFigureFrame(const FrameSource& f, const figure::Figure& fig, const figure::Pose& pose,
+                     const std::string& item, const grid::Palette& palette, std::uint32_t body,
+                     PixelImage& img, std::string& why) {
+    img = PixelImage(f.width, f.height);
     const int px = f.pivotX, py = f.pivotY;
-    for (const Paint& p : f.paints) {
-        const int x1 = px + p.v[0], y1 = py + p.v[1], x2 = px + p.v[2], y2 = py + p.v[3];
-        if (p.kind == "fill")
-            img.fillRect(x1, y1, x2 - 1, y2 - 1, p.colour);
-        else if (p.kind == "rect")
-            img.outlineRect(x1, y1, x2 - 1, y2 - 1, p.colour);
-        else if (p.kind == "oval")
-            img.fillEllipse(x1, y1, x2 - 1, y2 - 1, p.colour);
-        else
-            img.line(x1, y1, x2, y2, p.colour);
-    }
+    for (const Paint& p : f.paints)
+        drawPaint(img, p, px, py);
+    if (f.grid.present && !f.grid.front && !grid::draw(img, f.grid, palette, px, py, body, why))
+        return false;
     figure::Area area;
     bool found = false;
     if (f.hasFigureBox) {
@@ -811,7 +808,7 @@ PixelImage drawFigureFrame(const FrameSource& f, const figure::Figure& fig,
         area = {area.x1 + px, area.y1 + py, area.x2 + px, area.y2 + py};
         figure::draw(img, fig, pose, area, item);
     }
-    return img;
+    return !f.grid.present || !f.grid.front || grid::draw(img, f.grid, palette, px, py, body, why);
 }
 
 // --- Writing ------------------------------------------------------------------------------------
@@ -1033,8 +1030,14 @@ private:
                     if (!pose)
                         pose = figures_->pose(fig->kind, "idle");
                     static const figure::Pose neutral;
-                    frame.image =
-                        internImage(drawFigureFrame(f, *fig, pose ? *pose : neutral, a.item));
+                    PixelImage img;
+                    std::string why;
+                    if (!drawFigureFrame(f, *fig, pose ? *pose : neutral, a.item, a.palette, body,
+                                         img, why)) {
+                        fail("sprites: " + a.where + ": " + out.name + ": " + why);
+                        return false;
+                    }
+                    frame.image = internImage(std::move(img));
                 } else if (isArtFrame(f)) {
                     PixelImage img;
                     std::string why;

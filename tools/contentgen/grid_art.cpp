@@ -55,8 +55,14 @@ bool parseEntry(const std::string& word, Palette& palette, std::string& why) {
 }
 
 bool parsePlacement(const std::vector<std::string>& words, Grid& grid, std::string& why) {
-    why = "grid [X,Y [keep]]";
-    const bool keep = words.size() == 3 && words[2] == "keep";
+    why = "grid [X,Y [keep] [front]]";
+    bool keep = false, front = false;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        bool& flag = words[i] == "keep" ? keep : front;
+        if ((words[i] != "keep" && words[i] != "front") || flag)
+            return false;
+        flag = true;
+    }
     if (keep && !grid.present) {
         why = "grid ... keep needs an inherited grid";
         return false;
@@ -64,13 +70,14 @@ bool parsePlacement(const std::vector<std::string>& words, Grid& grid, std::stri
     if (!keep)
         grid = Grid{};
     grid.present = true;
+    grid.front = front;
     if (words.size() == 1)
         return true;
     const std::string& at = words[1];
     const std::size_t comma = at.find(',');
     char* end1 = nullptr;
     char* end2 = nullptr;
-    if (words.size() > 3 || (words.size() == 3 && !keep) || comma == std::string::npos)
+    if (comma == std::string::npos)
         return false;
     const std::string xs = at.substr(0, comma), ys = at.substr(comma + 1);
     const long x = std::strtol(xs.c_str(), &end1, 10), y = std::strtol(ys.c_str(), &end2, 10);

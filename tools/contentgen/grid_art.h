@@ -29,10 +29,12 @@ struct Grid {
     bool present = false;
     int x = 0, y = 0;     // top-left, relative to the pivot
     bool atCorner = true; // no position given: the picture's top-left corner
+    bool front = false;   // on a figure's frame: drawn over the figure (a desk before it)
     std::vector<std::string> rows;
 };
 
-// Parses "grid [X,Y [keep]]": a new grid (or, with keep, the inherited rows moved) at X,Y.
+// Parses "grid [X,Y [keep] [front]]": a new grid (or, with keep, the inherited rows moved) at
+// X,Y; front puts it over the frame's figure instead of under it.
 bool parsePlacement(const std::vector<std::string>& words, Grid& grid, std::string& why);
 
 // Draws the grid with its palette; pivotX/pivotY place pivot-relative positions. Characters
