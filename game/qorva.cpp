@@ -1,5 +1,7 @@
 #include "game/qorva.h"
 
+#include "engine/gfx/atlas.h"
+#include "engine/gfx/shader.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "frontend/loading_scene.h"
@@ -36,6 +38,37 @@ std::string missingEssentialContent() {
     return "The game's content is missing or incomplete. It is read from the folder \"content\" "
            "and its archives; these files were not found:" +
            missing;
+}
+
+// Essential content that is there but cannot be used: a shader that does not build, an atlas or
+// its sheet that does not load. Empty when all of it is sound, else what the player is told. The
+// atlas is handed back so that the title menu shares it rather than loads it again.
+std::string damagedEssentialContent(qel::ContentManager& content,
+                                    qel::ContentHandle<qel::Atlas>& atlas) {
+    std::string damaged;
+    for (const char* path : {"shaders/basic.glsl", "shaders/dither.glsl"}) {
+        // Built apart from the cache: the scenes bind their own attributes on their first load.
+        std::unique_ptr<qel::gfx::Shader> shader;
+        if (PHYSFS_File* file = PHYSFS_openRead(path)) {
+            shader = qel::loadAsset<qel::gfx::Shader>(content, path, file);
+            PHYSFS_close(file);
+        }
+        if (!shader || !shader->link())
+            damaged += std::string("\n    ") + path + ": the shader cannot be built";
+    }
+
+    constexpr const char* kAtlas = "sprites/sprites.atlas";
+    atlas = content.get<qel::Atlas>(kAtlas);
+    if (!atlas || atlas->damaged || atlas->textureName.empty() ||
+        (atlas->animations.empty() && atlas->folders.empty()))
+        damaged += std::string("\n    ") + kAtlas + ": the sprite atlas does not load";
+    else if (!atlas->texture)
+        damaged += "\n    sprites/" + atlas->textureName + ": the sprite sheet of " + kAtlas +
+                   " does not load";
+
+    if (damaged.empty())
+        return {};
+    return "The game's content is damaged; these files could not be used:" + damaged;
 }
 
 void nearestFilter(qel::gfx::Texture2D& texture) {
@@ -143,6 +176,15 @@ void QORVA::loadContent() {
 }
 
 void QORVA::loadBehindSplash() {
+    // Damaged shaders or sprites would draw a wrong or black picture: the player is told which
+    // file and the game stops. Checked under the splash, as the sprite sheet is the slowest load
+    // of the start; the atlas handle lives until the title menu holds its own.
+    qel::ContentHandle<qel::Atlas> atlas;
+    if (const std::string damaged = damagedEssentialContent(content, atlas); !damaged.empty()) {
+        abortWithError(damaged);
+        return;
+    }
+
     for (const char* path : kBackgrounds)
         backgrounds.push_back(content.get<qel::gfx::Texture2D>(path, nearestFilter, true));
 

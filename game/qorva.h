@@ -82,8 +82,10 @@ public:
     std::unique_ptr<qel::gfx::RenderTarget2D> renderTarget;
     std::vector<qel::ContentHandle<qel::gfx::Texture2D>> backgrounds;
 
-    // Start-up work the splash does not need: the title's scenes (they decode the sprite sheet),
-    // the menu backgrounds and the preloaded sounds. Runs once the splash is on screen.
+    // Start-up work the splash does not need: the check of the shaders, the sprite atlas and its
+    // sheet (a damaged one stops the game with a message naming it), the title's scenes (they
+    // decode the sprite sheet), the menu backgrounds and the preloaded sounds. Runs once the
+    // splash is on screen.
     void loadBehindSplash();
 
 private:

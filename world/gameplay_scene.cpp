@@ -327,6 +327,10 @@ void GameplayScene::keepBeaten(const Entity& boss) {
 }
 
 bool GameplayScene::inBeatenArena(float x, float y) {
+    return overlapsBeatenArena(x, y, 0.0f, 0.0f);
+}
+
+bool GameplayScene::overlapsBeatenArena(float x, float y, float width, float height) {
     Tilemap* map = tilemap.get();
     const Tilemap::Layer* layer = map ? map->findLayer("Entities") : nullptr;
     if (!layer)
@@ -335,8 +339,10 @@ bool GameplayScene::inBeatenArena(float x, float y) {
         if (index >= layer->objects.size())
             continue;
         const Tilemap::MapObject& arena = layer->objects[index];
-        if (x >= static_cast<float>(arena.x) && x <= static_cast<float>(arena.x + arena.width) &&
-            y >= static_cast<float>(arena.y) && y <= static_cast<float>(arena.y + arena.height))
+        if (x + width >= static_cast<float>(arena.x) &&
+            x <= static_cast<float>(arena.x + arena.width) &&
+            y + height >= static_cast<float>(arena.y) &&
+            y <= static_cast<float>(arena.y + arena.height))
             return true;
     }
     return false;

@@ -106,6 +106,8 @@ public:
     bool beatenAt(std::size_t index) const { return beatenBosses.count(index) != 0; }
     // Whether a point lies in the rectangle (edges included) of a boss beaten in this visit.
     bool inBeatenArena(float x, float y);
+    // Whether a rectangle touches the arena of a boss beaten in this visit.
+    bool overlapsBeatenArena(float x, float y, float width, float height);
     // The harm tiles go out until the stage is left, respawns included (a beaten boss's fire).
     void putOutHarmTiles();
 

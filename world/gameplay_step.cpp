@@ -359,6 +359,13 @@ bool GameplayScene::musicTrigger(const Tilemap::MapObject& trigger, bool inside,
     if (inside) {
         if (priority < musicPriority)
             return true;
+        // The fight track does not start again at the arena of a boss already beaten: whatever
+        // plays goes on.
+        if (!wasInside && trigger.type == "boss" &&
+            overlapsBeatenArena(static_cast<float>(trigger.x), static_cast<float>(trigger.y),
+                                static_cast<float>(trigger.width),
+                                static_cast<float>(trigger.height)))
+            return true;
         if (!wasInside) {
             auto found = musicTracks.find(trigger.type);
             Sound* track = found != musicTracks.end() ? found->second : nullptr;

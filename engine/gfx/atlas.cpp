@@ -187,6 +187,7 @@ Atlas::Folder Atlas::readFolder(ByteReader& reader, int depth) {
 bool Atlas::load(const std::uint8_t* data, std::size_t size) {
     ByteReader reader(data, size);
     damagedAt = 0;
+    damaged = true;
     animations.clear();
     if (!reader.shortString(textureName) || !reader.i32(header)) {
         damagedAt = reader.position();
@@ -222,6 +223,7 @@ bool Atlas::load(const std::uint8_t* data, std::size_t size) {
         damagedAt = reader.position();
         return false;
     }
+    damaged = false;
     return true;
 }
 
@@ -241,7 +243,8 @@ bool Atlas::load(PHYSFS_File* file) {
             break;
     }
     const bool parsed = load(bytes.data(), bytes.size());
-    return readOk && parsed;
+    damaged = !readOk || !parsed;
+    return !damaged;
 }
 
 const Atlas::Animation* Atlas::getAnimation(const std::string& path) const {

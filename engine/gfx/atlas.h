@@ -78,6 +78,8 @@ public:
 
     // Byte offset at which the last load found the file damaged; 0 after a clean load.
     std::size_t damagedAt = 0;
+    // Whether the last load found the file damaged or could not read it.
+    bool damaged = false;
 
     static Animation readAnimation(ByteReader& reader);
     static Folder readFolder(ByteReader& reader, int depth = 0);

@@ -1,6 +1,7 @@
 #include "engine/gfx/font.h"
 
 #include "engine/gfx/byte_reader.h"
+#include "engine/gfx/truetype_check.h"
 #include "engine/log.h"
 
 #include <SDL.h>
@@ -100,6 +101,20 @@ std::vector<std::uint8_t> readWholeFile(PHYSFS_File* file, bool& ok) {
 // characters, so the last code point of each pair gets no glyph.
 constexpr std::uint32_t BakedRanges[3][2] = {{0x20, 0x7E}, {0x3041, 0x309F}, {0x30A0, 0x30FF}};
 
+// A baked offset or advance as a glyph record holds it; those of a damaged font's extreme boxes
+// and advances may lie far outside.
+std::int16_t glyphMetric(float value) {
+    return static_cast<std::int16_t>(std::clamp(value, -32768.0f, 32767.0f));
+}
+
+std::vector<std::uint32_t> bakedCodePoints() {
+    std::vector<std::uint32_t> codePoints;
+    for (const auto& range : BakedRanges)
+        for (std::uint32_t c = range[0]; c < range[1]; ++c)
+            codePoints.push_back(c);
+    return codePoints;
+}
+
 } // namespace
 
 void Font::reset() {
@@ -167,8 +182,14 @@ bool Font::loadBMFont(const std::uint8_t* data, std::size_t size) {
 bool Font::bakeTrueType(const std::uint8_t* data, std::size_t size,
                         std::vector<std::uint8_t>& coverage) {
     coverage.assign(static_cast<std::size_t>(BakedSize) * BakedSize, 0);
+    // stb reads where the file's offsets point: every read it will make is checked first.
+    static const std::vector<std::uint32_t> codePoints = bakedCodePoints();
+    if (const std::string damage = gfx::trueTypeDamage(data, size, codePoints); !damage.empty()) {
+        Log::instance()->write("Error: TrueType font refused: %s\n", damage.c_str());
+        return false;
+    }
     stbtt_fontinfo info;
-    if (size < 12 || stbtt_GetFontOffsetForIndex(data, 0) < 0 || !stbtt_InitFont(&info, data, 0))
+    if (stbtt_GetFontOffsetForIndex(data, 0) != 0 || !stbtt_InitFont(&info, data, 0))
         return false;
 
     int ascender = 0, descender = 0, lineGap = 0;
@@ -197,9 +218,9 @@ bool Font::bakeTrueType(const std::uint8_t* data, std::size_t size,
             glyph.y1 = static_cast<std::uint16_t>(BakedSize - pc.y0);
             glyph.x2 = pc.x1;
             glyph.y2 = static_cast<std::uint16_t>(BakedSize - pc.y1);
-            glyph.xoffset = static_cast<std::int16_t>(pc.xoff);
-            glyph.yoffset = static_cast<std::int16_t>(pc.yoff);
-            glyph.xadvance = static_cast<std::int16_t>(pc.xadvance);
+            glyph.xoffset = glyphMetric(pc.xoff);
+            glyph.yoffset = glyphMetric(pc.yoff);
+            glyph.xadvance = glyphMetric(pc.xadvance);
             glyphs.push_back(glyph);
         }
     }

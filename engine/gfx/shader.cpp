@@ -184,6 +184,13 @@ void Shader::bindAttribLocation(GLuint index, const char* attribute) {
 void Shader::apply() {
     if (program == 0)
         return;
+    link();
+    glUseProgram(program);
+}
+
+bool Shader::link() {
+    if (program == 0)
+        return false;
     if (needsLink) {
         if (vertexShader == 0)
             Log::instance()->write("Warning: Shader program %u (%s) has no Vertex shader\n",
@@ -199,9 +206,10 @@ void Shader::apply() {
             Log::instance()->write("Error (%s): %s", name.c_str(), infoLog(program, true).c_str());
         else
             Log::instance()->write("Shader program %u (%s) linked\n", program, name.c_str());
+        linked = status == GL_TRUE;
         needsLink = false;
     }
-    glUseProgram(program);
+    return linked && vertexShader != 0 && fragmentShader != 0;
 }
 
 GLint Shader::getUniformLocation(std::string_view uniform) {

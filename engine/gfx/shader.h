@@ -48,6 +48,9 @@ public:
 
     // Links when a stage or binding changed since the last link, then makes the program current.
     void apply();
+    // The link half of apply: true when the program has both a vertex and a fragment stage and
+    // is linked (a stage that did not compile fails the link).
+    bool link();
 
     // Cached per name until the next link; -1 when the program has no such active uniform.
     GLint getUniformLocation(std::string_view uniform);
@@ -64,6 +67,7 @@ public:
     GLuint geometryShader = 0;
     GLuint fragmentShader = 0;
     bool needsLink = true;
+    bool linked = false;
 
 private:
     void compileStage(GLuint& stage, GLenum type, const char* label, const std::string& source);

@@ -1,11 +1,13 @@
-// libFuzzer target for the binary content readers: every input is read both as a sprite atlas
-// and as a bitmap font. Both must survive any input without reading out of bounds, allocating
-// without limit or looping forever.
+// libFuzzer target for the binary content readers: every input is read as a sprite atlas, as a
+// bitmap font and as a TrueType font. All must survive any input without reading out of bounds,
+// allocating without limit or looping forever.
 #include "engine/gfx/atlas.h"
 #include "engine/gfx/font.h"
+#include "engine/log.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qel::Atlas atlas;
@@ -22,5 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     font.measureString(reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size));
     for (const qel::Font::Glyph& glyph : font.glyphs)
         font.glyphTexture(glyph);
+
+    // What the check lets through is baked by stb. Its refusals are not echoed, run after run.
+    Log::instance()->echo = false;
+    qel::Font trueType;
+    std::vector<std::uint8_t> coverage;
+    trueType.bakeTrueType(data, size, coverage);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The game program itself: it starts under the X server, runs until it is told to quit and shuts
 // down with exit status 0; when it cannot start it says so and exits non-zero instead of hanging.
 #include "tests/support/child_program.h"
+#include "tests/support/damaged_content.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,21 @@ TEST_F(ProgramTest, FailingToStartExitsNonZero) {
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.output;
     EXPECT_NE(outcome.output.find("SDL_Init error: "), std::string::npos) << outcome.output;
     EXPECT_NE(logFile().find("SDL_Init error: "), std::string::npos);
+}
+
+TEST_F(ProgramTest, DamagedContentStopsTheGameWithAMessageAndExitsNonZero) {
+    fs::remove(dir / "content");
+    ASSERT_TRUE(
+        qtest::makeDamagedContent(dir / "content", "shaders/basic.glsl", [](std::string bytes) {
+            return bytes.substr(0, bytes.size() / 2);
+        }));
+    // A window without an X server, so the message box cannot show and wait for a click.
+    const Outcome outcome =
+        runGame(dir, {"SDL_VIDEODRIVER=offscreen", "DISPLAY", "WAYLAND_DISPLAY"}, "");
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("Fatal error: The game's content is damaged"), std::string::npos)
+        << outcome.output;
+    EXPECT_NE(outcome.output.find("    shaders/basic.glsl: "), std::string::npos) << outcome.output;
 }
 
 } // namespace

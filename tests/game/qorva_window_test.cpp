@@ -6,6 +6,7 @@
 #include "frontend/title_scenes.h"
 #include "game/qorva.h"
 #include "game/settings.h"
+#include "tests/support/damaged_content.h"
 #include "tests/support/fakes.h"
 #include "tests/support/fs_fixture.h"
 #include "world/gameplay_scene.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +243,107 @@ TEST_F(MissingContentTest, StartWithoutContentFailsNamingWhatIsMissing) {
     for (const char* file : {"font/jackey.fnt", "shaders/basic.glsl", "sprites/sprites.atlas"})
         EXPECT_NE(game->startError.find(file), std::string::npos) << game->startError;
 }
+
+// Essential files that are there but damaged stop the game once the splash is up (they are
+// checked under it), with a message naming the file and a failing exit.
+struct ContentDamage {
+    const char* name;
+    const char* file;
+    std::function<std::string(std::string)> damage;
+    const char* named; // what the message names; null: the title comes up
+};
+
+std::string firstHalf(std::string bytes) {
+    return bytes.substr(0, bytes.size() / 2);
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+        text.replace(at, from.size(), to), at += to.size();
+    return text;
+}
+
+const ContentDamage kContentDamages[] = {
+    {"Undamaged", "shaders/basic.glsl", [](std::string bytes) { return bytes; }, nullptr},
+    {"ShaderCutInHalf", "shaders/basic.glsl", firstHalf, "shaders/basic.glsl"},
+    {"ShaderWithoutFragmentStage", "shaders/basic.glsl",
+     [](std::string bytes) { return bytes.substr(0, bytes.find("!fragment")); },
+     "shaders/basic.glsl"},
+    {"ShaderThatDoesNotLink", "shaders/dither.glsl",
+     [](std::string bytes) { return replaceAll(bytes, "void main(", "void mian("); },
+     "shaders/dither.glsl"},
+    {"ShaderOfGarbage", "shaders/dither.glsl",
+     [](std::string) { return std::string("!vertex\n\x01\x02 garbage\n!fragment\n{{{\n"); },
+     "shaders/dither.glsl"},
+    {"AtlasCutInHalf", "sprites/sprites.atlas", firstHalf, "sprites/sprites.atlas"},
+    {"AtlasOfOneByte", "sprites/sprites.atlas", [](std::string) { return std::string("\x80"); },
+     "sprites/sprites.atlas"},
+    {"AtlasNamingAMissingSheet", "sprites/sprites.atlas",
+     [](std::string bytes) {
+         bytes.at(static_cast<std::size_t>(bytes.at(0))) = 'x';
+         return bytes;
+     },
+     "sprites/sprites.pnx"},
+    {"SheetCutInHalf", "sprites/sprites.png", firstHalf, "sprites/sprites.png"},
+};
+
+class DamagedContentTest : public QorvaWindowTest,
+                           public ::testing::WithParamInterface<ContentDamage> {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qorva-damaged-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = std::filesystem::path(pattern) / "content";
+        ASSERT_TRUE(qtest::makeDamagedContent(folder, GetParam().file, GetParam().damage));
+        QorvaWindowTest::SetUp();
+    }
+    void TearDown() override {
+        QorvaWindowTest::TearDown();
+        std::error_code ec;
+        std::filesystem::remove_all(folder.parent_path(), ec);
+    }
+    std::string contentDir() const override { return folder.string(); }
+
+    std::filesystem::path folder;
+};
+
+TEST_P(DamagedContentTest, TheGameStopsNamingTheDamagedFile) {
+    const ContentDamage& damage = GetParam();
+    start(800, 450);
+    std::string shown;
+    game->showError = [&shown](const std::string& message) { shown = message; };
+    for (int i = 0; i < 5 && !game->quit && game->sceneManager.scenes.size() == 1; ++i)
+        frame();
+    if (!damage.named) {
+        EXPECT_FALSE(game->quit) << shown;
+        EXPECT_EQ(game->sceneManager.scenes.size(), 5u);
+        // The title menu shares the atlas the check loaded: one atlas, one sheet.
+        std::size_t atlases = 0, sheets = 0;
+        for (const auto& entry : game->content.entries) {
+            atlases += entry->path == "sprites/sprites.atlas";
+            sheets += entry->path == "sprites/sprites.png";
+        }
+        EXPECT_EQ(atlases, 1u);
+        EXPECT_EQ(sheets, 1u);
+        return;
+    }
+    EXPECT_TRUE(game->quit);
+    EXPECT_EQ(game->exitStatus, 1);
+    EXPECT_NE(shown.find("damaged"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(damage.named), std::string::npos) << shown;
+    // Only the damaged file is listed, one line each; the title never came up.
+    std::size_t listed = 0;
+    for (std::size_t at = shown.find("\n    "); at != std::string::npos;
+         at = shown.find("\n    ", at + 1))
+        ++listed;
+    EXPECT_EQ(listed, 1u) << shown;
+    EXPECT_EQ(game->sceneManager.scenes.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Essential, DamagedContentTest, ::testing::ValuesIn(kContentDamages),
+                         [](const ::testing::TestParamInfo<ContentDamage>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(QorvaWindowTest, AStageWithoutItsMapStopsTheGameWithAMessage) {
     start(800, 450);

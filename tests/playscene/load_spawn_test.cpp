@@ -246,6 +246,40 @@ TEST_F(LoadTest, RespawnLeavesOutTheBossesBeatenInThisVisit) {
     EXPECT_EQ(countEntities<MapProbe>(*again), 2);
 }
 
+TEST_F(LoadTest, TheFightTrackDoesNotStartAgainAtABeatenArena) {
+    game->audio->init();
+    MapText map(60, 14);
+    map.ground(12);
+    // The arena spans 160..480; the fight track's trigger straddles its left edge, and the
+    // stage's own track plays before it.
+    map.entities = {{"PlaySceneProbe", "Enemy", 160, 64, 320, 128, {}}};
+    map.triggers = {ptest::checkpointAt(1, 40, 192),
+                    {"Music", "sewer", 60, 0, 20, 224, {}},
+                    {"Music", "boss", 150, 0, 20, 224, {}}};
+    putMap("beaten-music", map);
+    auto scene = play("beaten-music");
+    holdHero(*scene);
+    MapProbe* boss = nullptr;
+    for (const auto& entity : scene->entities)
+        if (auto* probe = dynamic_cast<MapProbe*>(entity.get()))
+            boss = probe;
+    ASSERT_NE(boss, nullptr);
+
+    const auto walkOver = [&](float x) {
+        placeHero(*scene, x - 30.0f, 192.0f, x - 31.0f, 192.0f);
+        step(*scene);
+        placeHero(*scene, x, 192.0f, x - 30.0f, 192.0f);
+        step(*scene);
+        return scene->music ? scene->music->sound : nullptr;
+    };
+    EXPECT_EQ(walkOver(70.0f), scene->musicTracks["sewer"]);
+    EXPECT_EQ(walkOver(160.0f), scene->musicTracks["boss"]);
+
+    scene->keepBeaten(*boss);
+    EXPECT_EQ(walkOver(70.0f), scene->musicTracks["sewer"]);
+    EXPECT_EQ(walkOver(160.0f), scene->musicTracks["sewer"]);
+}
+
 TEST_F(LoadTest, RespawnLetsGoOfTheCameraABossHeld) {
     MapText map(80, 14);
     map.ground(12);
