@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "frontend/stage_tables.h"
 #include "game/qorva.h"
+#include "tests/support/private_game_files.h"
 
 #include <SDL.h>
 #include <physfs.h>
@@ -97,19 +98,9 @@ int main(int argc, char** argv) {
     // Fixed steps of play in each stage before the next one starts.
     const long stepsPerStage = argc > 3 ? std::max(60L, std::atol(argv[3])) : 900L;
 
-    // A write folder of its own, so a run never touches a player's files.
-    char pattern[] = "/tmp/qorva-soak-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        std::fprintf(stderr, "soak: no temporary folder\n");
+    const testsupport::PrivateGameFiles files(argv[0], "soak", QORVA_CONTENT_DIR);
+    if (!files.ready())
         return 2;
-    }
-    const std::filesystem::path home = pattern;
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-
-    Log::instance()->echo = false;
-    PHYSFS_init(argv[0]);
-    PHYSFS_setSaneConfig("Ambermoth", "QORVA", "7z", 0, 1);
-    qel::mountGameContent(QORVA_CONTENT_DIR);
 
     int status = 0;
     {
@@ -179,8 +170,5 @@ int main(int argc, char** argv) {
         Input::instance().setDevices(nullptr);
         game.unloadContent();
     }
-    PHYSFS_deinit();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
     return status;
 }

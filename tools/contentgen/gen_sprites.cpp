@@ -589,6 +589,21 @@ std::uint32_t roleColour(Role role, std::uint32_t body) {
     return 0xC8C8C8FFu;
 }
 
+// One paint statement, pivot-relative.
+void drawPaint(PixelImage& img, const Paint& p, int px, int py) {
+    const int x1 = px + p.v[0], y1 = py + p.v[1], x2 = px + p.v[2], y2 = py + p.v[3];
+    if (grid::isShape(p.kind))
+        grid::drawShape(img, p.kind, x1, y1, x2 - 1, y2 - 1, p.colour);
+    else if (p.kind == "fill")
+        img.fillRect(x1, y1, x2 - 1, y2 - 1, p.colour);
+    else if (p.kind == "rect")
+        img.outlineRect(x1, y1, x2 - 1, y2 - 1, p.colour);
+    else if (p.kind == "oval")
+        img.fillEllipse(x1, y1, x2 - 1, y2 - 1, p.colour);
+    else
+        img.line(x1, y1, x2, y2, p.colour);
+}
+
 // Draws one Right-facing frame: filled bodies (darker rim, an eye at the front), explicit paint,
 // then the outlines of every other box, then one pip per frame index along the top edge.
 PixelImage drawFrame(const FrameSource& f, std::uint32_t body, int index) {
@@ -608,17 +623,8 @@ PixelImage drawFrame(const FrameSource& f, std::uint32_t body, int index) {
                             py + b.v[1] + b.v[2], c);
         }
     }
-    for (const Paint& p : f.paints) {
-        const int x1 = px + p.v[0], y1 = py + p.v[1], x2 = px + p.v[2], y2 = py + p.v[3];
-        if (p.kind == "fill")
-            img.fillRect(x1, y1, x2 - 1, y2 - 1, p.colour);
-        else if (p.kind == "rect")
-            img.outlineRect(x1, y1, x2 - 1, y2 - 1, p.colour);
-        else if (p.kind == "oval")
-            img.fillEllipse(x1, y1, x2 - 1, y2 - 1, p.colour);
-        else
-            img.line(x1, y1, x2, y2, p.colour);
-    }
+    for (const Paint& p : f.paints)
+        drawPaint(img, p, px, py);
     for (const Box& b : f.boxes) {
         const Role role = roleOf(b.name);
         const std::uint32_t c = roleColour(role, body);
@@ -660,21 +666,6 @@ PixelImage drawFrame(const FrameSource& f, std::uint32_t body, int index) {
 bool isArtFrame(const FrameSource& f) {
     return f.grid.present || std::any_of(f.paints.begin(), f.paints.end(),
                                          [](const Paint& p) { return grid::isShape(p.kind); });
-}
-
-// One paint statement, pivot-relative.
-void drawPaint(PixelImage& img, const Paint& p, int px, int py) {
-    const int x1 = px + p.v[0], y1 = py + p.v[1], x2 = px + p.v[2], y2 = py + p.v[3];
-    if (grid::isShape(p.kind))
-        grid::drawShape(img, p.kind, x1, y1, x2 - 1, y2 - 1, p.colour);
-    else if (p.kind == "fill")
-        img.fillRect(x1, y1, x2 - 1, y2 - 1, p.colour);
-    else if (p.kind == "rect")
-        img.outlineRect(x1, y1, x2 - 1, y2 - 1, p.colour);
-    else if (p.kind == "oval")
-        img.fillEllipse(x1, y1, x2 - 1, y2 - 1, p.colour);
-    else
-        img.line(x1, y1, x2, y2, p.colour);
 }
 
 // The grid first, then the paint over it (blinks and glows), all pivot-relative.

@@ -17,6 +17,7 @@
 #include "frontend/stage_tables.h"
 #include "game/qorva.h"
 #include "hero/player.h"
+#include "tests/support/private_game_files.h"
 #include "world/gameplay_scene.h"
 
 #include <GL/glew.h>
@@ -167,18 +168,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // A write folder of its own, so a look-over never touches a player's files.
-    char pattern[] = "/tmp/qorva-stageshots-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        std::fprintf(stderr, "no temporary folder\n");
+    const testsupport::PrivateGameFiles files(argv[0], "stageshots", QORVA_CONTENT_DIR);
+    if (!files.ready())
         return 2;
-    }
-    const std::filesystem::path home = pattern;
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    Log::instance()->echo = false;
-    PHYSFS_init(argv[0]);
-    PHYSFS_setSaneConfig("Ambermoth", "QORVA", "7z", 0, 1);
-    qel::mountGameContent(QORVA_CONTENT_DIR);
     int status = 0;
     {
         QORVA game(800, 450, false);
@@ -233,8 +225,5 @@ int main(int argc, char** argv) {
         game.sceneManager.clear();
         game.unloadContent();
     }
-    PHYSFS_deinit();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
     return status;
 }
