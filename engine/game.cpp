@@ -5,9 +5,12 @@
 #include "engine/log.h"
 
 #include <GL/glew.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <thread>
 #include <utility>
 
@@ -113,6 +116,25 @@ void Game::readDesktopSize(int displayIndex) {
     }
 }
 
+namespace {
+
+// Keeps every module loaded now (the GL driver and the X and audio libraries SDL opened at run
+// time) mapped until the process ends. SDL and the driver unload them at shutdown; the blocks
+// they keep in their own globals would then show up in leak checkers as leaks of an unknown
+// module, hiding real ones. Pinned, they stay attributed to their library.
+void keepLoadedLibrariesLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && name[0] == '/')
+                dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+} // namespace
+
 bool Game::init() {
     startError.clear();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
@@ -211,7 +233,9 @@ bool Game::init() {
     controllerAddedCallbacks.push_back([&input](int device) { input.onControllerAdded(device); });
     controllerRemovedCallbacks.push_back([&input](int id) { input.onControllerRemoved(id); });
 
+    keepLoadedLibrariesLoaded();
     loadContent();
+    keepLoadedLibrariesLoaded();
     if (!startError.empty()) {
         Log::instance()->write("Start error: %s\n", startError.c_str());
         return false;

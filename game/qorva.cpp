@@ -11,8 +11,6 @@
 #include "game/settings.h"
 
 #include <GL/glew.h>
-#include <dlfcn.h>
-#include <link.h>
 #include <physfs.h>
 
 #include <cstring>
@@ -87,21 +85,6 @@ constexpr const char* kPreloadedSounds[] = {
 constexpr const char* kBackgrounds[] = {"maps/city-bg.png", "maps/sky-bg.png", "maps/starfield.png",
                                         "maps/underpass-bg.png"};
 
-// Keeps every module loaded now (the GL driver and the X and audio libraries SDL opened at run
-// time) mapped until the process ends. SDL unloads them at shutdown; the blocks they keep in their
-// own globals would then show up in leak checkers as leaks of an unknown module, hiding real
-// ones. Pinned, they stay attributed to their library.
-void keepGlDriverLoaded() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const char* name = info->dlpi_name;
-            if (name && name[0] == '/')
-                dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
 } // namespace
 
 QORVA::QORVA(int width, int height, bool vsync)
@@ -142,9 +125,7 @@ void QORVA::loadContent() {
     }
 
     // Without these nothing can be shown: a player is told, never left with a black screen.
-    // (The libraries loaded so far stay loaded on that early way out too.)
     if (const std::string missing = missingEssentialContent(); !missing.empty()) {
-        keepGlDriverLoaded();
         startError = missing;
         return;
     }
@@ -153,7 +134,6 @@ void QORVA::loadContent() {
             loaded.fallbackGlyph = *question;
     });
     if (!font) {
-        keepGlDriverLoaded();
         startError = "The font \"font/jackey.fnt\" is damaged.";
         return;
     }
@@ -164,7 +144,6 @@ void QORVA::loadContent() {
     if (qel::gfx::Texture2D* colour = renderTarget->colorTexture())
         colour->setFilter(GL_NEAREST, GL_NEAREST);
     spriteBatch = std::make_unique<qel::gfx::SpriteBatch>();
-    keepGlDriverLoaded();
 
     Settings::instance()->loadProgress();
 

@@ -9,9 +9,6 @@
 #include "engine/log.h"
 
 #include <physfs.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 #include <stdlib.h>
 
 #include <cstdio>
@@ -45,18 +42,11 @@ public:
         PHYSFS_deinit();
         std::error_code ec;
         std::filesystem::remove_all(home, ec);
-#if defined(__SANITIZE_ADDRESS__)
-        // Checked now, while every thread is idle, not from the exit handlers while libraries
-        // tear theirs down (the checker can crash on a thread half gone).
-        __lsan_do_leak_check();
-#endif
     }
     PrivateGameFiles(const PrivateGameFiles&) = delete;
     PrivateGameFiles& operator=(const PrivateGameFiles&) = delete;
 
-    bool ready() const {
-        return !home.empty();
-    }
+    bool ready() const { return !home.empty(); }
 
 private:
     std::filesystem::path home;
