@@ -39,10 +39,7 @@ test)
     install_missing
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DQORVA_SANITIZE=ON -DQORVA_WERROR=ON
     cmake --build build-test -j "$jobs"
-    # A failed area runs once more: under full load the leak checker itself now and then crashes
-    # at exit ("Tracer caught signal 11" in its pointer scan) after every test has passed. A real
-    # failure fails twice.
-    (cd build-test && ctest --output-on-failure -j "$jobs" --repeat until-pass:2)
+    (cd build-test && ctest --output-on-failure -j "$jobs")
     # Once more without sanitizers, so that a test that passes only under them is caught (the
     # allocator reuses memory here). Unoptimised and without debug information to build fast;
     # the fuzz targets and the soak run, which look for what the sanitizers report, ran above.
