@@ -2,7 +2,7 @@
 // same file and building its tables. Prints the time ratio reader / Lua per map at the end.
 #include "engine/file_io.h"
 #include "engine/log.h"
-#include "world/tilemap.h"
+#include "map/tilemap.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
