@@ -212,13 +212,28 @@ void Player::landBulletHits() {
 
 // --- Contacts taken -----------------------------------------------------------------------------
 
+namespace {
+
+// Only these boxes of other sprites act on the hero's body; the rest (the targets of his own
+// strikes, muzzle points...) are passed over before any world position is worked out.
+bool actsOnHero(const qel::Atlas::Hitbox& box) {
+    if (box.type == qel::Atlas::Hitbox::Segment)
+        return named(box, "EnemyHurt");
+    return box.type == qel::Atlas::Hitbox::Rectangle &&
+           (named(box, "EnemyHurt") || named(box, "EnemyStun") || named(box, "EnemyKnockback") ||
+            named(box, "Pickup"));
+}
+
+} // namespace
+
 void Player::takeContacts() {
     if (!scene)
         return;
     contactScratch_ = scene->getActiveComponents<Sprite>();
     for (Component* component : contactScratch_) {
         auto* other = static_cast<Sprite*>(component);
-        if (!other->visible)
+        // The hero's own figure and bullets carry no box that acts on him.
+        if (!other->visible || other->owner == this)
             continue;
         if (auto* actor = dynamic_cast<Actor*>(other->owner)) {
             if (actor->hurtTimer > 0.0 || !actor->hittable)
@@ -229,7 +244,7 @@ void Player::takeContacts() {
         if (!frame)
             continue;
         for (const qel::Atlas::Hitbox& box : frame->hitboxes) {
-            if (takeContact(*other, box))
+            if (actsOnHero(box) && takeContact(*other, box))
                 return;
         }
     }
