@@ -6,7 +6,7 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,8 +125,8 @@ void FactoryBoss::flashMachine(double seconds) {
 }
 
 void FactoryBoss::shakeCamera(double seconds, double speed, double amplitude) {
-    if (GameplayScene* play = bosskit::playScene(*this))
-        play->camera.startShake(seconds, speed, amplitude);
+    if (Stage* play = bosskit::stage(*this))
+        play->shakeCamera(seconds, speed, amplitude);
 }
 
 void FactoryBoss::shuffleLaunchAngles() {
@@ -175,8 +175,8 @@ void FactoryBoss::buildFightStates() {
 
     descend.onEnter = [this] {
         bosskit::startFight(*this);
-        const GameplayScene* play = bosskit::playScene(*this);
-        randomSeed = seedFromClock(play ? play->speedrunTime : 0.0);
+        const Stage* play = bosskit::stage(*this);
+        randomSeed = seedFromClock(play ? play->stageClock() : 0.0);
     };
     descend.update = [this](double) -> State* {
         if (stateTime > kDescendTime) {
@@ -461,7 +461,7 @@ void FactoryBoss::buildDeathStates() {
             return;
         bosskit::keepBeaten(*this);
         bosskit::heroKneels(*this, StageIndex);
-        if (GameplayScene* play = bosskit::playScene(*this))
+        if (Stage* play = bosskit::stage(*this))
             play->putOutHarmTiles();
     };
     dead.update = [this](double) -> State* { return stateTime > kDeadTime ? &finished : &dead; };

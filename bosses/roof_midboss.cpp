@@ -5,9 +5,9 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/particles.h"
 #include "world/projectile.h"
+#include "world/stage.h"
 
 #include <cmath>
 #include <numbers>
@@ -75,7 +75,8 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
             play(chain[static_cast<std::size_t>(i)], "CraneBoss/Orb");
         play(blade, "CraneBoss/Sawblade");
     };
-    bosskit::hold(*this, arrive, kArriveTime, slideIn, [this] { bosskit::playSound("crane-screech"); });
+    bosskit::hold(*this, arrive, kArriveTime, slideIn,
+                  [this] { bosskit::playSound("crane-screech"); });
 
     slideIn.update = [this](double) -> State* {
         const double t = stateTime;
@@ -161,8 +162,8 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
         carriageVelocityX = 0.0f;
         if (explosionLoop)
             explosionLoop->play(true);
-        if (GameplayScene* scene = bosskit::playScene(*this))
-            scene->camera.shake = {0.4, 0.4, 10.0, 2.0};
+        if (Stage* scene = bosskit::stage(*this))
+            scene->setCameraShake({0.4, 0.4, 10.0, 2.0});
         deathBursts();
     };
     dying.update = [this](double) -> State* { return stateTime > kDyingTime ? &dead : &dying; };

@@ -7,7 +7,7 @@
 #include "game/qorva.h"
 #include "game/qorva_logic.h"
 #include "game/run_rules.h"
-#include "world/gameplay_scene.h"
+#include "play/gameplay_scene.h"
 
 #include <GL/glew.h>
 

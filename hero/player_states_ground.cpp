@@ -21,8 +21,8 @@ using hero_states::sound;
 State* Player::harmTileStep() {
     if (hurtTimer > 0.0)
         return nullptr;
-    const GameplayScene* play = playScene();
-    if (!play || !play->harmTilesActive || tile(x, y - 1.0f) != tiles::Harmful)
+    const Stage* play = stage();
+    if (!play || !play->harmTilesHurt() || tile(x, y - 1.0f) != tiles::Harmful)
         return nullptr;
     return hurt(x, y);
 }
@@ -42,7 +42,7 @@ void Player::edgePushOff(bool checkSpeed) {
     const bool rightSolid = solidAt(x + bodyBox.right, feetY);
     if (midSolid)
         return;
-    const float tw = hero_states::tileWidthOf(playScene());
+    const float tw = hero_states::tileWidthOf(stage());
     if ((!checkSpeed || velocityX <= 0.0f) && leftSolid) {
         velocityX = 0.0f;
         x = std::ceil((x + bodyBox.left) / tw) * tw - bodyBox.left;

@@ -3,9 +3,9 @@
 #include "engine/asset_path.h"
 #include "engine/file_io.h"
 #include "engine/input.h"
+#include "map/tilemap.h"
+#include "play/gameplay_rules.h"
 #include "tests/support/fs_fixture.h"
-#include "world/gameplay_rules.h"
-#include "world/tilemap.h"
 
 #include <gtest/gtest.h>
 
