@@ -158,7 +158,8 @@ struct FightCase {
     const char* map;
     const char* boss; // the map object that holds the arena
     const char* label;
-    bool kept; // a boss the stage keeps beaten; a bouncer only opens its arena
+    bool kept;         // a boss the stage keeps beaten; a bouncer only opens its arena
+    bool opens = true; // the arena opens after it (the office's first boss drops the hero)
 };
 
 class FightTest : public PlaythroughTest, public ::testing::WithParamInterface<FightCase> {};
@@ -185,8 +186,8 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     bool shut = false;
     const auto beaten = [&] {
         shut = shut || stage.arenaLocked;
-        return shut && (!c.kept || stage.beatenAt(index)) && !stage.arenaLocked && stage.player &&
-               !stage.player->inState(Player::Dying);
+        return shut && (!c.kept || stage.beatenAt(index)) && (!c.opens || !stage.arenaLocked) &&
+               stage.player && !stage.player->inState(Player::Dying);
     };
     fly(
         p, [&] { return deaths > 0 || beaten(); }, 240);
@@ -201,6 +202,8 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
 const FightCase kFights[] = {
     {"intro", "Bouncer", "Bouncer", false},
     {"intro", "ConstructionWorker", "ConstructionWorker", true},
+    {"sewer", "SplashBoss", "SplashBoss", true},
+    {"factory", "RefineryBot", "RefineryBot", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),
