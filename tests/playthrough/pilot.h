@@ -73,8 +73,19 @@ public:
             return out;
         }
 
+        // A sidestep once begun is carried through.
+        if (dodgeSteps > 0) {
+            --dodgeSteps;
+            if (grounded && needsJump(hero, dodgeDir) && !gapAhead(hero, dodgeDir))
+                return startJump(dodgeDir);
+            if (grounded && gapAhead(hero, dodgeDir))
+                dodgeSteps = 0;
+            else
+                return bit(dodgeDir > 0 ? InputAction::Right : InputAction::Left);
+        }
+
         // Dodge what is about to hit.
-        if (const Seen* danger = incoming(hero)) {
+        if (const Seen* danger = incoming(hero, 0.0f)) {
             const float away = danger->centreX() > hero.x ? -1.0f : 1.0f;
             const bool fromAbove = danger->vy > 0.5f && danger->bottom < hero.y - 30.0f;
             const bool level = std::fabs(danger->vy) < 1.0f && std::fabs(danger->vx) > 1.8f;
@@ -85,7 +96,18 @@ public:
                 const bool shot = std::fabs(danger->vx) > 1.8f;
                 return startJump(shot ? 0 : static_cast<int>(away));
             }
-            return bit(away > 0 ? InputAction::Right : InputAction::Left);
+            // Out of the way of what falls: to the side it will not land on.
+            dodgeDir = static_cast<int>(away);
+            if (fromAbove) {
+                const float fall = std::max(1.0f, (hero.y - 34.0f - danger->bottom) / danger->vy);
+                const float landX = danger->centreX() + danger->vx * fall;
+                dodgeDir = landX > hero.x ? -1 : 1;
+                if (incoming(hero, 24.0f * static_cast<float>(dodgeDir)) &&
+                    !incoming(hero, -24.0f * static_cast<float>(dodgeDir)))
+                    dodgeDir = -dodgeDir;
+            }
+            dodgeSteps = 14;
+            return bit(dodgeDir > 0 ? InputAction::Right : InputAction::Left);
         }
 
         // Over a foe that rushes in faster than the hero walks: it lands its blow on thin air.
@@ -147,6 +169,8 @@ public:
             return 0;
         }
         const int dir = dx > 0 ? 1 : -1;
+        if (grounded && incoming(hero, 12.0f * static_cast<float>(dir)))
+            return 0; // not into the way of a shot
         out |= bit(dir > 0 ? InputAction::Right : InputAction::Left);
         if (grounded && needsJump(hero, dir)) {
             // Over a gap only when nothing waits on the far side to knock him back into it.
@@ -268,9 +292,9 @@ private:
         std::map<const Sprite*, std::pair<float, float>> now;
         for (Component* component : play.getActiveComponents<Sprite>()) {
             auto* sprite = static_cast<Sprite*>(component);
-            auto* owner = dynamic_cast<Actor*>(sprite->owner);
-            if (!owner || owner == &hero || owner->pendingRemoval)
+            if (sprite->owner == &hero || (sprite->owner && sprite->owner->pendingRemoval))
                 continue;
+            auto* owner = dynamic_cast<Actor*>(sprite->owner);
             const float wx = sprite->getWorldX();
             const float wy = sprite->getWorldY();
             if (std::fabs(wx - hero.x) > 260.0f || std::fabs(wy - hero.y) > 180.0f)
@@ -298,7 +322,8 @@ private:
                 s.vx = vx;
                 s.vy = vy;
                 const auto v = [&](int i) { return static_cast<float>(box.values[i]); };
-                if (box.type == qel::Atlas::Hitbox::Rectangle) {
+                if (box.type == qel::Atlas::Hitbox::Rectangle ||
+                    box.type == qel::Atlas::Hitbox::Segment) {
                     s.left = wx + v(0);
                     s.top = wy + v(1);
                     s.right = wx + v(2);
@@ -318,7 +343,7 @@ private:
                 }
                 if (harm)
                     view.threats.push_back(s);
-                if (hit && owner->hurtTimer <= 0.0) // a blinking foe takes no blow
+                if (hit && owner && owner->hurtTimer <= 0.0) // a blinking foe takes no blow
                     view.targets.push_back(s);
             }
         }
@@ -372,17 +397,18 @@ private:
     }
 
     // A moving threat that will meet the hero's body within a short while, as it moves now.
-    const Seen* incoming(const Player& hero) const {
+    const Seen* incoming(const Player& hero, float shift) const {
+        const float hx = hero.x + shift;
         const Seen* best = nullptr;
         int bestK = 1000;
         for (const Seen& t : view.threats) {
             if (std::fabs(t.vx) < 0.2f && std::fabs(t.vy) < 0.2f)
                 continue;
-            for (int k = 1; k <= 16 && k < bestK; ++k) {
+            for (int k = 1; k <= (std::fabs(t.vy) > 1.0f ? 30 : 16) && k < bestK; ++k) {
                 const float ox = t.vx * static_cast<float>(k);
                 const float oy = t.vy * static_cast<float>(k);
-                if (t.left + ox < hero.x + 7.0f && t.right + ox > hero.x - 7.0f &&
-                    t.top + oy < hero.y && t.bottom + oy > hero.y - 34.0f) {
+                if (t.left + ox < hx + 8.0f && t.right + ox > hx - 8.0f && t.top + oy < hero.y &&
+                    t.bottom + oy > hero.y - 34.0f) {
                     best = &t;
                     bestK = k;
                     break;
@@ -402,6 +428,8 @@ private:
     const Actor* hunted = nullptr;
     int huntSteps = 0;
     int gapWait = 0;
+    int dodgeSteps = 0;
+    int dodgeDir = 1;
     std::map<const Actor*, int> skipped; // until which step a target is left alone
     std::map<const Actor*, int> shotAt;
 };

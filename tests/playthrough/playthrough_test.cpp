@@ -202,6 +202,7 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
 const FightCase kFights[] = {
     {"intro", "Bouncer", "Bouncer", false},
     {"intro", "ConstructionWorker", "ConstructionWorker", true},
+    {"club", "ClubDJ", "ClubDJ", true},
     {"sewer", "SplashBoss", "SplashBoss", true},
     {"factory", "RefineryBot", "RefineryBot", true},
 };
@@ -210,6 +211,30 @@ INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),
                          [](const ::testing::TestParamInfo<FightCase>& info) {
                              return std::string(info.param.map) + "_" + info.param.label;
                          });
+
+// The club DJ's ceiling fighter is knocked down only by a hit while she clings: her cling line
+// (the top of the DJ's arena) must lie within the reach of the hero's bat at the top of a jump.
+TEST_F(PlaythroughTest, TheCeilingFighterClingsWithinTheHerosJumpingReach) {
+    auto club = play("club");
+    ASSERT_NE(club->player, nullptr);
+    const Tilemap::MapObject* arena = object(*club, "Entities", "ClubDJ");
+    ASSERT_NE(arena, nullptr);
+    const Player& hero = *club->player;
+    const float rise = hero.jumpVelocity * hero.jumpVelocity / (2.0f * hero.baseGravity);
+    const float floor = static_cast<float>(arena->y + arena->height);
+    float bat[4] = {};
+    float body[4] = {};
+    Sprite probe;
+    probe.setAtlas(club->atlas, nullptr, "Zarnok/Modern/Bat/Right/JumpAttack", 0);
+    probe.playAtFrame("Zarnok/Modern/Bat/Right/JumpAttack", 1);
+    ASSERT_TRUE(probe.getHitbox("Hurt", bat));
+    probe.play("Olivia/Right/CrawlIdle", 0.0);
+    ASSERT_TRUE(probe.getHitbox("EnemyHit", body));
+    const float reachTop = floor - rise + bat[1];
+    EXPECT_GT(static_cast<float>(arena->y) + body[3], reachTop + 2.0f)
+        << "her cling line at y " << arena->y << " is out of the bat's reach (top " << reachTop
+        << ")";
+}
 
 // --- Stages ----------------------------------------------------------------------------------
 
