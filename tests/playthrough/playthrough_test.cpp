@@ -182,10 +182,14 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     hits = deaths = steps = 0;
 
     pilot::Pilot p(stage);
-    p.goalX = static_cast<float>(arena.x) + 0.5f * static_cast<float>(arena.width);
+    // Deep into the arena until it shuts (some bosses wait for a deep step), then its middle.
+    const float middle = static_cast<float>(arena.x) + 0.5f * static_cast<float>(arena.width);
+    const float deep = static_cast<float>(arena.x) + 0.85f * static_cast<float>(arena.width);
+    p.goalX = deep;
     bool shut = false;
     const auto beaten = [&] {
         shut = shut || stage.arenaLocked;
+        p.goalX = shut ? middle : deep;
         return shut && (!c.kept || stage.beatenAt(index)) && (!c.opens || !stage.arenaLocked) &&
                stage.player && !stage.player->inState(Player::Dying);
     };
@@ -205,6 +209,7 @@ const FightCase kFights[] = {
     {"club", "ClubDJ", "ClubDJ", true},
     {"sewer", "SplashBoss", "SplashBoss", true},
     {"factory", "RefineryBot", "RefineryBot", true},
+    {"mansion", "Hoplite", "Hoplite", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),
