@@ -26,6 +26,7 @@ struct Seen {
     const Actor* owner = nullptr;
     float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
     float vx = 0.0f, vy = 0.0f; // px per step
+    bool blinking = false;      // just hit: takes no blow for a moment
     float centreX() const { return 0.5f * (left + right); }
     float centreY() const { return 0.5f * (top + bottom); }
 };
@@ -48,7 +49,7 @@ public:
     // While set, visible targets are sought out and struck; otherwise only those in the way.
     bool hunt = true;
     // The farthest a target may be to be hunted.
-    float huntRange = 220.0f;
+    float huntRange = 420.0f;
 
     // The action bits for this step.
     std::uint64_t decide() {
@@ -126,7 +127,7 @@ public:
             const float line = hero.y - 31.0f;
             for (const Seen& t : view.targets) {
                 const float ahead = (t.centreX() - hero.x) * static_cast<float>(faceSign(hero));
-                if (t.top < line - 2.0f && t.bottom > line + 2.0f && ahead > 40.0f &&
+                if (!t.blinking && t.top < line - 2.0f && t.bottom > line + 2.0f && ahead > 40.0f &&
                     ahead < 180.0f && !wasted(t))
                     return shootPress(t);
             }
@@ -343,7 +344,8 @@ private:
                 }
                 if (harm)
                     view.threats.push_back(s);
-                if (hit && owner && owner->hurtTimer <= 0.0) // a blinking foe takes no blow
+                s.blinking = owner && owner->hurtTimer > 0.0;
+                if (hit && owner)
                     view.targets.push_back(s);
             }
         }
@@ -357,6 +359,8 @@ private:
         // The swing comes out a few steps after the press: aim where the target will be.
         for (const float lead : {0.0f, 4.0f})
             for (const Seen& t : view.targets) {
+                if (t.blinking)
+                    continue;
                 const float ox = t.vx * lead - hero.velocityX * kDt * lead;
                 const float oy = t.vy * lead - hero.velocityY * kDt * lead;
                 if (t.bottom + oy <= top || t.top + oy >= bottom)

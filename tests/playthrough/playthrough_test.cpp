@@ -93,6 +93,10 @@ protected:
                             scene->player->x, scene->player->y,
                             scene->player->stateIndex(scene->player->currentState),
                             static_cast<unsigned long long>(bits), scene->health);
+            if (std::getenv("PILOT_TRACE") && i % 30 == 0)
+                for (const auto& t : p.view.targets)
+                    std::printf("  target %s %.0f %.0f %.0f %.0f\n", t.sprite->name.c_str(), t.left,
+                                t.top, t.right, t.bottom);
             tick(bits);
             if (std::getenv("PILOT_TRACE") && scene->player->inState(Player::Hurt) &&
                 scene->player->stateTime < 0.02) {
