@@ -164,6 +164,10 @@ struct FightCase {
     const char* label;
     bool kept;         // a boss the stage keeps beaten; a bouncer only opens its arena
     bool opens = true; // the arena opens after it (the office's first boss drops the hero)
+    // Where in the arena the pilot waits for its openings (a fraction of its width), and how far
+    // it goes out of its way for a target.
+    float waitAt = 0.5f;
+    float reach = 420.0f;
 };
 
 class FightTest : public PlaythroughTest, public ::testing::WithParamInterface<FightCase> {};
@@ -187,7 +191,8 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
 
     pilot::Pilot p(stage);
     // Deep into the arena until it shuts (some bosses wait for a deep step), then its middle.
-    const float middle = static_cast<float>(arena.x) + 0.5f * static_cast<float>(arena.width);
+    const float middle = static_cast<float>(arena.x) + c.waitAt * static_cast<float>(arena.width);
+    p.huntRange = c.reach;
     const float deep = static_cast<float>(arena.x) + 0.85f * static_cast<float>(arena.width);
     p.goalX = deep;
     bool shut = false;
@@ -212,6 +217,8 @@ const FightCase kFights[] = {
     {"intro", "ConstructionWorker", "ConstructionWorker", true},
     {"club", "ClubDJ", "ClubDJ", true},
     {"sewer", "SplashBoss", "SplashBoss", true},
+    // Waits by the right wall for him to perch there within reach, rather than chasing his spins.
+    {"sewer", "SewerBoss", "SewerBoss", true, true, 0.92f, 110.0f},
     {"factory", "RefineryBot", "RefineryBot", true},
     {"mansion", "Hoplite", "Hoplite", true},
 };
