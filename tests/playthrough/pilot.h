@@ -49,7 +49,7 @@ public:
     // While set, visible targets are sought out and struck; otherwise only those in the way.
     bool hunt = true;
     // The farthest a target may be to be hunted.
-    float huntRange = 420.0f;
+    float huntRange = 160.0f;
 
     // The action bits for this step.
     std::uint64_t decide() {

@@ -192,13 +192,13 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     pilot::Pilot p(stage);
     // Deep into the arena until it shuts (some bosses wait for a deep step), then its middle.
     const float middle = static_cast<float>(arena.x) + c.waitAt * static_cast<float>(arena.width);
-    p.huntRange = c.reach;
     const float deep = static_cast<float>(arena.x) + 0.85f * static_cast<float>(arena.width);
     p.goalX = deep;
     bool shut = false;
     const auto beaten = [&] {
         shut = shut || stage.arenaLocked;
         p.goalX = shut ? middle : deep;
+        p.huntRange = shut ? c.reach : 160.0f;
         return shut && (!c.kept || stage.beatenAt(index)) && (!c.opens || !stage.arenaLocked) &&
                stage.player && !stage.player->inState(Player::Dying);
     };
@@ -216,6 +216,7 @@ const FightCase kFights[] = {
     {"intro", "Bouncer", "Bouncer", false},
     {"intro", "ConstructionWorker", "ConstructionWorker", true},
     {"club", "ClubDJ", "ClubDJ", true},
+    {"club", "ClubBoss", "ClubBoss", true},
     {"sewer", "SplashBoss", "SplashBoss", true},
     // Waits by the right wall for him to perch there within reach, rather than chasing his spins.
     {"sewer", "SewerBoss", "SewerBoss", true, true, 0.92f, 110.0f},
