@@ -136,16 +136,17 @@ public:
         // Go for a target, keeping out of its touch, or on toward the goal.
         float want = goalX;
         const Seen* target = nearestTarget(hero);
-        // A target hunted for long without a blow landing is left alone for a while.
+        // A target hunted for long is left alone for a while (one out of reach, say).
         if (target && target->owner == hunted) {
-            if (++huntSteps > 4 * 60) {
-                skipped[target->owner] = frame + 8 * 60;
-                huntSteps = 0;
+            if (frame - huntSince > 6 * 60) {
+                skipped[target->owner] = frame + 10 * 60;
                 target = nearestTarget(hero);
+                hunted = target ? target->owner : nullptr;
+                huntSince = frame;
             }
         } else {
             hunted = target ? target->owner : nullptr;
-            huntSteps = 0;
+            huntSince = frame;
         }
         if (target) {
             const bool right = target->centreX() > hero.x;
@@ -430,7 +431,7 @@ private:
     bool attackToggle = false;
     bool shootToggle = false;
     const Actor* hunted = nullptr;
-    int huntSteps = 0;
+    int huntSince = 0;
     int gapWait = 0;
     int dodgeSteps = 0;
     int dodgeDir = 1;
