@@ -44,7 +44,7 @@ class Pilot {
 public:
     explicit Pilot(GameplayScene& scene) : play(scene) {}
 
-    // Where the pilot heads when nothing is to be fought: a world x (and the floor it is on).
+    // The world x the pilot heads for when nothing is to be fought.
     float goalX = 0.0f;
     // While set, visible targets are sought out and struck; otherwise only those in the way.
     bool hunt = true;

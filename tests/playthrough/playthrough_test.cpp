@@ -88,26 +88,37 @@ protected:
             if (done())
                 return true;
             const std::uint64_t bits = p.decide();
-            if (std::getenv("PILOT_TRACE") && i % 30 == 0)
-                std::printf("t %.1f x %.0f y %.0f state %d bits %llx health %d\n", i / 60.0,
-                            scene->player->x, scene->player->y,
-                            scene->player->stateIndex(scene->player->currentState),
-                            static_cast<unsigned long long>(bits), scene->health);
-            if (std::getenv("PILOT_TRACE") && i % 30 == 0)
-                for (const auto& t : p.view.targets)
-                    std::printf("  target %s %.0f %.0f %.0f %.0f\n", t.sprite->name.c_str(), t.left,
-                                t.top, t.right, t.bottom);
+            const bool sample = i % 30 == 0;
+            if (tracing() && sample)
+                traceView(p, bits, i);
             tick(bits);
-            if (std::getenv("PILOT_TRACE") && scene->player->inState(Player::Hurt) &&
-                scene->player->stateTime < 0.02) {
-                std::printf("hurt at %.0f,%.0f\n", scene->player->x, scene->player->y);
-                for (const auto& t : p.view.threats)
-                    std::printf("  threat %s %.0f %.0f %.0f %.0f v %.1f %.1f\n",
-                                t.sprite->name.c_str(), t.left, t.top, t.right, t.bottom, t.vx,
-                                t.vy);
-            }
+            if (tracing() && scene->player->inState(Player::Hurt) &&
+                scene->player->stateTime < 0.02)
+                traceHurt(p);
         }
         return done();
+    }
+
+    // PILOT_TRACE=1 in the environment prints the hero and the targets twice a second and the
+    // threats on screen whenever a hit lands on him: what the pilot saw, for tuning its rules.
+    static bool tracing() {
+        static const bool on = std::getenv("PILOT_TRACE") != nullptr;
+        return on;
+    }
+    void traceView(const pilot::Pilot& p, std::uint64_t bits, int step) const {
+        const Player& hero = *scene->player;
+        std::printf("t %.1f x %.0f y %.0f state %d bits %llx health %d\n", step / 60.0, hero.x,
+                    hero.y, hero.stateIndex(hero.currentState),
+                    static_cast<unsigned long long>(bits), scene->health);
+        for (const pilot::Seen& t : p.view.targets)
+            std::printf("  target %s %.0f %.0f %.0f %.0f\n", t.sprite->name.c_str(), t.left, t.top,
+                        t.right, t.bottom);
+    }
+    void traceHurt(const pilot::Pilot& p) const {
+        std::printf("hurt at %.0f,%.0f\n", scene->player->x, scene->player->y);
+        for (const pilot::Seen& t : p.view.threats)
+            std::printf("  threat %s %.0f %.0f %.0f %.0f v %.1f %.1f\n", t.sprite->name.c_str(),
+                        t.left, t.top, t.right, t.bottom, t.vx, t.vy);
     }
 
     static const Tilemap::MapObject* object(GameplayScene& play, const std::string& layer,
