@@ -6,8 +6,8 @@
 
 #include "engine/input.h"
 #include "hero/player.h"
+#include "play/gameplay_scene.h"
 #include "world/component.h"
-#include "world/gameplay_scene.h"
 
 #include <algorithm>
 #include <cmath>
