@@ -457,6 +457,157 @@ void fly(Parts& p, const Pose& pose) {
 
 // --- Machines: drawn to fill their box (unit space 0..16 each way) -------------------------------
 
+// A tracked work robot, front towards +x: treads whose cleats creep with "tread" (0..1), a hatch
+// on its back that lifts by "hatch" degrees over a glowing charge ("glow", "fire" for the shot
+// leaving), a visor with an eye ("look"; "broken" puts it out) and a pounding arm ("arm" from
+// straight down, "elbow" bending the forearm on).
+void robot(Parts& p, const Pose& pose) {
+    const float tread = pose.get("tread"), hatch = pose.get("hatch");
+    const bool broken = pose.get("broken") > 0.5f;
+    // Exhaust stack behind the hatch.
+    p.capsule({2.6f, 4.5f}, {2.6f, 1.4f - pose.get("puff")}, 0.8f, 0.7f, "metal", true);
+    p.capsule({2.6f, 1.4f - pose.get("puff")}, {2.6f, 1.0f - pose.get("puff")}, 1.0f, "dark");
+    // Treads: a belt round four wheels, cleats along its top.
+    p.capsule({2.0f, 14.0f}, {14.0f, 14.0f}, 2.0f, "dark", true);
+    for (int i = 0; i < 4; ++i) {
+        const Vec c{2.6f + 3.6f * static_cast<float>(i), 14.0f};
+        p.ellipse(c, 1.3f, 1.3f, "metal");
+        const Vec spoke = dir(45.0f + 90.0f * tread) * 1.1f;
+        p.stroke(c - spoke, c + spoke, 0.25f, "dark");
+    }
+    for (int i = 0; i < 8; ++i) {
+        const float x = 1.2f + 1.8f * (static_cast<float>(i) + tread);
+        p.stroke({x, 12.2f}, {x + 0.5f, 12.2f}, 0.3f, "outline");
+    }
+    // Hull: sloped front, a seam, rivets and a hazard band above the treads.
+    p.polygon(
+        {{1.0f, 11.8f}, {1.0f, 5.2f}, {2.4f, 3.6f}, {11.5f, 3.6f}, {14.8f, 5.6f}, {14.8f, 11.8f}},
+        "body", true);
+    p.polygon({{1.3f, 10.2f}, {14.5f, 10.2f}, {14.5f, 11.6f}, {1.3f, 11.6f}}, "accent");
+    for (int i = 0; i < 6; ++i) {
+        const float x = 2.0f + 2.2f * static_cast<float>(i);
+        p.stroke({x, 11.5f}, {x + 1.0f, 10.3f}, 0.3f, "outline");
+    }
+    p.stroke({1.4f, 7.6f}, {10.0f, 7.6f}, 0.25f, "dark");
+    p.stroke({6.2f, 4.0f}, {6.2f, 10.0f}, 0.25f, "dark");
+    for (const Vec r : {Vec{2.0f, 5.0f}, Vec{2.0f, 9.2f}, Vec{9.6f, 9.2f}, Vec{5.4f, 9.2f}})
+        p.dot(r, 0.35f, "metal");
+    // Hatch: the well, the charge glowing in it, and the lid on its hinge.
+    if (hatch > 1.0f) {
+        p.polygon({{3.6f, 3.7f}, {9.4f, 3.7f}, {8.8f, 5.0f}, {4.2f, 5.0f}}, "outline");
+        const float glow = pose.get("glow");
+        if (glow > 0.0f)
+            p.dot({6.5f, 4.0f - pose.get("fire") * 2.5f}, 0.8f + glow * 0.9f, "eye");
+        if (pose.get("fire") > 0.0f)
+            p.dot({6.5f, 3.4f - pose.get("fire") * 2.5f}, 0.5f, "white");
+    }
+    const std::size_t lid = p.list.size();
+    p.polygon({{3.3f, 3.0f}, {9.7f, 3.0f}, {9.7f, 3.9f}, {3.3f, 3.9f}}, "metal", true);
+    p.stroke({4.3f, 3.2f}, {8.7f, 3.2f}, 0.2f, "dark");
+    rotateAll(p, lid, {3.3f, 3.6f}, -hatch);
+    // Visor and eye at the front.
+    p.polygon({{10.8f, 4.6f}, {13.6f, 5.6f}, {14.2f, 8.4f}, {10.8f, 8.4f}}, "dark", true);
+    if (broken) {
+        p.stroke({11.4f, 6.0f}, {13.4f, 7.6f}, 0.3f, "outline");
+    } else {
+        p.ellipse({12.6f + pose.get("look") * 0.6f, 6.6f}, 1.0f, 0.8f, "eye");
+        p.dot({12.9f + pose.get("look") * 0.6f, 6.3f}, 0.3f, "white");
+    }
+    // The arm: shoulder joint, upper arm, forearm and a hammer fist.
+    const Vec shoulder{11.2f, 9.0f};
+    const float upper = pose.get("arm", 20.0f), fore = upper + pose.get("elbow", 60.0f);
+    const Vec elbow = shoulder + dir(upper) * 3.4f;
+    const Vec wrist = elbow + dir(fore) * 3.2f;
+    p.capsule(shoulder, elbow, 1.0f, 0.8f, "metal", true);
+    p.capsule(elbow, wrist, 0.8f, 0.7f, "metal", true);
+    p.dot(elbow, 0.45f, "dark");
+    const Vec d = dir(fore), side{d.y, -d.x};
+    const Vec f = wrist + d * 0.6f;
+    p.polygon(
+        {f - side * 1.3f, f + side * 1.3f, f + side * 1.3f + d * 2.2f, f - side * 1.3f + d * 2.2f},
+        "body", true);
+    p.stroke(f + d * 1.1f - side * 1.2f, f + d * 1.1f + side * 1.2f, 0.25f, "dark");
+    p.ellipse(shoulder, 1.4f, 1.4f, "dark", true);
+    p.dot(shoulder, 0.5f, "metal");
+    if (broken) {
+        p.dot({5.0f, 6.0f}, 0.5f, "white");
+        p.dot({8.0f, 9.0f}, 0.4f, "eye");
+    }
+    rotateAll(p, 0, {8.0f, 14.0f}, pose.get("rot"));
+}
+
+// A pod hanging from its mount: a red lamp ("light" lit), a banded shell and a hatch under it
+// whose two doors swing down by "hatch" (0 shut .. 1 open) to show the missile's nose.
+void pod(Parts& p, const Pose& pose) {
+    const float open = std::clamp(pose.get("hatch"), 0.0f, 1.0f);
+    p.polygon({{5.0f, 0.0f}, {11.0f, 0.0f}, {10.0f, 2.4f}, {6.0f, 2.4f}}, "dark", true);
+    p.dot({6.5f, 0.9f}, 0.4f, "metal");
+    p.dot({9.5f, 0.9f}, 0.4f, "metal");
+    if (open > 0.0f) {
+        p.ellipse({8.0f, 11.4f}, 4.6f * std::min(1.0f, open * 1.5f), 1.4f, "outline", true);
+        p.polygon({{6.4f, 11.0f},
+                   {9.6f, 11.0f},
+                   {9.2f, 11.6f + 2.0f * open},
+                   {8.0f, 12.4f + 2.6f * open},
+                   {6.8f, 11.6f + 2.0f * open}},
+                  "eye", true);
+        p.dot({7.4f, 11.8f + 1.6f * open}, 0.35f, "white");
+    }
+    p.polygon({{2.0f, 2.0f},
+               {14.0f, 2.0f},
+               {15.6f, 5.0f},
+               {15.2f, 9.4f},
+               {13.0f, 11.5f},
+               {3.0f, 11.5f},
+               {0.8f, 9.4f},
+               {0.4f, 5.0f}},
+              "body", true);
+    p.polygon({{0.6f, 5.0f}, {15.4f, 5.0f}, {15.4f, 6.4f}, {0.6f, 6.4f}}, "metal");
+    for (const float x : {3.5f, 6.5f, 9.5f, 12.5f})
+        p.stroke({x, 7.6f}, {x, 9.6f}, 0.3f, "dark");
+    p.ellipse({8.0f, 3.5f}, 1.3f, 1.0f, "dark");
+    p.dot({8.0f, 3.4f}, 0.7f, pose.get("light") > 0.5f ? "eye" : "outline");
+    const std::size_t left = p.list.size();
+    p.polygon({{3.0f, 10.9f}, {8.0f, 10.9f}, {8.0f, 12.0f}, {3.0f, 12.0f}}, "metal", true);
+    rotateAll(p, left, {3.0f, 11.4f}, open * 80.0f);
+    const std::size_t right = p.list.size();
+    p.polygon({{8.0f, 10.9f}, {13.0f, 10.9f}, {13.0f, 12.0f}, {8.0f, 12.0f}}, "metal", true);
+    rotateAll(p, right, {13.0f, 11.4f}, -open * 80.0f);
+}
+
+// A crane trolley: the rail it runs on across the top, two wheels ("turn" spins their spokes)
+// on hangers, the cab with its lamp ("light") and hoist drum, and the cable going down.
+void trolley(Parts& p, const Pose& pose) {
+    p.polygon({{-2.0f, 0.0f}, {18.0f, 0.0f}, {18.0f, 1.4f}, {-2.0f, 1.4f}}, "dark", true);
+    for (int i = 0; i < 6; ++i)
+        p.dot({-0.5f + 3.4f * static_cast<float>(i), 0.7f}, 0.3f, "metal");
+    for (const float x : {4.0f, 12.0f}) {
+        p.polygon({{x - 0.8f, 2.0f}, {x + 0.8f, 2.0f}, {x + 1.4f, 4.6f}, {x - 1.4f, 4.6f}}, "metal",
+                  true);
+        p.ellipse({x, 2.5f}, 1.6f, 1.1f, "metal", true);
+        const Vec spoke = dir(pose.get("turn")) * 1.3f;
+        p.stroke(Vec{x, 2.5f} - Vec{spoke.x, spoke.y * 0.7f},
+                 Vec{x, 2.5f} + Vec{spoke.x, spoke.y * 0.7f}, 0.25f, "dark");
+        p.dot({x, 2.5f}, 0.4f, "dark");
+    }
+    p.polygon(
+        {{1.0f, 4.2f}, {15.0f, 4.2f}, {15.0f, 10.6f}, {13.6f, 12.4f}, {2.4f, 12.4f}, {1.0f, 10.6f}},
+        "body", true);
+    p.polygon({{1.3f, 9.8f}, {14.7f, 9.8f}, {14.7f, 11.0f}, {1.3f, 11.0f}}, "accent");
+    for (int i = 0; i < 7; ++i) {
+        const float x = 1.8f + 2.0f * static_cast<float>(i);
+        p.stroke({x, 10.9f}, {x + 1.0f, 9.9f}, 0.3f, "dark");
+    }
+    p.polygon({{10.4f, 5.2f}, {14.0f, 5.2f}, {14.0f, 8.4f}, {10.4f, 8.4f}}, "glass");
+    p.stroke({10.9f, 5.8f}, {12.2f, 5.8f}, 0.2f, "white");
+    p.ellipse({6.5f, 7.2f}, 2.6f, 2.2f, "metal", true);
+    for (const float y : {6.2f, 7.2f, 8.2f})
+        p.stroke({4.7f, y}, {8.3f, y}, 0.2f, "dark");
+    p.dot({2.5f, 5.6f}, 0.7f, pose.get("light") > 0.5f ? "eye" : "dark");
+    p.stroke({6.5f, 12.4f}, {6.5f, 15.0f}, 0.35f, "outline");
+    p.polygon({{5.6f, 14.2f}, {7.4f, 14.2f}, {7.4f, 16.0f}, {5.6f, 16.0f}}, "dark", true);
+}
+
 void machine(Parts& p, const Figure& f, const Pose& pose) {
     const std::string shape = option(f, "shape", "box");
     if (shape == "turret") {
@@ -589,12 +740,27 @@ void machine(Parts& p, const Figure& f, const Pose& pose) {
         for (int i = 0; i < 4; ++i)
             p.dot({9.5f + (i % 2 ? -sway : sway) * 0.5f, 13.5f - 3.2f * static_cast<float>(i)},
                   0.8f, "accent");
+    } else if (shape == "robot") {
+        robot(p, pose);
+        if (option(f, "face", "right") == "left")
+            for (Prim& prim : p.list) {
+                for (Vec& v : prim.points)
+                    v.x = 16.0f - v.x;
+                prim.angle = -prim.angle;
+            }
+    } else if (shape == "pod") {
+        pod(p, pose);
+    } else if (shape == "trolley") {
+        trolley(p, pose);
     } else if (shape == "coil") {
-        p.capsule({8.0f, 2.0f}, {8.0f, 15.0f}, 3.0f, "body", true);
+        // A tesla coil: a wide plinth, a narrow wound column and a ring on top.
+        p.polygon({{0.5f, 16.0f}, {1.5f, 13.5f}, {14.5f, 13.5f}, {15.5f, 16.0f}}, "body", true);
+        p.capsule({8.0f, 3.0f}, {8.0f, 14.0f}, 2.2f, "body", true);
         for (int i = 0; i < 5; ++i)
-            p.capsule({4.0f, 3.0f + 2.6f * static_cast<float>(i)},
-                      {12.0f, 3.0f + 2.6f * static_cast<float>(i)}, 0.9f, "metal", true);
-        p.ellipse({8.0f, 1.5f}, 3.0f, 1.5f, "accent", true);
+            p.capsule({5.0f, 4.5f + 2.0f * static_cast<float>(i)},
+                      {11.0f, 4.5f + 2.0f * static_cast<float>(i)}, 0.6f, "metal", true);
+        p.ellipse({8.0f, 2.0f}, 7.0f, 1.6f, "metal", true);
+        p.ellipse({8.0f, 1.7f}, 4.0f, 0.7f, "accent");
     } else {
         // A plated box: panel, rivets, a light.
         p.polygon({{1.0f, 0.5f},
@@ -611,6 +777,55 @@ void machine(Parts& p, const Figure& f, const Pose& pose) {
             p.dot(corner, 0.6f, "dark");
         p.dot({10.5f, 6.0f + pose.get("look")}, 1.4f, "eye");
     }
+}
+
+// --- The kinds ---------------------------------------------------------------------------------
+
+// How a kind's figure sits in its box: standing on the box's bottom, centred in it (fliers), or
+// stretched over it (machines, drawn in a 16 x 16 unit square).
+enum class Fit { Feet, Centre, Stretch };
+
+using Build = void (*)(Parts&, const Figure&, const Pose&, const std::string& held);
+
+struct Kind {
+    const char* name;
+    Fit fit;
+    Build build;
+};
+
+// Every kind of figure the manifests may name, with its skeleton and how it fits its box.
+const Kind Kinds[] = {
+    {"person", Fit::Feet,
+     [](Parts& p, const Figure& f, const Pose& pose, const std::string& held) {
+         person(p, f, pose, held);
+     }},
+    {"dog", Fit::Feet,
+     [](Parts& p, const Figure& f, const Pose& pose, const std::string&) {
+         quadruped(p, f, pose, false);
+     }},
+    {"rat", Fit::Feet,
+     [](Parts& p, const Figure& f, const Pose& pose, const std::string&) {
+         quadruped(p, f, pose, true);
+     }},
+    {"bird", Fit::Centre,
+     [](Parts& p, const Figure&, const Pose& pose, const std::string&) { bird(p, pose); }},
+    {"gator", Fit::Feet,
+     [](Parts& p, const Figure&, const Pose& pose, const std::string&) { gator(p, pose); }},
+    {"hopper", Fit::Feet,
+     [](Parts& p, const Figure&, const Pose& pose, const std::string&) { hopper(p, pose); }},
+    {"drone", Fit::Centre,
+     [](Parts& p, const Figure&, const Pose& pose, const std::string&) { drone(p, pose); }},
+    {"fly", Fit::Centre,
+     [](Parts& p, const Figure&, const Pose& pose, const std::string&) { fly(p, pose); }},
+    {"machine", Fit::Stretch,
+     [](Parts& p, const Figure& f, const Pose& pose, const std::string&) { machine(p, f, pose); }},
+};
+
+const Kind* findKind(const std::string& name) {
+    for (const Kind& k : Kinds)
+        if (name == k.name)
+            return &k;
+    return nullptr;
 }
 
 // --- Rasterising and shading ------------------------------------------------------------------
@@ -681,27 +896,28 @@ std::uint32_t material(const Figure& f, const std::string& name) {
     if (it != f.colours.end())
         return it->second;
     static const std::map<std::string, std::uint32_t> defaults = {
-        {"skin", 0xE8B888FFu},   {"hair", 0x4A3020FFu},  {"shirt", 0x6080A0FFu},
-        {"pants", 0x384058FFu},  {"shoes", 0x282428FFu}, {"hat", 0x604030FFu},
-        {"eye", 0x141018FFu},    {"wood", 0x9A6A3AFFu},  {"metal", 0x8890A0FFu},
-        {"accent", 0x6A4A30FFu}, {"fur", 0xA07040FFu},   {"dark", 0x5A4030FFu},
-        {"belly", 0xD0B090FFu},  {"nose", 0x181010FFu},  {"mouth", 0x801818FFu},
-        {"tail", 0xC09090FFu},   {"body", 0x7080A0FFu},  {"wing", 0x5A3A2AFFu},
-        {"beak", 0xE0A030FFu},   {"teeth", 0xF0F0E0FFu}, {"rotor", 0xD0D8E0FFu},
-        {"scute", 0x708850FFu},  {"white", 0xF0F0F0FFu}, {"glass", 0x80B8E0FFu}};
+        {"skin", 0xE8B888FFu},      {"hair", 0x4A3020FFu},  {"shirt", 0x6080A0FFu},
+        {"pants", 0x384058FFu},     {"shoes", 0x282428FFu}, {"hat", 0x604030FFu},
+        {"eye", 0x141018FFu},       {"wood", 0x9A6A3AFFu},  {"metal", 0x8890A0FFu},
+        {"accent", 0x6A4A30FFu},    {"fur", 0xA07040FFu},   {"dark", 0x5A4030FFu},
+        {"belly", 0xD0B090FFu},     {"nose", 0x181010FFu},  {"mouth", 0x801818FFu},
+        {"tail", 0xC09090FFu},      {"body", 0x7080A0FFu},  {"wing", 0x5A3A2AFFu},
+        {"beak", 0xE0A030FFu},      {"teeth", 0xF0F0E0FFu}, {"rotor", 0xD0D8E0FFu},
+        {"scute", 0x708850FFu},     {"white", 0xF0F0F0FFu}, {"glass", 0x80B8E0FFu},
+        {"outline", DefaultOutline}};
     const auto d = defaults.find(name);
     return d == defaults.end() ? 0xFF00FFFFu : d->second;
 }
 
-void render(PixelImage& image, const Figure& f, Parts& parts, const Area& area, bool hang) {
+void render(PixelImage& image, const Figure& f, Fit fit, Parts& parts, const Area& area,
+            bool hang) {
     if (parts.list.empty() || area.x2 <= area.x1 || area.y2 <= area.y1)
         return;
-    const std::string& kind = f.kind;
     const float boxW = static_cast<float>(area.x2 - area.x1);
     const float boxH = static_cast<float>(area.y2 - area.y1);
     // Fit: machines fill their box; the rest keep their proportions.
     float sx = 1, sy = 1, ox = 0, oy = 0;
-    if (kind == "machine") {
+    if (fit == Fit::Stretch) {
         sx = boxW / 16.0f;
         sy = boxH / 16.0f;
         ox = static_cast<float>(area.x1);
@@ -718,10 +934,9 @@ void render(PixelImage& image, const Figure& f, Parts& parts, const Area& area, 
             s = std::min(boxH / (y2 - y1), 1.6f * boxW / (x2 - x1));
         sx = sy = s;
         ox = (static_cast<float>(area.x1) + boxW * 0.5f) - (x1 + x2) * 0.5f * s;
-        const bool centred = kind == "bird" || kind == "drone" || kind == "fly";
         if (hang)
             oy = static_cast<float>(area.y1) - y1 * s;
-        else if (centred)
+        else if (fit == Fit::Centre)
             oy = (static_cast<float>(area.y1) + boxH * 0.5f) - (y1 + y2) * 0.5f * s;
         else
             oy = static_cast<float>(area.y2) - y2 * s;
@@ -809,10 +1024,7 @@ void render(PixelImage& image, const Figure& f, Parts& parts, const Area& area, 
 } // namespace
 
 bool knownKind(const std::string& kind) {
-    static const char* kinds[] = {"person", "dog",   "rat", "bird",   "gator",
-                                  "hopper", "drone", "fly", "machine"};
-    return std::any_of(std::begin(kinds), std::end(kinds),
-                       [&](const char* k) { return kind == k; });
+    return findKind(kind) != nullptr;
 }
 
 bool Library::figureStatement(const std::vector<std::string>& w, std::string& error) {
@@ -905,22 +1117,10 @@ void draw(PixelImage& image, const Figure& f, const Pose& pose, const Area& area
           const std::string& heldOverride) {
     Parts parts;
     const std::string held = heldOverride.empty() ? option(f, "item", "none") : heldOverride;
-    if (f.kind == "person")
-        person(parts, f, pose, held);
-    else if (f.kind == "dog" || f.kind == "rat")
-        quadruped(parts, f, pose, f.kind == "rat");
-    else if (f.kind == "bird")
-        bird(parts, pose);
-    else if (f.kind == "gator")
-        gator(parts, pose);
-    else if (f.kind == "hopper")
-        hopper(parts, pose);
-    else if (f.kind == "drone")
-        drone(parts, pose);
-    else if (f.kind == "fly")
-        fly(parts, pose);
-    else
-        machine(parts, f, pose);
+    const Kind* kind = findKind(f.kind);
+    if (!kind)
+        return;
+    kind->build(parts, f, pose, held);
     // Upside down (clinging to a ceiling): mirrored top to bottom, hung from the area's top.
     if (pose.get("hang") > 0.5f)
         for (Prim& prim : parts.list) {
@@ -928,7 +1128,7 @@ void draw(PixelImage& image, const Figure& f, const Pose& pose, const Area& area
                 v.y = -v.y;
             prim.angle = -prim.angle;
         }
-    render(image, f, parts, area, pose.get("hang") > 0.5f);
+    render(image, f, kind->fit, parts, area, pose.get("hang") > 0.5f);
 }
 
 } // namespace contentgen::figure
