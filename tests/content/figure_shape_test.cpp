@@ -150,6 +150,83 @@ TEST_F(FigureShape, ExceptionsNameRealAnimations) {
         })) << prefix;
 }
 
+// The frame pictures of an animation, by where they lie on the sheet.
+std::set<std::tuple<int, int, int, int>> pictures(const Atlas::Animation& anim) {
+    std::set<std::tuple<int, int, int, int>> out;
+    for (const Atlas::Frame& f : anim.frames)
+        out.insert({f.x1, f.y1, f.x2, f.y2});
+    return out;
+}
+
+bool hasBody(const Atlas::Frame& f) {
+    return std::any_of(f.hitboxes.begin(), f.hitboxes.end(), [](const Atlas::Hitbox& b) {
+        return b.hasName("PlayerHit") || b.hasName("EnemyHit") || b.hasName("EnemyImmune") ||
+               b.hasName("EnemyBlock");
+    });
+}
+
+// A frame whose attack comes out: a knock-back or stun box, or a harming box reaching well past
+// the front of the body.
+bool strikes(const Atlas::Frame& f) {
+    int front = -1000000;
+    for (const Atlas::Hitbox& b : f.hitboxes)
+        if (b.type == Atlas::Hitbox::Rectangle &&
+            (b.hasName("EnemyHit") || b.hasName("EnemyImmune") || b.hasName("EnemyBlock")))
+            front = std::max(front, b.values[2]);
+    for (const Atlas::Hitbox& b : f.hitboxes) {
+        if (b.hasName("EnemyKnockback") || b.hasName("EnemyStun"))
+            return true;
+        if (b.hasName("EnemyHurt") && b.type == Atlas::Hitbox::Rectangle && front > -1000000 &&
+            b.values[2] > front + 3)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(FigureShape, IdlesBreathe) {
+    int idles = 0;
+    std::string still;
+    for (const auto& [path, anim] : all) {
+        if (!figureAnimation(path) || anim->name.rfind("Idle", 0) != 0 || !anim->loop ||
+            anim->frames.empty() || !hasBody(anim->frames.front()))
+            continue;
+        ++idles;
+        if (pictures(*anim).size() < 2)
+            still += "\n  " + path;
+    }
+    EXPECT_GE(idles, 20);
+    EXPECT_TRUE(still.empty()) << "idles with one picture:" << still;
+}
+
+// Attacks whose box is out on their first frame, where a wind-up picture would delay the blow
+// the game times by it.
+const char* const StrikeAtOnce[] = {"Ninja/Left/Attack", "Ninja/Right/Attack", "Roller/Left/Kick",
+                                    "Roller/Right/Kick"};
+
+TEST_F(FigureShape, AttacksWindUpBeforeTheyStrike) {
+    int attacks = 0;
+    std::string sudden;
+    for (const auto& [path, anim] : all) {
+        // Looping attacks (a flame, a slide) go on from the animation that wound them up.
+        if (!figureAnimation(path) || path.rfind("Zarnok/", 0) == 0 || anim->loop ||
+            std::find(std::begin(StrikeAtOnce), std::end(StrikeAtOnce), path) !=
+                std::end(StrikeAtOnce))
+            continue;
+        const auto first = std::find_if(anim->frames.begin(), anim->frames.end(),
+                                        [](const Atlas::Frame& f) { return strikes(f); });
+        if (first == anim->frames.end())
+            continue;
+        ++attacks;
+        const bool windsUp = std::any_of(anim->frames.begin(), first, [&](const Atlas::Frame& f) {
+            return f.x1 != first->x1 || f.y1 != first->y1 || f.x2 != first->x2 || f.y2 != first->y2;
+        });
+        if (!windsUp)
+            sudden += "\n  " + path;
+    }
+    EXPECT_GE(attacks, 6);
+    EXPECT_TRUE(sudden.empty()) << "attacks without a wind-up picture:" << sudden;
+}
+
 TEST_F(FigureShape, HeroWalksShowAtLeastSixPictures) {
     int walks = 0;
     for (const auto& [path, anim] : all) {

@@ -180,6 +180,10 @@ void head(Parts& p, const Figure& f, Vec c, float tilt) {
             p.ellipse(c + Vec{-0.6f, -0.6f}, 3.7f, 3.7f, "hair");
         p.ellipse(c + Vec{0.6f, 0.4f}, 3.1f, 3.3f, "skin");
         p.dot(c + Vec{2.2f, -0.2f}, 0.5f, "eye");
+        // A brow over the eye and a mouth under it, so the face reads at a glance.
+        if (hat != "crest" && option(f, "shades", "no") != "yes")
+            p.stroke(c + Vec{1.6f, -1.3f}, c + Vec{2.9f, -1.2f}, 0.25f, "hair");
+        p.stroke(c + Vec{2.0f, 2.0f}, c + Vec{3.0f, 1.8f}, 0.25f, "mouth");
         if (hat == "cap") {
             p.ellipse(c + Vec{-0.2f, -2.2f}, 3.6f, 2.0f, "hat");
             p.capsule(c + Vec{1.0f, -2.0f}, c + Vec{5.0f, -1.6f}, 0.6f, "hat");
@@ -190,8 +194,14 @@ void head(Parts& p, const Figure& f, Vec c, float tilt) {
             p.ellipse(c + Vec{-0.3f, -1.2f}, 4.0f, 3.2f, "hat");
             p.stroke(c + Vec{1.5f, -0.4f}, c + Vec{3.6f, -0.4f}, 0.7f, "accent");
         } else if (hat == "crest") {
-            p.ellipse(c + Vec{-0.3f, -1.0f}, 4.0f, 3.4f, "hat");
-            p.stroke(c + Vec{1.2f, -0.2f}, c + Vec{3.8f, -0.2f}, 0.5f, "eye");
+            // A crested helmet open at the face: cheek guard, brow ridge, eye, nose and mouth.
+            p.ellipse(c + Vec{-0.6f, -1.0f}, 3.8f, 3.4f, "hat");
+            p.capsule(c + Vec{0.2f, -0.5f}, c + Vec{0.5f, 3.0f}, 0.9f, 0.7f, "hat");
+            p.ellipse(c + Vec{2.1f, 0.8f}, 1.7f, 2.2f, "skin");
+            p.stroke(c + Vec{0.8f, -1.2f}, c + Vec{3.8f, -1.0f}, 0.45f, "hat");
+            p.dot(c + Vec{2.5f, -0.2f}, 0.5f, "eye");
+            p.dot(c + Vec{3.6f, 0.7f}, 0.35f, "skin");
+            p.stroke(c + Vec{2.1f, 2.0f}, c + Vec{3.1f, 1.9f}, 0.25f, "mouth");
             p.capsule(c + Vec{-5.5f, -2.0f}, c + Vec{-1.5f, -6.0f}, 1.2f, "accent");
             p.capsule(c + Vec{-1.5f, -6.0f}, c + Vec{2.5f, -4.8f}, 1.2f, "accent");
         } else if (hat == "hardhat") {
@@ -357,15 +367,21 @@ void bird(Parts& p, const Pose& pose) {
     const Vec root{0.5f, -1.0f};
     p.polygon({root + Vec{1.0f, 0}, root + dir(-90 - wing * 0.8f) * 8.0f, root + Vec{-3.0f, 0.5f}},
               "dark", true);
-    p.polygon({{-4.0f, -1.0f}, {-9.0f, -2.5f + pose.get("tail")}, {-8.5f, 1.5f}}, "dark", true);
+    p.polygon({{-4.0f, -1.0f},
+               {-9.5f, -3.0f + pose.get("tail")},
+               {-8.0f, 0.0f},
+               {-9.5f, 2.0f + pose.get("tail")}},
+              "dark", true);
     p.ellipse({0, 0}, 5.0f, 3.2f, "body", true);
-    p.ellipse({0.5f, 1.2f}, 3.4f, 1.6f, "belly");
+    p.ellipse({0.8f, 1.3f}, 3.6f, 1.7f, "belly");
     p.ellipse({4.4f, -1.6f}, 2.6f, 2.4f, "body", true);
-    p.polygon({{6.2f, -2.4f}, {9.6f, -1.0f}, {6.2f, -0.2f}}, "beak", true);
-    p.dot({5.2f, -2.2f}, 0.55f, "eye");
+    p.polygon({{6.2f, -2.6f}, {9.8f, -1.2f}, {6.2f, -0.2f}}, "beak", true);
+    p.dot({5.2f, -2.2f}, 0.85f, "white");
+    p.dot({5.4f, -2.2f}, 0.5f, "eye");
     const Vec tip = root + dir(-90 - wing) * 9.0f;
     p.polygon({root + Vec{2.0f, 0.3f}, tip + Vec{1.0f, 0}, tip, root + Vec{-3.5f, 1.0f}}, "wing",
               true);
+    p.stroke(root + Vec{1.6f, 0.2f}, tip + Vec{0.8f, 0}, 0.35f, "belly");
     if (pose.get("legs") > 0) {
         p.stroke({0.5f, 2.8f}, {1.5f, 5.0f}, 0.45f, "beak");
         p.stroke({-1.0f, 2.8f}, {0.0f, 5.0f}, 0.45f, "beak");
@@ -375,39 +391,85 @@ void bird(Parts& p, const Pose& pose) {
 
 // --- A gator ------------------------------------------------------------------------------------
 
+// Unit space: about 42 units from tail tip to snout, the water line at y 0. jaw opens the jaws
+// (degrees), step swings the legs, reach stretches them out (0 tucked .. 1 splayed), arch bends
+// the spine (the front half up, the hind half down), tail sways the tail, rot tips the whole.
 void gator(Parts& p, const Pose& pose) {
-    const float jaw = pose.get("jaw");
-    const float bodyY = -4.0f;
-    p.capsule({-6.0f, bodyY + 2.0f}, {-7.5f, 0.0f}, 1.2f, "dark", true);
-    p.capsule({6.0f, bodyY + 2.0f}, {7.0f + pose.get("step"), 0.0f}, 1.2f, "dark", true);
-    p.polygon(
-        {{-8.0f, bodyY - 3.0f}, {-20.0f, bodyY + 1.0f + pose.get("tail")}, {-8.0f, bodyY + 3.0f}},
-        "skin", true);
-    p.ellipse({0, bodyY}, 10.0f, 4.0f, "skin", true);
-    p.ellipse({0, bodyY + 2.2f}, 8.0f, 1.6f, "belly");
-    for (int i = -4; i <= 3; ++i)
-        p.ellipse({static_cast<float>(i) * 2.4f, bodyY - 3.6f}, 1.0f, 0.9f, "dark");
-    for (int i = -2; i <= 2; ++i)
-        p.dot({static_cast<float>(i) * 3.0f + 1.0f, bodyY - 0.8f}, 0.6f, "dark");
+    const float jaw = pose.get("jaw"), step = pose.get("step"), reach = pose.get("reach");
+    const float arch = pose.get("arch"), sway = pose.get("tail");
+    const float bodyY = -4.5f;
+    auto leg = [&](Vec hip, bool front, bool far) {
+        const std::string m = far ? "dark" : "skin";
+        const float swing = (front ? step : -step) * (far ? -1.0f : 1.0f);
+        const float thigh = front ? 10.0f + 60.0f * reach + swing : -20.0f - 65.0f * reach + swing;
+        const float shin = thigh + (front ? -40.0f : 45.0f) * (1.0f - reach);
+        const Vec knee = hip + dir(thigh) * 2.8f;
+        const Vec foot = knee + dir(shin) * 2.6f;
+        p.capsule(hip, knee, 1.5f, 1.1f, m, true);
+        p.capsule(knee, foot, 1.0f, 0.8f, m, true);
+        const Vec toe = dir(shin + (front ? 80.0f : 95.0f));
+        p.capsule(foot, foot + toe * 1.8f, 0.7f, 0.4f, m, true);
+    };
+    // The hind half: far hind leg, tail in tapering segments, near hind leg.
+    const std::size_t hind = p.list.size();
+    leg({-6.0f, bodyY + 1.5f}, false, true);
+    Vec at{-8.5f, bodyY - 0.5f};
+    float r = 3.4f;
+    for (int i = 0; i < 5; ++i) {
+        const float angle = -92.0f + sway * static_cast<float>(i + 1) * 3.0f - 2.0f * arch / 5.0f;
+        const Vec next = at + dir(angle) * 3.0f;
+        p.capsule(at, next, r, r * 0.75f, "skin", true);
+        p.dot(at + Vec{0.0f, -r * 0.8f}, 0.55f, "dark");
+        at = next;
+        r *= 0.75f;
+    }
+    leg({-5.0f, bodyY + 2.0f}, false, false);
+    rotateAll(p, hind, {-2.0f, bodyY}, arch * 0.5f);
+    // The front half: far front leg, then (after the trunk) the near one and the head.
+    const std::size_t farFront = p.list.size();
+    leg({6.0f, bodyY + 1.5f}, true, true);
+    rotateAll(p, farFront, {2.0f, bodyY}, -arch * 0.5f);
+    // Trunk: back, belly plates, a ridge of scutes and spots.
+    p.ellipse({0, bodyY}, 10.0f, 4.4f, "skin", true);
+    p.ellipse({0.5f, bodyY + 2.4f}, 8.0f, 1.7f, "belly");
     for (int i = -3; i <= 3; ++i)
-        p.stroke({static_cast<float>(i) * 2.2f, bodyY + 1.2f},
-                 {static_cast<float>(i) * 2.2f + 0.4f, bodyY + 3.2f}, 0.35f, "scute");
-    // Jaws: the upper one lifts by "jaw" degrees about the hinge.
-    const Vec hinge{9.0f, bodyY};
-    const std::size_t lowerFrom = p.list.size();
-    p.polygon({hinge + Vec{-1.0f, 0.0f}, hinge + Vec{10.0f, 0.6f}, hinge + Vec{9.5f, 1.8f},
-               hinge + Vec{-1.0f, 2.6f}},
+        p.stroke({static_cast<float>(i) * 2.2f, bodyY + 1.4f},
+                 {static_cast<float>(i) * 2.2f + 0.4f, bodyY + 3.4f}, 0.3f, "scute");
+    for (int i = -4; i <= 3; ++i)
+        p.polygon({{static_cast<float>(i) * 2.3f - 0.9f, bodyY - 3.6f},
+                   {static_cast<float>(i) * 2.3f + 0.2f, bodyY - 5.4f},
+                   {static_cast<float>(i) * 2.3f + 1.0f, bodyY - 3.6f}},
+                  "dark");
+    for (int i = -2; i <= 2; ++i)
+        p.dot({static_cast<float>(i) * 3.0f + 1.0f, bodyY - 1.2f}, 0.55f, "dark");
+    const std::size_t front = p.list.size();
+    leg({5.0f, bodyY + 2.0f}, true, false);
+    // Head: the mouth's inside, the lower jaw dropping by half the upper one's lift, the long
+    // upper jaw with its eye bump, nostril and teeth.
+    const Vec hinge{9.0f, bodyY - 0.5f};
+    if (jaw > 4.0f)
+        p.polygon({hinge + Vec{-0.5f, 0.0f}, hinge + Vec{9.0f, -jaw * 0.11f},
+                   hinge + Vec{9.0f, jaw * 0.06f + 0.8f}},
+                  "mouth");
+    const std::size_t lower = p.list.size();
+    p.polygon({hinge + Vec{-1.0f, 0.2f}, hinge + Vec{11.0f, 0.5f}, hinge + Vec{10.6f, 1.8f},
+               hinge + Vec{-1.0f, 2.8f}},
               "belly", true);
-    rotateAll(p, lowerFrom, hinge, jaw * 0.3f);
-    const std::size_t upperFrom = p.list.size();
-    p.polygon({hinge + Vec{-2.0f, -2.8f}, hinge + Vec{1.5f, -3.2f}, hinge + Vec{11.0f, -1.0f},
-               hinge + Vec{11.0f, 0.2f}, hinge + Vec{-1.0f, 0.4f}},
-              "skin", true);
-    p.ellipse(hinge + Vec{0.8f, -3.2f}, 1.4f, 1.2f, "skin");
-    p.dot(hinge + Vec{1.1f, -3.4f}, 0.55f, "eye");
     for (int i = 0; i < 4; ++i)
-        p.dot(hinge + Vec{3.0f + 2.0f * static_cast<float>(i), 0.9f}, 0.45f, "teeth");
-    rotateAll(p, upperFrom, hinge, -jaw);
+        p.dot(hinge + Vec{2.5f + 2.2f * static_cast<float>(i), 0.0f}, 0.4f, "teeth");
+    rotateAll(p, lower, hinge, jaw * 0.5f);
+    const std::size_t upper = p.list.size();
+    p.polygon({hinge + Vec{-2.0f, -3.4f}, hinge + Vec{2.5f, -3.6f}, hinge + Vec{12.0f, -1.2f},
+               hinge + Vec{12.2f, 0.4f}, hinge + Vec{-1.0f, 0.6f}},
+              "skin", true);
+    p.ellipse(hinge + Vec{1.0f, -3.4f}, 1.7f, 1.3f, "skin", true);
+    p.dot(hinge + Vec{1.3f, -3.7f}, 0.6f, "eye");
+    p.stroke(hinge + Vec{1.3f, -4.1f}, hinge + Vec{1.3f, -3.3f}, 0.2f, "dark");
+    p.dot(hinge + Vec{11.4f, -1.0f}, 0.35f, "dark");
+    for (int i = 0; i < 5; ++i)
+        p.dot(hinge + Vec{2.0f + 2.1f * static_cast<float>(i), 0.9f}, 0.4f, "teeth");
+    rotateAll(p, upper, hinge, -jaw);
+    rotateAll(p, front, {2.0f, bodyY}, -arch * 0.5f);
     rotateAll(p, 0, {0, bodyY}, pose.get("rot"));
 }
 
@@ -446,13 +508,26 @@ void drone(Parts& p, const Pose& pose) {
     rotateAll(p, 0, {0, 0}, pose.get("rot"));
 }
 
+// A fly: striped abdomen, thorax, head with a big eye, legs, and two veined wings that beat
+// (wing: 1 raised .. -1 lowered).
 void fly(Parts& p, const Pose& pose) {
     const float wing = pose.get("wing");
-    p.ellipse({-0.5f, -3.0f}, 2.0f, 1.4f + wing, "wing", false, -30);
-    p.ellipse({0, 0}, 3.0f, 2.0f, "body", true);
-    p.ellipse({2.8f, -0.2f}, 1.5f, 1.5f, "dark", true);
-    p.dot({3.4f, -0.5f}, 0.6f, "eye");
-    p.ellipse({0.6f, -3.2f}, 2.0f, 1.4f + wing, "wing", false, 30);
+    auto wingAt = [&](Vec c, float angle) {
+        p.ellipse(c, 2.7f, 1.1f, "wing", false, angle);
+        p.stroke(c - dir(angle + 90.0f) * 1.8f, c + dir(angle + 90.0f) * 1.6f, 0.2f, "dark");
+    };
+    wingAt({-1.2f, -2.0f - wing * 0.6f}, -20.0f + wing * 28.0f);
+    p.stroke({-0.6f, 1.2f}, {-1.6f, 2.9f}, 0.25f, "dark");
+    p.stroke({0.8f, 1.2f}, {1.4f, 2.9f}, 0.25f, "dark");
+    p.stroke({1.6f, 0.9f}, {2.8f, 2.4f}, 0.25f, "dark");
+    p.ellipse({-2.0f, 0.3f}, 2.3f, 1.6f, "body", true);
+    for (const float x : {-3.0f, -1.8f})
+        p.stroke({x, -1.0f}, {x, 1.6f}, 0.3f, "dark");
+    p.ellipse({0.7f, -0.1f}, 1.5f, 1.4f, "dark", true);
+    p.ellipse({2.6f, 0.1f}, 1.3f, 1.3f, "body", true);
+    p.ellipse({3.0f, -0.2f}, 0.9f, 1.0f, "eye", true);
+    p.dot({3.2f, -0.5f}, 0.3f, "white");
+    wingAt({0.0f, -2.2f - wing * 0.6f}, 22.0f - wing * 28.0f);
 }
 
 // --- Machines: drawn to fill their box (unit space 0..16 each way) -------------------------------
@@ -666,37 +741,65 @@ void machine(Parts& p, const Figure& f, const Pose& pose) {
         p.capsule({1, 3.5f}, {15, 3.5f}, 1.0f, "accent", true);
         p.capsule({8, 3}, {8, 0.8f}, 1.4f, "wood", true);
     } else if (shape == "face") {
-        // A big head: closed shuts the eyes, angry slants the brows, mouth opens the mouth.
+        // A big head on a neck between robed shoulders: closed shuts the eyes, angry slants the
+        // brows, mouth opens the mouth; a shadow falls on the cheek away from the light.
         const float closed = pose.get("closed"), angry = pose.get("angry");
-        p.ellipse({8, 8}, 7.6f, 7.6f, "body", true);
-        p.ellipse({8, 11.5f}, 5.0f, 2.6f, "dark");
-        for (const float ex : {5.0f, 11.0f}) {
+        p.polygon({{-0.5f, 16.5f},
+                   {1.5f, 13.6f},
+                   {5.5f, 12.6f},
+                   {10.5f, 12.6f},
+                   {14.5f, 13.6f},
+                   {16.5f, 16.5f}},
+                  "metal", true);
+        p.stroke({5.0f, 13.4f}, {8.0f, 16.2f}, 0.35f, "accent");
+        p.stroke({11.0f, 13.4f}, {8.0f, 16.2f}, 0.35f, "accent");
+        p.capsule({8.0f, 11.0f}, {8.0f, 14.0f}, 2.6f, 2.9f, "dark", true);
+        p.ellipse({2.3f, 7.6f}, 1.1f, 1.7f, "body", true);
+        p.ellipse({13.7f, 7.6f}, 1.1f, 1.7f, "body", true);
+        p.ellipse({8, 7.2f}, 5.9f, 6.1f, "body", true);
+        p.ellipse({10.6f, 9.0f}, 3.2f, 3.9f, "shade", false, -25.0f);
+        p.list.back().flat = true;
+        p.ellipse({5.2f, 3.6f}, 1.6f, 1.0f, "highlight", false, 20.0f);
+        p.list.back().flat = true;
+        p.ellipse({8, 10.6f}, 3.9f, 1.9f, "dark");
+        for (const float ex : {5.7f, 10.3f}) {
             if (closed > 0.5f)
-                p.stroke({ex - 1.6f, 6.5f}, {ex + 1.6f, 6.5f}, 0.5f, "eye");
+                p.stroke({ex - 1.3f, 6.3f}, {ex + 1.3f, 6.3f}, 0.4f, "eye");
             else {
-                p.ellipse({ex, 6.2f}, 1.8f, 2.0f, "white");
-                p.dot({ex + 0.4f + pose.get("look"), 6.5f}, 0.9f, "eye");
+                p.ellipse({ex, 6.1f}, 1.4f, 1.6f, "white");
+                p.dot({ex + 0.3f + pose.get("look"), 6.4f}, 0.7f, "eye");
             }
             const float lift = angry * (ex < 8 ? 1.0f : -1.0f);
-            p.stroke({ex - 2.0f, 3.6f - lift * 0.8f}, {ex + 2.0f, 3.6f + lift * 0.8f}, 0.5f, "eye");
+            p.stroke({ex - 1.6f, 4.0f - lift * 0.7f}, {ex + 1.6f, 4.0f + lift * 0.7f}, 0.4f, "eye");
         }
-        p.ellipse({8, 11.8f}, 3.0f, 0.6f + pose.get("mouth") * 1.6f, "mouth");
+        p.polygon({{8.0f, 6.6f}, {9.0f, 8.8f}, {7.4f, 8.8f}}, "shade");
+        p.list.back().flat = true;
+        p.ellipse({8, 10.8f}, 2.4f, 0.5f + pose.get("mouth") * 1.3f, "mouth");
         if (option(f, "cracked", "no") == "yes") {
-            p.stroke({2.5f, 3}, {5, 7.5f}, 0.35f, "eye");
-            p.stroke({5, 7.5f}, {4, 11}, 0.35f, "eye");
-            p.stroke({12.5f, 2}, {11, 5}, 0.35f, "eye");
+            p.stroke({3.5f, 3.5f}, {5.2f, 7.2f}, 0.3f, "eye");
+            p.stroke({5.2f, 7.2f}, {4.4f, 10.0f}, 0.3f, "eye");
+            p.stroke({12.0f, 2.4f}, {10.9f, 5.0f}, 0.3f, "eye");
         }
     } else if (shape == "hand") {
+        // An open hand or a fist on its wrist, a cuff round the wrist.
         const float fist = pose.get("fist");
-        p.ellipse({8, 10}, 6.5f, 5.5f, "body", true);
+        p.capsule({8.0f, 12.5f}, {8.0f, 16.5f}, 2.8f, 2.6f, "body", true);
+        p.polygon({{4.6f, 14.2f}, {11.4f, 14.2f}, {11.8f, 16.5f}, {4.2f, 16.5f}}, "metal", true);
+        p.stroke({4.6f, 14.6f}, {11.4f, 14.6f}, 0.4f, "accent");
+        p.ellipse({8, 9.2f}, 6.0f, 4.6f, "body", true);
         for (int i = 0; i < 4; ++i) {
-            const float x = 3.5f + 3.0f * static_cast<float>(i);
-            const float len = (1.0f - fist) * (i == 0 || i == 3 ? 5.0f : 6.5f);
-            p.capsule({x, 6}, {x + (static_cast<float>(i) - 1.5f) * 0.5f * (1 - fist), 6 - len},
-                      1.3f, "body", true);
+            const float x = 3.8f + 2.8f * static_cast<float>(i);
+            const float len = (1.0f - fist) * (i == 0 || i == 3 ? 4.2f : 5.4f);
+            const Vec tip{x + (static_cast<float>(i) - 1.5f) * 0.5f * (1 - fist), 5.6f - len};
+            p.capsule({x, 5.6f}, tip, 1.2f, 1.0f, "body", true);
+            if (fist < 0.5f)
+                p.stroke({x - 0.6f, 5.6f - len * 0.45f}, {x + 0.6f, 5.6f - len * 0.45f}, 0.2f,
+                         "dark");
+            else
+                p.stroke({x, 5.0f}, {x, 6.4f}, 0.25f, "dark");
         }
-        p.capsule({14, 10}, {15.5f - fist * 2, 6 + fist * 2}, 1.4f, "body", true);
-        p.stroke({4, 13}, {12, 13}, 0.4f, "dark");
+        p.capsule({13.5f, 10.0f}, {15.4f - fist * 2, 5.8f + fist * 2}, 1.4f, 1.2f, "body", true);
+        p.stroke({4.5f, 11.6f}, {11.5f, 11.6f}, 0.3f, "dark");
     } else if (shape == "squid") {
         const float wave = pose.get("wave");
         for (int i = 0; i < 5; ++i) {
@@ -734,12 +837,21 @@ void machine(Parts& p, const Figure& f, const Pose& pose) {
         p.polygon({{3, 0.5f}, {8, 0.5f}, {11, 9}, {15.5f, 11}, {15.5f, 15}, {5, 15}}, "body", true);
         p.ellipse({6, 4}, 3.0f - pose.get("blade"), 3.0f, "rotor");
     } else if (shape == "tentacle") {
-        const float sway = pose.get("wave") * 2.0f;
-        p.capsule({8, 15.5f}, {8 + sway, 8}, 4.0f, 3.0f, "body", true);
-        p.capsule({8 + sway, 8}, {8 - sway, 1}, 3.0f, 1.5f, "body", true);
-        for (int i = 0; i < 4; ++i)
-            p.dot({9.5f + (i % 2 ? -sway : sway) * 0.5f, 13.5f - 3.2f * static_cast<float>(i)},
-                  0.8f, "accent");
+        // Seven tapering segments from the base up, bending with wave, a ring between each two
+        // and a sucker on the inner side of each.
+        const float sway = pose.get("wave");
+        Vec at{8.0f, 16.0f};
+        float r = 6.5f;
+        for (int i = 0; i < 7; ++i) {
+            const float bend = std::sin(static_cast<float>(i) * 0.9f + sway) * 14.0f;
+            const Vec next = at + dir(180.0f + bend) * 2.3f;
+            p.capsule(at, next, r, r * 0.85f, "body", true);
+            p.stroke(at + Vec{-r * 0.9f, 0.0f}, at + Vec{r * 0.9f, 0.0f}, 0.18f, "dark");
+            p.ellipse(at + Vec{r * 0.45f, -1.1f}, r * 0.25f, 0.45f, "accent");
+            at = next;
+            r *= 0.8f;
+        }
+        p.capsule(at, at + Vec{sway * 0.8f, -1.0f}, r, 0.4f, "body", true);
     } else if (shape == "robot") {
         robot(p, pose);
         if (option(f, "face", "right") == "left")
@@ -896,15 +1008,15 @@ std::uint32_t material(const Figure& f, const std::string& name) {
     if (it != f.colours.end())
         return it->second;
     static const std::map<std::string, std::uint32_t> defaults = {
-        {"skin", 0xE8B888FFu},      {"hair", 0x4A3020FFu},  {"shirt", 0x6080A0FFu},
-        {"pants", 0x384058FFu},     {"shoes", 0x282428FFu}, {"hat", 0x604030FFu},
-        {"eye", 0x141018FFu},       {"wood", 0x9A6A3AFFu},  {"metal", 0x8890A0FFu},
-        {"accent", 0x6A4A30FFu},    {"fur", 0xA07040FFu},   {"dark", 0x5A4030FFu},
-        {"belly", 0xD0B090FFu},     {"nose", 0x181010FFu},  {"mouth", 0x801818FFu},
-        {"tail", 0xC09090FFu},      {"body", 0x7080A0FFu},  {"wing", 0x5A3A2AFFu},
-        {"beak", 0xE0A030FFu},      {"teeth", 0xF0F0E0FFu}, {"rotor", 0xD0D8E0FFu},
-        {"scute", 0x708850FFu},     {"white", 0xF0F0F0FFu}, {"glass", 0x80B8E0FFu},
-        {"outline", DefaultOutline}};
+        {"skin", 0xE8B888FFu},       {"hair", 0x4A3020FFu},  {"shirt", 0x6080A0FFu},
+        {"pants", 0x384058FFu},      {"shoes", 0x282428FFu}, {"hat", 0x604030FFu},
+        {"eye", 0x141018FFu},        {"wood", 0x9A6A3AFFu},  {"metal", 0x8890A0FFu},
+        {"accent", 0x6A4A30FFu},     {"fur", 0xA07040FFu},   {"dark", 0x5A4030FFu},
+        {"belly", 0xD0B090FFu},      {"nose", 0x181010FFu},  {"mouth", 0x801818FFu},
+        {"tail", 0xC09090FFu},       {"body", 0x7080A0FFu},  {"wing", 0x5A3A2AFFu},
+        {"beak", 0xE0A030FFu},       {"teeth", 0xF0F0E0FFu}, {"rotor", 0xD0D8E0FFu},
+        {"scute", 0x708850FFu},      {"white", 0xF0F0F0FFu}, {"glass", 0x80B8E0FFu},
+        {"outline", DefaultOutline}, {"shade", 0x303038FFu}, {"highlight", 0xE8E8E8FFu}};
     const auto d = defaults.find(name);
     return d == defaults.end() ? 0xFF00FFFFu : d->second;
 }
