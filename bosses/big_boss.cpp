@@ -12,6 +12,26 @@
 #include <cmath>
 
 namespace {
+// A jump too steep for an arc runs straight; its apex counts as passed at this share of it.
+constexpr float kStraightJumpApex = 0.3f;
+
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kIntroHoldTime = 2.0;
+constexpr double kIntroTauntTime = 2.0;
+constexpr double kIntroPoseTime = 1.8;
+constexpr double kIntroCrouchTime = 0.4;
+constexpr double kIntroLeapTime = 1.4;
+constexpr double kIntroTurnTime = 1.4;
+constexpr double kIntroLaughTime = 2.0;
+constexpr double kReadyTime = 1.0;
+constexpr double kTurnAroundLimit = 5.0; // the turn ends with its animation, or then
+constexpr double kDeskCrouchTime = 0.4;
+constexpr double kDeskLaughTime = 3.0;
+constexpr double kDeskRiseTime = 1.0;
+constexpr double kDeskDescendTime = 0.8;
+constexpr double kKneelTime = 2.5;
+constexpr double kFloorCollapseTime = 2.5;
 
 const BigBossFactory bigBossFactory;
 EntityFactoryRegistration bigBossRegistration("BigBoss", bigBossFactory);
@@ -64,11 +84,7 @@ void BigBoss::onRemove() {
 }
 
 void BigBoss::update(double dt) {
-    const auto f = static_cast<float>(dt);
-    x += velocityX * f;
-    const float g = gravity * f;
-    y += (velocityY + g * 0.5f) * f;
-    velocityY += g;
+    bosskit::flightStep(*this, velocityX, velocityY, gravity, dt);
     Actor::update(dt);
 }
 
@@ -103,38 +119,15 @@ void BigBoss::playAnimation(const std::string& name) {
 }
 
 void BigBoss::startJump(float targetX, float targetY, float apexY, double duration) {
-    jumpStartX = x;
-    jumpStartY = y;
-    jumpTargetX = targetX;
-    jumpTargetY = targetY;
-    jumpApexY = apexY;
-    jumpTime = 0.0;
-    jumpDuration = duration;
+    jump.start(*this, targetX, targetY, apexY, duration);
     jumpActive = 1;
-    jumpApexFired = 0;
 }
 
 bool BigBoss::jumpStep(const std::function<void()>& onApex, double dt) {
-    if (jumpTime >= jumpDuration)
+    if (!jump.step(*this, dt, kStraightJumpApex, onApex))
         return false;
-    jumpTime += dt;
-    if (jumpTime >= jumpDuration) {
-        x = jumpTargetX;
-        y = jumpTargetY;
-        jumpActive = 0;
-        return true;
-    }
-    const auto u = static_cast<float>(jumpTime / jumpDuration);
-    x = (1.0f - u) * jumpStartX + u * jumpTargetX;
-    const bosskit::ArcPoint arc = bosskit::jumpArc(jumpStartY, jumpApexY, jumpTargetY, u);
-    y = arc.y;
-    const float threshold = arc.straight ? 0.3f : 0.6f * arc.apexShare;
-    if (!jumpApexFired && u > threshold) {
-        jumpApexFired = 1;
-        if (onApex)
-            onApex();
-    }
-    return false;
+    jumpActive = 0;
+    return true;
 }
 
 float BigBoss::heroX() const {
@@ -224,7 +217,7 @@ void BigBoss::buildIntroStates() {
     };
     state(IntroHold).update = [this](double) -> State* {
         park();
-        if (stateTime > 2.0) {
+        if (stateTime > kIntroHoldTime) {
             bosskit::lockArena(*this, true);
             playAnimation("Intro1");
             return &state(IntroTaunt);
@@ -234,7 +227,7 @@ void BigBoss::buildIntroStates() {
 
     state(IntroTaunt).update = [this](double) -> State* {
         park();
-        if (stateTime > 2.0) {
+        if (stateTime > kIntroTauntTime) {
             playAnimation("Intro2");
             return &state(IntroPose);
         }
@@ -242,7 +235,7 @@ void BigBoss::buildIntroStates() {
     };
 
     state(IntroPose).update = [this](double) -> State* {
-        if (stateTime > 1.8) {
+        if (stateTime > kIntroPoseTime) {
             facing = Facing::Right;
             playAnimation("Jump");
             return &state(IntroCrouch);
@@ -251,7 +244,7 @@ void BigBoss::buildIntroStates() {
     };
 
     state(IntroCrouch).update = [this](double) -> State* {
-        if (stateTime > 0.4) {
+        if (stateTime > kIntroCrouchTime) {
             playAnimation("JumpUp");
             startJump(centre() + 96.0f, arenaBottom, arenaBottom - 80.0f, 1.0);
             return &state(IntroLeap);
@@ -265,7 +258,7 @@ void BigBoss::buildIntroStates() {
             playAnimation("Run");
             bosskit::playSound("land3");
         }
-        if (stateTime > 1.4) {
+        if (stateTime > kIntroLeapTime) {
             velocityX = 0.0f;
             facing = Facing::Left;
             playAnimation("Reverse");
@@ -275,7 +268,7 @@ void BigBoss::buildIntroStates() {
     };
 
     state(IntroTurn).update = [this](double) -> State* {
-        if (stateTime > 1.4) {
+        if (stateTime > kIntroTurnTime) {
             bosskit::playSound("mrb-laugh");
             playAnimation("Laugh");
             return &state(IntroLaugh);
@@ -284,7 +277,7 @@ void BigBoss::buildIntroStates() {
     };
 
     state(IntroLaugh).update = [this](double) -> State* {
-        if (stateTime > 2.0) {
+        if (stateTime > kIntroLaughTime) {
             if (Player* player = bosskit::hero(*this))
                 player->enterIdle();
             if (Stage* scene = bosskit::stage(*this))
@@ -296,12 +289,12 @@ void BigBoss::buildIntroStates() {
     };
 
     state(Ready).update = [this](double) -> State* {
-        return stateTime > 1.0 ? chooseAttack() : &state(Ready);
+        return stateTime > kReadyTime ? chooseAttack() : &state(Ready);
     };
 
     state(TurnAround).onEnter = [this] { playAnimation("Reverse"); };
     state(TurnAround).update = [this](double) -> State* {
-        if (bosskit::animationHandedOver(sprite) || stateTime > 5.0) {
+        if (bosskit::animationHandedOver(sprite) || stateTime > kTurnAroundLimit) {
             State* next = resumeState;
             resumeState = nullptr;
             return next ? next : chooseAttack();
@@ -319,7 +312,7 @@ void BigBoss::buildDeskStates() {
         stopMotion();
     };
     state(DeskCrouch).update = [this](double) -> State* {
-        return stateTime > 0.4 ? &state(DeskLeap) : &state(DeskCrouch);
+        return stateTime > kDeskCrouchTime ? &state(DeskLeap) : &state(DeskCrouch);
     };
 
     state(DeskLeap).onEnter = [this] {
@@ -346,7 +339,7 @@ void BigBoss::buildDeskStates() {
         setSpriteOffset(-parallaxOffset());
         if (hitPoints <= LastPhaseHitPoints)
             return &state(DeskRise);
-        if (stateTime > 3.0) {
+        if (stateTime > kDeskLaughTime) {
             const float hx = heroX();
             if (facing == Facing::Left && hx > spawnX) {
                 facing = Facing::Right;
@@ -361,7 +354,7 @@ void BigBoss::buildDeskStates() {
 
     state(DeskRise).update = [this](double) -> State* {
         setSpriteOffset(-parallaxOffset());
-        if (stateTime > 1.0) {
+        if (stateTime > kDeskRiseTime) {
             facing = spawnX > heroX() ? Facing::Right : Facing::Left;
             playAnimation("Jump");
             return &state(DeskDescend);
@@ -375,7 +368,7 @@ void BigBoss::buildDeskStates() {
     };
     state(DeskDescend).update = [this](double) -> State* {
         setSpriteOffset(-parallaxOffset());
-        if (stateTime > 0.8) {
+        if (stateTime > kDeskDescendTime) {
             playAnimation("JumpUp");
             const float landX = facing == Facing::Left ? centre() - 96.0f : centre() + 96.0f;
             startJump(landX, arenaBottom, arenaBottom - 80.0f, 1.0);
@@ -423,7 +416,7 @@ void BigBoss::buildDefeatStates() {
 
     state(Kneel).onEnter = [this] { playAnimation("Kneel"); };
     state(Kneel).update = [this](double) -> State* {
-        if (stateTime > 2.5)
+        if (stateTime > kKneelTime)
             return std::fabs(centre() - x) < 16.0f ? &state(EscapeJump) : &state(EscapeRun);
         return &state(Kneel);
     };
@@ -507,7 +500,7 @@ void BigBoss::buildDefeatStates() {
             explosionLoop->play(true);
     };
     state(FloorCollapse).update = [this](double) -> State* {
-        if (stateTime > 2.5) {
+        if (stateTime > kFloorCollapseTime) {
             bosskit::stopInstance(explosionLoop.get());
             bosskit::playSound("floor-breakaway");
             bosskit::setLayerVisible(*this, "False Floor", false);

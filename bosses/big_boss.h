@@ -124,14 +124,7 @@ public:
     float velocityY = 0.0f;
     float gravity = 0.0f;
     std::uint8_t jumpActive = 0;
-    std::uint8_t jumpApexFired = 0;
-    double jumpTime = 0.0;
-    double jumpDuration = 0.0;
-    float jumpApexY = 0.0f;
-    float jumpStartX = 0.0f;
-    float jumpStartY = 0.0f;
-    float jumpTargetX = 0.0f;
-    float jumpTargetY = 0.0f;
+    bosskit::Jump jump;
 
 private:
     void buildIntroStates();

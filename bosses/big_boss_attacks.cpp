@@ -14,6 +14,19 @@
 #include <numbers>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kKickTime = 2.0;
+constexpr double kSlideRecoverTime = 0.3;
+constexpr double kThrowTime = 0.9;
+constexpr double kThrowFinishTime = 5.0;
+constexpr double kJumpThrowTime = 1.2;
+constexpr double kJumpLandTime = 1.0;
+constexpr double kLeapAwayTime = 0.3;
+constexpr double kLeapTowardTime = 0.3;
+constexpr double kLeapLandTime = 0.2;
+constexpr double kRushJumpTime = 0.2;
+constexpr double kMeteorRecoverTime = 1.0;
 
 constexpr float Pi = std::numbers::pi_v<float>;
 
@@ -77,7 +90,7 @@ void BigBoss::buildGroundStates() {
         if ((velocityX < 0.0f && x < arenaLeft + 8.0f) ||
             (velocityX > 0.0f && x > arenaRight - 8.0f))
             velocityX = -velocityX;
-        if (bosskit::animationHandedOver(sprite) || stateTime > 2.0)
+        if (bosskit::animationHandedOver(sprite) || stateTime > kKickTime)
             return &state(LeapAway);
         return &state(Kick);
     };
@@ -111,13 +124,13 @@ void BigBoss::buildGroundStates() {
     };
 
     state(SlideRecover).update = [this](double) -> State* {
-        return stateTime > 0.3 ? chooseAttack() : &state(SlideRecover);
+        return stateTime > kSlideRecoverTime ? chooseAttack() : &state(SlideRecover);
     };
 
     // Thrown wave.
     state(Throw).onEnter = [this] { playAnimation("Throw"); };
     state(Throw).update = [this](double) -> State* {
-        if (stateTime > 0.9) {
+        if (stateTime > kThrowTime) {
             if (scene) {
                 if (facing == Facing::Left)
                     scene->spawn<BigWave>(x - 32.0f, y - 36.0f, -100.0f, 1.0f, 32.0f);
@@ -129,7 +142,7 @@ void BigBoss::buildGroundStates() {
         return &state(Throw);
     };
     state(ThrowFinish).update = [this](double) -> State* {
-        if (bosskit::animationHandedOver(sprite) || stateTime > 5.0)
+        if (bosskit::animationHandedOver(sprite) || stateTime > kThrowFinishTime)
             return &state(LeapAway);
         return &state(ThrowFinish);
     };
@@ -173,7 +186,7 @@ void BigBoss::buildAirStates() {
                                          y - 42.0f, 2.0f * Pi / 3.0f + u * Pi / 8.0f, 180.0f);
             }
         }
-        return stateTime > 1.2 ? &state(JumpDrift) : &state(JumpThrow);
+        return stateTime > kJumpThrowTime ? &state(JumpDrift) : &state(JumpThrow);
     };
 
     state(JumpDrift).onEnter = [this] {
@@ -200,14 +213,14 @@ void BigBoss::buildAirStates() {
 
     state(JumpLand).onEnter = [this] { playAnimation("JumpLand"); };
     state(JumpLand).update = [this](double) -> State* {
-        if (bosskit::animationHandedOver(sprite) || stateTime > 1.0)
+        if (bosskit::animationHandedOver(sprite) || stateTime > kJumpLandTime)
             return turnToward(&state(Throw));
         return &state(JumpLand);
     };
 
     state(LeapAway).onEnter = [this] { playAnimation("Jump"); };
     state(LeapAway).update = [this](double) -> State* {
-        if (stateTime <= 0.3)
+        if (stateTime <= kLeapAwayTime)
             return &state(LeapAway);
         float targetX = 0.0f, apexY = 0.0f;
         if (heroX() > x) {
@@ -232,7 +245,7 @@ void BigBoss::buildAirStates() {
 
     state(LeapToward).onEnter = [this] { playAnimation("Jump"); };
     state(LeapToward).update = [this](double) -> State* {
-        if (stateTime <= 0.3)
+        if (stateTime <= kLeapTowardTime)
             return &state(LeapToward);
         const float hx = heroX();
         // 64 px from the hero on the centre's side.
@@ -247,7 +260,7 @@ void BigBoss::buildAirStates() {
 
     state(LeapLand).onEnter = [this] { playAnimation("JumpLand"); };
     state(LeapLand).update = [this](double) -> State* {
-        return stateTime > 0.2 ? chooseAttack() : &state(LeapLand);
+        return stateTime > kLeapLandTime ? chooseAttack() : &state(LeapLand);
     };
 }
 
@@ -282,7 +295,7 @@ void BigBoss::buildLastPhaseStates() {
 
     state(RushJump).onEnter = [this] { playAnimation("Jump"); };
     state(RushJump).update = [this](double) -> State* {
-        return stateTime > 0.2 ? &state(WallLeap) : &state(RushJump);
+        return stateTime > kRushJumpTime ? &state(WallLeap) : &state(RushJump);
     };
 
     state(WallLeap).onEnter = [this] {
@@ -343,7 +356,7 @@ void BigBoss::buildLastPhaseStates() {
 
     state(MeteorRecover).onEnter = [this] { playAnimation("JumpLand"); };
     state(MeteorRecover).update = [this](double) -> State* {
-        if (bosskit::animationHandedOver(sprite) || stateTime > 1.0)
+        if (bosskit::animationHandedOver(sprite) || stateTime > kMeteorRecoverTime)
             return heroDistance() < 80.0f ? turnToward(&state(Kick)) : chooseAttack();
         return &state(MeteorRecover);
     };

@@ -14,6 +14,15 @@
 #include <cmath>
 #include <numbers>
 
+namespace {
+
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kDeadTime = 0.25;
+constexpr double kOutroTime = 5.5; // the stinger plays, then the hero gets up
+
+} // namespace
+
 namespace bosskit {
 
 Arena::Arena(const Tilemap::MapObject& object)
@@ -69,6 +78,47 @@ ArcPoint jumpArc(float startY, float apexY, float targetY, float p) {
     point.y = h1 / (share * share) * (p - share) * (p - share) + apexY;
     point.apexShare = share;
     return point;
+}
+
+void flightStep(Actor& entity, float velocityX, float& velocityY, float gravity, double dt) {
+    const auto f = static_cast<float>(dt);
+    entity.x += velocityX * f;
+    const float g = gravity * f;
+    entity.y += (velocityY + g * 0.5f) * f;
+    velocityY += g;
+}
+
+void Jump::start(const Actor& from, float toX, float toY, float peakY, double seconds) {
+    startX = from.x;
+    startY = from.y;
+    targetX = toX;
+    targetY = toY;
+    apexY = peakY;
+    time = 0.0;
+    duration = seconds;
+    apexReached = false;
+}
+
+bool Jump::step(Actor& entity, double dt, float straightApex, const std::function<void()>& onApex) {
+    if (time >= duration)
+        return false;
+    time += dt;
+    if (time >= duration) {
+        entity.x = targetX;
+        entity.y = targetY;
+        return true;
+    }
+    const auto p = static_cast<float>(time / duration);
+    entity.x = (1.0f - p) * startX + p * targetX;
+    const ArcPoint arc = jumpArc(startY, apexY, targetY, p);
+    entity.y = arc.y;
+    const float apexShare = arc.straight ? straightApex : 0.6f * arc.apexShare;
+    if (!apexReached && p > apexShare) {
+        apexReached = true;
+        if (onApex)
+            onApex();
+    }
+    return false;
 }
 
 void hold(Actor& actor, State& self, double seconds, State& next, std::function<void()> leave) {
@@ -229,6 +279,28 @@ void smokePuff(const Entity& entity, float x, float y) {
         puffEmitter(system).emit(x, y, 0.0f);
 }
 
+void landingSmoke(const Entity& entity, float x, float y) {
+    ParticleSystem* system = particles(entity);
+    if (!system)
+        return;
+    ParticleEmitter e = puffEmitter(system);
+    e.count = 16;
+    e.speed = 50.0f;
+    e.speedSpread = 15.0f;
+    e.emit(x, y, 0.0f);
+}
+ParticleEmitter skidSmoke(const Entity& entity) {
+    ParticleEmitter e = emitter(entity, "Particles/Smoke", ParticleEmitter::Circle);
+    e.chance = 0.25f;
+    e.directionMode = 0;
+    e.direction = 0.0f;
+    e.directionSpread = std::numbers::pi_v<float> / 3.0f;
+    e.speed = 30.0f;
+    e.speedSpread = 10.0f;
+    e.delayStep = 0.1f;
+    e.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
+    return e;
+}
 void laserSmoke(const Entity& entity, float x, float y) {
     ParticleSystem* system = particles(entity);
     if (!system)
@@ -333,7 +405,7 @@ void finale(Actor& boss, Sprite*& sprite, std::unique_ptr<SoundInstance>& explos
         heroKneels(boss, stageIndex);
     };
     dead.update = [&boss, &dead, &outroState](double) -> State* {
-        return boss.stateTime > 0.25 ? &outroState : &dead;
+        return boss.stateTime > kDeadTime ? &outroState : &dead;
     };
     outro(boss, outroState);
 }
@@ -344,7 +416,7 @@ void outro(Actor& boss, State& self) {
             playSound("stinger");
     };
     self.update = [&boss, &self](double) -> State* {
-        if (boss.stateTime > 5.5 && boss.active) {
+        if (boss.stateTime > kOutroTime && boss.active) {
             lockArena(boss, false);
             forceHero(boss, Player::KneelStand);
             retire(boss);

@@ -71,6 +71,32 @@ struct ArcPoint {
 };
 ArcPoint jumpArc(float startY, float apexY, float targetY, float p);
 
+// A jump of an actor from where it stood to a target over `duration` seconds: x runs straight
+// across, y follows jumpArc through apexY.
+struct Jump {
+    float startX = 0.0f;
+    float startY = 0.0f;
+    float targetX = 0.0f;
+    float targetY = 0.0f;
+    float apexY = 0.0f;
+    double time = 0.0;
+    double duration = 0.0;
+    bool apexReached = false;
+
+    // Starts a jump of the entity from where it stands.
+    void start(const Actor& from, float toX, float toY, float peakY, double seconds);
+    // One step of dt that moves the entity along the jump: true on the step that lands it on the
+    // target, false in the air and once it has landed. The first step past the apex (0.6 of the
+    // arc's peak share, or `straightApex` when no arc fits and the jump runs straight) sets
+    // apexReached and runs onApex.
+    bool step(Actor& entity, double dt, float straightApex,
+              const std::function<void()>& onApex = {});
+};
+
+// One step of free flight: x moves at velocityX, y by the step's mean fall speed under gravity,
+// and velocityY gains the step's gravity.
+void flightStep(Actor& entity, float velocityX, float& velocityY, float gravity, double dt);
+
 // The fight begins: the hero stops walking and is locked in place, the arena locks and the boss
 // music plays.
 void startFight(const Entity& boss);
@@ -129,6 +155,11 @@ void endExplosions(SoundInstance* loop);
 void blueBlast(Actor& shot, Sprite*& sprite, State& blast, double seconds, State& collapse);
 // The puff of three smoke particles rising from a point (take-offs, landings).
 void smokePuff(const Entity& entity, float x, float y);
+// The big landing puff: sixteen smoke particles rising from a point at 50 px/s.
+void landingSmoke(const Entity& entity, float x, float y);
+// The smoke a sliding or skidding fighter leaves: one particle in four, thrown along the
+// emission angle at 30 px/s (unbound outside a play scene: it emits nothing).
+ParticleEmitter skidSmoke(const Entity& entity);
 // The floor smoke of a laser: the puff's settings, one emission in five, drawn lower.
 void laserSmoke(const Entity& entity, float x, float y);
 

@@ -10,6 +10,15 @@
 #include <numbers>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kRiseTime = 4.0;
+constexpr double kWindowBurstTime = 0.6;
+constexpr double kWindowsBrokenTime = 0.6;
+constexpr double kRepositionTime = 1.5;
+constexpr double kStrafeTime = 1.0;
+constexpr double kTrackTime = 2.0;
+constexpr double kBarrageTime = 1.5;
 
 constexpr double TwoPi = 2.0 * std::numbers::pi;
 
@@ -18,6 +27,12 @@ constexpr double TwoPi = 2.0 * std::numbers::pi;
 Chopper::Chopper(const float arena[4])
     : Actor((arena[0] + arena[2]) * 0.5f, arena[3] + RestDepth), arenaLeft(arena[0]),
       arenaTop(arena[1]), arenaRight(arena[2]), arenaBottom(arena[3]) {
+    buildArrival();
+    buildAttacks();
+    buildDeparture();
+}
+
+void Chopper::buildArrival() {
     rise.onEnter = [this] {
         if (bladesLoop)
             bladesLoop->play(true);
@@ -26,7 +41,7 @@ Chopper::Chopper(const float arena[4])
         // An ease-out with overshoot from below the floor to cruise height, after 2 s.
         const float p = std::clamp(static_cast<float>((stateTime - 2.0) / 2.0), 0.0f, 1.0f) - 1.0f;
         y = arenaBottom + RestDepth - ((2.70158f * p + 1.70158f) * p * p + 1.0f) * 168.0f;
-        if (stateTime > 4.0) {
+        if (stateTime > kRiseTime) {
             y = arenaBottom - CruiseHeight;
             return &windowBurst;
         }
@@ -58,7 +73,7 @@ Chopper::Chopper(const float arena[4])
                                   std::clamp(2.0f * static_cast<float>(stateTime), 0.0f, 1.0f));
     };
     windowBurst.update = [this](double) -> State* {
-        if (stateTime > 0.6) {
+        if (stateTime > kWindowBurstTime) {
             bosskit::stopInstance(bladesLoop.get());
             bosskit::playSound("chopper-explosion");
             return &windowsBroken;
@@ -67,7 +82,7 @@ Chopper::Chopper(const float arena[4])
     };
 
     windowsBroken.update = [this](double) -> State* {
-        if (stateTime > 0.6) {
+        if (stateTime > kWindowsBrokenTime) {
             gunsHidden();
             bosskit::setLayerVisible(*this, "Windows 1", false);
             bosskit::setLayerVisible(*this, "Windows 2", false);
@@ -77,7 +92,9 @@ Chopper::Chopper(const float arena[4])
         }
         return &windowsBroken;
     };
+}
 
+void Chopper::buildAttacks() {
     reposition.onEnter = [this] {
         float hx = x, hy = y;
         bosskit::heroPosition(*this, hx, hy);
@@ -89,7 +106,7 @@ Chopper::Chopper(const float arena[4])
         const float e =
             u < 0.5f ? 2.0f * u * u : -((2.0f * u - 1.0f) * (2.0f * u - 3.0f) - 1.0f) * 0.5f;
         x = moveStartX + (moveTargetX - moveStartX) * e;
-        if (stateTime >= 1.5) {
+        if (stateTime >= kRepositionTime) {
             x = moveTargetX;
             return &strafe;
         }
@@ -117,7 +134,7 @@ Chopper::Chopper(const float arena[4])
     strafe.update = [this](double) -> State* {
         x = moveStartX +
             (moveTargetX - moveStartX) * std::clamp(static_cast<float>(stateTime), 0.0f, 1.0f);
-        if (stateTime > 1.0) {
+        if (stateTime > kStrafeTime) {
             x = moveTargetX;
             return &track;
         }
@@ -127,7 +144,7 @@ Chopper::Chopper(const float arena[4])
 
     track.update = [this](double dt) -> State* {
         springToward(heroAim(), dt);
-        return stateTime > 2.0 ? &barrage : &track;
+        return stateTime > kTrackTime ? &barrage : &track;
     };
 
     barrage.onEnter = [this] {
@@ -144,10 +161,12 @@ Chopper::Chopper(const float arena[4])
             spawnBlast(hx + 16.0f * std::cos(a), hy - 32.0f + 16.0f * std::sin(a), 0.0, 1.0);
             fireTimer = 0.2;
         }
-        return stateTime > 1.5 ? &reposition : &barrage;
+        return stateTime > kBarrageTime ? &reposition : &barrage;
     };
     barrage.onExit = [this] { gunsHidden(); };
+}
 
+void Chopper::buildDeparture() {
     depart.onEnter = [this] { gunsHidden(); };
     depart.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);

@@ -64,6 +64,14 @@ public:
     float moveStartX = 0.0f;
     float moveTargetX = 0.0f;
     float velocityX = 0.0f;
+
+private:
+    // The arrival: the rise and the window bursts.
+    void buildArrival();
+    // The attacks: repositioning, strafing, tracking and the barrage.
+    void buildAttacks();
+    // The departure: the drift back and the sink below the floor.
+    void buildDeparture();
 };
 
 // A fixed point that waits, shows a target reticle with a beep, blasts (its animation's boxes

@@ -17,6 +17,26 @@
 #include <numbers>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kWaveDrinkTime = 1.0;
+constexpr double kJumpStartTime = 0.5;
+constexpr double kIdleTime = 0.4;
+constexpr double kPunchTime = 1.8;
+constexpr double kBlockTime = 1.0;
+constexpr double kDrinkTime = 1.0;
+constexpr double kThrowBottleTime = 0.6;
+constexpr double kThrowRecoverTime = 0.3;
+constexpr double kDeathJumpApexTime = 0.24;
+constexpr double kDeathJumpTime = 0.6;
+constexpr double kRaiseTime = 1.5;
+constexpr double kSlideTime = 0.05;
+constexpr double kDyingTime = 1.4;
+constexpr double kExplodedTime = 0.25;
+constexpr double kQuickSnapTime = 0.5;
+constexpr double kSnapTime = 0.6;
+constexpr double kDeathJumpStartTime = 0.7;
+constexpr double kDefeatedTime = 5.5;
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr double FlashTime = 0.3;
@@ -156,13 +176,13 @@ void ClubBoss::buildFightStates() {
         return &quickSnap;
     };
 
-    bosskit::hold(*this, quickSnap, 0.5, snap, [this] {
+    bosskit::hold(*this, quickSnap, kQuickSnapTime, snap, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
         playAnimation("QuickSnap");
     });
 
-    bosskit::hold(*this, snap, 0.6, hopperWave, [this] {
+    bosskit::hold(*this, snap, kSnapTime, hopperWave, [this] {
         bosskit::playSound("snap");
         if (dj)
             dj->setState(&dj->fidget);
@@ -172,11 +192,13 @@ void ClubBoss::buildFightStates() {
     hopperWave.update = [this](double) -> State* { return sweepHoppers(); };
 
     waveDrink.update = [this](double) -> State* {
-        return stateTime > 1.0 ? &jumpStart : &waveDrink;
+        return stateTime > kWaveDrinkTime ? &jumpStart : &waveDrink;
     };
 
     jumpStart.onEnter = [this] { playAnimation("JumpStart"); };
-    jumpStart.update = [this](double) -> State* { return stateTime > 0.5 ? &jumpUp : &jumpStart; };
+    jumpStart.update = [this](double) -> State* {
+        return stateTime > kJumpStartTime ? &jumpUp : &jumpStart;
+    };
 
     jumpUp.onEnter = [this] {
         playAnimation("JumpUp");
@@ -205,7 +227,7 @@ void ClubBoss::buildFightStates() {
     };
 
     idle.onEnter = [this] { playAnimation("Idle"); };
-    idle.update = [this](double) -> State* { return stateTime > 0.4 ? &walk : &idle; };
+    idle.update = [this](double) -> State* { return stateTime > kIdleTime ? &walk : &idle; };
 
     walk.onEnter = [this] {
         velocityY = gravity = 0.0f;
@@ -238,7 +260,7 @@ void ClubBoss::buildFightStates() {
     };
     punch.update = [this](double dt) -> State* {
         velocityX -= velocityX * 8.0f * static_cast<float>(dt);
-        if (stateTime <= 1.8)
+        if (stateTime <= kPunchTime)
             return &punch;
         return heroBehind() ? reverseInto(&walk) : &walk;
     };
@@ -249,7 +271,7 @@ void ClubBoss::buildFightStates() {
         playAnimation("Block");
     };
     block.update = [this](double) -> State* {
-        if (stateTime <= 1.0)
+        if (stateTime <= kBlockTime)
             return &block;
         if (bottlesLeft < 1)
             return &idle;
@@ -276,7 +298,7 @@ void ClubBoss::buildFightStates() {
         playAnimation("Drink");
     };
     drink.update = [this](double) -> State* {
-        if (stateTime <= 1.0)
+        if (stateTime <= kDrinkTime)
             return &drink;
         const float hx = bosskit::heroX(*this, x);
         if ((facing == Facing::Left && hx > x + 16.0f) ||
@@ -290,7 +312,7 @@ void ClubBoss::buildFightStates() {
         const float dx = bosskit::heroX(*this, x) - x;
         if (std::fabs(dx) < 24.0f && bosskit::heroY(*this, y) > y - 16.0f)
             return &punch;
-        if (stateTime <= 0.6)
+        if (stateTime <= kThrowBottleTime)
             return &throwBottle;
         throwOneBottle();
         return &throwRecover;
@@ -298,7 +320,7 @@ void ClubBoss::buildFightStates() {
 
     throwRecover.onEnter = [this] { bottlesLeft -= 1; };
     throwRecover.update = [this](double) -> State* {
-        if (stateTime <= 0.3)
+        if (stateTime <= kThrowRecoverTime)
             return &throwRecover;
         const float dx = bosskit::heroX(*this, x) - x;
         // Turning round to throw only when a bottle is left: a drink gives exactly three.
@@ -328,17 +350,18 @@ void ClubBoss::buildDefeatStates() {
         }
         playAnimation("JumpStart");
     };
-    bosskit::hold(*this, deathJumpStart, 0.7, deathJump, [this] { playAnimation("JumpUp"); });
+    bosskit::hold(*this, deathJumpStart, kDeathJumpStartTime, deathJump,
+                  [this] { playAnimation("JumpUp"); });
 
     deathJump.update = [this](double) -> State* {
         const auto p = static_cast<float>(stateTime / 0.6);
         x = (jumpToX - jumpFromX) * p + jumpFromX;
         y = (p - 1.0f) * p * 64.0f * 4.0f + arenaBottom;
-        if (apexPending && stateTime > 0.24) {
+        if (apexPending && stateTime > kDeathJumpApexTime) {
             apexPending = false;
             playAnimation("JumpApex");
         }
-        if (stateTime <= 0.6)
+        if (stateTime <= kDeathJumpTime)
             return &deathJump;
         x = jumpToX;
         y = arenaBottom;
@@ -349,7 +372,7 @@ void ClubBoss::buildDefeatStates() {
     };
 
     raise.onEnter = [this] { playAnimation("Raise"); };
-    raise.update = [this](double) -> State* { return stateTime > 1.5 ? &slide : &raise; };
+    raise.update = [this](double) -> State* { return stateTime > kRaiseTime ? &slide : &raise; };
 
     slide.onEnter = [this] {
         hittable = true;
@@ -358,21 +381,13 @@ void ClubBoss::buildDefeatStates() {
         accelerationX = facing == Facing::Left ? -400.0f : 400.0f;
     };
     slide.update = [this](double) -> State* {
-        if (ParticleSystem* system = bosskit::particles(*this)) {
-            ParticleEmitter smoke(system, "Particles/Smoke", ParticleEmitter::Circle);
-            smoke.chance = 0.25f;
-            smoke.directionMode = 0;
-            smoke.direction = 0.0f;
-            smoke.directionSpread = Pi / 3.0f;
-            smoke.speed = 30.0f;
-            smoke.speedSpread = 10.0f;
-            smoke.delayStep = 0.1f;
+        if (bosskit::particles(*this)) {
+            ParticleEmitter smoke = bosskit::skidSmoke(*this);
             smoke.particleDepth = 890;
-            smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
             smoke.emit(x - 8.0f, y, -Pi / 6.0f);
             smoke.emit(x + 8.0f, y, -Pi / 6.0f);
         }
-        if (stateTime > 0.05) {
+        if (stateTime > kSlideTime) {
             stateTime = 0.0;
             if (scene)
                 scene->spawn<Burst>(x - 8.0f, y, 0.0);
@@ -405,7 +420,7 @@ void ClubBoss::buildDefeatStates() {
     dying.update = [this](double) -> State* {
         if (sprite)
             sprite->y = static_cast<float>(std::clamp(stateTime / 1.4, 0.0, 1.0) * 16.0);
-        return stateTime > 1.4 ? &exploded : &dying;
+        return stateTime > kDyingTime ? &exploded : &dying;
     };
 
     exploded.onEnter = [this] {
@@ -416,13 +431,15 @@ void ClubBoss::buildDefeatStates() {
             bosskit::keepBeaten(*this);
         bosskit::heroKneels(*this, StageIndex);
     };
-    exploded.update = [this](double) -> State* { return stateTime > 0.25 ? &defeated : &exploded; };
+    exploded.update = [this](double) -> State* {
+        return stateTime > kExplodedTime ? &defeated : &exploded;
+    };
 
     defeated.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
             bosskit::playSound("stinger");
     };
-    bosskit::hold(*this, defeated, 5.5, defeated, [this] {
+    bosskit::hold(*this, defeated, kDefeatedTime, defeated, [this] {
         bosskit::lockArena(*this, false);
         bosskit::forceHero(*this, Player::KneelStand);
         // Gone for good: the range logic must not wake the boss again and replay the release of
@@ -494,20 +511,7 @@ void ClubBoss::clearArena() {
 }
 
 void ClubBoss::landingSmoke() {
-    ParticleSystem* system = bosskit::particles(*this);
-    if (!system)
-        return;
-    ParticleEmitter smoke(system, "Particles/Smoke", ParticleEmitter::Circle);
-    smoke.count = 16;
-    smoke.directionMode = 1;
-    smoke.direction = -Pi / 2.0f;
-    smoke.directionSpread = Pi / 3.0f;
-    smoke.speed = 50.0f;
-    smoke.speedSpread = 15.0f;
-    smoke.delayStep = 0.1f;
-    smoke.particleDepth = 51;
-    smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
-    smoke.emit(x, y, 0.0f);
+    bosskit::landingSmoke(*this, x, y);
 }
 
 void ClubBoss::arenaSmoke(float spread) {

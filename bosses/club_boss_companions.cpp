@@ -14,6 +14,17 @@
 #include <cmath>
 #include <numbers>
 
+namespace {
+
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kFidgetTime = 1.5;
+constexpr double kIdleTime = 1.5;
+constexpr double kThrowStartTime = 1.5;
+constexpr double kThrowingTime = 0.5;
+
+} // namespace
+
 // --- BossDJ -------------------------------------------------------------------------------------
 
 BossDJ::BossDJ(float px, float py, float minLimit, float maxLimit, float floorLine)
@@ -22,13 +33,13 @@ BossDJ::BossDJ(float px, float py, float minLimit, float maxLimit, float floorLi
         velocityX = 0.0f;
         playAnimation("Fidget");
     };
-    fidget.update = [this](double) -> State* { return stateTime > 1.5 ? &walk : &fidget; };
+    fidget.update = [this](double) -> State* { return stateTime > kFidgetTime ? &walk : &fidget; };
 
     idle.onEnter = [this] {
         velocityX = 0.0f;
         playAnimation("Idle");
     };
-    idle.update = [this](double) -> State* { return stateTime > 1.5 ? &walk : &idle; };
+    idle.update = [this](double) -> State* { return stateTime > kIdleTime ? &walk : &idle; };
 
     walk.onEnter = [this] {
         if (x > bosskit::heroX(*this, x)) {
@@ -60,11 +71,13 @@ BossDJ::BossDJ(float px, float py, float minLimit, float maxLimit, float floorLi
         playAnimation("ThrowStart");
     };
     throwStart.update = [this](double) -> State* {
-        return stateTime > 1.5 ? &throwing : &throwStart;
+        return stateTime > kThrowStartTime ? &throwing : &throwStart;
     };
 
     throwing.onEnter = [this] { throwCrate(); };
-    throwing.update = [this](double) -> State* { return stateTime > 0.5 ? &idle : &throwing; };
+    throwing.update = [this](double) -> State* {
+        return stateTime > kThrowingTime ? &idle : &throwing;
+    };
 
     convulse.onEnter = [this] {
         velocityX = 0.0f;

@@ -8,6 +8,9 @@
 #include "world/stage.h"
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kClapTime = 2.5;
 
 const ClubDJFactory clubDJFactory;
 const ScooterDJFactory scooterDJFactory;
@@ -52,7 +55,7 @@ ClubDJ::ClubDJ(const Tilemap::MapObject& object) : Actor(object), arena(rectOf(o
         if (defender)
             defender->release(2.0);
     };
-    clap.update = [this](double) -> State* { return stateTime > 2.5 ? &headBang : &clap; };
+    clap.update = [this](double) -> State* { return stateTime > kClapTime ? &headBang : &clap; };
 
     headBang.onEnter = [this] { playDJAnimation("HeadBang"); };
     headBang.update = [this](double) -> State* { return allDefeated() ? &point : &headBang; };

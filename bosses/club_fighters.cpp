@@ -12,6 +12,26 @@
 #include <cmath>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kWhipTime = 2.0;      // then it turns and walks away
+constexpr double kWhipTurnAfter = 1.0; // a hero behind it is noticed from then on
+constexpr double kThrowFinishTime = 1.0;
+constexpr double kDyingTime = 1.2;
+constexpr double kWalkAwayTime = 4.0;
+constexpr double kJumpUpTime = 0.8;
+constexpr double kJumpingTime = 0.3;
+constexpr double kGrabTime = 0.2;
+constexpr double kThrowStarTime = 1.0;
+constexpr double kFallTime = 0.8;
+constexpr double kLandTime = 1.0;
+constexpr double kStandTime = 1.0;
+constexpr double kCogDyingTime = 1.4;
+constexpr double kIdleTime = 1.6;
+constexpr double kLaserStartTime = 1.0;
+constexpr double kThrowCogTime = 0.4;
+constexpr double kJumpBackTime = 0.35;
+constexpr double kJumpStartTime = 0.35;
 
 constexpr double FlashTime = 0.3;
 
@@ -113,11 +133,11 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
         playCogsmithAnimation("Whip");
     };
     whip.update = [this](double) -> State* {
-        if (stateTime > 2.0) {
+        if (stateTime > kWhipTime) {
             flip();
             return &walkAway;
         }
-        if (stateTime > 1.0 && heroBehind()) {
+        if (stateTime > kWhipTurnAfter && heroBehind()) {
             turn();
             afterReverse = &walkAway;
             return &reverse;
@@ -126,13 +146,13 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
     };
 
     throwCog.onEnter = [this] { playCogsmithAnimation("Throw"); };
-    bosskit::hold(*this, throwCog, 0.4, throwFinish, [this] {
+    bosskit::hold(*this, throwCog, kThrowCogTime, throwFinish, [this] {
         if (scene)
             scene->spawn<Cog>(x, y - 8.0f, facing);
     });
 
     throwFinish.update = [this](double) -> State* {
-        return stateTime > 1.0 ? &walk : &throwFinish;
+        return stateTime > kThrowFinishTime ? &walk : &throwFinish;
     };
 
     reverse.onEnter = [this] { playCogsmithAnimation("Reverse"); };
@@ -152,7 +172,7 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
     dying.update = [this](double) -> State* {
         if (sprite)
             sprite->y = dyingLift(stateTime);
-        return stateTime > 1.2 ? &dead : &dying;
+        return stateTime > kDyingTime ? &dead : &dying;
     };
 
     dead.onEnter = [this] {
@@ -206,7 +226,7 @@ void Cogsmith::flip() {
 }
 
 State* Cogsmith::walkAwayStep(double dt) {
-    if (stateTime > 4.0) {
+    if (stateTime > kWalkAwayTime) {
         flip();
         return &whip;
     }
@@ -324,7 +344,9 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
     wait.update = [this](double) -> State* { return stateTime >= waitTime ? &jumpUp : &wait; };
 
     jumpUp.onEnter = [this] { playOliviaAnimation("Jump"); };
-    jumpUp.update = [this](double) -> State* { return stateTime > 0.8 ? &jumping : &jumpUp; };
+    jumpUp.update = [this](double) -> State* {
+        return stateTime > kJumpUpTime ? &jumping : &jumpUp;
+    };
 
     jumping.onEnter = [this] {
         playOliviaAnimation("Jumping");
@@ -334,14 +356,14 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
         const double u = stateTime / 0.3 - 1.0;
         const double e = u * u * u + 1.0;
         y = static_cast<float>(arena.bottom + e * (arena.top + 8.0f - arena.bottom));
-        if (stateTime < 0.3)
+        if (stateTime < kJumpingTime)
             return &jumping;
         y = arena.top;
         return &grab;
     };
 
     grab.onEnter = [this] { playOliviaAnimation("CrawlIdle"); };
-    grab.update = [this](double) -> State* { return stateTime > 0.2 ? &crawl : &grab; };
+    grab.update = [this](double) -> State* { return stateTime > kGrabTime ? &crawl : &grab; };
 
     crawl.onEnter = [this] { playOliviaAnimation("Crawl"); };
     crawl.update = [this](double dt) -> State* { return crawlStep(dt); };
@@ -351,13 +373,15 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
         if (scene)
             scene->spawn<Shuriken>(x, y, 0.0f, 10.0f, 200.0f, true);
     };
-    throwStar.update = [this](double) -> State* { return stateTime > 1.0 ? &crawl : &throwStar; };
+    throwStar.update = [this](double) -> State* {
+        return stateTime > kThrowStarTime ? &crawl : &throwStar;
+    };
 
     fall.onEnter = [this] { playOliviaAnimation("Fall"); };
     fall.update = [this](double) -> State* {
         const double t = stateTime / 0.8;
         y = static_cast<float>((1.0 - t * t) * (arena.top - arena.bottom) + arena.bottom);
-        if (stateTime < 0.8)
+        if (stateTime < kFallTime)
             return &fall;
         y = arena.bottom;
         return &land;
@@ -367,17 +391,17 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
         bosskit::playSound("land2");
         playOliviaAnimation("Land");
     };
-    land.update = [this](double) -> State* { return stateTime > 1.0 ? &stand : &land; };
+    land.update = [this](double) -> State* { return stateTime > kLandTime ? &stand : &land; };
 
     stand.onEnter = [this] { playOliviaAnimation("Stand"); };
-    stand.update = [this](double) -> State* { return stateTime > 1.0 ? &jumpUp : &stand; };
+    stand.update = [this](double) -> State* { return stateTime > kStandTime ? &jumpUp : &stand; };
 
     dying.onEnter = [this] {
         defeated = true;
         playOliviaAnimation("Hurt");
         bosskit::explode(*this, explosionLoop.get(), x, y, 2.0f, 16.0f);
     };
-    dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
+    dying.update = [this](double) -> State* { return stateTime > kCogDyingTime ? &dead : &dying; };
 
     dead.onEnter = [this] { fighterGone(sprite, explosionLoop.get()); };
 }
@@ -433,7 +457,7 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
         states[i]->name = names[i];
 
     idle.update = [this](double) -> State* {
-        if (stateTime <= 1.6)
+        if (stateTime <= kIdleTime)
             return &idle;
         if (facing == Facing::Right && x > arena.left + 48.0f)
             return &jumpBack;
@@ -443,13 +467,13 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
     };
 
     jumpBack.onEnter = [this] { playDefenderAnimation("Jump"); };
-    bosskit::hold(*this, jumpBack, 0.35, jump, [this] {
+    bosskit::hold(*this, jumpBack, kJumpBackTime, jump, [this] {
         startJump(facing == Facing::Right ? x - 48.0f : x + 48.0f, arena.bottom,
                   arena.bottom - 32.0f, 0.6);
     });
 
     jumpStart.onEnter = [this] { playDefenderAnimation("Jump"); };
-    bosskit::hold(*this, jumpStart, 0.35, jump, [this] {
+    bosskit::hold(*this, jumpStart, kJumpStartTime, jump, [this] {
         faceHero();
         const float hx = bosskit::heroX(*this, x);
         if (std::fabs(hx - x) > 64.0f) {
@@ -473,7 +497,9 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
     };
 
     laserStart.onEnter = [this] { shots = 2; };
-    laserStart.update = [this](double) -> State* { return stateTime > 1.0 ? &laser : &laserStart; };
+    laserStart.update = [this](double) -> State* {
+        return stateTime > kLaserStartTime ? &laser : &laserStart;
+    };
 
     laser.onEnter = [this] {
         bosskit::playSound("laser");
@@ -489,7 +515,7 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
     dying.update = [this](double) -> State* {
         if (sprite)
             sprite->y = dyingLift(stateTime);
-        return stateTime > 1.2 ? &dead : &dying;
+        return stateTime > kDyingTime ? &dead : &dying;
     };
 
     dead.onEnter = [this] { fighterGone(sprite, explosionLoop.get()); };
@@ -521,37 +547,17 @@ void DefenderOneOhTwo::faceHero() {
 }
 
 void DefenderOneOhTwo::startJump(float toX, float toY, float peakY, double duration) {
-    startX = x;
-    startY = y;
-    jumpTime = 0.0;
-    jumpDuration = duration;
-    targetX = toX;
-    targetY = toY;
-    apexY = peakY;
-    apexReached = false;
+    flight.start(*this, toX, toY, peakY, duration);
     bosskit::smokePuff(*this, x, y);
     playDefenderAnimation("JumpUp");
 }
 
 bool DefenderOneOhTwo::advanceJump(double dt) {
-    if (jumpTime >= jumpDuration)
+    // A straight jump counts as past its apex where a level arc would: at 0.6 of half its time.
+    if (!flight.step(*this, dt, 0.6f * 0.5f, [this] { playDefenderAnimation("JumpApex"); }))
         return false;
-    jumpTime += dt;
-    if (jumpTime >= jumpDuration) {
-        x = targetX;
-        y = targetY;
-        bosskit::smokePuff(*this, x, y);
-        return true;
-    }
-    const auto t = static_cast<float>(jumpTime / jumpDuration);
-    x = (1.0f - t) * startX + t * targetX;
-    const bosskit::ArcPoint arc = bosskit::jumpArc(startY, apexY, targetY, t);
-    y = arc.y;
-    if (!apexReached && t > 0.6f * arc.apexShare) {
-        apexReached = true;
-        playDefenderAnimation("JumpApex");
-    }
-    return false;
+    bosskit::smokePuff(*this, x, y);
+    return true;
 }
 
 State* DefenderOneOhTwo::laserStep() {

@@ -4,6 +4,7 @@
 // loose with Actor::release, takes eight hits and sets `defeated` when it starts to die.
 #pragma once
 
+#include "bosses/boss_kit.h"
 #include "world/entity.h"
 
 #include <cstdint>
@@ -128,14 +129,7 @@ public:
     std::int32_t shots = 0;
     std::int32_t health = StartHealth;
     Sprite* sprite = nullptr;
-    bool apexReached = false;
-    double jumpTime = 0.0;
-    double jumpDuration = 0.0;
-    float apexY = 0.0f;
-    float startX = 0.0f;
-    float startY = 0.0f;
-    float targetX = 0.0f;
-    float targetY = 0.0f;
+    bosskit::Jump flight; // the jump in progress (its state is `jump`)
     ArenaRect arena;
     std::unique_ptr<SoundInstance> explosionLoop;
 

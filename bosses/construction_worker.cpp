@@ -13,6 +13,14 @@
 #include <numbers>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kIntroLandingTime = 2.0;
+constexpr double kRegroupTime = 1.5;
+constexpr double kCrouchTime = 0.5;
+constexpr double kDyingTime = 1.4;
+constexpr double kExplodedTime = 0.25;
+constexpr double kThrowHammerTime = 0.4;
 
 const ConstructionWorkerFactory constructionWorkerFactory;
 EntityFactoryRegistration constructionWorkerRegistration("ConstructionWorker",
@@ -74,7 +82,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         landingSmoke();
     };
     introLanding.update = [this](double) -> State* {
-        return stateTime > 2.0 ? &throwHammer : &introLanding;
+        return stateTime > kIntroLandingTime ? &throwHammer : &introLanding;
     };
     introLanding.onExit = [this] {
         if (Player* player = bosskit::hero(*this))
@@ -82,7 +90,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     };
 
     throwHammer.onEnter = [this] { playAnimation("Throw"); };
-    bosskit::hold(*this, throwHammer, 0.4, regroup, [this] {
+    bosskit::hold(*this, throwHammer, kThrowHammerTime, regroup, [this] {
         bosskit::playSound("swoosh1");
         const std::int32_t n = throwCount;
         throwCount = n + 1;
@@ -94,13 +102,13 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     });
 
     regroup.update = [this](double) -> State* {
-        if (stateTime > 1.5)
+        if (stateTime > kRegroupTime)
             return std::fabs(heroX() - x) < 64.0f ? &crouch : &throwHammer;
         return &regroup;
     };
 
     crouch.onEnter = [this] { playAnimation("Duck"); };
-    crouch.update = [this](double) -> State* { return stateTime > 0.5 ? &leap : &crouch; };
+    crouch.update = [this](double) -> State* { return stateTime > kCrouchTime ? &leap : &crouch; };
 
     leap.onEnter = [this] {
         gravity = 600.0f;
@@ -154,7 +162,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         playAnimation("Hurt");
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
-    dying.update = [this](double) -> State* { return stateTime > 1.4 ? &exploded : &dying; };
+    dying.update = [this](double) -> State* { return stateTime > kDyingTime ? &exploded : &dying; };
 
     exploded.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
@@ -162,7 +170,9 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         bosskit::heroKneels(*this, 0);
         bosskit::endExplosions(explosionLoop.get());
     };
-    exploded.update = [this](double) -> State* { return stateTime > 0.25 ? &defeated : &exploded; };
+    exploded.update = [this](double) -> State* {
+        return stateTime > kExplodedTime ? &defeated : &exploded;
+    };
 
     bosskit::outro(*this, defeated);
 }
@@ -183,11 +193,7 @@ void ConstructionWorker::onRemove() {
 }
 
 void ConstructionWorker::update(double dt) {
-    const auto f = static_cast<float>(dt);
-    x += velocityX * f;
-    const float g = gravity * f;
-    y += (velocityY + g * 0.5f) * f;
-    velocityY += g;
+    bosskit::flightStep(*this, velocityX, velocityY, gravity, dt);
     Actor::update(dt);
 }
 
@@ -230,17 +236,7 @@ float ConstructionWorker::heroX() const {
 }
 
 void ConstructionWorker::landingSmoke() {
-    ParticleEmitter smoke = bosskit::emitter(*this, "Particles/Smoke", 1);
-    smoke.count = 16;
-    smoke.directionMode = 1;
-    smoke.direction = -Pi / 2.0f;
-    smoke.directionSpread = Pi / 3.0f;
-    smoke.speed = 50.0f;
-    smoke.speedSpread = 15.0f;
-    smoke.delayStep = 0.1f;
-    smoke.particleDepth = 51;
-    smoke.options |= 4u | 16u;
-    smoke.emit(x, y, 0.0f);
+    bosskit::landingSmoke(*this, x, y);
 }
 
 // --- Hammer --------------------------------------------------------------------------------------
@@ -307,11 +303,7 @@ void Hammer::init() {
 }
 
 void Hammer::update(double dt) {
-    const auto f = static_cast<float>(dt);
-    x += velocityX * f;
-    const float g = gravity * f;
-    y += (velocityY + g * 0.5f) * f;
-    velocityY += g;
+    bosskit::flightStep(*this, velocityX, velocityY, gravity, dt);
     Actor::update(dt);
     if (pendingRemoval)
         return;

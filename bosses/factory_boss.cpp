@@ -13,6 +13,35 @@
 #include <numbers>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kDescendTime = 3.0;
+constexpr double kOpenSidesTime = 1.5;
+constexpr double kChargeCueTime = 0.2;
+constexpr double kLaserChargeTime = 1.5;
+constexpr double kCentreShotInterval = 0.3; // between two shots of the centre gun
+constexpr double kCentreFireEndTime = 0.25;
+constexpr double kWreckTime = 6.0;
+constexpr double kDyingTime = 1.4;
+constexpr double kDeadTime = 0.25;
+constexpr double kFinishedTime = 5.5;
+constexpr double kReadyTime = 0.1;
+
+// The centre gun's balls: their life in seconds, their speeds along the launch angle (px/s) and
+// their fall (px/s²).
+constexpr double kCentreShotLife = 9.0;
+constexpr float kCentreShotSpeedX = 110.0f;
+constexpr float kCentreShotSpeedY = 200.0f;
+constexpr float kShotGravity = 400.0f;
+// The death volley: kDeathShots balls that live 5 to 7 s, thrown up at 180 to 300 px/s and
+// sideways at up to 100 px/s either way.
+constexpr int kDeathShots = 10;
+constexpr double kDeathShotLife = 5.0;
+constexpr double kDeathShotLifeSpread = 2.0;
+constexpr double kDeathShotSpreadX = 200.0;
+constexpr double kDeathShotCentreX = 100.0;
+constexpr double kDeathShotSpeedY = -180.0;
+constexpr double kDeathShotSpreadY = 120.0;
 
 const FactoryBossFactory factoryBossFactory;
 EntityFactoryRegistration factoryBossRegistration("FactoryBoss", factoryBossFactory);
@@ -113,20 +142,21 @@ void FactoryBoss::centreShot() {
     bosskit::playSound("gun-big1");
     const float a = launchAngles[shotCount];
     if (scene)
-        scene->spawn<TechBall>(x, y + 16.0f, 9.0, 110.0f * std::cos(a), 200.0f * std::sin(a),
-                               400.0f);
+        scene->spawn<TechBall>(x, y + 16.0f, kCentreShotLife, kCentreShotSpeedX * std::cos(a),
+                               kCentreShotSpeedY * std::sin(a), kShotGravity);
     shotCount += 1;
 }
 
 void FactoryBoss::deathVolley() {
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < kDeathShots; ++i) {
         const double u1 = nextUnit();
         const double u2 = nextUnit();
         const double u3 = nextUnit();
         if (scene)
-            scene->spawn<TechBall>(x, y + 16.0f, 5.0 + 2.0 * u1,
-                                   static_cast<float>(200.0 * u2 - 100.0),
-                                   static_cast<float>(-180.0 - 120.0 * u3), 400.0f);
+            scene->spawn<TechBall>(x, y + 16.0f, kDeathShotLife + kDeathShotLifeSpread * u1,
+                                   static_cast<float>(kDeathShotSpreadX * u2 - kDeathShotCentreX),
+                                   static_cast<float>(kDeathShotSpeedY - kDeathShotSpreadY * u3),
+                                   kShotGravity);
     }
 }
 
@@ -144,29 +174,25 @@ void FactoryBoss::buildFightStates() {
     };
 
     descend.onEnter = [this] {
-        Stage* play = bosskit::stage(*this);
-        if (play)
-            play->setArenaLock(true, false);
-        bosskit::forceHero(*this, Player::Locked);
-        if (play)
-            play->playMusic("boss", -1);
+        bosskit::startFight(*this);
+        const Stage* play = bosskit::stage(*this);
         randomSeed = seedFromClock(play ? play->stageClock() : 0.0);
     };
     descend.update = [this](double) -> State* {
-        if (stateTime > 3.0) {
+        if (stateTime > kDescendTime) {
             if (baseSprite)
                 baseSprite->y = 0.0f;
             return &ready;
         }
         // Lowers with a small overshoot below the resting place before it settles.
-        const double s = std::clamp(stateTime / 3.0, 0.0, 1.0);
+        const double s = std::clamp(stateTime / kDescendTime, 0.0, 1.0);
         const double q = 1.0 - s;
         if (baseSprite)
             baseSprite->y = static_cast<float>(-HangHeight * q * q * (2.70158 * q - 1.70158));
         return &descend;
     };
 
-    bosskit::hold(*this, ready, 0.1, recentre, [this] {
+    bosskit::hold(*this, ready, kReadyTime, recentre, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
         hittable = true;
@@ -195,7 +221,7 @@ void FactoryBoss::buildFightStates() {
     openSides.update = [this](double) -> State* {
         bob();
         wallBounce(-1.0f, true);
-        return stateTime > 1.5 ? &chargeCue : &openSides;
+        return stateTime > kOpenSidesTime ? &chargeCue : &openSides;
     };
 
     chargeCue.onEnter = [] { bosskit::playSound("laser-charge"); };
@@ -205,7 +231,7 @@ void FactoryBoss::buildFightStates() {
         for (Sprite* beam : {leftLaser, rightLaser})
             if (beam)
                 laserSmoke.emit(beam->getWorldX(), beam->getWorldY(), 0.0f);
-        return stateTime > 0.2 ? &laserCharge : &chargeCue;
+        return stateTime > kChargeCueTime ? &laserCharge : &chargeCue;
     };
 
     laserCharge.onEnter = [this] {
@@ -222,7 +248,7 @@ void FactoryBoss::buildFightStates() {
         laserSmoke.emit(x - 32.0f, y, 0.0f);
         laserSmoke.emit(x + 32.0f, y, 0.0f);
         wallBounce(-1.0f, true);
-        return stateTime > 1.5 ? &laser : &laserCharge;
+        return stateTime > kLaserChargeTime ? &laser : &laserCharge;
     };
 
     laser.onEnter = [this] {
@@ -315,13 +341,13 @@ void FactoryBoss::buildFightStates() {
         wallBounce(-0.6f, false);
         bob();
         if (shotCount < 4) {
-            if (stateTime > 0.3) {
+            if (stateTime > kCentreShotInterval) {
                 centreShot();
                 stateTime = 0.0;
             }
             return &centreFire;
         }
-        if (stateTime <= 0.25)
+        if (stateTime <= kCentreFireEndTime)
             return &centreFire;
         playOn(centreDoor, "FactoryBoss/Center/Close");
         return &openSides;
@@ -407,7 +433,7 @@ void FactoryBoss::buildDeathStates() {
                         static_cast<float>(y - 24.0 + 48.0 * u2), 0.0f);
         }
         trailSmoke.emit(x, y, 0.0f);
-        return stateTime > 6.0 ? &dying : &wreck;
+        return stateTime > kWreckTime ? &dying : &wreck;
     };
 
     dying.onEnter = [this] {
@@ -424,7 +450,7 @@ void FactoryBoss::buildDeathStates() {
             y = arenaBottom - 16.0f;
         }
         trailSmoke.emit(x, y, 0.0f);
-        return stateTime > 1.4 ? &dead : &dying;
+        return stateTime > kDyingTime ? &dead : &dying;
     };
 
     dead.onEnter = [this] {
@@ -438,14 +464,14 @@ void FactoryBoss::buildDeathStates() {
         if (Stage* play = bosskit::stage(*this))
             play->putOutHarmTiles();
     };
-    dead.update = [this](double) -> State* { return stateTime > 0.25 ? &finished : &dead; };
+    dead.update = [this](double) -> State* { return stateTime > kDeadTime ? &finished : &dead; };
 
     finished.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
             bosskit::playSound("stinger");
     };
     finished.update = [this](double) -> State* {
-        if (stateTime <= 5.5 || !active)
+        if (stateTime <= kFinishedTime || !active)
             return &finished;
         bosskit::lockArena(*this, false);
         // A hero who went down meanwhile is left to his own respawn.

@@ -12,6 +12,13 @@
 #include <numbers>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kLockArenaTime = 1.0;
+constexpr double kDriftTime = 1.2;
+constexpr double kGroundedTime = 1.4;
+constexpr double kVolleyTime = 0.8;
+constexpr double kVanishTime = 4.0;
 
 const HadesFactory hadesFactory;
 EntityFactoryRegistration hadesRegistration("Hades", hadesFactory);
@@ -62,7 +69,9 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
         bosskit::lockArena(*this, true);
         hittable = true;
     };
-    lockArena.update = [this](double) -> State* { return stateTime > 1.0 ? &glide : &lockArena; };
+    lockArena.update = [this](double) -> State* {
+        return stateTime > kLockArenaTime ? &glide : &lockArena;
+    };
 
     glide.onEnter = [this] { velocityX = velocityY = 0.0f; };
     glide.update = [this](double dt) -> State* {
@@ -89,7 +98,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
         velocityX *= std::clamp(55.2f * f, 0.8f, 1.0f);
         x += velocityX * f;
         keepInside();
-        if (stateTime > 1.2) {
+        if (stateTime > kDriftTime) {
             facing = x > hx ? Facing::Left : Facing::Right;
             look = facing;
             playAnimation("Attack");
@@ -98,7 +107,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
         return &drift;
     };
 
-    bosskit::hold(*this, volley, 0.8, vanish, [this] {
+    bosskit::hold(*this, volley, kVolleyTime, vanish, [this] {
         const float aim = std::atan2((heroY() - 16.0f) - y, heroX() - x);
         bosskit::playSound("swoosh6");
         const float bx = facing == Facing::Left ? x - 14.0f : x + 14.0f;
@@ -110,7 +119,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
         playAnimation("FadeOut");
     });
 
-    bosskit::hold(*this, vanish, 4.0, glide, [this] {
+    bosskit::hold(*this, vanish, kVanishTime, glide, [this] {
         // She comes back on the side away from the hero.
         const float c = (arenaLeft + arenaRight) / 2.0f;
         const float hx = heroX();
@@ -150,7 +159,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
     grounded.update = [this](double dt) -> State* {
         if (fallStep(dt, -0.5f))
             return &grounded;
-        return stateTime > 1.4 ? &finished : &grounded;
+        return stateTime > kGroundedTime ? &finished : &grounded;
     };
 
     finished.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };

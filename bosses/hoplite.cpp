@@ -12,6 +12,28 @@
 #include <numbers>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kLockTime = 1.2;
+constexpr double kLookTime = 2.1;
+constexpr double kCrouchTime = 0.8;
+constexpr double kLandTime = 0.5;
+constexpr double kArmTime = 0.5;
+constexpr double kSpearAttackTime = 2.0;
+constexpr double kStrikeRecoverTime = 1.0;
+constexpr double kThrowRecoverTime = 2.0;
+constexpr double kDyingTime = 1.4;
+constexpr double kSpearWalkTime = 0.5;
+constexpr double kSwordWalkTime = 2.0;
+constexpr double kThrowSwordsTime = 0.5;
+constexpr double kStrikeTime = 1.5;
+constexpr double kSpearStrikeTime = 3.0;
+constexpr double kSpearElectrifyTime = 0.05;
+constexpr double kSpearChargeTime = 0.75;
+constexpr double kSpearCooldownTime = 2.0;
+constexpr double kBallHoverTime = 3.0;
+constexpr double kBallStuckTime = 5.0;
+constexpr double kBallSinkTime = 1.0;
 
 const HopliteFactory hopliteFactory;
 EntityFactoryRegistration hopliteRegistration("Hoplite", hopliteFactory);
@@ -38,6 +60,12 @@ Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     spawnX = centre();
     spawnY = arenaBottom - 80.0f;
 
+    buildArrival();
+    buildFight();
+    buildDefeat();
+}
+
+void Hoplite::buildArrival() {
     waitState.onEnter = [this] { playAnimation("Idle"); };
     waitState.update = [this](double) -> State* {
         if (heroInside(*this, centre() + 128.0f))
@@ -46,13 +74,13 @@ Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     };
 
     lock.onEnter = [this] { bosskit::lockArena(*this, true); };
-    lock.update = [this](double) -> State* { return stateTime >= 1.2 ? &look : &lock; };
+    lock.update = [this](double) -> State* { return stateTime >= kLockTime ? &look : &lock; };
 
     look.onEnter = [this] { playAnimation("Look"); };
-    look.update = [this](double) -> State* { return stateTime >= 2.1 ? &crouch : &look; };
+    look.update = [this](double) -> State* { return stateTime >= kLookTime ? &crouch : &look; };
 
     crouch.onEnter = [this] { playAnimation("Jump"); };
-    crouch.update = [this](double) -> State* { return stateTime >= 0.8 ? &leap : &crouch; };
+    crouch.update = [this](double) -> State* { return stateTime >= kCrouchTime ? &leap : &crouch; };
 
     leap.onEnter = [this] { leapIn(); };
     leap.update = [this](double dt) -> State* {
@@ -65,7 +93,7 @@ Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     };
 
     land.update = [this](double) -> State* {
-        if (stateTime < 0.5)
+        if (stateTime < kLandTime)
             return &land;
         hittable = true;
         bosskit::playSound("swoosh6");
@@ -73,14 +101,16 @@ Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     };
 
     arm.update = [this](double) -> State* {
-        if (stateTime < 0.5)
+        if (stateTime < kArmTime)
             return &arm;
         weapon = HopliteWeaponSpear;
         faceAndDrift(!(heroX() < x), 10.0f, 50.0f);
         playAnimation("Walk");
         return &spearWalk;
     };
+}
 
+void Hoplite::buildFight() {
     spearWalk.onEnter = [this] { playAnimation("Walk"); };
     spearWalk.update = [this](double dt) -> State* { return updateSpearWalk(dt); };
 
@@ -98,7 +128,7 @@ Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
             velocityX = accelerationX = 0.0f;
             facing = Facing::Left;
         }
-        if (stateTime < 2.0)
+        if (stateTime < kSpearAttackTime)
             return &spearAttack;
         const float hx = heroX();
         const bool right = hx >= x;
@@ -138,14 +168,14 @@ Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     strike.update = [this](double) -> State* { return updateStrike(); };
 
     strikeRecover.update = [this](double) -> State* {
-        return stateTime >= 1.0 ? &swordWalk : &strikeRecover;
+        return stateTime >= kStrikeRecoverTime ? &swordWalk : &strikeRecover;
     };
 
     swordThrow.onEnter = [this] { playAnimation("Attack"); };
     swordThrow.update = [this](double) -> State* { return throwSwords(); };
 
     throwRecover.update = [this](double) -> State* {
-        return stateTime >= 2.0 ? &swordWalk : &throwRecover;
+        return stateTime >= kThrowRecoverTime ? &swordWalk : &throwRecover;
     };
 
     swordWalk.onEnter = [this] {
@@ -154,7 +184,9 @@ Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
         playAnimation("Walk");
     };
     swordWalk.update = [this](double dt) -> State* { return updateSwordWalk(dt); };
+}
 
+void Hoplite::buildDefeat() {
     dying.onEnter = [this] {
         weapon = HopliteWeaponNone;
         playAnimation("Jumping");
@@ -172,7 +204,7 @@ Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
         const double lift = 1.0 + 2.70158 * s * s * s + 1.70158 * s * s;
         if (sprite)
             sprite->y = static_cast<float>(-16.0 * lift);
-        return stateTime >= 1.4 ? &dead : &dying;
+        return stateTime >= kDyingTime ? &dead : &dying;
     };
 
     dead.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
@@ -300,7 +332,7 @@ State* Hoplite::updateSpearWalk(double dt) {
         facing = Facing::Left;
         playAnimation("Walk");
     }
-    if (stateTime >= 0.5 && std::fabs(heroX() - x) < 80.0f)
+    if (stateTime >= kSpearWalkTime && std::fabs(heroX() - x) < 80.0f)
         return &spearAttack;
     return &spearWalk;
 }
@@ -322,11 +354,11 @@ State* Hoplite::updateSwordWalk(double dt) {
         facing = Facing::Left;
         playAnimation("Walk");
     }
-    return stateTime >= 2.0 ? &swordThrow : &swordWalk;
+    return stateTime >= kSwordWalkTime ? &swordThrow : &swordWalk;
 }
 
 State* Hoplite::throwSwords() {
-    if (stateTime < 0.5)
+    if (stateTime < kThrowSwordsTime)
         return &swordThrow;
     const bool left = facing == Facing::Left;
     for (int i = 0; i < 3; ++i) {
@@ -343,7 +375,7 @@ State* Hoplite::throwSwords() {
 }
 
 State* Hoplite::updateStrike() {
-    if (stateTime < 1.5)
+    if (stateTime < kStrikeTime)
         return &strike;
     if (scene)
         spear = scene->spawn<HopliteSpear>(facing, arenaLeft, arenaTop, arenaRight, arenaBottom,
@@ -386,16 +418,18 @@ HopliteSpear::HopliteSpear(Facing side, float left, float top, float right, floa
     : Actor(px, py), arenaLeft(left), arenaTop(top), arenaRight(right), arenaBottom(bottom) {
     facing = side;
     strike.onEnter = [this] { playAnimation("Strike"); };
-    strike.update = [this](double) -> State* { return stateTime >= 3.0 ? &electrify : &strike; };
+    strike.update = [this](double) -> State* {
+        return stateTime >= kSpearStrikeTime ? &electrify : &strike;
+    };
     electrify.onEnter = [this] { playAnimation("Electrify"); };
     electrify.update = [this](double) -> State* {
-        if (stateTime < 0.05)
+        if (stateTime < kSpearElectrifyTime)
             return &electrify;
         bosskit::playSound("zap");
         return &charge;
     };
     charge.update = [this](double) -> State* {
-        if (stateTime < 0.75)
+        if (stateTime < kSpearChargeTime)
             return &charge;
         if (scene) {
             scene->spawn<BallLightning>(Facing::Left, x, y, arenaLeft, arenaTop, arenaRight,
@@ -406,7 +440,7 @@ HopliteSpear::HopliteSpear(Facing side, float left, float top, float right, floa
         return &cooldown;
     };
     cooldown.update = [this](double) -> State* {
-        return stateTime >= 2.0 ? &electrify : &cooldown;
+        return stateTime >= kSpearCooldownTime ? &electrify : &cooldown;
     };
 }
 
@@ -477,7 +511,7 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx)
 
     hover.update = [this](double dt) -> State* {
         y -= 5.0f * static_cast<float>(dt);
-        return stateTime >= 3.0 ? &fall : &hover;
+        return stateTime >= kBallHoverTime ? &fall : &hover;
     };
 
     fall.onEnter = [this] {
@@ -500,12 +534,14 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx)
         if (sprite)
             sprite->play(sidePath("Strike"), 0.0);
     };
-    stuck.update = [this](double) -> State* { return stateTime >= 5.0 ? &sink : &stuck; };
+    stuck.update = [this](double) -> State* {
+        return stateTime >= kBallStuckTime ? &sink : &stuck;
+    };
 
     sink.update = [this](double) -> State* {
         if (sprite)
             sprite->y = static_cast<float>(32.0 * stateTime);
-        if (stateTime >= 1.0)
+        if (stateTime >= kBallSinkTime)
             bosskit::remove(*this);
         return &sink;
     };

@@ -83,6 +83,13 @@ public:
     std::unique_ptr<SoundInstance> explosionLoop;
 
 private:
+    // The arrival: the wait, the look, the leap in and arming.
+    void buildArrival();
+    // The fight: spear walks and attacks, the sword strikes and throws.
+    void buildFight();
+    // The defeat.
+    void buildDefeat();
+
     float centre() const { return (arenaLeft + arenaRight) * 0.5f; }
     float heroX() const;
     void smokePuff(float px, float py);

@@ -15,6 +15,25 @@
 #include <numbers>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kIntroIdleTime = 1.0;
+constexpr double kZoomTime = 3.0;
+constexpr double kBeamRainTime = 3.0;
+constexpr double kDescendTime = 2.5;
+constexpr double kFanBreakTime = 1.5;
+constexpr double kFanlessChooseTime = 0.2;
+constexpr double kShotReadyTime = 1.0;
+constexpr double kShotRecoverTime = 0.8;
+constexpr double kDyingTime = 1.4;
+constexpr double kFadingTime = 1.0;
+constexpr double kIntroStandTime = 1.0;
+constexpr double kIntroSpinUpTime = 1.0;
+constexpr double kKneelingTime = 0.6;
+constexpr double kRisingTime = 0.75;
+constexpr double kFanlessStandTime = 0.2;
+constexpr double kFanlessKneelTime = 0.4;
+constexpr double kFanlessLandTime = 0.2;
 
 const HoverBossFactory hoverBossFactory;
 EntityFactoryRegistration hoverBossRegistration("HoverBoss", hoverBossFactory);
@@ -76,37 +95,43 @@ void HoverBoss::playAnimation(const std::string& name) {
 }
 
 void HoverBoss::startJump(float targetX, float targetY, float apexY, double duration) {
-    jumpStartX = x;
-    jumpStartY = y;
-    jumpTargetX = targetX;
-    jumpTargetY = targetY;
-    jumpApexY = apexY;
-    jumpTime = 0.0;
-    jumpDuration = duration;
-    jumpApexReached = false;
+    jump.start(*this, targetX, targetY, apexY, duration);
     if (sprite)
         sprite->depth = 10;
 }
 
+void HoverBoss::jumpToFarSide() {
+    float tx = 0.0f;
+    if (x > centreX()) {
+        tx = arenaLeft + 80.0f;
+        facing = Facing::Right;
+    } else {
+        tx = arenaRight - 80.0f;
+        facing = Facing::Left;
+    }
+    startJump(tx, arenaBottom, y - 16.0f, 1.2);
+}
+
 bool HoverBoss::stepJump(bool apexAnimation, double dt) {
-    if (jumpTime >= jumpDuration)
+    // Stepped here rather than by the kit: this jump's share and x are worked in double.
+    if (jump.time >= jump.duration)
         return false;
-    jumpTime += dt;
-    if (jumpTime >= jumpDuration) {
-        x = jumpTargetX;
-        y = jumpTargetY;
+    jump.time += dt;
+    if (jump.time >= jump.duration) {
+        x = jump.targetX;
+        y = jump.targetY;
         if (sprite)
             sprite->depth = 50;
         return true;
     }
-    const double p = jumpTime / jumpDuration;
-    x = static_cast<float>((1.0 - p) * jumpStartX + p * jumpTargetX);
+    const double p = jump.time / jump.duration;
+    x = static_cast<float>((1.0 - p) * jump.startX + p * jump.targetX);
     const bosskit::ArcPoint arc =
-        bosskit::jumpArc(jumpStartY, jumpApexY, jumpTargetY, static_cast<float>(p));
+        bosskit::jumpArc(jump.startY, jump.apexY, jump.targetY, static_cast<float>(p));
     y = arc.y;
     const bool apex = p > (arc.straight ? 0.0 : 0.6 * arc.apexShare);
-    if (apex && !jumpApexReached) {
-        jumpApexReached = true;
+    if (apex && !jump.apexReached) {
+        jump.apexReached = true;
         if (apexAnimation)
             playAnimation("FanlessJumpApex");
     }
@@ -150,12 +175,14 @@ void HoverBoss::buildIntroStates() {
         playAnimation("StandIdle");
     };
     introIdle.update = [this](double) -> State* {
-        return stateTime > 1.0 ? &introStand : &introIdle;
+        return stateTime > kIntroIdleTime ? &introStand : &introIdle;
     };
 
-    bosskit::hold(*this, introStand, 1.0, introSpinUp, [this] { playAnimation("StandToHover"); });
+    bosskit::hold(*this, introStand, kIntroStandTime, introSpinUp,
+                  [this] { playAnimation("StandToHover"); });
 
-    bosskit::hold(*this, introSpinUp, 1.0, introRise, [this] { bosskit::playSound("fan"); });
+    bosskit::hold(*this, introSpinUp, kIntroSpinUpTime, introRise,
+                  [this] { bosskit::playSound("fan"); });
 
     introRise.update = [this](double) -> State* {
         const double t = stateTime;
@@ -223,15 +250,7 @@ void HoverBoss::buildFanStates() {
     };
 
     blown.onEnter = [this] {
-        float tx = 0.0f;
-        if (x > centreX()) {
-            tx = arenaLeft + 80.0f;
-            facing = Facing::Right;
-        } else {
-            tx = arenaRight - 80.0f;
-            facing = Facing::Left;
-        }
-        startJump(tx, arenaBottom, y - 16.0f, 1.2);
+        jumpToFarSide();
         playAnimation("Blow");
     };
     blown.update = [this](double dt) -> State* {
@@ -241,9 +260,10 @@ void HoverBoss::buildFanStates() {
         return &kneeling;
     };
 
-    bosskit::hold(*this, kneeling, 0.6, rising, [this] { playAnimation("KneelToStand"); });
+    bosskit::hold(*this, kneeling, kKneelingTime, rising,
+                  [this] { playAnimation("KneelToStand"); });
 
-    bosskit::hold(*this, rising, 0.75, zoom, [this] {
+    bosskit::hold(*this, rising, kRisingTime, zoom, [this] {
         playAnimation("HoverToZoom");
         bosskit::playSound("fan");
     });
@@ -253,7 +273,7 @@ void HoverBoss::buildFanStates() {
         const double d = 320.0 * s * s * (2.70158 * s - 1.70158);
         x = static_cast<float>(facing == Facing::Right ? arenaLeft + 80.0 + d
                                                        : arenaRight - 80.0 - d);
-        return stateTime > 3.0 ? &beamRain : &zoom;
+        return stateTime > kZoomTime ? &beamRain : &zoom;
     };
 
     beamRain.onEnter = [this] {
@@ -269,7 +289,9 @@ void HoverBoss::buildFanStates() {
         for (int k = 0; k < 6; ++k)
             addBeam(0.1 * k, 1.6, 3.0, candidates[k] + 8.0f, arenaBottom);
     };
-    beamRain.update = [this](double) -> State* { return stateTime > 3.0 ? &descend : &beamRain; };
+    beamRain.update = [this](double) -> State* {
+        return stateTime > kBeamRainTime ? &descend : &beamRain;
+    };
 
     descend.onEnter = [this] {
         facing = Facing::Left;
@@ -280,7 +302,7 @@ void HoverBoss::buildFanStates() {
     descend.update = [this](double) -> State* {
         const double s = std::clamp(stateTime / 2.0, 0.0, 1.0);
         y = static_cast<float>((arenaTop + 32.0) + s * (2.0 - s) * (centreY() - arenaTop));
-        if (stateTime <= 2.5)
+        if (stateTime <= kDescendTime)
             return &descend;
         y = centreY() + 32.0f;
         playAnimation("HoverToZoom");
@@ -293,15 +315,7 @@ void HoverBoss::buildFanStates() {
         const bool rightOfCentre = x > centreX();
         const float bx = x;
         const float by = y;
-        float tx = 0.0f;
-        if (rightOfCentre) {
-            tx = arenaLeft + 80.0f;
-            facing = Facing::Right;
-        } else {
-            tx = arenaRight - 80.0f;
-            facing = Facing::Left;
-        }
-        startJump(tx, arenaBottom, y - 16.0f, 1.2);
+        jumpToFarSide();
         auto half = [this](const char* animation, float hx, float hy, float angle, float speed) {
             ParticleEmitter e = bosskit::emitter(*this, animation, ParticleEmitter::Circle);
             e.directionMode = 1;
@@ -327,7 +341,7 @@ void HoverBoss::buildFanStates() {
     fanBreak.update = [this](double dt) -> State* {
         if (stepJump(false, dt))
             playAnimation("FanlessCrouch");
-        return stateTime > 1.5 ? &fanlessStand : &fanBreak;
+        return stateTime > kFanBreakTime ? &fanlessStand : &fanBreak;
     };
 }
 
@@ -367,10 +381,11 @@ void HoverBoss::fireShot(State* which) {
 
 void HoverBoss::buildFanlessStates() {
     fanlessStand.onEnter = [this] { playAnimation("FanlessStand"); };
-    bosskit::hold(*this, fanlessStand, 0.2, fanlessChoose, [this] { attackCounter = 0; });
+    bosskit::hold(*this, fanlessStand, kFanlessStandTime, fanlessChoose,
+                  [this] { attackCounter = 0; });
 
     fanlessChoose.update = [this](double) -> State* {
-        if (stateTime <= 0.2)
+        if (stateTime <= kFanlessChooseTime)
             return &fanlessChoose;
         attackCounter += 1;
         if (attackCounter == 6) {
@@ -398,7 +413,7 @@ void HoverBoss::buildFanlessStates() {
         const std::string ready = shot.ready;
         self->onEnter = [this, ready] { playAnimation(ready); };
         self->update = [this, self](double) -> State* {
-            if (stateTime <= 1.0)
+            if (stateTime <= kShotReadyTime)
                 return self;
             fireShot(self);
             return &shotRecover;
@@ -406,13 +421,13 @@ void HoverBoss::buildFanlessStates() {
     }
 
     shotRecover.update = [this](double) -> State* {
-        if (stateTime <= 0.8)
+        if (stateTime <= kShotRecoverTime)
             return &shotRecover;
         return sameHalf() ? &fanlessKneel : &fanlessChoose;
     };
 
     fanlessKneel.onEnter = [this] { playAnimation("FanlessKneel"); };
-    bosskit::hold(*this, fanlessKneel, 0.4, fanlessJump, [this] {
+    bosskit::hold(*this, fanlessKneel, kFanlessKneelTime, fanlessJump, [this] {
         const float tx = x <= centreX() ? arenaRight - 80.0f : arenaLeft + 80.0f;
         startJump(tx, arenaBottom, arenaBottom - 64.0f, 0.8);
     });
@@ -427,7 +442,8 @@ void HoverBoss::buildFanlessStates() {
         playAnimation("FanlessJumpLand");
         bosskit::playSound("land3");
     };
-    bosskit::hold(*this, fanlessLand, 0.2, fanlessChoose, [this] { attackCounter = 0; });
+    bosskit::hold(*this, fanlessLand, kFanlessLandTime, fanlessChoose,
+                  [this] { attackCounter = 0; });
 }
 
 // --- Death -----------------------------------------------------------------------------------
@@ -458,7 +474,7 @@ void HoverBoss::buildDeathStates() {
         bosskit::stopMusic(*this);
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
-    dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
+    dying.update = [this](double) -> State* { return stateTime > kDyingTime ? &dead : &dying; };
 
     bosskit::finale(*this, sprite, explosionLoop, StageIndex, dead, outro, [this] {
         // The fire goes out with the boss, unless the hero went down first.
@@ -556,15 +572,8 @@ HurtResult HoverBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float
     if (hitPoints <= 0)
         return HurtResult::Ignored;
     hitPoints -= 1;
-    if (sprite)
-        sprite->flashTimer = 0.3;
-    if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
-        hurtDuration = 0.3;
-        hurtTimer = 0.3;
+    if (bosskit::wound(*this, sprite, hitPoints))
         return HurtResult::Hurt;
-    }
-    bosskit::playSound("boss-death");
     setState(&deathFall);
     return HurtResult::Killed;
 }
@@ -615,7 +624,7 @@ ZapBeam::ZapBeam(HoverBoss* owner, double delay, double lockTime, double blastTi
     };
 
     fading.update = [this](double) -> State* {
-        if (stateTime > 1.0 && !pendingRemoval)
+        if (stateTime > kFadingTime && !pendingRemoval)
             bosskit::remove(*this);
         return &fading;
     };

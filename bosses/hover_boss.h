@@ -42,6 +42,8 @@ public:
     bool stepJump(bool apexAnimation, double dt);
     // Sets up a jump from the current position.
     void startJump(float targetX, float targetY, float apexY, double duration);
+    // A jump to 80 px inside the far side of the arena, facing back across it.
+    void jumpToFarSide();
 
     float centreX() const { return (arenaLeft + arenaRight) / 2.0f; }
     float centreY() const { return (arenaTop + arenaBottom) / 2.0f; }
@@ -85,14 +87,7 @@ public:
     double hoverPhase = 0.0;
     double bobClock = 0.0;
     double fireTimer = 0.0;
-    bool jumpApexReached = false;
-    double jumpTime = 0.0;
-    double jumpDuration = 0.0;
-    float jumpApexY = 0.0f;
-    float jumpStartX = 0.0f;
-    float jumpStartY = 0.0f;
-    float jumpTargetX = 0.0f;
-    float jumpTargetY = 0.0f;
+    bosskit::Jump jump;
 
 private:
     void buildIntroStates();

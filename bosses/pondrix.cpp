@@ -17,6 +17,37 @@
 #include <utility>
 
 namespace {
+// A flame drifts back at kFlameWindUpSpeed while it winds up, then flies at kFlameSpeed (px/s).
+constexpr float kFlameWindUpSpeed = 10.0f;
+constexpr float kFlameSpeed = 220.0f;
+
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kSmashDelay = 0.3; // the fist holds this long before it comes down
+constexpr double kSweepEnterTime = 1.0;
+constexpr double kSweepAcrossTime = 3.0;
+constexpr double kSweepExitTime = 2.0;
+constexpr double kExplodeTime = 0.4;
+constexpr double kReadyTime = 1.0;
+constexpr double kHideTime = 2.0;
+constexpr double kShowTime = 2.0;
+constexpr double kChasePauseTime = 0.5;
+constexpr double kChaseRecoverTime = 1.85;
+constexpr double kFistsWaitTime = 0.5;
+constexpr double kRingRecoverTime = 0.5;
+constexpr double kRowRecoverTime = 1.15;
+constexpr double kHandSweepTime = 2.5;
+constexpr double kDeathShakeTime = 1.4;
+constexpr double kDeathBlastsTime = 2.45;
+constexpr double kDeathSinkTime = 6.5;
+constexpr double kSmashRecoverTime = 1.0;
+constexpr double kIntroTime = 10.0;
+constexpr double kArmTime = 2.0;
+constexpr double kChaseVolleyTime = 0.85;
+constexpr double kFistsSummonTime = 1.5;
+constexpr double kRingVolleyTime = 1.5;
+constexpr double kRowVolleyTime = 0.85;
+constexpr double kCurtainTime = 3.0;
 
 const PondrixFactory pondrixFactory;
 EntityFactoryRegistration pondrixRegistration("Pondrix", pondrixFactory);
@@ -129,9 +160,9 @@ void PondrixHand::init() {
         playAnimation("IdleToFist");
     };
     smash.update = [this](double) -> State* {
-        const double p = std::clamp((stateTime - 0.3) / moveDuration, 0.0, 1.0);
+        const double p = std::clamp((stateTime - kSmashDelay) / moveDuration, 0.0, 1.0);
         setPositionByEase(p * p * (2.70158 * p - 1.70158));
-        if (stateTime - 0.3 < moveDuration)
+        if (stateTime - kSmashDelay < moveDuration)
             return &smash;
         if (Stage* play = bosskit::stage(*this))
             play->setCameraShake({0.1, 0.1, 1.0, 2.0});
@@ -145,7 +176,8 @@ void PondrixHand::init() {
         return &smashRecover;
     };
 
-    bosskit::hold(*this, smashRecover, 1.0, returning, [this] { playAnimation("FistToIdle"); });
+    bosskit::hold(*this, smashRecover, kSmashRecoverTime, returning,
+                  [this] { playAnimation("FistToIdle"); });
 
     returning.onEnter = [this] {
         moveStartX = x;
@@ -166,7 +198,7 @@ void PondrixHand::init() {
         Entity::activate();
     };
     sweepEnter.update = [this](double) -> State* {
-        return stateTime > 1.0 ? &sweepAcross : &sweepEnter;
+        return stateTime > kSweepEnterTime ? &sweepAcross : &sweepEnter;
     };
 
     sweepAcross.onEnter = [this] {
@@ -189,7 +221,7 @@ void PondrixHand::init() {
         const auto e = static_cast<float>(easeInOutQuad(p));
         x = moveStartX * (1.0f - e) + moveTargetX * e;
         y = moveTargetY + 16.0f * static_cast<float>(std::sin(std::numbers::pi * p));
-        if (stateTime >= 3.0) {
+        if (stateTime >= kSweepAcrossTime) {
             x = moveTargetX;
             y = moveTargetY;
             return &sweepExit;
@@ -199,7 +231,7 @@ void PondrixHand::init() {
 
     sweepExit.onEnter = [this] { playAnimation("Despawn"); };
     sweepExit.update = [this](double) -> State* {
-        if (fist && fist->animation && stateTime <= 2.0)
+        if (fist && fist->animation && stateTime <= kSweepExitTime)
             return &sweepExit;
         bosskit::deactivate(*this);
         return nullptr;
@@ -216,7 +248,7 @@ void PondrixHand::init() {
         if (fist)
             fist->x =
                 static_cast<float>(std::cos(103.0 * stateTime) + 2.0 * std::cos(67.0 * stateTime));
-        return stateTime > 0.4 ? &gone : &explode;
+        return stateTime > kExplodeTime ? &gone : &explode;
     };
 
     gone.onEnter = [this] {
@@ -281,8 +313,8 @@ HurtResult PondrixHand::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, flo
 // Flames
 
 FlameBullet::FlameBullet(float x, float y, float angle, bool playSounds, double delay,
-                         double windup)
-    : Actor(x, y), delay(delay), windup(windup), angle(angle), playSounds(playSounds) {
+                         double windup, FlameAim aim)
+    : Actor(x, y), delay(delay), windup(windup), angle(angle), playSounds(playSounds), aim(aim) {
     dormant.update = [this](double) -> State* {
         if (stateTime < this->delay)
             return &dormant;
@@ -293,15 +325,16 @@ FlameBullet::FlameBullet(float x, float y, float angle, bool playSounds, double 
         return &windUp;
     };
     windUp.update = [this](double dt) -> State* {
+        const float a = aimAngle();
         const auto f = static_cast<float>(dt);
-        vx = std::cos(this->angle + Pi) * 10.0f;
-        vy = std::sin(this->angle + Pi) * 10.0f;
+        vx = std::cos(a + Pi) * kFlameWindUpSpeed;
+        vy = std::sin(a + Pi) * kFlameWindUpSpeed;
         this->x += vx * f;
         this->y += vy * f;
         if (stateTime < this->windup)
             return &windUp;
-        vx = std::cos(this->angle) * 220.0f;
-        vy = std::sin(this->angle) * 220.0f;
+        vx = std::cos(a) * kFlameSpeed;
+        vy = std::sin(a) * kFlameSpeed;
         if (this->playSounds)
             bosskit::playSound("swoosh1");
         if (sprite)
@@ -325,49 +358,12 @@ void FlameBullet::init() {
     setState(&dormant);
 }
 
-ChaseFlameBullet::ChaseFlameBullet(float x, float y, double delay, double windup)
-    : Actor(x, y), delay(delay), windup(windup) {
-    dormant.update = [this](double) -> State* {
-        if (stateTime < this->delay)
-            return &dormant;
-        bosskit::playSound("ignite");
-        if (sprite)
-            sprite->play("Flame/Ignite", 0.0);
-        return &windUp;
-    };
-    windUp.update = [this](double dt) -> State* {
-        float hx = this->x, hy = this->y + 16.0f;
-        bosskit::heroPosition(*this, hx, hy);
-        const float a = std::atan2((hy - 16.0f) - this->y, hx - this->x);
-        const auto f = static_cast<float>(dt);
-        vx = std::cos(a + Pi) * 10.0f;
-        vy = std::sin(a + Pi) * 10.0f;
-        this->x += vx * f;
-        this->y += vy * f;
-        if (stateTime < this->windup)
-            return &windUp;
-        vx = std::cos(a) * 220.0f;
-        vy = std::sin(a) * 220.0f;
-        bosskit::playSound("swoosh1");
-        if (sprite)
-            sprite->play("Bullets/Boss", 0.0);
-        return &flying;
-    };
-    flying.update = [this](double dt) -> State* {
-        const auto f = static_cast<float>(dt);
-        this->x += vx * f;
-        this->y += vy * f;
-        if (!insideWideView(*this, this->x, this->y))
-            bosskit::remove(*this);
-        return &flying;
-    };
-}
-
-ChaseFlameBullet::~ChaseFlameBullet() = default;
-
-void ChaseFlameBullet::init() {
-    sprite = bosskit::addSprite(*this, 5);
-    setState(&dormant);
+float FlameBullet::aimAngle() const {
+    if (aim == FlameAim::Along)
+        return angle;
+    float hx = x, hy = y + 16.0f;
+    bosskit::heroPosition(*this, hx, hy);
+    return std::atan2((hy - 16.0f) - y, hx - x);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -379,6 +375,12 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     spawnX = (arenaLeft + arenaRight) / 2.0f;
     spawnY = arenaBottom - 144.0f;
 
+    buildIntro();
+    buildAttacks();
+    buildDeath();
+}
+
+void Pondrix::buildIntro() {
     waitForHero.update = [this](double) -> State* {
         if (heroInside(*this, arenaLeft)) {
             if (Stage* play = bosskit::stage(*this))
@@ -388,7 +390,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
         return &waitForHero;
     };
 
-    bosskit::hold(*this, intro, 10.0, arm, [this] {
+    bosskit::hold(*this, intro, kIntroTime, arm, [this] {
         if (head) {
             head->x = spawnX;
             head->y = spawnY;
@@ -396,15 +398,15 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
         playHeadAnimation("Spawn");
     });
 
-    bosskit::hold(*this, arm, 2.0, ready, [this] { hittable = true; });
+    bosskit::hold(*this, arm, kArmTime, ready, [this] { hittable = true; });
 
     ready.update = [this](double) -> State* {
-        return stateTime > 1.0 ? chooseNextAttack() : &ready;
+        return stateTime > kReadyTime ? chooseNextAttack() : &ready;
     };
 
     hide.onEnter = [this] { playHeadAnimation("Hide"); };
     hide.update = [this](double) -> State* {
-        return bosskit::animationHandedOver(head) || stateTime > 2.0 ? &show : &hide;
+        return bosskit::animationHandedOver(head) || stateTime > kHideTime ? &show : &hide;
     };
 
     show.onEnter = [this] {
@@ -415,10 +417,11 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
         playHeadAnimation("Show");
     };
     show.update = [this](double) -> State* {
-        return bosskit::animationHandedOver(head) || stateTime > 2.0 ? stateAfterShow : &show;
+        return bosskit::animationHandedOver(head) || stateTime > kShowTime ? stateAfterShow : &show;
     };
+}
 
-    // --- Attacks.
+void Pondrix::buildAttacks() {
     sweep.onEnter = [this] {
         sweepTime = -0.5;
         facing = bosskit::nextRandom(randomSeed) > 0x7FFFFFFFu ? Facing::Left : Facing::Right;
@@ -443,12 +446,13 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     };
 
     chasePause.update = [this](double) -> State* {
-        return stateTime > 0.5 ? &chaseVolley : &chasePause;
+        return stateTime > kChasePauseTime ? &chaseVolley : &chasePause;
     };
     chaseVolley.onEnter = [this] { fireChaseVolley(); };
-    bosskit::hold(*this, chaseVolley, 0.85, chaseRecover, [this] { playHeadAnimation("Angry"); });
+    bosskit::hold(*this, chaseVolley, kChaseVolleyTime, chaseRecover,
+                  [this] { playHeadAnimation("Angry"); });
     chaseRecover.update = [this](double) -> State* {
-        return stateTime > 1.85 ? chooseNextAttack() : &chaseRecover;
+        return stateTime > kChaseRecoverTime ? chooseNextAttack() : &chaseRecover;
     };
 
     fistsSummon.onEnter = [this] {
@@ -461,7 +465,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
             rightHand->moveTo(arenaRight - 96.0f, arenaBottom - 112.0f, 1.0);
         }
     };
-    bosskit::hold(*this, fistsSummon, 1.5, fistsWait, [this] {
+    bosskit::hold(*this, fistsSummon, kFistsSummonTime, fistsWait, [this] {
         if (leftHand)
             leftHand->startHover();
         if (rightHand)
@@ -469,19 +473,21 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     });
     fistsWait.update = [this](double) -> State* {
         const bool anyActive = (leftHand && leftHand->active) || (rightHand && rightHand->active);
-        return stateTime > 0.5 && !anyActive ? &sweep : &fistsWait;
+        return stateTime > kFistsWaitTime && !anyActive ? &sweep : &fistsWait;
     };
 
     ringVolley.onEnter = [this] { fireFlameRing(); };
-    bosskit::hold(*this, ringVolley, 1.5, ringRecover, [this] { playHeadAnimation("Angry"); });
+    bosskit::hold(*this, ringVolley, kRingVolleyTime, ringRecover,
+                  [this] { playHeadAnimation("Angry"); });
     ringRecover.update = [this](double) -> State* {
-        return stateTime > 0.5 ? chooseNextAttack() : &ringRecover;
+        return stateTime > kRingRecoverTime ? chooseNextAttack() : &ringRecover;
     };
 
     rowVolley.onEnter = [this] { fireFlameRows(); };
-    bosskit::hold(*this, rowVolley, 0.85, rowRecover, [this] { playHeadAnimation("Angry"); });
+    bosskit::hold(*this, rowVolley, kRowVolleyTime, rowRecover,
+                  [this] { playHeadAnimation("Angry"); });
     rowRecover.update = [this](double) -> State* {
-        return stateTime > 1.15 ? chooseNextAttack() : &rowRecover;
+        return stateTime > kRowRecoverTime ? chooseNextAttack() : &rowRecover;
     };
 
     handSweep.onEnter = [this] {
@@ -491,10 +497,11 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
             hand->setState(&hand->sweepEnter);
     };
     handSweep.update = [this](double) -> State* {
-        return stateTime > 2.5 ? chooseNextAttack() : &handSweep;
+        return stateTime > kHandSweepTime ? chooseNextAttack() : &handSweep;
     };
+}
 
-    // --- Death.
+void Pondrix::buildDeath() {
     deathShake.onEnter = [this] {
         deathHeadX = head ? head->x : x;
         const float hy = head ? head->y : y;
@@ -521,7 +528,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     deathShake.update = [this](double) -> State* {
         if (head)
             head->x = deathHeadX + 2.0f * static_cast<float>(std::cos(607.0 * stateTime));
-        if (stateTime <= 1.4)
+        if (stateTime <= kDeathShakeTime)
             return &deathShake;
         if (Stage* play = bosskit::stage(*this))
             play->showOverlayImage(0xFFFFFFFFu, "explosion", 1.0, -1.0);
@@ -554,7 +561,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
             if (head)
                 head->flashTimer = 0.1;
         }
-        return stateTime > 2.45 ? &deathSink : &deathBlasts;
+        return stateTime > kDeathBlastsTime ? &deathSink : &deathBlasts;
     };
 
     deathSink.onEnter = [this] {
@@ -570,14 +577,14 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
             head->y += deathHeadSpeedY * static_cast<float>(dt);
         }
         deathHeadSpeedY = std::min(deathHeadSpeedY + 160.0f * static_cast<float>(dt), 30.0f);
-        if (stateTime <= 6.5)
+        if (stateTime <= kDeathSinkTime)
             return &deathSink;
         bosskit::playSound("land2");
         bosskit::forceHero(*this, Player::Collapsing);
         return &curtain;
     };
 
-    bosskit::hold(*this, curtain, 3.0, gone, [this] {
+    bosskit::hold(*this, curtain, kCurtainTime, gone, [this] {
         if (Stage* play = bosskit::stage(*this))
             play->startEndingFade("curtain");
     });

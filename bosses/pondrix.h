@@ -72,11 +72,16 @@ private:
     void setPositionByEase(double e);
 };
 
-// A flame that lights after a delay, drifts backwards while it winds up, then flies along its
-// angle until it leaves the view.
+// Where a flame flies: along the angle it was given, or at the hero, turning toward him all
+// through its wind-up.
+enum class FlameAim { Along, AtHero };
+
+// A flame that lights after a delay, drifts backwards while it winds up, then flies along its aim
+// until it leaves the view.
 class FlameBullet : public Actor {
 public:
-    FlameBullet(float x, float y, float angle, bool playSounds, double delay, double windup);
+    FlameBullet(float x, float y, float angle, bool playSounds, double delay, double windup,
+                FlameAim aim = FlameAim::Along);
     ~FlameBullet() override;
 
     void init() override;
@@ -87,28 +92,22 @@ public:
     Sprite* sprite = nullptr;
     double delay = 0.0;
     double windup = 0.0;
-    float angle = 0.0f;
+    float angle = 0.0f; // FlameAim::Along only
     float vx = 0.0f;
     float vy = 0.0f;
     bool playSounds = false;
+    FlameAim aim = FlameAim::Along;
+
+private:
+    // The angle the flame winds up against and flies along at this step.
+    float aimAngle() const;
 };
 
-// A flame that keeps turning toward the hero while it winds up and flies at where he was.
-class ChaseFlameBullet : public Actor {
+// The flames aimed at the hero, by their own name so that a volley of them can be found.
+class ChaseFlameBullet : public FlameBullet {
 public:
-    ChaseFlameBullet(float x, float y, double delay, double windup);
-    ~ChaseFlameBullet() override;
-
-    void init() override;
-
-    State dormant;
-    State windUp;
-    State flying;
-    Sprite* sprite = nullptr;
-    double delay = 0.0;
-    double windup = 0.0;
-    float vx = 0.0f;
-    float vy = 0.0f;
+    ChaseFlameBullet(float x, float y, double delay, double windup)
+        : FlameBullet(x, y, 0.0f, true, delay, windup, FlameAim::AtHero) {}
 };
 
 class Pondrix : public Actor, public bosskit::Arena {
@@ -175,6 +174,13 @@ public:
     double sweepTime = 0.0;
 
 private:
+    // The entrance: the wait, the intro, arming, and the head hiding and showing.
+    void buildIntro();
+    // The attacks: sweeps, flame volleys, fists and the hand sweep.
+    void buildAttacks();
+    // The death: the shake, the blasts, the sink and the curtain.
+    void buildDeath();
+
     float heroX() const;
     float heroY() const;
 };

@@ -7,12 +7,20 @@
 #include "world/entity_scene.h"
 #include "world/particles.h"
 #include "world/stage.h"
+#include "world/tile_types.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kDecideTime = 0.8;
+constexpr double kPoundTime = 1.8;
+constexpr double kFireTime = 0.6;
+constexpr double kCloseTime = 1.0;
+constexpr double kReadyTime = 0.6;
 
 const RefineryBotFactory refineryBotFactory;
 EntityFactoryRegistration refineryBotRegistration("RefineryBot", refineryBotFactory);
@@ -41,7 +49,7 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), boss
     };
 
     decide.update = [this](double) -> State* {
-        if (stateTime <= 0.8)
+        if (stateTime <= kDecideTime)
             return &decide;
         float hx = 1.0e9f, hy = 0.0f;
         bosskit::heroPosition(*this, hx, hy);
@@ -58,12 +66,12 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), boss
         return &ready;
     };
 
-    pound.update = [this](double) -> State* { return stateTime > 1.8 ? &decide : &pound; };
+    pound.update = [this](double) -> State* { return stateTime > kPoundTime ? &decide : &pound; };
 
-    bosskit::hold(*this, ready, 0.6, fire, [this] { shotsLeft = 3; });
+    bosskit::hold(*this, ready, kReadyTime, fire, [this] { shotsLeft = 3; });
 
     fire.update = [this](double) -> State* {
-        if (stateTime <= 0.6)
+        if (stateTime <= kFireTime)
             return &fire;
         const std::int32_t before = shotsLeft;
         shotsLeft -= 1;
@@ -75,7 +83,7 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), boss
         return &close;
     };
 
-    close.update = [this](double) -> State* { return stateTime > 1.0 ? &decide : &close; };
+    close.update = [this](double) -> State* { return stateTime > kCloseTime ? &decide : &close; };
 
     dying.onEnter = [this] {
         if (scene)
@@ -200,7 +208,7 @@ void TechBall::update(double dt) {
             x = std::ceil((x - 6.0f) / tw) * tw + 6.0f;
         }
     }
-    if (play && play->getCollisionTile(x, y) == 3) {
+    if (play && play->getCollisionTile(x, y) == tiles::Harmful) {
         hurt(sprite, qel::Atlas::Hitbox{}, 0, x, y);
         return;
     }

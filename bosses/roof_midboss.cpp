@@ -13,6 +13,14 @@
 #include <numbers>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kSettleTime = 2.0;
+constexpr double kCollapseTime = 0.1;
+constexpr double kDyingTime = 1.5;
+constexpr double kDeadTime = 2.75;
+constexpr double kArriveTime = 1.0;
+constexpr double kFireTime = 1.0;
 
 const RoofMidbossFactory roofMidbossFactory;
 EntityFactoryRegistration roofMidbossRegistration("RoofMidboss", roofMidbossFactory);
@@ -67,7 +75,8 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
             play(chain[static_cast<std::size_t>(i)], "CraneBoss/Orb");
         play(blade, "CraneBoss/Sawblade");
     };
-    bosskit::hold(*this, arrive, 1.0, slideIn, [this] { bosskit::playSound("crane-screech"); });
+    bosskit::hold(*this, arrive, kArriveTime, slideIn,
+                  [this] { bosskit::playSound("crane-screech"); });
 
     slideIn.update = [this](double) -> State* {
         const double t = stateTime;
@@ -84,7 +93,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
         return &settle;
     };
 
-    settle.update = [this](double) -> State* { return stateTime > 2.0 ? &lower : &settle; };
+    settle.update = [this](double) -> State* { return stateTime > kSettleTime ? &lower : &settle; };
 
     lower.update = [this](double) -> State* {
         const double t = stateTime;
@@ -111,7 +120,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
         pushDirection = x > midpoint() ? 1 : -1;
     };
     collapse.update = [this](double) -> State* {
-        if (stateTime > 0.1 && collapseIndex >= 0) {
+        if (stateTime > kCollapseTime && collapseIndex >= 0) {
             Sprite* link = chain[static_cast<std::size_t>(collapseIndex)];
             if (link) {
                 linkBlast(link->getWorldX(), link->getWorldY());
@@ -139,7 +148,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
         return &brake;
     };
 
-    bosskit::hold(*this, fire, 1.0, brake, [this] {
+    bosskit::hold(*this, fire, kFireTime, brake, [this] {
         bosskit::playSound("gun-big1");
         fireFan();
         carriageVelocityX = static_cast<float>(pushDirection) * 200.0f;
@@ -157,7 +166,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
             scene->setCameraShake({0.4, 0.4, 10.0, 2.0});
         deathBursts();
     };
-    dying.update = [this](double) -> State* { return stateTime > 1.5 ? &dead : &dying; };
+    dying.update = [this](double) -> State* { return stateTime > kDyingTime ? &dead : &dying; };
 
     dead.onEnter = [this] {
         if (carriage) {
@@ -174,7 +183,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
             carriage->x = static_cast<float>(272.0 * backIn(p));
             carriage->y = static_cast<float>(32.0 + 64.0 * backOut(p));
         }
-        return stateTime > 2.75 ? &gone : &dead;
+        return stateTime > kDeadTime ? &gone : &dead;
     };
 
     gone.onEnter = [this] {

@@ -16,6 +16,23 @@
 #include <numbers>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kSpawnTime = 1.0;
+constexpr double kStretchTime = 2.0;
+constexpr double kAttackTime = 0.8;
+constexpr double kWallAttackTime = 0.2;
+constexpr double kWallThrowTime = 1.8;
+constexpr double kWallSlideTime = 0.3;
+constexpr double kStartSpinTime = 0.3;
+constexpr double kReappearTime = 0.8;
+constexpr double kLaughStartTime = 0.8;
+constexpr double kRainTime = 7.0;
+constexpr double kRainDropsUntil = 6.5; // no drop falls after this
+constexpr double kDyingTime = 1.4;
+constexpr double kReadyTime = 0.8;
+constexpr double kVanishTime = 1.4;
+constexpr double kDeathVanishTime = 1.4;
 
 const SewerBossFactory sewerBossFactory;
 EntityFactoryRegistration sewerBossRegistration("SewerBoss", sewerBossFactory);
@@ -37,6 +54,12 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
     respawnsAtSpawn = false;
     randomSeed = Seed;
 
+    buildIntro();
+    buildFight();
+    buildDefeat();
+}
+
+void SewerBoss::buildIntro() {
     waiting.update = [this](double) -> State* {
         if (heroAcross(*this, arenaLeft + 48.0f))
             return &spawn;
@@ -44,29 +67,29 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
     };
 
     spawn.onEnter = [this] {
-        if (Stage* play = bosskit::stage(*this)) {
-            play->setArenaLock(true, false);
-            play->playMusic("boss", -1);
-        }
-        bosskit::forceHero(*this, Player::Locked);
+        bosskit::startFight(*this);
         x = arenaRight - 64.0f;
         y = arenaBottom;
         playAnimation("Spawn");
         bosskit::playSound("swoosh5");
     };
-    spawn.update = [this](double) -> State* { return stateTime > 1.0 ? &stretch : &spawn; };
+    spawn.update = [this](double) -> State* { return stateTime > kSpawnTime ? &stretch : &spawn; };
 
     stretch.onEnter = [this] { playAnimation("Stretch"); };
-    stretch.update = [this](double) -> State* { return stateTime > 2.0 ? &ready : &stretch; };
+    stretch.update = [this](double) -> State* {
+        return stateTime > kStretchTime ? &ready : &stretch;
+    };
 
     ready.onEnter = [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
         hittable = true;
     };
-    bosskit::hold(*this, ready, 0.8, walk,
+    bosskit::hold(*this, ready, kReadyTime, walk,
                   [this] { facing = facing == Facing::Left ? Facing::Right : Facing::Left; });
+}
 
+void SewerBoss::buildFight() {
     walk.onEnter = [this] {
         velocityX = 0.0f;
         playAnimation("Walk");
@@ -74,7 +97,7 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
     walk.update = [this](double dt) -> State* { return walkStep(dt); };
 
     attack.onEnter = [this] { velocityX = 0.0f; };
-    attack.update = [this](double) -> State* { return stateTime > 0.8 ? &walk : &attack; };
+    attack.update = [this](double) -> State* { return stateTime > kAttackTime ? &walk : &attack; };
 
     jumpToWall.onEnter = [this] {
         velocityX = 0.0f;
@@ -98,12 +121,12 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
         bosskit::playSound("swoosh2");
     };
     wallAttack.update = [this](double) -> State* {
-        return stateTime > 0.2 ? &wallThrow : &wallAttack;
+        return stateTime > kWallAttackTime ? &wallThrow : &wallAttack;
     };
 
     wallThrow.onEnter = [this] { wallVolley(); };
     wallThrow.update = [this](double) -> State* {
-        if (stateTime <= 1.8)
+        if (stateTime <= kWallThrowTime)
             return &wallThrow;
         const std::uint32_t r = bosskit::nextRandom(randomSeed);
         float hx = x, hy = y;
@@ -128,7 +151,7 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
             slideTargetY = arenaBottom - 96.0f;
     };
     wallSlide.update = [this](double dt) -> State* {
-        if (stateTime > 0.3) {
+        if (stateTime > kWallSlideTime) {
             const float gap = slideTargetY - y;
             const float step = 10.0f * std::max(std::fabs(gap), 1.0f) * static_cast<float>(dt);
             if (step >= std::fabs(gap)) {
@@ -146,7 +169,9 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
         playAnimation("StartSpin");
         bosskit::playSound("swoosh5");
     };
-    startSpin.update = [this](double) -> State* { return stateTime > 0.3 ? &spin : &startSpin; };
+    startSpin.update = [this](double) -> State* {
+        return stateTime > kStartSpinTime ? &spin : &startSpin;
+    };
 
     spin.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
@@ -175,7 +200,7 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
     knockdown.update = [this](double dt) -> State* { return landed(dt) ? &vanish : &knockdown; };
 
     vanish.onEnter = [this] { playAnimation("Despawn"); };
-    bosskit::hold(*this, vanish, 1.4, reappear, [this] {
+    bosskit::hold(*this, vanish, kVanishTime, reappear, [this] {
         facing = bosskit::nextRandom(randomSeed) >= Win ? Facing::Left : Facing::Right;
     });
 
@@ -194,15 +219,19 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
         }
         playAnimation("Spawn");
     };
-    reappear.update = [this](double) -> State* { return stateTime > 0.8 ? &walk : &reappear; };
+    reappear.update = [this](double) -> State* {
+        return stateTime > kReappearTime ? &walk : &reappear;
+    };
+}
 
+void SewerBoss::buildDefeat() {
     deathFall.onEnter = [this] { enterFall(); };
     deathFall.update = [this](double dt) -> State* {
         return landed(dt) ? &deathVanish : &deathFall;
     };
 
     deathVanish.onEnter = [this] { playAnimation("Despawn"); };
-    bosskit::hold(*this, deathVanish, 1.4, deathReappear, [this] { x = midpoint(); });
+    bosskit::hold(*this, deathVanish, kDeathVanishTime, deathReappear, [this] { x = midpoint(); });
 
     deathReappear.onEnter = [this] {
         playAnimation("Spawn");
@@ -214,7 +243,7 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
 
     laughStart.onEnter = [this] { playAnimation("LaughStart"); };
     laughStart.update = [this](double) -> State* {
-        if (stateTime <= 0.8) {
+        if (stateTime <= kLaughStartTime) {
             const double k = 1.0 - stateTime / 0.8;
             y = arenaBottom - static_cast<float>(64.0 * (1.0 - k * k * k));
             return &laughStart;
@@ -223,11 +252,11 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
     };
 
     rain.update = [this](double dt) -> State* {
-        if (stateTime > 7.0)
+        if (stateTime > kRainTime)
             return &dying;
         const double k = 1.0 - stateTime / 8.0;
         y = arenaBottom - 64.0f - static_cast<float>(32.0 * (1.0 - k * k));
-        if (stateTime < 6.5) {
+        if (stateTime < kRainDropsUntil) {
             rainTimer -= dt;
             if (rainTimer <= 0.0) {
                 bosskit::playSound("swoosh2");
@@ -245,7 +274,7 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
         bosskit::stopMusic(*this);
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
-    dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
+    dying.update = [this](double) -> State* { return stateTime > kDyingTime ? &dead : &dying; };
 
     bosskit::finale(*this, sprite, explosionLoop, SewerStageIndex, dead, finished, [this] {
         if (scene) {
@@ -262,15 +291,7 @@ SewerBoss::~SewerBoss() {
 void SewerBoss::init() {
     sprite = bosskit::addSprite(*this, 30);
     facing = Facing::Left;
-    smoke = bosskit::emitter(*this, "Particles/Smoke", ParticleEmitter::Circle);
-    smoke.chance = 0.25f;
-    smoke.directionMode = 0;
-    smoke.direction = 0.0f;
-    smoke.directionSpread = Pi / 3.0f;
-    smoke.speed = 30.0f;
-    smoke.speedSpread = 10.0f;
-    smoke.delayStep = 0.1f;
-    smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
+    smoke = bosskit::skidSmoke(*this);
     explosionLoop = bosskit::makeExplosionLoop();
     changeState(&waiting);
 }

@@ -74,6 +74,13 @@ public:
     Sprite* sprite = nullptr;
 
 private:
+    // The entrance: the wait, the spawn and the stretch.
+    void buildIntro();
+    // The fight: walks, wall throws, spins, knockdowns and vanishing.
+    void buildFight();
+    // The defeat: the last fall and vanishing, the laugh, the rain, then the finale.
+    void buildDefeat();
+
     float sign() const { return facing == Facing::Left ? -1.0f : 1.0f; }
     bool cycleDone() const;
     float midpoint() const { return (arenaLeft + arenaRight) * 0.5f; }

@@ -15,6 +15,39 @@
 #include <numbers>
 
 namespace {
+// A jump too steep for an arc runs straight; its apex counts as passed at this share of it.
+constexpr float kStraightJumpApex = 0.5f;
+
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kPerchSettleTime = 0.3;
+constexpr double kKneelAimTime = 0.4;
+constexpr double kVolleyTime = 0.4;
+constexpr double kBigShotInterval = 0.8; // between two big shots
+constexpr double kBigShotsTime = 2.0;
+constexpr double kSightPauseTime = 1.0;
+constexpr double kDefeatedTime = 0.6;
+constexpr double kFinalPoseTime = 0.6;
+constexpr double kAftermathTime = 1.0;
+constexpr double kDyingTime = 1.4;
+constexpr double kBlastTime = 2.5;
+constexpr double kStreamFloorBlastFrom = 4.0; // the floor blasts from then on
+constexpr double kStreamTime = 5.0;
+constexpr double kFloorBlastTime = 1.6;
+constexpr double kFlightLimit = 10.0; // a shot still flying then is gone
+constexpr double kArmedTime = 2.0;
+constexpr double kTauntingTime = 2.5;
+constexpr double kFirstLeapWindupTime = 0.5;
+constexpr double kHopWindupTime = 0.3;
+constexpr double kSwoopWindupTime = 0.6;
+constexpr double kStrikeTime = 0.45;
+constexpr double kStrikeRecoverTime = 1.55;
+constexpr double kReloadPauseTime = 0.75;
+constexpr double kReturnWindupTime = 0.3;
+constexpr double kPhaseLeapWindupTime = 0.3;
+constexpr double kPerchPauseTime = 1.5;
+constexpr double kSightLeapWindupTime = 0.6;
+constexpr double kFingerGunTime = 2.2;
 
 const SniperFactory sniperFactory;
 EntityFactoryRegistration sniperRegistration("Sniper", sniperFactory);
@@ -53,7 +86,12 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
     deactivateOffscreen = false;
     randomSeed = Seed;
 
-    // --- First phase.
+    buildFirstPhase();
+    buildSecondPhase();
+    buildDefeat();
+}
+
+void Sniper::buildFirstPhase() {
     waiting.onEnter = [this] { playAnimation("Idle"); };
     waiting.update = [this](double) -> State* {
         if (heroInside(*this, arenaLeft + 48.0f))
@@ -65,14 +103,14 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
         bosskit::startFight(*this);
         playAnimation("Taunt");
     };
-    bosskit::hold(*this, taunting, 2.5, firstLeapWindup, [this] {
+    bosskit::hold(*this, taunting, kTauntingTime, firstLeapWindup, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
         hittable = true;
     });
 
     firstLeapWindup.onEnter = [this] { playAnimation("Jump"); };
-    bosskit::hold(*this, firstLeapWindup, 0.5, firstLeap, [this] {
+    bosskit::hold(*this, firstLeapWindup, kFirstLeapWindupTime, firstLeap, [this] {
         jumpTo(centreX() > heroX() ? rightPerch : leftPerch, arenaTop - 8.0f, 0.8);
     });
 
@@ -89,7 +127,7 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
         decisions = 0;
     };
     perchSettle.update = [this](double) -> State* {
-        return stateTime > 0.3 ? &decide : &perchSettle;
+        return stateTime > kPerchSettleTime ? &decide : &perchSettle;
     };
 
     decide.update = [this](double) -> State* {
@@ -106,7 +144,7 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
         afterVolley = false;
         hops += 1;
     };
-    bosskit::hold(*this, hopWindup, 0.3, hopToCentre,
+    bosskit::hold(*this, hopWindup, kHopWindupTime, hopToCentre,
                   [this] { jumpTo(topCentre, arenaTop - 8.0f, 0.75); });
 
     hopToCentre.update = [this](double dt) -> State* {
@@ -131,10 +169,12 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
         hops = 0;
         afterVolley = true;
     };
-    kneelAim.update = [this](double) -> State* { return stateTime > 0.4 ? &volley : &kneelAim; };
+    kneelAim.update = [this](double) -> State* {
+        return stateTime > kKneelAimTime ? &volley : &kneelAim;
+    };
 
     volley.update = [this](double) -> State* {
-        if (stateTime <= 0.4)
+        if (stateTime <= kVolleyTime)
             return &volley;
         const std::int32_t before = shotsLeft;
         shotsLeft -= 1;
@@ -148,7 +188,7 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
     };
 
     swoopWindup.onEnter = [this] { playAnimation("Jump"); };
-    bosskit::hold(*this, swoopWindup, 0.6, swoop, [this] {
+    bosskit::hold(*this, swoopWindup, kSwoopWindupTime, swoop, [this] {
         // The middle of the 16-px column beside the hero's, on the arena's centre side; on the
         // floor tile's top near the walls, one tile lower in the middle of the arena.
         const float hx = heroX();
@@ -168,13 +208,16 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
         return &strike;
     };
 
-    bosskit::hold(*this, strike, 0.45, strikeRecover, [this] { bosskit::playSound("swoosh6"); });
+    bosskit::hold(*this, strike, kStrikeTime, strikeRecover,
+                  [this] { bosskit::playSound("swoosh6"); });
 
-    bosskit::hold(*this, strikeRecover, 1.55, reloadPause, [this] { playAnimation("Reload"); });
+    bosskit::hold(*this, strikeRecover, kStrikeRecoverTime, reloadPause,
+                  [this] { playAnimation("Reload"); });
 
-    bosskit::hold(*this, reloadPause, 0.75, returnWindup, [this] { playAnimation("Jump"); });
+    bosskit::hold(*this, reloadPause, kReloadPauseTime, returnWindup,
+                  [this] { playAnimation("Jump"); });
 
-    bosskit::hold(*this, returnWindup, 0.3, returnLeap, [this] {
+    bosskit::hold(*this, returnWindup, kReturnWindupTime, returnLeap, [this] {
         jumpTo(x > centreX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f, 0.85);
     });
 
@@ -185,8 +228,9 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
         playAnimation("JumpLand");
         return &perchSettle;
     };
+}
 
-    // --- Second phase.
+void Sniper::buildSecondPhase() {
     phaseBreak.update = [this](double dt) -> State* {
         if (longJump) {
             stepJump(dt);
@@ -196,7 +240,7 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
     };
 
     phaseLeapWindup.onEnter = [this] { playAnimation("Jump"); };
-    bosskit::hold(*this, phaseLeapWindup, 0.3, phaseLeap, [this] {
+    bosskit::hold(*this, phaseLeapWindup, kPhaseLeapWindupTime, phaseLeap, [this] {
         jumpTo(x > heroX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f, 0.85);
     });
 
@@ -208,23 +252,23 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
         return &perchPause;
     };
 
-    bosskit::hold(*this, perchPause, 1.5, bigShots, [this] { playAnimation("Kneel"); });
+    bosskit::hold(*this, perchPause, kPerchPauseTime, bigShots, [this] { playAnimation("Kneel"); });
 
     bigShots.onEnter = [this] { shotsLeft = 3; };
     bigShots.update = [this](double) -> State* {
         if (shotsLeft >= 1) {
-            if (stateTime > 0.8) {
+            if (stateTime > kBigShotInterval) {
                 fireBigShot();
                 shotsLeft -= 1;
                 stateTime = 0.0;
             }
             return &bigShots;
         }
-        return stateTime > 2.0 ? &sightLeapWindup : &bigShots;
+        return stateTime > kBigShotsTime ? &sightLeapWindup : &bigShots;
     };
 
     sightLeapWindup.onEnter = [this] { playAnimation("Jump"); };
-    bosskit::hold(*this, sightLeapWindup, 0.6, sightLeap,
+    bosskit::hold(*this, sightLeapWindup, kSightLeapWindupTime, sightLeap,
                   [this] { jumpTo(sightPoint, std::min(y, arenaTop + 80.0f) - 16.0f, 1.0); });
 
     sightLeap.update = [this](double dt) -> State* {
@@ -235,11 +279,11 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
     };
 
     sightPause.update = [this](double) -> State* {
-        return stateTime > 1.0 ? &fingerGun : &sightPause;
+        return stateTime > kSightPauseTime ? &fingerGun : &sightPause;
     };
 
     fingerGun.onEnter = [this] { showSight(); };
-    bosskit::hold(*this, fingerGun, 2.2, blast, [this] {
+    bosskit::hold(*this, fingerGun, kFingerGunTime, blast, [this] {
         if (blastLoop)
             blastLoop->play(true);
     });
@@ -259,8 +303,9 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
         if (Stage* play = bosskit::stage(*this))
             play->setCameraShake({});
     };
+}
 
-    // --- Defeat.
+void Sniper::buildDefeat() {
     defeated.onEnter = [this] {
         for (Sprite* sight : sightSprites)
             bosskit::clearSprite(sight);
@@ -268,7 +313,9 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
             sprite->depth = 110;
         playAnimation("Jump");
     };
-    defeated.update = [this](double) -> State* { return stateTime > 0.6 ? &finalLeap : &defeated; };
+    defeated.update = [this](double) -> State* {
+        return stateTime > kDefeatedTime ? &finalLeap : &defeated;
+    };
 
     finalLeap.onEnter = [this] {
         const float tx = facing == Facing::Left ? centreX() + 16.0f : centreX() - 16.0f;
@@ -283,12 +330,16 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
         return &finalPose;
     };
 
-    finalPose.update = [this](double) -> State* { return stateTime > 0.6 ? &streams : &finalPose; };
+    finalPose.update = [this](double) -> State* {
+        return stateTime > kFinalPoseTime ? &streams : &finalPose;
+    };
 
     streams.update = [this](double dt) -> State* { return streamStep(dt); };
     floorBlastState.update = [this](double dt) -> State* { return floorBlastStep(dt); };
 
-    aftermath.update = [this](double) -> State* { return stateTime > 1.0 ? &dying : &aftermath; };
+    aftermath.update = [this](double) -> State* {
+        return stateTime > kAftermathTime ? &dying : &aftermath;
+    };
 
     dying.onEnter = [this] {
         facing = facing == Facing::Left ? Facing::Right : Facing::Left;
@@ -297,7 +348,7 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
         bosskit::stopMusic(*this);
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
-    dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
+    dying.update = [this](double) -> State* { return stateTime > kDyingTime ? &dead : &dying; };
 
     bosskit::finale(*this, sprite, explosionLoop, StageIndex, dead, outro, [this] {
         if (scene) {
@@ -382,17 +433,10 @@ HurtResult Sniper::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
         return HurtResult::Ignored;
     hitPoints -= 1;
     bosskit::nextRandom(randomSeed);
-    if (sprite)
-        sprite->flashTimer = 0.3;
     if (hitPoints == PhaseTwoHitPoints)
         setState(&phaseBreak);
-    if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
-        hurtDuration = 0.3;
-        hurtTimer = 0.3;
+    if (bosskit::wound(*this, sprite, hitPoints))
         return HurtResult::Hurt;
-    }
-    bosskit::playSound("boss-death");
     setState(&defeated);
     bosskit::shield(*this, 1.0);
     return HurtResult::Killed;
@@ -429,14 +473,7 @@ void Sniper::faceCentre() {
 // --- Jumps.
 
 void Sniper::jumpTo(Point target, float apex, double duration) {
-    jumpStartX = x;
-    jumpStartY = y;
-    jumpTargetX = target.x;
-    jumpTargetY = target.y;
-    apexY = apex;
-    jumpDuration = duration;
-    jumpElapsed = 0.0;
-    apexReached = false;
+    jump.start(*this, target.x, target.y, apex, duration);
     smoke.emit(x, y, 0.0f);
     playAnimation("JumpUp");
 }
@@ -447,26 +484,11 @@ void Sniper::longJumpTo(double duration, float targetX, float targetY, float ape
 }
 
 bool Sniper::stepJump(double dt) {
-    if (jumpElapsed >= jumpDuration)
+    if (!jump.step(*this, dt, kStraightJumpApex, [this] { playAnimation("JumpApex"); }))
         return false;
-    jumpElapsed += dt;
-    if (jumpElapsed >= jumpDuration) {
-        x = jumpTargetX;
-        y = jumpTargetY;
-        smoke.emit(x, y, 0.0f);
-        longJump = false;
-        return true;
-    }
-    const auto p = static_cast<float>(jumpElapsed / jumpDuration);
-    x = (1.0f - p) * jumpStartX + p * jumpTargetX;
-    const bosskit::ArcPoint arc = bosskit::jumpArc(jumpStartY, apexY, jumpTargetY, p);
-    y = arc.y;
-    const bool pastApex = p > (arc.straight ? 0.5f : 0.6f * arc.apexShare);
-    if (pastApex && !apexReached) {
-        apexReached = true;
-        playAnimation("JumpApex");
-    }
-    return false;
+    smoke.emit(x, y, 0.0f);
+    longJump = false;
+    return true;
 }
 
 // --- Attacks.
@@ -558,7 +580,7 @@ State* Sniper::blastStep() {
     beam.particleDepth = 121;
     beam.options |= 20u;
     beam.emit(centreX(), y, facing == Facing::Left ? Pi : 0.0f);
-    if (stateTime <= 2.5)
+    if (stateTime <= kBlastTime)
         return &blast;
     playSight("BlastEnd");
     const float apex = std::min(y, arenaTop) - 16.0f;
@@ -583,9 +605,9 @@ State* Sniper::streamStep(double dt) {
         const float p = std::clamp(static_cast<float>((stateTime - 1.0) / 3.0), 0.0f, 1.0f);
         streamPair(easeInOut(p) * (Pi / 2.0f - Pi / 64.0f));
     }
-    if (stateTime > 4.0)
+    if (stateTime > kStreamFloorBlastFrom)
         floorBlast.emit(centreX(), arenaBottom + 16.0f, 0.0f);
-    if (stateTime <= 5.0)
+    if (stateTime <= kStreamTime)
         return &streams;
     bosskit::playSound("artemis-blast-start");
     if (blastSprite)
@@ -601,7 +623,7 @@ State* Sniper::floorBlastStep(double dt) {
         const float p = std::clamp(static_cast<float>(stateTime), 0.0f, 1.0f);
         streamPair((1.0f - easeInOut(p)) * (Pi / 2.0f - Pi / 64.0f));
     }
-    if (stateTime <= 1.6)
+    if (stateTime <= kFloorBlastTime)
         return &floorBlastState;
     bosskit::playSound("artemis-blast-end");
     if (blastSprite)
@@ -619,7 +641,7 @@ BlueBullet::BlueBullet(float x, float y, float direction, float speed)
         this->x += velocityX * f;
         this->y += velocityY * f;
         rotation = std::atan2(velocityY, velocityX);
-        if (bosskit::solidAt(*this, this->x, this->y) || stateTime > 10.0)
+        if (bosskit::solidAt(*this, this->x, this->y) || stateTime > kFlightLimit)
             return &poof;
         return &flying;
     };
@@ -673,7 +695,7 @@ BigBullet::BigBullet(float x, float y, float direction, float speed)
 
     armed.onEnter = [] { bosskit::playSound("swoosh2"); };
     armed.update = [this](double) -> State* {
-        if (stateTime <= 2.0) {
+        if (stateTime <= kArmedTime) {
             if (sprite) {
                 sprite->x = 2.0f * static_cast<float>(std::cos(974.0 * stateTime));
                 sprite->y = 2.0f * static_cast<float>(std::cos(1374.0 * stateTime));

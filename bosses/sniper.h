@@ -120,18 +120,18 @@ public:
     std::int32_t decisions = 0;
     double streamTimer = 0.0;
     bool longJump = false;
-    bool apexReached = false;
-    double jumpElapsed = 0.0;
-    double jumpDuration = 0.0;
-    float apexY = 0.0f;
-    float jumpStartX = 0.0f;
-    float jumpStartY = 0.0f;
-    float jumpTargetX = 0.0f;
-    float jumpTargetY = 0.0f;
+    bosskit::Jump jump;
 
     float centreX() const { return (arenaLeft + arenaRight) / 2.0f; }
 
 private:
+    // The first phase: from the wait through the perch volleys and swoops.
+    void buildFirstPhase();
+    // The second phase: the big shots, the sight and the blast.
+    void buildSecondPhase();
+    // The defeat: the final leap, the streams and the floor blasts, then the finale.
+    void buildDefeat();
+
     float heroX() const;
     float heroY() const;
     // Where the gun's muzzle is, and where and which way a spent shell flies, by facing.

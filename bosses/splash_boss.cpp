@@ -12,6 +12,17 @@
 #include <numbers>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kIntroTime = 2.0;
+constexpr double kEmergeTime = 0.8;
+constexpr double kEmergePauseTime = 0.5;
+constexpr double kSubmergeTime = 0.3;
+constexpr double kTentacleWarnTime = 0.4;
+constexpr double kTentacleStrikeTime = 0.1;
+constexpr double kSurfaceTime = 1.6;
+constexpr double kDyingTime = 1.4;
+constexpr double kEmergeHoldTime = 1.2;
 
 const SplashBossFactory splashBossFactory;
 EntityFactoryRegistration splashBossRegistration("SplashBoss", splashBossFactory);
@@ -32,6 +43,12 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object) : Actor(object), bosski
     // that follows the hero at the near side leaves out of the range the play scene keeps awake.
     deactivateOffscreen = false;
 
+    buildEmergence();
+    buildFight();
+    buildDefeat();
+}
+
+void SplashBoss::buildEmergence() {
     waiting.update = [this](double) -> State* {
         if (heroAcross(*this, arenaLeft + 48.0f))
             return &intro;
@@ -50,7 +67,7 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object) : Actor(object), bosski
     intro.update = [this](double dt) -> State* {
         if (bubblePuff(x, y, 16.0f, dt))
             bosskit::playSound("bubble-small");
-        return stateTime > 2.0 ? &emerge : &intro;
+        return stateTime > kIntroTime ? &emerge : &intro;
     };
 
     emerge.onEnter = [this] {
@@ -58,17 +75,21 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object) : Actor(object), bosski
         bosskit::playSound("splash02");
         splashPair(0.6f);
     };
-    emerge.update = [this](double) -> State* { return stateTime > 0.8 ? &emergeHold : &emerge; };
+    emerge.update = [this](double) -> State* {
+        return stateTime > kEmergeTime ? &emergeHold : &emerge;
+    };
 
-    bosskit::hold(*this, emergeHold, 1.2, emergePause, [this] {
+    bosskit::hold(*this, emergeHold, kEmergeHoldTime, emergePause, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
     });
 
     emergePause.update = [this](double) -> State* {
-        return stateTime > 0.5 ? &submerge : &emergePause;
+        return stateTime > kEmergePauseTime ? &submerge : &emergePause;
     };
+}
 
+void SplashBoss::buildFight() {
     submerge.onEnter = [this] {
         playAnimation("HeadDespawn");
         splash(x, y, 0.6f);
@@ -90,13 +111,13 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object) : Actor(object), bosski
         tentacleIndex = 0;
     };
     submerge.update = [this](double) -> State* {
-        return stateTime > 0.3 ? &tentacleWarn : &submerge;
+        return stateTime > kSubmergeTime ? &tentacleWarn : &submerge;
     };
 
     tentacleWarn.update = [this](double dt) -> State* {
         if (const Sprite* tentacle = tentacles[static_cast<std::size_t>(tentacleIndex)])
             bubblePuff(tentacle->x, tentacle->y, 8.0f, dt);
-        return stateTime > 0.4 ? &tentacleStrike : &tentacleWarn;
+        return stateTime > kTentacleWarnTime ? &tentacleStrike : &tentacleWarn;
     };
 
     tentacleStrike.onEnter = [this] {
@@ -110,7 +131,7 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object) : Actor(object), bosski
         splash(tentacle->x, tentacle->y, 0.5f);
     };
     tentacleStrike.update = [this](double) -> State* {
-        if (stateTime <= 0.1)
+        if (stateTime <= kTentacleStrikeTime)
             return &tentacleStrike;
         tentacleIndex += 1;
         return tentacleIndex >= TentacleCount ? &surface : &tentacleWarn;
@@ -129,7 +150,7 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object) : Actor(object), bosski
         }
     };
     surface.update = [this](double dt) -> State* {
-        if (stateTime <= 1.6) {
+        if (stateTime <= kSurfaceTime) {
             if (bubblePuff(x, y, 16.0f, dt))
                 bosskit::playSound("bubble-small");
             return &surface;
@@ -180,9 +201,11 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object) : Actor(object), bosski
         }
         return &chase;
     };
+}
 
+void SplashBoss::buildDefeat() {
     dying.onEnter = [this] { bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f); };
-    dying.update = [this](double) -> State* { return stateTime > 1.4 ? &dead : &dying; };
+    dying.update = [this](double) -> State* { return stateTime > kDyingTime ? &dead : &dying; };
 
     dead.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
     dead.update = [this](double) -> State* { return &dead; };

@@ -63,6 +63,13 @@ public:
     std::array<Sprite*, BubbleCount> bubbles{};
 
 private:
+    // The entrance: the wait, the head rising and the first pause.
+    void buildEmergence();
+    // The fight: dives, tentacle strikes, surfacing and the bubble chase.
+    void buildFight();
+    // The defeat.
+    void buildDefeat();
+
     float heroX() const;
     // A puff of rising bubbles along a line of half-width w around (px, py), at most every
     // 0.05 s; true when it puffed.

@@ -6,6 +6,14 @@
 
 #include <cmath>
 
+namespace {
+
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kStartDiveTime = 0.25;
+
+} // namespace
+
 Bird::Bird(const Tilemap::MapObject& object) : Actor(object) {
     foekit::switchOff(*this);
 
@@ -38,7 +46,7 @@ Bird::Bird(const Tilemap::MapObject& object) : Actor(object) {
         const auto f = static_cast<float>(dt);
         velocityX -= 2.0f * velocityX * f;
         velocityY -= velocityY * f;
-        return stateTime > 0.25 ? &dive : &startDive;
+        return stateTime > kStartDiveTime ? &dive : &startDive;
     };
 
     dive.onEnter = [this] {

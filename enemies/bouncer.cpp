@@ -7,6 +7,14 @@
 
 #include <cmath>
 
+namespace {
+
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kKickTime = 1.5;
+
+} // namespace
+
 Bouncer::Bouncer(const Tilemap::MapObject& object) : Actor(object) {
     zoneLeft = static_cast<float>(object.x);
     zoneRight = static_cast<float>(object.x + object.width);
@@ -104,7 +112,7 @@ void Bouncer::buildStates() {
     kick.onEnter = [this] { playAnimation("Kick"); };
     kick.update = [this](double dt) -> State* {
         velocityX -= 4.0f * velocityX * static_cast<float>(dt);
-        if (stateTime > 1.5)
+        if (stateTime > kKickTime)
             return std::fabs(x - homeX) > 80.0f ? &walkBack : &chase;
         return &kick;
     };

@@ -9,19 +9,35 @@
 
 #include <numbers>
 
+namespace {
+
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kHiddenTime = 0.5;
+constexpr double kRevealingTime = 1.5;
+constexpr double kFiringTime = 0.1;
+constexpr double kCooldownTime = 1.0;
+constexpr double kHidingTime = 0.5;
+
+} // namespace
+
 CeilingTurret::CeilingTurret(const Tilemap::MapObject& object) : Actor(object) {
     foekit::switchOff(*this);
 
     hidden.onEnter = [this] { playAnimation("Hidden"); };
-    hidden.update = [this](double) -> State* { return stateTime > 0.5 ? &revealing : &hidden; };
+    hidden.update = [this](double) -> State* {
+        return stateTime > kHiddenTime ? &revealing : &hidden;
+    };
 
     revealing.onEnter = [this] { playAnimation("Revealing"); };
-    revealing.update = [this](double) -> State* { return stateTime > 1.5 ? &firing : &revealing; };
+    revealing.update = [this](double) -> State* {
+        return stateTime > kRevealingTime ? &firing : &revealing;
+    };
 
     // Two volleys, each after more than 0.1 s, then a third interval before the cooldown.
     firing.onEnter = [this] { volleyCount = 0; };
     firing.update = [this](double) -> State* {
-        if (stateTime <= 0.1)
+        if (stateTime <= kFiringTime)
             return &firing;
         const std::int32_t fired = volleyCount++;
         if (fired >= 2)
@@ -31,10 +47,14 @@ CeilingTurret::CeilingTurret(const Tilemap::MapObject& object) : Actor(object) {
         return &firing;
     };
 
-    cooldown.update = [this](double) -> State* { return stateTime > 1.0 ? &hiding : &cooldown; };
+    cooldown.update = [this](double) -> State* {
+        return stateTime > kCooldownTime ? &hiding : &cooldown;
+    };
 
     hiding.onEnter = [this] { playAnimation("Hiding"); };
-    hiding.update = [this](double) -> State* { return stateTime > 0.5 ? &hidden : &hiding; };
+    hiding.update = [this](double) -> State* {
+        return stateTime > kHidingTime ? &hidden : &hiding;
+    };
 
     dead.onEnter = [this] { burst(); };
 }

@@ -3,12 +3,17 @@
 #include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
+#include "world/tile_types.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kJumpStartTime = 0.4;
+constexpr double kHurtStateTime = 0.5;
 
 float facingSign(Facing facing) {
     switch (facing) {
@@ -64,8 +69,8 @@ HurtResult Dog::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
 int Dog::probeWall() {
     const float tw = foekit::tileWidth(*this);
     if (velocityX <= 0.0f) {
-        if (foekit::tileAt(*this, x - 7.0f, y - 15.0f) == 1 ||
-            foekit::tileAt(*this, x - 7.0f, y - 1.0f) == 1) {
+        if (foekit::tileAt(*this, x - 7.0f, y - 15.0f) == tiles::Solid ||
+            foekit::tileAt(*this, x - 7.0f, y - 1.0f) == tiles::Solid) {
             // Stand 5 px clear of the wall cell the probe found; snapping from x - 5 instead
             // would throw a dog whose probe just touched the wall most of a tile back.
             velocityX = 0.0f;
@@ -74,8 +79,8 @@ int Dog::probeWall() {
         }
     }
     if (velocityX >= 0.0f) {
-        if (foekit::tileAt(*this, x + 7.0f, y - 15.0f) == 1 ||
-            foekit::tileAt(*this, x + 7.0f, y - 1.0f) == 1) {
+        if (foekit::tileAt(*this, x + 7.0f, y - 15.0f) == tiles::Solid ||
+            foekit::tileAt(*this, x + 7.0f, y - 1.0f) == tiles::Solid) {
             velocityX = 0.0f;
             x = std::floor((x + 7.0f) / tw) * tw - 5.0f;
             return 1;
@@ -129,7 +134,9 @@ void Dog::buildStates() {
         velocityX = velocityY = gravity = 0.0f;
         playAnimation("JumpStart");
     };
-    jumpStart.update = [this](double) -> State* { return stateTime > 0.4 ? &jumpUp : &jumpStart; };
+    jumpStart.update = [this](double) -> State* {
+        return stateTime > kJumpStartTime ? &jumpUp : &jumpStart;
+    };
 
     jumpUp.onEnter = [this] {
         velocityX = facingSign(facing) * 300.0f;
@@ -150,7 +157,8 @@ void Dog::buildStates() {
     };
     jumpDown.update = [this](double dt) -> State* {
         probeWall();
-        if (foekit::tileAt(*this, x - 1.0f, y) == 1 || foekit::tileAt(*this, x + 1.0f, y) == 1) {
+        if (foekit::tileAt(*this, x - 1.0f, y) == tiles::Solid ||
+            foekit::tileAt(*this, x + 1.0f, y) == tiles::Solid) {
             velocityY = 0.0f;
             const float th = foekit::tileHeight(*this);
             y = std::floor(y / th) * th;
@@ -175,7 +183,7 @@ void Dog::buildStates() {
             const bool shown = std::cos(stateTime * std::numbers::pi * 30.0) > 0.0;
             sprite->color = shown ? 0xFFFFFFFFu : 0x00000000u;
         }
-        if (stateTime > 0.5) {
+        if (stateTime > kHurtStateTime) {
             foekit::switchOff(*this);
             return nullptr;
         }

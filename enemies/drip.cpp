@@ -4,10 +4,15 @@
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
+#include "world/tile_types.h"
 
 #include <cmath>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kLandingTime = 2.0;
+constexpr double kRestingTime = 1.0;
 
 const MapObjectFactory<Drip> dripFactory;
 const EntityFactoryRegistration dripRegistration("Drip", dripFactory);
@@ -33,7 +38,7 @@ Drip::Drip(const Tilemap::MapObject& object) : Actor(object) {
     descent.onEnter = [this] { gravity = 400.0f; };
     descent.update = [this](double) -> State* {
         // Any tile at all stops the drop, solid or not.
-        if (foekit::tileAt(*this, x, y + 16.0f) != 0) {
+        if (foekit::tileAt(*this, x, y + 16.0f) != tiles::Empty) {
             y = std::floor((y + 16.0f) / 16.0f) * 16.0f - 16.0f;
             return &landing;
         }
@@ -44,7 +49,7 @@ Drip::Drip(const Tilemap::MapObject& object) : Actor(object) {
         playAnimation("Land");
     };
     landing.update = [this](double) -> State* {
-        if (stateTime > 2.0 - delay) {
+        if (stateTime > kLandingTime - delay) {
             x = spawnX;
             y = spawnY;
             return &waiting;
@@ -98,7 +103,7 @@ Ember::Ember(const Tilemap::MapObject& object) : Actor(object) {
         gravity = 0.0f;
     };
     resting.update = [this](double) -> State* {
-        if (stateTime > 1.0 && foekit::inView(*this, x, y))
+        if (stateTime > kRestingTime && foekit::inView(*this, x, y))
             return &tossed;
         return &resting;
     };

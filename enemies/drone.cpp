@@ -8,6 +8,15 @@
 #include <cmath>
 #include <numbers>
 
+namespace {
+
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kOpeningTime = 0.8;
+constexpr double kWreckedTime = 1.0;
+
+} // namespace
+
 Drone::Drone(const Tilemap::MapObject& object) : Actor(object) {
     closed.onEnter = [this] { stopBody(); };
     closed.update = [this](double) -> State* {
@@ -18,7 +27,9 @@ Drone::Drone(const Tilemap::MapObject& object) : Actor(object) {
     };
 
     opening.onEnter = [this] { startOpening(); };
-    opening.update = [this](double) -> State* { return stateTime > 0.8 ? &rising : &opening; };
+    opening.update = [this](double) -> State* {
+        return stateTime > kOpeningTime ? &rising : &opening;
+    };
 
     rising.onEnter = [this] {
         foekit::playSound("drone");
@@ -53,7 +64,9 @@ Drone::Drone(const Tilemap::MapObject& object) : Actor(object) {
         return &hovering;
     };
 
-    wrecked.update = [this](double) -> State* { return stateTime > 1.0 ? &opening : &wrecked; };
+    wrecked.update = [this](double) -> State* {
+        return stateTime > kWreckedTime ? &opening : &wrecked;
+    };
 
     top = static_cast<float>(object.y);
     bottom = static_cast<float>(object.y + object.height);

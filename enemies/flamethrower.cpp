@@ -8,6 +8,14 @@
 #include "world/prop_support.h"
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kRunInTime = 1.0;
+constexpr double kCrouchTime = 0.75;
+constexpr double kReadyTime = 0.6;
+constexpr double kFlameTime = 2.4;
+constexpr double kStopTime = 1.15;
+constexpr double kIdleTime = 0.25;
 
 const MapObjectFactory<Flamethrower> flamethrowerFactory;
 const EntityFactoryRegistration flamethrowerRegistration("Flamethrower", flamethrowerFactory);
@@ -18,7 +26,7 @@ constexpr float kReachSquared = 20736.0f;
 } // namespace
 
 Flamethrower::Flamethrower(const Tilemap::MapObject& object) : Actor(object) {
-    facing = object.getString("direction", "right") == "right" ? Facing::Right : Facing::Left;
+    facing = foekit::mapFacing(object, Facing::Right, Facing::Right);
     active = false; // no components yet, so no caches to mark
 
     runIn.onEnter = [this] {
@@ -27,7 +35,7 @@ Flamethrower::Flamethrower(const Tilemap::MapObject& object) : Actor(object) {
         playAnimation("Run");
     };
     runIn.update = [this](double) -> State* {
-        if (stateTime >= 1.0) {
+        if (stateTime >= kRunInTime) {
             if (sprite)
                 sprite->x = 0.0f;
             playAnimation("Crouch");
@@ -42,18 +50,18 @@ Flamethrower::Flamethrower(const Tilemap::MapObject& object) : Actor(object) {
         if (sprite)
             sprite->depth = 45;
     };
-    crouch.update = [this](double) { return stateTime > 0.75 ? &stop : &crouch; };
+    crouch.update = [this](double) { return stateTime > kCrouchTime ? &stop : &crouch; };
     idle.onEnter = [this] { playAnimation("Idle"); };
     idle.update = [this](double) { return updateIdle(); };
     ready.onEnter = [this] { playAnimation("Ready"); };
-    ready.update = [this](double) { return stateTime > 0.6 ? &flame : &ready; };
+    ready.update = [this](double) { return stateTime > kReadyTime ? &flame : &ready; };
     // The flame itself is what the atlas shows after "Ready".
     flame.onEnter = [this] {
         if (voice)
             voice->play(false);
     };
     flame.update = [this](double) -> State* {
-        if (stateTime > 2.4) {
+        if (stateTime > kFlameTime) {
             if (voice)
                 voice->stop();
             return &stop;
@@ -63,7 +71,7 @@ Flamethrower::Flamethrower(const Tilemap::MapObject& object) : Actor(object) {
     stop.onEnter = [this] { playAnimation("Stop"); };
     stop.update = [this](double) -> State* {
         turnTowardHero();
-        return stateTime > 1.15 ? &idle : &stop;
+        return stateTime > kStopTime ? &idle : &stop;
     };
     dying.onEnter = [this] { die(); };
 }
@@ -121,7 +129,7 @@ bool Flamethrower::turnTowardHero() {
 }
 
 State* Flamethrower::updateIdle() {
-    if (stateTime <= 0.25)
+    if (stateTime <= kIdleTime)
         return &idle;
     float hx = 0.0f, hy = 0.0f;
     if (!foekit::heroPosition(*this, hx, hy))

@@ -67,6 +67,14 @@ const char* sideName(Facing facing) {
     return facing == Facing::Left ? "Left" : "Right";
 }
 
+Facing mapFacing(const Tilemap::MapObject& object, Facing absent, Facing named) {
+    const auto lowerName = [](Facing side) { return side == Facing::Left ? "left" : "right"; };
+    const std::string direction = object.getString("direction", lowerName(absent));
+    if (direction == lowerName(named))
+        return named;
+    return named == Facing::Left ? Facing::Right : Facing::Left;
+}
+
 Facing facingToward(const Actor& actor, float x) {
     return actor.x > x ? Facing::Left : Facing::Right;
 }

@@ -51,6 +51,10 @@ double unit(std::uint32_t value);
 float facingSign(Facing facing);
 // "Left" for Left, "Right" for anything else.
 const char* sideName(Facing facing);
+// The facing a map object's "direction" property asks for. The text is compared exactly, as the
+// stages write it ("Right" is not "right"): `named` when it is that side's name in lower case,
+// the other side for any other text; a missing property reads as the name of `absent`.
+Facing mapFacing(const Tilemap::MapObject& object, Facing absent, Facing named);
 // Left when the actor stands right of x, otherwise Right.
 Facing facingToward(const Actor& actor, float x);
 

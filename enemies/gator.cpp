@@ -9,6 +9,12 @@
 #include <cmath>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kSurfacedTime = 0.3;
+constexpr double kPounceTime = 0.8;
+constexpr double kSplashdownTime = 1.0;
+constexpr double kDyingTime = 3.0;
 
 const MapObjectFactory<Gator> gatorFactory;
 const EntityFactoryRegistration gatorRegistration("Gator", gatorFactory);
@@ -30,7 +36,7 @@ Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
         playAnimation("Surface");
     };
     surfaced.update = [this](double) -> State* {
-        if (stateTime <= 0.3)
+        if (stateTime <= kSurfacedTime)
             return &surfaced;
         float hx = 0.0f, hy = 0.0f;
         if (!foekit::heroPosition(*this, hx, hy))
@@ -46,20 +52,22 @@ Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
         foekit::playSound("gator");
     };
     pounce.update = [this](double) -> State* {
-        if (stateTime > 0.8) {
+        if (stateTime > kPounceTime) {
             splash();
             return &splashdown;
         }
         return &pounce;
     };
-    splashdown.update = [this](double) { return stateTime > 1.0 ? &submerged : &splashdown; };
+    splashdown.update = [this](double) {
+        return stateTime > kSplashdownTime ? &submerged : &splashdown;
+    };
     dying.onEnter = [this] {
         foekit::shield(*this, 1.0);
         stopSprite();
         foekit::playDeathBlip();
         foekit::emitGroundFlash(*this, x, y);
     };
-    dying.update = [this](double) { return stateTime > 3.0 ? &submerged : &dying; };
+    dying.update = [this](double) { return stateTime > kDyingTime ? &submerged : &dying; };
 }
 
 void Gator::playAnimation(const std::string& name) {

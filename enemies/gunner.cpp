@@ -9,6 +9,11 @@
 #include <cmath>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kReadyTime = 0.5;
+constexpr double kFiringTime = 1.0;
+constexpr double kIdleTime = 0.25;
 
 const MapObjectFactory<Gunner> gunnerFactory;
 const EntityFactoryRegistration gunnerRegistration("Gunner", gunnerFactory);
@@ -19,17 +24,17 @@ constexpr float kBand = 32.0f;
 } // namespace
 
 Gunner::Gunner(const Tilemap::MapObject& object) : Actor(object) {
-    facing = object.getString("direction", "right") == "right" ? Facing::Right : Facing::Left;
+    facing = foekit::mapFacing(object, Facing::Right, Facing::Right);
     falling.update = [this](double) { return updateFalling(); };
     idle.update = [this](double) { return updateIdle(); };
     ready.onEnter = [this] { playAnimation("Ready"); };
-    ready.update = [this](double) { return stateTime > 0.5 ? &firing : &ready; };
+    ready.update = [this](double) { return stateTime > kReadyTime ? &firing : &ready; };
     firing.onEnter = [this] { fire(); };
     firing.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
         if (foekit::heroPosition(*this, hx, hy))
             turnTowardHero(hx);
-        if (stateTime > 1.0) {
+        if (stateTime > kFiringTime) {
             playAnimation("Idle");
             return &idle;
         }
@@ -118,7 +123,7 @@ State* Gunner::updateFalling() {
 }
 
 State* Gunner::updateIdle() {
-    if (stateTime <= 0.25)
+    if (stateTime <= kIdleTime)
         return &idle;
     float hx = 0.0f, hy = 0.0f;
     if (!foekit::heroPosition(*this, hx, hy))

@@ -3,8 +3,17 @@
 #include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
+#include "world/tile_types.h"
 
 #include <cmath>
+
+namespace {
+
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kLandedTime = 0.2;
+
+} // namespace
 
 Hopper::Hopper(float feetX, float feetY) : Actor(feetX, feetY) {
     randomSeed = Seed;
@@ -38,7 +47,7 @@ Hopper::Hopper(float feetX, float feetY) : Actor(feetX, feetY) {
     };
 
     landed.update = [this](double) -> State* {
-        if (stateTime > 0.2) {
+        if (stateTime > kLandedTime) {
             faceHero();
             foekit::playSoundPitched("tech-jump", 0.5f);
             playAnimation("Jump");
@@ -107,7 +116,7 @@ void Hopper::update(double dt) {
     velocityY = old + gravity * f;
     x += velocityX * f;
     y += (gravity * f * 0.5f + old) * f;
-    if (foekit::tileAt(*this, x, y) == 3) {
+    if (foekit::tileAt(*this, x, y) == tiles::Harmful) {
         static const qel::Atlas::Hitbox noBox{};
         hurt(sprite, noBox, 1, x, y);
     }

@@ -10,6 +10,11 @@
 #include <memory>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kOpeningTime = 1.0;
+constexpr double kLaunchingTime = 1.0;
+constexpr double kClosingTime = 2.0;
 
 const MapObjectFactory<MissilePod> missilePodFactory;
 const EntityFactoryRegistration missilePodRegistration("MissilePod", missilePodFactory);
@@ -30,12 +35,14 @@ MissilePod::MissilePod(const Tilemap::MapObject& object) : Actor(object) {
         return &closed;
     };
     opening.onEnter = [this] { playAnimation("Opening"); };
-    opening.update = [this](double) { return stateTime > 1.0 ? &launching : &opening; };
+    opening.update = [this](double) { return stateTime > kOpeningTime ? &launching : &opening; };
     launching.onEnter = [this] { launch(); };
-    launching.update = [this](double) { return stateTime > 1.0 ? &closing : &launching; };
+    launching.update = [this](double) {
+        return stateTime > kLaunchingTime ? &closing : &launching;
+    };
     closing.onEnter = [this] { playAnimation("Closing"); };
     closing.update = [this](double) -> State* {
-        if (stateTime > 2.0 && !missile)
+        if (stateTime > kClosingTime && !missile)
             return &opening;
         return &closing;
     };

@@ -10,6 +10,13 @@
 #include <cmath>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kStandingTime = 1.0;
+constexpr double kCrouchingTime = 0.4;
+constexpr double kReversingTime = 0.2;
+constexpr double kAimingTime = 0.2;
+constexpr double kFiringTime = 0.3;
 
 const MapObjectFactory<Mortar> mortarFactory;
 const EntityFactoryRegistration mortarRegistration("Mortar", mortarFactory);
@@ -20,7 +27,7 @@ constexpr float kRunSpeed = 80.0f;
 } // namespace
 
 Mortar::Mortar(const Tilemap::MapObject& object) : Actor(object) {
-    facing = object.getString("direction", "right") == "right" ? Facing::Right : Facing::Left;
+    facing = foekit::mapFacing(object, Facing::Right, Facing::Right);
     active = false; // no components yet, so no caches to mark
 }
 
@@ -42,7 +49,7 @@ void Mortar::init() {
     };
     standing.onEnter = [this] { playAnimation("Stand"); };
     standing.update = [this](double) -> State* {
-        if (stateTime > 1.0) {
+        if (stateTime > kStandingTime) {
             playAnimation("Run");
             return &running;
         }
@@ -52,7 +59,7 @@ void Mortar::init() {
     running.update = [this](double dt) { return updateRun(dt); };
     crouching.onEnter = [this] { playAnimation("Crouch"); };
     crouching.update = [this](double) -> State* {
-        if (stateTime > 0.4) {
+        if (stateTime > kCrouchingTime) {
             playAnimation("Ready");
             shotsLeft = 2;
             return &aiming;
@@ -61,9 +68,9 @@ void Mortar::init() {
     };
     // Aiming has already set the new facing, so this shows the turn toward it.
     reversing.onEnter = [this] { playAnimation("Reverse"); };
-    reversing.update = [this](double) { return stateTime > 0.2 ? &aiming : &reversing; };
+    reversing.update = [this](double) { return stateTime > kReversingTime ? &aiming : &reversing; };
     aiming.update = [this](double) -> State* {
-        if (stateTime <= 0.2)
+        if (stateTime <= kAimingTime)
             return &aiming;
         float hx = 0.0f, hy = 0.0f;
         const bool seen = foekit::heroPosition(*this, hx, hy);
@@ -79,7 +86,7 @@ void Mortar::init() {
     };
     firing.onEnter = [this] { fire(); };
     firing.update = [this](double) -> State* {
-        if (stateTime <= 0.3)
+        if (stateTime <= kFiringTime)
             return &firing;
         shotsLeft -= 1;
         return shotsLeft > 0 ? &aiming : &standing;

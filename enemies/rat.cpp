@@ -4,16 +4,20 @@
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
+#include "world/tile_types.h"
 
 #include <cmath>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kRestingTime = 2.0;
+constexpr double kWalkingTime = 3.5;
 
 const MapObjectFactory<Rat> ratFactory;
 const EntityFactoryRegistration ratRegistration("Rat", ratFactory);
 
 constexpr float kSpeed = 40.0f;
-constexpr int kDeadlyTile = 3;
 
 } // namespace
 
@@ -23,7 +27,7 @@ Rat::Rat(const Tilemap::MapObject& object) : Actor(object) {
         velocityX = 0.0f;
     };
     resting.update = [this](double) -> State* {
-        if (stateTime > 2.0) {
+        if (stateTime > kRestingTime) {
             foekit::playSound("rat02");
             return &walking;
         }
@@ -58,7 +62,7 @@ void Rat::init() {
 
 void Rat::update(double dt) {
     x += static_cast<float>(dt) * velocityX;
-    if (foekit::tileAt(*this, x, y) == kDeadlyTile)
+    if (foekit::tileAt(*this, x, y) == tiles::Harmful)
         hurt(sprite, qel::Atlas::Hitbox{}, 1, x, y);
     Actor::update(dt);
 }
@@ -116,13 +120,13 @@ State* Rat::updateWalking() {
     if (probeFloor()) {
         const std::int32_t slope = foekit::tileAt(*this, x, y + 1.0f);
         const float base = foekit::facingSign(facing) * kSpeed;
-        if (slope == 4)
+        if (slope == tiles::ConveyorLeft)
             velocityX = velocityX >= 0.0f ? base * 0.2f : base * 2.0f;
-        else if (slope == 5)
+        else if (slope == tiles::ConveyorRight)
             velocityX = velocityX <= 0.0f ? base * 0.2f : base * 2.0f;
         else
             velocityX = base;
-        return stateTime > 3.5 ? &resting : &walking;
+        return stateTime > kWalkingTime ? &resting : &walking;
     }
     // A ledge ahead: turn round and rest.
     playAnimation("Idle");

@@ -4,29 +4,42 @@
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/stage.h"
+#include "world/tile_types.h"
 
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kRaiseTime = 0.8;
+constexpr double kKickTime = 0.35;
+constexpr double kRecoverTime = 1.5;
+
+} // namespace
+
 Roller::Roller(const Tilemap::MapObject& object) : Actor(object) {
-    facing = object.getString("direction", "left") == "right" ? Facing::Right : Facing::Left;
+    facing = foekit::mapFacing(object, Facing::Left, Facing::Right);
 
     guard.update = [this](double) -> State* { return lookForHero(); };
     raise.update = [this](double) -> State* {
-        if (stateTime > 0.8) {
+        if (stateTime > kRaiseTime) {
             playAnimation("Kick");
             return &kick;
         }
         return &raise;
     };
     kick.update = [this](double) -> State* {
-        if (stateTime > 0.35) {
+        if (stateTime > kKickTime) {
             kickBarrel();
             return &recover;
         }
         return &kick;
     };
-    recover.update = [this](double) -> State* { return stateTime > 1.5 ? &guard : &recover; };
+    recover.update = [this](double) -> State* {
+        return stateTime > kRecoverTime ? &guard : &recover;
+    };
     dying.onEnter = [this] {
         foekit::playDeathBlip();
         foekit::emitGroundFlash(*this, x, y);
@@ -132,9 +145,9 @@ void Barrel::update(double dt) {
     }
 
     const std::int32_t below = foekit::tileAt(*this, x, y + 1.0f);
-    if (below == 4)
+    if (below == tiles::ConveyorLeft)
         velocityX = std::max(velocityX - 150.0f * f, -300.0f);
-    else if (below == 5)
+    else if (below == tiles::ConveyorRight)
         velocityX = std::min(velocityX + 150.0f * f, 300.0f);
 
     if (velocityX < 0.0f) {
@@ -159,7 +172,7 @@ void Barrel::update(double dt) {
         }
     }
 
-    if (foekit::tileAt(*this, x, y) == 3) {
+    if (foekit::tileAt(*this, x, y) == tiles::Harmful) {
         static const qel::Atlas::Hitbox noBox{};
         hurt(sprite, noBox, 1, x, y);
         return;

@@ -4,6 +4,7 @@
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
+#include "world/tile_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +15,9 @@ const MapObjectFactory<Runner> runnerFactory;
 const EntityFactoryRegistration runnerRegistration("Runner", runnerFactory);
 
 constexpr float kSpeed = 100.0f;
-constexpr int kDeadlyTile = 3;
 
 bool isGround(std::int32_t type) {
-    return type == 1 || type == 4 || type == 5;
+    return type == tiles::Solid || type == tiles::ConveyorLeft || type == tiles::ConveyorRight;
 }
 
 } // namespace
@@ -68,7 +68,7 @@ void Runner::update(double dt) {
     x += velocityX * f;
     y += (gravity * f * 0.5f + old) * f;
     velocityY = std::clamp(velocityY, -maxFallSpeed, maxFallSpeed);
-    if (foekit::tileAt(*this, x, y) == kDeadlyTile)
+    if (foekit::tileAt(*this, x, y) == tiles::Harmful)
         hurt(sprite, qel::Atlas::Hitbox{}, 1, x, y);
     Actor::update(dt);
 }
@@ -133,9 +133,9 @@ State* Runner::updateRunning(double dt) {
         // reverse.
         const std::int32_t slope = foekit::tileAt(*this, x, y + 1.0f);
         const float base = foekit::facingSign(facing) * kSpeed;
-        if (slope == 4)
+        if (slope == tiles::ConveyorLeft)
             velocityX = velocityX >= 0.0f ? base * 0.5f : base * 1.5f;
-        else if (slope == 5)
+        else if (slope == tiles::ConveyorRight)
             velocityX = velocityX <= 0.0f ? base * 0.5f : base * 1.5f;
         else
             velocityX = base;

@@ -20,7 +20,7 @@ float ceil16(float v) {
 }
 
 Facing facingFromDirection(const Tilemap::MapObject& object) {
-    return object.getString("direction", "left") == "left" ? Facing::Left : Facing::Right;
+    return foekit::mapFacing(object, Facing::Left, Facing::Left);
 }
 
 // The blade's own registration object: maps may place blades by this name.

@@ -8,6 +8,10 @@
 #include <cmath>
 
 namespace {
+// Timings in seconds, counted from the start of the state each one names: how long the
+// state lasts, or when its step comes.
+constexpr double kPunchingTime = 1.0;
+constexpr double kSteppingTime = 0.5;
 
 const MapObjectFactory<Techman> techmanFactory;
 const EntityFactoryRegistration techmanRegistration("Techman", techmanFactory);
@@ -41,7 +45,7 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
         const auto f = static_cast<float>(dt);
         x += velocityX * f;
         velocityX -= velocityX * 10.0f * f;
-        if (stateTime > 1.0) {
+        if (stateTime > kPunchingTime) {
             velocityX = 0.0f;
             return &guarding;
         }
@@ -145,7 +149,7 @@ State* Techman::updateStepping(double dt) {
     if (!wayClear())
         return &guarding;
     x += 20.0f * static_cast<float>(dt) * forward();
-    if (stateTime <= 0.5)
+    if (stateTime <= kSteppingTime)
         return &stepping;
     float hx = 0.0f, hy = 0.0f;
     if (foekit::heroPosition(*this, hx, hy) && x - 34.0f < hx && hx < x + 34.0f && heroInBand(hy))

@@ -67,16 +67,6 @@ std::uint64_t audioPoolKey(std::uint32_t formatKey, std::uint32_t sampleRate) {
     return (static_cast<std::uint64_t>(sampleRate) << 32) | formatKey;
 }
 
-std::string soundPathFromName(std::string_view name, std::string_view folder) {
-    std::string path;
-    if (name.substr(0, folder.size()) != folder)
-        path = folder;
-    path += name;
-    if (!(name.size() >= 5 && name.substr(name.size() - 4) == ".wav"))
-        path += ".wav";
-    return path;
-}
-
 std::string utf16ToUtf8(const std::int16_t* text, std::size_t count) {
     std::string out;
     for (std::size_t i = 0; i < count; ++i) {

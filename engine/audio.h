@@ -36,11 +36,6 @@ std::uint32_t audioFormatKey(const FAudioWaveFormatEx* format, int bus);
 // pooled voice is only ever reused by a sound of the same rate.
 std::uint64_t audioPoolKey(std::uint32_t formatKey, std::uint32_t sampleRate);
 
-// The path of a sound by its short name: `folder` ("audio/" or "music/", six characters) in
-// front unless the name begins with it, ".wav" behind unless the name is at least five
-// characters long and ends with it (case-sensitive). "zap" -> "audio/zap.wav".
-std::string soundPathFromName(std::string_view name, std::string_view folder = "audio/");
-
 // Converts a NUL-terminated (or `count`-bounded) UTF-16 string, as FAudio reports device names,
 // to UTF-8. Unpaired surrogates become U+FFFD.
 std::string utf16ToUtf8(const std::int16_t* text, std::size_t count);

@@ -6,12 +6,10 @@
 #include "engine/content.h"
 #include "engine/gfx/atlas.h"
 #include "frontend/menu_scene.h"
+#include "game/run_rules.h"
 
 #include <cstdint>
 #include <string_view>
-
-// Run modes as the run record stores them.
-enum RunMode : std::int32_t { RunModeNormal = 0, RunModeHardcore = 1, RunModeAssist = 2 };
 
 // Sets the current run's mode and starts the stage the run holds (the first after the title's
 // play entry). Makes a fresh run first when there is none.

@@ -4,6 +4,7 @@
 #include "engine/input.h"
 #include "game/qorva.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -331,6 +332,37 @@ void MenuScene::onNavigate(std::int32_t direction) {
     (void)direction;
 }
 void MenuScene::onCancel() {}
+
+void ScrollingMenuScene::onNavigate(std::int32_t direction) {
+    if (direction != Previous && direction != Next)
+        return;
+    if (selected < scroll)
+        scroll = selected;
+    else if (selected >= scroll + listLayout.visibleRows)
+        scroll = selected - listLayout.visibleRows + 1;
+}
+
+void ScrollingMenuScene::update(double dt, bool otherHasFocus, bool covered) {
+    MenuScene::update(dt, otherHasFocus, covered);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i]->position = {listLayout.firstRow.x,
+                                listLayout.firstRow.y + kRowHeight * (static_cast<float>(i) -
+                                                                      static_cast<float>(scroll))};
+}
+
+void ScrollingMenuScene::drawList() {
+    const std::size_t end = std::min<std::size_t>(scroll + listLayout.visibleRows, entries.size());
+    for (std::size_t i = scroll; i < end; ++i)
+        entries[i]->draw();
+    if (!gameInstance)
+        return;
+    if (scroll > 0)
+        gameInstance->drawText("\u2191", {kArrowX, listLayout.upArrowY}, menucolor::White,
+                               qel::gfx::HorizontalAlign::Left, qel::gfx::VerticalAlign::Middle);
+    if (scroll + listLayout.visibleRows < entries.size())
+        gameInstance->drawText("\u2193", {kArrowX, listLayout.downArrowY}, menucolor::White,
+                               qel::gfx::HorizontalAlign::Left, qel::gfx::VerticalAlign::Middle);
+}
 
 void MenuScene::refreshEntries() {
     for (const std::unique_ptr<MenuEntryBase>& entry : entries)

@@ -272,6 +272,34 @@ public:
     std::vector<std::unique_ptr<MenuEntryBase>> entries;
 };
 
+// A page whose entries form one list that shows a few rows at a time and scrolls with the
+// selection: rows 14 px apart from the first row's place, an arrow above while rows lie above
+// the view and one below while rows lie below it.
+class ScrollingMenuScene : public MenuScene {
+public:
+    struct ListLayout {
+        std::uint32_t visibleRows = 1;
+        glm::vec2 firstRow{0.0f, 0.0f};
+        float upArrowY = 0.0f;
+        float downArrowY = 0.0f;
+    };
+    static constexpr float kRowHeight = 14.0f;
+    static constexpr float kArrowX = 200.0f;
+
+    explicit ScrollingMenuScene(ListLayout layout) : listLayout(layout) {}
+
+    // Keeps the selection inside the visible rows.
+    void onNavigate(std::int32_t direction) override;
+    // The menu's update, then every entry placed by its row relative to the scroll.
+    void update(double dt, bool otherHasFocus, bool covered) override;
+    // The visible entries and the arrows, into the screen pass the page has begun.
+    void drawList();
+
+    ListLayout listLayout;
+    // Index of the first visible entry.
+    std::uint32_t scroll = 0;
+};
+
 // Sets the exiting flag of the scene an entry belongs to.
 inline void closeMenu(MenuScene& menu) {
     menu.exiting = true;

@@ -6,6 +6,7 @@
 #include "frontend/options_hub.h"
 #include "game/qorva.h"
 #include "game/qorva_logic.h"
+#include "game/run_rules.h"
 #include "play/gameplay_scene.h"
 
 #include <GL/glew.h>
@@ -42,7 +43,7 @@ PauseScene::PauseScene(GameplayScene* scene) : gameScene(scene) {
         if (e.owner->manager)
             e.owner->manager->pushScene<OptionsScene>();
     };
-    if (gameInstance && gameInstance->runState && gameInstance->runState->mode == 2) {
+    if (currentRunRules().assistOptions) {
         addEntry<TextEntry>("PAUSE_ASSIST", "MODIFY ASSIST OPTIONS")->acceptHandler =
             [](TextEntry& e) {
                 if (e.owner->manager)

@@ -65,7 +65,8 @@ void SoundTestEntry::draw() {
 
 // ---- page ----
 
-SoundTestScene::SoundTestScene() {
+SoundTestScene::SoundTestScene()
+    : ScrollingMenuScene({kVisibleRows, {30.0f, 50.0f}, 40.0f, 174.0f}) {
     coverLevel = 10;
     for (std::size_t i = 0; i < kSoundTestTracks.size(); ++i) {
         auto* entry = addEntry<SoundTestEntry>(static_cast<std::uint8_t>(i));
@@ -100,22 +101,6 @@ void SoundTestScene::playTrack(std::uint8_t index) {
     nowPlaying = kSoundTestTracks[index].title;
 }
 
-void SoundTestScene::onNavigate(std::int32_t direction) {
-    if (direction != Previous && direction != Next)
-        return;
-    if (selected < scroll)
-        scroll = selected;
-    else if (selected >= scroll + kVisibleRows)
-        scroll = selected - kVisibleRows + 1;
-}
-
-void SoundTestScene::update(double dt, bool otherHasFocus, bool covered) {
-    MenuScene::update(dt, otherHasFocus, covered);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        entries[i]->position = {
-            30.0f, 50.0f + 14.0f * (static_cast<float>(i) - static_cast<float>(scroll))};
-}
-
 void SoundTestScene::draw(double frameSeconds) {
     (void)frameSeconds;
     SpriteBatch* batch =
@@ -131,15 +116,7 @@ void SoundTestScene::draw(double frameSeconds) {
     gameInstance->drawColoredText(nowPlaying, {30.0f, 205.0f}, menucolor::White, menucolor::Shadow,
                                   HorizontalAlign::Left, VerticalAlign::Baseline);
 
-    const std::size_t end = std::min<std::size_t>(scroll + kVisibleRows, entries.size());
-    for (std::size_t i = scroll; i < end; ++i)
-        entries[i]->draw();
-    if (scroll > 0)
-        gameInstance->drawText("\u2191", {200.0f, 40.0f}, menucolor::White, HorizontalAlign::Left,
-                               VerticalAlign::Middle);
-    if (scroll + kVisibleRows < entries.size())
-        gameInstance->drawText("\u2193", {200.0f, 174.0f}, menucolor::White, HorizontalAlign::Left,
-                               VerticalAlign::Middle);
+    drawList();
 
     if (track && track->state == SoundInstance::Playing && track->sound && track->voice) {
         FAudioVoiceState state{};

@@ -64,7 +64,7 @@ public:
     std::uint8_t track;
 };
 
-class SoundTestScene : public MenuScene {
+class SoundTestScene : public ScrollingMenuScene {
 public:
     static constexpr std::uint32_t kVisibleRows = 8;
 
@@ -74,14 +74,11 @@ public:
     void load() override;
     // Frees the track and restarts the menu music.
     void leave() override;
-    void update(double dt, bool otherHasFocus, bool covered) override;
     void draw(double frameSeconds) override;
-    void onNavigate(std::int32_t direction) override;
 
     // Plays track i once from the start, replacing whatever played.
     void playTrack(std::uint8_t index);
 
-    std::uint32_t scroll = 0;
     char timeText[20] = {};
     qel::ContentHandle<qel::gfx::Texture2D> buttons;
     std::string_view nowPlaying;

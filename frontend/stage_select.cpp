@@ -2,6 +2,7 @@
 
 #include "frontend/stage_tables.h"
 #include "game/qorva.h"
+#include "game/run_rules.h"
 
 #include <algorithm>
 #include <utility>
@@ -40,7 +41,8 @@ void StageSelectEntry::draw() {
                                highlight > 0.0 ? menucolor::White : menucolor::AdjustIdle);
 }
 
-StageSelectScene::StageSelectScene() {
+StageSelectScene::StageSelectScene()
+    : ScrollingMenuScene({kVisibleRows, {170.0f, 122.0f}, 116.0f, 198.0f}) {
     for (std::uint32_t i = 0; i < stagetable::kStageCount; ++i) {
         const std::string_view name =
             gameInstance ? gameInstance->text(stagetable::kKeys[i]) : L10N::missingKey;
@@ -51,26 +53,10 @@ StageSelectScene::StageSelectScene() {
                 return;
             gameInstance->resetRunState();
             gameInstance->runState->nextStage = i;
-            gameInstance->runState->mode = 0;
+            gameInstance->runState->mode = RunModeNormal;
             stagetable::startStage(*manager, e.mapName);
         };
     }
-}
-
-void StageSelectScene::onNavigate(std::int32_t direction) {
-    if (direction != Previous && direction != Next)
-        return;
-    if (selected < scroll)
-        scroll = selected;
-    else if (selected >= scroll + kVisibleRows)
-        scroll = selected - kVisibleRows + 1;
-}
-
-void StageSelectScene::update(double dt, bool otherHasFocus, bool covered) {
-    MenuScene::update(dt, otherHasFocus, covered);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        entries[i]->position = {
-            170.0f, 122.0f + 14.0f * (static_cast<float>(i) - static_cast<float>(scroll))};
 }
 
 void StageSelectScene::draw(double frameSeconds) {
@@ -79,14 +65,6 @@ void StageSelectScene::draw(double frameSeconds) {
         gameInstance ? gameInstance->beginScreenPass(SpriteBatch::DepthDescending) : nullptr;
     if (!batch)
         return;
-    const std::size_t end = std::min<std::size_t>(scroll + kVisibleRows, entries.size());
-    for (std::size_t i = scroll; i < end; ++i)
-        entries[i]->draw();
-    if (scroll > 0)
-        gameInstance->drawText("\u2191", {200.0f, 116.0f}, menucolor::White, HorizontalAlign::Left,
-                               VerticalAlign::Middle);
-    if (scroll + kVisibleRows < entries.size())
-        gameInstance->drawText("\u2193", {200.0f, 198.0f}, menucolor::White, HorizontalAlign::Left,
-                               VerticalAlign::Middle);
+    drawList();
     batch->end();
 }

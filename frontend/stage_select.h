@@ -24,17 +24,11 @@ public:
     std::string mapName;
 };
 
-class StageSelectScene : public MenuScene {
+class StageSelectScene : public ScrollingMenuScene {
 public:
     static constexpr std::uint32_t kVisibleRows = 5;
 
     StageSelectScene();
 
-    void update(double dt, bool otherHasFocus, bool covered) override;
     void draw(double frameSeconds) override;
-    // Keeps the selection inside the visible rows.
-    void onNavigate(std::int32_t direction) override;
-
-    // Index of the first visible entry.
-    std::uint32_t scroll = 0;
 };

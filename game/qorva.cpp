@@ -1,5 +1,6 @@
 #include "game/qorva.h"
 
+#include "engine/asset_path.h"
 #include "engine/gfx/atlas.h"
 #include "engine/gfx/shader.h"
 #include "engine/input.h"
@@ -256,12 +257,13 @@ void QORVA::onResize(int width, int height) {
 
 void QORVA::playSound(const std::string& name, int bus, float volume) {
     if (audio)
-        audio->getSound(soundPath(name))->play(bus, volume, 0.0f, 0.0f);
+        audio->getSound(assetPath(AssetKind::Sound, name))->play(bus, volume, 0.0f, 0.0f);
 }
 
 void QORVA::playSoundPitched(const std::string& name, float pitch) {
     if (audio)
-        audio->getSound(soundPath(name))->play(AudioBus::Effects, 1.0f, pitch, 0.0f);
+        audio->getSound(assetPath(AssetKind::Sound, name))
+            ->play(AudioBus::Effects, 1.0f, pitch, 0.0f);
 }
 
 void QORVA::playHitSound() {
@@ -273,7 +275,7 @@ void QORVA::playHitSound() {
 
 void QORVA::preloadSound(const std::string& name) {
     if (audio)
-        audio->keepSound(soundPath(name))->instanceLimit = 1;
+        audio->keepSound(assetPath(AssetKind::Sound, name))->instanceLimit = 1;
 }
 
 void QORVA::playMenuMusic() {

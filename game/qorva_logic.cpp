@@ -6,10 +6,6 @@
 #include <SDL.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-std::string soundPath(std::string_view name) {
-    return soundPathFromName(name, "audio/");
-}
-
 qel::gfx::DestRect destinationRect(int stretchMode, int windowWidth, int windowHeight) {
     const int w = windowWidth;
     const int h = windowHeight;

@@ -17,10 +17,6 @@ struct PlayerInput;
 constexpr int kViewWidth = 400;
 constexpr int kViewHeight = 224;
 
-// "zap" -> "audio/zap.wav": "audio/" in front unless the name begins with it, ".wav" behind
-// unless the name is at least five characters long and ends with it (case-sensitive).
-std::string soundPath(std::string_view name);
-
 // Where the 400x224 picture goes in a w x h window for a stretch mode: 0 pixel exact (centred,
 // falling back to 1 when the window is smaller), 1 aspect fit (bars on two sides), 2 fill, any
 // other value the picture's own size at the origin.

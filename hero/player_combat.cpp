@@ -6,6 +6,7 @@
 #include "engine/geometry.h"
 #include "engine/sound.h"
 #include "game/qorva.h"
+#include "game/run_rules.h"
 #include "game/run_state.h"
 #include "game/settings.h"
 #include "world/component.h"
@@ -448,9 +449,7 @@ bool Player::fireGun() {
 
     bool shot = false;
     if (liveBullets < MaxBullets) {
-        const bool infinite = gameInstance && gameInstance->runState &&
-                              gameInstance->runState->mode == 2 &&
-                              Settings::instance()->assist_infinite_ammo;
+        const bool infinite = currentRunRules().infiniteAmmo;
         Stage* play = stage();
         if (infinite) {
             shot = true;

@@ -3,6 +3,7 @@
 #include "hero/player.h"
 
 #include "world/stage.h"
+#include "world/tile_types.h"
 
 #include <cmath>
 
@@ -46,11 +47,11 @@ Player::FeetTiles Player::feetTiles(float row) const {
 }
 
 bool Player::applyConveyor(const FeetTiles& feet) {
-    if (feet.anyIs(4)) {
+    if (feet.anyIs(tiles::ConveyorLeft)) {
         velocityX = -conveyorSpeed;
         return true;
     }
-    if (feet.anyIs(5)) {
+    if (feet.anyIs(tiles::ConveyorRight)) {
         velocityX = conveyorSpeed;
         return true;
     }

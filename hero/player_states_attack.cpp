@@ -3,6 +3,7 @@
 // or kick hits is found by the update from the frame's "Hurt" box.
 #include "hero/player.h"
 #include "hero/player_states_support.h"
+#include "world/tile_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ State* groundOrFall(Player& p, bool needsSolid) {
     if (p.applyConveyor(feet))
         return nullptr;
     const bool noGround = needsSolid ? !p.isSolid(feet.left) && !p.isSolid(feet.right)
-                                     : feet.left == 0 && feet.right == 0;
+                                     : feet.left == tiles::Empty && feet.right == tiles::Empty;
     if (!noGround)
         return nullptr;
     p.setAnimation("Jump", false);
@@ -47,7 +48,7 @@ State* Player::attackBatGroundUpdate(double dt) {
         attackQueued = true;
 
     if (!applyConveyor(feet)) {
-        if (feet.left == 0 && feet.right == 0) {
+        if (feet.left == tiles::Empty && feet.right == tiles::Empty) {
             setAnimation("JumpAttack", true);
             coyoteTimer = coyoteTime;
             return state(JumpDown);

@@ -1,5 +1,6 @@
 // The hero's states of ordinary control (Idle, Locked, Crouch, Look, Walking, Dash, the four jump
 // states and Land) and the steps they share with the other state files.
+#include "game/run_rules.h"
 #include "hero/pettable.h"
 #include "hero/player.h"
 #include "hero/player_states_support.h"
@@ -8,6 +9,7 @@
 #include "game/run_state.h"
 #include "game/settings.h"
 #include "world/component.h"
+#include "world/tile_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,13 +22,13 @@ State* Player::harmTileStep() {
     if (hurtTimer > 0.0)
         return nullptr;
     const Stage* play = stage();
-    if (!play || !play->harmTilesHurt() || tile(x, y - 1.0f) != 3)
+    if (!play || !play->harmTilesHurt() || tile(x, y - 1.0f) != tiles::Harmful)
         return nullptr;
     return hurt(x, y);
 }
 
 void Player::splashStep() {
-    if (tile(x, y - 1.0f) != 8 || tile(x, prevY - 1.0f) != 0)
+    if (tile(x, y - 1.0f) != tiles::Water || tile(x, prevY - 1.0f) != tiles::Empty)
         return;
     sound("splash01");
     // The splash sits on a 16-pixel grid whatever the map's tile size.
@@ -63,9 +65,7 @@ State* Player::jumpStart() {
 }
 
 bool Player::airJump() {
-    const bool assistDoubleJump = gameInstance && gameInstance->runState &&
-                                  gameInstance->runState->mode == 2 &&
-                                  Settings::instance()->assist_double_jump && jumpCount < 2;
+    const bool assistDoubleJump = currentRunRules().doubleJump && jumpCount < 2;
     if (assistDoubleJump || coyoteTimer > 0.0) {
         jumpCount += 1;
         velocityY = jumpVelocity;
@@ -157,7 +157,7 @@ State* Player::idleUpdate(double dt) {
 
     const FeetTiles feet = feetTiles(1.0f);
     if (!applyConveyor(feet)) {
-        if (feet.left == 0 && feet.right == 0) {
+        if (feet.left == tiles::Empty && feet.right == tiles::Empty) {
             gravity = baseGravity;
             velocityX *= 0.1f;
             setAnimation("Jump", false);
@@ -339,7 +339,7 @@ State* Player::lookUpdate(double dt) {
 
     const FeetTiles feet = feetTiles(1.0f);
     if (!applyConveyor(feet)) {
-        if (feet.left == 0 && feet.right == 0) {
+        if (feet.left == tiles::Empty && feet.right == tiles::Empty) {
             gravity = baseGravity;
             velocityX *= 0.1f;
             setAnimation("Jump", false);
@@ -403,12 +403,12 @@ State* Player::walkingUpdate(double dt) {
             facing = Facing::Left;
             setAnimation("Walk", false);
         }
-        // A belt running right (5) holds the hero back, one running left (4) carries him.
+        // A belt running right holds the hero back, one running left carries him.
         float limit = -walkSpeed;
-        if (feet.anyIs(5)) {
+        if (feet.anyIs(tiles::ConveyorRight)) {
             velocityX -= step * 0.8f;
             limit = -0.5f * walkSpeed;
-        } else if (feet.anyIs(4)) {
+        } else if (feet.anyIs(tiles::ConveyorLeft)) {
             velocityX -= step * 1.5f;
             limit = -1.5f * walkSpeed;
         } else {
@@ -424,10 +424,10 @@ State* Player::walkingUpdate(double dt) {
             setAnimation("Walk", false);
         }
         float limit = walkSpeed;
-        if (feet.anyIs(4)) {
+        if (feet.anyIs(tiles::ConveyorLeft)) {
             velocityX += step * 0.8f;
             limit = 0.5f * walkSpeed;
-        } else if (feet.anyIs(5)) {
+        } else if (feet.anyIs(tiles::ConveyorRight)) {
             velocityX += step * 1.5f;
             limit = 1.5f * walkSpeed;
         } else {

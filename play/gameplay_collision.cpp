@@ -3,7 +3,9 @@
 
 #include "game/progress.h"
 #include "game/qorva.h"
+#include "game/run_rules.h"
 #include "game/settings.h"
+#include "world/tile_types.h"
 
 #include <cmath>
 
@@ -34,15 +36,16 @@ std::int32_t GameplayScene::getCollisionTile(float x, float y) {
 }
 
 bool GameplayScene::isSolidTile(std::int32_t type, bool includeGate) const {
-    if (type >= 11 && type <= 13)
-        return switchOn[type - 11];
-    if (type == 1 || type == 14 || type == 4 || type == 5)
+    if (type >= tiles::FirstSwitchWall && type <= tiles::LastSwitchWall)
+        return switchOn[type - tiles::FirstSwitchWall];
+    if (type == tiles::Solid || type == tiles::SolidAlt || type == tiles::ConveyorLeft ||
+        type == tiles::ConveyorRight)
         return true;
-    if (type == 6)
+    if (type == tiles::ArenaWall)
         return arenaLocked;
-    if (type == 15)
-        return gameInstance && gameInstance->runState && gameInstance->runState->mode == 2;
-    if (type == 16 && includeGate)
+    if (type == tiles::AssistWall)
+        return currentRunRules().assistWalls;
+    if (type == tiles::Gate && includeGate)
         return !Settings::instance()->progress.has(ProgressFlag::GameCompleted);
     return false;
 }

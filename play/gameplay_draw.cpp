@@ -7,6 +7,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "game/qorva.h"
+#include "game/run_rules.h"
 #include "game/settings.h"
 #include "hero/player.h"
 #include "play/gameplay_rules.h"
@@ -127,8 +128,7 @@ void GameplayScene::drawHud() {
         drawText(batch, font, ":", {gunLabelWidth + 17.0f, 34.0f}, kWhite, kBlack,
                  HorizontalAlign::Left, VerticalAlign::Baseline);
 
-        const RunState* run = gameInstance->runState.get();
-        if (run && run->mode == 2 && settings->assist_infinite_ammo) {
+        if (currentRunRules().infiniteAmmo) {
             drawText(batch, font, infiniteAmmoLabel, {gunLabelWidth + 22.0f, 34.0f}, kWhite, kBlack,
                      HorizontalAlign::Left, VerticalAlign::Baseline);
         } else {

@@ -9,36 +9,6 @@
 
 namespace gameplay {
 
-std::string normaliseMapName(std::string_view name) {
-    std::string path;
-    if (name.substr(0, 5) != "maps/")
-        path = "maps/";
-    path += name;
-    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".lua") != 0)
-        path += ".lua";
-    return path;
-}
-
-std::string musicPath(std::string_view name) {
-    std::string path;
-    if (name.substr(0, 6) != "music/")
-        path = "music/";
-    path += name;
-    if (!(name.size() >= 5 && name.substr(name.size() - 4) == ".wav"))
-        path += ".wav";
-    return path;
-}
-
-std::string overlayPath(std::string_view name) {
-    std::string path;
-    if (!(name.size() >= 7 && name.substr(0, 7) == "images/"))
-        path = "images/";
-    path += name;
-    if (!(name.size() >= 5 && name.substr(name.size() - 4) == ".png"))
-        path += ".png";
-    return path;
-}
-
 std::string formatSpeedrunTime(double seconds) {
     const double t = seconds;
     const int h = static_cast<int>(std::floor(t / 3600.0));

@@ -1,6 +1,6 @@
-// The play scene's small fixed rules that need no scene: path and name building, the HUD clock
-// text, the keyboard form of tutorial texts, the hidden input sequence, the stage collectible's
-// character pick and the completion test.
+// The play scene's small fixed rules that need no scene: the HUD clock text, the keyboard form of
+// tutorial texts, the hidden input sequence, the stage collectible's character pick and the
+// completion test.
 #pragma once
 
 #include <array>
@@ -13,16 +13,6 @@
 struct PlayerInput;
 
 namespace gameplay {
-
-// "intro" -> "maps/intro.lua": "maps/" in front unless the name starts with it, ".lua" behind
-// unless it ends with it.
-std::string normaliseMapName(std::string_view name);
-// "boss" -> "music/boss.wav": the prefix unless the name starts with it; ".wav" unless the name
-// is at least five characters long and ends with it.
-std::string musicPath(std::string_view name);
-// "explosion" -> "images/explosion.png": the prefix unless the name is at least seven characters
-// long and starts with it; ".png" unless the name is at least five long and ends with it.
-std::string overlayPath(std::string_view name);
 
 // The speed-run clock as the HUD prints it: "m:ss.cc" below an hour, else "h:mm:ss.cc".
 std::string formatSpeedrunTime(double seconds);

@@ -2,6 +2,7 @@
 // key and the particle step over the collision layer.
 #include "play/gameplay_scene.h"
 
+#include "engine/asset_path.h"
 #include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -9,6 +10,7 @@
 #include "frontend/pause_scenes.h"
 #include "game/qorva.h"
 #include "game/qorva_logic.h"
+#include "game/run_rules.h"
 #include "game/settings.h"
 #include "hero/hero_figures.h"
 #include "hero/player.h"
@@ -74,7 +76,7 @@ GameplayScene::GameplayScene(std::int32_t checkpointIndex, std::string_view name
     cameraPinnedX = false;
     cameraPinnedY = false;
 
-    mapName = gameplay::normaliseMapName(name);
+    mapName = assetPath(AssetKind::Map, name);
 
     if (content) {
         atlas = content->get<qel::Atlas>("sprites/sprites.atlas");
@@ -98,9 +100,7 @@ GameplayScene::GameplayScene(std::int32_t checkpointIndex, std::string_view name
     }
 
     maxAmmo = ammo = GunCapacity;
-    const bool hardcore =
-        gameInstance && gameInstance->runState && gameInstance->runState->mode == 1;
-    maxHealth = health = hardcore ? HardcoreHealth : NormalHealth;
+    maxHealth = health = currentRunRules().maxHealth;
 
     for (int i = 0; i < maxHealth; ++i) {
         auto pip = std::make_unique<Sprite>();
@@ -118,7 +118,7 @@ GameplayScene::~GameplayScene() {
     // By path, not through the kept pointers: another scene may have unloaded a shared track.
     if (gameInstance && gameInstance->audio) {
         for (const auto& entry : musicTracks)
-            gameInstance->audio->unloadSound(gameplay::musicPath(entry.first));
+            gameInstance->audio->unloadSound(assetPath(AssetKind::Music, entry.first));
     }
     musicTracks.clear();
     healthPips.clear();
@@ -151,7 +151,7 @@ void GameplayScene::load() {
         for (const char* effect :
              {"checkpoint", "death-scream3", "hurt1", "zap", "lock", "unlock", "pickup1", "pickup2",
               "stinger", "explosion-medium", "explosion-small"})
-            gameInstance->audio->getSound(soundPath(effect));
+            gameInstance->audio->getSound(assetPath(AssetKind::Sound, effect));
 
     Tilemap* map = tilemap.get();
     if (!map) {

@@ -11,6 +11,7 @@
 #include "engine/gfx/shader.h"
 #include "engine/gfx/texture.h"
 #include "engine/sound.h"
+#include "game/run_rules.h"
 #include "map/tilemap.h"
 #include "world/camera.h"
 #include "world/component.h"
@@ -38,8 +39,6 @@ public:
     // The view the camera and the activation window work with.
     static constexpr float ViewWidth = 400.0f;
     static constexpr float ViewHeight = 224.0f;
-    static constexpr int HardcoreHealth = 1;
-    static constexpr int NormalHealth = 12;
     static constexpr int GunCapacity = 6;
 
     // mapName: "intro", "maps/intro" and "intro.lua" all name "maps/intro.lua".
@@ -213,8 +212,8 @@ public:
     double flyCooldown = 0.0;
     std::int32_t languageIndex = 0;
     bool hudVisible = true;
-    std::int32_t health = NormalHealth;
-    std::int32_t maxHealth = NormalHealth;
+    std::int32_t health = kNormalMaxHealth;
+    std::int32_t maxHealth = kNormalMaxHealth;
     std::int32_t ammo = GunCapacity;
     std::int32_t maxAmmo = GunCapacity;
     std::int32_t damagePerHit = 1;

@@ -3,8 +3,10 @@
 // drawing pass.
 #include "play/gameplay_scene.h"
 
+#include "engine/asset_path.h"
 #include "engine/audio.h"
 #include "game/qorva.h"
+#include "game/run_rules.h"
 #include "game/settings.h"
 #include "hero/hero_figures.h"
 #include "hero/player.h"
@@ -23,13 +25,13 @@ void playEffect(const char* name) {
 } // namespace
 
 bool GameplayScene::hurtPlayer() {
-    const RunState* run = gameInstance ? gameInstance->runState.get() : nullptr;
-    if (run && run->mode == 1) {
+    const RunRules rules = currentRunRules();
+    if (rules.oneHitDeath) {
         if (!healthPips.empty())
             healthPips[0]->play("Hud/Health/Shake", 0.0);
         return true;
     }
-    if (run && run->mode == 2 && Settings::instance()->assist_invincibility)
+    if (rules.invincible)
         return false;
     for (int i = 0; i < damagePerHit; ++i) {
         const int before = health--;
@@ -94,7 +96,7 @@ void GameplayScene::playSound(const std::string& name, float volume) {
 void GameplayScene::playMusic(const std::string& name, std::int32_t priority) {
     stopMusic();
     if (gameInstance && gameInstance->audio) {
-        Sound* sound = gameInstance->audio->getSound(gameplay::musicPath(name));
+        Sound* sound = gameInstance->audio->getSound(assetPath(AssetKind::Music, name));
         music = sound->createInstance(AudioBus::Music);
         music->play(true);
     }
@@ -104,7 +106,7 @@ void GameplayScene::playMusic(const std::string& name, std::int32_t priority) {
 
 void GameplayScene::preloadMusic(const std::string& name) {
     if (!name.empty() && !musicTracks.count(name) && gameInstance && gameInstance->audio)
-        musicTracks[name] = gameInstance->audio->getSound(gameplay::musicPath(name));
+        musicTracks[name] = gameInstance->audio->getSound(assetPath(AssetKind::Music, name));
 }
 
 void GameplayScene::stopMusic() {
@@ -146,7 +148,7 @@ void GameplayScene::showOverlayImage(std::uint32_t colour, const std::string& na
     }
     if (gameInstance)
         overlayTexture = gameInstance->content.get<qel::gfx::Texture2D>(
-            gameplay::overlayPath(name), [](qel::gfx::Texture2D&) {});
+            assetPath(AssetKind::Overlay, name), [](qel::gfx::Texture2D&) {});
 }
 
 void GameplayScene::startEndingFade(const std::string& image) {
@@ -154,7 +156,7 @@ void GameplayScene::startEndingFade(const std::string& image) {
     sequenceTime = 0.0;
     if (gameInstance)
         overlayTexture = gameInstance->content.get<qel::gfx::Texture2D>(
-            gameplay::overlayPath(image), [](qel::gfx::Texture2D&) {});
+            assetPath(AssetKind::Overlay, image), [](qel::gfx::Texture2D&) {});
 }
 
 void GameplayScene::applyWorldShader() {

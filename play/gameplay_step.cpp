@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "game/progress.h"
 #include "game/qorva.h"
+#include "game/run_rules.h"
 #include "game/settings.h"
 #include "hero/hero_figures.h"
 #include "hero/player.h"
@@ -54,9 +55,7 @@ void GameplayScene::update(double dt, bool otherHasFocus, bool covered) {
         refreshHudLabels();
     }
 
-    double step = dt;
-    if (gameInstance && gameInstance->runState && gameInstance->runState->mode == 2)
-        step = dt * Settings::instance()->assist_game_speed / 100.0;
+    double step = currentRunRules().worldStep(dt);
 
     if (!otherHasFocus && hitStopTime > 0.0) {
         hitStopTime -= step;

@@ -1,6 +1,7 @@
 #include "world/entity.h"
 
 #include "game/qorva.h"
+#include "game/run_rules.h"
 #include "game/settings.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
@@ -134,9 +135,7 @@ void Actor::setState(State* target) {
 }
 
 void Actor::activate() {
-    bool respawnAllowed = true;
-    if (gameInstance && gameInstance->runState && gameInstance->runState->mode == 2)
-        respawnAllowed = Settings::instance()->assist_respawn;
+    const bool respawnAllowed = currentRunRules().foesRespawn;
 
     if (respawnsAtSpawn) {
         if (killed && !respawnAllowed)

@@ -2,6 +2,7 @@
 
 #include "engine/gfx/sprite_batch.h"
 #include "engine/log.h"
+#include "world/tile_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +84,7 @@ void ParticleSystem::update(const ParticleCollision* collision, double dt) {
         if ((p.flags & Particle::Collide) && canCollide) {
             const float tw = collision->tileWidth;
             const float th = collision->tileHeight;
-            if (p.vx != 0.0f && collision->tileAt(p.x, oldY) == 1) {
+            if (p.vx != 0.0f && collision->tileAt(p.x, oldY) == tiles::Solid) {
                 if (p.vx < 0.0f)
                     p.x = std::ceil(p.x / tw) * tw + 1.0f;
                 else
@@ -91,7 +92,7 @@ void ParticleSystem::update(const ParticleCollision* collision, double dt) {
                 p.vx *= -0.6f;
                 p.vy *= 0.8f;
             }
-            if (p.vy != 0.0f && collision->tileAt(p.x, p.y) == 1) {
+            if (p.vy != 0.0f && collision->tileAt(p.x, p.y) == tiles::Solid) {
                 if (p.vy < 0.0f) {
                     p.y = std::ceil(p.y / th) * th + 1.0f;
                     p.vy = 0.0f;

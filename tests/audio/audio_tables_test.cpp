@@ -1,5 +1,6 @@
 // Headless rules of the mixer: format keys, pool keys, pan matrices, sound names and the UTF-16
 // device name.
+#include "engine/asset_path.h"
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/sound.h"
@@ -122,24 +123,24 @@ TEST(PanMatrix, OtherChannelCountsAreNotPanned) {
 TEST(SoundNames, PrefixAndSuffixAreAddedWhenMissing) {
     struct Case {
         const char* name;
-        const char* folder;
+        AssetKind kind;
         const char* path;
     };
     const Case cases[] = {
-        {"zap", "audio/", "audio/zap.wav"},
-        {"audio/zap.wav", "audio/", "audio/zap.wav"},
-        {"audio/zap", "audio/", "audio/zap.wav"},
-        {"zap.wav", "audio/", "audio/zap.wav"},
-        {"ZAP.WAV", "audio/", "audio/ZAP.WAV.wav"}, // the suffix test is case-sensitive
-        {"a.wav", "audio/", "audio/a.wav"},
-        {".wav", "audio/", "audio/.wav.wav"}, // four characters always get the suffix
-        {"audio", "audio/", "audio/audio.wav"},
-        {"Audio/zap", "audio/", "audio/Audio/zap.wav"},
-        {"boss", "music/", "music/boss.wav"},
-        {"music/boss.wav", "music/", "music/boss.wav"},
+        {"zap", AssetKind::Sound, "audio/zap.wav"},
+        {"audio/zap.wav", AssetKind::Sound, "audio/zap.wav"},
+        {"audio/zap", AssetKind::Sound, "audio/zap.wav"},
+        {"zap.wav", AssetKind::Sound, "audio/zap.wav"},
+        {"ZAP.WAV", AssetKind::Sound, "audio/ZAP.WAV.wav"}, // the suffix test is case-sensitive
+        {"a.wav", AssetKind::Sound, "audio/a.wav"},
+        {".wav", AssetKind::Sound, "audio/.wav.wav"}, // four characters always get the suffix
+        {"audio", AssetKind::Sound, "audio/audio.wav"},
+        {"Audio/zap", AssetKind::Sound, "audio/Audio/zap.wav"},
+        {"boss", AssetKind::Music, "music/boss.wav"},
+        {"music/boss.wav", AssetKind::Music, "music/boss.wav"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(soundPathFromName(c.name, c.folder), c.path) << c.name;
+        EXPECT_EQ(assetPath(c.kind, c.name), c.path) << c.name;
 }
 
 TEST(DeviceName, Utf16BecomesUtf8) {

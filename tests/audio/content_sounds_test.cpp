@@ -1,4 +1,5 @@
 // Every sound and music name the game plays exists in the generated content and loads.
+#include "engine/asset_path.h"
 #include "engine/audio.h"
 #include "engine/sound.h"
 #include "tests/support/fs_fixture.h"
@@ -105,7 +106,7 @@ using ContentSoundsTest = qtest::FsTest;
 TEST_F(ContentSoundsTest, EveryEffectLoads) {
     AudioSystem audio;
     for (const char* name : kEffects) {
-        const Sound* sound = audio.getSound(soundPathFromName(name));
+        const Sound* sound = audio.getSound(assetPath(AssetKind::Sound, name));
         ASSERT_NE(sound, nullptr);
         EXPECT_TRUE(sound->playable()) << name;
         if (sound->playable()) {
@@ -120,7 +121,7 @@ TEST_F(ContentSoundsTest, EveryEffectLoads) {
 TEST_F(ContentSoundsTest, EveryTrackLoadsWithALoopRegionAfterItsIntro) {
     AudioSystem audio;
     for (const char* name : kMusic) {
-        const Sound* sound = audio.getSound(soundPathFromName(name, "music/"));
+        const Sound* sound = audio.getSound(assetPath(AssetKind::Music, name));
         ASSERT_NE(sound, nullptr);
         ASSERT_TRUE(sound->playable()) << name;
         EXPECT_GT(sound->loopBegin, 0u) << name;

@@ -312,9 +312,9 @@ TEST_F(FightersTest, DefenderJumpsByTheHerosDistance) {
         defender->setState(&defender->jumpStart);
         placeHero(c.heroX, kFloor);
         ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->jump; }, 0.5));
-        EXPECT_FLOAT_EQ(defender->targetX, c.targetX);
-        EXPECT_FLOAT_EQ(defender->apexY, c.apexY);
-        EXPECT_DOUBLE_EQ(defender->jumpDuration, c.duration);
+        EXPECT_FLOAT_EQ(defender->flight.targetX, c.targetX);
+        EXPECT_FLOAT_EQ(defender->flight.apexY, c.apexY);
+        EXPECT_DOUBLE_EQ(defender->flight.duration, c.duration);
         EXPECT_EQ(animationOf(defender->sprite).rfind("Defender/", 0), 0u);
         defender->pendingRemoval = true;
         play->purgeRemoved();
@@ -328,9 +328,9 @@ TEST_F(FightersTest, DefenderLevelJumpPeaksHalfwayAndShowsItsApexAt30Percent) {
     EXPECT_EQ(animationOf(defender->sprite), "Defender/Right/JumpUp");
     const float startX = defender->x;
     EXPECT_FALSE(defender->advanceJump(0.29));
-    EXPECT_FALSE(defender->apexReached);
+    EXPECT_FALSE(defender->flight.apexReached);
     EXPECT_FALSE(defender->advanceJump(0.02));
-    EXPECT_TRUE(defender->apexReached);
+    EXPECT_TRUE(defender->flight.apexReached);
     EXPECT_EQ(animationOf(defender->sprite), "Defender/Right/JumpApex");
     EXPECT_FALSE(defender->advanceJump(0.19));
     EXPECT_NEAR(defender->x, startX + 50.0f, 1e-3);

@@ -276,7 +276,7 @@ TEST_F(HoverBossTest, JumpArcPassesTheApexAndLandsOnTheTarget) {
             ASSERT_FALSE(std::isnan(boss->y));
         }
         EXPECT_EQ(landings, 1);
-        EXPECT_TRUE(boss->jumpApexReached);
+        EXPECT_TRUE(boss->jump.apexReached);
         EXPECT_NEAR(highest, c.apexY, 0.5f);
         EXPECT_FLOAT_EQ(boss->x, 300.0f);
         EXPECT_FLOAT_EQ(boss->y, c.targetY);

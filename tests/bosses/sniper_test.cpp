@@ -142,7 +142,7 @@ TEST_F(SniperTest, JumpsFollowTheirParabolaAndLandExactly) {
         EXPECT_NEAR(highest, c.apexY, 0.5f);
         EXPECT_FLOAT_EQ(boss->x, 300.0f);
         EXPECT_FLOAT_EQ(boss->y, c.targetY);
-        EXPECT_TRUE(boss->apexReached);
+        EXPECT_TRUE(boss->jump.apexReached);
         EXPECT_FALSE(boss->longJump);
     }
     // An apex below both ends would give no parabola: she still lands, never at NaN.

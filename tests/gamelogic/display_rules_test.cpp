@@ -1,5 +1,6 @@
 // Where the 400x224 picture lands in the window, the overscan view, sound paths, the hit-sound
 // pitches and the rule for recording the window size: the game class's arithmetic, no window.
+#include "engine/asset_path.h"
 #include "engine/audio.h"
 #include "game/qorva_logic.h"
 
@@ -112,7 +113,7 @@ TEST(SoundPath, AddsFolderAndExtensionOnlyWhenMissing) {
         {"music/pause.wav", "audio/music/pause.wav"},
     };
     for (const auto& [name, path] : cases)
-        EXPECT_EQ(soundPath(name), path) << name;
+        EXPECT_EQ(assetPath(AssetKind::Sound, name), path) << name;
 }
 
 TEST(HitSound, PitchesFollowTheXorshiftSequenceFromItsSeed) {

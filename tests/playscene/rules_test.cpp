@@ -1,5 +1,6 @@
 // The play scene's fixed rules: names and paths, the HUD clock, tutorial tokens, the hidden input
 // sequence, and the collectible characters of the shipped stages against the completion digest.
+#include "engine/asset_path.h"
 #include "engine/file_io.h"
 #include "engine/input.h"
 #include "map/tilemap.h"
@@ -15,25 +16,26 @@ namespace {
 
 TEST(PlaySceneRules, NamesAndPathsGetTheirPrefixAndSuffixOnce) {
     struct Case {
-        std::string (*fn)(std::string_view);
+        AssetKind kind;
         const char* in;
         const char* out;
     };
     const Case cases[] = {
-        {gameplay::normaliseMapName, "intro", "maps/intro.lua"},
-        {gameplay::normaliseMapName, "maps/intro", "maps/intro.lua"},
-        {gameplay::normaliseMapName, "intro.lua", "maps/intro.lua"},
-        {gameplay::normaliseMapName, "maps/intro.lua", "maps/intro.lua"},
-        {gameplay::musicPath, "boss", "music/boss.wav"},
-        {gameplay::musicPath, "music/boss.wav", "music/boss.wav"},
-        {gameplay::musicPath, "a.wav", "music/a.wav"},
-        {gameplay::musicPath, ".wav", "music/.wav.wav"},
-        {gameplay::overlayPath, "explosion", "images/explosion.png"},
-        {gameplay::overlayPath, "images/x.png", "images/x.png"},
-        {gameplay::overlayPath, ".png", "images/.png.png"},
+        {AssetKind::Map, "intro", "maps/intro.lua"},
+        {AssetKind::Map, "maps/intro", "maps/intro.lua"},
+        {AssetKind::Map, "intro.lua", "maps/intro.lua"},
+        {AssetKind::Map, "maps/intro.lua", "maps/intro.lua"},
+        {AssetKind::Map, ".lua", "maps/.lua"}, // a map looks at the joined path
+        {AssetKind::Music, "boss", "music/boss.wav"},
+        {AssetKind::Music, "music/boss.wav", "music/boss.wav"},
+        {AssetKind::Music, "a.wav", "music/a.wav"},
+        {AssetKind::Music, ".wav", "music/.wav.wav"},
+        {AssetKind::Overlay, "explosion", "images/explosion.png"},
+        {AssetKind::Overlay, "images/x.png", "images/x.png"},
+        {AssetKind::Overlay, ".png", "images/.png.png"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.fn(c.in), c.out) << c.in;
+        EXPECT_EQ(assetPath(c.kind, c.in), c.out) << c.in;
 }
 
 TEST(PlaySceneRules, SpeedrunClockText) {

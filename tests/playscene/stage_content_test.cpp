@@ -5,6 +5,7 @@
 #include "tests/playscene/playscene_support.h"
 
 #include "world/entity_factory.h"
+#include "world/tile_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,7 +127,7 @@ TEST_F(StageContentTest, PickupsLieOnTheFloorAndDoorsFillTheirLockColumn) {
                     << what << " is not drawn on a floor";
             } else if (o.type == "Door") {
                 EXPECT_EQ(o.x % 16, 8) << what << " is not centred on a tile column";
-                const bool column = scene->getCollisionTile(x, y + 88.0f) == 6;
+                const bool column = scene->getCollisionTile(x, y + 88.0f) == tiles::ArenaWall;
                 EXPECT_TRUE(column && solid(x, y + 97.0f))
                     << what << " does not reach down its lock column to the floor";
             }
@@ -191,7 +192,7 @@ public:
         const int type = typeAt(x, y);
         return type >= 0 && type < 32 && solidType[type];
     }
-    bool harmful(float x, float y) const { return typeAt(x, y) == 3; }
+    bool harmful(float x, float y) const { return typeAt(x, y) == tiles::Harmful; }
     float centreX(int column) const { return (static_cast<float>(column) + 0.5f) * tile; }
 
     // The body box at (x, y) touches nothing solid.

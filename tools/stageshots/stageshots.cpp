@@ -19,6 +19,7 @@
 #include "hero/player.h"
 #include "play/gameplay_scene.h"
 #include "tests/support/private_game_files.h"
+#include "world/tile_types.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -148,7 +149,8 @@ float floorAt(GameplayScene& scene, int x, int heightPx, bool low) {
         const std::int32_t here = scene.getCollisionTile(static_cast<float>(x), py);
         const std::int32_t below =
             scene.getCollisionTile(static_cast<float>(x), static_cast<float>(py + 16));
-        if (!scene.isSolidTile(here, true) && scene.isSolidTile(below, true) && below != 3) {
+        if (!scene.isSolidTile(here, true) && scene.isSolidTile(below, true) &&
+            below != tiles::Harmful) {
             y = static_cast<float>(py + 8);
             if (!low)
                 break;
