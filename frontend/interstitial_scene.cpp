@@ -59,6 +59,10 @@ const char* InterstitialScene::loadingMapPath() const {
 }
 
 const char* InterstitialScene::musicPath() const {
+    return musicPathTo(nextStageIndex);
+}
+
+const char* InterstitialScene::musicPathTo(std::int32_t nextStageIndex) {
     return nextStageIndex == kFinalStage ? "music/loading_2.wav" : "music/loading.wav";
 }
 

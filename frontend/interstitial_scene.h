@@ -46,6 +46,8 @@ public:
     // last stage) and its music.
     const char* loadingMapPath() const;
     const char* musicPath() const;
+    // The music of the scene that leads to nextStageIndex.
+    static const char* musicPathTo(std::int32_t nextStageIndex);
 
     qel::ContentHandle<qel::gfx::Shader> basicShader;
     qel::ContentHandle<qel::gfx::Shader> ditherShader;

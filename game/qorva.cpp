@@ -5,10 +5,8 @@
 #include "engine/gfx/shader.h"
 #include "engine/input.h"
 #include "engine/log.h"
-#include "frontend/loading_scene.h"
-#include "frontend/pause_scenes.h"
-#include "frontend/title_scenes.h"
 #include "game/qorva_logic.h"
+#include "game/screens.h"
 #include "game/settings.h"
 
 #include <GL/glew.h>
@@ -149,7 +147,7 @@ void QORVA::loadContent() {
     Settings::instance()->loadProgress();
 
     // The first frame shows only the splash; the rest loads under it.
-    sceneManager.pushScene<PreGameSplashScene>()->whenShown = [this] { loadBehindSplash(); };
+    sceneManager.pushScene(screens().splash([this] { loadBehindSplash(); }));
 
     if (Settings::instance()->window_mode == 1 && window)
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -175,15 +173,14 @@ void QORVA::loadBehindSplash() {
     }
 
     // Bottom to top under the splash: background, logo, title menu, press start.
-    sceneManager.insertScene(0, std::make_shared<MainMenuBackgroundScene>(false));
-    sceneManager.insertScene(1, std::make_shared<LogoScene>());
-    sceneManager.insertScene(2, std::make_shared<MainMenuScene>());
-    sceneManager.insertScene(3, std::make_shared<PressStartScene>());
+    std::size_t position = 0;
+    for (std::shared_ptr<qel::Scene>& scene : screens().title(true))
+        sceneManager.insertScene(position++, std::move(scene));
 }
 
 void QORVA::update(double dt) {
     if (takeControllerLoss(Input::instance().players[currentPlayer]))
-        sceneManager.pushScene<ControllerReconnectScene>();
+        sceneManager.pushScene(screens().controllerReconnect());
     if (audio)
         audio->reapFinishedVoices();
     sceneManager.update(hasFocus, dt);
@@ -233,7 +230,7 @@ void QORVA::setFocusAudio(bool focused) {
 
 bool QORVA::pauseMenuOnStack() const {
     for (const auto& scene : sceneManager.scenes)
-        if (dynamic_cast<const PauseScene*>(scene.get()))
+        if (screens().isPause(*scene))
             return true;
     return false;
 }
@@ -288,13 +285,10 @@ void QORVA::playMenuMusic() {
 }
 
 void QORVA::returnToTitle() {
-    auto menu = std::make_shared<MainMenuScene>();
-    auto logo = std::make_shared<LogoScene>();
-    auto background = std::make_shared<MainMenuBackgroundScene>(true);
+    std::vector<std::shared_ptr<qel::Scene>> title = screens().title(false);
     for (const std::shared_ptr<qel::Scene>& scene : sceneManager.scenes)
         scene->exiting = true;
-    sceneManager.pushScene<LoadingScene>(
-        std::vector<std::shared_ptr<qel::Scene>>{background, logo, menu});
+    sceneManager.pushScene(screens().loading(title));
 }
 
 void QORVA::resetRunState() {

@@ -3,15 +3,10 @@
 #include "play/gameplay_scene.h"
 
 #include "engine/log.h"
-#include "frontend/alert_scene.h"
-#include "frontend/credits_scene.h"
-#include "frontend/ending_scene.h"
-#include "frontend/interstitial_scene.h"
-#include "frontend/loading_scene.h"
-#include "frontend/recap_scene.h"
 #include "game/progress.h"
 #include "game/qorva.h"
 #include "game/run_state.h"
+#include "game/screens.h"
 #include "game/settings.h"
 #include "hero/player.h"
 #include "play/gameplay_rules.h"
@@ -27,7 +22,7 @@ namespace {
 void replaceStack(qel::SceneManager& stack, std::vector<std::shared_ptr<qel::Scene>> next) {
     for (const std::shared_ptr<qel::Scene>& scene : stack.scenes)
         scene->exiting = true;
-    stack.pushScene(std::make_shared<LoadingScene>(next));
+    stack.pushScene(screens().loading(next));
 }
 
 } // namespace
@@ -156,7 +151,7 @@ void GameplayScene::finishStage() {
     const std::int32_t skin = player ? player->skin : Settings::instance()->skin;
     auto interstitial = preparedInterstitial && preparedStage == next && preparedSkin == skin
                             ? std::move(preparedInterstitial)
-                            : std::make_shared<InterstitialScene>(next, skin);
+                            : screens().interstitial(next, skin);
     qel::SceneManager* stack = manager        ? manager
                                : gameInstance ? &gameInstance->sceneManager
                                               : nullptr;
@@ -182,19 +177,19 @@ void GameplayScene::completeGame() {
                                : gameInstance ? &gameInstance->sceneManager
                                               : nullptr;
     if (progress.has(ProgressFlag::MusicTest)) {
-        auto credits = std::make_shared<CreditsScene>();
-        auto postCredits = std::make_shared<PostCreditsScene>();
-        auto recap = std::make_shared<RecapScene>();
+        auto credits = screens().credits();
+        auto postCredits = screens().ending();
+        auto recap = screens().recap();
         if (stack)
             replaceStack(*stack, {recap, postCredits, credits});
         if (unlockedNow)
             settings->saveProgressInBackground();
     } else {
         progress.set(ProgressFlag::MusicTest);
-        auto credits = std::make_shared<CreditsScene>();
-        auto alert = std::make_shared<AlertScene>("MUSICTEST_UNLOCK");
-        auto postCredits = std::make_shared<PostCreditsScene>();
-        auto recap = std::make_shared<RecapScene>();
+        auto credits = screens().credits();
+        auto alert = screens().alert("MUSICTEST_UNLOCK");
+        auto postCredits = screens().ending();
+        auto recap = screens().recap();
         if (stack)
             replaceStack(*stack, {recap, postCredits, alert, credits});
         settings->saveProgressInBackground();

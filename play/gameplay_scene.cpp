@@ -6,11 +6,10 @@
 #include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/log.h"
-#include "frontend/interstitial_scene.h"
-#include "frontend/pause_scenes.h"
 #include "game/qorva.h"
 #include "game/qorva_logic.h"
 #include "game/run_rules.h"
+#include "game/screens.h"
 #include "game/settings.h"
 #include "hero/hero_figures.h"
 #include "hero/player.h"
@@ -198,9 +197,9 @@ void GameplayScene::prepareInterstitial() {
         return;
     preparedStage = exitTrigger->getInt("stage_index", 0) + 1;
     preparedSkin = player ? player->skin : Settings::instance()->skin;
-    preparedInterstitial = std::make_shared<InterstitialScene>(preparedStage, preparedSkin);
+    preparedInterstitial = screens().interstitial(preparedStage, preparedSkin);
     if (gameInstance->audio)
-        gameInstance->audio->getSound(preparedInterstitial->musicPath());
+        gameInstance->audio->getSound(screens().interstitialMusic(preparedStage));
 }
 
 void GameplayScene::onShown() {
@@ -216,7 +215,7 @@ void GameplayScene::handleInput(double dt) {
     if (!stack && gameInstance)
         stack = &gameInstance->sceneManager;
     if (stack)
-        stack->pushScene(std::make_shared<PauseScene>(this));
+        stack->pushScene(screens().pause(this));
 }
 
 void GameplayScene::spawnMapEntities(Tilemap& map) {

@@ -32,8 +32,6 @@ class Checkpoint;
 class Door;
 class Player;
 
-class InterstitialScene;
-
 class GameplayScene : public Stage {
 public:
     // The view the camera and the activation window work with.
@@ -234,7 +232,7 @@ public:
     double sequenceTime = 0.0;
     Tilemap::MapObject* exitTrigger = nullptr;
     // The between-stage scene for the exit, made with the stage (for that stage and skin).
-    std::shared_ptr<InterstitialScene> preparedInterstitial;
+    std::shared_ptr<qel::Scene> preparedInterstitial;
     std::int32_t preparedStage = 0;
     std::int32_t preparedSkin = 0;
     BikeDummy* bikeDummy = nullptr;
