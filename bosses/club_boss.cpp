@@ -70,10 +70,9 @@ void ClubBoss::update(double dt) {
 }
 
 HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, float, float) {
-    // Before the landing and once beaten the boss is out of the fight: a blow must not throw it
-    // out of its entrance or restart its defeat (its death slide touches the hero again).
-    if (!hittable || hitPoints <= 0)
-        return HurtResult::Ignored;
+    // No gate on hittable or on hit points: a blow on the shield box always clangs, and a blow
+    // that finds the boss already beaten (on its death slide it can be struck again) plays its
+    // death cry again and starts the defeat over from the leap.
     if (box.hasName("EnemyImmune")) {
         bosskit::playSound("shield1");
         return HurtResult::Blocked;
