@@ -70,13 +70,16 @@ void ClubBoss::update(double dt) {
 }
 
 HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, float, float) {
-    // No gate on hittable or on hit points: a blow on the shield box always clangs, and a blow
-    // that finds the boss already beaten (on its death slide it can be struck again) plays its
-    // death cry again and starts the defeat over from the leap.
+    // Not hittable only means it cannot touch the hero: blows still land. The shield box always
+    // clangs.
     if (box.hasName("EnemyImmune")) {
         bosskit::playSound("shield1");
         return HurtResult::Blocked;
     }
+    // Once beaten it takes no more blows: were each blow to start the defeat over from the leap,
+    // a hero who keeps striking the sliding boss would keep it from ever ending.
+    if (hitPoints <= 0)
+        return HurtResult::Ignored;
     if (box.hasName("EnemyBlock")) {
         if (hurtTimer > 0.0)
             return HurtResult::Blocked;

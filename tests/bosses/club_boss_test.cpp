@@ -178,8 +178,8 @@ TEST_F(ClubBossTest, HitRuleByBoxKindAndHitPoints) {
     EXPECT_EQ(boss->hitPoints, 13);
 }
 
-// Blows while it cannot touch the hero, and after it is beaten: the shield box clangs, and a
-// blow that finds no hit points left cries out again and starts the defeat over from the leap.
+// Blows while it cannot touch the hero, and after it is beaten: the shield box clangs, and the
+// beaten boss takes no more blows.
 TEST_F(ClubBossTest, BlowsOnTheShieldAndOnTheBeatenBoss) {
     enableAudio();
     ClubBoss* boss = fightingBoss(300.0f);
@@ -200,18 +200,18 @@ TEST_F(ClubBossTest, BlowsOnTheShieldAndOnTheBeatenBoss) {
     run(0.2);
     ASSERT_EQ(boss->currentState, &boss->slide);
 
+    // A blow on the beaten boss does not start its defeat over (a hero striking on would keep
+    // it from ever ending).
     game->audio->unloadSound("audio/boss-death.wav");
-    EXPECT_EQ(boss->hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f), HurtResult::Killed);
-    EXPECT_TRUE(game->audio->sounds.count("audio/boss-death.wav"));
-    EXPECT_EQ(boss->currentState, &boss->deathJumpStart);
-    EXPECT_LE(boss->hitPoints, 0);
+    EXPECT_EQ(boss->hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f), HurtResult::Ignored);
+    EXPECT_FALSE(game->audio->sounds.count("audio/boss-death.wav"));
+    EXPECT_EQ(boss->currentState, &boss->slide);
+    EXPECT_EQ(boss->hitPoints, 0);
     // A blow on its shield box while beaten still only clangs.
     game->audio->unloadSound("audio/shield1.wav");
     EXPECT_EQ(boss->hurt(nullptr, box("EnemyImmune"), 2, 0.0f, 0.0f), HurtResult::Blocked);
     EXPECT_TRUE(game->audio->sounds.count("audio/shield1.wav"));
-    EXPECT_EQ(boss->currentState, &boss->deathJumpStart);
-    // The defeat then runs whole again: the slide, the crash and the end.
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->slide; }, 3.0));
+    EXPECT_EQ(boss->currentState, &boss->slide);
 }
 
 TEST_F(ClubBossTest, EveryFourthHitDrinksAndTheLastKills) {
