@@ -116,9 +116,16 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
         return &startSpin;
     };
 
+    // The slides climb the perches 96 and 144 px above the floor, out of the hero's reach, and
+    // the top perch slides back down to the low one he jumps to from the floor: from the upper
+    // two alone he would never come within reach again.
     wallSlide.onEnter = [this] {
-        slideTargetY = (y > arenaBottom - 128.0f && y <= arenaBottom - 64.0f) ? arenaBottom - 144.0f
-                                                                              : arenaBottom - 96.0f;
+        if (y <= arenaBottom - 128.0f)
+            slideTargetY = arenaBottom - 48.0f;
+        else if (y <= arenaBottom - 64.0f)
+            slideTargetY = arenaBottom - 144.0f;
+        else
+            slideTargetY = arenaBottom - 96.0f;
     };
     wallSlide.update = [this](double dt) -> State* {
         if (stateTime > 0.3) {

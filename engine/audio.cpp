@@ -240,9 +240,15 @@ Sound* AudioSystem::getSound(std::string_view path) {
     return result;
 }
 
+Sound* AudioSystem::keepSound(std::string_view path) {
+    if (keptSounds.find(path) == keptSounds.end())
+        keptSounds.emplace(path);
+    return getSound(path);
+}
+
 bool AudioSystem::unloadSound(std::string_view path) {
     auto found = sounds.find(path);
-    if (found == sounds.end())
+    if (found == sounds.end() || keptSounds.find(path) != keptSounds.end())
         return false;
     Sound* sound = found->second.get();
     // FAudio reads the sound's bytes until its voices let go, and a pending end report would

@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,8 +62,11 @@ public:
     // The cached sound for the exact path, loaded on a miss (an empty sound plays nothing).
     Sound* getSound(std::string_view path);
     // Removes a sound from the cache and destroys it, first silencing the one-shot voices that
-    // play it. False when the path is not cached.
+    // play it. False when the path is not cached, or when it is kept for the whole run.
     bool unloadSound(std::string_view path);
+    // Loads a sound (as getSound) and keeps it for the whole run: no scene's unload lets it go,
+    // so a sound the game preloaded at start-up is never read again in the middle of play.
+    Sound* keepSound(std::string_view path);
 
     // Pooled requests (one-shots) take an idle voice of the same key or make one, with the
     // end-of-buffer callback, and list it as active; others make a fresh voice that belongs to
@@ -128,6 +132,7 @@ public:
     // Idle one-shot voices by pool key.
     std::unordered_multimap<std::uint64_t, FAudioSourceVoice*> voicePool;
     std::map<std::string, std::unique_ptr<Sound>, std::less<>> sounds;
+    std::set<std::string, std::less<>> keptSounds; // paths unloadSound leaves alone
     FAudioVoiceCallback voiceCallback{};
 
 private:

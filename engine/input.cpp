@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 std::uint8_t currentPlayer = 0;
 
@@ -104,6 +105,11 @@ void Input::poll() {
     if (!state)
         count = 0;
     count = std::clamp(count, 0, kKeys);
+
+    // A keyboard start leaves player 0 without a controller; the first pad pressed afterwards is
+    // taken as the press-start page would take it, and its press counts in this very step.
+    if (!players[0].assigned)
+        takePressedController(nullptr, 0);
 
     for (PlayerInput& player : players) {
         player.previous = player.current;
@@ -224,24 +230,27 @@ bool Input::chooseController() {
     for (int scancode = 0; scancode < kKeys; ++scancode)
         if (isAllowedScancode(scancode) && keys[scancode] && !previousKeys[scancode])
             return true;
+    return takePressedController(kChooseButtons, std::size(kChooseButtons));
+}
 
-    const int count = SDL_NumJoysticks();
-    for (int i = 0; i < count; ++i) {
-        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
-        SDL_GameController* controller = SDL_GameControllerFromInstanceID(id);
-        if (!controller)
-            continue;
+bool Input::takePressedController(const int* buttons, std::size_t count) {
+    for (const OpenController& open : opened_) {
         bool pressed = false;
-        for (int button : kChooseButtons)
-            pressed = pressed || devices_->controllerButton(controller, button);
+        if (buttons) {
+            for (std::size_t i = 0; i < count && !pressed; ++i)
+                pressed = devices_->controllerButton(open.controller, buttons[i]);
+        } else {
+            for (int b = 0; b < PlayerInput::kButtons && !pressed; ++b)
+                pressed = devices_->controllerButton(open.controller, b);
+        }
         if (!pressed)
             continue;
         PlayerInput& player = players[0];
-        player.controller = controller;
+        player.controller = open.controller;
         player.assigned = true;
         player.connected = true;
-        player.joystickId = id;
-        const char* name = SDL_GameControllerName(controller);
+        player.joystickId = open.id;
+        const char* name = SDL_GameControllerName(open.controller);
         Log::instance()->write("Controller (%s) chosen: index %d\n", name ? name : "", 0);
         return true;
     }

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -169,6 +170,10 @@ private:
         SDL_JoystickID id;
         SDL_GameController* controller;
     };
+
+    // Gives player 0 the first open controller that holds one of the buttons (any button when
+    // buttons is null).
+    bool takePressedController(const int* buttons, std::size_t count);
 
     InputDevices* devices_;
     std::vector<OpenController> opened_;

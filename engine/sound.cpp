@@ -132,6 +132,79 @@ std::uint32_t Sound::sampleCount() const {
     return blocks;
 }
 
+std::vector<std::int16_t> decodeMsAdpcm(const FAudioADPCMWaveFormat& format,
+                                        const FAudioADPCMCoefSet* coefficients,
+                                        const std::uint8_t* data, std::uint32_t size) {
+    static const int adaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
+                                       768, 614, 512, 409, 307, 230, 230, 230};
+    const int channels = format.wfx.nChannels;
+    const std::uint32_t align = format.wfx.nBlockAlign;
+    const std::uint32_t perBlock = format.wSamplesPerBlock;
+    std::vector<std::int16_t> out;
+    if (channels < 1 || channels > 2 || align < 7u * channels || perBlock < 2 ||
+        (perBlock - 2) * channels > (align - 7u * channels) * 2u)
+        return out;
+    const std::uint32_t blocks = size / align;
+    out.assign(static_cast<std::size_t>(blocks) * perBlock * channels, 0);
+    auto s16 = [](const std::uint8_t* p) {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+    };
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        const std::uint8_t* block = data + static_cast<std::size_t>(b) * align;
+        std::int16_t* dst = out.data() + static_cast<std::size_t>(b) * perBlock * channels;
+        int coef1[2], coef2[2], delta[2], sample1[2], sample2[2];
+        bool usable = true;
+        for (int c = 0; c < channels; ++c) {
+            const int index = block[c];
+            if (index >= format.wNumCoef) {
+                usable = false;
+                break;
+            }
+            coef1[c] = coefficients[index].iCoef1;
+            coef2[c] = coefficients[index].iCoef2;
+            delta[c] = s16(block + channels + 2 * c);
+            sample1[c] = s16(block + 3 * channels + 2 * c);
+            sample2[c] = s16(block + 5 * channels + 2 * c);
+            dst[c] = static_cast<std::int16_t>(sample2[c]);
+            dst[channels + c] = static_cast<std::int16_t>(sample1[c]);
+        }
+        if (!usable) {
+            std::fill(dst, dst + static_cast<std::size_t>(perBlock) * channels, 0);
+            continue;
+        }
+        const std::uint8_t* nibbles = block + 7 * channels;
+        const std::uint32_t count = (perBlock - 2) * channels;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const int c = static_cast<int>(i % channels);
+            const int code = (nibbles[i / 2] >> (i % 2 == 0 ? 4 : 0)) & 15;
+            const int signedCode = code >= 8 ? code - 16 : code;
+            int predicted = (sample1[c] * coef1[c] + sample2[c] * coef2[c]) / 256;
+            predicted = std::clamp(predicted + signedCode * delta[c], -32768, 32767);
+            sample2[c] = sample1[c];
+            sample1[c] = predicted;
+            delta[c] = std::max(16, adaptation[code] * delta[c] / 256);
+            dst[2 * channels + i] = static_cast<std::int16_t>(predicted);
+        }
+    }
+    return out;
+}
+
+std::vector<std::int16_t> Sound::decodePcm16() const {
+    if (!playable())
+        return {};
+    if (format->wFormatTag == kTagAdpcm) {
+        const auto* adpcm = reinterpret_cast<const FAudioADPCMWaveFormat*>(format);
+        return decodeMsAdpcm(*adpcm, adpcm->aCoef, data, dataSize);
+    }
+    if (format->wFormatTag != kTagPcm || format->wBitsPerSample != 16)
+        return {};
+    std::vector<std::int16_t> out(dataSize / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<std::int16_t>(
+            static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
+    return out;
+}
+
 void Sound::loadWav(std::string_view path) {
     std::optional<std::vector<unsigned char>> bytes = qel::readFile(std::string(path));
     if (!bytes) {
@@ -386,8 +459,12 @@ void SoundInstance::setVolume(float v) {
 bool computePanMatrix(int sourceChannels, float* matrix, float pan) {
     std::fill(matrix, matrix + 16, 0.0f);
     if (sourceChannels == 1) {
-        matrix[0] = std::clamp(0.5f - pan * 0.5f, 0.0f, 1.0f);
-        matrix[1] = std::clamp(0.5f + pan * 0.5f, 0.0f, 1.0f);
+        // Equal power: at the centre each output gets 1/sqrt(2), so a mono sound is as loud in
+        // the middle as at either side and as loud as a stereo sound of the same level.
+        const float p = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
+        const float angle = (p + 1.0f) * 0.25f * 3.14159265358979f;
+        matrix[0] = p >= 1.0f ? 0.0f : std::cos(angle);
+        matrix[1] = p <= -1.0f ? 0.0f : std::sin(angle);
         return true;
     }
     if (sourceChannels == 2) {

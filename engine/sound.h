@@ -32,6 +32,9 @@ public:
     bool playable() const { return format != nullptr && data != nullptr && dataSize > 0; }
     // Sample frames in the data (0 when empty).
     std::uint32_t sampleCount() const;
+    // The data as interleaved 16-bit samples: 16-bit PCM as it is, MS ADPCM decoded; empty for
+    // other formats and for an empty sound.
+    std::vector<std::int16_t> decodePcm16() const;
 
     // One-shot play on a pooled voice; the instance limit and policy apply.
     void play(int bus, float volume, float pitch, float pan);
@@ -96,6 +99,12 @@ public:
 private:
     void submit(bool loop);
 };
+
+// Decodes MS ADPCM blocks (whole blocks of `format`) into interleaved 16-bit samples. A
+// coefficient index past the format's table decodes that block as silence.
+std::vector<std::int16_t> decodeMsAdpcm(const FAudioADPCMWaveFormat& format,
+                                        const FAudioADPCMCoefSet* coefficients,
+                                        const std::uint8_t* data, std::uint32_t size);
 
 // Fills the 16-float output matrix (destination x sourceChannels + source) that places a mono
 // or stereo source on two outputs by pan; false (and no matrix to apply) for other channel

@@ -140,7 +140,11 @@ void BindingPageScene::handleInput(double dt) {
         }
         break;
     case BindingEditMode::WaitForInput:
-        if (rowCursor < rowCount() && captureRow(rowCursor)) {
+        if (cancel && cancelEndsCapture()) {
+            editMode = BindingEditMode::ChooseRow;
+            editRepeatTimer = editRepeatDelay;
+            editRepeatHeld = true;
+        } else if (rowCursor < rowCount() && captureRow(rowCursor)) {
             editMode = BindingEditMode::ChooseRow;
             editRepeatTimer = editRepeatDelay;
             editRepeatHeld = true;
@@ -148,6 +152,11 @@ void BindingPageScene::handleInput(double dt) {
         }
         break;
     case BindingEditMode::EditAll:
+        if (cancel && cancelEndsCapture()) {
+            editMode = BindingEditMode::Cooldown;
+            editRepeatTimer = editRepeatDelay;
+            break;
+        }
         if (rowCursor < rowCount() && captureRow(rowCursor)) {
             ++rowCursor;
             playMenuSound("menuselect3");
@@ -232,6 +241,11 @@ bool GamepadControlsScene::captureRow(std::size_t row) {
         return false;
     rows[row].code = code;
     return true;
+}
+
+bool GamepadControlsScene::cancelEndsCapture() const {
+    // Without a connected pad the cancel can only come from the keyboard.
+    return !currentInput().connected;
 }
 
 void GamepadControlsScene::drawRowBinding(std::size_t row, std::uint32_t color) {

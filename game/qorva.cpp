@@ -168,7 +168,7 @@ void QORVA::loadBehindSplash() {
         backgrounds.push_back(content.get<qel::gfx::Texture2D>(path, nearestFilter, true));
 
     if (audio) {
-        audio->getSound("music/boss.wav");
+        audio->keepSound("music/boss.wav");
         for (const char* name : kPreloadedSounds)
             preloadSound(name);
     }
@@ -273,7 +273,7 @@ void QORVA::playHitSound() {
 
 void QORVA::preloadSound(const std::string& name) {
     if (audio)
-        audio->getSound(soundPath(name))->instanceLimit = 1;
+        audio->keepSound(soundPath(name))->instanceLimit = 1;
 }
 
 void QORVA::playMenuMusic() {

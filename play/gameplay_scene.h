@@ -66,6 +66,9 @@ public:
     void forgetEntity(Entity& entity) override;
     // Moves the camera target after the hero (dead zone, ground reference, pins).
     void updateCamera();
+    // While the arena is shut: the view centre that holds both of the hero's arena doors in
+    // sight, when they fit in one view.
+    bool lockedArenaCentre(float heroX, float& centreX) const;
 
     // --- Collision layer -----------------------------------------------------------------------
     // The tile type of the "Collision" layer at a world point; 0 outside the map, on empty cells

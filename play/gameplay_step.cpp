@@ -126,6 +126,14 @@ void GameplayScene::updateCamera() {
 
     glm::vec3 desired{0.0f};
     map->clampCamera(ViewHeight, desired, hx, reference - 24.0f, ViewWidth);
+    float arenaX = 0.0f;
+    if (!cameraPinnedX && !cameraPinnedY && lockedArenaCentre(hx, arenaX)) {
+        // A shut arena is framed whole, both doors and the fight, wherever the hero goes in it.
+        desired.x = arenaX;
+        camera.target = desired;
+        camera.mode = Camera::SpringSnap;
+        return;
+    }
     if (cameraPinnedX) {
         camera.mode = Camera::Travel;
         desired.x = cameraPinX;
@@ -164,6 +172,27 @@ void GameplayScene::updateCamera() {
         break;
     }
     }
+}
+
+bool GameplayScene::lockedArenaCentre(float heroX, float& centreX) const {
+    if (!arenaLocked)
+        return false;
+    const Door* left = nullptr;
+    const Door* right = nullptr;
+    for (const Door* door : doors) {
+        if (door->facing == Facing::Left) {
+            if (door->x <= heroX && (!left || door->x > left->x))
+                left = door;
+        } else if (door->x >= heroX && (!right || door->x < right->x)) {
+            right = door;
+        }
+    }
+    // A door is 16 pixels wide, centred on its x.
+    constexpr float HalfDoor = 8.0f;
+    if (!left || !right || right->x - left->x + 2.0f * HalfDoor > ViewWidth)
+        return false;
+    centreX = (left->x + right->x) * 0.5f;
+    return true;
 }
 
 void GameplayScene::updateFallOut() {

@@ -82,12 +82,17 @@ TEST(PanMatrix, MonoAndStereoRouting) {
         std::array<float, 4> expected; // the first 2 (mono) or 4 (stereo) entries
     };
     const Case cases[] = {
-        {1, 0.0f, {0.5f, 0.5f, 0, 0}},       {1, -1.0f, {1.0f, 0.0f, 0, 0}}, // only the left output
-        {1, 1.0f, {0.0f, 1.0f, 0, 0}},       {1, -3.0f, {1.0f, 0.0f, 0, 0}}, // clamped per output
-        {1, 0.5f, {0.25f, 0.75f, 0, 0}},     {2, 0.0f, {1, 0, 0, 1}},        // identity
-        {2, -1.0f, {0.5f, 0.5f, 0, 0}},                                      // all to the left
-        {2, 1.0f, {0, 0, 0.5f, 0.5f}}, // half of each channel to the right, none left
-        {2, -0.5f, {0.75f, 0.25f, 0, 0.5f}}, {2, 0.5f, {0.5f, 0, 0.25f, 0.75f}},
+        // Mono: equal power, 1/sqrt(2) to each output at the centre.
+        {1, 0.0f, {0.70710678f, 0.70710678f, 0, 0}},
+        {1, -1.0f, {1.0f, 0.0f, 0, 0}}, // only the left output
+        {1, 1.0f, {0.0f, 1.0f, 0, 0}},
+        {1, -3.0f, {1.0f, 0.0f, 0, 0}}, // clamped
+        {1, 0.5f, {0.38268343f, 0.92387953f, 0, 0}},
+        {2, 0.0f, {1, 0, 0, 1}},        // identity
+        {2, -1.0f, {0.5f, 0.5f, 0, 0}}, // all to the left
+        {2, 1.0f, {0, 0, 0.5f, 0.5f}},  // half of each channel to the right, none left
+        {2, -0.5f, {0.75f, 0.25f, 0, 0.5f}},
+        {2, 0.5f, {0.5f, 0, 0.25f, 0.75f}},
         {2, 4.0f, {0, 0, 0.5f, 0.5f}}, // out-of-range pans hold at the ends
         {2, -4.0f, {0.5f, 0.5f, 0, 0}},
     };

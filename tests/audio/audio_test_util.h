@@ -102,6 +102,41 @@ inline Bytes constantWav(std::uint16_t channels, std::uint32_t rate, std::uint32
                  chunk("data", samples16(std::vector<std::int16_t>(frames * channels, value)))});
 }
 
+// MS ADPCM "fmt " with the seven standard predictor pairs; blocks of samplesPerBlock frames.
+inline Bytes fmtAdpcm(std::uint16_t channels, std::uint32_t rate, std::uint16_t samplesPerBlock) {
+    const std::uint16_t align =
+        static_cast<std::uint16_t>(7 * channels + (samplesPerBlock - 2) * channels / 2);
+    Bytes b;
+    put16(b, 2);
+    put16(b, channels);
+    put32(b, rate);
+    put32(b, rate * align / samplesPerBlock);
+    put16(b, align);
+    put16(b, 4);
+    put16(b, 32);
+    put16(b, samplesPerBlock);
+    put16(b, 7);
+    for (int pair : {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232})
+        put16(b, static_cast<std::uint16_t>(pair));
+    return b;
+}
+
+// MS ADPCM blocks that decode to a constant value: predictor 0 (the last sample), the smallest
+// step and every code 0, so each block holds `value` throughout.
+inline Bytes constantAdpcmBlocks(std::uint16_t channels, std::uint16_t samplesPerBlock,
+                                 std::uint32_t blocks, std::int16_t value) {
+    Bytes b;
+    for (std::uint32_t i = 0; i < blocks; ++i) {
+        for (int c = 0; c < channels; ++c)
+            b.push_back(0);
+        for (int field = 0; field < 3; ++field) // delta, first and second sample
+            for (int c = 0; c < channels; ++c)
+                put16(b, static_cast<std::uint16_t>(field == 0 ? 16 : value));
+        b.insert(b.end(), static_cast<std::size_t>(samplesPerBlock - 2) * channels / 2, 0);
+    }
+    return b;
+}
+
 // Polls until the condition holds or the deadline passes; FAudio reports buffer ends on its own
 // thread a few milliseconds after they happen.
 template <class Fn>

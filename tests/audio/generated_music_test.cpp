@@ -45,16 +45,11 @@ std::unique_ptr<Sound> load(const fs::path& path) {
     return sound;
 }
 
-const std::int16_t* samples(const Sound& sound) {
-    return reinterpret_cast<const std::int16_t*>(sound.data);
-}
-
 // Full-scale samples are where a mix was cut off.
 std::size_t clippedSamples(const Sound& sound) {
-    const std::int16_t* s = samples(sound);
-    const std::size_t n = sound.dataSize / 2;
-    return static_cast<std::size_t>(
-        std::count_if(s, s + n, [](std::int16_t v) { return v >= 32767 || v <= -32767; }));
+    const std::vector<std::int16_t> s = sound.decodePcm16();
+    return static_cast<std::size_t>(std::count_if(
+        s.begin(), s.end(), [](std::int16_t v) { return v >= 32767 || v <= -32767; }));
 }
 
 TEST(GeneratedMusic, EveryTrackIsLongStereoAndLoopsAfterItsIntro) {
@@ -65,7 +60,14 @@ TEST(GeneratedMusic, EveryTrackIsLongStereoAndLoopsAfterItsIntro) {
         ASSERT_TRUE(sound->playable());
         EXPECT_EQ(sound->format->nSamplesPerSec, kRate);
         EXPECT_EQ(sound->format->nChannels, 2);
-        EXPECT_EQ(sound->format->wBitsPerSample, 16);
+        // Stored as MS ADPCM, the loop points on block starts (FAudio loops compressed data
+        // from block to block).
+        ASSERT_EQ(sound->format->wFormatTag, 2);
+        EXPECT_EQ(sound->format->wBitsPerSample, 4);
+        const std::uint32_t block =
+            reinterpret_cast<const FAudioADPCMWaveFormat*>(sound->format)->wSamplesPerBlock;
+        EXPECT_EQ(sound->loopBegin % block, 0u);
+        EXPECT_EQ(sound->loopLength % block, 0u);
         EXPECT_GT(sound->loopBegin, 0u);
         EXPECT_EQ(sound->loopBegin + sound->loopLength, sound->sampleCount());
         EXPECT_GE(sound->loopLength, track.minSeconds * kRate);
@@ -84,8 +86,9 @@ TEST(GeneratedMusic, LoopsJoinWithoutAStep) {
             load(fs::path(QORVA_CONTENT_DIR) / "music" / (std::string(track.name) + ".wav"));
         ASSERT_TRUE(sound->playable());
         ASSERT_GT(sound->loopLength, 1u);
-        const std::int16_t* s = samples(*sound);
+        const std::vector<std::int16_t> s = sound->decodePcm16();
         const std::size_t frames = sound->sampleCount();
+        ASSERT_EQ(s.size(), frames * 2);
         for (int c = 0; c < 2; ++c) {
             int largest = 0;
             for (std::size_t i = 1; i < frames; ++i)
@@ -130,8 +133,8 @@ TEST(GeneratedEffects, OneRateNoClippingNoTwoAlike) {
         EXPECT_EQ(clippedSamples(*sound), 0u);
         // Balanced: the loudest 50 ms of every effect sits between -30 and -10 dB of full scale,
         // near the music's level, so none drowns the music and none is lost under it.
-        const std::int16_t* s = samples(*sound);
-        const std::size_t n = sound->dataSize / 2, window = kRate / 20;
+        const std::vector<std::int16_t> s = sound->decodePcm16();
+        const std::size_t n = s.size(), window = kRate / 20;
         double sum = 0, loudest = 0;
         for (std::size_t i = 0; i < n; ++i) {
             sum += static_cast<double>(s[i]) * s[i];
@@ -156,8 +159,8 @@ TEST(GeneratedEffects, LoopingEffectsJoinWithoutAStep) {
         const auto sound =
             load(fs::path(QORVA_CONTENT_DIR) / "audio" / (std::string(name) + ".wav"));
         ASSERT_TRUE(sound->playable());
-        const std::int16_t* s = samples(*sound);
-        const std::size_t n = sound->dataSize / 2;
+        const std::vector<std::int16_t> s = sound->decodePcm16();
+        const std::size_t n = s.size();
         ASSERT_GT(n, 2u);
         int largest = 0;
         for (std::size_t i = 1; i < n; ++i)

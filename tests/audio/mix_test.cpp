@@ -147,6 +147,46 @@ Bytes threePartWav(bool withCue) {
     return riff(chunks);
 }
 
+// The same three stretches in MS ADPCM (the stored music's format), the cue points on block
+// starts as the generator places them.
+Bytes threePartAdpcm() {
+    const std::uint16_t perBlock = 64;
+    const std::uint32_t blocks = 35; // 2240 frames, about 50 ms
+    Bytes data;
+    for (std::int16_t level : {std::int16_t(6554), std::int16_t(19661), std::int16_t(29491)}) {
+        const Bytes part = constantAdpcmBlocks(2, perBlock, blocks, level);
+        data.insert(data.end(), part.begin(), part.end());
+    }
+    return riff({chunk("fmt ", fmtAdpcm(2, 44100, perBlock)),
+                 chunk("cue ", cuePayload({blocks * perBlock, 2 * blocks * perBlock}, 2)),
+                 chunk("data", data)});
+}
+
+TEST_F(MixTest, AnAdpcmLoopRegionLoopsThroughTheMixer) {
+    putWav("audio/cued-adpcm.wav", threePartAdpcm());
+    auto near = [](float v, float level) { return std::fabs(std::fabs(v) - level) < 0.02f; };
+    Sound* sound = audio.getSound("audio/cued-adpcm.wav");
+    ASSERT_TRUE(sound->playable());
+    EXPECT_EQ(sound->loopBegin, 2240u);
+    EXPECT_EQ(sound->loopLength, 2240u);
+    std::unique_ptr<SoundInstance> cued = sound->createInstance(AudioBus::Interface);
+    const std::uintmax_t from = written();
+    cued->play(true);
+    const std::vector<float> samples = mixedSince(from, 0.5);
+    cued.reset();
+    ASSERT_FALSE(samples.empty());
+    // The intro, then the region over and over: never the part after it, never the intro again.
+    EXPECT_TRUE(
+        std::any_of(samples.begin(), samples.end(), [&](float v) { return near(v, 0.2f); }));
+    EXPECT_FALSE(std::any_of(samples.begin(), samples.end(), [](float v) { return v > 0.65f; }));
+    auto region =
+        std::find_if(samples.begin(), samples.end(), [&](float v) { return near(v, 0.6f); });
+    ASSERT_NE(region, samples.end());
+    EXPECT_FALSE(std::any_of(region, samples.end(), [&](float v) { return near(v, 0.2f); }));
+    EXPECT_GT(std::count_if(region, samples.end(), [&](float v) { return near(v, 0.6f); }),
+              (samples.end() - region) * 9 / 10);
+}
+
 TEST_F(MixTest, ALoopRegionLoopsAndTheWholeSoundLoopsWithoutOne) {
     putWav("audio/cued.wav", threePartWav(true));
     putWav("audio/plain.wav", threePartWav(false));

@@ -130,6 +130,41 @@ TEST(WavReader, ReloadingReplacesEverything) {
     EXPECT_EQ(sound.loopLength, 0u);
 }
 
+TEST(WavReader, MsAdpcmDecodesToSixteenBitSamples) {
+    // One mono block of 6 frames: predictor 0 (the last sample), step 16, samples 0 then 100,
+    // codes +1 -1 +7 -8: 116, 100, 212, then eight grown steps down.
+    Bytes block = {0};
+    put16(block, 16);
+    put16(block, 100); // the second sample
+    put16(block, 0);   // the first sample
+    block.push_back(0x1F);
+    block.push_back(0x78);
+    Bytes fmt = fmtAdpcm(1, 22050, 6);
+    const auto sound = loaded(riff({chunk("fmt ", fmt), chunk("data", block)}));
+    ASSERT_TRUE(sound->playable());
+    EXPECT_EQ(sound->sampleCount(), 6u);
+    // Code 7 grows the step to 16 x 614 / 256 = 38, which the -8 then uses: 212 - 304.
+    const std::vector<std::int16_t> expected = {0, 100, 116, 100, 212, -92};
+    EXPECT_EQ(sound->decodePcm16(), expected);
+
+    // A predictor index past the table decodes its block as silence; the others still decode.
+    Bytes bad = block;
+    bad[0] = 9;
+    Bytes two = bad;
+    two.insert(two.end(), block.begin(), block.end());
+    const auto damaged = loaded(riff({chunk("fmt ", fmt), chunk("data", two)}));
+    ASSERT_TRUE(damaged->playable());
+    std::vector<std::int16_t> both(6, 0);
+    both.insert(both.end(), expected.begin(), expected.end());
+    EXPECT_EQ(damaged->decodePcm16(), both);
+
+    // A partial block is not played or decoded; nor are formats other than 16-bit PCM.
+    Bytes partial = block;
+    partial.pop_back();
+    EXPECT_FALSE(loaded(riff({chunk("fmt ", fmt), chunk("data", partial)}))->playable());
+    EXPECT_TRUE(loaded(riff({chunk("fmt ", fmtPcm(1, 22050, 8)), kData}))->decodePcm16().empty());
+}
+
 using SoundCacheTest = AudioFsTest;
 
 TEST_F(SoundCacheTest, LoadsByExactPathAndKeepsFailuresEmpty) {
@@ -170,6 +205,26 @@ TEST_F(SoundCacheTest, LoadsByExactPathAndKeepsFailuresEmpty) {
     EXPECT_EQ(instance->sound, nullptr); // detached, not dangling
     instance->play(true);
     EXPECT_FALSE(audio.unloadSound("audio/fixture.wav"));
+}
+
+TEST_F(SoundCacheTest, KeptSoundsSurviveEveryUnload) {
+    putWav("audio/fixture.wav", riff({kFmt, kData}));
+    putWav("audio/kept.wav", riff({kFmt, kData}));
+    AudioSystem audio;
+    Sound* kept = audio.keepSound("audio/kept.wav");
+    ASSERT_TRUE(kept->playable());
+    // A scene that preloaded the same track lets go of it when it ends: the copy stays.
+    EXPECT_EQ(audio.getSound("audio/kept.wav"), kept);
+    EXPECT_FALSE(audio.unloadSound("audio/kept.wav"));
+    EXPECT_EQ(audio.getSound("audio/kept.wav"), kept);
+    EXPECT_TRUE(kept->playable());
+    // Keeping a sound already cached keeps that very copy; others still unload.
+    Sound* other = audio.getSound("audio/fixture.wav");
+    EXPECT_EQ(audio.keepSound("audio/fixture.wav"), other);
+    EXPECT_FALSE(audio.unloadSound("audio/fixture.wav"));
+    putWav("audio/loose.wav", riff({kFmt, kData}));
+    audio.getSound("audio/loose.wav");
+    EXPECT_TRUE(audio.unloadSound("audio/loose.wav"));
 }
 
 } // namespace

@@ -134,6 +134,27 @@ TEST_F(SewerBossTest, WallCycleThrowsThreeStarsThenSlidesOrSpinsBySeed) {
     }
 }
 
+// The perches form a ladder the slides climb, and the top one slides back down to the low perch
+// he takes from the floor: the two upper perches are out of the hero's reach, so without the way
+// down a boss who had slid up once could never be hit again.
+TEST_F(SewerBossTest, WallSlidesClimbThePerchesAndComeBackDownFromTheTop) {
+    SewerBoss* boss = walkingBoss();
+    const struct {
+        float from, to;
+    } cases[] = {{kFloor - 48.0f, kFloor - 96.0f},
+                 {kFloor - 96.0f, kFloor - 144.0f},
+                 {kFloor - 144.0f, kFloor - 48.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        boss->setState(&boss->wallAttack);
+        boss->y = c.from;
+        boss->setState(&boss->wallSlide);
+        EXPECT_FLOAT_EQ(boss->slideTargetY, c.to);
+        ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->wallAttack; }, 3.0));
+        EXPECT_FLOAT_EQ(boss->y, c.to);
+    }
+}
+
 TEST_F(SewerBossTest, HeroNearTheWallAlwaysGetsTheSpin) {
     SewerBoss* boss = walkingBoss();
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->wallThrow; }, 8.0));

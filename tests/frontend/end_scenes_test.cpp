@@ -141,6 +141,29 @@ TEST_F(EndScenesTest, InterstitialRidesOrWalksByDestination) {
     EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
 }
 
+// The riding and the walking figure both stand with their feet (the figure's y) on the top of the
+// loading map's ground under them.
+TEST_F(EndScenesTest, InterstitialFiguresStandOnTheGround) {
+    for (int stage : {3, 6}) {
+        SCOPED_TRACE(stage);
+        clearStack();
+        auto scene = game->sceneManager.pushScene<InterstitialScene>(stage, 0);
+        ASSERT_TRUE(scene->map);
+        ASSERT_NE(scene->heroFigure, nullptr);
+        const Tilemap* map = scene->map.get();
+        const Tilemap::Layer* ground = map->findLayer("Main");
+        ASSERT_NE(ground, nullptr);
+        ASSERT_FALSE(ground->gids.empty());
+        const int tile = map->tileheight;
+        const int column = static_cast<int>(scene->heroFigure->x) / map->tilewidth;
+        int top = -1;
+        for (int row = 0; row < ground->height && top < 0; ++row)
+            if (ground->gids[static_cast<std::size_t>(row * ground->width + column)] != 0)
+                top = row * tile;
+        EXPECT_EQ(static_cast<float>(top), scene->heroFigure->y);
+    }
+}
+
 TEST_F(EndScenesTest, InterstitialWipesOnShowsThePromptAndStartsTheNextStage) {
     auto scene = game->sceneManager.pushScene<InterstitialScene>(3, 0);
     auto& stack = game->sceneManager.scenes;

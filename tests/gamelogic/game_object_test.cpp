@@ -232,6 +232,9 @@ TEST_F(GameObjectTest, HitSoundDrawsOnePitchPerCall) {
     game->preloadSound("zap");
     ASSERT_EQ(game->audio->sounds.count("audio/zap.wav"), 1u);
     EXPECT_EQ(game->audio->sounds.find("audio/zap.wav")->second->instanceLimit, 1u);
+    // A preloaded sound stays for the whole run: a scene that ends cannot unload it.
+    EXPECT_FALSE(game->audio->unloadSound("audio/zap.wav"));
+    EXPECT_EQ(game->audio->sounds.count("audio/zap.wav"), 1u);
 }
 
 } // namespace

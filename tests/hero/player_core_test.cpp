@@ -198,7 +198,7 @@ TEST_F(HeroTest, AnimationPathsComeFromSkinModeFacingAndName) {
 TEST_F(HeroTest, SwapKeepsTheFramePlayRestarts) {
     Player* hero = makePlayer(50, 50);
     hero->setAnimation("Walk", false);
-    hero->sprite->update(0.25); // Walk runs at 10 frames a second
+    hero->sprite->update(0.075); // Walk runs at 30 frames a second
     ASSERT_EQ(hero->sprite->frameIndex, 2);
     hero->setAnimation("Idle", true);
     EXPECT_EQ(hero->sprite->name, "Zarnok/Modern/Bat/Right/Idle");

@@ -175,4 +175,64 @@ TEST_F(HotplugTest, RemovalOfAnotherControllerLeavesThePlayerAlone) {
     EXPECT_TRUE(input->players[0].current & actionMask(InputAction::Shoot));
 }
 
+// A player started from the keyboard has no controller: the first pad that presses any button
+// becomes player 0's at the poll, and that press already acts. A player with a pad keeps it.
+TEST_F(HotplugTest, AnUnassignedPlayerTakesTheFirstPadThatPressesAButton) {
+    const int first = attachVirtualPad("Idle Pad");
+    const int second = attachVirtualPad("Late Pad");
+    ASSERT_GE(first, 0) << SDL_GetError();
+    ASSERT_GE(second, 0) << SDL_GetError();
+    const SDL_JoystickID firstId = SDL_JoystickGetDeviceInstanceID(first);
+    const SDL_JoystickID secondId = SDL_JoystickGetDeviceInstanceID(second);
+    EXPECT_EQ(dispatch(), 2);
+    PlayerInput& p = input->players[0];
+
+    input->poll();
+    EXPECT_FALSE(p.assigned);
+
+    // The d-pad is no press-start button, yet it wakes the pad.
+    setButton(secondId, SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    input->poll();
+    EXPECT_TRUE(p.assigned);
+    EXPECT_TRUE(p.connected);
+    EXPECT_EQ(p.joystickId, secondId);
+    EXPECT_EQ(p.controller, SDL_GameControllerFromInstanceID(secondId));
+    EXPECT_TRUE(input->justPressed(0, InputAction::MenuDown));
+    EXPECT_TRUE(qtest::logContains("Controller (Late Pad) chosen: index 0"));
+
+    // Another pad pressed later does not take the player over.
+    setButton(secondId, SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    setButton(firstId, SDL_CONTROLLER_BUTTON_A, true);
+    input->poll();
+    EXPECT_EQ(p.joystickId, secondId);
+    EXPECT_FALSE(p.current & actionMask(InputAction::Jump));
+}
+
+// After an unplug the reconnect page owns the choice while the assignment is kept; once the game
+// has taken note of the loss (the assignment cleared), any pad pressed is taken again.
+TEST_F(HotplugTest, APadPressedAfterALostOneIsTakenOnceTheLossIsNoted) {
+    const int device = attachVirtualPad("Lost Pad");
+    ASSERT_GE(device, 0) << SDL_GetError();
+    dispatch();
+    setButton(SDL_JoystickGetDeviceInstanceID(device), SDL_CONTROLLER_BUTTON_START, true);
+    input->poll();
+    PlayerInput& p = input->players[0];
+    ASSERT_TRUE(p.connected);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+    dispatch();
+    ASSERT_FALSE(p.connected);
+
+    const int fresh = attachVirtualPad("Fresh Pad");
+    ASSERT_GE(fresh, 0) << SDL_GetError();
+    const SDL_JoystickID freshId = SDL_JoystickGetDeviceInstanceID(fresh);
+    dispatch();
+    setButton(freshId, SDL_CONTROLLER_BUTTON_X, true);
+    input->poll();
+    EXPECT_FALSE(p.connected); // still assigned: the loss has not been shown yet
+    p.assigned = false;        // what the game does when it shows the reconnect page
+    input->poll();
+    EXPECT_TRUE(p.connected);
+    EXPECT_EQ(p.joystickId, freshId);
+}
+
 } // namespace

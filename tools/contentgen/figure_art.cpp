@@ -180,6 +180,10 @@ void head(Parts& p, const Figure& f, Vec c, float tilt) {
             p.ellipse(c + Vec{-0.6f, -0.6f}, 3.7f, 3.7f, "hair");
         p.ellipse(c + Vec{0.6f, 0.4f}, 3.1f, 3.3f, "skin");
         p.dot(c + Vec{2.2f, -0.2f}, 0.5f, "eye");
+        // A brow over the eye and a mouth under it, so the face reads at a glance.
+        if (hat != "crest" && option(f, "shades", "no") != "yes")
+            p.stroke(c + Vec{1.6f, -1.3f}, c + Vec{2.9f, -1.2f}, 0.25f, "hair");
+        p.stroke(c + Vec{2.0f, 2.0f}, c + Vec{3.0f, 1.8f}, 0.25f, "mouth");
         if (hat == "cap") {
             p.ellipse(c + Vec{-0.2f, -2.2f}, 3.6f, 2.0f, "hat");
             p.capsule(c + Vec{1.0f, -2.0f}, c + Vec{5.0f, -1.6f}, 0.6f, "hat");
@@ -190,8 +194,14 @@ void head(Parts& p, const Figure& f, Vec c, float tilt) {
             p.ellipse(c + Vec{-0.3f, -1.2f}, 4.0f, 3.2f, "hat");
             p.stroke(c + Vec{1.5f, -0.4f}, c + Vec{3.6f, -0.4f}, 0.7f, "accent");
         } else if (hat == "crest") {
-            p.ellipse(c + Vec{-0.3f, -1.0f}, 4.0f, 3.4f, "hat");
-            p.stroke(c + Vec{1.2f, -0.2f}, c + Vec{3.8f, -0.2f}, 0.5f, "eye");
+            // A crested helmet open at the face: cheek guard, brow ridge, eye, nose and mouth.
+            p.ellipse(c + Vec{-0.6f, -1.0f}, 3.8f, 3.4f, "hat");
+            p.capsule(c + Vec{0.2f, -0.5f}, c + Vec{0.5f, 3.0f}, 0.9f, 0.7f, "hat");
+            p.ellipse(c + Vec{2.1f, 0.8f}, 1.7f, 2.2f, "skin");
+            p.stroke(c + Vec{0.8f, -1.2f}, c + Vec{3.8f, -1.0f}, 0.45f, "hat");
+            p.dot(c + Vec{2.5f, -0.2f}, 0.5f, "eye");
+            p.dot(c + Vec{3.6f, 0.7f}, 0.35f, "skin");
+            p.stroke(c + Vec{2.1f, 2.0f}, c + Vec{3.1f, 1.9f}, 0.25f, "mouth");
             p.capsule(c + Vec{-5.5f, -2.0f}, c + Vec{-1.5f, -6.0f}, 1.2f, "accent");
             p.capsule(c + Vec{-1.5f, -6.0f}, c + Vec{2.5f, -4.8f}, 1.2f, "accent");
         } else if (hat == "hardhat") {
@@ -357,15 +367,21 @@ void bird(Parts& p, const Pose& pose) {
     const Vec root{0.5f, -1.0f};
     p.polygon({root + Vec{1.0f, 0}, root + dir(-90 - wing * 0.8f) * 8.0f, root + Vec{-3.0f, 0.5f}},
               "dark", true);
-    p.polygon({{-4.0f, -1.0f}, {-9.0f, -2.5f + pose.get("tail")}, {-8.5f, 1.5f}}, "dark", true);
+    p.polygon({{-4.0f, -1.0f},
+               {-9.5f, -3.0f + pose.get("tail")},
+               {-8.0f, 0.0f},
+               {-9.5f, 2.0f + pose.get("tail")}},
+              "dark", true);
     p.ellipse({0, 0}, 5.0f, 3.2f, "body", true);
-    p.ellipse({0.5f, 1.2f}, 3.4f, 1.6f, "belly");
+    p.ellipse({0.8f, 1.3f}, 3.6f, 1.7f, "belly");
     p.ellipse({4.4f, -1.6f}, 2.6f, 2.4f, "body", true);
-    p.polygon({{6.2f, -2.4f}, {9.6f, -1.0f}, {6.2f, -0.2f}}, "beak", true);
-    p.dot({5.2f, -2.2f}, 0.55f, "eye");
+    p.polygon({{6.2f, -2.6f}, {9.8f, -1.2f}, {6.2f, -0.2f}}, "beak", true);
+    p.dot({5.2f, -2.2f}, 0.85f, "white");
+    p.dot({5.4f, -2.2f}, 0.5f, "eye");
     const Vec tip = root + dir(-90 - wing) * 9.0f;
     p.polygon({root + Vec{2.0f, 0.3f}, tip + Vec{1.0f, 0}, tip, root + Vec{-3.5f, 1.0f}}, "wing",
               true);
+    p.stroke(root + Vec{1.6f, 0.2f}, tip + Vec{0.8f, 0}, 0.35f, "belly");
     if (pose.get("legs") > 0) {
         p.stroke({0.5f, 2.8f}, {1.5f, 5.0f}, 0.45f, "beak");
         p.stroke({-1.0f, 2.8f}, {0.0f, 5.0f}, 0.45f, "beak");
@@ -375,39 +391,85 @@ void bird(Parts& p, const Pose& pose) {
 
 // --- A gator ------------------------------------------------------------------------------------
 
+// Unit space: about 42 units from tail tip to snout, the water line at y 0. jaw opens the jaws
+// (degrees), step swings the legs, reach stretches them out (0 tucked .. 1 splayed), arch bends
+// the spine (the front half up, the hind half down), tail sways the tail, rot tips the whole.
 void gator(Parts& p, const Pose& pose) {
-    const float jaw = pose.get("jaw");
-    const float bodyY = -4.0f;
-    p.capsule({-6.0f, bodyY + 2.0f}, {-7.5f, 0.0f}, 1.2f, "dark", true);
-    p.capsule({6.0f, bodyY + 2.0f}, {7.0f + pose.get("step"), 0.0f}, 1.2f, "dark", true);
-    p.polygon(
-        {{-8.0f, bodyY - 3.0f}, {-20.0f, bodyY + 1.0f + pose.get("tail")}, {-8.0f, bodyY + 3.0f}},
-        "skin", true);
-    p.ellipse({0, bodyY}, 10.0f, 4.0f, "skin", true);
-    p.ellipse({0, bodyY + 2.2f}, 8.0f, 1.6f, "belly");
-    for (int i = -4; i <= 3; ++i)
-        p.ellipse({static_cast<float>(i) * 2.4f, bodyY - 3.6f}, 1.0f, 0.9f, "dark");
-    for (int i = -2; i <= 2; ++i)
-        p.dot({static_cast<float>(i) * 3.0f + 1.0f, bodyY - 0.8f}, 0.6f, "dark");
+    const float jaw = pose.get("jaw"), step = pose.get("step"), reach = pose.get("reach");
+    const float arch = pose.get("arch"), sway = pose.get("tail");
+    const float bodyY = -4.5f;
+    auto leg = [&](Vec hip, bool front, bool far) {
+        const std::string m = far ? "dark" : "skin";
+        const float swing = (front ? step : -step) * (far ? -1.0f : 1.0f);
+        const float thigh = front ? 10.0f + 60.0f * reach + swing : -20.0f - 65.0f * reach + swing;
+        const float shin = thigh + (front ? -40.0f : 45.0f) * (1.0f - reach);
+        const Vec knee = hip + dir(thigh) * 2.8f;
+        const Vec foot = knee + dir(shin) * 2.6f;
+        p.capsule(hip, knee, 1.5f, 1.1f, m, true);
+        p.capsule(knee, foot, 1.0f, 0.8f, m, true);
+        const Vec toe = dir(shin + (front ? 80.0f : 95.0f));
+        p.capsule(foot, foot + toe * 1.8f, 0.7f, 0.4f, m, true);
+    };
+    // The hind half: far hind leg, tail in tapering segments, near hind leg.
+    const std::size_t hind = p.list.size();
+    leg({-6.0f, bodyY + 1.5f}, false, true);
+    Vec at{-8.5f, bodyY - 0.5f};
+    float r = 3.4f;
+    for (int i = 0; i < 5; ++i) {
+        const float angle = -92.0f + sway * static_cast<float>(i + 1) * 3.0f - 2.0f * arch / 5.0f;
+        const Vec next = at + dir(angle) * 3.0f;
+        p.capsule(at, next, r, r * 0.75f, "skin", true);
+        p.dot(at + Vec{0.0f, -r * 0.8f}, 0.55f, "dark");
+        at = next;
+        r *= 0.75f;
+    }
+    leg({-5.0f, bodyY + 2.0f}, false, false);
+    rotateAll(p, hind, {-2.0f, bodyY}, arch * 0.5f);
+    // The front half: far front leg, then (after the trunk) the near one and the head.
+    const std::size_t farFront = p.list.size();
+    leg({6.0f, bodyY + 1.5f}, true, true);
+    rotateAll(p, farFront, {2.0f, bodyY}, -arch * 0.5f);
+    // Trunk: back, belly plates, a ridge of scutes and spots.
+    p.ellipse({0, bodyY}, 10.0f, 4.4f, "skin", true);
+    p.ellipse({0.5f, bodyY + 2.4f}, 8.0f, 1.7f, "belly");
     for (int i = -3; i <= 3; ++i)
-        p.stroke({static_cast<float>(i) * 2.2f, bodyY + 1.2f},
-                 {static_cast<float>(i) * 2.2f + 0.4f, bodyY + 3.2f}, 0.35f, "scute");
-    // Jaws: the upper one lifts by "jaw" degrees about the hinge.
-    const Vec hinge{9.0f, bodyY};
-    const std::size_t lowerFrom = p.list.size();
-    p.polygon({hinge + Vec{-1.0f, 0.0f}, hinge + Vec{10.0f, 0.6f}, hinge + Vec{9.5f, 1.8f},
-               hinge + Vec{-1.0f, 2.6f}},
+        p.stroke({static_cast<float>(i) * 2.2f, bodyY + 1.4f},
+                 {static_cast<float>(i) * 2.2f + 0.4f, bodyY + 3.4f}, 0.3f, "scute");
+    for (int i = -4; i <= 3; ++i)
+        p.polygon({{static_cast<float>(i) * 2.3f - 0.9f, bodyY - 3.6f},
+                   {static_cast<float>(i) * 2.3f + 0.2f, bodyY - 5.4f},
+                   {static_cast<float>(i) * 2.3f + 1.0f, bodyY - 3.6f}},
+                  "dark");
+    for (int i = -2; i <= 2; ++i)
+        p.dot({static_cast<float>(i) * 3.0f + 1.0f, bodyY - 1.2f}, 0.55f, "dark");
+    const std::size_t front = p.list.size();
+    leg({5.0f, bodyY + 2.0f}, true, false);
+    // Head: the mouth's inside, the lower jaw dropping by half the upper one's lift, the long
+    // upper jaw with its eye bump, nostril and teeth.
+    const Vec hinge{9.0f, bodyY - 0.5f};
+    if (jaw > 4.0f)
+        p.polygon({hinge + Vec{-0.5f, 0.0f}, hinge + Vec{9.0f, -jaw * 0.11f},
+                   hinge + Vec{9.0f, jaw * 0.06f + 0.8f}},
+                  "mouth");
+    const std::size_t lower = p.list.size();
+    p.polygon({hinge + Vec{-1.0f, 0.2f}, hinge + Vec{11.0f, 0.5f}, hinge + Vec{10.6f, 1.8f},
+               hinge + Vec{-1.0f, 2.8f}},
               "belly", true);
-    rotateAll(p, lowerFrom, hinge, jaw * 0.3f);
-    const std::size_t upperFrom = p.list.size();
-    p.polygon({hinge + Vec{-2.0f, -2.8f}, hinge + Vec{1.5f, -3.2f}, hinge + Vec{11.0f, -1.0f},
-               hinge + Vec{11.0f, 0.2f}, hinge + Vec{-1.0f, 0.4f}},
-              "skin", true);
-    p.ellipse(hinge + Vec{0.8f, -3.2f}, 1.4f, 1.2f, "skin");
-    p.dot(hinge + Vec{1.1f, -3.4f}, 0.55f, "eye");
     for (int i = 0; i < 4; ++i)
-        p.dot(hinge + Vec{3.0f + 2.0f * static_cast<float>(i), 0.9f}, 0.45f, "teeth");
-    rotateAll(p, upperFrom, hinge, -jaw);
+        p.dot(hinge + Vec{2.5f + 2.2f * static_cast<float>(i), 0.0f}, 0.4f, "teeth");
+    rotateAll(p, lower, hinge, jaw * 0.5f);
+    const std::size_t upper = p.list.size();
+    p.polygon({hinge + Vec{-2.0f, -3.4f}, hinge + Vec{2.5f, -3.6f}, hinge + Vec{12.0f, -1.2f},
+               hinge + Vec{12.2f, 0.4f}, hinge + Vec{-1.0f, 0.6f}},
+              "skin", true);
+    p.ellipse(hinge + Vec{1.0f, -3.4f}, 1.7f, 1.3f, "skin", true);
+    p.dot(hinge + Vec{1.3f, -3.7f}, 0.6f, "eye");
+    p.stroke(hinge + Vec{1.3f, -4.1f}, hinge + Vec{1.3f, -3.3f}, 0.2f, "dark");
+    p.dot(hinge + Vec{11.4f, -1.0f}, 0.35f, "dark");
+    for (int i = 0; i < 5; ++i)
+        p.dot(hinge + Vec{2.0f + 2.1f * static_cast<float>(i), 0.9f}, 0.4f, "teeth");
+    rotateAll(p, upper, hinge, -jaw);
+    rotateAll(p, front, {2.0f, bodyY}, -arch * 0.5f);
     rotateAll(p, 0, {0, bodyY}, pose.get("rot"));
 }
 
@@ -446,16 +508,180 @@ void drone(Parts& p, const Pose& pose) {
     rotateAll(p, 0, {0, 0}, pose.get("rot"));
 }
 
+// A fly: striped abdomen, thorax, head with a big eye, legs, and two veined wings that beat
+// (wing: 1 raised .. -1 lowered).
 void fly(Parts& p, const Pose& pose) {
     const float wing = pose.get("wing");
-    p.ellipse({-0.5f, -3.0f}, 2.0f, 1.4f + wing, "wing", false, -30);
-    p.ellipse({0, 0}, 3.0f, 2.0f, "body", true);
-    p.ellipse({2.8f, -0.2f}, 1.5f, 1.5f, "dark", true);
-    p.dot({3.4f, -0.5f}, 0.6f, "eye");
-    p.ellipse({0.6f, -3.2f}, 2.0f, 1.4f + wing, "wing", false, 30);
+    auto wingAt = [&](Vec c, float angle) {
+        p.ellipse(c, 2.7f, 1.1f, "wing", false, angle);
+        p.stroke(c - dir(angle + 90.0f) * 1.8f, c + dir(angle + 90.0f) * 1.6f, 0.2f, "dark");
+    };
+    wingAt({-1.2f, -2.0f - wing * 0.6f}, -20.0f + wing * 28.0f);
+    p.stroke({-0.6f, 1.2f}, {-1.6f, 2.9f}, 0.25f, "dark");
+    p.stroke({0.8f, 1.2f}, {1.4f, 2.9f}, 0.25f, "dark");
+    p.stroke({1.6f, 0.9f}, {2.8f, 2.4f}, 0.25f, "dark");
+    p.ellipse({-2.0f, 0.3f}, 2.3f, 1.6f, "body", true);
+    for (const float x : {-3.0f, -1.8f})
+        p.stroke({x, -1.0f}, {x, 1.6f}, 0.3f, "dark");
+    p.ellipse({0.7f, -0.1f}, 1.5f, 1.4f, "dark", true);
+    p.ellipse({2.6f, 0.1f}, 1.3f, 1.3f, "body", true);
+    p.ellipse({3.0f, -0.2f}, 0.9f, 1.0f, "eye", true);
+    p.dot({3.2f, -0.5f}, 0.3f, "white");
+    wingAt({0.0f, -2.2f - wing * 0.6f}, 22.0f - wing * 28.0f);
 }
 
 // --- Machines: drawn to fill their box (unit space 0..16 each way) -------------------------------
+
+// A tracked work robot, front towards +x: treads whose cleats creep with "tread" (0..1), a hatch
+// on its back that lifts by "hatch" degrees over a glowing charge ("glow", "fire" for the shot
+// leaving), a visor with an eye ("look"; "broken" puts it out) and a pounding arm ("arm" from
+// straight down, "elbow" bending the forearm on).
+void robot(Parts& p, const Pose& pose) {
+    const float tread = pose.get("tread"), hatch = pose.get("hatch");
+    const bool broken = pose.get("broken") > 0.5f;
+    // Exhaust stack behind the hatch.
+    p.capsule({2.6f, 4.5f}, {2.6f, 1.4f - pose.get("puff")}, 0.8f, 0.7f, "metal", true);
+    p.capsule({2.6f, 1.4f - pose.get("puff")}, {2.6f, 1.0f - pose.get("puff")}, 1.0f, "dark");
+    // Treads: a belt round four wheels, cleats along its top.
+    p.capsule({2.0f, 14.0f}, {14.0f, 14.0f}, 2.0f, "dark", true);
+    for (int i = 0; i < 4; ++i) {
+        const Vec c{2.6f + 3.6f * static_cast<float>(i), 14.0f};
+        p.ellipse(c, 1.3f, 1.3f, "metal");
+        const Vec spoke = dir(45.0f + 90.0f * tread) * 1.1f;
+        p.stroke(c - spoke, c + spoke, 0.25f, "dark");
+    }
+    for (int i = 0; i < 8; ++i) {
+        const float x = 1.2f + 1.8f * (static_cast<float>(i) + tread);
+        p.stroke({x, 12.2f}, {x + 0.5f, 12.2f}, 0.3f, "outline");
+    }
+    // Hull: sloped front, a seam, rivets and a hazard band above the treads.
+    p.polygon(
+        {{1.0f, 11.8f}, {1.0f, 5.2f}, {2.4f, 3.6f}, {11.5f, 3.6f}, {14.8f, 5.6f}, {14.8f, 11.8f}},
+        "body", true);
+    p.polygon({{1.3f, 10.2f}, {14.5f, 10.2f}, {14.5f, 11.6f}, {1.3f, 11.6f}}, "accent");
+    for (int i = 0; i < 6; ++i) {
+        const float x = 2.0f + 2.2f * static_cast<float>(i);
+        p.stroke({x, 11.5f}, {x + 1.0f, 10.3f}, 0.3f, "outline");
+    }
+    p.stroke({1.4f, 7.6f}, {10.0f, 7.6f}, 0.25f, "dark");
+    p.stroke({6.2f, 4.0f}, {6.2f, 10.0f}, 0.25f, "dark");
+    for (const Vec r : {Vec{2.0f, 5.0f}, Vec{2.0f, 9.2f}, Vec{9.6f, 9.2f}, Vec{5.4f, 9.2f}})
+        p.dot(r, 0.35f, "metal");
+    // Hatch: the well, the charge glowing in it, and the lid on its hinge.
+    if (hatch > 1.0f) {
+        p.polygon({{3.6f, 3.7f}, {9.4f, 3.7f}, {8.8f, 5.0f}, {4.2f, 5.0f}}, "outline");
+        const float glow = pose.get("glow");
+        if (glow > 0.0f)
+            p.dot({6.5f, 4.0f - pose.get("fire") * 2.5f}, 0.8f + glow * 0.9f, "eye");
+        if (pose.get("fire") > 0.0f)
+            p.dot({6.5f, 3.4f - pose.get("fire") * 2.5f}, 0.5f, "white");
+    }
+    const std::size_t lid = p.list.size();
+    p.polygon({{3.3f, 3.0f}, {9.7f, 3.0f}, {9.7f, 3.9f}, {3.3f, 3.9f}}, "metal", true);
+    p.stroke({4.3f, 3.2f}, {8.7f, 3.2f}, 0.2f, "dark");
+    rotateAll(p, lid, {3.3f, 3.6f}, -hatch);
+    // Visor and eye at the front.
+    p.polygon({{10.8f, 4.6f}, {13.6f, 5.6f}, {14.2f, 8.4f}, {10.8f, 8.4f}}, "dark", true);
+    if (broken) {
+        p.stroke({11.4f, 6.0f}, {13.4f, 7.6f}, 0.3f, "outline");
+    } else {
+        p.ellipse({12.6f + pose.get("look") * 0.6f, 6.6f}, 1.0f, 0.8f, "eye");
+        p.dot({12.9f + pose.get("look") * 0.6f, 6.3f}, 0.3f, "white");
+    }
+    // The arm: shoulder joint, upper arm, forearm and a hammer fist.
+    const Vec shoulder{11.2f, 9.0f};
+    const float upper = pose.get("arm", 20.0f), fore = upper + pose.get("elbow", 60.0f);
+    const Vec elbow = shoulder + dir(upper) * 3.4f;
+    const Vec wrist = elbow + dir(fore) * 3.2f;
+    p.capsule(shoulder, elbow, 1.0f, 0.8f, "metal", true);
+    p.capsule(elbow, wrist, 0.8f, 0.7f, "metal", true);
+    p.dot(elbow, 0.45f, "dark");
+    const Vec d = dir(fore), side{d.y, -d.x};
+    const Vec f = wrist + d * 0.6f;
+    p.polygon(
+        {f - side * 1.3f, f + side * 1.3f, f + side * 1.3f + d * 2.2f, f - side * 1.3f + d * 2.2f},
+        "body", true);
+    p.stroke(f + d * 1.1f - side * 1.2f, f + d * 1.1f + side * 1.2f, 0.25f, "dark");
+    p.ellipse(shoulder, 1.4f, 1.4f, "dark", true);
+    p.dot(shoulder, 0.5f, "metal");
+    if (broken) {
+        p.dot({5.0f, 6.0f}, 0.5f, "white");
+        p.dot({8.0f, 9.0f}, 0.4f, "eye");
+    }
+    rotateAll(p, 0, {8.0f, 14.0f}, pose.get("rot"));
+}
+
+// A pod hanging from its mount: a red lamp ("light" lit), a banded shell and a hatch under it
+// whose two doors swing down by "hatch" (0 shut .. 1 open) to show the missile's nose.
+void pod(Parts& p, const Pose& pose) {
+    const float open = std::clamp(pose.get("hatch"), 0.0f, 1.0f);
+    p.polygon({{5.0f, 0.0f}, {11.0f, 0.0f}, {10.0f, 2.4f}, {6.0f, 2.4f}}, "dark", true);
+    p.dot({6.5f, 0.9f}, 0.4f, "metal");
+    p.dot({9.5f, 0.9f}, 0.4f, "metal");
+    if (open > 0.0f) {
+        p.ellipse({8.0f, 11.4f}, 4.6f * std::min(1.0f, open * 1.5f), 1.4f, "outline", true);
+        p.polygon({{6.4f, 11.0f},
+                   {9.6f, 11.0f},
+                   {9.2f, 11.6f + 2.0f * open},
+                   {8.0f, 12.4f + 2.6f * open},
+                   {6.8f, 11.6f + 2.0f * open}},
+                  "eye", true);
+        p.dot({7.4f, 11.8f + 1.6f * open}, 0.35f, "white");
+    }
+    p.polygon({{2.0f, 2.0f},
+               {14.0f, 2.0f},
+               {15.6f, 5.0f},
+               {15.2f, 9.4f},
+               {13.0f, 11.5f},
+               {3.0f, 11.5f},
+               {0.8f, 9.4f},
+               {0.4f, 5.0f}},
+              "body", true);
+    p.polygon({{0.6f, 5.0f}, {15.4f, 5.0f}, {15.4f, 6.4f}, {0.6f, 6.4f}}, "metal");
+    for (const float x : {3.5f, 6.5f, 9.5f, 12.5f})
+        p.stroke({x, 7.6f}, {x, 9.6f}, 0.3f, "dark");
+    p.ellipse({8.0f, 3.5f}, 1.3f, 1.0f, "dark");
+    p.dot({8.0f, 3.4f}, 0.7f, pose.get("light") > 0.5f ? "eye" : "outline");
+    const std::size_t left = p.list.size();
+    p.polygon({{3.0f, 10.9f}, {8.0f, 10.9f}, {8.0f, 12.0f}, {3.0f, 12.0f}}, "metal", true);
+    rotateAll(p, left, {3.0f, 11.4f}, open * 80.0f);
+    const std::size_t right = p.list.size();
+    p.polygon({{8.0f, 10.9f}, {13.0f, 10.9f}, {13.0f, 12.0f}, {8.0f, 12.0f}}, "metal", true);
+    rotateAll(p, right, {13.0f, 11.4f}, -open * 80.0f);
+}
+
+// A crane trolley: the rail it runs on across the top, two wheels ("turn" spins their spokes)
+// on hangers, the cab with its lamp ("light") and hoist drum, and the cable going down.
+void trolley(Parts& p, const Pose& pose) {
+    p.polygon({{-2.0f, 0.0f}, {18.0f, 0.0f}, {18.0f, 1.4f}, {-2.0f, 1.4f}}, "dark", true);
+    for (int i = 0; i < 6; ++i)
+        p.dot({-0.5f + 3.4f * static_cast<float>(i), 0.7f}, 0.3f, "metal");
+    for (const float x : {4.0f, 12.0f}) {
+        p.polygon({{x - 0.8f, 2.0f}, {x + 0.8f, 2.0f}, {x + 1.4f, 4.6f}, {x - 1.4f, 4.6f}}, "metal",
+                  true);
+        p.ellipse({x, 2.5f}, 1.6f, 1.1f, "metal", true);
+        const Vec spoke = dir(pose.get("turn")) * 1.3f;
+        p.stroke(Vec{x, 2.5f} - Vec{spoke.x, spoke.y * 0.7f},
+                 Vec{x, 2.5f} + Vec{spoke.x, spoke.y * 0.7f}, 0.25f, "dark");
+        p.dot({x, 2.5f}, 0.4f, "dark");
+    }
+    p.polygon(
+        {{1.0f, 4.2f}, {15.0f, 4.2f}, {15.0f, 10.6f}, {13.6f, 12.4f}, {2.4f, 12.4f}, {1.0f, 10.6f}},
+        "body", true);
+    p.polygon({{1.3f, 9.8f}, {14.7f, 9.8f}, {14.7f, 11.0f}, {1.3f, 11.0f}}, "accent");
+    for (int i = 0; i < 7; ++i) {
+        const float x = 1.8f + 2.0f * static_cast<float>(i);
+        p.stroke({x, 10.9f}, {x + 1.0f, 9.9f}, 0.3f, "dark");
+    }
+    p.polygon({{10.4f, 5.2f}, {14.0f, 5.2f}, {14.0f, 8.4f}, {10.4f, 8.4f}}, "glass");
+    p.stroke({10.9f, 5.8f}, {12.2f, 5.8f}, 0.2f, "white");
+    p.ellipse({6.5f, 7.2f}, 2.6f, 2.2f, "metal", true);
+    for (const float y : {6.2f, 7.2f, 8.2f})
+        p.stroke({4.7f, y}, {8.3f, y}, 0.2f, "dark");
+    p.dot({2.5f, 5.6f}, 0.7f, pose.get("light") > 0.5f ? "eye" : "dark");
+    p.stroke({6.5f, 12.4f}, {6.5f, 15.0f}, 0.35f, "outline");
+    p.polygon({{5.6f, 14.2f}, {7.4f, 14.2f}, {7.4f, 16.0f}, {5.6f, 16.0f}}, "dark", true);
+}
 
 void machine(Parts& p, const Figure& f, const Pose& pose) {
     const std::string shape = option(f, "shape", "box");
@@ -515,37 +741,65 @@ void machine(Parts& p, const Figure& f, const Pose& pose) {
         p.capsule({1, 3.5f}, {15, 3.5f}, 1.0f, "accent", true);
         p.capsule({8, 3}, {8, 0.8f}, 1.4f, "wood", true);
     } else if (shape == "face") {
-        // A big head: closed shuts the eyes, angry slants the brows, mouth opens the mouth.
+        // A big head on a neck between robed shoulders: closed shuts the eyes, angry slants the
+        // brows, mouth opens the mouth; a shadow falls on the cheek away from the light.
         const float closed = pose.get("closed"), angry = pose.get("angry");
-        p.ellipse({8, 8}, 7.6f, 7.6f, "body", true);
-        p.ellipse({8, 11.5f}, 5.0f, 2.6f, "dark");
-        for (const float ex : {5.0f, 11.0f}) {
+        p.polygon({{-0.5f, 16.5f},
+                   {1.5f, 13.6f},
+                   {5.5f, 12.6f},
+                   {10.5f, 12.6f},
+                   {14.5f, 13.6f},
+                   {16.5f, 16.5f}},
+                  "metal", true);
+        p.stroke({5.0f, 13.4f}, {8.0f, 16.2f}, 0.35f, "accent");
+        p.stroke({11.0f, 13.4f}, {8.0f, 16.2f}, 0.35f, "accent");
+        p.capsule({8.0f, 11.0f}, {8.0f, 14.0f}, 2.6f, 2.9f, "dark", true);
+        p.ellipse({2.3f, 7.6f}, 1.1f, 1.7f, "body", true);
+        p.ellipse({13.7f, 7.6f}, 1.1f, 1.7f, "body", true);
+        p.ellipse({8, 7.2f}, 5.9f, 6.1f, "body", true);
+        p.ellipse({10.6f, 9.0f}, 3.2f, 3.9f, "shade", false, -25.0f);
+        p.list.back().flat = true;
+        p.ellipse({5.2f, 3.6f}, 1.6f, 1.0f, "highlight", false, 20.0f);
+        p.list.back().flat = true;
+        p.ellipse({8, 10.6f}, 3.9f, 1.9f, "dark");
+        for (const float ex : {5.7f, 10.3f}) {
             if (closed > 0.5f)
-                p.stroke({ex - 1.6f, 6.5f}, {ex + 1.6f, 6.5f}, 0.5f, "eye");
+                p.stroke({ex - 1.3f, 6.3f}, {ex + 1.3f, 6.3f}, 0.4f, "eye");
             else {
-                p.ellipse({ex, 6.2f}, 1.8f, 2.0f, "white");
-                p.dot({ex + 0.4f + pose.get("look"), 6.5f}, 0.9f, "eye");
+                p.ellipse({ex, 6.1f}, 1.4f, 1.6f, "white");
+                p.dot({ex + 0.3f + pose.get("look"), 6.4f}, 0.7f, "eye");
             }
             const float lift = angry * (ex < 8 ? 1.0f : -1.0f);
-            p.stroke({ex - 2.0f, 3.6f - lift * 0.8f}, {ex + 2.0f, 3.6f + lift * 0.8f}, 0.5f, "eye");
+            p.stroke({ex - 1.6f, 4.0f - lift * 0.7f}, {ex + 1.6f, 4.0f + lift * 0.7f}, 0.4f, "eye");
         }
-        p.ellipse({8, 11.8f}, 3.0f, 0.6f + pose.get("mouth") * 1.6f, "mouth");
+        p.polygon({{8.0f, 6.6f}, {9.0f, 8.8f}, {7.4f, 8.8f}}, "shade");
+        p.list.back().flat = true;
+        p.ellipse({8, 10.8f}, 2.4f, 0.5f + pose.get("mouth") * 1.3f, "mouth");
         if (option(f, "cracked", "no") == "yes") {
-            p.stroke({2.5f, 3}, {5, 7.5f}, 0.35f, "eye");
-            p.stroke({5, 7.5f}, {4, 11}, 0.35f, "eye");
-            p.stroke({12.5f, 2}, {11, 5}, 0.35f, "eye");
+            p.stroke({3.5f, 3.5f}, {5.2f, 7.2f}, 0.3f, "eye");
+            p.stroke({5.2f, 7.2f}, {4.4f, 10.0f}, 0.3f, "eye");
+            p.stroke({12.0f, 2.4f}, {10.9f, 5.0f}, 0.3f, "eye");
         }
     } else if (shape == "hand") {
+        // An open hand or a fist on its wrist, a cuff round the wrist.
         const float fist = pose.get("fist");
-        p.ellipse({8, 10}, 6.5f, 5.5f, "body", true);
+        p.capsule({8.0f, 12.5f}, {8.0f, 16.5f}, 2.8f, 2.6f, "body", true);
+        p.polygon({{4.6f, 14.2f}, {11.4f, 14.2f}, {11.8f, 16.5f}, {4.2f, 16.5f}}, "metal", true);
+        p.stroke({4.6f, 14.6f}, {11.4f, 14.6f}, 0.4f, "accent");
+        p.ellipse({8, 9.2f}, 6.0f, 4.6f, "body", true);
         for (int i = 0; i < 4; ++i) {
-            const float x = 3.5f + 3.0f * static_cast<float>(i);
-            const float len = (1.0f - fist) * (i == 0 || i == 3 ? 5.0f : 6.5f);
-            p.capsule({x, 6}, {x + (static_cast<float>(i) - 1.5f) * 0.5f * (1 - fist), 6 - len},
-                      1.3f, "body", true);
+            const float x = 3.8f + 2.8f * static_cast<float>(i);
+            const float len = (1.0f - fist) * (i == 0 || i == 3 ? 4.2f : 5.4f);
+            const Vec tip{x + (static_cast<float>(i) - 1.5f) * 0.5f * (1 - fist), 5.6f - len};
+            p.capsule({x, 5.6f}, tip, 1.2f, 1.0f, "body", true);
+            if (fist < 0.5f)
+                p.stroke({x - 0.6f, 5.6f - len * 0.45f}, {x + 0.6f, 5.6f - len * 0.45f}, 0.2f,
+                         "dark");
+            else
+                p.stroke({x, 5.0f}, {x, 6.4f}, 0.25f, "dark");
         }
-        p.capsule({14, 10}, {15.5f - fist * 2, 6 + fist * 2}, 1.4f, "body", true);
-        p.stroke({4, 13}, {12, 13}, 0.4f, "dark");
+        p.capsule({13.5f, 10.0f}, {15.4f - fist * 2, 5.8f + fist * 2}, 1.4f, 1.2f, "body", true);
+        p.stroke({4.5f, 11.6f}, {11.5f, 11.6f}, 0.3f, "dark");
     } else if (shape == "squid") {
         const float wave = pose.get("wave");
         for (int i = 0; i < 5; ++i) {
@@ -583,18 +837,42 @@ void machine(Parts& p, const Figure& f, const Pose& pose) {
         p.polygon({{3, 0.5f}, {8, 0.5f}, {11, 9}, {15.5f, 11}, {15.5f, 15}, {5, 15}}, "body", true);
         p.ellipse({6, 4}, 3.0f - pose.get("blade"), 3.0f, "rotor");
     } else if (shape == "tentacle") {
-        const float sway = pose.get("wave") * 2.0f;
-        p.capsule({8, 15.5f}, {8 + sway, 8}, 4.0f, 3.0f, "body", true);
-        p.capsule({8 + sway, 8}, {8 - sway, 1}, 3.0f, 1.5f, "body", true);
-        for (int i = 0; i < 4; ++i)
-            p.dot({9.5f + (i % 2 ? -sway : sway) * 0.5f, 13.5f - 3.2f * static_cast<float>(i)},
-                  0.8f, "accent");
+        // Seven tapering segments from the base up, bending with wave, a ring between each two
+        // and a sucker on the inner side of each.
+        const float sway = pose.get("wave");
+        Vec at{8.0f, 16.0f};
+        float r = 6.5f;
+        for (int i = 0; i < 7; ++i) {
+            const float bend = std::sin(static_cast<float>(i) * 0.9f + sway) * 14.0f;
+            const Vec next = at + dir(180.0f + bend) * 2.3f;
+            p.capsule(at, next, r, r * 0.85f, "body", true);
+            p.stroke(at + Vec{-r * 0.9f, 0.0f}, at + Vec{r * 0.9f, 0.0f}, 0.18f, "dark");
+            p.ellipse(at + Vec{r * 0.45f, -1.1f}, r * 0.25f, 0.45f, "accent");
+            at = next;
+            r *= 0.8f;
+        }
+        p.capsule(at, at + Vec{sway * 0.8f, -1.0f}, r, 0.4f, "body", true);
+    } else if (shape == "robot") {
+        robot(p, pose);
+        if (option(f, "face", "right") == "left")
+            for (Prim& prim : p.list) {
+                for (Vec& v : prim.points)
+                    v.x = 16.0f - v.x;
+                prim.angle = -prim.angle;
+            }
+    } else if (shape == "pod") {
+        pod(p, pose);
+    } else if (shape == "trolley") {
+        trolley(p, pose);
     } else if (shape == "coil") {
-        p.capsule({8.0f, 2.0f}, {8.0f, 15.0f}, 3.0f, "body", true);
+        // A tesla coil: a wide plinth, a narrow wound column and a ring on top.
+        p.polygon({{0.5f, 16.0f}, {1.5f, 13.5f}, {14.5f, 13.5f}, {15.5f, 16.0f}}, "body", true);
+        p.capsule({8.0f, 3.0f}, {8.0f, 14.0f}, 2.2f, "body", true);
         for (int i = 0; i < 5; ++i)
-            p.capsule({4.0f, 3.0f + 2.6f * static_cast<float>(i)},
-                      {12.0f, 3.0f + 2.6f * static_cast<float>(i)}, 0.9f, "metal", true);
-        p.ellipse({8.0f, 1.5f}, 3.0f, 1.5f, "accent", true);
+            p.capsule({5.0f, 4.5f + 2.0f * static_cast<float>(i)},
+                      {11.0f, 4.5f + 2.0f * static_cast<float>(i)}, 0.6f, "metal", true);
+        p.ellipse({8.0f, 2.0f}, 7.0f, 1.6f, "metal", true);
+        p.ellipse({8.0f, 1.7f}, 4.0f, 0.7f, "accent");
     } else {
         // A plated box: panel, rivets, a light.
         p.polygon({{1.0f, 0.5f},
@@ -611,6 +889,55 @@ void machine(Parts& p, const Figure& f, const Pose& pose) {
             p.dot(corner, 0.6f, "dark");
         p.dot({10.5f, 6.0f + pose.get("look")}, 1.4f, "eye");
     }
+}
+
+// --- The kinds ---------------------------------------------------------------------------------
+
+// How a kind's figure sits in its box: standing on the box's bottom, centred in it (fliers), or
+// stretched over it (machines, drawn in a 16 x 16 unit square).
+enum class Fit { Feet, Centre, Stretch };
+
+using Build = void (*)(Parts&, const Figure&, const Pose&, const std::string& held);
+
+struct Kind {
+    const char* name;
+    Fit fit;
+    Build build;
+};
+
+// Every kind of figure the manifests may name, with its skeleton and how it fits its box.
+const Kind Kinds[] = {
+    {"person", Fit::Feet,
+     [](Parts& p, const Figure& f, const Pose& pose, const std::string& held) {
+         person(p, f, pose, held);
+     }},
+    {"dog", Fit::Feet,
+     [](Parts& p, const Figure& f, const Pose& pose, const std::string&) {
+         quadruped(p, f, pose, false);
+     }},
+    {"rat", Fit::Feet,
+     [](Parts& p, const Figure& f, const Pose& pose, const std::string&) {
+         quadruped(p, f, pose, true);
+     }},
+    {"bird", Fit::Centre,
+     [](Parts& p, const Figure&, const Pose& pose, const std::string&) { bird(p, pose); }},
+    {"gator", Fit::Feet,
+     [](Parts& p, const Figure&, const Pose& pose, const std::string&) { gator(p, pose); }},
+    {"hopper", Fit::Feet,
+     [](Parts& p, const Figure&, const Pose& pose, const std::string&) { hopper(p, pose); }},
+    {"drone", Fit::Centre,
+     [](Parts& p, const Figure&, const Pose& pose, const std::string&) { drone(p, pose); }},
+    {"fly", Fit::Centre,
+     [](Parts& p, const Figure&, const Pose& pose, const std::string&) { fly(p, pose); }},
+    {"machine", Fit::Stretch,
+     [](Parts& p, const Figure& f, const Pose& pose, const std::string&) { machine(p, f, pose); }},
+};
+
+const Kind* findKind(const std::string& name) {
+    for (const Kind& k : Kinds)
+        if (name == k.name)
+            return &k;
+    return nullptr;
 }
 
 // --- Rasterising and shading ------------------------------------------------------------------
@@ -681,27 +1008,28 @@ std::uint32_t material(const Figure& f, const std::string& name) {
     if (it != f.colours.end())
         return it->second;
     static const std::map<std::string, std::uint32_t> defaults = {
-        {"skin", 0xE8B888FFu},   {"hair", 0x4A3020FFu},  {"shirt", 0x6080A0FFu},
-        {"pants", 0x384058FFu},  {"shoes", 0x282428FFu}, {"hat", 0x604030FFu},
-        {"eye", 0x141018FFu},    {"wood", 0x9A6A3AFFu},  {"metal", 0x8890A0FFu},
-        {"accent", 0x6A4A30FFu}, {"fur", 0xA07040FFu},   {"dark", 0x5A4030FFu},
-        {"belly", 0xD0B090FFu},  {"nose", 0x181010FFu},  {"mouth", 0x801818FFu},
-        {"tail", 0xC09090FFu},   {"body", 0x7080A0FFu},  {"wing", 0x5A3A2AFFu},
-        {"beak", 0xE0A030FFu},   {"teeth", 0xF0F0E0FFu}, {"rotor", 0xD0D8E0FFu},
-        {"scute", 0x708850FFu},  {"white", 0xF0F0F0FFu}, {"glass", 0x80B8E0FFu}};
+        {"skin", 0xE8B888FFu},       {"hair", 0x4A3020FFu},  {"shirt", 0x6080A0FFu},
+        {"pants", 0x384058FFu},      {"shoes", 0x282428FFu}, {"hat", 0x604030FFu},
+        {"eye", 0x141018FFu},        {"wood", 0x9A6A3AFFu},  {"metal", 0x8890A0FFu},
+        {"accent", 0x6A4A30FFu},     {"fur", 0xA07040FFu},   {"dark", 0x5A4030FFu},
+        {"belly", 0xD0B090FFu},      {"nose", 0x181010FFu},  {"mouth", 0x801818FFu},
+        {"tail", 0xC09090FFu},       {"body", 0x7080A0FFu},  {"wing", 0x5A3A2AFFu},
+        {"beak", 0xE0A030FFu},       {"teeth", 0xF0F0E0FFu}, {"rotor", 0xD0D8E0FFu},
+        {"scute", 0x708850FFu},      {"white", 0xF0F0F0FFu}, {"glass", 0x80B8E0FFu},
+        {"outline", DefaultOutline}, {"shade", 0x303038FFu}, {"highlight", 0xE8E8E8FFu}};
     const auto d = defaults.find(name);
     return d == defaults.end() ? 0xFF00FFFFu : d->second;
 }
 
-void render(PixelImage& image, const Figure& f, Parts& parts, const Area& area, bool hang) {
+void render(PixelImage& image, const Figure& f, Fit fit, Parts& parts, const Area& area,
+            bool hang) {
     if (parts.list.empty() || area.x2 <= area.x1 || area.y2 <= area.y1)
         return;
-    const std::string& kind = f.kind;
     const float boxW = static_cast<float>(area.x2 - area.x1);
     const float boxH = static_cast<float>(area.y2 - area.y1);
     // Fit: machines fill their box; the rest keep their proportions.
     float sx = 1, sy = 1, ox = 0, oy = 0;
-    if (kind == "machine") {
+    if (fit == Fit::Stretch) {
         sx = boxW / 16.0f;
         sy = boxH / 16.0f;
         ox = static_cast<float>(area.x1);
@@ -718,10 +1046,9 @@ void render(PixelImage& image, const Figure& f, Parts& parts, const Area& area, 
             s = std::min(boxH / (y2 - y1), 1.6f * boxW / (x2 - x1));
         sx = sy = s;
         ox = (static_cast<float>(area.x1) + boxW * 0.5f) - (x1 + x2) * 0.5f * s;
-        const bool centred = kind == "bird" || kind == "drone" || kind == "fly";
         if (hang)
             oy = static_cast<float>(area.y1) - y1 * s;
-        else if (centred)
+        else if (fit == Fit::Centre)
             oy = (static_cast<float>(area.y1) + boxH * 0.5f) - (y1 + y2) * 0.5f * s;
         else
             oy = static_cast<float>(area.y2) - y2 * s;
@@ -809,10 +1136,7 @@ void render(PixelImage& image, const Figure& f, Parts& parts, const Area& area, 
 } // namespace
 
 bool knownKind(const std::string& kind) {
-    static const char* kinds[] = {"person", "dog",   "rat", "bird",   "gator",
-                                  "hopper", "drone", "fly", "machine"};
-    return std::any_of(std::begin(kinds), std::end(kinds),
-                       [&](const char* k) { return kind == k; });
+    return findKind(kind) != nullptr;
 }
 
 bool Library::figureStatement(const std::vector<std::string>& w, std::string& error) {
@@ -905,22 +1229,10 @@ void draw(PixelImage& image, const Figure& f, const Pose& pose, const Area& area
           const std::string& heldOverride) {
     Parts parts;
     const std::string held = heldOverride.empty() ? option(f, "item", "none") : heldOverride;
-    if (f.kind == "person")
-        person(parts, f, pose, held);
-    else if (f.kind == "dog" || f.kind == "rat")
-        quadruped(parts, f, pose, f.kind == "rat");
-    else if (f.kind == "bird")
-        bird(parts, pose);
-    else if (f.kind == "gator")
-        gator(parts, pose);
-    else if (f.kind == "hopper")
-        hopper(parts, pose);
-    else if (f.kind == "drone")
-        drone(parts, pose);
-    else if (f.kind == "fly")
-        fly(parts, pose);
-    else
-        machine(parts, f, pose);
+    const Kind* kind = findKind(f.kind);
+    if (!kind)
+        return;
+    kind->build(parts, f, pose, held);
     // Upside down (clinging to a ceiling): mirrored top to bottom, hung from the area's top.
     if (pose.get("hang") > 0.5f)
         for (Prim& prim : parts.list) {
@@ -928,7 +1240,7 @@ void draw(PixelImage& image, const Figure& f, const Pose& pose, const Area& area
                 v.y = -v.y;
             prim.angle = -prim.angle;
         }
-    render(image, f, parts, area, pose.get("hang") > 0.5f);
+    render(image, f, kind->fit, parts, area, pose.get("hang") > 0.5f);
 }
 
 } // namespace contentgen::figure

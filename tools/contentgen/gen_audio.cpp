@@ -1,7 +1,7 @@
 // Sound effects from the recipes in assets/audio/sounds.txt and music tracks from the notation
-// in assets/audio/music.txt, synthesised into 16-bit PCM WAV files at one rate: "audio/<name>.wav"
-// (mono) and "music/<name>.wav" (stereo). Music tracks carry a "cue " chunk of two points that
-// marks the loop region after the intro.
+// in assets/audio/music.txt, synthesised into WAV files at one rate: "audio/<name>.wav" (mono
+// 16-bit PCM) and "music/<name>.wav" (stereo MS ADPCM, a quarter of the size). Music tracks
+// carry a "cue " chunk of two points that marks the loop region after the intro.
 #include "generator.h"
 #include "song.h"
 #include "synth.h"
@@ -90,6 +90,58 @@ std::vector<std::uint8_t> wavFile(const std::vector<std::int16_t>& pcm, std::uin
         out[at + 2 * i] = static_cast<std::uint8_t>(v);
         out[at + 2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
     }
+    return out;
+}
+
+// RIFF WAVE in MS ADPCM (the stored music): the 50-byte "fmt " chunk with the standard
+// predictor table, "fact" with the frame count, the two-point "cue " and "data".
+std::vector<std::uint8_t> adpcmWavFile(const std::vector<std::int16_t>& pcm, std::uint16_t channels,
+                                       std::uint32_t loopBegin, std::uint32_t loopEnd) {
+    const std::uint32_t perBlock = kLoopBlock;
+    const std::vector<std::uint8_t> blocks = synth::encodeMsAdpcm(pcm, channels, perBlock);
+    const std::uint32_t blockAlign = 7u * channels + (perBlock - 2) * channels / 2;
+    const std::uint32_t frames = static_cast<std::uint32_t>(blocks.size() / blockAlign * perBlock);
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(blocks.size());
+    const std::uint32_t pad = dataBytes & 1u;
+    std::vector<std::uint8_t> out;
+    putId(out, "RIFF");
+    put32(out, 4 + (8 + 50) + (8 + 4) + (8 + 52) + (8 + dataBytes + pad));
+    putId(out, "WAVE");
+    putId(out, "fmt ");
+    put32(out, 50);
+    put16(out, 2); // MS ADPCM
+    put16(out, channels);
+    put32(out, kRate);
+    put32(out, kRate * blockAlign / perBlock);
+    put16(out, blockAlign);
+    put16(out, 4);  // bits per sample
+    put16(out, 32); // extra bytes
+    put16(out, perBlock);
+    put16(out, 7);
+    for (const auto& pair : synth::kAdpcmCoefficients) {
+        put16(out, static_cast<std::uint16_t>(pair[0]));
+        put16(out, static_cast<std::uint16_t>(pair[1]));
+    }
+    putId(out, "fact");
+    put32(out, 4);
+    put32(out, frames);
+    putId(out, "cue ");
+    put32(out, 52);
+    put32(out, 2);
+    const std::uint32_t offsets[2] = {loopBegin, loopEnd};
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        put32(out, i + 1);
+        put32(out, offsets[i]);
+        putId(out, "data");
+        put32(out, 0);
+        put32(out, 0);
+        put32(out, offsets[i]);
+    }
+    putId(out, "data");
+    put32(out, dataBytes);
+    out.insert(out.end(), blocks.begin(), blocks.end());
+    if (pad)
+        out.push_back(0);
     return out;
 }
 
@@ -191,22 +243,17 @@ bool parseLayer(const std::string& text, synth::Layer& layer, std::string& error
     return true;
 }
 
-// Effects share one loudness: the loudest 50 ms of each reaches the same level unless its peak
-// would pass the ceiling, so a menu blip and an explosion sit together under the music.
+// Effects share one loudness: the loudest 50 ms of each, weighed as the ear does (K-weighted),
+// reaches the same level over the music unless its peak would pass the ceiling.
 std::vector<std::int16_t> effectPcm(const std::vector<float>& mix, float level) {
-    float peak = 0;
-    for (float v : mix)
-        peak = std::max(peak, std::fabs(v));
-    const std::size_t window = kRate / 20;
-    double sum = 0, loudest = 0;
-    for (std::size_t i = 0; i < mix.size(); ++i) {
-        sum += static_cast<double>(mix[i]) * mix[i];
-        if (i >= window)
-            sum -= static_cast<double>(mix[i - window]) * mix[i - window];
-        loudest = std::max(loudest, sum);
-    }
-    const double rms = std::sqrt(std::max(0.0, loudest) / std::min(window, mix.size()));
-    const double gain = peak > 0 ? std::min(0.8 / peak, rms > 0 ? 0.22 / rms : 1e9) * level : 0.0;
+    const float peak = synth::truePeak(mix.data(), mix.size(), 1);
+    const std::size_t window = std::min<std::size_t>(kRate / 20, mix.size());
+    double loudest = 0;
+    for (double p : synth::kWeightedPower(mix.data(), mix.size(), 1, window, kRate / 400))
+        loudest = std::max(loudest, p);
+    const double measured = synth::loudnessOf(loudest);
+    const double want = std::pow(10.0, (synth::kEffectLoudness - measured) / 20.0);
+    const double gain = peak > 0 ? std::min(0.85 / peak, loudest > 0 ? want : 1e9) * level : 0.0;
     std::vector<std::int16_t> pcm(mix.size());
     for (std::size_t i = 0; i < mix.size(); ++i)
         pcm[i] =
@@ -246,6 +293,8 @@ bool makeEffect(const std::vector<std::string>& segments, const std::vector<std:
             return false;
         synth::renderLayer(mix, layer, hashName(name) + static_cast<std::uint32_t>(i) * 7919u);
     }
+    // No DC or rumble; before the seam is made, so the filter runs on over it like the sound.
+    synth::highpass(mix, 30.0f);
     for (std::size_t i = 0; i < overlap; ++i) {
         const float w = static_cast<float>(i) / static_cast<float>(overlap);
         mix[i] = mix[i] * w + mix[frames + i] * (1.0f - w);
@@ -295,7 +344,7 @@ bool generateEffects(const Context& ctx) {
 
 // Bump when the synthesiser or the notation changes how a track sounds: tracks rendered before
 // are then rendered again.
-constexpr const char* kSynthVersion = "synth-2";
+constexpr const char* kSynthVersion = "synth-7";
 
 // Rendering is the slow part of the generator, so a track is rendered only when its text (or the
 // synthesiser) changed: a stamp in the build folder keeps the hash of the text its file was
@@ -337,7 +386,7 @@ bool generateMusic(const Context& ctx) {
             continue;
         }
         if (!writeOutput(ctx, relative,
-                         wavFile(rendered.pcm, 2, rendered.loopBegin, rendered.loopEnd))) {
+                         adpcmWavFile(rendered.pcm, 2, rendered.loopBegin, rendered.loopEnd))) {
             ok = false;
             continue;
         }

@@ -1108,7 +1108,7 @@ void drawLabel(PixelImage& img, int x, int y, const std::string& text, std::uint
 
 // One picture with every animation: its frames side by side at twice their size over a dark
 // checker (so transparency shows), its path underneath; entries flow in rows 2048 pixels wide.
-PixelImage contactSheet(const Builder& builder) {
+PixelImage contactSheet(const Builder& builder, const std::vector<std::string>& only) {
     constexpr int Width = 2048, Zoom = 2, Gap = 6, LabelHeight = 8;
     struct Entry {
         const Builder::Made* made;
@@ -1117,6 +1117,10 @@ PixelImage contactSheet(const Builder& builder) {
     std::vector<Entry> entries;
     int x = 0, y = 0, rowHeight = 0;
     for (const Builder::Made& m : builder.made) {
+        if (!only.empty() && std::none_of(only.begin(), only.end(), [&](const std::string& p) {
+                return m.path.rfind(p, 0) == 0;
+            }))
+            continue;
         const OutAnim& a = m.folder->anims[m.index];
         int w = 0, h = 0;
         for (const OutFrame& f : a.frames) {
@@ -1184,7 +1188,8 @@ bool generateSprites(const Context& ctx) {
     if (!builder.finish(atlas, png))
         return false;
     if (!ctx.contactSheet.empty()) {
-        const std::vector<std::uint8_t> bytes = encodePng(contactSheet(builder));
+        const std::vector<std::uint8_t> bytes =
+            encodePng(contactSheet(builder, ctx.contactSheetOnly));
         std::ofstream out(ctx.contactSheet, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));

@@ -30,6 +30,8 @@ struct Context {
     std::filesystem::path staging; // build/content-staging/
     // When set, the sprite step also writes a review picture of every animation here.
     std::filesystem::path contactSheet = {};
+    // When not empty, the review picture shows only the paths starting with one of these.
+    std::vector<std::string> contactSheetOnly = {};
 };
 
 using StepFn = bool (*)(const Context&);

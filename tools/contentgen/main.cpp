@@ -1,5 +1,6 @@
-// qorva_contentgen [--contact-sheet FILE.png] <assets dir> <content dir>: writes the whole content
-// tree; with --contact-sheet also one PNG showing every sprite animation's frames and path.
+// qorva_contentgen [--contact-sheet FILE.png [--only PREFIX,...]] <assets dir> <content dir>:
+// writes the whole content tree; with --contact-sheet also one PNG showing every sprite
+// animation's frames and path (with --only, those whose path starts with one of the prefixes).
 #include "generator.h"
 
 #include <algorithm>
@@ -104,22 +105,33 @@ bool writeStaged(const Context& ctx, const std::string& relative,
 int main(int argc, char** argv) {
     using namespace contentgen;
     std::filesystem::path sheet;
-    if (argc == 5 && std::string(argv[1]) == "--contact-sheet") {
+    std::vector<std::string> only;
+    if (argc >= 5 && std::string(argv[1]) == "--contact-sheet") {
         sheet = argv[2];
         argv += 2;
         argc -= 2;
+        if (argc == 5 && std::string(argv[1]) == "--only") {
+            std::istringstream list(argv[2]);
+            for (std::string prefix; std::getline(list, prefix, ',');)
+                if (!prefix.empty())
+                    only.push_back(prefix);
+            argv += 2;
+            argc -= 2;
+        }
     }
     if (argc != 3) {
         std::fprintf(stderr,
-                     "usage: %s [--contact-sheet FILE.png] <assets dir> <content dir>\n"
+                     "usage: %s [--contact-sheet FILE.png [--only PREFIX,...]] <assets dir> "
+                     "<content dir>\n"
                      "  --contact-sheet  also write one PNG with every sprite animation's frames\n"
-                     "                   side by side (twice their size) and its path under them\n",
+                     "                   side by side (twice their size) and its path under them\n"
+                     "  --only           only the animations whose path starts with a prefix\n",
                      argv[0]);
         return 2;
     }
     const std::filesystem::path out = argv[2];
     const Context ctx{argv[1], out, out.parent_path() / (out.filename().string() + "-staging"),
-                      sheet};
+                      sheet, only};
     std::error_code ec;
     std::filesystem::create_directories(ctx.out, ec);
     auto list = steps();

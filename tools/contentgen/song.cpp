@@ -436,8 +436,9 @@ struct Arranger {
     }
 
     void note(const Instrument& inst, float gain, double start, double length, int midi,
-              float velocity, float glideFrom = 0) {
+              float velocity, float glideFrom = 0, float pan = 0) {
         synth::Note n;
+        n.pan = pan;
         n.start = start;
         n.length = length * inst.gate;
         n.freq = 440.0f * std::exp2((midi - 69) / 12.0f);
@@ -608,8 +609,13 @@ struct Arranger {
                     return false;
                 }
                 const float velocity = midis.size() > 1 ? 0.8f / std::sqrt(midis.size()) : 0.8f;
-                for (int m : midis)
-                    note(inst, line.gain, at, length, m, velocity);
+                // A chord's voices fan out across the stereo field, lowest to the left.
+                std::sort(midis.begin(), midis.end());
+                for (std::size_t v = 0; v < midis.size(); ++v) {
+                    const float spread =
+                        midis.size() > 1 ? 0.8f * (2.0f * v / (midis.size() - 1) - 1.0f) : 0.0f;
+                    note(inst, line.gain, at, length, midis[v], velocity, 0, spread);
+                }
             }
         }
         return true;
@@ -710,25 +716,31 @@ bool renderSong(const SongSource& source, RenderedSong& out, std::string& error)
     Song song;
     if (!parseSong(source, song, error))
         return false;
-    const double barSeconds = song.beats * 60.0 / song.tempo;
     auto length = [&](const std::vector<std::string>& names) {
         std::size_t barsTotal = 0;
         for (const std::string& n : names)
             barsTotal += song.sections.at(n).bars.size();
-        return barsTotal * barSeconds;
+        return barsTotal * song.beats * 60.0 / song.tempo;
     };
-    const double introSeconds = length(song.intro), loopSeconds = length(song.loop);
-    if (introSeconds <= 0 || loopSeconds <= 0 || introSeconds + loopSeconds > 300) {
+    if (length(song.intro) <= 0 || length(song.loop) <= 0 ||
+        length(song.intro) + length(song.loop) > 300) {
         error = "the intro and the loop need bars (and under five minutes)";
         return false;
     }
+    // The loop must be a whole number of blocks (see loopBlock): the tempo is nudged by well
+    // under 0.1 % to make it so.
+    const double nominal = length(song.loop) * kRate;
+    const double blocks = std::max(1.0, std::round(nominal / kLoopBlock));
+    song.tempo *= nominal / (blocks * kLoopBlock);
+    const double introSeconds = length(song.intro);
     const std::size_t introFrames = static_cast<std::size_t>(std::lround(introSeconds * kRate));
-    const std::size_t loopFrames = static_cast<std::size_t>(std::lround(loopSeconds * kRate));
-    const std::size_t secondPass =
-        static_cast<std::size_t>(std::lround((introSeconds + loopSeconds) * kRate));
+    const std::size_t loopFrames = static_cast<std::size_t>(blocks) * kLoopBlock;
+    const std::size_t secondPass = introFrames + loopFrames;
     // One bus for every track of a run: its memory is reused.
     static synth::Bus bus;
-    bus.reset(secondPass + loopFrames);
+    // A second of room after the second pass: notes held over its end carry on there instead
+    // of fading out inside the loop, which would click where the loop jumps back.
+    bus.reset(secondPass + loopFrames + kRate);
 
     Arranger arranger(song, bus, hashText(source.name));
     double at = 0;
@@ -741,7 +753,7 @@ bool renderSong(const SongSource& source, RenderedSong& out, std::string& error)
             error = "section " + name + ", " + arranger.error;
             return false;
         }
-        at += sec.bars.size() * barSeconds;
+        at += sec.bars.size() * arranger.barSeconds;
     }
     if (song.echoSixteenths > 0)
         synth::applyEcho(bus, song.echoSixteenths * 15.0 / song.tempo, song.echoFeedback,
@@ -750,10 +762,16 @@ bool renderSong(const SongSource& source, RenderedSong& out, std::string& error)
         synth::applyReverb(bus, song.reverbSize, song.reverbDamp, song.reverbLevel);
     if (song.lowpass > 0)
         synth::applyLowpass(bus, song.lowpass);
+    synth::applyMasterChain(bus);
 
-    out.pcm = synth::masterLoop(bus, introFrames, secondPass, loopFrames);
-    out.loopBegin = static_cast<std::uint32_t>(introFrames);
-    out.loopEnd = static_cast<std::uint32_t>(introFrames + loopFrames);
+    // Silence in front brings the loop start onto a block start as well.
+    const std::size_t pad = (kLoopBlock - introFrames % kLoopBlock) % kLoopBlock;
+    out.pcm.assign(2 * pad, 0);
+    const std::vector<std::int16_t> mastered =
+        synth::masterLoop(bus, introFrames, secondPass, loopFrames);
+    out.pcm.insert(out.pcm.end(), mastered.begin(), mastered.end());
+    out.loopBegin = static_cast<std::uint32_t>(pad + introFrames);
+    out.loopEnd = static_cast<std::uint32_t>(pad + introFrames + loopFrames);
     return true;
 }
 

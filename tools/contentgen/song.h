@@ -14,6 +14,10 @@ struct SongSource {
     int firstLine = 1;
 };
 
+// Frames per MS ADPCM block of the stored music. Loop points sit on block starts, as FAudio
+// loops compressed buffers from block to block.
+constexpr std::uint32_t kLoopBlock = 2048;
+
 struct RenderedSong {
     std::vector<std::int16_t> pcm; // interleaved stereo
     std::uint32_t loopBegin = 0;   // frames

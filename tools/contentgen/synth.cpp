@@ -48,6 +48,8 @@ struct Osc {
         case Wave::Pulse:
             v = phase < width ? 1.0f : -1.0f;
             v += polyBlep(phase, dt) - polyBlep(wrap(phase + 1.0f - width), dt);
+            // An uneven pulse carries its mean (2w - 1) as DC: take it off at the source.
+            v -= 2.0f * width - 1.0f;
             break;
         case Wave::Noise:
             v = noise.next();
@@ -115,6 +117,55 @@ inline void panGains(float pan, float& l, float& r) {
     r = std::sin(angle);
 }
 
+// Second-order sections (RBJ cookbook), run in double: master-chain filters sit at a few tens of
+// Hz, where float coefficients lose the response.
+struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+    static Biquad highpass(double fc, double q) {
+        const double w = 2.0 * 3.14159265358979 * fc / kRate, c = std::cos(w);
+        const double alpha = std::sin(w) / (2.0 * q), a0 = 1.0 + alpha;
+        Biquad f;
+        f.b0 = (1.0 + c) / 2.0 / a0;
+        f.b1 = -(1.0 + c) / a0;
+        f.b2 = f.b0;
+        f.a1 = -2.0 * c / a0;
+        f.a2 = (1.0 - alpha) / a0;
+        return f;
+    }
+    static Biquad lowShelf(double fc, double gainDb) {
+        const double a = std::pow(10.0, gainDb / 40.0), w = 2.0 * 3.14159265358979 * fc / kRate;
+        const double c = std::cos(w), alpha = std::sin(w) / 2.0 * std::sqrt(2.0);
+        const double sa = 2.0 * std::sqrt(a) * alpha;
+        const double a0 = (a + 1) + (a - 1) * c + sa;
+        Biquad f;
+        f.b0 = a * ((a + 1) - (a - 1) * c + sa) / a0;
+        f.b1 = 2 * a * ((a - 1) - (a + 1) * c) / a0;
+        f.b2 = a * ((a + 1) - (a - 1) * c - sa) / a0;
+        f.a1 = -2 * ((a - 1) + (a + 1) * c) / a0;
+        f.a2 = ((a + 1) + (a - 1) * c - sa) / a0;
+        return f;
+    }
+    static Biquad highShelf(double fc, double gainDb, double q) {
+        const double a = std::pow(10.0, gainDb / 40.0), w = 2.0 * 3.14159265358979 * fc / kRate;
+        const double c = std::cos(w), alpha = std::sin(w) / (2.0 * q);
+        const double sa = 2.0 * std::sqrt(a) * alpha;
+        const double a0 = (a + 1) - (a - 1) * c + sa;
+        Biquad f;
+        f.b0 = a * ((a + 1) + (a - 1) * c + sa) / a0;
+        f.b1 = -2 * a * ((a - 1) + (a + 1) * c) / a0;
+        f.b2 = a * ((a + 1) + (a - 1) * c - sa) / a0;
+        f.a1 = 2 * ((a - 1) - (a + 1) * c) / a0;
+        f.a2 = ((a + 1) - (a - 1) * c - sa) / a0;
+        return f;
+    }
+    double run(double x) {
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
 } // namespace
 
 Bus::Bus(std::size_t frames) : left(frames), right(frames), reverbSend(frames), echoSend(frames) {}
@@ -136,9 +187,19 @@ void renderNote(Bus& bus, const Patch& p, const Note& n, std::uint32_t seed) {
     const float attackStep = p.attack > 0 ? 1.0f / (p.attack * kRate) : 1.0f;
     const float decayCoef = std::exp(-3.0f / (std::max(p.decay, 0.002f) * kRate));
     const float releaseCoef = std::exp(-3.0f / (release * kRate));
+    // The bass (chords in octave 2 or lower) stays centred; every other part sits wider than
+    // its written pan, so the mix opens up instead of collapsing to mono on headphones.
     float panL, panR;
-    panGains(p.pan, panL, panR);
+    const bool bass = p.octave <= 2;
+    // Higher notes lean right, lower left, as on a keyboard.
+    const float keyboard = std::clamp((std::log2(n.freq / 330.0f)) * 0.25f, -0.3f, 0.3f);
+    panGains(bass ? 0.0f : std::clamp(3.0f * p.pan + n.pan + keyboard, -0.9f, 0.9f), panL, panR);
     const float amp = p.gain * n.velocity;
+    // Low notes get upper harmonics through a little saturation, so a bass line carries on
+    // speakers that play nothing below 200 Hz; the sine sub an octave down is kept modest.
+    const float body = std::clamp((130.0f - n.freq) / 80.0f, 0.0f, 1.0f) * 0.45f;
+    const float drive = std::max(p.drive, body);
+    const float subLevel = p.sub * 0.6f;
 
     Noise noise{seed | 1u};
     Osc osc, osc2, sub;
@@ -174,13 +235,13 @@ void renderNote(Bus& bus, const Patch& p, const Note& n, std::uint32_t seed) {
         float v = osc.sample(p.wave, dt, p.width, p.ratio, index, noise);
         if (p.detune > 0)
             v = 0.6f * (v + osc2.sample(p.wave, dt * detuneRatio, p.width, p.ratio, index, noise));
-        if (p.sub > 0)
-            v += p.sub * sub.sample(Wave::Sine, dt * 0.5f, 0.5f, 1, 0, noise);
+        if (subLevel > 0)
+            v += subLevel * sub.sample(Wave::Sine, dt * 0.5f, 0.5f, 1, 0, noise);
         if (p.cutoff > 0)
             v = filter.low(v);
         if (p.highpass > 0)
             v = high.run(v);
-        v = saturate(v, p.drive);
+        v = saturate(v, drive);
 
         if (i < held) {
             if (attacking) {
@@ -216,19 +277,21 @@ float piecePan(char piece) {
     switch (piece) {
     case 'h':
     case 'o':
-        return 0.3f;
+        return 0.5f;
     case 'c':
-        return -0.35f;
+        return -0.55f;
     case 'r':
-        return 0.35f;
+        return 0.55f;
     case 't':
-        return -0.3f;
+        return -0.5f;
+    case 'm':
+        return -0.1f;
     case 'i':
-        return 0.3f;
+        return 0.45f;
     case 'n':
-        return -0.15f;
+        return -0.35f;
     case 'z':
-        return 0.4f;
+        return 0.6f;
     default:
         return 0.0f;
     }
@@ -307,6 +370,8 @@ std::vector<float> renderPiece(const Kit& kit, char piece, std::uint32_t seed) {
             phase = wrap(phase + f / kRate);
             v = std::sin(kTwoPi * phase) * std::exp(-t / kit.kickDecay) *
                 std::min(1.0f, t / 0.001f);
+            // The body a small speaker can play: the third harmonic, short.
+            v += 0.45f * std::sin(kTwoPi * 3.0f * phase) * std::exp(-t / 0.05f);
             if (i == 0)
                 svf.set(3000, 0);
             v += 0.35f * svf.low(noise.next()) * std::exp(-t / 0.004f);
@@ -462,17 +527,19 @@ struct Allpass {
 } // namespace
 
 void applyReverb(Bus& bus, float size, float damp, float level) {
-    static const int combLengths[6] = {1116, 1188, 1277, 1356, 1422, 1491};
-    static const int allpassLengths[2] = {556, 441};
+    // Each channel has its own set of delay lengths (no common factors between them), so the
+    // two tails are decorrelated rather than one tail shifted by a few samples.
+    static const int combLengths[2][6] = {{1116, 1188, 1277, 1356, 1422, 1491},
+                                          {1151, 1233, 1303, 1397, 1453, 1531}};
+    static const int allpassLengths[2][2] = {{556, 441}, {587, 419}};
     const float scale = static_cast<float>(kRate) / 44100.0f;
     Comb combs[2][6];
     Allpass passes[2][2];
     for (int c = 0; c < 2; ++c) {
         for (int i = 0; i < 6; ++i)
-            combs[c][i].buf.assign(static_cast<std::size_t>((combLengths[i] + 23 * c) * scale), 0);
+            combs[c][i].buf.assign(static_cast<std::size_t>(combLengths[c][i] * scale), 0);
         for (int i = 0; i < 2; ++i)
-            passes[c][i].buf.assign(static_cast<std::size_t>((allpassLengths[i] + 23 * c) * scale),
-                                    0);
+            passes[c][i].buf.assign(static_cast<std::size_t>(allpassLengths[c][i] * scale), 0);
     }
     const float feedback = 0.7f + 0.28f * std::clamp(size, 0.0f, 1.0f);
     const float d = std::clamp(damp, 0.0f, 1.0f) * 0.4f;
@@ -502,6 +569,111 @@ void applyLowpass(Bus& bus, float cutoff) {
     }
 }
 
+void applyMasterChain(Bus& bus) {
+    // Width: the side signal above 200 Hz is raised until side sits about 10 dB under mid; the
+    // mid and everything low (bass, kick) stay as they are, so the mix folds back to mono intact.
+    double mid = 0, side = 0;
+    for (std::size_t i = 0; i < bus.frames(); ++i) {
+        const double m = bus.left[i] + bus.right[i], d = bus.left[i] - bus.right[i];
+        mid += m * m;
+        side += d * d;
+    }
+    if (mid > 0 && side > 0) {
+        const double width = std::clamp(std::sqrt(0.1 * mid / side), 1.0, 4.0);
+        Biquad first = Biquad::highpass(200.0, 0.5412), second = Biquad::highpass(200.0, 1.3066);
+        for (std::size_t i = 0; i < bus.frames(); ++i) {
+            const double m = 0.5 * (bus.left[i] + bus.right[i]);
+            const double d = 0.5 * (bus.left[i] - bus.right[i]);
+            const double wide = d + (width - 1.0) * second.run(first.run(d));
+            bus.left[i] = static_cast<float>(m + wide);
+            bus.right[i] = static_cast<float>(m - wide);
+        }
+    }
+    for (std::vector<float>* channel : {&bus.left, &bus.right}) {
+        // DC blocker, a gentle 30 Hz high-pass and a shelf that keeps the sub-bass in check.
+        Biquad dc = Biquad::highpass(8.0, 0.5), rumble = Biquad::highpass(30.0, 0.707),
+               shelf = Biquad::lowShelf(80.0, -6.0);
+        for (float& v : *channel)
+            v = static_cast<float>(shelf.run(rumble.run(dc.run(v))));
+    }
+}
+
+void highpass(std::vector<float>& samples, float cutoff) {
+    Biquad first = Biquad::highpass(cutoff, 0.707);
+    for (float& v : samples)
+        v = static_cast<float>(first.run(v));
+}
+
+std::vector<double> kWeightedPower(const float* samples, std::size_t frames, int channels,
+                                   std::size_t window, std::size_t hop) {
+    std::vector<double> power;
+    if (frames < window || window == 0 || hop == 0)
+        return power;
+    std::vector<double> sq(frames, 0.0);
+    for (int c = 0; c < channels; ++c) {
+        Biquad shelf = Biquad::highShelf(1681.97, 4.0, 0.7072),
+               high = Biquad::highpass(38.135, 0.5003);
+        for (std::size_t i = 0; i < frames; ++i) {
+            const double y = high.run(shelf.run(samples[i * channels + c]));
+            sq[i] += y * y;
+        }
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < window; ++i)
+        sum += sq[i];
+    for (std::size_t at = 0;; at += hop) {
+        power.push_back(std::max(0.0, sum) / window);
+        if (at + hop + window > frames)
+            break;
+        for (std::size_t i = 0; i < hop; ++i)
+            sum += sq[at + window + i] - sq[at + i];
+    }
+    return power;
+}
+
+double loudnessOf(double power) {
+    return power > 0 ? -0.691 + 10.0 * std::log10(power) : -200.0;
+}
+
+double integratedLoudness(const float* samples, std::size_t frames, int channels) {
+    // 400 ms blocks, 75 % overlap; absolute gate at -70, relative gate 10 LU under the mean.
+    const std::vector<double> blocks =
+        kWeightedPower(samples, frames, channels, kRate * 2 / 5, kRate / 10);
+    auto gatedMean = [&](double gate) {
+        double sum = 0;
+        std::size_t n = 0;
+        for (double p : blocks)
+            if (loudnessOf(p) > gate) {
+                sum += p;
+                ++n;
+            }
+        return n ? sum / n : 0.0;
+    };
+    const double ungated = gatedMean(-70.0);
+    return loudnessOf(gatedMean(std::max(-70.0, loudnessOf(ungated) - 10.0)));
+}
+
+float truePeak(const float* samples, std::size_t count, int channels) {
+    // Sample peaks and the peaks between samples, by cubic interpolation at quarter steps.
+    float peak = 0;
+    for (int c = 0; c < channels; ++c) {
+        const std::size_t frames = count / channels;
+        auto at = [&](std::size_t i) { return samples[std::min(i, frames - 1) * channels + c]; };
+        for (std::size_t i = 0; i < frames; ++i) {
+            const float y0 = at(i == 0 ? 0 : i - 1), y1 = at(i), y2 = at(i + 1), y3 = at(i + 2);
+            peak = std::max(peak, std::fabs(y1));
+            for (float t : {0.25f, 0.5f, 0.75f}) {
+                const float v = y1 + 0.5f * t *
+                                         (y2 - y0 +
+                                          t * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 +
+                                               t * (3.0f * (y1 - y2) + y3 - y0)));
+                peak = std::max(peak, std::fabs(v));
+            }
+        }
+    }
+    return peak;
+}
+
 std::vector<std::int16_t> masterLoop(const Bus& bus, std::size_t introFrames,
                                      std::size_t secondPass, std::size_t loopFrames) {
     const std::size_t total = introFrames + loopFrames;
@@ -521,18 +693,28 @@ std::vector<std::int16_t> masterLoop(const Bus& bus, std::size_t introFrames,
         mixed[2 * i] = l;
         mixed[2 * i + 1] = r;
     }
-    double sum = 0;
-    float peak = 0;
-    for (float v : mixed) {
-        sum += static_cast<double>(v) * v;
-        peak = std::max(peak, std::fabs(v));
+    // One loudness for every track, measured as the ear weighs it (K-weighted, gated), with a
+    // ceiling on the peaks between samples too.
+    // The level is set on a blend of the full-range loudness and the loudness through a 200 Hz
+    // high-pass (laptop and phone speakers), so tracks match on both.
+    std::vector<float> small = mixed;
+    for (int c = 0; c < 2; ++c) {
+        Biquad first = Biquad::highpass(200.0, 0.5412), second = Biquad::highpass(200.0, 1.3066);
+        for (std::size_t i = 0; i < total; ++i)
+            small[2 * i + c] = static_cast<float>(second.run(first.run(small[2 * i + c])));
     }
-    const double rms = std::sqrt(sum / std::max<std::size_t>(1, mixed.size()));
+    const double loudness = 0.7 * integratedLoudness(mixed.data(), total, 2) +
+                            0.3 * (integratedLoudness(small.data(), total, 2) + kSmallSpeakerLoss);
+    const float peak = truePeak(mixed.data(), mixed.size(), 2);
+    const double want = std::pow(10.0, (kMusicLoudness - loudness) / 20.0);
     const float gain =
-        rms > 0 ? static_cast<float>(std::min(0.16 / rms, 1.1 / std::max(peak, 1e-6f))) : 0.0f;
+        loudness > -150 ? static_cast<float>(std::min(want, 1.1 / std::max(peak, 1e-6f))) : 0.0f;
     std::vector<std::int16_t> pcm(mixed.size());
+    const std::size_t fadeIn = kRate / 200; // the first note never starts with a step
     for (std::size_t i = 0; i < mixed.size(); ++i) {
         float v = mixed[i] * gain;
+        if (i / 2 < fadeIn)
+            v *= static_cast<float>(i / 2) / fadeIn;
         const float a = std::fabs(v);
         if (a > 0.6f)
             v = std::copysign(0.6f + 0.38f * std::tanh((a - 0.6f) / 0.38f), v);
@@ -591,6 +773,103 @@ void renderLayer(std::vector<float>& mix, const Layer& layer, std::uint32_t seed
             mix[first + i] += v * env * layer.gain;
         }
     }
+}
+
+namespace {
+
+constexpr int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
+                                 768, 614, 512, 409, 307, 230, 230, 230};
+
+struct AdpcmChannel {
+    int sample1 = 0, sample2 = 0, delta = 16, coef1 = 256, coef2 = 0;
+    // Encodes one sample as the decoder will rebuild it; returns the 4-bit code.
+    int encode(int x, long long& error) {
+        const int predicted = (sample1 * coef1 + sample2 * coef2) / 256;
+        const int diff = x - predicted;
+        int code = (diff + (diff >= 0 ? delta / 2 : -delta / 2)) / delta;
+        code = std::clamp(code, -8, 7);
+        const int rebuilt = std::clamp(predicted + code * delta, -32768, 32767);
+        error += static_cast<long long>(x - rebuilt) * (x - rebuilt);
+        sample2 = sample1;
+        sample1 = rebuilt;
+        delta = std::max(16, kAdaptation[code & 15] * delta / 256);
+        return code & 15;
+    }
+};
+
+} // namespace
+
+std::vector<std::uint8_t> encodeMsAdpcm(const std::vector<std::int16_t>& pcm, int channels,
+                                        int samplesPerBlock) {
+    const std::size_t frames = pcm.size() / channels;
+    const std::size_t perBlock = static_cast<std::size_t>(samplesPerBlock);
+    const std::size_t blockBytes = 7u * channels + (perBlock - 2) * channels / 2;
+    const std::size_t blocks = (frames + perBlock - 1) / perBlock;
+    std::vector<std::uint8_t> out(blocks * blockBytes, 0);
+    auto at = [&](std::size_t frame, int c) -> int {
+        return frame < frames ? pcm[frame * channels + c] : 0;
+    };
+    std::vector<int> codes(perBlock * channels);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::uint8_t* block = out.data() + b * blockBytes;
+        const std::size_t first = b * perBlock;
+        for (int c = 0; c < channels; ++c) {
+            // Every predictor and a few starting steps are tried on the whole block; the one
+            // that rebuilds it best wins. The block's last sample counts extra: a loop may end
+            // there and jump back, and a wrong last sample would click at the seam.
+            long long best = -1;
+            AdpcmChannel chosen;
+            int chosenIndex = 0;
+            for (int p = 0; p < 7; ++p) {
+                AdpcmChannel base;
+                base.coef1 = kAdpcmCoefficients[p][0];
+                base.coef2 = kAdpcmCoefficients[p][1];
+                base.sample2 = at(first, c);
+                base.sample1 = at(first + 1, c);
+                long long residual = 0;
+                for (std::size_t i = 2; i < std::min<std::size_t>(perBlock, 10); ++i) {
+                    const int predicted =
+                        (at(first + i - 1, c) * base.coef1 + at(first + i - 2, c) * base.coef2) /
+                        256;
+                    residual += std::abs(at(first + i, c) - predicted);
+                }
+                const int guess = static_cast<int>(residual / 16);
+                for (int scale : {1, 2, 4, 8, 16}) {
+                    AdpcmChannel ch = base;
+                    ch.delta = std::clamp(guess * scale / 4, 16, 32767);
+                    const AdpcmChannel start = ch;
+                    long long error = 0;
+                    for (std::size_t i = 2; i < perBlock && (best < 0 || error < best); ++i) {
+                        const long long before = error;
+                        ch.encode(at(first + i, c), error);
+                        if (i + 1 == perBlock)
+                            error += 4096 * (error - before);
+                    }
+                    if (best < 0 || error < best) {
+                        best = error;
+                        chosen = start;
+                        chosenIndex = p;
+                    }
+                }
+            }
+            block[c] = static_cast<std::uint8_t>(chosenIndex);
+            auto put16 = [&](std::size_t offset, int v) {
+                block[offset] = static_cast<std::uint8_t>(v & 0xFF);
+                block[offset + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+            };
+            put16(channels + 2 * c, chosen.delta);
+            put16(3 * channels + 2 * c, chosen.sample1);
+            put16(5 * channels + 2 * c, chosen.sample2);
+            long long error = 0;
+            for (std::size_t i = 2; i < perBlock; ++i)
+                codes[(i - 2) * channels + c] = chosen.encode(at(first + i, c), error);
+        }
+        std::uint8_t* nibbles = block + 7 * channels;
+        const std::size_t count = (perBlock - 2) * channels;
+        for (std::size_t i = 0; i < count; ++i)
+            nibbles[i / 2] |= static_cast<std::uint8_t>(codes[i] << (i % 2 == 0 ? 4 : 0));
+    }
+    return out;
 }
 
 } // namespace contentgen::synth

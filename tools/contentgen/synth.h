@@ -45,6 +45,7 @@ struct Patch {
 struct Note {
     double start = 0, length = 0;
     float freq = 440, velocity = 0.8f, glideFrom = 0;
+    float pan = 0; // added to the part's pan (chord voices fan out)
 };
 
 // A stereo mix with two effect sends.
@@ -77,12 +78,39 @@ void applyReverb(Bus& bus, float size, float damp, float level);
 // Low-passes the whole mix (music heard through a wall).
 void applyLowpass(Bus& bus, float cutoff);
 
+// The master chain of a mix: DC blocker, a 30 Hz high-pass and a sub-bass shelf per channel.
+void applyMasterChain(Bus& bus);
+// A second-order high-pass in place.
+void highpass(std::vector<float>& samples, float cutoff);
+
+// Loudness as the ear weighs it (ITU-R BS.1770 K-weighting): mean power per window of `window`
+// frames every `hop` frames, channels summed; and the gated integrated loudness in LUFS.
+std::vector<double> kWeightedPower(const float* samples, std::size_t frames, int channels,
+                                   std::size_t window, std::size_t hop);
+double loudnessOf(double power);
+double integratedLoudness(const float* samples, std::size_t frames, int channels);
+// The peak of interleaved samples, between samples included.
+float truePeak(const float* samples, std::size_t count, int channels);
+
+// Where music and effects sit: the music's integrated loudness, and an effect's loudest 50 ms.
+constexpr double kMusicLoudness = -18.0;
+constexpr double kEffectLoudness = -13.5;
+// What a typical track loses through a 200 Hz high-pass (LU), for the blended level.
+constexpr double kSmallSpeakerLoss = 3.0;
+
 // The finished track: frames [0, introFrames) of the bus, then the loop's second pass from
 // secondPass on, for loopFrames. The intro's last moments cross-fade into the end of the first
 // pass, so the step into the loop is as smooth as the loop's own jump. The mix is brought to a
 // common loudness and its peaks through a soft knee that never reaches full scale.
 std::vector<std::int16_t> masterLoop(const Bus& bus, std::size_t introFrames,
                                      std::size_t secondPass, std::size_t loopFrames);
+
+// MS ADPCM: the seven standard predictor pairs, and an encoder of interleaved 16-bit samples
+// into whole blocks of samplesPerBlock frames (the last one padded with silence).
+constexpr int kAdpcmCoefficients[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
+                                          {240, 0}, {460, -208}, {392, -232}};
+std::vector<std::uint8_t> encodeMsAdpcm(const std::vector<std::int16_t>& pcm, int channels,
+                                        int samplesPerBlock);
 
 // Effects renderer: one layer of an effect recipe.
 struct Layer {

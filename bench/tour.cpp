@@ -1,0 +1,182 @@
+// One game tours every stage as a player would: the stage entered at its first checkpoint and
+// walked (right, jumping now and then), then entered at its last checkpoint, the boss arena,
+// and walked into the boss fight. The sound cache and everything else the game keeps carry over
+// from stage to stage, so a track unloaded by one scene and read again inside a later step shows
+// here, and so does memory that grows stage after stage. Prints each part's median and worst
+// step and ends with "tour: worst step <ms> ms, peak resident <MB> MB" (goals: 2 ms, 150 MB).
+// Needs a display for the GL context (xvfb-run -a). QORVA_BENCH_TRACE=1 names slow steps.
+#include "engine/audio.h"
+#include "engine/file_io.h"
+#include "engine/file_writer.h"
+#include "engine/gfx/sprite_batch.h"
+#include "engine/input.h"
+#include "game/qorva.h"
+#include "game/run_state.h"
+#include "hero/player.h"
+#include "play/gameplay_scene.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <physfs.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double Step = 1.0 / 60.0;
+constexpr int WalkSteps = 900;  // 15 s of play from each place
+constexpr int ArenaSteps = 900; // into the boss fight and some way through its start
+constexpr double GoalWorstMs = 2.0;
+constexpr double GoalPeakMb = 150.0;
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+void holdKeys(std::uint64_t mask) {
+    PlayerInput& input = Input::instance().players[currentPlayer];
+    input.previous = input.current;
+    input.current = mask;
+}
+
+int lastCheckpoint(GameplayScene& scene) {
+    int last = 1;
+    for (int i = 2; i < 64; ++i)
+        if (scene.findCheckpointTrigger(i))
+            last = i;
+    return last;
+}
+
+struct Part {
+    double median = 0, worst = 0;
+    int worstStep = -1;
+};
+
+// Enters the stage at the checkpoint (the entering step is timed with the rest: a real game
+// builds the scene inside a step too) and walks it.
+Part play(QORVA& game, const std::string& stage, int checkpoint, int steps, int* checkpoints) {
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(steps) + 1);
+    std::shared_ptr<GameplayScene> scene;
+    auto begin = std::chrono::steady_clock::now();
+    scene = std::make_shared<GameplayScene>(checkpoint, stage);
+    game.sceneManager.pushScene(scene);
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+            .count());
+    if (checkpoints)
+        *checkpoints = lastCheckpoint(*scene);
+    Part part;
+    for (int i = 0; i < steps; ++i) {
+        std::uint64_t keys = actionMask(InputAction::Right);
+        if (i % 60 < 12)
+            keys |= actionMask(InputAction::Jump);
+        if (i % 90 == 30)
+            keys |= actionMask(InputAction::Attack);
+        holdKeys(keys);
+        begin = std::chrono::steady_clock::now();
+        scene->update(Step, false, false);
+        game.audio->reapFinishedVoices();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                .count();
+        times.push_back(ms);
+        if (std::getenv("QORVA_BENCH_TRACE") && ms > GoalWorstMs && scene->player)
+            std::fprintf(stderr, "%s from %d: step %d took %.3f ms, hero at %.0f,%.0f\n",
+                         stage.c_str(), checkpoint, i, ms, scene->player->x, scene->player->y);
+    }
+    holdKeys(0);
+    game.sceneManager.clear();
+    scene.reset();
+    // The entering step is reported apart from the walk: it is a load, not play.
+    const double enter = times.front();
+    times.erase(times.begin());
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    part.median = sorted[sorted.size() / 2];
+    part.worstStep = static_cast<int>(std::max_element(times.begin(), times.end()) - times.begin());
+    part.worst = sorted.back();
+    std::printf("%-8s %-14s %9.2f %10.4f %10.3f %6d %8.1f\n", stage.c_str(),
+                (checkpoint == 1 ? std::string("from start")
+                                 : "arena (cp " + std::to_string(checkpoint) + ")")
+                    .c_str(),
+                enter, part.median, part.worst, part.worstStep, peakMegabytes());
+    return part;
+}
+
+} // namespace
+
+int main() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_Window* window =
+        SDL_CreateWindow("tour", 0, 0, 640, 360, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    glewExperimental = GL_TRUE;
+    if (!context || glewInit() != GLEW_OK) {
+        std::fprintf(stderr, "no GL 3.2 core context: %s\n", SDL_GetError());
+        return 1;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("qorva-tour-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    PHYSFS_init("qorva-bench");
+    PHYSFS_setWriteDir(home.c_str());
+    qel::mountGameContent(QORVA_CONTENT_DIR);
+    Input::instance().setDefaultBindings();
+
+    {
+        // One game for the whole tour, with what the game loads at start-up.
+        QORVA game(640, 360, false);
+        game.spriteBatch = std::make_unique<qel::gfx::SpriteBatch>();
+        game.audio = std::make_unique<AudioSystem>();
+        game.l10n = game.content.get<L10N>("L10N - QORVA.csv");
+        game.font = game.content.get<qel::Font>("font/jackey.fnt");
+        game.runState = std::make_unique<RunState>();
+        game.audio->keepSound("music/boss.wav");
+
+        std::printf("%-8s %-14s %9s %10s %10s %6s %8s\n", "stage", "part", "enter ms", "median ms",
+                    "worst ms", "at", "peak MB");
+        double worst = 0;
+        for (const char* stage :
+             {"intro", "rooftop", "club", "sewer", "factory", "mansion", "office"}) {
+            int checkpoints = 1;
+            worst = std::max(worst, play(game, stage, 1, WalkSteps, &checkpoints).worst);
+            if (checkpoints > 1)
+                worst = std::max(worst, play(game, stage, checkpoints, ArenaSteps, nullptr).worst);
+        }
+        const double peak = peakMegabytes();
+        std::printf("tour: worst step %.3f ms, peak resident %.1f MB\n", worst, peak);
+        std::printf("goal: worst step <= %.1f ms, peak resident <= %.0f MB: %s\n", GoalWorstMs,
+                    GoalPeakMb, worst <= GoalWorstMs && peak <= GoalPeakMb ? "met" : "NOT met");
+        game.sceneManager.clear();
+    }
+
+    qel::stopFileWriter();
+    PHYSFS_deinit();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

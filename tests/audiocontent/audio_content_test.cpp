@@ -1,0 +1,230 @@
+// The generated music and effects measured as a listener hears them: no DC, one loudness for
+// every track (plain and on small speakers), effects clearly over the music at the default
+// volumes, real stereo, long loops that do not just repeat, impacts that survive small speakers
+// and effects that are not copies of each other. QORVA_AUDIO_CONTENT_DIR measures another
+// content tree; every figure is printed, so a run doubles as the mix report.
+#include "../audio/audio_measure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace audiomeasure;
+
+fs::path contentDir() {
+    const char* other = std::getenv("QORVA_AUDIO_CONTENT_DIR");
+    return other && *other ? fs::path(other) : fs::path(QORVA_CONTENT_DIR);
+}
+
+// The tracks of stages and boss fights: long loops with variation. The others (menus, pause,
+// loading, credits) only need to loop.
+const std::set<std::string> kPlayTracks = {
+    "boss",    "club_inside", "club_outside", "construction", "final_1", "final_2",
+    "foyer_2", "mansion",     "refinery",     "rooftop",      "sewer",   "sewer_outside"};
+
+// Bar length of every track, read from its notation.
+std::map<std::string, double> barSeconds() {
+    std::ifstream in(fs::path(QORVA_ASSETS_DIR) / "audio" / "music.txt");
+    std::map<std::string, double> bars;
+    std::string line, track;
+    double tempo = 120, beats = 4;
+    auto close = [&] {
+        if (!track.empty())
+            bars[track] = beats * 60.0 / tempo;
+    };
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "track") {
+            close();
+            words >> track;
+            tempo = 120;
+            beats = 4;
+        } else if (key == "tempo") {
+            words >> tempo;
+        } else if (key == "beats") {
+            words >> beats;
+        }
+    }
+    close();
+    return bars;
+}
+
+struct Track {
+    std::string name;
+    Clip clip;
+};
+
+const std::vector<Track>& tracks() {
+    static const std::vector<Track> all = [] {
+        std::vector<Track> out;
+        for (const auto& entry : fs::directory_iterator(contentDir() / "music"))
+            if (entry.path().extension() == ".wav")
+                out.push_back({entry.path().stem().string(), readClip(entry.path())});
+        std::sort(out.begin(), out.end(),
+                  [](const Track& a, const Track& b) { return a.name < b.name; });
+        return out;
+    }();
+    return all;
+}
+
+const std::vector<Track>& effects() {
+    static const std::vector<Track> all = [] {
+        std::vector<Track> out;
+        for (const auto& entry : fs::directory_iterator(contentDir() / "audio"))
+            if (entry.path().extension() == ".wav")
+                out.push_back({entry.path().stem().string(), readClip(entry.path())});
+        std::sort(out.begin(), out.end(),
+                  [](const Track& a, const Track& b) { return a.name < b.name; });
+        return out;
+    }();
+    return all;
+}
+
+// Effects written to stay in the background (vol= under 1 in their recipe) and loops.
+std::set<std::string> quietEffects() {
+    std::ifstream in(fs::path(QORVA_ASSETS_DIR) / "audio" / "sounds.txt");
+    std::set<std::string> quiet;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line.substr(0, line.find('|')));
+        std::string key, name, word;
+        words >> key >> name;
+        if (key != "sfx")
+            continue;
+        while (words >> word)
+            if (word.rfind("vol=", 0) == 0 || word == "loop")
+                quiet.insert(name);
+    }
+    return quiet;
+}
+
+double spread(const std::vector<double>& values) {
+    if (values.empty())
+        return 0;
+    return *std::max_element(values.begin(), values.end()) -
+           *std::min_element(values.begin(), values.end());
+}
+
+TEST(MusicMix, DcLoudnessStereoAndSubBass) {
+    ASSERT_GE(tracks().size(), 16u);
+    std::vector<double> plain, small;
+    std::uintmax_t bytes = 0;
+    std::printf("%-14s %8s %7s %7s %6s %7s %6s %6s %8s\n", "track", "dc%", "LUFS", "hp200", "corr",
+                "S/M dB", "<60Hz", "loop s", "MB");
+    for (const Track& t : tracks()) {
+        SCOPED_TRACE(t.name);
+        const Clip& c = t.clip;
+        ASSERT_EQ(c.channels.size(), 2u);
+        const double dc = dcOffset(c);
+        const double loud = integrated(c, 0, c.frames());
+        const double high = integrated(smallSpeaker(c), 0, c.frames());
+        const Stereo st = stereo(c);
+        const double sub = subBassShare(c);
+        bytes += c.fileBytes;
+        std::printf("%-14s %8.4f %7.2f %7.2f %6.3f %7.1f %6.3f %6.1f %8.2f\n", t.name.c_str(),
+                    100 * dc, loud, high, st.correlation, st.sideToMid, sub,
+                    static_cast<double>(c.loopLength) / c.rate, c.fileBytes / 1e6);
+        plain.push_back(loud);
+        small.push_back(high);
+        EXPECT_LT(dc, 0.001);
+        EXPECT_GE(st.correlation, 0.5);
+        EXPECT_LE(st.correlation, 0.9);
+        EXPECT_GE(st.sideToMid, -14.0);
+        EXPECT_LE(st.sideToMid, -6.0);
+        EXPECT_LT(sub, 0.3);
+    }
+    std::printf("loudness spread %.2f LU, through 200 Hz high-pass %.2f LU; music %.1f MB\n",
+                spread(plain), spread(small), bytes / 1e6);
+    EXPECT_LE(spread(plain), 2.0);
+    EXPECT_LE(spread(small), 4.0);
+}
+
+TEST(MusicMix, LongLoopsThatVary) {
+    const auto bars = barSeconds();
+    for (const Track& t : tracks()) {
+        SCOPED_TRACE(t.name);
+        const Clip& c = t.clip;
+        ASSERT_TRUE(bars.count(t.name));
+        const double loop = static_cast<double>(c.loopLength) / c.rate;
+        const int count = static_cast<int>(std::lround(loop / bars.at(t.name)));
+        const double repeated = repeatedBars(c, count);
+        std::printf("%-14s loop %6.1f s, %3d bars, %5.1f %% repeat an earlier bar\n",
+                    t.name.c_str(), loop, count, 100 * repeated);
+        if (kPlayTracks.count(t.name)) {
+            EXPECT_GE(loop, 75.0);
+            EXPECT_LE(repeated, 0.5);
+        }
+    }
+}
+
+TEST(EffectMix, OverTheMusicOnAnySpeakerAndDistinct) {
+    ASSERT_GE(effects().size(), 85u);
+    // The music's typical 50 ms, at the default music volume (0.8) and stereo as it is.
+    std::vector<double> medians;
+    for (const Track& t : tracks())
+        if (kPlayTracks.count(t.name))
+            medians.push_back(median50(t.clip, t.clip.loopBegin, t.clip.loopLength));
+    std::sort(medians.begin(), medians.end());
+    const double music = medians[medians.size() / 2] + 20 * std::log10(0.8);
+    // An effect plays at the default sound volume (0.8) and, mono at the centre, reaches each
+    // output at 1/sqrt(2): the two outputs together carry its own power.
+    const double effectGain = 20 * std::log10(0.8);
+    const std::set<std::string> quiet = quietEffects();
+    std::vector<double> margins;
+    for (const Track& t : effects()) {
+        SCOPED_TRACE(t.name);
+        const double top = loudest50(t.clip) + effectGain;
+        const double lost = loudest50(t.clip) - loudest50(smallSpeaker(t.clip));
+        std::printf("%-20s over music %+6.2f LU, lost on small speakers %5.2f LU\n", t.name.c_str(),
+                    top - music, lost);
+        EXPECT_LE(lost, 6.0);
+        if (!quiet.count(t.name)) {
+            margins.push_back(top - music);
+            EXPECT_GE(top - music, 3.0);
+        }
+    }
+    std::sort(margins.begin(), margins.end());
+    const double median = margins[margins.size() / 2];
+    std::printf("music median 50 ms %.2f LUFS; effects' loudest 50 ms over it: median %+.2f LU\n",
+                music, median);
+    EXPECT_GE(median, 4.0);
+    EXPECT_LE(median, 6.5);
+
+    // No two effects alike: aligned at their starts, no pair correlates above 0.9.
+    double worst = 0;
+    std::string pair;
+    for (std::size_t a = 0; a < effects().size(); ++a)
+        for (std::size_t b = a + 1; b < effects().size(); ++b) {
+            const Clip& x = effects()[a].clip;
+            const Clip& y = effects()[b].clip;
+            const std::size_t n = std::min(x.frames(), y.frames());
+            // Energies over the whole of each: a short sound matching the start of a long one
+            // is not a copy.
+            double ab = 0, aa = 0, bb = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                ab += static_cast<double>(x.channels[0][i]) * y.channels[0][i];
+            for (float v : x.channels[0])
+                aa += static_cast<double>(v) * v;
+            for (float v : y.channels[0])
+                bb += static_cast<double>(v) * v;
+            const double r = aa > 0 && bb > 0 ? std::fabs(ab) / std::sqrt(aa * bb) : 0;
+            if (r > worst) {
+                worst = r;
+                pair = effects()[a].name + " / " + effects()[b].name;
+            }
+        }
+    std::printf("most alike effects: %s, correlation %.3f\n", pair.c_str(), worst);
+    EXPECT_LE(worst, 0.9) << pair;
+}
+
+} // namespace

@@ -1,0 +1,442 @@
+// The pilot: a player made of rules. Each fixed step it looks at what is on screen (the hero's
+// position and state, the boxes of the foes, bosses and shots near the view as their current
+// frames show them, and the map's tiles) and answers with the action bits a keyboard would give
+// player 0. It never touches the game otherwise.
+#pragma once
+
+#include "engine/input.h"
+#include "hero/player.h"
+#include "play/gameplay_scene.h"
+#include "world/component.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace pilot {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+// One box on screen, as a world rectangle, with the motion of its sprite since the last step.
+struct Seen {
+    const Sprite* sprite = nullptr;
+    const Actor* owner = nullptr;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    float vx = 0.0f, vy = 0.0f; // px per step
+    bool blinking = false;      // just hit: takes no blow for a moment
+    float centreX() const { return 0.5f * (left + right); }
+    float centreY() const { return 0.5f * (top + bottom); }
+};
+
+struct View {
+    std::vector<Seen> threats; // boxes that hurt, stun or throw the hero on contact
+    std::vector<Seen> targets; // boxes the bat lands on
+};
+
+inline bool named(const qel::Atlas::Hitbox& box, const char* name) {
+    return box.hasName(name);
+}
+
+class Pilot {
+public:
+    explicit Pilot(GameplayScene& scene) : play(scene) {}
+
+    // The world x the pilot heads for when nothing is to be fought.
+    float goalX = 0.0f;
+    // While set, visible targets are sought out and struck; otherwise only those in the way.
+    bool hunt = true;
+    // The farthest a target may be to be hunted.
+    float huntRange = 160.0f;
+
+    // The action bits for this step.
+    std::uint64_t decide() {
+        ++frame;
+        const Player& hero = *play.player;
+        look(hero);
+        std::uint64_t out = 0;
+        if (!controllable(hero)) {
+            jumpHeld = 0;
+            return 0;
+        }
+        const bool grounded = onGround(hero);
+
+        // A jump in flight is held to its full height, steered where it was aimed.
+        if (jumpHeld > 0) {
+            --jumpHeld;
+            out |= bit(InputAction::Jump);
+            if (jumpDir != 0)
+                out |= bit(jumpDir > 0 ? InputAction::Right : InputAction::Left);
+            if (std::optional<int> side = strikeSide(hero, true); side && *side == faceSign(hero))
+                out |= attackPress();
+            return out;
+        }
+
+        // A sidestep once begun is carried through.
+        if (dodgeSteps > 0) {
+            --dodgeSteps;
+            if (grounded && needsJump(hero, dodgeDir) && !gapAhead(hero, dodgeDir))
+                return startJump(dodgeDir);
+            if (grounded && gapAhead(hero, dodgeDir))
+                dodgeSteps = 0;
+            else
+                return bit(dodgeDir > 0 ? InputAction::Right : InputAction::Left);
+        }
+
+        // Dodge what is about to hit.
+        if (const Seen* danger = incoming(hero, 0.0f)) {
+            const float away = danger->centreX() > hero.x ? -1.0f : 1.0f;
+            const bool fromAbove = danger->vy > 0.5f && danger->bottom < hero.y - 30.0f;
+            const bool level = std::fabs(danger->vy) < 1.0f && std::fabs(danger->vx) > 1.8f;
+            if (grounded && level && danger->bottom <= hero.y - 23.0f)
+                return bit(InputAction::Down); // under a high shot
+            if (grounded && !fromAbove) {
+                // Over it: along its way when it comes flying, away from a body that charges.
+                const bool shot = std::fabs(danger->vx) > 1.8f;
+                return startJump(shot ? 0 : static_cast<int>(away));
+            }
+            // Out of the way of what falls: to the side it will not land on.
+            dodgeDir = static_cast<int>(away);
+            if (fromAbove) {
+                const float fall = std::max(1.0f, (hero.y - 34.0f - danger->bottom) / danger->vy);
+                const float landX = danger->centreX() + danger->vx * fall;
+                dodgeDir = landX > hero.x ? -1 : 1;
+                if (incoming(hero, 24.0f * static_cast<float>(dodgeDir)) &&
+                    !incoming(hero, -24.0f * static_cast<float>(dodgeDir)))
+                    dodgeDir = -dodgeDir;
+            }
+            dodgeSteps = 14;
+            return bit(dodgeDir > 0 ? InputAction::Right : InputAction::Left);
+        }
+
+        // Over a foe that rushes in faster than the hero walks: it lands its blow on thin air.
+        if (const Seen* rusher = rushing(hero); rusher && grounded)
+            return startJump(rusher->centreX() > hero.x ? 1 : -1);
+
+        // Strike what is in reach.
+        if (std::optional<int> side = strikeSide(hero, false)) {
+            if (*side == faceSign(hero))
+                return attackPress();
+            return bit(*side > 0 ? InputAction::Right : InputAction::Left);
+        }
+
+        // A shot at a target on the gun's line ahead.
+        if (play.ammo > 0 && hero.gunCooldown <= 0.0 && grounded) {
+            const float line = hero.y - 31.0f;
+            for (const Seen& t : view.targets) {
+                const float ahead = (t.centreX() - hero.x) * static_cast<float>(faceSign(hero));
+                if (!t.blinking && t.top < line - 2.0f && t.bottom > line + 2.0f && ahead > 40.0f &&
+                    ahead < 180.0f && !wasted(t))
+                    return shootPress(t);
+            }
+        }
+
+        // Go for a target, keeping out of its touch, or on toward the goal.
+        float want = goalX;
+        const Seen* target = nearestTarget(hero);
+        // A target hunted for long is left alone for a while (one out of reach, say).
+        if (target && target->owner == hunted) {
+            if (frame - huntSince > 6 * 60) {
+                skipped[target->owner] = frame + 10 * 60;
+                target = nearestTarget(hero);
+                hunted = target ? target->owner : nullptr;
+                huntSince = frame;
+            }
+        } else {
+            hunted = target ? target->owner : nullptr;
+            huntSince = frame;
+        }
+        if (target) {
+            const bool right = target->centreX() > hero.x;
+            const float gap = 14.0f;
+            want = right ? target->left - 6.0f - gap : target->right + 6.0f + gap;
+            // Targets above the bat's reach: jump at them when close.
+            if (target->bottom < hero.y - 34.0f && std::fabs(target->centreX() - hero.x) < 40.0f &&
+                grounded && !touching(hero, 20.0f))
+                return startJump(right ? 1 : -1);
+            // Too close to a body that hurts: back off.
+            if (touching(hero, 4.0f))
+                want = hero.x + (right ? -30.0f : 30.0f);
+        }
+        const float dx = want - hero.x;
+        if (std::fabs(dx) < 3.0f) {
+            // Face the nearest target while waiting.
+            if (target) {
+                const int side = target->centreX() > hero.x ? 1 : -1;
+                if (side != faceSign(hero))
+                    return bit(side > 0 ? InputAction::Right : InputAction::Left);
+            }
+            return 0;
+        }
+        const int dir = dx > 0 ? 1 : -1;
+        if (grounded && incoming(hero, 12.0f * static_cast<float>(dir)))
+            return 0; // not into the way of a shot
+        out |= bit(dir > 0 ? InputAction::Right : InputAction::Left);
+        if (grounded && needsJump(hero, dir)) {
+            // Over a gap only when nothing waits on the far side to knock him back into it.
+            if (gapAhead(hero, dir) && threatAhead(hero, dir, 150.0f) && ++gapWait < 10 * 60)
+                return 0;
+            gapWait = 0;
+            return startJump(dir);
+        }
+        return out;
+    }
+
+    View view;
+
+private:
+    static std::uint64_t bit(InputAction a) { return actionMask(a); }
+    static int faceSign(const Player& hero) { return hero.facing == Facing::Left ? -1 : 1; }
+
+    std::uint64_t attackPress() {
+        // An attack is a press: every other step.
+        attackToggle = !attackToggle;
+        return attackToggle ? bit(InputAction::Attack) : 0;
+    }
+
+    std::uint64_t shootPress(const Seen& t) {
+        shotAt[t.owner] = frame;
+        shootToggle = !shootToggle;
+        return shootToggle ? bit(InputAction::Shoot) : 0;
+    }
+    // A target shot at within the last second needs no second bullet yet.
+    bool wasted(const Seen& t) const {
+        auto it = shotAt.find(t.owner);
+        return it != shotAt.end() && frame - it->second < 60 && frame - it->second > 1;
+    }
+
+    // A foe body on the hero's level closing in faster than he walks.
+    const Seen* rushing(const Player& hero) const {
+        for (const Seen& t : view.targets) {
+            const float dx = t.centreX() - hero.x;
+            const bool closing = (dx > 0.0f && t.vx < -1.5f) || (dx < 0.0f && t.vx > 1.5f);
+            if (closing && std::fabs(dx) > 24.0f && std::fabs(dx) < 64.0f &&
+                t.bottom > hero.y - 8.0f && t.top < hero.y - 20.0f)
+                return &t;
+        }
+        return nullptr;
+    }
+
+    std::uint64_t startJump(int dir) {
+        jumpHeld = 40;
+        jumpDir = dir;
+        std::uint64_t out = bit(InputAction::Jump);
+        if (dir != 0)
+            out |= bit(dir > 0 ? InputAction::Right : InputAction::Left);
+        return out;
+    }
+
+    static bool controllable(const Player& hero) {
+        for (int id :
+             {Player::Idle, Player::Walking, Player::JumpUp, Player::JumpDown, Player::Land,
+              Player::Crouch, Player::Look, Player::AttackBatGround, Player::AttackBatAir,
+              Player::AttackBatCrouch, Player::AttackKick, Player::JumpUpGun, Player::JumpDownGun,
+              Player::AttackGun, Player::AttackGunCrouch, Player::Dash})
+            if (hero.inState(id))
+                return true;
+        return false;
+    }
+
+    bool solid(float x, float y) const {
+        return play.isSolidTile(play.getCollisionTile(x, y), true);
+    }
+    bool harmful(float x, float y) const {
+        return play.harmTilesActive && play.getCollisionTile(x, y) == 3;
+    }
+
+    bool onGround(const Player& hero) const {
+        return !hero.inState(Player::JumpUp) && !hero.inState(Player::JumpDown) &&
+               !hero.inState(Player::AttackBatAir) && !hero.inState(Player::AttackKick) &&
+               !hero.inState(Player::JumpUpGun) && !hero.inState(Player::JumpDownGun);
+    }
+
+    bool gapAhead(const Player& hero, int dir) const {
+        const float next = hero.x + static_cast<float>(dir) * 10.0f;
+        for (float y = hero.y + 1.0f; y < hero.y + 64.0f; y += 8.0f)
+            if (solid(next, y))
+                return false;
+        return true;
+    }
+    bool threatAhead(const Player& hero, int dir, float range) const {
+        for (const Seen& t : view.threats) {
+            if (std::fabs(t.vx) < 0.2f && std::fabs(t.vy) < 0.2f)
+                continue; // a foe standing still beyond is met on the far side
+            const float ahead = (t.centreX() - hero.x) * static_cast<float>(dir);
+            if (ahead > 0.0f && ahead < range && t.bottom > hero.y - 80.0f &&
+                t.top < hero.y + 16.0f)
+                return true;
+        }
+        return false;
+    }
+
+    // A wall, a step, a gap or fire just ahead.
+    bool needsJump(const Player& hero, int dir) const {
+        const float d = static_cast<float>(dir);
+        const float ahead = hero.x + d * 12.0f;
+        if (solid(ahead, hero.y - 4.0f) || solid(ahead, hero.y - 20.0f))
+            return true;
+        if (harmful(ahead + d * 8.0f, hero.y + 2.0f) || harmful(ahead + d * 8.0f, hero.y - 4.0f))
+            return true;
+        // A gap: no floor within four tiles below the next step.
+        const float next = hero.x + d * 10.0f;
+        for (float y = hero.y + 1.0f; y < hero.y + 64.0f; y += 8.0f)
+            if (solid(next, y))
+                return harmful(next, y);
+        return true;
+    }
+
+    // Reads the boxes of every active sprite but the hero's near the view.
+    void look(const Player& hero) {
+        view.threats.clear();
+        view.targets.clear();
+        std::map<const Sprite*, std::pair<float, float>> now;
+        for (Component* component : play.getActiveComponents<Sprite>()) {
+            auto* sprite = static_cast<Sprite*>(component);
+            if (sprite->owner == &hero || (sprite->owner && sprite->owner->pendingRemoval))
+                continue;
+            auto* owner = dynamic_cast<Actor*>(sprite->owner);
+            const float wx = sprite->getWorldX();
+            const float wy = sprite->getWorldY();
+            if (std::fabs(wx - hero.x) > 260.0f || std::fabs(wy - hero.y) > 180.0f)
+                continue;
+            sprite->refreshAnimation();
+            const qel::Atlas::Frame* f = sprite->currentFrame();
+            if (!f)
+                continue;
+            now[sprite] = {wx, wy};
+            float vx = 0.0f;
+            float vy = 0.0f;
+            if (auto it = last.find(sprite); it != last.end()) {
+                vx = wx - it->second.first;
+                vy = wy - it->second.second;
+            }
+            for (const qel::Atlas::Hitbox& box : f->hitboxes) {
+                const bool harm = named(box, "EnemyHurt") || named(box, "EnemyStun") ||
+                                  named(box, "EnemyKnockback");
+                const bool hit = named(box, "EnemyHit");
+                if (!harm && !hit)
+                    continue;
+                Seen s;
+                s.sprite = sprite;
+                s.owner = owner;
+                s.vx = vx;
+                s.vy = vy;
+                const auto v = [&](int i) { return static_cast<float>(box.values[i]); };
+                if (box.type == qel::Atlas::Hitbox::Rectangle ||
+                    box.type == qel::Atlas::Hitbox::Segment) {
+                    s.left = wx + v(0);
+                    s.top = wy + v(1);
+                    s.right = wx + v(2);
+                    s.bottom = wy + v(3);
+                } else if (box.type == qel::Atlas::Hitbox::Circle) {
+                    s.left = wx + v(0) - v(2);
+                    s.right = wx + v(0) + v(2);
+                    s.top = wy + v(1) - v(2);
+                    s.bottom = wy + v(1) + v(2);
+                } else if (box.type == qel::Atlas::Hitbox::Point) {
+                    s.left = wx + v(0) - 1.0f;
+                    s.right = wx + v(0) + 1.0f;
+                    s.top = wy + v(1) - 1.0f;
+                    s.bottom = wy + v(1) + 1.0f;
+                } else {
+                    continue;
+                }
+                if (harm)
+                    view.threats.push_back(s);
+                s.blinking = owner && owner->hurtTimer > 0.0;
+                if (hit && owner)
+                    view.targets.push_back(s);
+            }
+        }
+        last = std::move(now);
+    }
+
+    // The side (-1, 1) of a target the bat reaches now from where the hero stands.
+    std::optional<int> strikeSide(const Player& hero, bool air) const {
+        const float top = hero.y - (air ? 34.0f : 32.0f);
+        const float bottom = hero.y - (air ? 8.0f : 10.0f);
+        // The swing comes out a few steps after the press: aim where the target will be.
+        for (const float lead : {0.0f, 4.0f})
+            for (const Seen& t : view.targets) {
+                if (t.blinking)
+                    continue;
+                const float ox = t.vx * lead - hero.velocityX * kDt * lead;
+                const float oy = t.vy * lead - hero.velocityY * kDt * lead;
+                if (t.bottom + oy <= top || t.top + oy >= bottom)
+                    continue;
+                if (t.left + ox < hero.x + 28.0f && t.right + ox > hero.x + 8.0f)
+                    return 1;
+                if (t.right + ox > hero.x - 28.0f && t.left + ox < hero.x - 8.0f)
+                    return -1;
+            }
+        return std::nullopt;
+    }
+
+    const Seen* nearestTarget(const Player& hero) const {
+        if (!hunt)
+            return nullptr;
+        const Seen* best = nullptr;
+        float bestD = huntRange;
+        for (const Seen& t : view.targets) {
+            if (auto it = skipped.find(t.owner); it != skipped.end() && it->second > frame)
+                continue;
+            const float d =
+                std::fabs(t.centreX() - hero.x) + 0.5f * std::fabs(t.centreY() - hero.y);
+            if (d < bestD) {
+                bestD = d;
+                best = &t;
+            }
+        }
+        return best;
+    }
+
+    // The hero's body box grown by a margin meets a threat now.
+    bool touching(const Player& hero, float margin) const {
+        for (const Seen& t : view.threats)
+            if (t.left < hero.x + 6.0f + margin && t.right > hero.x - 6.0f - margin &&
+                t.top < hero.y && t.bottom > hero.y - 34.0f)
+                return true;
+        return false;
+    }
+
+    // A moving threat that will meet the hero's body within a short while, as it moves now.
+    const Seen* incoming(const Player& hero, float shift) const {
+        const float hx = hero.x + shift;
+        const Seen* best = nullptr;
+        int bestK = 1000;
+        for (const Seen& t : view.threats) {
+            if (std::fabs(t.vx) < 0.2f && std::fabs(t.vy) < 0.2f)
+                continue;
+            for (int k = 1; k <= (std::fabs(t.vy) > 1.0f ? 30 : 16) && k < bestK; ++k) {
+                const float ox = t.vx * static_cast<float>(k);
+                const float oy = t.vy * static_cast<float>(k);
+                if (t.left + ox < hx + 8.0f && t.right + ox > hx - 8.0f && t.top + oy < hero.y &&
+                    t.bottom + oy > hero.y - 34.0f) {
+                    best = &t;
+                    bestK = k;
+                    break;
+                }
+            }
+        }
+        return best;
+    }
+
+    GameplayScene& play;
+    std::map<const Sprite*, std::pair<float, float>> last;
+    int frame = 0;
+    int jumpHeld = 0;
+    int jumpDir = 0;
+    bool attackToggle = false;
+    bool shootToggle = false;
+    const Actor* hunted = nullptr;
+    int huntSince = 0;
+    int gapWait = 0;
+    int dodgeSteps = 0;
+    int dodgeDir = 1;
+    std::map<const Actor*, int> skipped; // until which step a target is left alone
+    std::map<const Actor*, int> shotAt;
+};
+
+} // namespace pilot

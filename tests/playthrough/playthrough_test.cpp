@@ -1,0 +1,298 @@
+// The game played by the pilot (tests/playthrough/pilot.h) on normal mode with nothing but the
+// action bits of player 0: every fight from the checkpoint before its arena, and every stage from
+// its first checkpoint to its exit. Each prints its line; the difficulty table comes at the end.
+#include "tests/playscene/playscene_support.h"
+#include "tests/playthrough/pilot.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSecond = 60; // fixed steps
+
+struct Result {
+    std::string what;
+    double seconds = 0.0;
+    int hits = 0;
+    int healthLeft = 0;
+    int deaths = 0;
+};
+
+std::vector<Result>& table() {
+    static std::vector<Result> rows;
+    return rows;
+}
+
+// The difficulty table, once every case has run.
+class TablePrinter : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (table().empty())
+            return;
+        std::printf("\n%-34s %8s %6s %7s %7s\n", "difficulty", "seconds", "hits", "health",
+                    "deaths");
+        for (const Result& r : table())
+            std::printf("%-34s %8.1f %6d %7d %7d\n", r.what.c_str(), r.seconds, r.hits,
+                        r.healthLeft, r.deaths);
+        std::fflush(stdout);
+    }
+};
+const auto* const kPrinter = ::testing::AddGlobalTestEnvironment(new TablePrinter);
+
+class PlaythroughTest : public ptest::PlaySceneTest {
+protected:
+    void SetUp() override {
+        PlaySceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        game->runState->mode = 0; // normal
+    }
+    void TearDown() override {
+        if (game)
+            game->sceneManager.clear();
+        scene.reset();
+        PlaySceneTest::TearDown();
+    }
+
+    // The scene on a stage at a checkpoint, with the hero's entry played out.
+    GameplayScene& start(const std::string& map, int checkpoint) {
+        scene = play(map, checkpoint);
+        scene->particles.random.seed(1);
+        for (int i = 0; i < 3 * kSecond; ++i)
+            tick(0);
+        return *scene;
+    }
+
+    // One fixed step with these actions held, counting the hits and deaths it brings.
+    void tick(std::uint64_t held) {
+        PlayerInput& input = Input::instance().players[currentPlayer];
+        input.previous = input.current;
+        input.current = held;
+        const int before = scene->health;
+        const bool wasDying = scene->player && scene->player->inState(Player::Dying);
+        game->update(ptest::kStep);
+        if (scene->health < before)
+            hits += before - scene->health;
+        if (scene->player && scene->player->inState(Player::Dying) && !wasDying)
+            ++deaths;
+        ++steps;
+    }
+
+    // Plays with the pilot until done() or the time runs out; true when done.
+    template <class Done>
+    bool fly(pilot::Pilot& p, Done done, int maxSeconds) {
+        for (int i = 0; i < maxSeconds * kSecond; ++i) {
+            if (done())
+                return true;
+            const std::uint64_t bits = p.decide();
+            const bool sample = i % 30 == 0;
+            if (tracing() && sample)
+                traceView(p, bits, i);
+            tick(bits);
+            if (tracing() && scene->player->inState(Player::Hurt) &&
+                scene->player->stateTime < 0.02)
+                traceHurt(p);
+        }
+        return done();
+    }
+
+    // PILOT_TRACE=1 in the environment prints the hero and the targets twice a second and the
+    // threats on screen whenever a hit lands on him: what the pilot saw, for tuning its rules.
+    static bool tracing() {
+        static const bool on = std::getenv("PILOT_TRACE") != nullptr;
+        return on;
+    }
+    void traceView(const pilot::Pilot& p, std::uint64_t bits, int step) const {
+        const Player& hero = *scene->player;
+        std::printf("t %.1f x %.0f y %.0f state %d bits %llx health %d\n", step / 60.0, hero.x,
+                    hero.y, hero.stateIndex(hero.currentState),
+                    static_cast<unsigned long long>(bits), scene->health);
+        for (const pilot::Seen& t : p.view.targets)
+            std::printf("  target %s %.0f %.0f %.0f %.0f\n", t.sprite->name.c_str(), t.left, t.top,
+                        t.right, t.bottom);
+    }
+    void traceHurt(const pilot::Pilot& p) const {
+        std::printf("hurt at %.0f,%.0f\n", scene->player->x, scene->player->y);
+        for (const pilot::Seen& t : p.view.threats)
+            std::printf("  threat %s %.0f %.0f %.0f %.0f v %.1f %.1f\n", t.sprite->name.c_str(),
+                        t.left, t.top, t.right, t.bottom, t.vx, t.vy);
+    }
+
+    static const Tilemap::MapObject* object(GameplayScene& play, const std::string& layer,
+                                            const std::string& name, std::size_t* index = nullptr) {
+        const auto& objects = play.tilemap->findLayer(layer)->objects;
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            if (objects[i].name == name) {
+                if (index)
+                    *index = i;
+                return &objects[i];
+            }
+        return nullptr;
+    }
+
+    // The index of the checkpoint nearest to the arena on its left.
+    static int checkpointBefore(GameplayScene& play, const Tilemap::MapObject& arena) {
+        int best = 1;
+        int bestX = -1;
+        for (const Tilemap::MapObject& t : play.tilemap->findLayer("Triggers")->objects)
+            if (t.type == "Checkpoint" && t.x < arena.x && t.x > bestX) {
+                bestX = t.x;
+                best = t.getInt("index", 1);
+            }
+        return best;
+    }
+
+    void report(const std::string& what, bool fight) {
+        Result r;
+        r.what = what;
+        r.seconds = static_cast<double>(steps) / kSecond;
+        r.hits = hits;
+        r.healthLeft = scene->health;
+        r.deaths = deaths;
+        table().push_back(r);
+        if (fight)
+            std::printf("%s: won in %.1f s, hits taken %d, health left %d\n", what.c_str(),
+                        r.seconds, r.hits, r.healthLeft);
+        else
+            std::printf("%s: crossed in %.1f s, deaths %d\n", what.c_str(), r.seconds, r.deaths);
+        std::fflush(stdout);
+    }
+
+    std::shared_ptr<GameplayScene> scene;
+    int hits = 0;
+    int deaths = 0;
+    int steps = 0;
+};
+
+// --- Fights ----------------------------------------------------------------------------------
+
+struct FightCase {
+    const char* map;
+    const char* boss; // the map object that holds the arena
+    const char* label;
+    bool kept;         // a boss the stage keeps beaten; a bouncer only opens its arena
+    bool opens = true; // the arena opens after it (the office's first boss drops the hero)
+    // Where in the arena the pilot waits for its openings (a fraction of its width), and how far
+    // it goes out of its way for a target.
+    float waitAt = 0.5f;
+    float reach = 420.0f;
+};
+
+class FightTest : public PlaythroughTest, public ::testing::WithParamInterface<FightCase> {};
+
+TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
+    const FightCase c = GetParam();
+    int checkpoint = 1;
+    std::size_t index = 0;
+    Tilemap::MapObject arena;
+    {
+        auto first = play(c.map);
+        const Tilemap::MapObject* o = object(*first, "Entities", c.boss, &index);
+        ASSERT_NE(o, nullptr) << c.map << " places no " << c.boss;
+        arena = *o;
+        checkpoint = checkpointBefore(*first, arena);
+        game->sceneManager.clear();
+    }
+    GameplayScene& stage = start(c.map, checkpoint);
+    ASSERT_NE(stage.player, nullptr);
+    hits = deaths = steps = 0;
+
+    pilot::Pilot p(stage);
+    // Deep into the arena until it shuts (some bosses wait for a deep step), then its middle.
+    const float middle = static_cast<float>(arena.x) + c.waitAt * static_cast<float>(arena.width);
+    const float deep = static_cast<float>(arena.x) + 0.85f * static_cast<float>(arena.width);
+    p.goalX = deep;
+    bool shut = false;
+    const auto beaten = [&] {
+        shut = shut || stage.arenaLocked;
+        p.goalX = shut ? middle : deep;
+        p.huntRange = shut ? c.reach : 160.0f;
+        return shut && (!c.kept || stage.beatenAt(index)) && (!c.opens || !stage.arenaLocked) &&
+               stage.player && !stage.player->inState(Player::Dying);
+    };
+    fly(
+        p, [&] { return deaths > 0 || beaten(); }, 240);
+    const bool won = deaths == 0 && beaten();
+    const std::string what = std::string("fight ") + c.label;
+    ASSERT_TRUE(won) << what << ": not won; beaten " << stage.beatenAt(index) << ", locked "
+                     << stage.arenaLocked << ", deaths " << deaths << ", hero at "
+                     << stage.player->x << "," << stage.player->y;
+    report(what, true);
+}
+
+const FightCase kFights[] = {
+    {"intro", "Bouncer", "Bouncer", false},
+    {"intro", "ConstructionWorker", "ConstructionWorker", true},
+    {"club", "ClubDJ", "ClubDJ", true},
+    {"club", "ClubBoss", "ClubBoss", true},
+    {"sewer", "SplashBoss", "SplashBoss", true},
+    // Waits by the right wall for him to perch there within reach, rather than chasing his spins.
+    {"sewer", "SewerBoss", "SewerBoss", true, true, 0.92f, 110.0f},
+    {"factory", "RefineryBot", "RefineryBot", true},
+    {"mansion", "Hoplite", "Hoplite", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),
+                         [](const ::testing::TestParamInfo<FightCase>& info) {
+                             return std::string(info.param.map) + "_" + info.param.label;
+                         });
+
+// The club DJ's ceiling fighter is knocked down only by a hit while she clings: her cling line
+// (the top of the DJ's arena) must lie within the reach of the hero's bat at the top of a jump.
+TEST_F(PlaythroughTest, TheCeilingFighterClingsWithinTheHerosJumpingReach) {
+    auto club = play("club");
+    ASSERT_NE(club->player, nullptr);
+    const Tilemap::MapObject* arena = object(*club, "Entities", "ClubDJ");
+    ASSERT_NE(arena, nullptr);
+    const Player& hero = *club->player;
+    const float rise = hero.jumpVelocity * hero.jumpVelocity / (2.0f * hero.baseGravity);
+    const float floor = static_cast<float>(arena->y + arena->height);
+    float bat[4] = {};
+    float body[4] = {};
+    Sprite probe;
+    probe.setAtlas(club->atlas, nullptr, "Zarnok/Modern/Bat/Right/JumpAttack", 0);
+    probe.playAtFrame("Zarnok/Modern/Bat/Right/JumpAttack", 1);
+    ASSERT_TRUE(probe.getHitbox("Hurt", bat));
+    probe.play("Olivia/Right/CrawlIdle", 0.0);
+    ASSERT_TRUE(probe.getHitbox("EnemyHit", body));
+    const float reachTop = floor - rise + bat[1];
+    EXPECT_GT(static_cast<float>(arena->y) + body[3], reachTop + 2.0f)
+        << "her cling line at y " << arena->y << " is out of the bat's reach (top " << reachTop
+        << ")";
+}
+
+// --- Stages ----------------------------------------------------------------------------------
+
+struct StageCase {
+    const char* map;
+};
+
+class StageTest : public PlaythroughTest, public ::testing::WithParamInterface<StageCase> {};
+
+TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
+    const StageCase c = GetParam();
+    GameplayScene& stage = start(c.map, 1);
+    ASSERT_NE(stage.player, nullptr);
+    ASSERT_NE(stage.exitTrigger, nullptr) << c.map << " has no exit";
+    hits = deaths = steps = 0;
+    pilot::Pilot p(stage);
+    p.goalX = static_cast<float>(stage.exitTrigger->x + stage.exitTrigger->width);
+    const bool crossed = fly(
+        p, [&] { return stage.exiting; }, 600);
+    const std::string what = std::string("stage ") + c.map;
+    ASSERT_TRUE(crossed) << what << ": not crossed; deaths " << deaths << ", hero at "
+                         << stage.player->x << "," << stage.player->y;
+    report(what, false);
+}
+
+const StageCase kStages[] = {{"intro"}};
+
+INSTANTIATE_TEST_SUITE_P(Stages, StageTest, ::testing::ValuesIn(kStages),
+                         [](const ::testing::TestParamInfo<StageCase>& info) {
+                             return std::string(info.param.map);
+                         });
+
+} // namespace
