@@ -90,14 +90,16 @@ void ClubBoss::update(double dt) {
 }
 
 HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, float, float) {
-    // Before the landing and once beaten the boss is out of the fight: a blow must not throw it
-    // out of its entrance or restart its defeat (its death slide touches the hero again).
-    if (!hittable || hitPoints <= 0)
-        return HurtResult::Ignored;
+    // Not hittable only means it cannot touch the hero: blows still land. The shield box always
+    // clangs.
     if (box.hasName("EnemyImmune")) {
         bosskit::playSound("shield1");
         return HurtResult::Blocked;
     }
+    // Once beaten it takes no more blows: were each blow to start the defeat over from the leap,
+    // a hero who keeps striking the sliding boss would keep it from ever ending.
+    if (hitPoints <= 0)
+        return HurtResult::Ignored;
     if (box.hasName("EnemyBlock")) {
         if (hurtTimer > 0.0)
             return HurtResult::Blocked;

@@ -69,11 +69,73 @@ std::uint64_t parseUnsigned(std::string_view text) {
     return value;
 }
 
-float tokenToFloat(const Lexer::Token& token) {
-    if (token.kind == K::HexNumber)
-        return static_cast<float>(parseUnsigned(token.view()));
-    float value = 0.0f;
-    std::from_chars(token.text, token.text + token.length, value);
+// The first value of the map text that cannot be taken (a number that does not fit its field,
+// an escape beyond the widest code point), set where it is found; the readers then stop as on
+// a broken text and the parse reports it. Empty while there is none.
+thread_local std::string tValueError;
+
+void refuseValue(const Lexer& lexer, std::string what) {
+    if (tValueError.empty())
+        tValueError =
+            std::move(what) + " at line " + std::to_string(lexer.lineOf(lexer.current.text));
+}
+
+// For a decimal text that a double cannot hold: true when it is too close to zero rather than
+// too large (the power of ten of its first significant digit, exponent included, is negative).
+bool decimalUnderflows(std::string_view text) {
+    std::int64_t magnitude = 0;
+    bool found = false;
+    bool fraction = false;
+    std::int64_t integerDigits = 0;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !fraction) {
+            fraction = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            break;
+        if (!found && c != '0') {
+            found = true;
+            magnitude = fraction ? -1 : 0;
+        } else if (found && !fraction) {
+            ++integerDigits;
+        } else if (!found && fraction) {
+            --magnitude;
+        }
+    }
+    magnitude += integerDigits;
+    if (i < text.size() && (text[i] | 0x20) == 'e') {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        std::int64_t exponent = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1000000000);
+        magnitude += negative ? -exponent : exponent;
+    }
+    return magnitude < 0;
+}
+
+// The value of a number token, as Lua reads it where it differs from strtoul: a number written
+// with a fraction or an exponent is read whole ("2.5e+02" is 250, "1.77636e-15" nearly 0).
+// Plain integers keep strtoul's rules ("0x" hex, a leading 0 octal, digits up to the first
+// other character); a value past every field's range comes out as infinity.
+double numberValue(const Lexer::Token& token) {
+    const std::string_view text = token.view();
+    const bool decimal = token.kind == K::Number && text.find_first_of(".eE") != text.npos;
+    if (!decimal) {
+        const std::uint64_t value = parseUnsigned(text);
+        return value == std::numeric_limits<std::uint64_t>::max()
+                   ? std::numeric_limits<double>::infinity()
+                   : static_cast<double>(value);
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc::result_out_of_range)
+        return decimalUnderflows(text) ? 0.0 : std::numeric_limits<double>::infinity();
     return value;
 }
 
@@ -101,27 +163,47 @@ bool skipValue(Lexer& lexer) {
     return true;
 }
 
-// A number value: an optional "-", then the number. Any other value keeps the field as it was.
-bool readInt(Lexer& lexer, std::int32_t& out) {
+// The text of a number value as written, for messages.
+std::string writtenNumber(const Lexer& lexer, bool negative) {
+    return (negative ? "-" : "") + std::string(lexer.current.view());
+}
+
+// A number value: an optional "-", then the number; a fraction is cut off. A value outside
+// the field's range fails the read (never wrapped or cut). Any other value keeps the field as
+// it was.
+bool readInt(Lexer& lexer, std::int32_t& out, std::string_view field) {
     const bool negative = is(lexer, K::Minus);
     if (negative)
         advance(lexer);
     if (!isNumber(lexer))
         return skipValue(lexer);
-    const auto bits = static_cast<std::uint32_t>(parseUnsigned(lexer.current.view()));
-    out = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    double value = std::trunc(numberValue(lexer.current));
+    if (negative)
+        value = -value;
+    if (!(value >= std::numeric_limits<std::int32_t>::min() &&
+          value <= std::numeric_limits<std::int32_t>::max())) {
+        refuseValue(lexer, "\"" + std::string(field) + "\" = " + writtenNumber(lexer, negative) +
+                               " does not fit a 32-bit integer");
+        return false;
+    }
+    out = static_cast<std::int32_t>(value);
     advance(lexer);
     return true;
 }
 
-bool readFloat(Lexer& lexer, float& out) {
+bool readFloat(Lexer& lexer, float& out, std::string_view field) {
     const bool negative = is(lexer, K::Minus);
     if (negative)
         advance(lexer);
     if (!isNumber(lexer))
         return skipValue(lexer);
-    const float value = tokenToFloat(lexer.current);
-    out = negative ? -value : value;
+    const double value = numberValue(lexer.current);
+    if (!(value <= std::numeric_limits<float>::max())) {
+        refuseValue(lexer, "\"" + std::string(field) + "\" = " + writtenNumber(lexer, negative) +
+                               " does not fit a float");
+        return false;
+    }
+    out = static_cast<float>(negative ? -value : value);
     advance(lexer);
     return true;
 }
@@ -130,7 +212,7 @@ bool readString(Lexer& lexer, std::string& out) {
     if (!is(lexer, K::String))
         return skipValue(lexer);
     out = readStringToken(lexer);
-    return true;
+    return tValueError.empty();
 }
 
 bool readBool(Lexer& lexer, bool& out) {
@@ -431,6 +513,8 @@ bool IHasProperties::readProperties(Lexer& lexer, PropertyMap& out) {
             text.push_back('-');
         if (is(lexer, K::String)) {
             text += readStringToken(lexer);
+            if (!tValueError.empty())
+                return false;
         } else {
             text.append(lexer.current.view());
             advance(lexer);
@@ -448,8 +532,13 @@ bool IHasProperties::readProperties(Lexer& lexer, PropertyMap& out) {
 std::string readStringToken(Lexer& lexer) {
     const Lexer::Token& token = lexer.current;
     std::string text;
-    if (token.length >= 2)
-        text = decodeLuaString(std::string_view(token.text + 1, token.length - 2));
+    if (token.length >= 2) {
+        bool valid = true;
+        text = decodeLuaString(std::string_view(token.text + 1, token.length - 2), &valid);
+        if (!valid)
+            refuseValue(lexer, "the string " + std::string(token.view()) +
+                                   " holds an escape \\u{...} beyond 7FFFFFFF");
+    }
     advance(lexer);
     return text;
 }
@@ -464,27 +553,31 @@ int hexValue(char c) {
     return -1;
 }
 
+// UTF-8 as Lua writes its \u escapes: the usual forms up to U+10FFFF, and past it the longer
+// forms of the original definition (up to six bytes for 7FFFFFFF).
 void putUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        return;
     }
+    char bytes[6];
+    int n = 0;
+    std::uint32_t firstByteRoom = 0x3F; // the largest value the first byte can still hold
+    do {
+        bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+        cp >>= 6;
+        firstByteRoom >>= 1;
+    } while (cp > firstByteRoom);
+    out.push_back(static_cast<char>(((~firstByteRoom << 1) | cp) & 0xFF));
+    while (n > 0)
+        out.push_back(bytes[--n]);
 }
 
 } // namespace
 
-std::string decodeLuaString(std::string_view body) {
+std::string decodeLuaString(std::string_view body, bool* valid) {
+    if (valid)
+        *valid = true;
     std::string out;
     out.reserve(body.size());
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -542,17 +635,27 @@ std::string decodeLuaString(std::string_view body) {
             }
             std::uint32_t cp = 0;
             int digits = 0;
-            bool ok = true;
+            bool tooLarge = false;
             for (++j; j < body.size() && body[j] != '}'; ++j) {
                 const int v = hexValue(body[j]);
-                if (v < 0 || ++digits > 8) {
-                    ok = false;
+                if (v < 0)
                     break;
-                }
-                cp = cp * 16 + static_cast<std::uint32_t>(v);
+                ++digits;
+                if (cp > (0x7FFFFFFFu >> 4))
+                    tooLarge = true;
+                else
+                    cp = cp * 16 + static_cast<std::uint32_t>(v);
             }
-            if (!ok || digits == 0 || j >= body.size() || cp > 0x10FFFF) {
+            if (digits == 0 || j >= body.size() || body[j] != '}') {
                 out.push_back(e);
+                break;
+            }
+            if (tooLarge) {
+                // Lua refuses it; the text is kept whole and the caller told.
+                if (valid)
+                    *valid = false;
+                out.append(body.substr(i - 2, j + 1 - (i - 2)));
+                i = j + 1;
                 break;
             }
             putUtf8(out, cp);
@@ -644,7 +747,7 @@ bool Tilemap::Tileset::readTileAnimations(Lexer& lexer) {
     const bool ok = readTable(lexer, [&](std::string_view key, bool& known) {
         known = true;
         if (key == "id")
-            return readInt(lexer, entry.id);
+            return readInt(lexer, entry.id, key);
         if (key == "animation") {
             return readList(lexer, [&] {
                 TileAnimation::Frame frame;
@@ -652,9 +755,9 @@ bool Tilemap::Tileset::readTileAnimations(Lexer& lexer) {
                     readTable(lexer, [&](std::string_view frameKey, bool& frameKnown) {
                         frameKnown = true;
                         if (frameKey == "tileid")
-                            return readInt(lexer, frame.tileId);
+                            return readInt(lexer, frame.tileId, frameKey);
                         if (frameKey == "duration")
-                            return readInt(lexer, frame.duration);
+                            return readInt(lexer, frame.duration, frameKey);
                         frameKnown = false;
                         return true;
                     });
@@ -678,25 +781,25 @@ bool Tilemap::Tileset::read(Lexer& lexer) {
         if (key == "image")
             return readString(lexer, image);
         if (key == "firstgid")
-            return readInt(lexer, firstgid);
+            return readInt(lexer, firstgid, key);
         if (key == "spacing")
-            return readInt(lexer, spacing);
+            return readInt(lexer, spacing, key);
         if (key == "margin")
-            return readInt(lexer, margin);
+            return readInt(lexer, margin, key);
         if (key == "columns")
-            return readInt(lexer, columns);
+            return readInt(lexer, columns, key);
         if (key == "tilewidth" || key == "tileheight" || key == "imagewidth" ||
             key == "imageheight" || key == "tilecount") {
             std::int32_t unused = 0;
-            return readInt(lexer, unused);
+            return readInt(lexer, unused, key);
         }
         if (key == "tileoffset") {
             return readTable(lexer, [&](std::string_view offsetKey, bool& offsetKnown) {
                 offsetKnown = true;
                 if (offsetKey == "x")
-                    return readInt(lexer, tileOffsetX);
+                    return readInt(lexer, tileOffsetX, offsetKey);
                 if (offsetKey == "y")
-                    return readInt(lexer, tileOffsetY);
+                    return readInt(lexer, tileOffsetY, offsetKey);
                 offsetKnown = false;
                 return true;
             });
@@ -718,17 +821,17 @@ bool Tilemap::MapObject::read(Lexer& lexer) {
         if (key == "type")
             return readString(lexer, type);
         if (key == "id")
-            return readInt(lexer, id);
+            return readInt(lexer, id, key);
         if (key == "x")
-            return readInt(lexer, x);
+            return readInt(lexer, x, key);
         if (key == "y")
-            return readInt(lexer, y);
+            return readInt(lexer, y, key);
         if (key == "width")
-            return readInt(lexer, width);
+            return readInt(lexer, width, key);
         if (key == "height")
-            return readInt(lexer, height);
+            return readInt(lexer, height, key);
         if (key == "rotation")
-            return readFloat(lexer, rotation);
+            return readFloat(lexer, rotation, key);
         if (key == "visible")
             return readBool(lexer, visible);
         if (key == "shape") {
@@ -751,9 +854,9 @@ bool Tilemap::MapObject::read(Lexer& lexer) {
                 const bool ok = readTable(lexer, [&](std::string_view pointKey, bool& pointKnown) {
                     pointKnown = true;
                     if (pointKey == "x")
-                        return readFloat(lexer, point.x);
+                        return readFloat(lexer, point.x, pointKey);
                     if (pointKey == "y")
-                        return readFloat(lexer, point.y);
+                        return readFloat(lexer, point.y, pointKey);
                     pointKnown = false;
                     return true;
                 });
@@ -801,23 +904,23 @@ bool Tilemap::Layer::read(Lexer& lexer) {
             return true;
         }
         if (key == "id")
-            return readInt(lexer, id);
+            return readInt(lexer, id, key);
         if (key == "x")
-            return readInt(lexer, x);
+            return readInt(lexer, x, key);
         if (key == "y")
-            return readInt(lexer, y);
+            return readInt(lexer, y, key);
         if (key == "width")
-            return readInt(lexer, width);
+            return readInt(lexer, width, key);
         if (key == "height")
-            return readInt(lexer, height);
+            return readInt(lexer, height, key);
         if (key == "offsetx")
-            return readInt(lexer, offsetx);
+            return readInt(lexer, offsetx, key);
         if (key == "offsety")
-            return readInt(lexer, offsety);
+            return readInt(lexer, offsety, key);
         if (key == "visible")
             return readBool(lexer, visible);
         if (key == "opacity")
-            return readFloat(lexer, opacity);
+            return readFloat(lexer, opacity, key);
         if (key == "properties")
             return readProperties(lexer, properties);
         if (key == "objects") {
@@ -861,7 +964,14 @@ bool Tilemap::Layer::read(Lexer& lexer) {
                         return false;
                     continue;
                 }
-                gids.push_back(static_cast<std::uint32_t>(parseUnsigned(lexer.current.view())));
+                const double gid = std::trunc(numberValue(lexer.current));
+                if (!(gid <= std::numeric_limits<std::uint32_t>::max())) {
+                    refuseValue(lexer, "layer \"" + name + "\": the tile number " +
+                                           std::string(lexer.current.view()) +
+                                           " does not fit 32 bits");
+                    return false;
+                }
+                gids.push_back(static_cast<std::uint32_t>(gid));
                 advance(lexer);
             }
         }
@@ -981,6 +1091,29 @@ std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64
     return {};
 }
 
+// Why a tile layer's data does not fit it, empty when it does. Cells are looked up by the map's
+// width, so a layer that states its size must have the map's size and exactly that many cells.
+// A layer that states none takes the map's size; shorter data is filled with empty cells
+// later, longer data has cells outside the map.
+std::string layerSizeMismatch(const Tilemap::Layer& layer, const Tilemap& map) {
+    const auto count = std::to_string(layer.gids.size());
+    const auto cells = static_cast<std::size_t>(map.width) * static_cast<std::size_t>(map.height);
+    const std::string mapSize = std::to_string(map.width) + " x " + std::to_string(map.height);
+    if (cells == 0)
+        return "tile data (" + count + " cells) in a map of " + mapSize + " tiles";
+    if (layer.width != 0 || layer.height != 0) {
+        const std::string layerSize =
+            std::to_string(layer.width) + " x " + std::to_string(layer.height);
+        if (layer.width != map.width || layer.height != map.height)
+            return "a layer of " + layerSize + " tiles in a map of " + mapSize + " tiles";
+        if (layer.gids.size() != cells)
+            return count + " cells of data for a layer of " + layerSize + " tiles";
+    } else if (layer.gids.size() > cells) {
+        return count + " cells of data for a map of " + mapSize + " tiles";
+    }
+    return {};
+}
+
 // What a group passes on to its layers.
 struct GroupState {
     std::int32_t offsetx = 0;
@@ -1032,6 +1165,10 @@ Tilemap::Tilemap(PHYSFS_File* file, std::string_view source) {
 bool Tilemap::parse(std::string_view text, std::string_view source) {
     *this = Tilemap();
     std::vector<Layer> read; // in file order, groups still nested
+    // A byte-order mark before the text is passed over, as Lua passes it over.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    tValueError.clear();
     Lexer lexer(text, Lexer::Dialect::Lua);
     advance(lexer);
     skip(lexer, K::Return);
@@ -1050,17 +1187,17 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
             return skipValue(lexer);
         }
         if (key == "width")
-            return readInt(lexer, width);
+            return readInt(lexer, width, key);
         if (key == "height")
-            return readInt(lexer, height);
+            return readInt(lexer, height, key);
         if (key == "tilewidth")
-            return readInt(lexer, tilewidth);
+            return readInt(lexer, tilewidth, key);
         if (key == "tileheight")
-            return readInt(lexer, tileheight);
+            return readInt(lexer, tileheight, key);
         if (key == "nextlayerid")
-            return readInt(lexer, nextlayerid);
+            return readInt(lexer, nextlayerid, key);
         if (key == "nextobjectid")
-            return readInt(lexer, nextobjectid);
+            return readInt(lexer, nextobjectid, key);
         if (key == "properties") {
             properties.clear();
             return readProperties(lexer, properties);
@@ -1080,12 +1217,16 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
         known = false;
         return true;
     });
+    const std::string prefix = source.empty() ? std::string() : std::string(source) + ": ";
     if (!ok) {
-        logFailure(lexer);
+        if (!tValueError.empty())
+            Log::instance()->write("Map error: %s%s\n", prefix.c_str(), tValueError.c_str());
+        else
+            logFailure(lexer);
+        tValueError.clear();
         *this = Tilemap();
         return false;
     }
-    const std::string prefix = source.empty() ? std::string() : std::string(source) + ": ";
     if (width < 0 || height < 0 || tilewidth <= 0 || tileheight <= 0 ||
         std::int64_t{width} * height > MaxCells) {
         Log::instance()->write(
@@ -1109,6 +1250,13 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
             problem = decodeLayerData(layer, cells, budget);
         layer.encodedData = {};
         if (problem.empty() && !layer.gids.empty()) {
+            const std::string mismatch = layerSizeMismatch(layer, *this);
+            if (!mismatch.empty()) {
+                Log::instance()->write("Map error: %slayer \"%s\": %s\n", prefix.c_str(),
+                                       layer.name.c_str(), mismatch.c_str());
+                *this = Tilemap();
+                return false;
+            }
             budget -= static_cast<std::int64_t>(std::max(layer.gids.size(), cells));
             if (budget < 0)
                 problem = "more cells than a whole map may hold";

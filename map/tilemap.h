@@ -228,7 +228,9 @@ std::string readStringToken(Lexer& lexer);
 
 // The body of a Lua string literal (without quotes) with its escapes decoded: \n \t \\ \" \ddd
 // \xHH \u{...} \z and the rest; an unknown escape keeps the character after the backslash.
-std::string decodeLuaString(std::string_view body);
+// \u{...} takes values up to 7FFFFFFF as Lua does (past U+10FFFF in UTF-8's longer forms); a
+// larger one is kept as written and clears *valid.
+std::string decodeLuaString(std::string_view body, bool* valid = nullptr);
 
 namespace qel {
 // Builds the map, then asks the manager for the texture "maps/" + image of every tileset and

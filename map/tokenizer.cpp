@@ -94,7 +94,7 @@ constexpr std::array<Operator, 58> kOperators = {{
     {"<-", TokenKind::LeftArrow},
 }};
 
-// No operator is longer than "[map]", so longer candidates can start shortened to this.
+// No operator is longer than "[map]", so no candidate needs to be longer than this.
 constexpr std::size_t kLongestOperator = 5;
 
 // The "C" locale's classes, independent of the process locale and of char's signedness.
@@ -342,12 +342,14 @@ void Lexer::readName() {
 
 void Lexer::readOperator() {
     const char* start = position - 1;
+    // The run past the longest operator can never be part of this token, so the scan stops
+    // there: a long run without blanks costs the same per token as a short one.
     const char* runEnd = position;
-    while (runEnd < end && *runEnd != 0 && !isSpace(static_cast<unsigned char>(*runEnd)))
+    while (runEnd < end && static_cast<std::size_t>(runEnd - start) < kLongestOperator &&
+           *runEnd != 0 && !isSpace(static_cast<unsigned char>(*runEnd)))
         ++runEnd;
     std::size_t length = static_cast<std::size_t>(runEnd - start);
-    if (length > kLongestOperator)
-        length = kLongestOperator;
+    lookahead += length;
     for (; length > 0; --length) {
         const TokenKind kind = findOperator(start, length);
         if (kind != TokenKind::Error) {

@@ -149,6 +149,9 @@ public:
     Dialect dialect;
     Token previous;
     Token current;
+    // Characters the operator step has looked at, summed over every token: its cost, which
+    // stays within a small multiple of the text's length whatever the text.
+    std::size_t lookahead = 0;
 
 private:
     // Lua dialect: passes over a "--" comment whose dashes were just consumed.

@@ -180,9 +180,11 @@ void GameplayScene::load() {
             camera.position = camera.target;
         }
     }
-    if (!player)
-        Log::instance()->write("GameplayScene: %s has no checkpoint %d to start at\n",
-                               mapName.c_str(), checkpointIndex);
+    if (!player) {
+        // Without a hero the stage is as empty as without its map: nothing leads on from it.
+        gameInstance->abortWithError("The stage map \"" + mapName + "\" has no checkpoint " +
+                                     std::to_string(checkpointIndex) + " to start at.");
+    }
 
     activateCheckpointGraphic(checkpointIndex);
     prepareInterstitial();

@@ -9,6 +9,7 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -133,12 +134,33 @@ bool Font::load(const std::string& path, PHYSFS_File* file) {
     reset();
     bool readOk;
     const std::vector<std::uint8_t> bytes = readWholeFile(file, readOk);
-    const std::size_t dot = path.rfind('.');
-    const bool trueType =
-        dot != std::string::npos && path.compare(dot, std::string::npos, ".ttf") == 0;
+    const bool trueType = formatOf(path, bytes.data(), bytes.size()) == Format::TrueType;
     const bool parsed = trueType ? loadTrueType(bytes.data(), bytes.size())
                                  : loadBMFont(bytes.data(), bytes.size());
     return readOk && parsed;
+}
+
+Font::Format Font::formatOf(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    if (size >= 4) {
+        static const std::uint8_t kSignatures[][4] = {{0x00, 0x01, 0x00, 0x00},
+                                                      {'t', 'r', 'u', 'e'},
+                                                      {'O', 'T', 'T', 'O'},
+                                                      {'t', 't', 'c', 'f'}};
+        for (const auto& signature : kSignatures) {
+            if (std::memcmp(data, signature, 4) == 0)
+                return Format::TrueType;
+        }
+    }
+    if (size >= 3 && std::memcmp(data, "BMF", 3) == 0)
+        return Format::BitmapFont;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.size() - dot != 4)
+        return Format::BitmapFont;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "ttf" || extension == "otf" || extension == "ttc" ? Format::TrueType
+                                                                          : Format::BitmapFont;
 }
 
 bool Font::loadBMFont(const std::uint8_t* data, std::size_t size) {

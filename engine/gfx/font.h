@@ -60,9 +60,15 @@ public:
     // Set for TrueType fonts only; then every glyph is drawn from it.
     std::unique_ptr<gfx::Texture2D> bakedTexture;
 
-    // Resets the font and reads it: TrueType when the path ends exactly in ".ttf", else the
-    // binary bitmap-font format. False (without logging) when the file was damaged; the complete
-    // blocks read so far are kept.
+    enum class Format { BitmapFont, TrueType };
+    // The reader a font file needs, by its first bytes: the TrueType and OpenType signatures
+    // (CFF and collections included, so that their refusal says why) or the bitmap font's "BMF".
+    // Bytes that say neither go by the name's extension, in any case: ".ttf", ".otf", ".ttc".
+    static Format formatOf(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+    // Resets the font and reads it in the format formatOf gives. False when the file was
+    // damaged (a refused TrueType file is logged with the reason); the complete blocks of a
+    // bitmap font read so far are kept.
     bool load(const std::string& path, PHYSFS_File* file);
     bool loadBMFont(const std::uint8_t* data, std::size_t size);
     // Bakes the glyphs into a 512x512 texture; needs a GL context.

@@ -108,6 +108,11 @@ std::string Checker::run(const std::vector<std::uint32_t>& codePoints) {
     std::uint32_t version = 0, tableCount = 0;
     file_.u32(0, version);
     file_.u16(4, tableCount);
+    if (file_.tag(0, "OTTO"))
+        return "it is an OpenType font with CFF outlines; CFF outlines are not supported, only "
+               "TrueType outlines";
+    if (file_.tag(0, "ttcf"))
+        return "it is a font collection, not a single TrueType font";
     if (version != 0x00010000u && !file_.tag(0, "true"))
         return "it is not a single TrueType font";
     if (!file_.holds(12, std::uint64_t{16} * tableCount))

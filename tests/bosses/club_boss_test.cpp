@@ -168,12 +168,50 @@ TEST_F(ClubBossTest, HitRuleByBoxKindAndHitPoints) {
     EXPECT_DOUBLE_EQ(boss->stateTime, 0.0);
     EXPECT_EQ(boss->hitPoints, 14);
 
-    // Not hittable (before the landing, or leaping to its death): every blow is ignored.
+    // Not hittable (it cannot touch the hero) does not shield it: blows land as they would.
     boss->hurtTimer = 0.0;
     boss->hittable = false;
-    EXPECT_EQ(hit("EnemyHit", 3), HurtResult::Ignored);
-    EXPECT_EQ(hit("EnemyBlock", 3), HurtResult::Ignored);
-    EXPECT_EQ(boss->hitPoints, 14);
+    EXPECT_EQ(hit("EnemyImmune", 3), HurtResult::Blocked);
+    EXPECT_EQ(hit("EnemyHit", 2), HurtResult::Hurt);
+    EXPECT_EQ(boss->hitPoints, 13);
+    EXPECT_EQ(hit("EnemyBlock", 3), HurtResult::Blocked) << "while the hurt timer runs";
+    EXPECT_EQ(boss->hitPoints, 13);
+}
+
+// Blows while it cannot touch the hero, and after it is beaten: the shield box clangs, and the
+// beaten boss takes no more blows.
+TEST_F(ClubBossTest, BlowsOnTheShieldAndOnTheBeatenBoss) {
+    enableAudio();
+    ClubBoss* boss = fightingBoss(300.0f);
+    placeHero(100.0f, kFloor);
+    boss->hittable = false;
+    EXPECT_EQ(boss->hurt(nullptr, box("EnemyImmune"), 2, 0.0f, 0.0f), HurtResult::Blocked);
+    EXPECT_TRUE(game->audio->sounds.count("audio/shield1.wav"));
+    EXPECT_EQ(boss->hitPoints, 16);
+
+    boss->hittable = true;
+    boss->hitPoints = 1;
+    boss->setState(&boss->walk);
+    ASSERT_EQ(boss->hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f), HurtResult::Killed);
+    ASSERT_EQ(boss->currentState, &boss->deathJumpStart);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.0) << "the killing blow sets no hurt timer";
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->slide; }, 3.0));
+    EXPECT_TRUE(boss->hittable);
+    run(0.2);
+    ASSERT_EQ(boss->currentState, &boss->slide);
+
+    // A blow on the beaten boss does not start its defeat over (a hero striking on would keep
+    // it from ever ending).
+    game->audio->unloadSound("audio/boss-death.wav");
+    EXPECT_EQ(boss->hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f), HurtResult::Ignored);
+    EXPECT_FALSE(game->audio->sounds.count("audio/boss-death.wav"));
+    EXPECT_EQ(boss->currentState, &boss->slide);
+    EXPECT_EQ(boss->hitPoints, 0);
+    // A blow on its shield box while beaten still only clangs.
+    game->audio->unloadSound("audio/shield1.wav");
+    EXPECT_EQ(boss->hurt(nullptr, box("EnemyImmune"), 2, 0.0f, 0.0f), HurtResult::Blocked);
+    EXPECT_TRUE(game->audio->sounds.count("audio/shield1.wav"));
+    EXPECT_EQ(boss->currentState, &boss->slide);
 }
 
 TEST_F(ClubBossTest, EveryFourthHitDrinksAndTheLastKills) {
@@ -373,9 +411,6 @@ TEST_F(ClubBossTest, DefeatRunsWholeAndReopensTheArena) {
     run(0.5);
     ASSERT_EQ(boss->currentState, &boss->slide);
     EXPECT_GE(live<Burst>().size(), 5u);
-    // A blow on the sliding boss does not start its defeat over.
-    EXPECT_EQ(boss->hurt(nullptr, box("EnemyHurt"), 2, 0.0f, 0.0f), HurtResult::Ignored);
-    EXPECT_EQ(boss->currentState, &boss->slide);
 
     // Leftovers of the fight, and a Hopper the map placed that was never set loose.
     play->spawn<Bottle>(200.0f, 100.0f, 150.0f, kFloor, 1);

@@ -452,6 +452,20 @@ TEST_F(FactoryBossTest, KillingHitDuringTheSweepSilencesTheBeamsAtOnce) {
     EXPECT_EQ(boss->hitPoints, 0);
 }
 
+// The shake moves the machine on its rig and puts it back only when the shake ends: a killing hit
+// during it must not leave the wreck off its rig.
+TEST_F(FactoryBossTest, KillingHitDuringTheShakePutsTheMachineBackOnItsRig) {
+    FactoryBoss* boss = fighting();
+    ASSERT_TRUE(runUntilIn(*boss, boss->shake, 12.0));
+    run(0.1);
+    ASSERT_EQ(boss->currentState, &boss->shake);
+    ASSERT_NE(boss->baseSprite->x, 0.0f);
+    wearDown(*boss);
+    EXPECT_EQ(freshHit(*boss), HurtResult::Killed);
+    EXPECT_EQ(boss->currentState, &boss->deathRise);
+    EXPECT_FLOAT_EQ(boss->baseSprite->x, 0.0f);
+}
+
 TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime) {
     enableAudio();
     FactoryBoss* boss = fighting();

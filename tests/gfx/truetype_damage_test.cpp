@@ -447,7 +447,7 @@ struct Damage {
 const Damage kDamages[] = {
     {"a font collection", "not a single TrueType", MapFormat::Segments,
      [](const TestFont&, Bytes& b) { std::memcpy(b.data(), "ttcf", 4); }},
-    {"a CFF font's tag", "not a single TrueType", MapFormat::Segments,
+    {"a CFF font's tag", "CFF outlines are not supported", MapFormat::Segments,
      [](const TestFont&, Bytes& b) { std::memcpy(b.data(), "OTTO", 4); }},
     {"more tables than the file holds", "table directory runs past", MapFormat::Segments,
      [](const TestFont&, Bytes& b) { put16(b, 4, 0xFFFF); }},
@@ -546,6 +546,45 @@ TEST(TrueTypeFont, DamagedFieldsAreRefusedBeforeStbFollowsThem) {
         EXPECT_NE(log.back().find(damage.reason), std::string::npos)
             << damage.what << ": " << log.back();
     }
+}
+
+// The reader is chosen by the file's first bytes; only bytes that say nothing leave it to the
+// name's extension, whatever its case.
+TEST(FontFormat, ChosenByContentsThenByExtensionInAnyCase) {
+    using F = Font::Format;
+    const Bytes sfnt = {0x00, 0x01, 0x00, 0x00, 0, 0};
+    const Bytes bitmap = {'B', 'M', 'F', 3, 1, 0};
+    const Bytes cff = {'O', 'T', 'T', 'O', 0, 0};
+    const Bytes collection = {'t', 't', 'c', 'f', 0, 0};
+    const Bytes apple = {'t', 'r', 'u', 'e', 0, 0};
+    const Bytes other = {'x', 'y'};
+    struct Case {
+        const char* path;
+        const Bytes& bytes;
+        F format;
+    };
+    for (const Case& c : {
+             Case{"font/a.ttf", sfnt, F::TrueType},
+             Case{"font/a.TTF", sfnt, F::TrueType},
+             Case{"font/a.fnt", sfnt, F::TrueType},
+             Case{"font/a", sfnt, F::TrueType},
+             Case{"font/a.otf", cff, F::TrueType},
+             Case{"font/a.OTF", cff, F::TrueType},
+             Case{"font/a.bin", collection, F::TrueType},
+             Case{"font/a.bin", apple, F::TrueType},
+             Case{"font/a.ttf", bitmap, F::BitmapFont},
+             Case{"font/a.fnt", bitmap, F::BitmapFont},
+             Case{"font/a.Ttf", other, F::TrueType},
+             Case{"font/a.OtF", other, F::TrueType},
+             Case{"font/a.ttc", other, F::TrueType},
+             Case{"font/a.fnt", other, F::BitmapFont},
+             Case{"font/a.ttfx", other, F::BitmapFont},
+             Case{"font.ttf/a", other, F::BitmapFont},
+         }) {
+        EXPECT_EQ(Font::formatOf(c.path, c.bytes.data(), c.bytes.size()), c.format) << c.path;
+    }
+    EXPECT_EQ(Font::formatOf("a.ttf", nullptr, 0), F::TrueType);
+    EXPECT_EQ(Font::formatOf("a.fnt", nullptr, 0), F::BitmapFont);
 }
 
 // Installed fonts: each sound one is taken, and cut at any table's edge or pointed outside

@@ -119,8 +119,11 @@ TEST(EditorExports, LuaStringEscapes) {
     for (const Case& c :
          {Case{R"(plain)", "plain"}, Case{R"(a\"b)", "a\"b"}, Case{R"(\\n)", "\\n"},
           Case{R"(\a\b\f\v\r)", "\a\b\f\v\r"}, Case{R"(\0651)", "A1"}, Case{R"(\x4a\x4)", "Jx4"},
-          Case{R"(\u{1F600})", "\xF0\x9F\x98\x80"}, Case{R"(\u{110000})", "u{110000}"},
-          Case{"a\\z   \n  b", "ab"}, Case{R"(\q)", "q"}, Case{R"(end\)", "end\\"}}) {
+          Case{R"(\u{1F600})", "\xF0\x9F\x98\x80"}, Case{R"(\u{110000})", "\xF4\x90\x80\x80"},
+          Case{R"(\u{7FFFFFFF})", "\xFD\xBF\xBF\xBF\xBF\xBF"}, Case{R"(\u{000000041})", "A"},
+          Case{R"(\u{80000000}.)", "\\u{80000000}."}, Case{R"(\u{41)", "u{41"},
+          Case{R"(\u{})", "u{}"}, Case{"a\\z   \n  b", "ab"}, Case{R"(\q)", "q"},
+          Case{R"(end\)", "end\\"}}) {
         EXPECT_EQ(decodeLuaString(c.body), c.text) << c.body;
     }
 }

@@ -360,7 +360,7 @@ TEST(MapReader, WrongTypesKeepDefaults) {
                   "  version = 3, orientation = \"isometric\", properties = \"none\",\n"
                   "  tilesets = { 5, { name = 7, firstgid = \"1\", tiles = { { id = \"x\", "
                   "animation = 3 } } } },\n"
-                  "  layers = { 7, { name = \"A\", data = { 1, 2 }, visible = 0, opacity = \"o\",\n"
+                  "  layers = { 7, { name = \"A\", visible = 0, opacity = \"o\",\n"
                   "                  objects = \"none\", type = \"tilelayer\" } } }\n"));
     EXPECT_EQ(map.width, 0);
     EXPECT_EQ(map.height, 2);
@@ -372,8 +372,164 @@ TEST(MapReader, WrongTypesKeepDefaults) {
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->visible);
     EXPECT_FLOAT_EQ(a->opacity, 1.0f);
-    // Lua-table data is read as it stands; a map 0 tiles wide adds no empty cells to it.
-    EXPECT_EQ(a->gids, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_TRUE(a->gids.empty());
+
+    // Lua-table data is read as it stands.
+    Tilemap listed;
+    ASSERT_TRUE(listed.parse("return { width = 2, height = 1, tilewidth = 16, tileheight = 16,\n"
+                             "  layers = { { name = \"A\", data = { 1, 2 } } } }\n"));
+    EXPECT_EQ(listed.findLayer("A")->gids, (std::vector<std::uint32_t>{1, 2}));
+}
+
+// Numbers read as Lua reads them: an exponent or a fraction is part of the value; an integer
+// field cuts the fraction off; a value outside the field's range fails the load naming the
+// field, never wrapped or cut to its leading digits.
+TEST(MapReader, NumbersWithExponentsFractionsAndRanges) {
+    struct Case {
+        const char* field; // a layer field, or "data" for one cell of Lua-table data
+        const char* written;
+        bool loads;
+        double value; // when it loads
+    };
+    for (const Case& c : {
+             Case{"offsetx", "1.77636e-15", true, 0},
+             Case{"offsetx", "-1.77636e-15", true, 0},
+             Case{"offsety", "2.5e+02", true, 250},
+             Case{"offsety", "1E2", true, 100},
+             Case{"offsety", "-2.5E2", true, -250},
+             Case{"offsetx", "12.75", true, 12},
+             Case{"offsetx", "3.", true, 3},
+             Case{"offsetx", "1e-400", true, 0},
+             Case{"id", "2147483647", true, 2147483647.0},
+             Case{"id", "-2147483648", true, -2147483648.0},
+             Case{"id", "2147483648", false, 0},
+             Case{"id", "-2147483649", false, 0},
+             Case{"width", "4294967312", false, 0},
+             Case{"width", "4294967295", false, 0},
+             Case{"x", "1e10", false, 0},
+             Case{"x", "1e400", false, 0},
+             Case{"x", "0x100000000", false, 0},
+             Case{"x", "99999999999999999999999", false, 0},
+             Case{"opacity", "5e-1", true, 0.5},
+             Case{"opacity", "1.5E-3", true, 0.0015},
+             Case{"opacity", "1e39", false, 0},
+             Case{"data", "4294967295", true, 4294967295.0},
+             Case{"data", "2.5e1", true, 25},
+             Case{"data", "4294967296", false, 0},
+         }) {
+        const std::string field(c.field);
+        std::string layer = "{ name = \"L\", ";
+        if (field == "data")
+            layer += "data = { " + std::string(c.written) + " } }";
+        else if (field == "x")
+            layer +=
+                "type = \"objectgroup\", objects = { { x = " + std::string(c.written) + " } } }";
+        else
+            layer += field + " = " + c.written + " }";
+        const std::string text = "return { width = 1, height = 1, tilewidth = 16,\n"
+                                 "  tileheight = 16, layers = { " +
+                                 layer + " } }";
+        maptest::quietLog();
+        Tilemap map;
+        ASSERT_EQ(map.parse(text, "maps/n.lua"), c.loads) << field << " = " << c.written;
+        if (!c.loads) {
+            const std::string name =
+                field == "data" ? "layer \"L\": the tile number " : "\"" + field + "\" = ";
+            EXPECT_TRUE(qtest::logContains("Map error: maps/n.lua: " + name + c.written))
+                << field << " = " << c.written;
+            EXPECT_TRUE(qtest::logContains("line 2")) << field << " = " << c.written;
+            continue;
+        }
+        const Tilemap::Layer& l = *map.findLayer("L");
+        double got = 0;
+        if (field == "offsetx")
+            got = l.offsetx;
+        else if (field == "offsety")
+            got = l.offsety;
+        else if (field == "id")
+            got = l.id;
+        else if (field == "opacity")
+            got = l.opacity;
+        else if (field == "data")
+            got = l.gids.at(0);
+        EXPECT_FLOAT_EQ(static_cast<float>(got), static_cast<float>(c.value))
+            << field << " = " << c.written;
+    }
+}
+
+// A tile layer's data must fit the map: none in a map of no cells; a layer that states its size
+// has the map's size and exactly that many cells; a layer that states none is not longer than
+// the map.
+TEST(MapReader, LayerDataThatDoesNotFitItsSizeFailsTheLoad) {
+    struct Case {
+        const char* header;
+        const char* layer;
+        bool loads;
+        const char* message;
+    };
+    const char* fourCells = "data = \"AQAAAAIAAAADAAAABAAAAA==\"";
+    for (const Case& c : {
+             Case{"width = 0, height = 0", "data = { 1 }", false,
+                  "layer \"L\": tile data (1 cells) in a map of 0 x 0 tiles"},
+             Case{"width = 0, height = 0", fourCells, false, "in a map of 0 x 0 tiles"},
+             Case{"width = 0, height = 0", "type = \"tilelayer\"", true, ""},
+             Case{"width = 2, height = 2", "width = 2, height = 2, data = { 1, 2, 3 }", false,
+                  "layer \"L\": 3 cells of data for a layer of 2 x 2 tiles"},
+             Case{"width = 2, height = 2", "width = 2, height = 2, data = { 1, 2, 3, 4, 5 }", false,
+                  "5 cells of data for a layer of 2 x 2 tiles"},
+             Case{"width = 2, height = 2", "width = 4, height = 1, data = { 1, 2, 3, 4 }", false,
+                  "a layer of 4 x 1 tiles in a map of 2 x 2 tiles"},
+             Case{"width = 2, height = 1", fourCells, false,
+                  "4 cells of data for a map of 2 x 1 tiles"},
+             Case{"width = 2, height = 2", "width = 2, height = 2, data = { 1, 2, 3, 4 }", true,
+                  ""},
+             Case{"width = 2, height = 2", fourCells, true, ""},
+         }) {
+        const std::string text = std::string("return { ") + c.header +
+                                 ", tilewidth = 16, tileheight = 16,\n  layers = { { name = "
+                                 "\"L\", " +
+                                 c.layer + " } } }";
+        maptest::quietLog();
+        Tilemap map;
+        EXPECT_EQ(map.parse(text, "maps/s.lua"), c.loads) << text;
+        if (!c.loads) {
+            EXPECT_TRUE(qtest::logContains("Map error: maps/s.lua: layer \"L\": ")) << text;
+            EXPECT_TRUE(qtest::logContains(c.message)) << text;
+        }
+    }
+}
+
+TEST(MapReader, LeadingByteOrderMarkIsPassedOver) {
+    Tilemap map;
+    ASSERT_TRUE(map.parse("\xEF\xBB\xBFreturn { width = 2, height = 1, tilewidth = 16, "
+                          "tileheight = 16 }"));
+    EXPECT_EQ(map.width, 2);
+    // Only at the very start: anywhere else it is a stray character.
+    maptest::quietLog();
+    Tilemap inside;
+    EXPECT_FALSE(inside.parse("return { \xEF\xBB\xBFwidth = 2, height = 1, tilewidth = 16, "
+                              "tileheight = 16 }"));
+    EXPECT_TRUE(qtest::logContains("unexpected character 0xEF"));
+}
+
+TEST(MapReader, EscapeBeyondTheWidestCodePointFailsTheLoad) {
+    maptest::quietLog();
+    Tilemap map;
+    EXPECT_FALSE(map.parse("return { width = 2, height = 1, tilewidth = 16, tileheight = 16,\n"
+                           "  properties = { [\"p\"] = \"a\\u{80000000}b\" } }",
+                           "maps/u.lua"));
+    EXPECT_TRUE(qtest::logContains("Map error: maps/u.lua: the string \"a\\u{80000000}b\" holds "
+                                   "an escape"));
+    EXPECT_TRUE(qtest::logContains("line 2"));
+    maptest::quietLog();
+    Tilemap named;
+    EXPECT_FALSE(named.parse("return { width = 2, height = 1, tilewidth = 16, tileheight = 16,\n"
+                             "  layers = { { name = \"\\u{FFFFFFFFF}\" } } }"));
+    EXPECT_TRUE(qtest::logContains("holds an escape"));
+    Tilemap wide;
+    ASSERT_TRUE(wide.parse("return { width = 2, height = 1, tilewidth = 16, tileheight = 16,\n"
+                           "  properties = { [\"p\"] = \"\\u{7FFFFFFF}\" } }"));
+    EXPECT_EQ(wide.getString("p"), "\xFD\xBF\xBF\xBF\xBF\xBF");
 }
 
 TEST(MapReader, ShortLayerDataIsFilledWithEmptyCells) {
@@ -469,6 +625,23 @@ TEST_F(DamagedMaps, StrayCharactersEndCleanly) {
         }
     }
     EXPECT_GT(failures, 0);
+}
+
+// Hundreds of thousands of nested braces: read in a time that follows the length (the read
+// used to take minutes), then refused or taken without harm.
+TEST(MapReader, HostileNestedBracesEndPromptly) {
+    for (const std::string& text :
+         {"return " + std::string(200000, '{') + std::string(200000, '}'),
+          "return { width = 2, height = 1, tilewidth = 16, tileheight = 16, extra = " +
+              std::string(200000, '{') + std::string(200000, '}') + " }",
+          "return " + std::string(400000, '{')}) {
+        maptest::quietLog();
+        Tilemap map;
+        map.parse(text);
+        if (!map.valid) {
+            EXPECT_TRUE(qtest::logContains("Map error"));
+        }
+    }
 }
 
 TEST(MapReader, StrayCharacterIsReportedWithItsLine) {

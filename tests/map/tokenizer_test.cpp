@@ -176,4 +176,58 @@ TEST(Lexer, TokensPointIntoTheTextWithoutTrailingNul) {
     EXPECT_EQ(lexer.current.kind, K::End);
 }
 
+// Runs without blanks: each token looks at no more than the longest operator, so the work over
+// a large text is a small multiple of its length (a scan to the end of the run for every token
+// would be quadratic: hundreds of thousands of times the length here).
+TEST(Lexer, LongRunsWithoutBlanksCostLinearWork) {
+    constexpr std::size_t kRun = 120000;
+    struct RunCase {
+        const char* what;
+        std::string text;
+        std::size_t tokens; // End not counted
+    };
+    const std::string digits(kRun, '7');
+    const std::vector<RunCase> cases = {
+        {"opening braces", std::string(kRun, '{'), kRun},
+        {"nested braces", std::string(kRun / 2, '{') + std::string(kRun / 2, '}'), kRun},
+        {"a three-character operator",
+         [] {
+             std::string t;
+             for (std::size_t i = 0; i < kRun / 3; ++i)
+                 t += "<<=";
+             return t;
+         }(),
+         kRun / 3},
+        {"table separators",
+         [] {
+             std::string t;
+             for (std::size_t i = 0; i < kRun / 3; ++i)
+                 t += "},{";
+             return t;
+         }(),
+         kRun / 3 * 3},
+        {"digits", digits, 1},
+        {"digits between operators", "-" + digits + "-", 3},
+        {"a long string", "\"" + std::string(kRun, 'a') + "\"", 1},
+        {"names and operators",
+         [] {
+             std::string t;
+             for (std::size_t i = 0; i < kRun / 4; ++i)
+                 t += "a.b=";
+             return t;
+         }(),
+         kRun},
+    };
+    for (const RunCase& c : cases) {
+        Lexer lexer(c.text, Lexer::Dialect::Lua);
+        std::size_t tokens = 0;
+        for (lexer.next(); lexer.current.kind != K::End; lexer.next()) {
+            ASSERT_NE(lexer.current.kind, K::Error) << c.what << " token " << tokens;
+            ++tokens;
+        }
+        EXPECT_EQ(tokens, c.tokens) << c.what;
+        EXPECT_LE(lexer.lookahead, 8 * c.text.size()) << c.what;
+    }
+}
+
 } // namespace

@@ -299,7 +299,7 @@ TEST_F(LoadTest, RespawnLetsGoOfTheCameraABossHeld) {
     EXPECT_GT(scene->camera.target.y, 100.0f);
 }
 
-TEST_F(LoadTest, MapWithoutItsCheckpointLeavesNoHeroAndStillSteps) {
+TEST_F(LoadTest, MapWithoutItsCheckpointStopsTheGameAndStillSteps) {
     MapText map;
     map.ground(12);
     map.triggers = {ptest::checkpointAt(2, 40, 192)};
@@ -307,6 +307,15 @@ TEST_F(LoadTest, MapWithoutItsCheckpointLeavesNoHeroAndStillSteps) {
     auto scene = play("nostart");
     EXPECT_EQ(scene->player, nullptr);
     EXPECT_TRUE(logged("has no checkpoint 1"));
+    // It stops the game with the message box a missing map gives.
+    ASSERT_EQ(shownErrors.size(), 1u);
+    const std::string& shown = shownErrors.front();
+    EXPECT_NE(shown.find("The game cannot go on."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("The stage map \"maps/nostart.lua\" has no checkpoint 1 to start at."),
+              std::string::npos)
+        << shown;
+    EXPECT_TRUE(game->quit);
+    EXPECT_EQ(game->exitStatus, 1);
     step(*scene, 3);
     scene->respawnAtCheckpoint();
     scene->onShown();

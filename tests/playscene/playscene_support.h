@@ -178,6 +178,8 @@ protected:
         game->l10n = game->content.get<L10N>("L10N - QORVA.csv");
         game->font = game->content.get<qel::Font>("font/jackey.fnt");
         game->runState = std::make_unique<RunState>();
+        // A stage that stops the game says why here, not in a window that waits for a click.
+        game->showError = [this](const std::string& message) { shownErrors.push_back(message); };
         GameplayScene::flyMaker() = nullptr;
         logStart = Log::instance()->lines().size();
     }
@@ -258,6 +260,7 @@ protected:
 
     std::unique_ptr<QORVA> game;
     std::size_t logStart = 0;
+    std::vector<std::string> shownErrors; // the messages the game stopped with
 };
 
 } // namespace ptest

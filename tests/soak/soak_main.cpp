@@ -24,6 +24,18 @@
 #include <string>
 #include <vector>
 
+// The sanitizer settings the run needs however it is started (by the test command or by hand
+// for an hour), read by the sanitizers at start-up; ASAN_OPTIONS and LSAN_OPTIONS in the
+// environment still add to them. A small quarantine, so that freed memory the sanitizer holds
+// back does not read as growth; and the leaks inside system libraries (the X server's client,
+// Mesa, D-Bus) that the program cannot release.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return QORVA_LSAN_SUPPRESSIONS;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
