@@ -309,13 +309,20 @@ int differingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::u
     return differing;
 }
 
-// Queue + sort + vertex write, without GL: what the batch costs the processor per frame.
+// Queue + sort + vertex write, without GL: what the batch costs the processor per frame. With
+// perSpriteTexcoords the coordinates are worked out from the source rectangle at every draw, as
+// sprites were drawn before their atlas frames kept them: the figure to compare with.
 void batchCpuPass(SpriteBatch& batch, SpriteBatch::SortMode mode, const std::vector<Sprite>& list,
-                  std::vector<SpriteBatch::Vertex>& vertices) {
+                  std::vector<SpriteBatch::Vertex>& vertices, bool perSpriteTexcoords = false) {
     batch.begin(mode);
-    for (const Sprite& s : list)
-        batch.drawFrame(ours->sheet.get(), {s.x, s.y}, s.texcoords, {float(Cell), float(Cell)},
-                        0xFFFFFFFF, 0.0f, {1.0f, 1.0f}, {8.0f, 8.0f}, 0.0f, 0, s.depth);
+    for (const Sprite& s : list) {
+        if (perSpriteTexcoords)
+            batch.drawTransformed(ours->sheet.get(), {s.x, s.y}, &s.source, 0xFFFFFFFF, 0.0f,
+                                  {1.0f, 1.0f}, {8.0f, 8.0f}, 0, s.depth);
+        else
+            batch.drawFrame(ours->sheet.get(), {s.x, s.y}, s.texcoords, {float(Cell), float(Cell)},
+                            0xFFFFFFFF, 0.0f, {1.0f, 1.0f}, {8.0f, 8.0f}, 0.0f, 0, s.depth);
+    }
     batch.sortItems();
     SpriteBatch::Vertex* out = vertices.data();
     for (const SpriteBatch::Item* item : batch.sortedItems) {
@@ -394,6 +401,7 @@ void alternate(int rounds, int framesPerTurn) {
     std::vector<double> wallRatios;
     std::vector<double> cpuRatios;
     std::vector<double> sortedCost;
+    std::vector<double> perSpriteCost;
     std::vector<SpriteBatch::Vertex> vertices(sprites().size() * 4);
     for (int round = 0; round < rounds; ++round) {
         Turn turns[3];
@@ -415,6 +423,10 @@ void alternate(int rounds, int framesPerTurn) {
             batchCpuPass(*ours->batch, SpriteBatch::DepthDescending, sprites(), vertices);
         });
         sortedCost.push_back(cpu.cpu * 1e9 / SpriteCount);
+        const Turn before = timeTurn(framesPerTurn, [&] {
+            batchCpuPass(*ours->batch, SpriteBatch::DepthDescending, sprites(), vertices, true);
+        });
+        perSpriteCost.push_back(before.cpu * 1e9 / SpriteCount);
     }
     const Spread wall = spreadOf(wallRatios);
     const Spread cpu = spreadOf(cpuRatios);
@@ -427,6 +439,9 @@ void alternate(int rounds, int framesPerTurn) {
                 rounds);
     std::printf("sprite cost: %.1f ns sorted (median; %.1f-%.1f; goal <= 25)\n", cost.median,
                 cost.low, cost.high);
+    const Spread before = spreadOf(perSpriteCost);
+    std::printf("  with texture coordinates worked out per sprite: %.1f ns (%.1f-%.1f)\n",
+                before.median, before.low, before.high);
 }
 
 // Keeps each run's time per iteration so main can print the ratios.
