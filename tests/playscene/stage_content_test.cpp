@@ -149,6 +149,37 @@ TEST_F(StageContentTest, EveryStageStartsItsClockOnceTheHeroHasEntered) {
     }
 }
 
+// A stage is not one flat run: the places the hero can stand on (a solid cell with a free cell
+// above) differ from one column to the next again and again over its length, with the arenas open.
+TEST_F(StageContentTest, EveryStageChangesItsFloorHeightOften) {
+    constexpr int kMinChanges = 40;
+    for (const char* stage : kStages) {
+        auto scene = play(stage);
+        ASSERT_NE(scene->tilemap.get(), nullptr) << stage;
+        scene->setArenaLock(false, true);
+        const Tilemap& map = *scene->tilemap;
+        const float tile = static_cast<float>(map.tilewidth);
+        const auto solid = [&](int column, int row) {
+            return scene->isSolidTile(
+                scene->getCollisionTile((column + 0.5f) * tile, (row + 0.5f) * tile), true);
+        };
+        int changes = 0;
+        std::vector<int> before;
+        for (int column = 0; column < map.width; ++column) {
+            std::vector<int> surfaces;
+            for (int row = 1; row < map.height; ++row)
+                if (solid(column, row) && !solid(column, row - 1))
+                    surfaces.push_back(row);
+            if (column > 0 && surfaces != before)
+                ++changes;
+            before = std::move(surfaces);
+        }
+        EXPECT_GE(changes, kMinChanges) << stage << ": its walkable surfaces change only "
+                                        << changes << " times from column to column";
+        game->sceneManager.clear();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reachability: standing places of the hero, linked by walks, falls and jumps simulated with the
 // hero's own speeds, gravity and body box against the scene's own solidity rule.
