@@ -730,7 +730,7 @@ void liquid(Tile& t, const std::vector<u32>& c, u32 s, int phase) {
     const u32 deep = colorAt(c, 0);
     const u32 surface = colorAt(c, 1, shade(deep, 0.3));
     // The body lets what lies behind show through; only the surface line is opaque.
-    const int body = std::min(channel(deep, 24), 0xB8);
+    const int body = std::min(channel(deep, 24), 0x80);
     t.outline = false;
     for (int x = 0; x < kTile; ++x) {
         const double crest = 2.5 + 1.5 * std::sin((x + phase * 4) * 2 * kPi / 16.0);
@@ -746,8 +746,8 @@ void liquid(Tile& t, const std::vector<u32>& c, u32 s, int phase) {
                 const double depth = (y - crest) / (kTile - crest);
                 // Ordered dither between the depth bands.
                 const double d = depth * 3 + (((x + y) % 2) ? 0.25 : -0.25);
-                col = alpha(mix(surface, deep, std::clamp(std::floor(d) / 3.0 + 0.15, 0.0, 1.0)),
-                            body + static_cast<int>(depth * 0x30));
+                col = alpha(mix(surface, deep, std::clamp(std::floor(d) / 3.0 + 0.55, 0.0, 1.0)),
+                            body + static_cast<int>(depth * 0x28));
             }
             t.set(x, y, col);
         }
@@ -866,6 +866,31 @@ void speckle(Tile& t, const std::vector<u32>& c, u32 s, unsigned) {
             t.set(x, y, rnd(x, y, s) < 0.05 ? b : shade(a, (noise(x, y, 8, 16, s) - 0.5) * 0.06));
 }
 
+// A support post under a platform: a square steel tube with a bolted collar every tile.
+void post(Tile& t, const std::vector<u32>& c, u32, unsigned) {
+    const u32 metal = colorAt(c, 0);
+    static const double round[] = {0.3, 0.12, -0.05, -0.2, -0.35};
+    for (int y = 0; y < kTile; ++y)
+        for (int x = 6; x < 11; ++x)
+            t.set(x, y, shade(metal, round[x - 6]));
+    for (int x = 5; x < 12; ++x) {
+        t.set(x, 0, shade(metal, x == 5 ? 0.35 : 0.15));
+        t.set(x, 1, shade(metal, -0.3));
+    }
+    t.set(6, 0, shade(metal, 0.6));
+    t.set(10, 0, shade(metal, 0.6));
+}
+
+// A cable a platform hangs from: a taut line with a shackle glint.
+void cable(Tile& t, const std::vector<u32>& c, u32, unsigned) {
+    const u32 steel = colorAt(c, 0);
+    for (int y = 0; y < kTile; ++y) {
+        t.set(7, y, shade(steel, 0.15));
+        t.set(8, y, shade(steel, -0.25));
+    }
+    t.set(7, 5, shade(steel, 0.55));
+}
+
 const std::map<std::string, Painter>& bodies() {
     static const std::map<std::string, Painter> table = {
         {"dirt", dirt},
@@ -890,6 +915,8 @@ const std::map<std::string, Painter>& bodies() {
         {"cabinet", cabinet},
         {"spikerow", spikes},
         {"puff", puff},
+        {"post", post},
+        {"cable", cable},
         {"silhouette", silhouette},
         {"speckle", speckle},
         {"liquid0", [](Tile& t, const auto& c, u32 s, unsigned) { liquid(t, c, s, 0); }},
