@@ -1,7 +1,7 @@
 // The seven stages as generated: every object is one the game knows, pickups lie on a floor and
 // doors fill their lock columns, and the hero, moving as his own tuning allows over each stage's
 // collision tiles, can get from the first checkpoint to every later one, into every boss arena
-// and, once the arena opens, to the exit, but not past a shut arena.
+// and, once the arena opens, to the exit, but not past a shut arena, and is never trapped.
 #include "tests/playscene/playscene_support.h"
 
 #include "world/entity_factory.h"
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -428,6 +429,30 @@ TEST_F(StageContentTest, HeroCanReachEveryCheckpointArenaAndExitButNotPastAShutA
                 << stage << ": " << a.what << " cannot be reached from checkpoint 1";
         EXPECT_TRUE(!exit || anyInside(open, walker, exitArea))
             << stage << ": the Exit cannot be reached from checkpoint 1 with the arenas open";
+
+        // No trap: from every place the hero can reach, the way on to the Exit (or, in the last
+        // stage, into its final arena) stays open.
+        const Area goal = exit ? exitArea : arenas.back();
+        std::map<Spot, std::vector<Spot>> from;
+        for (const Spot& s : open)
+            for (const Walker* w : {&walker, &switched})
+                for (const Spot& n : w->next(s))
+                    from[n].push_back(s);
+        std::set<Spot> onward;
+        std::deque<Spot> back;
+        for (const Spot& s : open)
+            if (anyInside({s}, walker, goal) && onward.insert(s).second)
+                back.push_back(s);
+        while (!back.empty()) {
+            const Spot s = back.front();
+            back.pop_front();
+            for (const Spot& p : from[s])
+                if (onward.insert(p).second)
+                    back.push_back(p);
+        }
+        for (const Spot& s : open)
+            EXPECT_TRUE(onward.count(s))
+                << stage << ": the hero is stuck at column " << s.column << ", row " << s.row;
 
         // Arenas shut: from inside each, the hero gets neither out nor to the Exit.
         for (const Area& a : arenas) {
