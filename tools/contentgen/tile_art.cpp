@@ -866,6 +866,52 @@ void speckle(Tile& t, const std::vector<u32>& c, u32 s, unsigned) {
             t.set(x, y, rnd(x, y, s) < 0.05 ? b : shade(a, (noise(x, y, 8, 16, s) - 0.5) * 0.06));
 }
 
+// A bar counter: a polished rail along the top, a dark front in vertical boards and a glowing
+// strip at the foot; counters joined side by side make one long bar.
+void counter(Tile& t, const std::vector<u32>& c, u32 s, unsigned) {
+    const u32 front = colorAt(c, 0);
+    const u32 rail = colorAt(c, 1, shade(front, 0.5));
+    const u32 glow = colorAt(c, 2, 0xFFFF40C0u);
+    for (int y = 0; y < kTile; ++y)
+        for (int x = 0; x < kTile; ++x) {
+            u32 col;
+            if (y < 3)
+                col = shade(rail, y == 0 ? 0.35 : y == 1 ? 0.05 : -0.3);
+            else if (y == 3)
+                col = shade(front, -0.5);
+            else if (y >= 13)
+                col = y == 13 ? mix(glow, 0xFFFFFFFFu, 0.3) : shade(glow, y == 14 ? -0.1 : -0.45);
+            else
+                col = shade(front, (x % 4 == 3   ? -0.25
+                                    : x % 4 == 0 ? 0.1
+                                                 : 0.0) +
+                                       (rnd(x / 4, y, s) - 0.5) * 0.06);
+            t.set(x, y, col);
+        }
+    t.set(static_cast<int>(t.feature % 12) + 2, 0, shade(rail, 0.7)); // a glint on the rail
+}
+
+// An office desk: a wooden top over a grey modesty panel with a drawer column on its left.
+void desk(Tile& t, const std::vector<u32>& c, u32 s, unsigned) {
+    const u32 top = colorAt(c, 0);
+    const u32 panel = colorAt(c, 1, 0xFF6A6E78u);
+    for (int y = 0; y < kTile; ++y)
+        for (int x = 0; x < kTile; ++x) {
+            u32 col;
+            if (y < 3)
+                col = shade(top, y == 0 ? 0.3 : y == 2 ? -0.3 : (rnd(x, y, s) - 0.5) * 0.1);
+            else if (x < 6)
+                col = shade(panel, (y - 3) % 4 == 0 ? -0.3 : (y - 3) % 4 == 1 ? 0.15 : 0.0);
+            else
+                col = shade(panel, (x == 6 ? -0.35 : -0.1) + (rnd(x, y / 3, s) - 0.5) * 0.05);
+            t.set(x, y, col);
+        }
+    for (int d = 0; d < 3; ++d) { // drawer handles
+        t.set(2, 5 + d * 4, 0xFFD8DCE0u);
+        t.set(3, 5 + d * 4, 0xFFD8DCE0u);
+    }
+}
+
 // A support post under a platform: a square steel tube with a bolted collar every tile.
 void post(Tile& t, const std::vector<u32>& c, u32, unsigned) {
     const u32 metal = colorAt(c, 0);
@@ -916,6 +962,8 @@ const std::map<std::string, Painter>& bodies() {
         {"spikerow", spikes},
         {"puff", puff},
         {"post", post},
+        {"counter", counter},
+        {"desk", desk},
         {"cable", cable},
         {"silhouette", silhouette},
         {"speckle", speckle},
