@@ -1,22 +1,25 @@
 // Loading a stage map: our reader (tokenizer, model, base64 cells) against Lua 5.4 running the
-// same file and building its tables. Prints the time ratio reader / Lua per map at the end.
+// same file and building its tables, for every map the game ships and a large synthetic one.
+// Prints the time ratio reader / Lua per map at the end.
 #include "engine/file_io.h"
 #include "engine/log.h"
-#include "world/tilemap.h"
+#include "map/tilemap.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <physfs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-std::string testStage;
-std::string largeStage;
+// Every shipped map by name, then the synthetic one as "large".
+std::vector<std::pair<std::string, std::string>> maps;
 
 std::string base64(const std::vector<std::uint8_t>& bytes) {
     static const char* alphabet =
@@ -132,44 +135,57 @@ public:
     std::map<std::string, double> seconds;
 };
 
-bool loadTestStage() {
+bool loadShippedMaps() {
     if (!PHYSFS_init(nullptr))
         return false;
     qel::mountGameContent(QORVA_CONTENT_DIR);
-    const auto bytes = qel::readFile("maps/teststage.lua");
+    char** names = PHYSFS_enumerateFiles("maps");
+    std::vector<std::string> files;
+    for (char** name = names; name && *name; ++name) {
+        const std::string file = *name;
+        if (file.size() > 4 && file.ends_with(".lua"))
+            files.push_back(file);
+    }
+    PHYSFS_freeList(names);
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files)
+        if (const auto bytes = qel::readFile("maps/" + file))
+            maps.emplace_back(file.substr(0, file.size() - 4),
+                              std::string(bytes->begin(), bytes->end()));
     PHYSFS_deinit();
-    if (!bytes)
-        return false;
-    testStage.assign(bytes->begin(), bytes->end());
-    return true;
+    return !maps.empty();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     Log::instance()->echo = false;
-    if (!loadTestStage()) {
-        std::fprintf(stderr, "maps/teststage.lua is missing from %s\n", QORVA_CONTENT_DIR);
+    if (!loadShippedMaps()) {
+        std::fprintf(stderr, "no maps in %s/maps\n", QORVA_CONTENT_DIR);
         return 1;
     }
-    largeStage = makeLargeStage();
-    benchmark::RegisterBenchmark("MapLoad/Reader/teststage", readerLoad, &testStage);
-    benchmark::RegisterBenchmark("MapLoad/Lua/teststage", luaLoad, &testStage);
-    benchmark::RegisterBenchmark("MapLoad/Reader/large", readerLoad, &largeStage)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("MapLoad/Lua/large", luaLoad, &largeStage)
-        ->Unit(benchmark::kMillisecond);
+    maps.emplace_back("large", makeLargeStage());
+    for (const auto& [name, text] : maps) {
+        benchmark::RegisterBenchmark(("MapLoad/Reader/" + name).c_str(), readerLoad, &text)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("MapLoad/Lua/" + name).c_str(), luaLoad, &text)
+            ->Unit(benchmark::kMicrosecond);
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nreader / Lua time ratio (goal <= 1.0):\n");
-    for (const char* map : {"teststage", "large"}) {
-        const auto r = reporter.seconds.find(std::string("MapLoad/Reader/") + map);
-        const auto l = reporter.seconds.find(std::string("MapLoad/Lua/") + map);
-        if (r != reporter.seconds.end() && l != reporter.seconds.end() && l->second > 0)
-            std::printf("  %-10s %.3f  (%zu bytes)\n", map, r->second / l->second,
-                        std::string(map) == "large" ? largeStage.size() : testStage.size());
+    double worst = 0.0;
+    for (const auto& [name, text] : maps) {
+        const auto r = reporter.seconds.find("MapLoad/Reader/" + name);
+        const auto l = reporter.seconds.find("MapLoad/Lua/" + name);
+        if (r == reporter.seconds.end() || l == reporter.seconds.end() || l->second <= 0)
+            continue;
+        worst = std::max(worst, r->second / l->second);
+        std::printf("  %-10s %.3f  (%zu bytes)\n", name.c_str(), r->second / l->second,
+                    text.size());
     }
+    std::printf("map load: worst reader / Lua ratio %.3f over %zu maps\n", worst, maps.size());
     benchmark::Shutdown();
     return 0;
 }

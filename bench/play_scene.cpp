@@ -13,7 +13,7 @@
 #include "game/run_state.h"
 #include "game/settings.h"
 #include "hero/player.h"
-#include "world/gameplay_scene.h"
+#include "play/gameplay_scene.h"
 
 #include <GL/glew.h>
 #include <SDL.h>

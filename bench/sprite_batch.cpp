@@ -1,7 +1,9 @@
 // The sprite batch against SDL's own batched renderer (opengl driver): the same 10,000 sprites
-// from one 256x256 sheet drawn into a 400x224 target per iteration, each iteration waiting for
-// the GPU. Also the CPU cost per sprite of queueing, sorting and writing vertices.
-// Run it under a display (xvfb-run -a on a headless machine).
+// from one 256x256 sheet drawn into a 400x224 target per frame, each frame waiting for the GPU.
+// The contenders take turns in one process, round after round, each timed in wall and
+// main-thread processor time, so that a busy machine slows all of them alike; the median ratio
+// and its spread are printed. Also the processor cost per sprite of queueing, sorting and writing
+// vertices, the way the game draws atlas frames. Run it under a display (xvfb-run -a).
 #include "engine/gfx/sprite_batch.h"
 #include "engine/gfx/texture.h"
 
@@ -11,8 +13,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -52,6 +56,7 @@ struct Sprite {
     float x, y;
     SourceRect source;
     float depth;
+    qel::gfx::FrameTexcoords texcoords; // as the atlas frame keeps them
 };
 
 // The same sprites for every contender: random cells of the sheet at random places.
@@ -67,10 +72,11 @@ const std::vector<Sprite>& sprites() {
         for (int i = 0; i < SpriteCount; ++i) {
             const int cx = cell(random) * Cell;
             const int cy = cell(random) * Cell;
-            out.push_back({static_cast<float>(x(random)),
-                           static_cast<float>(y(random)),
-                           {cx, cy, cx + Cell, cy + Cell},
-                           static_cast<float>(depth(random))});
+            const SourceRect source{cx, cy, cx + Cell, cy + Cell};
+            out.push_back({static_cast<float>(x(random)), static_cast<float>(y(random)), source,
+                           static_cast<float>(depth(random)),
+                           qel::gfx::FrameTexcoords::of(
+                               qel::gfx::TexcoordScale::of(SheetSize, SheetSize), source)});
         }
         return out;
     }();
@@ -190,7 +196,9 @@ void drawOurs() {
         ours->batch->begin(SpriteBatch::None);
         ours->batch->setTransform(screen);
         for (const Sprite& s : list)
-            ours->batch->drawAt(ours->sheet.get(), {s.x, s.y}, s.source, 0xFFFFFFFF);
+            ours->batch->drawFrame(ours->sheet.get(), {s.x, s.y}, s.texcoords,
+                                   {float(Cell), float(Cell)}, 0xFFFFFFFF, 0.0f, {1.0f, 1.0f},
+                                   {0.0f, 0.0f}, 0.0f, 0, 0.0f);
         ours->batch->end();
         glFinish();
     }
@@ -301,34 +309,124 @@ int differingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::u
     return differing;
 }
 
-// Queue + sort + vertex write, without GL: what the batch costs the processor per sprite.
+// Queue + sort + vertex write, without GL: what the batch costs the processor per frame.
+void batchCpuPass(SpriteBatch& batch, SpriteBatch::SortMode mode, const std::vector<Sprite>& list,
+                  std::vector<SpriteBatch::Vertex>& vertices) {
+    batch.begin(mode);
+    for (const Sprite& s : list)
+        batch.drawFrame(ours->sheet.get(), {s.x, s.y}, s.texcoords, {float(Cell), float(Cell)},
+                        0xFFFFFFFF, 0.0f, {1.0f, 1.0f}, {8.0f, 8.0f}, 0.0f, 0, s.depth);
+    batch.sortItems();
+    SpriteBatch::Vertex* out = vertices.data();
+    for (const SpriteBatch::Item* item : batch.sortedItems) {
+        SpriteBatch::writeQuad(*item, out);
+        out += 4;
+    }
+    benchmark::DoNotOptimize(vertices.data());
+    // Drop the queue without drawing.
+    batch.itemCount = 0;
+    batch.sortedItems.clear();
+    batch.begun = false;
+}
+
 void BM_BatchCpu(benchmark::State& state) {
     ours->makeCurrent();
     const auto mode = static_cast<SpriteBatch::SortMode>(state.range(0));
     const std::vector<Sprite>& list = sprites();
     std::vector<SpriteBatch::Vertex> vertices(list.size() * 4);
     SpriteBatch& batch = *ours->batch;
-    for (auto _ : state) {
-        batch.begin(mode);
-        for (const Sprite& s : list)
-            batch.drawTransformed(ours->sheet.get(), {s.x, s.y}, &s.source, 0xFFFFFFFF, 0.0f,
-                                  {1.0f, 1.0f}, {8.0f, 8.0f}, 0, s.depth);
-        batch.sortItems();
-        SpriteBatch::Vertex* out = vertices.data();
-        for (const SpriteBatch::Item* item : batch.sortedItems) {
-            SpriteBatch::writeQuad(*item, out);
-            out += 4;
-        }
-        benchmark::DoNotOptimize(vertices.data());
-        // Drop the queue without drawing.
-        batch.itemCount = 0;
-        batch.sortedItems.clear();
-        batch.begun = false;
-    }
+    for (auto _ : state)
+        batchCpuPass(batch, mode, list, vertices);
     state.SetItemsProcessed(state.iterations() * SpriteCount);
     state.counters["ns_per_sprite"] = benchmark::Counter(
         static_cast<double>(SpriteCount),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Wall and main-thread processor seconds of one contender's turn.
+struct Turn {
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+template <typename Draw>
+Turn timeTurn(int frames, Draw draw) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
+    for (int i = 0; i < frames; ++i)
+        draw();
+    Turn turn;
+    turn.cpu = (threadCpuSeconds() - cpuStart) / frames;
+    turn.wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() /
+        frames;
+    return turn;
+}
+
+struct Spread {
+    double median = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+};
+
+Spread spreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    Spread s;
+    if (values.empty())
+        return s;
+    const std::size_t n = values.size();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    s.low = values.front();
+    s.high = values.back();
+    return s;
+}
+
+// The contenders take turns, the order rotating every round so that none always goes first.
+// Each round's ratio sets our turn against the faster SDL path of that round, in wall time and
+// in processor time apart.
+void alternate(int rounds, int framesPerTurn) {
+    std::vector<double> wallRatios;
+    std::vector<double> cpuRatios;
+    std::vector<double> sortedCost;
+    std::vector<SpriteBatch::Vertex> vertices(sprites().size() * 4);
+    for (int round = 0; round < rounds; ++round) {
+        Turn turns[3];
+        for (int k = 0; k < 3; ++k) {
+            const int who = (round + k) % 3;
+            if (who == 0) {
+                ours->makeCurrent();
+                turns[0] = timeTurn(framesPerTurn, drawOurs);
+            } else if (who == 1) {
+                turns[1] = timeTurn(framesPerTurn, drawRenderCopy);
+            } else {
+                turns[2] = timeTurn(framesPerTurn, drawRenderGeometry);
+            }
+        }
+        wallRatios.push_back(std::min(turns[1].wall, turns[2].wall) / turns[0].wall);
+        cpuRatios.push_back(std::min(turns[1].cpu, turns[2].cpu) / turns[0].cpu);
+        ours->makeCurrent();
+        const Turn cpu = timeTurn(framesPerTurn, [&] {
+            batchCpuPass(*ours->batch, SpriteBatch::DepthDescending, sprites(), vertices);
+        });
+        sortedCost.push_back(cpu.cpu * 1e9 / SpriteCount);
+    }
+    const Spread wall = spreadOf(wallRatios);
+    const Spread cpu = spreadOf(cpuRatios);
+    const Spread cost = spreadOf(sortedCost);
+    std::printf("\nfaster SDL path / SpriteBatch, %d rounds of %d frames each:\n", rounds,
+                framesPerTurn);
+    std::printf("  wall %.2fx (%.2f-%.2f, goal >= 1.5x), cpu %.2fx (%.2f-%.2f, goal >= 3x)\n",
+                wall.median, wall.low, wall.high, cpu.median, cpu.low, cpu.high);
+    std::printf("sprite ratio: wall %.2f cpu %.2f over %d alternations\n", wall.median, cpu.median,
+                rounds);
+    std::printf("sprite cost: %.1f ns sorted (median; %.1f-%.1f; goal <= 25)\n", cost.median,
+                cost.low, cost.high);
 }
 
 // Keeps each run's time per iteration so main can print the ratios.
@@ -395,23 +493,13 @@ int main(int argc, char** argv) {
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-
     auto& t = reporter.nsPerIteration;
-    const auto has = [&](const char* name) { return t.count(name) != 0; };
-    if (has("SpriteBatch/10000")) {
-        const double batch = t["SpriteBatch/10000"];
-        double fastest = 0.0;
-        for (const char* sdl : {"SdlRenderCopy/10000", "SdlRenderGeometry/10000"})
-            if (has(sdl)) {
-                std::printf("%s / SpriteBatch: %.2fx\n", sdl, t[sdl] / batch);
-                fastest = fastest == 0.0 ? t[sdl] : std::min(fastest, t[sdl]);
-            }
-        if (fastest > 0.0)
-            std::printf("faster SDL path / SpriteBatch: %.2fx (goal >= 1.5x)\n", fastest / batch);
-    }
     for (const char* cpu : {"BatchCpu/0", "BatchCpu/2"})
-        if (has(cpu))
-            std::printf("%s: %.1f ns per sprite (goal <= 30)\n", cpu, t[cpu] / SpriteCount);
+        if (t.count(cpu))
+            std::printf("%s: %.1f ns per sprite\n", cpu, t[cpu] / SpriteCount);
+
+    // The figures to quote: the contenders alternated in this process.
+    alternate(12, 20);
 
     ourSide.makeCurrent();
     ourSide.batch.reset();

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,21 +33,6 @@ double bootSeconds() {
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// When this process started, in seconds since boot (field 22 of /proc/self/stat).
-double processStartSeconds() {
-    std::ifstream in("/proc/self/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return bootSeconds();
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    // Fields from the state (3rd) onwards; starttime is the 22nd.
-    for (int i = 3; i <= 22 && fields >> field; ++i) {
-    }
-    return std::strtod(field.c_str(), nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 double peakMegabytes() {
@@ -84,6 +70,7 @@ void BM_ProgramToFirstFrame(benchmark::State& state) {
     std::filesystem::create_directory_symlink(std::filesystem::absolute(QORVA_CONTENT_DIR),
                                               dir / "content", ec);
     double peak = 0.0;
+    std::vector<double> starts;
     for (auto _ : state) {
         const ProgramStart start = runProgramToFirstFrame(dir);
         if (start.seconds < 0.0) {
@@ -91,16 +78,20 @@ void BM_ProgramToFirstFrame(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(start.seconds);
+        starts.push_back(start.seconds);
         peak = std::max(peak, start.peakMegabytes);
     }
     std::filesystem::remove_all(dir, ec);
     state.counters["peak_rss_MB"] = peak;
+    // Each child is timed from just before it is created, so its own start is counted whole and
+    // nothing of this process is.
+    if (!starts.empty()) {
+        std::sort(starts.begin(), starts.end());
+        state.counters["first_frame_since_process_start_s"] = starts[starts.size() / 2];
+    }
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
-    static const double processStart = processStartSeconds();
-    static double firstFrameSinceProcessStart = -1.0;
-
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("qorva-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(home);
@@ -125,14 +116,11 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         const double end = bootSeconds();
         // The shutdown that follows is not part of the start.
         state.SetIterationTime(end - begin);
-        if (firstFrameSinceProcessStart < 0.0)
-            firstFrameSinceProcessStart = end - processStart;
     }
 
     PHYSFS_deinit();
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
-    state.counters["first_frame_since_process_start_s"] = firstFrameSinceProcessStart;
     state.counters["peak_rss_MB"] = peakMegabytes();
 }
 

@@ -6,7 +6,7 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,12 +163,12 @@ State* BigBoss::turnToward(State* next) {
 }
 
 float BigBoss::parallaxOffset() const {
-    GameplayScene* scene = bosskit::playScene(*this);
+    Stage* scene = bosskit::stage(*this);
     if (!scene)
         return 0.0f;
-    const Tilemap* map = scene->tilemap.get();
+    const Tilemap* map = scene->map();
     const float mapWidth = map ? static_cast<float>(map->width) : 0.0f;
-    return (mapWidth * 16.0f * 0.5f - scene->camera.position.x) * 0.25f;
+    return (mapWidth * 16.0f * 0.5f - scene->viewCentre().x) * 0.25f;
 }
 
 std::function<void()> BigBoss::apexAction(const char* animation, int depth) {
@@ -217,10 +217,9 @@ void BigBoss::buildIntroStates() {
             player->walkTargetX = arenaLeft + 112.0f;
             player->setState(player->state(Player::Locked));
         }
-        if (GameplayScene* scene = bosskit::playScene(*this)) {
+        if (Stage* scene = bosskit::stage(*this)) {
             scene->playMusic("final_1", -1);
-            scene->cameraPinX = centre();
-            scene->cameraPinnedX = true;
+            scene->pinCameraX(centre());
         }
     };
     state(IntroHold).update = [this](double) -> State* {
@@ -288,8 +287,8 @@ void BigBoss::buildIntroStates() {
         if (stateTime > 2.0) {
             if (Player* player = bosskit::hero(*this))
                 player->enterIdle();
-            if (GameplayScene* scene = bosskit::playScene(*this))
-                scene->cameraPinnedX = false;
+            if (Stage* scene = bosskit::stage(*this))
+                scene->unpinCameraX();
             hittable = true;
             return &state(Ready);
         }
@@ -407,9 +406,8 @@ void BigBoss::buildDefeatStates() {
         velocityX = velocityY = 0.0f;
         gravity = arenaBottom > y ? 300.0f : 0.0f;
         setSpriteOffset(0.0f);
-        if (GameplayScene* scene = bosskit::playScene(*this)) {
-            scene->cameraPinX = centre();
-            scene->cameraPinnedX = true;
+        if (Stage* scene = bosskit::stage(*this)) {
+            scene->pinCameraX(centre());
             scene->stopMusic();
         }
         hittable = false;
@@ -460,8 +458,8 @@ void BigBoss::buildDefeatStates() {
                 sprite->visible = false;
                 bosskit::clearSprite(sprite);
             }
-            if (GameplayScene* scene = bosskit::playScene(*this))
-                scene->cameraPinnedX = false;
+            if (Stage* scene = bosskit::stage(*this))
+                scene->unpinCameraX();
             return &state(FloorCollapse);
         }
         return &state(EscapeJump);
@@ -513,8 +511,8 @@ void BigBoss::buildDefeatStates() {
             bosskit::stopInstance(explosionLoop.get());
             bosskit::playSound("floor-breakaway");
             bosskit::setLayerVisible(*this, "False Floor", false);
-            if (GameplayScene* scene = bosskit::playScene(*this))
-                scene->switchOn[0] = false; // collision type 11 stops being solid
+            if (Stage* scene = bosskit::stage(*this))
+                scene->setSwitch(0, false); // collision type 11 stops being solid
             return &state(Defeated);
         }
         return &state(FloorCollapse);
@@ -522,7 +520,7 @@ void BigBoss::buildDefeatStates() {
 
     state(Defeated).onEnter = [this] {
         bosskit::keepBeaten(*this);
-        if (GameplayScene* scene = bosskit::playScene(*this)) {
+        if (Stage* scene = bosskit::stage(*this)) {
             scene->healPlayer(12);
             scene->refillAmmo();
         }

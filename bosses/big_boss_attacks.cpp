@@ -6,8 +6,8 @@
 #include "bosses/meteor_chunk.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/projectile.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -323,8 +323,8 @@ void BigBoss::buildLastPhaseStates() {
         if (!jumpStep(nullptr, dt))
             return &state(MeteorStomp);
         playAnimation("MeteorLand");
-        if (GameplayScene* scene = bosskit::playScene(*this))
-            scene->camera.shake = {0.4, 0.4, 10.0, 3.0};
+        if (Stage* scene = bosskit::stage(*this))
+            scene->setCameraShake({0.4, 0.4, 10.0, 3.0});
         bosskit::playSound("land2");
         if (scene) {
             // Four chunks fanning upward from up-left to up-right.

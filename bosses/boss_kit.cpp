@@ -4,11 +4,11 @@
 #include "engine/sound.h"
 #include "game/qorva.h"
 #include "hero/player.h"
+#include "map/tilemap.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/prop_support.h"
-#include "world/tilemap.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +33,7 @@ bool Arena::heroAcross(const Entity& boss, float fromX) const {
 }
 
 void preloadMusic(const Entity& boss, const std::string& track) {
-    if (GameplayScene* play = playScene(boss))
+    if (Stage* play = stage(boss))
         play->preloadMusic(track);
 }
 
@@ -42,7 +42,7 @@ void startFight(const Entity& boss) {
         player->walkTargetX = 0.0f;
         player->setState(player->state(Player::Locked));
     }
-    if (GameplayScene* play = playScene(boss)) {
+    if (Stage* play = stage(boss)) {
         play->setArenaLock(true, false);
         play->playMusic("boss", -1);
     }
@@ -81,13 +81,6 @@ void hold(Actor& actor, State& self, double seconds, State& next, std::function<
     };
 }
 
-void shield(Actor& actor, double seconds) {
-    if (actor.hurtTimer <= seconds) {
-        actor.hurtDuration = seconds;
-        actor.hurtTimer = seconds;
-    }
-}
-
 bool wound(Actor& boss, Sprite* sprite, int hitPoints) {
     if (sprite)
         sprite->flashTimer = 0.3;
@@ -100,34 +93,6 @@ bool wound(Actor& boss, Sprite* sprite, int hitPoints) {
     return false;
 }
 
-GameplayScene* playScene(const Entity& entity) {
-    return gameplaySceneOf(entity);
-}
-
-Player* hero(const Entity& entity) {
-    GameplayScene* scene = playScene(entity);
-    return scene ? scene->player : nullptr;
-}
-
-bool heroPosition(const Entity& entity, float& x, float& y) {
-    const Player* player = hero(entity);
-    if (!player)
-        return false;
-    x = player->x;
-    y = player->y;
-    return true;
-}
-
-float heroX(const Entity& entity, float fallback) {
-    const Player* player = hero(entity);
-    return player ? player->x : fallback;
-}
-
-float heroY(const Entity& entity, float fallback) {
-    const Player* player = hero(entity);
-    return player ? player->y : fallback;
-}
-
 bool heroIsDown(const Entity& entity) {
     const Player* player = hero(entity);
     return player && (player->inState(Player::Dying) || player->inState(Player::Respawning));
@@ -136,10 +101,6 @@ bool heroIsDown(const Entity& entity) {
 void forceHero(const Entity& entity, int stateId) {
     if (Player* player = hero(entity))
         player->setState(player->state(stateId));
-}
-
-qel::ContentHandle<qel::Atlas> atlas() {
-    return props::spriteAtlas();
 }
 
 Sprite* addSprite(Actor& actor, int depth) {
@@ -178,29 +139,9 @@ void stopInstance(SoundInstance* instance) {
         instance->stop();
 }
 
-bool solidAt(const Entity& entity, float x, float y) {
-    return props::solidAt(entity, x, y);
-}
-
-float tileHeight(const Entity& entity) {
-    GameplayScene* scene = playScene(entity);
-    const Tilemap* map = scene ? scene->tilemap.get() : nullptr;
-    return map && map->tileheight > 0 ? static_cast<float>(map->tileheight) : 16.0f;
-}
-
-ParticleEmitter emitter(const Entity& entity, const std::string& animation, int shape) {
-    GameplayScene* scene = playScene(entity);
-    return ParticleEmitter(scene ? &scene->particles : nullptr, animation, shape);
-}
-
-ParticleSystem* particles(const Entity& entity) {
-    GameplayScene* scene = playScene(entity);
-    return scene ? &scene->particles : nullptr;
-}
-
 void shake(const Entity& entity, double seconds, double speed, double amplitude) {
-    if (GameplayScene* scene = playScene(entity))
-        scene->camera.startShake(seconds, speed, amplitude);
+    if (Stage* scene = stage(entity))
+        scene->shakeCamera(seconds, speed, amplitude);
 }
 
 void deathBurst(const Entity& entity, float x, float y, float radiusMin, float radiusMax) {
@@ -299,8 +240,8 @@ void laserSmoke(const Entity& entity, float x, float y) {
 }
 
 void setLayerVisible(const Entity& entity, const char* layerName, bool visible) {
-    GameplayScene* scene = playScene(entity);
-    Tilemap* map = scene ? scene->tilemap.get() : nullptr;
+    Stage* scene = stage(entity);
+    Tilemap* map = scene ? scene->map() : nullptr;
     if (!map)
         return;
     if (Tilemap::Layer* layer = map->findLayer(layerName))
@@ -310,10 +251,6 @@ void setLayerVisible(const Entity& entity, const char* layerName, bool visible) 
 void remove(Entity& entity) {
     if (entity.pendingRemoval)
         return;
-    props::giveUp(entity);
-}
-
-void giveUp(Entity& entity) {
     props::giveUp(entity);
 }
 
@@ -344,17 +281,17 @@ bool animationGone(const Sprite* sprite) {
 }
 
 void stopMusic(const Entity& entity) {
-    if (GameplayScene* play = playScene(entity))
+    if (Stage* play = stage(entity))
         play->stopMusic();
 }
 
 void lockArena(const Entity& entity, bool locked) {
-    if (GameplayScene* play = playScene(entity))
+    if (Stage* play = stage(entity))
         play->setArenaLock(locked, false);
 }
 
 void keepBeaten(const Actor& boss) {
-    if (GameplayScene* play = playScene(boss))
+    if (Stage* play = stage(boss))
         play->keepBeaten(boss);
 }
 
@@ -417,26 +354,13 @@ void outro(Actor& boss, State& self) {
 }
 
 void stopStageClock(const Entity& entity, std::size_t stageIndex) {
-    GameplayScene* play = playScene(entity);
+    Stage* play = stage(entity);
     if (!play)
         return;
-    play->speedrunRunning = false;
+    const double reading = play->stopStageClock();
     if (gameInstance && gameInstance->runState &&
         stageIndex < gameInstance->runState->stageTimes.size())
-        gameInstance->runState->stageTimes[stageIndex] = play->speedrunTime;
-}
-
-std::uint32_t nextRandom(std::uint32_t& seed) {
-    std::uint32_t s = seed;
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    seed = s;
-    return s;
-}
-
-double nextUnit(std::uint32_t& seed) {
-    return static_cast<double>(nextRandom(seed)) / 4294967295.0;
+        gameInstance->runState->stageTimes[stageIndex] = reading;
 }
 
 } // namespace bosskit

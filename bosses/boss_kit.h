@@ -1,15 +1,16 @@
 // The moves and services every boss and its companions share: the arena taken from the map
-// object, the jump arc, timed states, death bursts and the explosion loop, the hero and the play
-// scene reached from an entity, owned looping sounds, particle emitters, map layers, the
-// stage-clock stop and the per-actor xorshift32 dice. Everything is harmless outside a play scene
-// or without a game object or audio system.
+// object, the jump arc, timed states, death bursts and the explosion loop, the fight's start and
+// end with the hero, owned looping sounds, map layers and the stage-clock stop; and, from the kit
+// below foes and bosses, the stage and hero reached from an entity, particles and the dice.
+// Everything is harmless outside a stage or without a game object or audio system.
 #pragma once
 
 #include "engine/content.h"
 #include "engine/gfx/atlas.h"
+#include "map/tilemap.h"
+#include "world/actor_kit.h"
 #include "world/entity.h"
 #include "world/particles.h"
-#include "world/tilemap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,13 +18,29 @@
 #include <memory>
 #include <string>
 
-class GameplayScene;
 class ParticleSystem;
 class Player;
 class SoundInstance;
 class Sprite;
 
 namespace bosskit {
+
+// What bosses share with the foes (world/actor_kit.h): the stage and its hero, the atlas, the
+// solidity rule, the tile height, the particles, the shield, removal and the xorshift32 dice.
+using actorkit::atlas;
+using actorkit::emitter;
+using actorkit::giveUp;
+using actorkit::hero;
+using actorkit::heroPosition;
+using actorkit::heroX;
+using actorkit::heroY;
+using actorkit::nextRandom;
+using actorkit::nextUnit;
+using actorkit::particles;
+using actorkit::shield;
+using actorkit::solidAt;
+using actorkit::stage;
+using actorkit::tileHeight;
 
 // The rectangle a boss fights in: its map object's bounds. Bosses take it as a base so that the
 // four edges read as their own members.
@@ -62,34 +79,19 @@ void startFight(const Entity& boss);
 // at most `seconds`, then runs `leave` (when given) and hands over to `next`.
 void hold(Actor& actor, State& self, double seconds, State& next, std::function<void()> leave = {});
 
-// Keeps the actor out of harm's way for at least `seconds`: its hurt timer (and the duration the
-// flicker reads) rises to that unless it already runs longer.
-void shield(Actor& actor, double seconds);
-
 // A blow that got through, after the boss has lost the hit point: the sprite flashes; a boss with
 // hit points left sounds hurt and is shielded for 0.3 s, a beaten one sounds its death. Returns
 // whether it still stands.
 bool wound(Actor& boss, Sprite* sprite, int hitPoints);
 
-// The play scene that owns the entity, or null.
-GameplayScene* playScene(const Entity& entity);
 // Has the play scene decode a fight's own track when the boss is placed, not when the fight
 // starts. ("boss" needs none: the game keeps it from start-up.)
 void preloadMusic(const Entity& boss, const std::string& track);
-// The hero of that play scene, or null.
-Player* hero(const Entity& entity);
-// The hero's position; false (and the fallbacks kept) when there is no hero.
-bool heroPosition(const Entity& entity, float& x, float& y);
-// The hero's x or y, or the fallback when there is no hero.
-float heroX(const Entity& entity, float fallback);
-float heroY(const Entity& entity, float fallback);
 // True when the hero is in its Dying or Respawning state (false without a hero).
 bool heroIsDown(const Entity& entity);
 // A forced change of the hero to one of its states (Player::StateId); nothing without a hero.
 void forceHero(const Entity& entity, int stateId);
 
-// "sprites/sprites.atlas" of the game; empty without a game.
-qel::ContentHandle<qel::Atlas> atlas();
 // A new sprite of the actor's scene from that atlas, following the actor at the given depth and
 // showing nothing yet; null outside a scene.
 Sprite* addSprite(Actor& actor, int depth);
@@ -107,15 +109,6 @@ std::unique_ptr<SoundInstance> makeExplosionLoop();
 // Stops (and flushes) a playing or paused instance; nothing for null or stopped ones.
 void stopInstance(SoundInstance* instance);
 
-// The play scene's solidity rule at a world point; false outside a play scene.
-bool solidAt(const Entity& entity, float x, float y);
-// The map's tile height; 16 without a map.
-float tileHeight(const Entity& entity);
-
-// An emitter of the play scene's particles (unbound outside a play scene: it emits nothing).
-ParticleEmitter emitter(const Entity& entity, const std::string& animation, int shape);
-// The play scene's particle system; null outside a play scene.
-ParticleSystem* particles(const Entity& entity);
 // Starts the camera's vertical shake; nothing outside a play scene.
 void shake(const Entity& entity, double seconds, double speed, double amplitude);
 
@@ -145,8 +138,6 @@ void setLayerVisible(const Entity& entity, const char* layerName, bool visible);
 // Takes the entity out of play: onRemove, switched off, marked for the scene's sweep. Entities
 // already marked are left alone.
 void remove(Entity& entity);
-// The same without the check: onRemove runs again for an entity already marked.
-void giveUp(Entity& entity);
 // True when the owner's scene still holds the entity and has not marked it for removal.
 bool stillInScene(const Entity& owner, const Entity* entity);
 // Switches the entity off; its components' caches go stale.
@@ -191,10 +182,5 @@ void outro(Actor& boss, State& self);
 // A beaten boss stops the play scene's speed-run clock and stores its reading as the run's time
 // of the given stage. Nothing happens outside a play scene; the time is kept only with a run.
 void stopStageClock(const Entity& entity, std::size_t stageIndex);
-
-// One xorshift32 step of the seed; returns the new value.
-std::uint32_t nextRandom(std::uint32_t& seed);
-// One step as a unit value s / 4294967295.
-double nextUnit(std::uint32_t& seed);
 
 } // namespace bosskit

@@ -1,16 +1,16 @@
 #include "bosses/club_boss.h"
 
 #include "bosses/boss_kit.h"
-#include "enemies/hopper.h"
 #include "engine/sound.h"
 #include "game/qorva.h"
 #include "game/run_state.h"
 #include "hero/player.h"
 #include "world/component.h"
+#include "world/entity_factory.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/particles.h"
 #include "world/projectile.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -437,15 +437,15 @@ void ClubBoss::releaseHopperWave() {
     for (int k = 0; k < 5; ++k) {
         const float hx =
             arenaLeft + 8.0f + static_cast<float>(k) * (arenaRight - arenaLeft - 16.0f) * 0.25f;
-        Hopper* hopper = scene->spawn<Hopper>(hx, arenaTop - 80.0f);
-        hopper->release(std::abs(2 - k) * 0.1);
-        hoppers.push_back(hopper);
+        if (Actor* hopper = setLoose(*scene, "Hopper", Facing::None, hx, arenaTop - 80.0f,
+                                     std::abs(2 - k) * 0.1))
+            hoppers.push_back(hopper);
     }
 }
 
 State* ClubBoss::sweepHoppers() {
     for (std::size_t i = hoppers.size(); i-- > 0;) {
-        Hopper* hopper = hoppers[i];
+        Actor* hopper = hoppers[i];
         // A Hopper that something else already gave up is only forgotten.
         if (!bosskit::stillInScene(*this, hopper)) {
             hoppers.erase(hoppers.begin() + static_cast<std::ptrdiff_t>(i));
@@ -485,8 +485,9 @@ void ClubBoss::clearArena() {
     scene->removeAll<Crate>();
     scene->removeAll<Burst>();
     for (const auto& owned : scene->entities) {
-        auto* hopper = dynamic_cast<Hopper*>(owned.get());
-        if (hopper && !hopper->pendingRemoval && isActorReleased(*hopper))
+        auto* hopper = dynamic_cast<Actor*>(owned.get());
+        if (hopper && isKind(*hopper, "Hopper") && !hopper->pendingRemoval &&
+            isActorReleased(*hopper))
             bosskit::giveUp(*hopper);
     }
     hoppers.clear();

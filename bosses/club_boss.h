@@ -6,9 +6,9 @@
 
 #include "bosses/boss_kit.h"
 
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
-#include "world/tilemap.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +16,6 @@
 #include <vector>
 
 class BossDJ;
-class Hopper;
 class SoundInstance;
 class Sprite;
 
@@ -60,8 +59,8 @@ public:
     std::unique_ptr<SoundInstance> punchSound;
     std::unique_ptr<SoundInstance> explosionLoop;
     Sprite* sprite = nullptr;
-    std::vector<Hopper*> hoppers; // not owning: the wave's Hoppers still in play
-    BossDJ* dj = nullptr;         // not owning; let go when the boss dies
+    std::vector<Actor*> hoppers; // not owning: the wave's Hoppers still in play
+    BossDJ* dj = nullptr;        // not owning; let go when the boss dies
 
 private:
     void buildFightStates();

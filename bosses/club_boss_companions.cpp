@@ -2,13 +2,13 @@
 #include "bosses/club_boss.h"
 
 #include "bosses/boss_kit.h"
-#include "enemies/hopper.h"
 #include "world/component.h"
+#include "world/entity_factory.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/particles.h"
 #include "world/pickup.h"
 #include "world/projectile.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,8 +163,8 @@ void Bottle::init() {
 }
 
 bool Bottle::outsideMap() const {
-    GameplayScene* play = bosskit::playScene(*this);
-    const Tilemap* map = play ? play->tilemap.get() : nullptr;
+    Stage* play = bosskit::stage(*this);
+    const Tilemap* map = play ? play->map() : nullptr;
     if (!map)
         return true;
     const auto right = static_cast<float>(map->width * map->tilewidth);
@@ -187,8 +187,8 @@ void Bottle::update(double dt) {
 }
 
 void Bottle::burstRun() {
-    GameplayScene* play = bosskit::playScene(*this);
-    const Tilemap* map = play ? play->tilemap.get() : nullptr;
+    Stage* play = bosskit::stage(*this);
+    const Tilemap* map = play ? play->map() : nullptr;
     const float mapRight = map ? static_cast<float>(map->width * map->tilewidth) : 0.0f;
     const float column = std::floor(targetX / 16.0f) * 16.0f;
     const float stepX = facing == Facing::Left ? -16.0f : 16.0f;
@@ -216,8 +216,7 @@ Crate::Crate(std::uint8_t crateKind, float floorLine, float px, float py)
         if (y <= floorY)
             return &falling;
         if (kind == WithHopper && scene) {
-            Hopper* hopper = scene->spawn<Hopper>(x, floorY - 8.0f);
-            hopper->release(0.0);
+            setLoose(*scene, "Hopper", Facing::None, x, floorY - 8.0f, 0.0);
         } else if (kind == WithHealth && scene) {
             scene->spawn<Pickup>(x, floorY, static_cast<std::int32_t>(Pickup::Health));
         }

@@ -4,8 +4,8 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/projectile.h"
+#include "world/stage.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ ClubDJ::ClubDJ(const Tilemap::MapObject& object) : Actor(object), arena(rectOf(o
     fiddle.update = [this](double) -> State* { return heroCrossedIn() ? &clap : &fiddle; };
 
     clap.onEnter = [this] {
-        if (GameplayScene* play = bosskit::playScene(*this)) {
+        if (Stage* play = bosskit::stage(*this)) {
             play->setArenaLock(true, false);
             play->playMusic("club_inside", 30);
         }
@@ -58,7 +58,7 @@ ClubDJ::ClubDJ(const Tilemap::MapObject& object) : Actor(object), arena(rectOf(o
     headBang.update = [this](double) -> State* { return allDefeated() ? &point : &headBang; };
 
     point.onEnter = [this] {
-        if (GameplayScene* play = bosskit::playScene(*this)) {
+        if (Stage* play = bosskit::stage(*this)) {
             play->stopMusic();
             play->setArenaLock(false, false);
         }

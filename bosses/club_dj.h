@@ -5,9 +5,9 @@
 #pragma once
 
 #include "bosses/club_fighters.h"
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
-#include "world/tilemap.h"
 
 #include <memory>
 #include <string>

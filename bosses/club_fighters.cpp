@@ -4,9 +4,9 @@
 #include "engine/sound.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/particles.h"
 #include "world/projectile.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -270,10 +270,10 @@ void Cog::update(double dt) {
     vx = std::clamp(vx + ax * f, -500.0f, 500.0f);
     vy = std::clamp(vy + gravity * f, -1000.0f, 1000.0f);
 
-    GameplayScene* play = bosskit::playScene(*this);
+    Stage* play = bosskit::stage(*this);
     if (play) {
-        const float cx = play->camera.position.x;
-        const float cy = play->camera.position.y;
+        const float cx = play->viewCentre().x;
+        const float cy = play->viewCentre().y;
         if (x < cx - 200.0f || x > cx + 200.0f || y < cy - 112.0f || y > cy + 112.0f) {
             bosskit::giveUp(*this);
             return;
@@ -303,8 +303,8 @@ void Cog::update(double dt) {
 
 HurtResult Cog::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float hitX, float hitY) {
     bosskit::playMenuSound();
-    if (GameplayScene* play = bosskit::playScene(*this))
-        play->explosionEmitter.emit(hitX, hitY, 0.0f);
+    if (Stage* play = bosskit::stage(*this))
+        play->emitExplosion(hitX, hitY);
     bosskit::giveUp(*this);
     return HurtResult::Killed;
 }

@@ -7,7 +7,7 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <cmath>
 #include <numbers>
@@ -315,9 +315,9 @@ void Hammer::update(double dt) {
     Actor::update(dt);
     if (pendingRemoval)
         return;
-    if (GameplayScene* play = bosskit::playScene(*this)) {
-        const float cx = play->camera.position.x;
-        const float cy = play->camera.position.y;
+    if (Stage* play = bosskit::stage(*this)) {
+        const float cx = play->viewCentre().x;
+        const float cy = play->viewCentre().y;
         if (x < cx - 200.0f || x > cx + 200.0f || y < cy - 112.0f || y > cy + 112.0f)
             bosskit::remove(*this);
     }

@@ -7,9 +7,9 @@
 
 #include "bosses/boss_kit.h"
 
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
-#include "world/tilemap.h"
 
 #include <cstdint>
 #include <memory>

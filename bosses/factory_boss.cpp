@@ -6,7 +6,7 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,8 +96,8 @@ void FactoryBoss::flashMachine(double seconds) {
 }
 
 void FactoryBoss::shakeCamera(double seconds, double speed, double amplitude) {
-    if (GameplayScene* play = bosskit::playScene(*this))
-        play->camera.startShake(seconds, speed, amplitude);
+    if (Stage* play = bosskit::stage(*this))
+        play->shakeCamera(seconds, speed, amplitude);
 }
 
 void FactoryBoss::shuffleLaunchAngles() {
@@ -144,13 +144,13 @@ void FactoryBoss::buildFightStates() {
     };
 
     descend.onEnter = [this] {
-        GameplayScene* play = bosskit::playScene(*this);
+        Stage* play = bosskit::stage(*this);
         if (play)
             play->setArenaLock(true, false);
         bosskit::forceHero(*this, Player::Locked);
         if (play)
             play->playMusic("boss", -1);
-        randomSeed = seedFromClock(play ? play->speedrunTime : 0.0);
+        randomSeed = seedFromClock(play ? play->stageClock() : 0.0);
     };
     descend.update = [this](double) -> State* {
         if (stateTime > 3.0) {
@@ -435,7 +435,7 @@ void FactoryBoss::buildDeathStates() {
             return;
         bosskit::keepBeaten(*this);
         bosskit::heroKneels(*this, StageIndex);
-        if (GameplayScene* play = bosskit::playScene(*this))
+        if (Stage* play = bosskit::stage(*this))
             play->putOutHarmTiles();
     };
     dead.update = [this](double) -> State* { return stateTime > 0.25 ? &finished : &dead; };

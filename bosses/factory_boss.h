@@ -9,10 +9,10 @@
 #pragma once
 
 #include "bosses/boss_kit.h"
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
-#include "world/tilemap.h"
 
 #include <cstdint>
 #include <memory>

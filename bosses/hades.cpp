@@ -5,7 +5,7 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +22,8 @@ constexpr double TwoPi = 2.0 * std::numbers::pi;
 // Whether a sprite's position lies outside the map's current camera area grown by margin. False
 // without a map, so that nothing leaves play for want of one.
 bool outsideCameraArea(const Entity& entity, const Sprite* sprite, float margin) {
-    GameplayScene* play = bosskit::playScene(entity);
-    const Tilemap* map = play ? play->tilemap.get() : nullptr;
+    Stage* play = bosskit::stage(entity);
+    const Tilemap* map = play ? play->map() : nullptr;
     if (!map || !sprite)
         return false;
     return sprite->x < map->cameraLeft - margin || sprite->x > map->cameraRight + margin ||

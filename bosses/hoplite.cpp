@@ -5,7 +5,7 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -520,8 +520,8 @@ void HopliteSword::init() {
 
 HurtResult HopliteSword::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float hitX, float hitY) {
     bosskit::playMenuSound();
-    if (GameplayScene* play = bosskit::playScene(*this))
-        play->explosionEmitter.emit(hitX, hitY, 0.0f);
+    if (Stage* play = bosskit::stage(*this))
+        play->emitExplosion(hitX, hitY);
     bosskit::remove(*this);
     return HurtResult::Killed;
 }

@@ -7,8 +7,8 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/projectile.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,8 +171,8 @@ void HoverBoss::buildIntroStates() {
         hittable = true;
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->switchOn[0] = false;
+        if (Stage* play = bosskit::stage(*this))
+            play->setSwitch(0, false);
         return &hover;
     };
 }
@@ -464,7 +464,7 @@ void HoverBoss::buildDeathStates() {
         // The fire goes out with the boss, unless the hero went down first.
         if (bosskit::heroIsDown(*this))
             return;
-        if (GameplayScene* play = bosskit::playScene(*this))
+        if (Stage* play = bosskit::stage(*this))
             play->putOutHarmTiles();
         bosskit::setLayerVisible(*this, "BossFire", false);
         smokeOn = false;
@@ -492,8 +492,8 @@ void HoverBoss::init() {
     smoke.count = 30;
     smoke.particleDepth = 60;
     smoke.options = 20u;
-    if (GameplayScene* play = bosskit::playScene(*this))
-        play->switchOn[0] = true;
+    if (Stage* play = bosskit::stage(*this))
+        play->setSwitch(0, true);
     changeState(&waiting);
 }
 
@@ -514,22 +514,22 @@ void HoverBoss::update(double dt) {
         smokeTimer = std::max(0.0, smokeTimer - dt);
         if (smokeTimer <= 0.0) {
             smokeTimer = 0.1;
-            GameplayScene* play = bosskit::playScene(*this);
-            smoke.emit(0.0f, 0.0f, play ? play->worldDriftX / 100.0f : 0.0f);
+            Stage* play = bosskit::stage(*this);
+            smoke.emit(0.0f, 0.0f, play ? play->worldDrift() / 100.0f : 0.0f);
         }
     }
 }
 
 void HoverBoss::onRemove() {
-    GameplayScene* play = bosskit::playScene(*this);
+    Stage* play = bosskit::stage(*this);
     if (play)
-        play->worldDriftX = 0.0f;
+        play->setWorldDrift(0.0f);
     if (scene)
         scene->removeAll<ZapBeam>();
     // Removed beams never end their blast; the count would otherwise stay raised.
     activeBeams = 0;
     if (play)
-        play->switchOn[0] = true;
+        play->setSwitch(0, true);
     bosskit::stopInstance(zapLoop.get());
     bosskit::stopInstance(explosionLoop.get());
 }
@@ -627,7 +627,7 @@ void ZapBeam::init() {
     sprite = bosskit::addSprite(*this, 20);
     // Down to the floor under the given point: the top of the first solid tile row, or the row
     // at or below 1000 px over a bottomless column.
-    if (GameplayScene* play = bosskit::playScene(*this)) {
+    if (Stage* play = bosskit::stage(*this)) {
         float fy = y - 8.0f;
         while (fy < 1000.0f && !play->isSolidTile(play->getCollisionTile(x, fy), true))
             fy += 16.0f;

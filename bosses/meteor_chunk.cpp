@@ -3,8 +3,8 @@
 #include "bosses/boss_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/particles.h"
+#include "world/stage.h"
 
 #include <cmath>
 #include <numbers>
@@ -18,8 +18,8 @@ void MeteorChunk::init() {
     if (!scene)
         return;
     sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this), "", 61);
-    GameplayScene* play = bosskit::playScene(*this);
-    const unsigned r = play ? static_cast<unsigned>(play->particles.random()) : 0u;
+    Stage* play = bosskit::stage(*this);
+    const unsigned r = play ? static_cast<unsigned>(play->particleSystem().random()) : 0u;
     sprite->playAtFrame("Particles/Meteor", r);
 }
 
@@ -56,8 +56,8 @@ void MeteorChunk::update(double dt) {
 
 HurtResult MeteorChunk::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float hitX, float hitY) {
     bosskit::playMenuSound();
-    if (GameplayScene* play = bosskit::playScene(*this))
-        play->explosionEmitter.emit(hitX, hitY, 0.0f);
+    if (Stage* play = bosskit::stage(*this))
+        play->emitExplosion(hitX, hitY);
     bosskit::remove(*this);
     return HurtResult::Killed;
 }

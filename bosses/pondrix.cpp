@@ -9,7 +9,7 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,11 +34,11 @@ double easeInOutQuad(double p) {
 // Whether a flame at (x, y) is still within the view grown by 64 px on each side; true outside a
 // play scene so that nothing leaves play for want of one.
 bool insideWideView(const Entity& entity, float x, float y) {
-    GameplayScene* play = bosskit::playScene(entity);
+    Stage* play = bosskit::stage(entity);
     if (!play)
         return true;
-    const float cx = play->camera.position.x;
-    const float cy = play->camera.position.y;
+    const float cx = play->viewCentre().x;
+    const float cy = play->viewCentre().y;
     return x >= cx - 264.0f && x <= cx + 264.0f && y >= cy - 176.0f && y <= cy + 176.0f;
 }
 
@@ -133,8 +133,8 @@ void PondrixHand::init() {
         setPositionByEase(p * p * (2.70158 * p - 1.70158));
         if (stateTime - 0.3 < moveDuration)
             return &smash;
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->camera.shake = {0.1, 0.1, 1.0, 2.0};
+        if (Stage* play = bosskit::stage(*this))
+            play->setCameraShake({0.1, 0.1, 1.0, 2.0});
         bosskit::playSound("fist-smash");
         if (scene) {
             scene->spawn<MeteorChunk>(x - 8.0f, y, -2.0f * Pi / 3.0f, 200.0f);
@@ -381,7 +381,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
 
     waitForHero.update = [this](double) -> State* {
         if (heroInside(*this, arenaLeft)) {
-            if (GameplayScene* play = bosskit::playScene(*this))
+            if (Stage* play = bosskit::stage(*this))
                 play->playMusic("final_2", -1);
             return &intro;
         }
@@ -508,11 +508,10 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
                 hand->setState(&hand->explode);
         if (explosionLoop)
             explosionLoop->play(true);
-        if (GameplayScene* play = bosskit::playScene(*this)) {
+        if (Stage* play = bosskit::stage(*this)) {
             play->stopMusic();
-            play->hudVisible = false;
-            play->hitStopTime = 0.1;
-            play->hitStopScale = 0.01;
+            play->hideHud();
+            play->hitStop(0.1, 0.01);
         }
         burst(*this, "Particles/Explosions/Flash", 1, 5.0f, 48.0f, 40, 0.1f, 2.0f, 4u, deathHeadX,
               hy);
@@ -524,7 +523,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
             head->x = deathHeadX + 2.0f * static_cast<float>(std::cos(607.0 * stateTime));
         if (stateTime <= 1.4)
             return &deathShake;
-        if (GameplayScene* play = bosskit::playScene(*this))
+        if (Stage* play = bosskit::stage(*this))
             play->showOverlayImage(0xFFFFFFFFu, "explosion", 1.0, -1.0);
         playHeadAnimation("Idle2");
         infernoOn = true;
@@ -579,13 +578,8 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     };
 
     bosskit::hold(*this, curtain, 3.0, gone, [this] {
-        if (GameplayScene* play = bosskit::playScene(*this)) {
-            play->endingFade = true;
-            play->sequenceTime = 0.0;
-            if (gameInstance)
-                play->overlayTexture = gameInstance->content.get<qel::gfx::Texture2D>(
-                    "images/curtain.png", [](qel::gfx::Texture2D&) {});
-        }
+        if (Stage* play = bosskit::stage(*this))
+            play->startEndingFade("curtain");
     });
 }
 

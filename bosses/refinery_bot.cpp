@@ -5,8 +5,8 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/particles.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,8 +179,8 @@ void TechBall::update(double dt) {
     y += (velocityY + gravity * f * 0.5f) * f;
     velocityY = std::clamp(velocityY + gravity * f, -1000.0f, 200.0f);
 
-    GameplayScene* play = bosskit::playScene(*this);
-    const Tilemap* map = play ? play->tilemap.get() : nullptr;
+    Stage* play = bosskit::stage(*this);
+    const Tilemap* map = play ? play->map() : nullptr;
     const float tw = map && map->tilewidth > 0 ? static_cast<float>(map->tilewidth) : 16.0f;
     const float th = bosskit::tileHeight(*this);
     auto solid = [this](float px, float py) { return bosskit::solidAt(*this, px, py); };
@@ -209,8 +209,8 @@ void TechBall::update(double dt) {
         return;
     }
     if (play) {
-        const float cx = play->camera.position.x;
-        const float cy = play->camera.position.y;
+        const float cx = play->viewCentre().x;
+        const float cy = play->viewCentre().y;
         if (x < cx - 264.0f || x > cx + 264.0f || y < cy - 176.0f || y > cy + 176.0f)
             bosskit::remove(*this);
     }
@@ -225,7 +225,7 @@ void TechBall::pop(float burstY) {
     if (pendingRemoval)
         return;
     bosskit::playMenuSound();
-    if (GameplayScene* play = bosskit::playScene(*this))
-        play->explosionEmitter.emit(x, burstY, 0.0f);
+    if (Stage* play = bosskit::stage(*this))
+        play->emitExplosion(x, burstY);
     bosskit::remove(*this);
 }

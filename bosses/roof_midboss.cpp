@@ -5,9 +5,9 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/particles.h"
 #include "world/projectile.h"
+#include "world/stage.h"
 
 #include <cmath>
 #include <numbers>
@@ -153,8 +153,8 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
         carriageVelocityX = 0.0f;
         if (explosionLoop)
             explosionLoop->play(true);
-        if (GameplayScene* scene = bosskit::playScene(*this))
-            scene->camera.shake = {0.4, 0.4, 10.0, 2.0};
+        if (Stage* scene = bosskit::stage(*this))
+            scene->setCameraShake({0.4, 0.4, 10.0, 2.0});
         deathBursts();
     };
     dying.update = [this](double) -> State* { return stateTime > 1.5 ? &dead : &dying; };

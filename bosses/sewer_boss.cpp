@@ -1,15 +1,15 @@
 #include "bosses/sewer_boss.h"
 
 #include "bosses/boss_kit.h"
-#include "enemies/saw_blade.h"
 #include "engine/sound.h"
 #include "game/qorva.h"
 #include "game/run_state.h"
 #include "hero/player.h"
 #include "world/component.h"
+#include "world/entity_factory.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/projectile.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +44,7 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
     };
 
     spawn.onEnter = [this] {
-        if (GameplayScene* play = bosskit::playScene(*this)) {
+        if (Stage* play = bosskit::stage(*this)) {
             play->setArenaLock(true, false);
             play->playMusic("boss", -1);
         }
@@ -182,8 +182,8 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
             x = midpoint();
         y = arenaBottom;
         if (scene) {
-            scene->spawn<SawBlade>(static_cast<int>(Facing::Left), x, y)->release(0.0);
-            scene->spawn<SawBlade>(static_cast<int>(Facing::Right), x, y)->release(0.0);
+            setLoose(*scene, "SawBlade", Facing::Left, x, y, 0.0);
+            setLoose(*scene, "SawBlade", Facing::Right, x, y, 0.0);
         }
         playAnimation("Spawn");
     };
@@ -243,7 +243,7 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
     bosskit::finale(*this, sprite, explosionLoop, SewerStageIndex, dead, finished, [this] {
         if (scene) {
             scene->removeAll<Shuriken>();
-            scene->removeAll<SawBlade>();
+            removeAllOfKind(*scene, "SawBlade");
         }
     });
 }

@@ -7,8 +7,8 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/projectile.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -247,8 +247,8 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
     blast.onEnter = [this] {
         playAnimation("FingerGunEnd");
         playSight("BlastStart");
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->camera.shake = {3.0, 3.0, 20.0, 2.0};
+        if (Stage* play = bosskit::stage(*this))
+            play->setCameraShake({3.0, 3.0, 20.0, 2.0});
     };
     blast.update = [this](double) -> State* { return blastStep(); };
     // However the beam is left (also by the defeating hit), its loop and shake end with it.
@@ -256,8 +256,8 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
         bosskit::stopInstance(blastLoop.get());
         bosskit::playSound("artemis-blast-end");
         bosskit::setLayerVisible(*this, "SniperBG", true);
-        if (GameplayScene* play = bosskit::playScene(*this))
-            play->camera.shake.timeLeft = 0.0;
+        if (Stage* play = bosskit::stage(*this))
+            play->setCameraShake({});
     };
 
     // --- Defeat.
@@ -661,9 +661,9 @@ BigBullet::BigBullet(float x, float y, float direction, float speed)
             if (dx * dx + dy * dy < 1024.0f)
                 return &armed;
         }
-        if (GameplayScene* play = bosskit::playScene(*this)) {
-            const float cx = play->camera.position.x;
-            const float cy = play->camera.position.y;
+        if (Stage* play = bosskit::stage(*this)) {
+            const float cx = play->viewCentre().x;
+            const float cy = play->viewCentre().y;
             if (this->x < cx - 232.0f || this->x > cx + 232.0f || this->y < cy - 144.0f ||
                 this->y > cy + 144.0f)
                 bosskit::remove(*this);

@@ -2,9 +2,9 @@
 // squawks, draws back and dives, steering at the hero until it has flown past. Any hit kills it.
 #pragma once
 
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
-#include "world/tilemap.h"
 
 #include <memory>
 #include <string>

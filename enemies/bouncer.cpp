@@ -3,7 +3,7 @@
 #include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <cmath>
 
@@ -61,7 +61,7 @@ void Bouncer::buildStates() {
     sentry.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
         if (foekit::heroPosition(*this, hx, hy) && zoneLeft < hx && hx < zoneRight) {
-            if (GameplayScene* play = foekit::playScene(*this))
+            if (Stage* play = foekit::stage(*this))
                 play->setArenaLock(true, false);
             return &wait;
         }
@@ -125,7 +125,7 @@ void Bouncer::buildStates() {
     };
 
     dead.onEnter = [this] {
-        if (GameplayScene* play = foekit::playScene(*this))
+        if (Stage* play = foekit::stage(*this))
             play->setArenaLock(false, false);
         foekit::playDeathBlip();
         foekit::emitGroundFlash(*this, x, y);

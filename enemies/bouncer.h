@@ -4,9 +4,9 @@
 // Four hits beat it and unlock the arena; it never comes back by itself.
 #pragma once
 
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
-#include "world/tilemap.h"
 
 #include <cstdint>
 #include <memory>

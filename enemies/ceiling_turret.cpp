@@ -3,9 +3,9 @@
 #include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/particles.h"
 #include "world/projectile.h"
+#include "world/stage.h"
 
 #include <numbers>
 
@@ -86,11 +86,11 @@ void CeilingTurret::burst() {
     if (sprite)
         sprite->play("", 0.0);
     foekit::playSound("sound001");
-    GameplayScene* play = foekit::playScene(*this);
+    Stage* play = foekit::stage(*this);
     if (!play)
         return;
 
-    ParticleEmitter flashes(&play->particles, "Particles/Explosions/Flash",
+    ParticleEmitter flashes(&play->particleSystem(), "Particles/Explosions/Flash",
                             ParticleEmitter::Circle);
     flashes.count = 6;
     flashes.delayStep = 0.3f;
@@ -100,7 +100,7 @@ void CeilingTurret::burst() {
     flashes.emit(x, y + 2.0f, 0.0f);
 
     constexpr float pi = std::numbers::pi_v<float>;
-    ParticleEmitter sparks(&play->particles, "Particles/Spark", ParticleEmitter::Circle);
+    ParticleEmitter sparks(&play->particleSystem(), "Particles/Spark", ParticleEmitter::Circle);
     sparks.lifetime = 1.25f;
     sparks.count = 6;
     sparks.delayStep = 0.2f;

@@ -4,9 +4,9 @@
 // The hatch itself cannot be destroyed.
 #pragma once
 
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
-#include "world/tilemap.h"
 
 #include <memory>
 

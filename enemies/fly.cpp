@@ -3,8 +3,8 @@
 #include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/prop_support.h"
+#include "world/stage.h"
 
 #include <cmath>
 #include <memory>
@@ -20,7 +20,7 @@ std::unique_ptr<Entity> makeFly(Facing facing, float x, float y) {
 
 // The play scene's "Flies" triggers build their flies through this hook.
 [[maybe_unused]] const bool flyInstalled = [] {
-    GameplayScene::flyMaker() = &makeFly;
+    Stage::flyMaker() = &makeFly;
     return true;
 }();
 

@@ -2,32 +2,32 @@
 
 #include "game/qorva.h"
 #include "hero/player.h"
-#include "world/gameplay_scene.h"
 #include "world/prop_support.h"
+#include "world/stage.h"
 
 #include <cstring>
 
 namespace foekit {
 
 std::int32_t tileAt(const Entity& entity, float x, float y) {
-    GameplayScene* scene = playScene(entity);
+    Stage* scene = stage(entity);
     return scene ? scene->getCollisionTile(x, y) : 0;
 }
 
 float tileWidth(const Entity& entity) {
-    GameplayScene* scene = playScene(entity);
-    const Tilemap* map = scene ? scene->tilemap.get() : nullptr;
+    Stage* scene = stage(entity);
+    const Tilemap* map = scene ? scene->map() : nullptr;
     return map && map->tilewidth > 0 ? static_cast<float>(map->tilewidth) : 16.0f;
 }
 
 void emitExplosion(const Entity& entity, float x, float y) {
-    if (GameplayScene* scene = playScene(entity))
-        scene->explosionEmitter.emit(x, y, 0.0f);
+    if (Stage* scene = stage(entity))
+        scene->emitExplosion(x, y);
 }
 
 void emitGroundFlash(const Entity& entity, float x, float y) {
-    if (GameplayScene* scene = playScene(entity))
-        scene->groundFlashEmitter.emit(x, y, 0.0f);
+    if (Stage* scene = stage(entity))
+        scene->emitGroundFlash(x, y);
 }
 
 void playSound(const std::string& name) {
@@ -72,11 +72,12 @@ Facing facingToward(const Actor& actor, float x) {
 }
 
 bool inView(const Entity& entity, float x, float y) {
-    GameplayScene* scene = playScene(entity);
+    Stage* scene = stage(entity);
     if (!scene)
         return true;
-    const float cx = scene->camera.position.x;
-    const float cy = scene->camera.position.y;
+    const glm::vec2 centre = scene->viewCentre();
+    const float cx = centre.x;
+    const float cy = centre.y;
     return cx - 200.0f <= x && x <= cx + 200.0f && cy - 112.0f <= y && y <= cy + 112.0f;
 }
 

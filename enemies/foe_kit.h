@@ -1,9 +1,9 @@
 // Small services shared by the stage foes: the sprite atlas, the hero, the collision layer, the
 // death effects, sounds, removal and the per-actor xorshift32 dice. Everything is harmless
-// outside a play scene or without a game object.
+// outside a stage or without a game object.
 #pragma once
 
-#include "bosses/boss_kit.h"
+#include "world/actor_kit.h"
 #include "world/entity.h"
 
 #include <cstdint>
@@ -11,21 +11,21 @@
 
 namespace foekit {
 
-// What foes share with the bosses: the atlas, the play scene and the hero, the solidity rule, the
-// tile height, the particles, removal and the xorshift32 dice.
-using bosskit::atlas;
-using bosskit::giveUp;
-using bosskit::hero;
-using bosskit::heroPosition;
-using bosskit::nextRandom;
-using bosskit::nextUnit;
-using bosskit::particles;
-using bosskit::playScene;
-using bosskit::shield;
-using bosskit::solidAt;
-using bosskit::tileHeight;
+// What foes share with the bosses (world/actor_kit.h): the atlas, the stage and the hero, the
+// solidity rule, the tile height, the particles, removal and the xorshift32 dice.
+using actorkit::atlas;
+using actorkit::giveUp;
+using actorkit::hero;
+using actorkit::heroPosition;
+using actorkit::nextRandom;
+using actorkit::nextUnit;
+using actorkit::particles;
+using actorkit::shield;
+using actorkit::solidAt;
+using actorkit::stage;
+using actorkit::tileHeight;
 
-// The "Collision" layer's tile type at a world point; 0 outside a play scene.
+// The "Collision" layer's tile type at a world point; 0 outside a stage.
 std::int32_t tileAt(const Entity& entity, float x, float y);
 // The map's tile width; 16 without a map.
 float tileWidth(const Entity& entity);
@@ -55,7 +55,7 @@ const char* sideName(Facing facing);
 Facing facingToward(const Actor& actor, float x);
 
 // Whether a point lies in the 400 x 224 view around the camera centre, bounds included. True
-// outside a play scene, so that nothing leaves play for want of a camera.
+// outside a stage, so that nothing leaves play for want of a camera.
 bool inView(const Entity& entity, float x, float y);
 
 // The IEEE-754 bit pattern of a float.

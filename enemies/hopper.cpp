@@ -203,4 +203,15 @@ std::unique_ptr<Entity> HopperFactory::create(const Tilemap::MapObject& object) 
 
 namespace {
 HopperFactory hopperFactory;
-}
+
+// Bosses and crates set hoppers loose by name: dropped in at a point (the facing is the hero's
+// business once it lands).
+const bool hopperLoose = [] {
+    LooseKind::registry()["Hopper"] = {
+        [](Facing, float x, float y) -> std::unique_ptr<Actor> {
+            return std::make_unique<Hopper>(x, y);
+        },
+        [](const Entity& entity) { return dynamic_cast<const Hopper*>(&entity) != nullptr; }};
+    return true;
+}();
+} // namespace

@@ -4,9 +4,9 @@
 // it.
 #pragma once
 
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
-#include "world/tilemap.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <cmath>
 
@@ -328,11 +328,11 @@ void NinjaGlider::update(double dt) {
     x += velocityX * f;
     y += velocityY * f;
     velocityY += (-100.0f - velocityY) * f;
-    const GameplayScene* play = foekit::playScene(*this);
+    const Stage* play = foekit::stage(*this);
     if (!play)
         return;
-    const float cx = play->camera.position.x;
-    const float cy = play->camera.position.y;
+    const float cx = play->viewCentre().x;
+    const float cy = play->viewCentre().y;
     if (x < cx - 200.0f || y < cy - 112.0f || x > cx + 200.0f || y > cy + 112.0f)
         foekit::giveUp(*this);
 }

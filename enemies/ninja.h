@@ -3,9 +3,9 @@
 // kills it. The glider it leaves behind floats up and away and goes once it is out of view.
 #pragma once
 
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
-#include "world/tilemap.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 #include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,11 +168,11 @@ void Barrel::update(double dt) {
         burst();
         return;
     }
-    const GameplayScene* play = foekit::playScene(*this);
+    const Stage* play = foekit::stage(*this);
     if (!play)
         return;
-    const float cx = play->camera.position.x;
-    const float cy = play->camera.position.y;
+    const float cx = play->viewCentre().x;
+    const float cy = play->viewCentre().y;
     if (!(cx - 200.0f < x + 8.0f && x - 8.0f < cx + 200.0f && cy - 112.0f < y &&
           y - 6.0f < cy + 112.0f))
         foekit::giveUp(*this);

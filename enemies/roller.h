@@ -4,9 +4,9 @@
 // tile, after ten seconds or at its fourth wall contact. Any hit destroys the roller.
 #pragma once
 
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
-#include "world/tilemap.h"
 
 #include <cstdint>
 #include <memory>

@@ -26,6 +26,16 @@ Facing facingFromDirection(const Tilemap::MapObject& object) {
 // The blade's own registration object: maps may place blades by this name.
 const SawBladeFactory sawBladeFactory;
 
+// A boss throws blades by name: released, each flies off to its side.
+const bool sawBladeLoose = [] {
+    LooseKind::registry()["SawBlade"] = {
+        [](Facing facing, float x, float y) -> std::unique_ptr<Actor> {
+            return std::make_unique<SawBlade>(static_cast<int>(facing), x, y);
+        },
+        [](const Entity& entity) { return dynamic_cast<const SawBlade*>(&entity) != nullptr; }};
+    return true;
+}();
+
 } // namespace
 
 SawBlade::SawBlade(int facingValue, float x, float y) : Actor(x, y) {

@@ -1,7 +1,7 @@
 #include "enemies/spark.h"
 
 #include "enemies/foe_kit.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <numbers>
 
@@ -12,8 +12,8 @@ Spark::Spark(const Tilemap::MapObject& object) : Actor(object) {
 Spark::~Spark() = default;
 
 void Spark::init() {
-    GameplayScene* play = foekit::playScene(*this);
-    ParticleEmitter emitter(play ? &play->particles : nullptr, "Particles/Spark",
+    Stage* play = foekit::stage(*this);
+    ParticleEmitter emitter(play ? &play->particleSystem() : nullptr, "Particles/Spark",
                             ParticleEmitter::Circle);
     constexpr float pi = std::numbers::pi_v<float>;
     emitter.lifetime = 0.85f;

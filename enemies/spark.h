@@ -3,10 +3,10 @@
 // cannot be hit and harms nobody.
 #pragma once
 
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
-#include "world/tilemap.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 #include "enemies/foe_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/prop_support.h"
+#include "world/stage.h"
 
 namespace {
 
@@ -85,11 +85,11 @@ TeslaCoil::TeslaCoil(const Tilemap::MapObject& object) : Actor(object) {
 }
 
 bool TeslaCoil::onScreen() const {
-    GameplayScene* play = foekit::playScene(*this);
+    Stage* play = foekit::stage(*this);
     if (!play)
         return false;
-    const float cx = play->camera.position.x;
-    const float cy = play->camera.position.y;
+    const float cx = play->viewCentre().x;
+    const float cy = play->viewCentre().y;
     return x + 16.0f > cx - 200.0f && cx + 200.0f > x && y + 48.0f > cy - 112.0f && cy + 112.0f > y;
 }
 

@@ -142,7 +142,7 @@ void PostCreditsScene::draw(double frameTime) {
     endscene::clearTo(24, 20, 20);
     batch.begin(SpriteBatch::DepthDescending, [this] { applyWorldShader(); });
     if (Tilemap* loaded = map.get())
-        loaded->draw(batch, camera);
+        loaded->draw(batch, camera.position);
     EntityScene::draw(frameTime);
     batch.end();
 

@@ -6,10 +6,10 @@
 #include "engine/content.h"
 #include "engine/gfx/shader.h"
 #include "engine/gfx/texture.h"
+#include "map/tilemap.h"
 #include "world/camera.h"
 #include "world/entity.h"
 #include "world/entity_scene.h"
-#include "world/tilemap.h"
 
 #include <array>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "game/qorva.h"
 #include "game/qorva_logic.h"
 #include "hero/hero_figures.h"
-#include "world/gameplay_scene.h"
+#include "play/gameplay_scene.h"
 
 #include <cmath>
 #include <string>
@@ -128,7 +128,7 @@ void InterstitialScene::draw(double frameTime) {
 
     batch.begin(SpriteBatch::DepthDescending, [this] { applyWorldShader(); });
     if (Tilemap* loaded = map.get())
-        loaded->draw(batch, camera);
+        loaded->draw(batch, camera.position);
     EntityScene::draw(frameTime);
     batch.end();
 

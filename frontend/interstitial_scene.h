@@ -7,9 +7,9 @@
 #include "engine/gfx/shader.h"
 #include "engine/gfx/texture.h"
 #include "engine/sound.h"
+#include "map/tilemap.h"
 #include "world/camera.h"
 #include "world/entity_scene.h"
-#include "world/tilemap.h"
 
 #include <cstdint>
 #include <memory>

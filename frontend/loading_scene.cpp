@@ -1,6 +1,6 @@
 #include "frontend/loading_scene.h"
 
-#include "world/gameplay_scene.h"
+#include "play/gameplay_scene.h"
 
 #include <utility>
 

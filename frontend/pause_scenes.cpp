@@ -6,7 +6,7 @@
 #include "frontend/options_hub.h"
 #include "game/qorva.h"
 #include "game/qorva_logic.h"
-#include "world/gameplay_scene.h"
+#include "play/gameplay_scene.h"
 
 #include <GL/glew.h>
 

@@ -1,7 +1,7 @@
 #include "frontend/stage_tables.h"
 
 #include "frontend/loading_scene.h"
-#include "world/gameplay_scene.h"
+#include "play/gameplay_scene.h"
 
 #include <memory>
 

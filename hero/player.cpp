@@ -8,7 +8,7 @@
 #include "game/settings.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <cmath>
 
@@ -136,8 +136,8 @@ void Player::init() {
     }
     liveBullets = 0;
 
-    GameplayScene* play = playScene();
-    ParticleSystem* system = play ? &play->particles : nullptr;
+    Stage* play = stage();
+    ParticleSystem* system = play ? &play->particleSystem() : nullptr;
     constexpr float kThirdPi = 1.0471976f;
 
     smokeEmitterA = ParticleEmitter(system, "Particles/Smoke", ParticleEmitter::Circle);
@@ -285,6 +285,6 @@ float Player::facingSign() const {
     return index >= 0 && index < 3 ? FacingSigns[index] : 0.0f;
 }
 
-GameplayScene* Player::playScene() const {
-    return gameplaySceneOf(*this);
+Stage* Player::stage() const {
+    return stageOf(*this);
 }

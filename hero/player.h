@@ -10,9 +10,9 @@
 #pragma once
 
 #include "engine/input.h"
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/particles.h"
-#include "world/tilemap.h"
 
 #include <array>
 #include <cstdint>
@@ -22,7 +22,7 @@
 
 class BikeDummy;
 class DogFriend;
-class GameplayScene;
+class Stage;
 class SoundInstance;
 class Sprite;
 
@@ -151,8 +151,8 @@ public:
 
     // --- Services for the state functions ---
 
-    // The play scene the hero is in, or null (for instance before it was handed to one).
-    GameplayScene* playScene() const;
+    // The stage the hero is in, or null (for instance before it was handed to one).
+    Stage* stage() const;
     // The collision tile type at a world point; 0 without a play scene.
     int tile(float px, float py) const;
     // The hero's solidity rule (with the 'G' gate), as the play scene decides it.

@@ -9,8 +9,8 @@
 #include "game/run_state.h"
 #include "game/settings.h"
 #include "world/component.h"
-#include "world/gameplay_scene.h"
 #include "world/pickup.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,8 +101,8 @@ void Player::update(double dt) {
 
 void Player::integrate(double dt) {
     const float d = static_cast<float>(dt);
-    const GameplayScene* play = playScene();
-    const float drift = play ? play->worldDriftX : 0.0f;
+    const Stage* play = stage();
+    const float drift = play ? play->worldDrift() : 0.0f;
     x += (velocityX + drift) * d;
     y += (velocityY + gravity * d * 0.5f) * d;
     velocityY += gravity * d;
@@ -131,7 +131,7 @@ void Player::applyBlink() {
 // --- Bullets ------------------------------------------------------------------------------------
 
 void Player::moveBullets(double dt) {
-    GameplayScene* play = playScene();
+    Stage* play = stage();
     const float d = static_cast<float>(dt);
     for (int slot = liveBullets - 1; slot >= 0; --slot) {
         PlayerBullet& bullet = bullets[static_cast<std::size_t>(slot)];
@@ -146,8 +146,8 @@ void Player::moveBullets(double dt) {
         const float bx = bullet.sprite->x;
         const float by = bullet.sprite->y;
         const bool inWall = isSolid(play->getCollisionTile(bx, by));
-        const float camX = play->camera.position.x;
-        const float camY = play->camera.position.y;
+        const float camX = play->viewCentre().x;
+        const float camY = play->viewCentre().y;
         const bool offView =
             bx < camX - 200.0f || bx > camX + 200.0f || by < camY - 112.0f || by > camY + 112.0f;
         if (inWall || offView)
@@ -212,13 +212,28 @@ void Player::landBulletHits() {
 
 // --- Contacts taken -----------------------------------------------------------------------------
 
+namespace {
+
+// Only these boxes of other sprites act on the hero's body; the rest (the targets of his own
+// strikes, muzzle points...) are passed over before any world position is worked out.
+bool actsOnHero(const qel::Atlas::Hitbox& box) {
+    if (box.type == qel::Atlas::Hitbox::Segment)
+        return named(box, "EnemyHurt");
+    return box.type == qel::Atlas::Hitbox::Rectangle &&
+           (named(box, "EnemyHurt") || named(box, "EnemyStun") || named(box, "EnemyKnockback") ||
+            named(box, "Pickup"));
+}
+
+} // namespace
+
 void Player::takeContacts() {
     if (!scene)
         return;
     contactScratch_ = scene->getActiveComponents<Sprite>();
     for (Component* component : contactScratch_) {
         auto* other = static_cast<Sprite*>(component);
-        if (!other->visible)
+        // The hero's own figure and bullets carry no box that acts on him.
+        if (!other->visible || other->owner == this)
             continue;
         if (auto* actor = dynamic_cast<Actor*>(other->owner)) {
             if (actor->hurtTimer > 0.0 || !actor->hittable)
@@ -229,7 +244,7 @@ void Player::takeContacts() {
         if (!frame)
             continue;
         for (const qel::Atlas::Hitbox& box : frame->hitboxes) {
-            if (takeContact(*other, box))
+            if (actsOnHero(box) && takeContact(*other, box))
                 return;
         }
     }
@@ -277,15 +292,14 @@ bool Player::takeContact(Sprite& other, const qel::Atlas::Hitbox& box) {
         if (!(inState(JuggleStun) || (hurtTimer <= 0.0 && !inState(KnockbackStun))))
             return false;
         stopIfPlaying(attackSound.get());
-        GameplayScene* play = playScene();
+        Stage* play = stage();
         if (play && play->hurtPlayer()) {
             forceState(Dying);
             return true;
         }
         sound("land2");
         if (play) {
-            play->hitStopTime = 0.2;
-            play->hitStopScale = 0.0;
+            play->hitStop(0.2, 0.0);
         }
         velocityX = x > other.getWorldX() ? knockbackPushSpeed : -knockbackPushSpeed;
         velocityY = -knockbackSpeed;
@@ -413,7 +427,7 @@ void Player::strikeWith(const float attack[4]) {
 State* Player::hurt(float fromX, float fromY) {
     sound("hurt1");
     stopIfPlaying(attackSound.get());
-    GameplayScene* play = playScene();
+    Stage* play = stage();
     if (play && play->hurtPlayer())
         return state(Dying);
 
@@ -437,11 +451,10 @@ bool Player::fireGun() {
         const bool infinite = gameInstance && gameInstance->runState &&
                               gameInstance->runState->mode == 2 &&
                               Settings::instance()->assist_infinite_ammo;
-        GameplayScene* play = playScene();
+        Stage* play = stage();
         if (infinite) {
             shot = true;
-        } else if (play && play->ammo > 0) {
-            --play->ammo;
+        } else if (play && play->spendAmmo()) {
             shot = true;
         }
     }

@@ -2,7 +2,7 @@
 // push the hero out of solid tiles (head while rising, feet while landing, the two sides).
 #include "hero/player.h"
 
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <cmath>
 
@@ -17,24 +17,24 @@ float edgeAbove(float v, float size) {
 }
 
 // The map's tile size; a scene without a usable map has no solid tiles, so any size serves.
-float tileWidthOf(const GameplayScene& play) {
-    const Tilemap* map = play.tilemap.get();
+float tileWidthOf(const Stage& play) {
+    const Tilemap* map = play.map();
     return map && map->tilewidth > 0 ? static_cast<float>(map->tilewidth) : 16.0f;
 }
-float tileHeightOf(const GameplayScene& play) {
-    const Tilemap* map = play.tilemap.get();
+float tileHeightOf(const Stage& play) {
+    const Tilemap* map = play.map();
     return map && map->tileheight > 0 ? static_cast<float>(map->tileheight) : 16.0f;
 }
 
 } // namespace
 
 int Player::tile(float px, float py) const {
-    GameplayScene* play = playScene();
+    Stage* play = stage();
     return play ? play->getCollisionTile(px, py) : 0;
 }
 
 bool Player::isSolid(int type) const {
-    const GameplayScene* play = playScene();
+    const Stage* play = stage();
     return play && play->isSolidTile(type, true);
 }
 
@@ -60,7 +60,7 @@ bool Player::applyConveyor(const FeetTiles& feet) {
 bool Player::probeCeiling(double dt) {
     if (velocityY >= 0.0f)
         return false;
-    const GameplayScene* play = playScene();
+    const Stage* play = stage();
     if (!play)
         return false;
     const float tileW = tileWidthOf(*play);
@@ -121,7 +121,7 @@ bool Player::probeCeiling(double dt) {
 bool Player::probeFloor() {
     if (velocityY < 0.0f)
         return false;
-    const GameplayScene* play = playScene();
+    const Stage* play = stage();
     if (!play)
         return false;
     const float feetY = y + bodyBox.bottom;
@@ -136,11 +136,11 @@ bool Player::probeFloor() {
 }
 
 int Player::probeWalls() {
-    const GameplayScene* play = playScene();
+    const Stage* play = stage();
     if (!play)
         return 0;
     const float tileW = tileWidthOf(*play);
-    const float s = velocityX + play->worldDriftX;
+    const float s = velocityX + play->worldDrift();
     const float top = y + bodyBox.top + 1.0f;
     const float middle = y + bodyBox.top * 0.5f;
     const float bottom = y + bodyBox.bottom - 1.0f;

@@ -140,7 +140,7 @@ State* Player::attackKickUpdate(double dt) {
     const bool midSolid = solidAt(x, feetY);
     const bool rightSolid = solidAt(x + bodyBox.right, feetY);
     if (!midSolid) {
-        const float tw = hero_states::tileWidthOf(playScene());
+        const float tw = hero_states::tileWidthOf(stage());
         if (velocityX > 0.0f && rightSolid)
             x = std::floor((x + bodyBox.right) / tw) * tw - bodyBox.right;
         else if (velocityX < 0.0f && leftSolid)

@@ -19,8 +19,8 @@ using hero_states::sound;
 State* Player::harmTileStep() {
     if (hurtTimer > 0.0)
         return nullptr;
-    const GameplayScene* play = playScene();
-    if (!play || !play->harmTilesActive || tile(x, y - 1.0f) != 3)
+    const Stage* play = stage();
+    if (!play || !play->harmTilesHurt() || tile(x, y - 1.0f) != 3)
         return nullptr;
     return hurt(x, y);
 }
@@ -40,7 +40,7 @@ void Player::edgePushOff(bool checkSpeed) {
     const bool rightSolid = solidAt(x + bodyBox.right, feetY);
     if (midSolid)
         return;
-    const float tw = hero_states::tileWidthOf(playScene());
+    const float tw = hero_states::tileWidthOf(stage());
     if ((!checkSpeed || velocityX <= 0.0f) && leftSolid) {
         velocityX = 0.0f;
         x = std::ceil((x + bodyBox.left) / tw) * tw - bodyBox.left;

@@ -11,8 +11,8 @@
 using hero_states::sound;
 
 void Player::shakeCamera() {
-    if (GameplayScene* play = playScene())
-        play->camera.startShake(0.4, 10.0, 10.0);
+    if (Stage* play = stage())
+        play->shakeCamera(0.4, 10.0, 10.0);
 }
 
 // --- Hurt and JuggleStun ------------------------------------------------------------------------
@@ -115,7 +115,7 @@ void Player::dyingEnter() {
         hurtTimer = 4.7;
     }
     setAnimation("Dying", false);
-    if (GameplayScene* play = playScene())
+    if (Stage* play = stage())
         play->stopMusic();
     sound("death-scream3");
 }
@@ -130,12 +130,8 @@ State* Player::dyingUpdate(double) {
 
     if (scene)
         scene->removeAll<Bullet>();
-    if (GameplayScene* play = playScene()) {
-        play->stopMusic();
-        play->musicPriority = 0;
-        play->transitionState = 1;
-        play->transitionElapsed = 0.0;
-    }
+    if (Stage* play = stage())
+        play->startDeathWipe();
     if (gameInstance && gameInstance->runState)
         gameInstance->runState->deaths += 1;
     return state(Respawning);

@@ -19,12 +19,11 @@ using hero_states::sound;
 // --- Shared steps -------------------------------------------------------------------------------
 
 void Player::startStageClock() {
-    GameplayScene* play = playScene();
+    Stage* play = stage();
     if (!play)
         return;
-    play->speedrunRunning = true;
-    play->speedrunTime = 0.0;
-    play->playCheckpointMusic(play->checkpointIndex);
+    play->startStageClock();
+    play->restartCheckpointMusic();
 }
 
 void Player::stopEngine() {
@@ -167,8 +166,8 @@ State* Player::bikeJumpSpawnUpdate(double) {
 void Player::bikeJumpSpawnAirEnter() {
     startEngine(*this);
     sound("glass-break");
-    GameplayScene* play = playScene();
-    ParticleSystem* system = play ? &play->particles : nullptr;
+    Stage* play = stage();
+    ParticleSystem* system = play ? &play->particleSystem() : nullptr;
     glassBurst(system, "Particles/Glass/PaneA", 2.0f, 140.0f, 100.0f, 3, x, y);
     glassBurst(system, "Particles/Glass/PaneC", 3.0f, 130.0f, 110.0f, 5, x, y);
     glassBurst(system, "Particles/Glass/PaneD", 3.0f, 120.0f, 100.0f, 4, x, y);
@@ -271,10 +270,9 @@ void Player::exitBikeMountEnter() {
                 bike->scene->markCachesDirty(*bike);
         }
         bike->pendingRemoval = true;
-        // The play scene keeps its own pointer to the exit's bike; it must not outlive the bike.
-        GameplayScene* play = playScene();
-        if (play && play->bikeDummy == bike)
-            play->bikeDummy = nullptr;
+        // The stage keeps its own pointer to the exit's bike; it must not outlive the bike.
+        if (Stage* play = stage())
+            play->forgetBike(*bike);
     }
     exitBike = nullptr;
     mode = PlayerMode::Bike;
@@ -359,7 +357,7 @@ State* Player::petDogUpdate(double) {
     if (stateTime >= 0.8) {
         // Every 0.8 s of petting gives one pip back.
         stateTime = 0.0;
-        if (GameplayScene* play = playScene())
+        if (Stage* play = stage())
             play->healPlayer(1);
     }
     return currentState;

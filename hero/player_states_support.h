@@ -3,7 +3,7 @@
 
 #include "engine/audio.h"
 #include "game/qorva.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +19,8 @@ inline void sound(const char* name) {
 }
 
 // The map's tile width; a scene without a usable map has no solid tiles, so any size serves.
-inline float tileWidthOf(const GameplayScene* play) {
-    const Tilemap* map = play ? play->tilemap.get() : nullptr;
+inline float tileWidthOf(const Stage* play) {
+    const Tilemap* map = play ? play->map() : nullptr;
     return map && map->tilewidth > 0 ? static_cast<float>(map->tilewidth) : 16.0f;
 }
 

@@ -2,12 +2,11 @@
 
 #include "engine/input.h"
 #include "game/settings.h"
-#include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/particles.h"
 #include "world/prop_support.h"
+#include "world/stage.h"
 
 #include <array>
 #include <cstdint>
@@ -105,26 +104,26 @@ void CodeCab::playAnimation(const std::string& name) {
 }
 
 bool CodeCab::heroInside() const {
-    const GameplayScene* play = props::playSceneOf(*this);
-    if (!play || !play->player)
+    const Stage* play = stageOf(*this);
+    const Actor* hero = play ? play->heroBody() : nullptr;
+    if (!hero)
         return false;
-    const Actor& hero = *play->player;
-    return left < hero.x && hero.x < right && top < hero.y && hero.y <= bottom;
+    return left < hero->x && hero->x < right && top < hero->y && hero->y <= bottom;
 }
 
 State* CodeCab::updateCountdown(double) {
     if (stateTime <= WallDelay)
         return &states[Countdown];
     if (progress().has(ProgressFlag::GameCompleted)) {
-        GameplayScene* play = props::playSceneOf(*this);
-        if (play && play->tilemap) {
-            if (Tilemap::Layer* wall = play->tilemap->findLayer("Wall"))
+        Stage* play = stageOf(*this);
+        if (play && play->map()) {
+            if (Tilemap::Layer* wall = play->map()->findLayer("Wall"))
                 wall->visible = false;
         }
         props::playEffect("explosion-medium");
         if (play) {
             // Six explosions spread evenly along a 96-pixel vertical line, one after another.
-            ParticleEmitter blast(&play->particles, "Particles/Explosions/Medium",
+            ParticleEmitter blast(&play->particleSystem(), "Particles/Explosions/Medium",
                                   ParticleEmitter::Line);
             blast.offsetX = 0.0f;
             blast.offsetY = 48.0f;

@@ -4,9 +4,9 @@
 // "Wall" that hides it, four seconds after it was created.
 #pragma once
 
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
-#include "world/tilemap.h"
 
 #include <memory>
 #include <string>

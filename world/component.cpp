@@ -215,12 +215,16 @@ void Sprite::draw() {
     if (!gameInstance || !gameInstance->spriteBatch)
         return;
     const qel::Atlas* source = atlas.get();
-    const qel::gfx::SourceRect rect{frame->x1, frame->y1, frame->x2, frame->y2};
-    gameInstance->spriteBatch->drawTransformed(
-        source ? source->texture.get() : nullptr, {getWorldX(), getWorldY()}, &rect,
+    const qel::gfx::Texture2D* sheet = source ? source->texture.get() : nullptr;
+    // A missing sheet still goes to the batch, which reports it once.
+    const qel::gfx::FrameTexcoords texcoords =
+        sheet ? frame->texcoords(sheet->width, sheet->height) : qel::gfx::FrameTexcoords{};
+    gameInstance->spriteBatch->drawFrame(
+        sheet, {getWorldX(), getWorldY()}, texcoords,
+        {static_cast<float>(frame->x2 - frame->x1), static_cast<float>(frame->y2 - frame->y1)},
         getWorldColor(), getWorldRotation(), {getWorldScaleX(), getWorldScaleY()},
-        {static_cast<float>(frame->offsetX), static_cast<float>(frame->offsetY)}, 0.0f,
-        flashAmount(), frame->extra, static_cast<float>(depth));
+        {static_cast<float>(frame->offsetX), static_cast<float>(frame->offsetY)}, flashAmount(),
+        frame->extra, static_cast<float>(depth));
 }
 
 bool Sprite::getHitbox(const std::string& boxName, float rect[4]) {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/gfx/atlas.h"
-#include "world/tilemap.h"
+#include "map/tilemap.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,14 +1,17 @@
-// The process-wide table from a map object's type name to the factory that builds its entity.
-// Each entity class registers its factory at static initialisation; nothing is ever removed, and a
-// later registration under the same name replaces the earlier one.
+// The process-wide table from a map object's type name to the factory that builds its entity, and
+// the table of the kinds that actors set loose by name. Each entity class registers at static
+// initialisation; nothing is ever removed, and a later registration under the same name replaces
+// the earlier one.
 #pragma once
 
+#include "map/tilemap.h"
 #include "world/entity.h"
-#include "world/tilemap.h"
 
 #include <map>
 #include <memory>
 #include <string>
+
+class EntityScene;
 
 class EntityFactory {
 public:
@@ -32,6 +35,29 @@ protected:
 struct EntityFactoryRegistration {
     EntityFactoryRegistration(const char* typeName, const EntityFactory& factory);
 };
+
+// Actors that another actor sets loose at a point (a boss's wave of hoppers, its thrown blades),
+// made by the type name of their map factory, so that whoever sets them loose needs none of their
+// headers: bosses never include foe headers. Each such class installs its kind at static
+// initialisation.
+struct LooseKind {
+    // A new actor at (x, y) facing that side, in no scene yet.
+    std::unique_ptr<Actor> (*make)(Facing facing, float x, float y) = nullptr;
+    // Whether an entity is of this kind (or derived from it).
+    bool (*is)(const Entity& entity) = nullptr;
+
+    // The one table by type name, made empty on first use.
+    static std::map<std::string, LooseKind>& registry();
+};
+
+// A new actor of the named kind in the scene (scene set, init run, appended, as EntityScene::spawn
+// does), then released after the delay (Actor::release); null when no such kind is installed.
+Actor* setLoose(EntityScene& scene, const std::string& kind, Facing facing, float x, float y,
+                double delay);
+// Whether the entity is of the named kind; false when no such kind is installed.
+bool isKind(const Entity& entity, const std::string& kind);
+// Gives up every entity of the named kind, as EntityScene::removeAll does.
+void removeAllOfKind(EntityScene& scene, const std::string& kind);
 
 // The factory of a class whose constructor takes the map object.
 template <class T>

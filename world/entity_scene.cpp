@@ -114,6 +114,15 @@ void EntityScene::markCachesDirty(const Entity& entity) {
         markCacheDirty(component->getTypeId());
 }
 
+void EntityScene::removeAllMatching(bool (*match)(const Entity& entity)) {
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        Entity* entity = entities[i].get();
+        if (entity->pendingRemoval || !match(*entity))
+            continue;
+        giveUp(*entity);
+    }
+}
+
 Entity* EntityScene::add(std::unique_ptr<Entity> entity) {
     Entity* raw = entity.get();
     if (raw)

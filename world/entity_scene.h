@@ -74,13 +74,11 @@ public:
     // deactivateOffscreen, marked for the next sweep. Entities already marked are left alone.
     template <class T>
     void removeAll() {
-        for (std::size_t i = 0; i < entities.size(); ++i) {
-            Entity* entity = entities[i].get();
-            if (entity->pendingRemoval || !dynamic_cast<T*>(entity))
-                continue;
-            giveUp(*entity);
-        }
+        removeAllMatching(
+            [](const Entity& entity) { return dynamic_cast<const T*>(&entity) != nullptr; });
     }
+    // The same for every entity that the test matches (a kind known only by name, say).
+    void removeAllMatching(bool (*match)(const Entity& entity));
 
     // Adds a component made elsewhere: owned by the scene, listed by type and in its owner's
     // list when it has one.

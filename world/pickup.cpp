@@ -2,8 +2,8 @@
 
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/prop_support.h"
+#include "world/stage.h"
 
 #include <limits>
 
@@ -50,7 +50,7 @@ void Pickup::init() {
 
 void Pickup::collect() {
     killed = true;
-    if (GameplayScene* play = props::playSceneOf(*this)) {
+    if (Stage* play = stageOf(*this)) {
         if (kind == Health)
             play->healPlayer(HealthPackPips);
         else if (kind == Ammo)

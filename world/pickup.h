@@ -4,9 +4,9 @@
 // one when its hitboxes touch the pickup's "Pickup" box.
 #pragma once
 
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
-#include "world/tilemap.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/prop_support.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +20,10 @@ constexpr float ShurikenSpeedLimit = 400.0f;
 // Outside the bounds of the map's current camera area by more than the margin. Without a play
 // scene or a map nothing is off the map.
 bool offMap(const Entity& entity, float x, float y) {
-    GameplayScene* scene = props::playSceneOf(entity);
-    if (!scene || !scene->tilemap)
+    Stage* scene = stageOf(entity);
+    if (!scene || !scene->map())
         return false;
-    const Tilemap& map = *scene->tilemap;
+    const Tilemap& map = *scene->map();
     return x < map.cameraLeft - OffMapMargin || x > map.cameraRight + OffMapMargin ||
            y < map.cameraTop - OffMapMargin || y > map.cameraBottom + OffMapMargin;
 }

@@ -3,7 +3,7 @@
 #include "game/qorva.h"
 #include "world/entity.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
+#include "world/stage.h"
 
 namespace props {
 
@@ -11,10 +11,6 @@ qel::ContentHandle<qel::Atlas> spriteAtlas() {
     if (!gameInstance)
         return {};
     return gameInstance->content.get<qel::Atlas>("sprites/sprites.atlas");
-}
-
-GameplayScene* playSceneOf(const Entity& entity) {
-    return gameplaySceneOf(entity);
 }
 
 void deactivate(Entity& entity) {
@@ -32,7 +28,7 @@ void giveUp(Entity& entity) {
 }
 
 bool solidAt(const Entity& entity, float x, float y) {
-    GameplayScene* scene = playSceneOf(entity);
+    Stage* scene = stageOf(entity);
     if (!scene)
         return false;
     return scene->isSolidTile(scene->getCollisionTile(x, y), true);

@@ -1,6 +1,6 @@
 // Small helpers shared by the stage's props and projectiles: the sprite atlas of the game, the
-// three-step removal of an entity, its deactivation, and the play scene's tile and sound services
-// reached from an entity (all harmless when the entity is not in a play scene or there is no game).
+// three-step removal of an entity, its deactivation, and the stage's tile rule reached from an
+// entity, and a sound effect (all harmless when the entity is not on a stage or there is no game).
 #pragma once
 
 #include "engine/content.h"
@@ -9,15 +9,11 @@
 #include <string>
 
 class Entity;
-class GameplayScene;
 
 namespace props {
 
 // "sprites/sprites.atlas" from the game's content manager; an empty handle without a game.
 qel::ContentHandle<qel::Atlas> spriteAtlas();
-
-// The play scene that owns the entity, or null (no scene, or a scene of another kind).
-GameplayScene* playSceneOf(const Entity& entity);
 
 // If active: inactive, and the owning scene's caches of the entity's component types go stale.
 void deactivate(Entity& entity);
@@ -26,7 +22,7 @@ void deactivate(Entity& entity);
 // next sweep.
 void giveUp(Entity& entity);
 
-// The collision layer's rule with the gate at a world point: false outside a play scene.
+// The collision layer's rule with the gate at a world point: false outside a stage.
 bool solidAt(const Entity& entity, float x, float y);
 
 // A sound effect on the effects bus at full volume; nothing without a game.

@@ -3,9 +3,9 @@
 #include "game/settings.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 #include "world/particles.h"
 #include "world/prop_support.h"
+#include "world/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,8 +85,8 @@ void Tube::init() {
     figureSprite = scene->addSprite(this, atlas, this, "", 1008);
     figureSprite->x = 0.0f;
     figureSprite->y = 32.0f;
-    if (GameplayScene* play = props::playSceneOf(*this))
-        phase = static_cast<double>(play->particles.uniform()) * TwoPi;
+    if (Stage* play = stageOf(*this))
+        phase = static_cast<double>(play->particleSystem().uniform()) * TwoPi;
 }
 
 void Tube::update(double dt) {
@@ -115,12 +115,12 @@ void Tube::update(double dt) {
 
     if (broken)
         return;
-    GameplayScene* play = props::playSceneOf(*this);
+    Stage* play = stageOf(*this);
     bubbleTimer -= dt;
     if (bubbleTimer > 0.0 || !play)
         return;
-    bubbleTimer = static_cast<double>(play->particles.uniform()) * 0.6 + 0.1;
-    ParticleEmitter bubbles(&play->particles, "Particles/Bubble", ParticleEmitter::Line);
+    bubbleTimer = static_cast<double>(play->particleSystem().uniform()) * 0.6 + 0.1;
+    ParticleEmitter bubbles(&play->particleSystem(), "Particles/Bubble", ParticleEmitter::Line);
     bubbles.lifetime = 1.0f;
     bubbles.offsetX = -10.0f;
     bubbles.offsetY = -4.0f;

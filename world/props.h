@@ -4,9 +4,9 @@
 // moves, fights or takes damage.
 #pragma once
 
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
-#include "world/tilemap.h"
 
 #include <string>
 

@@ -120,6 +120,16 @@ void Atlas::Hitbox::setName(const std::string& text) {
     std::memcpy(name, text.data(), std::min(text.size(), sizeof(name) - 1));
 }
 
+const gfx::FrameTexcoords& Atlas::Frame::texcoords(int sheetWidth, int sheetHeight) const {
+    if (sheetWidth != cachedSheetWidth || sheetHeight != cachedSheetHeight) {
+        cachedTexcoords = gfx::FrameTexcoords::of(gfx::TexcoordScale::of(sheetWidth, sheetHeight),
+                                                  {x1, y1, x2, y2});
+        cachedSheetWidth = sheetWidth;
+        cachedSheetHeight = sheetHeight;
+    }
+    return cachedTexcoords;
+}
+
 const Atlas::Hitbox* Atlas::Frame::findHitbox(const char* hitboxName, std::int32_t kind) const {
     for (const Hitbox& box : hitboxes)
         if (box.type == kind && box.hasName(hitboxName))

@@ -4,6 +4,7 @@
 
 #include "engine/content.h"
 #include "engine/gfx/byte_reader.h"
+#include "engine/gfx/texcoords.h"
 #include "engine/gfx/texture.h"
 
 #include <physfs.h>
@@ -41,6 +42,14 @@ public:
 
         // The first hitbox with this name and kind, or null.
         const Hitbox* findHitbox(const char* hitboxName, std::int32_t kind) const;
+        // The frame's texture coordinates on a sheet of this size. Worked out on the first draw
+        // (the sheet loads after the atlas) and again only if the sheet's size changes, so that a
+        // sprite drawn every frame costs no division.
+        const gfx::FrameTexcoords& texcoords(int sheetWidth, int sheetHeight) const;
+
+        mutable gfx::FrameTexcoords cachedTexcoords;
+        mutable std::int32_t cachedSheetWidth = 0;
+        mutable std::int32_t cachedSheetHeight = 0;
     };
 
     struct Animation {

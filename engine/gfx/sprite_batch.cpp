@@ -55,28 +55,6 @@ void main() {
 }
 )";
 
-// The exact floor(p * 65535 / n) for p in 0..n, from a reciprocal worked out once per texture:
-// the floating-point estimate is at most one off, and one multiply on each side settles it.
-std::uint32_t scaledTexcoord(std::int64_t p, std::int64_t n, double reciprocal) {
-    const std::int64_t scaled = p * 65535;
-    auto q = static_cast<std::int64_t>(static_cast<double>(p) * reciprocal);
-    if (q * n > scaled)
-        --q;
-    else if ((q + 1) * n <= scaled)
-        ++q;
-    return static_cast<std::uint32_t>(q);
-}
-
-// A texture coordinate in 0..65535 for pixel p of a texture n pixels long. Coordinates outside
-// the texture are clamped instead of wrapping around.
-std::uint32_t texcoord(std::int64_t p, std::int64_t n, double reciprocal) {
-    if (p <= 0)
-        return 0;
-    if (p >= n)
-        return 65535;
-    return scaledTexcoord(p, n, reciprocal);
-}
-
 // Rounds half away from zero like std::round, without the library call: a float's value plus
 // one half is exact in a double, and truncating a double to an integer is one instruction.
 [[maybe_unused]] float roundToPixel(float value) {
@@ -199,15 +177,6 @@ void SpriteBatch::reportSkipped(const Texture2D* texture) {
                                texture->width, texture->height);
 }
 
-SpriteBatch::TexcoordScale SpriteBatch::TexcoordScale::of(int textureWidth, int textureHeight) {
-    TexcoordScale scale;
-    scale.width = textureWidth;
-    scale.height = textureHeight;
-    scale.reciprocalWidth = textureWidth > 0 ? 65535.0 / textureWidth : 0.0;
-    scale.reciprocalHeight = textureHeight > 0 ? 65535.0 / textureHeight : 0.0;
-    return scale;
-}
-
 void SpriteBatch::computeTexcoords(Item& item, int textureWidth, int textureHeight,
                                    const SourceRect* source, std::uint8_t effects) {
     computeTexcoords(item, TexcoordScale::of(textureWidth, textureHeight), source, effects);
@@ -216,31 +185,31 @@ void SpriteBatch::computeTexcoords(Item& item, int textureWidth, int textureHeig
 void SpriteBatch::computeTexcoords(Item& item, const TexcoordScale& scale, const SourceRect* source,
                                    std::uint8_t effects) {
     if (source) {
-        const std::uint32_t uL = texcoord(source->x1, scale.width, scale.reciprocalWidth);
-        const std::uint32_t uR = texcoord(source->x2, scale.width, scale.reciprocalWidth);
-        // The texture is stored bottom row first.
-        const std::uint32_t vT = 65535 - texcoord(source->y1, scale.height, scale.reciprocalHeight);
-        const std::uint32_t vB = 65535 - texcoord(source->y2, scale.height, scale.reciprocalHeight);
-        item.texLeft = (effects & FlipHorizontal) ? stepIn(uR) : uL;
-        item.texRight = (effects & FlipHorizontal) ? uL : uR;
-        item.texTop = (effects & FlipVertical) ? stepIn(vB) : vT;
-        item.texBottom = (effects & FlipVertical) ? vT : vB;
-    } else {
-        item.texLeft = (effects & FlipHorizontal) ? 65535 : 0;
-        item.texRight = (effects & FlipHorizontal) ? 0 : 65535;
-        item.texTop = (effects & FlipVertical) ? 0 : 65535;
-        item.texBottom = (effects & FlipVertical) ? 65535 : 0;
+        applyTexcoords(item, FrameTexcoords::of(scale, *source), effects);
+        return;
     }
+    item.texLeft = (effects & FlipHorizontal) ? 65535 : 0;
+    item.texRight = (effects & FlipHorizontal) ? 0 : 65535;
+    item.texTop = (effects & FlipVertical) ? 0 : 65535;
+    item.texBottom = (effects & FlipVertical) ? 65535 : 0;
 }
 
-void SpriteBatch::draw(const Texture2D* texture, const DestRect& destination,
-                       const SourceRect* source, std::uint32_t color, const Placement& placement,
-                       float skew, float tint, std::uint8_t effects) {
+void SpriteBatch::applyTexcoords(Item& item, const FrameTexcoords& t, std::uint8_t effects) {
+    // A flipped edge steps one in, so that it samples the source's own last column or row.
+    item.texLeft = (effects & FlipHorizontal) ? stepIn(t.right) : t.left;
+    item.texRight = (effects & FlipHorizontal) ? t.left : t.right;
+    item.texTop = (effects & FlipVertical) ? stepIn(t.bottom) : t.top;
+    item.texBottom = (effects & FlipVertical) ? t.top : t.bottom;
+}
+
+SpriteBatch::Item* SpriteBatch::queue(const Texture2D* texture, const DestRect& destination,
+                                      std::uint32_t color, const Placement& placement, float skew,
+                                      float tint) {
     if ((color >> 24) == 0 || destination.width == 0.0f || destination.height == 0.0f)
-        return;
+        return nullptr;
     if (!texture || texture->width <= 0 || texture->height <= 0) {
         reportSkipped(texture);
-        return;
+        return nullptr;
     }
     if (itemCount == itemCapacity) {
         const std::uint32_t capacity = std::max<std::uint32_t>(32, itemCapacity * 2);
@@ -251,7 +220,7 @@ void SpriteBatch::draw(const Texture2D* texture, const DestRect& destination,
         itemCapacity = capacity;
         sortedItems.clear();
     }
-    Item& item = items[itemCount];
+    Item& item = items[itemCount++];
     item.texture = texture;
     item.x = destination.x;
     item.y = destination.y;
@@ -264,14 +233,37 @@ void SpriteBatch::draw(const Texture2D* texture, const DestRect& destination,
     item.skew = skew;
     item.tint = tint;
     item.color = color;
+    return &item;
+}
+
+void SpriteBatch::draw(const Texture2D* texture, const DestRect& destination,
+                       const SourceRect* source, std::uint32_t color, const Placement& placement,
+                       float skew, float tint, std::uint8_t effects) {
+    Item* item = queue(texture, destination, color, placement, skew, tint);
+    if (!item)
+        return;
     // Consecutive sprites mostly share a sheet: its reciprocals are worked out once per change.
     if (texture != scaleTexture || texture->width != texcoordScale.width ||
         texture->height != texcoordScale.height) {
         texcoordScale = TexcoordScale::of(texture->width, texture->height);
         scaleTexture = texture;
     }
-    computeTexcoords(item, texcoordScale, source, effects);
-    ++itemCount;
+    computeTexcoords(*item, texcoordScale, source, effects);
+}
+
+void SpriteBatch::drawFrame(const Texture2D* texture, glm::vec2 position,
+                            const FrameTexcoords& texcoords, glm::vec2 size, std::uint32_t color,
+                            float rotation, glm::vec2 scale, glm::vec2 origin, float tint,
+                            std::uint8_t effects, float depth) {
+    Placement placement;
+    placement.originX = scale.x * ((effects & FlipHorizontal) ? size.x - origin.x : origin.x);
+    placement.originY = scale.y * ((effects & FlipVertical) ? size.y - origin.y : origin.y);
+    placement.rotation = rotation;
+    placement.depth = depth;
+    Item* item = queue(texture, {position.x, position.y, scale.x * size.x, scale.y * size.y}, color,
+                       placement, 0.0f, tint);
+    if (item)
+        applyTexcoords(*item, texcoords, effects);
 }
 
 void SpriteBatch::drawTransformed(const Texture2D* texture, glm::vec2 position,

@@ -2,6 +2,8 @@
 // begin and end, sorted, and drawn with one indexed draw call per run of quads sharing a texture.
 #pragma once
 
+#include "engine/gfx/texcoords.h"
+
 #include <GL/glew.h>
 #include <glm/glm.hpp>
 
@@ -30,14 +32,6 @@ struct DestRect {
     float y = 0.0f;
     float width = 0.0f;
     float height = 0.0f;
-};
-
-// A rectangle of a texture in texture pixels, y down from the picture's top row.
-struct SourceRect {
-    std::int32_t x1 = 0;
-    std::int32_t y1 = 0;
-    std::int32_t x2 = 0;
-    std::int32_t y2 = 0;
 };
 
 // Pivot (in destination pixels), rotation (radians) and sort depth of one quad.
@@ -124,6 +118,11 @@ public:
     void drawUniformScaled(const Texture2D* texture, glm::vec2 position, const SourceRect* source,
                            std::uint32_t color, float rotation, float scale, glm::vec2 origin,
                            std::uint8_t effects = 0, float depth = 0.0f);
+    // An atlas frame: as drawTransformed with its source size and the coordinates the frame
+    // worked out once, so the sprite costs no division.
+    void drawFrame(const Texture2D* texture, glm::vec2 position, const FrameTexcoords& texcoords,
+                   glm::vec2 size, std::uint32_t color, float rotation, glm::vec2 scale,
+                   glm::vec2 origin, float tint, std::uint8_t effects, float depth);
     // The source rectangle at its own size; origin in destination pixels, not mirrored.
     void drawAt(const Texture2D* texture, glm::vec2 position, const SourceRect& source,
                 std::uint32_t color, float rotation = 0.0f, glm::vec2 origin = {0.0f, 0.0f});
@@ -158,14 +157,9 @@ public:
     static void computeTexcoords(Item& item, int textureWidth, int textureHeight,
                                  const SourceRect* source, std::uint8_t effects);
     static void writeQuad(const Item& item, Vertex* vertices);
-    // A texture's size with the reciprocals computeTexcoords scales by.
-    struct TexcoordScale {
-        int width = 0;
-        int height = 0;
-        double reciprocalWidth = 0.0;
-        double reciprocalHeight = 0.0;
-        static TexcoordScale of(int textureWidth, int textureHeight);
-    };
+    // Stores a source's unflipped coordinates in the item, mirrored by the flip effects.
+    static void applyTexcoords(Item& item, const FrameTexcoords& texcoords, std::uint8_t effects);
+    using TexcoordScale = gfx::TexcoordScale;
     static void computeTexcoords(Item& item, const TexcoordScale& scale, const SourceRect* source,
                                  std::uint8_t effects);
     // Points sortedItems at the queued items and stable-sorts them by sortMode.
@@ -185,6 +179,9 @@ public:
     std::vector<Item*> sortedItems;
 
 private:
+    // A new item with everything but its texcoords, or null when nothing is to be drawn.
+    Item* queue(const Texture2D* texture, const DestRect& destination, std::uint32_t color,
+                const Placement& placement, float skew, float tint);
     void applyShader();
     void uploadVertices();
     void reportSkipped(const Texture2D* texture);

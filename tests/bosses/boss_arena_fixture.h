@@ -6,10 +6,10 @@
 #pragma once
 
 #include "hero/player.h"
+#include "play/gameplay_scene.h"
 #include "tests/hero/player_fixture.h"
 #include "tests/support/spawn.h"
 #include "world/entity_factory.h"
-#include "world/gameplay_scene.h"
 
 #include <gtest/gtest.h>
 

@@ -109,7 +109,7 @@ TEST(BossKitHold, StaysForItsTimeThenLeavesOnceForTheNextState) {
 
 TEST(BossKitOutsidePlay, EveryServiceIsHarmless) {
     Actor loose(10.0f, 20.0f);
-    EXPECT_EQ(bosskit::playScene(loose), nullptr);
+    EXPECT_EQ(bosskit::stage(loose), nullptr);
     EXPECT_EQ(bosskit::hero(loose), nullptr);
     EXPECT_FLOAT_EQ(bosskit::heroX(loose, -3.0f), -3.0f);
     EXPECT_FLOAT_EQ(bosskit::heroY(loose, 7.0f), 7.0f);
@@ -136,7 +136,7 @@ class BossKitTest : public BossArenaTest {};
 TEST_F(BossKitTest, HeroLookUpsFollowTheHeroOfThePlayScene) {
     Player* hero = makeHero(120.0f, kFloor);
     Actor* boss = play->spawn<Actor>(300.0f, kFloor);
-    EXPECT_EQ(bosskit::playScene(*boss), play.get());
+    EXPECT_EQ(bosskit::stage(*boss), play.get());
     EXPECT_EQ(bosskit::hero(*boss), hero);
     EXPECT_FLOAT_EQ(bosskit::heroX(*boss, 0.0f), 120.0f);
     EXPECT_FLOAT_EQ(bosskit::heroY(*boss, 0.0f), kFloor);

@@ -32,7 +32,7 @@ protected:
 
     // Kills every Hopper of the wave the way a hit does.
     void killWave(ClubBoss& boss) {
-        for (Hopper* hopper : boss.hoppers)
+        for (Actor* hopper : boss.hoppers)
             hopper->active = false;
     }
 };
@@ -112,7 +112,7 @@ TEST_F(ClubBossTest, EntranceLocksTheHeroAndArenaThenReleasesTheHopperWave) {
         EXPECT_TRUE(isActorReleased(*boss->hoppers[k]));
         EXPECT_NEAR(boss->hoppers[k]->spawnX, expectedX[k], 1e-3);
         EXPECT_FLOAT_EQ(boss->hoppers[k]->spawnY, kTop - 80.0f);
-        EXPECT_DOUBLE_EQ(boss->hoppers[k]->releaseDelay, expectedDelay[k]);
+        EXPECT_DOUBLE_EQ(static_cast<Hopper*>(boss->hoppers[k])->releaseDelay, expectedDelay[k]);
     }
 
     // The wave holds the boss until every Hopper is gone.

@@ -3,8 +3,8 @@
 // tileset is textured; terrain tiles named by their base name take the edge variants their
 // neighbours call for.
 #include "engine/file_io.h"
+#include "map/tilemap.h"
 #include "tests/support/fs_fixture.h"
-#include "world/tilemap.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>

@@ -1,4 +1,5 @@
 // The sprite batch's CPU work: texcoords of queued items and the vertices of their quads.
+#include "engine/gfx/atlas.h"
 #include "engine/gfx/sprite_batch.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -200,6 +202,31 @@ TEST(SpriteQuad, TexcoordsColourAndTintPerVertex) {
         EXPECT_EQ(v[i].z, 0.0f) << i;
         EXPECT_EQ(v[i].w, 0.25f) << i;
     }
+}
+
+// An atlas frame keeps its coordinates between draws; they must be the ones the batch works out
+// from the source rectangle, for every flip, and follow the sheet when its size changes.
+TEST(FrameTexcoords, MatchTheSourceRectangleAndFollowTheSheet) {
+    qel::Atlas::Frame frame;
+    frame.x1 = 16;
+    frame.y1 = 8;
+    frame.x2 = 32;
+    frame.y2 = 24;
+    const SourceRect rect{16, 8, 32, 24};
+    for (const auto& [width, height] :
+         {std::pair{256, 256}, std::pair{64, 32}, std::pair{256, 256}})
+        for (std::uint8_t effects = 0; effects < 4; ++effects) {
+            Item fromRect{};
+            SpriteBatch::computeTexcoords(fromRect, width, height, &rect, effects);
+            Item fromFrame{};
+            SpriteBatch::applyTexcoords(fromFrame, frame.texcoords(width, height), effects);
+            EXPECT_EQ(fromFrame.texLeft, fromRect.texLeft) << width << " " << int(effects);
+            EXPECT_EQ(fromFrame.texRight, fromRect.texRight) << width << " " << int(effects);
+            EXPECT_EQ(fromFrame.texTop, fromRect.texTop) << width << " " << int(effects);
+            EXPECT_EQ(fromFrame.texBottom, fromRect.texBottom) << width << " " << int(effects);
+        }
+    // 32 * 65535 / 64 on the small sheet.
+    EXPECT_EQ(frame.texcoords(64, 32).right, 32767);
 }
 
 } // namespace

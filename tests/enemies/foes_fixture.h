@@ -6,9 +6,9 @@
 
 #include "engine/audio.h"
 #include "hero/player.h"
+#include "play/gameplay_scene.h"
 #include "tests/props/props_support.h"
 #include "world/component.h"
-#include "world/gameplay_scene.h"
 #include "world/particles.h"
 
 #include <gtest/gtest.h>

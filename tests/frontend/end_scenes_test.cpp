@@ -11,9 +11,9 @@
 #include "frontend/stage_tables.h"
 #include "frontend/title_scenes.h"
 #include "hero/hero_figures.h"
+#include "play/gameplay_scene.h"
 #include "tests/frontend/frontend_fixture.h"
 #include "world/component.h"
-#include "world/gameplay_scene.h"
 
 #include <cmath>
 #include <filesystem>

@@ -8,8 +8,8 @@
 #include "frontend/loading_scene.h"
 #include "game/qorva.h"
 #include "game/settings.h"
+#include "play/gameplay_scene.h"
 #include "tests/support/fs_fixture.h"
-#include "world/gameplay_scene.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "frontend/loading_scene.h"
 #include "frontend/pause_scenes.h"
 #include "frontend/title_scenes.h"
+#include "play/gameplay_scene.h"
 #include "tests/frontend/frontend_fixture.h"
-#include "world/gameplay_scene.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes as map text. The reader must end cleanly (valid or not) and a map
 // it accepts must survive its own operations.
 #include "engine/log.h"
-#include "world/tilemap.h"
-#include "world/tokenizer.h"
+#include "map/tilemap.h"
+#include "map/tokenizer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,10 +6,10 @@
 #include "frontend/title_scenes.h"
 #include "game/qorva.h"
 #include "game/settings.h"
+#include "play/gameplay_scene.h"
 #include "tests/support/damaged_content.h"
 #include "tests/support/fakes.h"
 #include "tests/support/fs_fixture.h"
-#include "world/gameplay_scene.h"
 
 #include <GL/glew.h>
 #include <SDL.h>

@@ -3,9 +3,9 @@
 #include "engine/gfx/sprite_batch.h"
 #include "engine/gfx/texture.h"
 #include "engine/log.h"
+#include "map/tilemap.h"
 #include "tests/support/gl_fixture.h"
 #include "world/camera.h"
-#include "world/tilemap.h"
 
 #include <filesystem>
 #include <memory>
@@ -59,7 +59,7 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         batch->begin(sort);
         batch->setTransform(camera.projection * camera.view);
-        m.draw(*batch, camera);
+        m.draw(*batch, camera.position);
         batch->end();
         glDisable(GL_BLEND);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -13,9 +13,9 @@
 #include "game/run_state.h"
 #include "game/settings.h"
 #include "hero/player.h"
+#include "play/gameplay_scene.h"
 #include "tests/support/fs_fixture.h"
 #include "world/component.h"
-#include "world/gameplay_scene.h"
 
 #include <gtest/gtest.h>
 #include <physfs.h>

@@ -1,5 +1,5 @@
+#include "map/tilemap.h"
 #include "world/camera.h"
-#include "world/tilemap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Hand-written map-editor exports in the shapes the editor writes, one variation each: the data
 // encodings and compressions, groups, Lua comments, exponents and string escapes. Each either
 // loads the right cells or fails with a line that names the map, the layer and what it lacks.
+#include "map/tilemap.h"
 #include "tests/map/map_support.h"
 #include "tests/support/fs_fixture.h"
-#include "world/tilemap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/content.h"
+#include "map/tilemap.h"
 #include "tests/map/map_support.h"
 #include "tests/support/fs_fixture.h"
-#include "world/tilemap.h"
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 #include "game/run_state.h"
 #include "game/settings.h"
 #include "hero/player.h"
+#include "play/gameplay_scene.h"
 #include "tests/support/fakes.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/world/world_support.h"
 #include "world/entity_factory.h"
-#include "world/gameplay_scene.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // sequence, and the collectible characters of the shipped stages against the completion digest.
 #include "engine/file_io.h"
 #include "engine/input.h"
+#include "map/tilemap.h"
+#include "play/gameplay_rules.h"
 #include "tests/support/fs_fixture.h"
-#include "world/gameplay_rules.h"
-#include "world/tilemap.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "frontend/loading_scene.h"
 #include "frontend/recap_scene.h"
 #include "game/progress.h"
+#include "play/gameplay_rules.h"
 #include "tests/playscene/playscene_support.h"
-#include "world/gameplay_rules.h"
 #include "world/props.h"
 
 #include <GL/glew.h>

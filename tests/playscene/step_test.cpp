@@ -3,8 +3,8 @@
 #include "frontend/loading_scene.h"
 #include "game/progress.h"
 #include "hero/hero_figures.h"
+#include "play/gameplay_rules.h"
 #include "tests/playscene/playscene_support.h"
-#include "world/gameplay_rules.h"
 #include "world/projectile.h"
 #include "world/props.h"
 

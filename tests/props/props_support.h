@@ -7,12 +7,12 @@
 #include "engine/input.h"
 #include "game/qorva.h"
 #include "game/settings.h"
+#include "play/gameplay_scene.h"
 #include "tests/support/fakes.h"
 #include "tests/support/spawn.h"
 #include "tests/world/world_support.h"
 #include "world/entity_factory.h"
 #include "world/entity_scene.h"
-#include "world/gameplay_scene.h"
 
 #include <gtest/gtest.h>
 #include <physfs.h>

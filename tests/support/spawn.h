@@ -1,10 +1,10 @@
 // Building entities as the play scene's spawner does, for the tests of props, foes and bosses.
 #pragma once
 
+#include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/entity_scene.h"
-#include "world/tilemap.h"
 
 #include <memory>
 #include <string>

@@ -17,8 +17,8 @@
 #include "frontend/stage_tables.h"
 #include "game/qorva.h"
 #include "hero/player.h"
+#include "play/gameplay_scene.h"
 #include "tests/support/private_game_files.h"
-#include "world/gameplay_scene.h"
 
 #include <GL/glew.h>
 #include <SDL.h>

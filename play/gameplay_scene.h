@@ -1,10 +1,9 @@
 // The scene in which one stage is played. It loads the stage map, builds the map's actors and the
 // hero, runs the fixed step (game speed, hit-stop, camera, triggers, timers, wipes), answers the
 // collision query of every mover, carries the stage from checkpoint to checkpoint and out again,
-// draws the world and the HUD, and offers the services the hero, props, foes and bosses call
-// through the owning-scene pointer of every entity (health, ammunition, music, arena lock,
-// overlay picture). Its public fields are the shared record of the stage: actors read and write
-// them directly.
+// and draws the world and the HUD. It is the Stage of its actors: the hero, props, foes and bosses
+// see only that interface (world/stage.h), never the fields below, which are the scene's own
+// record of the stage.
 #pragma once
 
 #include "engine/content.h"
@@ -12,11 +11,11 @@
 #include "engine/gfx/shader.h"
 #include "engine/gfx/texture.h"
 #include "engine/sound.h"
+#include "map/tilemap.h"
 #include "world/camera.h"
 #include "world/component.h"
-#include "world/entity_scene.h"
 #include "world/particles.h"
-#include "world/tilemap.h"
+#include "world/stage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +33,7 @@ class Player;
 
 class InterstitialScene;
 
-class GameplayScene : public EntityScene {
+class GameplayScene : public Stage {
 public:
     // The view the camera and the activation window work with.
     static constexpr float ViewWidth = 400.0f;
@@ -42,11 +41,6 @@ public:
     static constexpr int HardcoreHealth = 1;
     static constexpr int NormalHealth = 12;
     static constexpr int GunCapacity = 6;
-
-    // Builds the small flying foe that a "Flies" trigger sends in (facing, x, y). The foe code
-    // installs it at static initialisation; while none is installed the trigger sends nothing.
-    using FlyMaker = std::unique_ptr<Entity> (*)(Facing facing, float x, float y);
-    static FlyMaker& flyMaker();
 
     // mapName: "intro", "maps/intro" and "intro.lua" all name "maps/intro.lua".
     GameplayScene(std::int32_t checkpointIndex, std::string_view mapName);
@@ -76,9 +70,9 @@ public:
     // --- Collision layer -----------------------------------------------------------------------
     // The tile type of the "Collision" layer at a world point; 0 outside the map, on empty cells
     // and without the layer.
-    std::int32_t getCollisionTile(float x, float y);
+    std::int32_t getCollisionTile(float x, float y) override;
     // Whether a tile type blocks movers now; includeGate also tests type 16.
-    bool isSolidTile(std::int32_t type, bool includeGate) const;
+    bool isSolidTile(std::int32_t type, bool includeGate) const override;
 
     // --- Checkpoints, respawn, stage end and completion ---------------------------------------
     // The "Triggers" object of type "Checkpoint" with that "index"; null when none.
@@ -101,7 +95,7 @@ public:
     // Keeps a boss the map placed beaten until the stage is left: respawns do not rebuild it, and
     // a checkpoint inside its arena neither shuts the arena nor restarts its track. Actors that
     // the map did not place are ignored.
-    void keepBeaten(const Entity& boss);
+    void keepBeaten(const Entity& boss) override;
     // Whether the object at that index of the "Entities" layer is a boss beaten in this visit.
     bool beatenAt(std::size_t index) const { return beatenBosses.count(index) != 0; }
     // Whether a point lies in the rectangle (edges included) of a boss beaten in this visit.
@@ -109,26 +103,65 @@ public:
     // Whether a rectangle touches the arena of a boss beaten in this visit.
     bool overlapsBeatenArena(float x, float y, float width, float height);
     // The harm tiles go out until the stage is left, respawns included (a beaten boss's fire).
-    void putOutHarmTiles();
+    void putOutHarmTiles() override;
 
-    // --- Services for actors ------------------------------------------------------------------
-    // Takes a hit off the health bar; true when it is fatal.
-    bool hurtPlayer();
-    void healPlayer(std::int32_t amount);
-    void refillAmmo();
+    // --- The stage its actors see (world/stage.h) ----------------------------------------------
+    Player* hero() const override { return player; }
+    Actor* heroBody() const override;
+    bool hurtPlayer() override;
+    void healPlayer(std::int32_t amount) override;
+    void refillAmmo() override;
+    bool spendAmmo() override;
+    void startDeathWipe() override;
+    void forgetBike(const Entity& bike) override;
+    glm::vec2 viewCentre() const override { return {camera.position.x, camera.position.y}; }
+    void shakeCamera(double seconds, double speed, double amplitude) override {
+        camera.startShake(seconds, speed, amplitude);
+    }
+    void setCameraShake(const Camera::Shake& shake) override { camera.shake = shake; }
+    void pinCameraX(float x) override {
+        cameraPinX = x;
+        cameraPinnedX = true;
+    }
+    void unpinCameraX() override { cameraPinnedX = false; }
+    Tilemap* map() const override { return tilemap.get(); }
+    bool harmTilesHurt() const override { return harmTilesActive; }
+    void setSwitch(int index, bool on) override;
+    ParticleSystem& particleSystem() override { return particles; }
+    void emitExplosion(float x, float y) override { explosionEmitter.emit(x, y, 0.0f); }
+    void emitGroundFlash(float x, float y) override { groundFlashEmitter.emit(x, y, 0.0f); }
     // Starts a looping track ("boss" -> "music/boss.wav"); priority only ever rises here.
-    void playMusic(const std::string& name, std::int32_t priority);
+    void playMusic(const std::string& name, std::int32_t priority) override;
     // Decodes a track now (kept until the scene ends), so the step that first plays it does not
     // wait for the disk. Bosses call it for their fight music when they are placed.
-    void preloadMusic(const std::string& name);
-    void stopMusic();
+    void preloadMusic(const std::string& name) override;
+    void stopMusic() override;
+    void restartCheckpointMusic() override { playCheckpointMusic(checkpointIndex); }
+    void playSound(const std::string& name, float volume) override;
     // Shuts (lock) or opens the arena's doors; force repeats the sounds and animations even when
     // the state does not change.
-    void setArenaLock(bool lock, bool force);
+    void setArenaLock(bool lock, bool force) override;
+    void hitStop(double seconds, double scale) override {
+        hitStopTime = seconds;
+        hitStopScale = scale;
+    }
+    float worldDrift() const override { return worldDriftX; }
+    void setWorldDrift(float pxPerSecond) override { worldDriftX = pxPerSecond; }
+    double stageClock() const override { return speedrunTime; }
+    void startStageClock() override {
+        speedrunRunning = true;
+        speedrunTime = 0.0;
+    }
+    double stopStageClock() override {
+        speedrunRunning = false;
+        return speedrunTime;
+    }
     // A full-screen picture ("explosion" -> "images/explosion.png") that dithers in (direction
     // above 0) or out over duration seconds; an empty name lets go of the picture.
     void showOverlayImage(std::uint32_t colour, const std::string& name, double duration,
-                          double direction);
+                          double direction) override;
+    void hideHud() override { hudVisible = false; }
+    void startEndingFade(const std::string& image) override;
     // Effect of the world drawing pass: the world shader with the camera's matrix.
     void applyWorldShader();
 
@@ -242,6 +275,3 @@ private:
     // The "Entities" object each live map actor was built from (by index), for keepBeaten.
     std::map<const Entity*, std::size_t> mapObjectIndex_;
 };
-
-// The scene that owns an entity as a play scene, or null (entities of other scenes, no scene).
-GameplayScene* gameplaySceneOf(const Entity& entity);

@@ -1,7 +1,7 @@
 // The content manager's loader of stage maps: the map, then the pictures of its tilesets and
 // image layers.
 #include "engine/log.h"
-#include "world/tilemap.h"
+#include "map/tilemap.h"
 
 namespace qel {
 

@@ -18,7 +18,6 @@
 #include <vector>
 
 class Lexer;
-class Camera;
 namespace qel::gfx {
 class SpriteBatch;
 }
@@ -180,9 +179,9 @@ public:
 
     // Advances the map clock and every tile animation by at most one frame.
     void update(double dt);
-    // Queues the visible tile and image layers around the camera; the caller opens and closes
-    // the batch.
-    void draw(qel::gfx::SpriteBatch& batch, const Camera& camera);
+    // Queues the visible tile and image layers around the view centre (the camera's position);
+    // the caller opens and closes the batch.
+    void draw(qel::gfx::SpriteBatch& batch, const glm::vec3& viewCentre);
     // Keeps a view of viewWidth x viewHeight around the target inside the "Camera" areas; true
     // when the target lies in one of them.
     bool clampCamera(float viewHeight, glm::vec3& centre, float targetX, float targetY,
@@ -213,8 +212,10 @@ public:
     double time = 0.0;                                // seconds since reading
 
 private:
-    void drawTileLayer(qel::gfx::SpriteBatch& batch, const Layer& layer, const Camera& camera);
-    void drawImageLayer(qel::gfx::SpriteBatch& batch, const Layer& layer, const Camera& camera);
+    void drawTileLayer(qel::gfx::SpriteBatch& batch, const Layer& layer,
+                       const glm::vec3& viewCentre);
+    void drawImageLayer(qel::gfx::SpriteBatch& batch, const Layer& layer,
+                        const glm::vec3& viewCentre);
 };
 
 // Decodes standard base64 text (no quotes) into little-endian 32-bit gids. Characters outside

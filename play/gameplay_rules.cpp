@@ -1,4 +1,4 @@
-#include "world/gameplay_rules.h"
+#include "play/gameplay_rules.h"
 
 #include "engine/input.h"
 #include "game/md5.h"

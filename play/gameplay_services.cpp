@@ -1,11 +1,14 @@
-// What the hero, props, foes and bosses call on the play scene: health, ammunition, music, the
-// arena lock, the overlay picture and the world shader of the drawing pass.
-#include "world/gameplay_scene.h"
+// The stage that the hero, props, foes and bosses see (world/stage.h): health, ammunition, music,
+// the arena lock, switches, the overlay picture, the ending curtain; and the world shader of the
+// drawing pass.
+#include "play/gameplay_scene.h"
 
 #include "engine/audio.h"
 #include "game/qorva.h"
 #include "game/settings.h"
-#include "world/gameplay_rules.h"
+#include "hero/hero_figures.h"
+#include "hero/player.h"
+#include "play/gameplay_rules.h"
 #include "world/props.h"
 
 #include <algorithm>
@@ -53,6 +56,39 @@ void GameplayScene::healPlayer(std::int32_t amount) {
 void GameplayScene::refillAmmo() {
     playEffect("pickup2");
     ammo = maxAmmo;
+}
+
+bool GameplayScene::spendAmmo() {
+    if (ammo <= 0)
+        return false;
+    --ammo;
+    return true;
+}
+
+Actor* GameplayScene::heroBody() const {
+    return player;
+}
+
+void GameplayScene::startDeathWipe() {
+    stopMusic();
+    musicPriority = 0;
+    transitionState = 1;
+    transitionElapsed = 0.0;
+}
+
+void GameplayScene::forgetBike(const Entity& bike) {
+    if (bikeDummy == &bike)
+        bikeDummy = nullptr;
+}
+
+void GameplayScene::setSwitch(int index, bool on) {
+    if (index >= 0 && index < 3)
+        switchOn[index] = on;
+}
+
+void GameplayScene::playSound(const std::string& name, float volume) {
+    if (gameInstance)
+        gameInstance->playSound(name, AudioBus::Effects, volume);
 }
 
 void GameplayScene::playMusic(const std::string& name, std::int32_t priority) {
@@ -111,6 +147,14 @@ void GameplayScene::showOverlayImage(std::uint32_t colour, const std::string& na
     if (gameInstance)
         overlayTexture = gameInstance->content.get<qel::gfx::Texture2D>(
             gameplay::overlayPath(name), [](qel::gfx::Texture2D&) {});
+}
+
+void GameplayScene::startEndingFade(const std::string& image) {
+    endingFade = true;
+    sequenceTime = 0.0;
+    if (gameInstance)
+        overlayTexture = gameInstance->content.get<qel::gfx::Texture2D>(
+            gameplay::overlayPath(image), [](qel::gfx::Texture2D&) {});
 }
 
 void GameplayScene::applyWorldShader() {

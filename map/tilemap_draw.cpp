@@ -1,7 +1,6 @@
 // Drawing of tile and image layers through the sprite batch, as seen through the camera.
 #include "engine/gfx/sprite_batch.h"
-#include "world/camera.h"
-#include "world/tilemap.h"
+#include "map/tilemap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,25 +40,25 @@ std::uint32_t scaleColor(std::uint32_t color, float opacity) {
 
 } // namespace
 
-void Tilemap::draw(qel::gfx::SpriteBatch& batch, const Camera& camera) {
+void Tilemap::draw(qel::gfx::SpriteBatch& batch, const glm::vec3& viewCentre) {
     for (const auto& [layerName, layer] : layers) {
         if (!layer.visible || layerName == "Collision")
             continue;
         if (layer.type == Layer::TileLayer)
-            drawTileLayer(batch, layer, camera);
+            drawTileLayer(batch, layer, viewCentre);
         else if (layer.type == Layer::ImageLayer && layer.texture)
-            drawImageLayer(batch, layer, camera);
+            drawImageLayer(batch, layer, viewCentre);
     }
 }
 
 void Tilemap::drawTileLayer(qel::gfx::SpriteBatch& batch, const Layer& layer,
-                            const Camera& camera) {
+                            const glm::vec3& viewCentre) {
     const std::int64_t w = width;
     const std::int64_t h = height;
     if (w <= 0 || h <= 0 || tilewidth <= 0 || tileheight <= 0 || layer.gids.empty())
         return;
-    const float cx = camera.position.x;
-    const float cy = camera.position.y;
+    const float cx = viewCentre.x;
+    const float cy = viewCentre.y;
     if (!std::isfinite(cx) || !std::isfinite(cy))
         return;
 
@@ -150,7 +149,7 @@ void Tilemap::drawTileLayer(qel::gfx::SpriteBatch& batch, const Layer& layer,
 }
 
 void Tilemap::drawImageLayer(qel::gfx::SpriteBatch& batch, const Layer& layer,
-                             const Camera& camera) {
+                             const glm::vec3& viewCentre) {
     const qel::gfx::Texture2D* texture = layer.texture.get();
     if (!texture)
         return;
@@ -158,9 +157,9 @@ void Tilemap::drawImageLayer(qel::gfx::SpriteBatch& batch, const Layer& layer,
     const auto depth = static_cast<float>(layer.getInt("depth", 0));
     const float parallaxX = layer.getFloat("parallax_x", 1.0f);
     const float parallaxY = layer.getFloat("parallax_y", 1.0f);
-    const float x = std::floor(std::floor(camera.position.x) * (1.0f - parallaxX) +
+    const float x = std::floor(std::floor(viewCentre.x) * (1.0f - parallaxX) +
                                static_cast<float>(layer.offsetx) * parallaxX);
-    const float y = std::floor(std::floor(camera.position.y) * (1.0f - parallaxY) +
+    const float y = std::floor(std::floor(viewCentre.y) * (1.0f - parallaxY) +
                                static_cast<float>(layer.offsety) * parallaxY);
     const glm::vec2 origin(static_cast<float>(static_cast<unsigned>(texture->width) / 2u),
                            static_cast<float>(static_cast<unsigned>(texture->height) / 2u));

@@ -1,5 +1,5 @@
 // The one map-collision query of the game and the solidity rule over its tile types.
-#include "world/gameplay_scene.h"
+#include "play/gameplay_scene.h"
 
 #include "game/progress.h"
 #include "game/qorva.h"

@@ -1,6 +1,6 @@
 // One frame of a stage: the world through the camera, the HUD, the full-screen dither passes
 // (stage exit, ending, death wipe, overlay) and the stage title card.
-#include "world/gameplay_scene.h"
+#include "play/gameplay_scene.h"
 
 #include "engine/gfx/font.h"
 #include "engine/gfx/sprite_batch.h"
@@ -9,7 +9,7 @@
 #include "game/qorva.h"
 #include "game/settings.h"
 #include "hero/player.h"
-#include "world/gameplay_rules.h"
+#include "play/gameplay_rules.h"
 
 #include <GL/glew.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -84,7 +84,7 @@ void GameplayScene::draw(double frameTime) {
 
     batch.begin(SpriteBatch::DepthDescending, [this] { applyWorldShader(); });
     if (Tilemap* map = tilemap.get())
-        map->draw(batch, camera);
+        map->draw(batch, camera.position);
     EntityScene::draw(frameTime);
     particles.draw(batch);
     batch.end();

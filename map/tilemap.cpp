@@ -1,8 +1,8 @@
-#include "world/tilemap.h"
+#include "map/tilemap.h"
 
 #include "engine/geometry.h"
 #include "engine/log.h"
-#include "world/tokenizer.h"
+#include "map/tokenizer.h"
 
 #include <algorithm>
 #include <cctype>

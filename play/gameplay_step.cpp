@@ -1,7 +1,7 @@
 // One fixed step of a stage: game speed and hit-stop, the entities, the stage clock, the camera,
 // falls out of the map, the stage exit, the map triggers, the activation window around the
 // camera and the timed sequences (stage end, ending, death wipe, overlay, HUD pips, particles).
-#include "world/gameplay_scene.h"
+#include "play/gameplay_scene.h"
 
 #include "engine/geometry.h"
 #include "engine/input.h"
@@ -11,8 +11,8 @@
 #include "game/settings.h"
 #include "hero/hero_figures.h"
 #include "hero/player.h"
+#include "play/gameplay_rules.h"
 #include "world/code_cabinet.h"
-#include "world/gameplay_rules.h"
 #include "world/projectile.h"
 #include "world/props.h"
 

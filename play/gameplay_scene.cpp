@@ -1,6 +1,6 @@
 // The play scene's construction, loading, spawning of the map's actors and the hero, the pause
 // key and the particle step over the collision layer.
-#include "world/gameplay_scene.h"
+#include "play/gameplay_scene.h"
 
 #include "engine/audio.h"
 #include "engine/input.h"
@@ -12,8 +12,8 @@
 #include "game/settings.h"
 #include "hero/hero_figures.h"
 #include "hero/player.h"
+#include "play/gameplay_rules.h"
 #include "world/entity_factory.h"
-#include "world/gameplay_rules.h"
 #include "world/props.h"
 
 #include <GL/glew.h>
@@ -52,15 +52,6 @@ T* adopt(GameplayScene& scene, std::unique_ptr<T> entity) {
 }
 
 } // namespace
-
-GameplayScene::FlyMaker& GameplayScene::flyMaker() {
-    static FlyMaker maker = nullptr;
-    return maker;
-}
-
-GameplayScene* gameplaySceneOf(const Entity& entity) {
-    return dynamic_cast<GameplayScene*>(entity.scene);
-}
 
 GameplayScene::GameplayScene(std::int32_t checkpointIndex, std::string_view name)
     : checkpointIndex(checkpointIndex) {

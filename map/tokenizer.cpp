@@ -1,4 +1,4 @@
-#include "world/tokenizer.h"
+#include "map/tokenizer.h"
 
 #include <array>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Carrying a stage from checkpoint to checkpoint and out again: checkpoint look-up, checkpoint
 // music, respawn after a death, the stage end with its save, and the completion of the game.
-#include "world/gameplay_scene.h"
+#include "play/gameplay_scene.h"
 
 #include "engine/log.h"
 #include "frontend/alert_scene.h"
@@ -14,7 +14,7 @@
 #include "game/run_state.h"
 #include "game/settings.h"
 #include "hero/player.h"
-#include "world/gameplay_rules.h"
+#include "play/gameplay_rules.h"
 #include "world/props.h"
 
 #include <memory>
