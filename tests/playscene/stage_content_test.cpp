@@ -1,7 +1,7 @@
 // The seven stages as generated: every object is one the game knows, pickups lie on a floor and
 // doors fill their lock columns, and the hero, moving as his own tuning allows over each stage's
 // collision tiles, can get from the first checkpoint to every later one, into every boss arena
-// and, once the arena opens, to the exit, but not past a shut arena.
+// and, once the arena opens, to the exit, but not past a shut arena, and is never trapped.
 #include "tests/playscene/playscene_support.h"
 
 #include "world/entity_factory.h"
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -146,6 +147,37 @@ TEST_F(StageContentTest, EveryStageStartsItsClockOnceTheHeroHasEntered) {
         step(*scene, 12 * 60);
         EXPECT_TRUE(scene->speedrunRunning)
             << stage << ": the entry of checkpoint 1 never starts the stage clock";
+        game->sceneManager.clear();
+    }
+}
+
+// A stage is not one flat run: the places the hero can stand on (a solid cell with a free cell
+// above) differ from one column to the next again and again over its length, with the arenas open.
+TEST_F(StageContentTest, EveryStageChangesItsFloorHeightOften) {
+    constexpr int kMinChanges = 40;
+    for (const char* stage : kStages) {
+        auto scene = play(stage);
+        ASSERT_NE(scene->tilemap.get(), nullptr) << stage;
+        scene->setArenaLock(false, true);
+        const Tilemap& map = *scene->tilemap;
+        const float tile = static_cast<float>(map.tilewidth);
+        const auto solid = [&](int column, int row) {
+            return scene->isSolidTile(
+                scene->getCollisionTile((column + 0.5f) * tile, (row + 0.5f) * tile), true);
+        };
+        int changes = 0;
+        std::vector<int> before;
+        for (int column = 0; column < map.width; ++column) {
+            std::vector<int> surfaces;
+            for (int row = 1; row < map.height; ++row)
+                if (solid(column, row) && !solid(column, row - 1))
+                    surfaces.push_back(row);
+            if (column > 0 && surfaces != before)
+                ++changes;
+            before = std::move(surfaces);
+        }
+        EXPECT_GE(changes, kMinChanges) << stage << ": its walkable surfaces change only "
+                                        << changes << " times from column to column";
         game->sceneManager.clear();
     }
 }
@@ -398,6 +430,30 @@ TEST_F(StageContentTest, HeroCanReachEveryCheckpointArenaAndExitButNotPastAShutA
                 << stage << ": " << a.what << " cannot be reached from checkpoint 1";
         EXPECT_TRUE(!exit || anyInside(open, walker, exitArea))
             << stage << ": the Exit cannot be reached from checkpoint 1 with the arenas open";
+
+        // No trap: from every place the hero can reach, the way on to the Exit (or, in the last
+        // stage, into its final arena) stays open.
+        const Area goal = exit ? exitArea : arenas.back();
+        std::map<Spot, std::vector<Spot>> from;
+        for (const Spot& s : open)
+            for (const Walker* w : {&walker, &switched})
+                for (const Spot& n : w->next(s))
+                    from[n].push_back(s);
+        std::set<Spot> onward;
+        std::deque<Spot> back;
+        for (const Spot& s : open)
+            if (anyInside({s}, walker, goal) && onward.insert(s).second)
+                back.push_back(s);
+        while (!back.empty()) {
+            const Spot s = back.front();
+            back.pop_front();
+            for (const Spot& p : from[s])
+                if (onward.insert(p).second)
+                    back.push_back(p);
+        }
+        for (const Spot& s : open)
+            EXPECT_TRUE(onward.count(s))
+                << stage << ": the hero is stuck at column " << s.column << ", row " << s.row;
 
         // Arenas shut: from inside each, the hero gets neither out nor to the Exit.
         for (const Area& a : arenas) {

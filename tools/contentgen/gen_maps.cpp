@@ -272,6 +272,12 @@ bool readCatalog(const Context& ctx, Catalog& catalog) {
                 variant.variant = v;
                 current->tiles.push_back(std::move(variant));
             }
+            for (unsigned v = 0; v < contentgen::art::kDeepVariants; ++v) {
+                TileDef variant = tile;
+                variant.name += "~d" + std::to_string(v + 1);
+                variant.variant = contentgen::art::kInnerVariants + v;
+                current->tiles.push_back(std::move(variant));
+            }
         } else if (w[0] == "backdrop" && w.size() >= 6) {
             contentgen::art::BackdropLayer layer;
             layer.name = w[2];
@@ -971,6 +977,16 @@ void chooseEdges(std::vector<std::uint32_t>& gids, const StageDef& stage, const 
                 std::uint32_t h = static_cast<std::uint32_t>(r) * 73856093u ^
                                   static_cast<std::uint32_t>(c) * 19349663u;
                 h = (h ^ (h >> 13)) * 0x5BD1E995u;
+                // Thick ground darkens with its depth below the nearest open top.
+                int depth = 0;
+                while (depth < contentgen::art::kDeeperFrom && joined(r - depth - 1, c))
+                    ++depth;
+                if (depth >= contentgen::art::kDeepFrom) {
+                    const unsigned step = depth >= contentgen::art::kDeeperFrom ? 2u : 0u;
+                    gids[cell] = gid + contentgen::art::kEdgeVariants +
+                                 contentgen::art::kInnerVariants - 1 + step + ((h >> 15) & 1u);
+                    continue;
+                }
                 const unsigned pick = (h >> 15) % contentgen::art::kInnerVariants;
                 if (pick > 0)
                     gids[cell] = gid + contentgen::art::kEdgeVariants + pick - 1;

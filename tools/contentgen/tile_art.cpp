@@ -729,20 +729,25 @@ void spikes(Tile& t, const std::vector<u32>& c, u32, unsigned) {
 void liquid(Tile& t, const std::vector<u32>& c, u32 s, int phase) {
     const u32 deep = colorAt(c, 0);
     const u32 surface = colorAt(c, 1, shade(deep, 0.3));
+    // The body lets what lies behind show through; only the surface line is opaque.
+    const int body = std::min(channel(deep, 24), 0x80);
     t.outline = false;
     for (int x = 0; x < kTile; ++x) {
         const double crest = 2.5 + 1.5 * std::sin((x + phase * 4) * 2 * kPi / 16.0);
         for (int y = 0; y < kTile; ++y) {
             u32 col;
             if (y < crest - 1)
-                col = shade(surface, 0.1);
+                col = 0; // air above the wave
             else if (y < crest)
                 col = shade(surface, 0.55);
+            else if (y < crest + 1)
+                col = alpha(shade(surface, 0.15), 0xE0);
             else {
                 const double depth = (y - crest) / (kTile - crest);
                 // Ordered dither between the depth bands.
                 const double d = depth * 3 + (((x + y) % 2) ? 0.25 : -0.25);
-                col = mix(surface, deep, std::clamp(std::floor(d) / 3.0 + 0.15, 0.0, 1.0));
+                col = alpha(mix(surface, deep, std::clamp(std::floor(d) / 3.0 + 0.55, 0.0, 1.0)),
+                            body + static_cast<int>(depth * 0x28));
             }
             t.set(x, y, col);
         }
@@ -750,8 +755,8 @@ void liquid(Tile& t, const std::vector<u32>& c, u32 s, int phase) {
     for (int i = 0; i < 3; ++i) { // glints drifting with the waves
         const int gx = static_cast<int>(hash(i, 0, s) % 16) + phase * 4;
         const int gy = 6 + static_cast<int>(hash(i, 1, s) % 8);
-        t.set(gx, gy, shade(surface, 0.5));
-        t.set(gx + 1, gy, shade(surface, 0.3));
+        t.set(gx, gy, alpha(shade(surface, 0.5), 0xD0));
+        t.set(gx + 1, gy, alpha(shade(surface, 0.3), 0xC0));
     }
 }
 
@@ -861,6 +866,77 @@ void speckle(Tile& t, const std::vector<u32>& c, u32 s, unsigned) {
             t.set(x, y, rnd(x, y, s) < 0.05 ? b : shade(a, (noise(x, y, 8, 16, s) - 0.5) * 0.06));
 }
 
+// A bar counter: a polished rail along the top, a dark front in vertical boards and a glowing
+// strip at the foot; counters joined side by side make one long bar.
+void counter(Tile& t, const std::vector<u32>& c, u32 s, unsigned) {
+    const u32 front = colorAt(c, 0);
+    const u32 rail = colorAt(c, 1, shade(front, 0.5));
+    const u32 glow = colorAt(c, 2, 0xFFFF40C0u);
+    for (int y = 0; y < kTile; ++y)
+        for (int x = 0; x < kTile; ++x) {
+            u32 col;
+            if (y < 3)
+                col = shade(rail, y == 0 ? 0.35 : y == 1 ? 0.05 : -0.3);
+            else if (y == 3)
+                col = shade(front, -0.5);
+            else if (y >= 13)
+                col = y == 13 ? mix(glow, 0xFFFFFFFFu, 0.3) : shade(glow, y == 14 ? -0.1 : -0.45);
+            else
+                col = shade(front, (x % 4 == 3   ? -0.25
+                                    : x % 4 == 0 ? 0.1
+                                                 : 0.0) +
+                                       (rnd(x / 4, y, s) - 0.5) * 0.06);
+            t.set(x, y, col);
+        }
+    t.set(static_cast<int>(t.feature % 12) + 2, 0, shade(rail, 0.7)); // a glint on the rail
+}
+
+// An office desk: a wooden top over a grey modesty panel with a drawer column on its left.
+void desk(Tile& t, const std::vector<u32>& c, u32 s, unsigned) {
+    const u32 top = colorAt(c, 0);
+    const u32 panel = colorAt(c, 1, 0xFF6A6E78u);
+    for (int y = 0; y < kTile; ++y)
+        for (int x = 0; x < kTile; ++x) {
+            u32 col;
+            if (y < 3)
+                col = shade(top, y == 0 ? 0.3 : y == 2 ? -0.3 : (rnd(x, y, s) - 0.5) * 0.1);
+            else if (x < 6)
+                col = shade(panel, (y - 3) % 4 == 0 ? -0.3 : (y - 3) % 4 == 1 ? 0.15 : 0.0);
+            else
+                col = shade(panel, (x == 6 ? -0.35 : -0.1) + (rnd(x, y / 3, s) - 0.5) * 0.05);
+            t.set(x, y, col);
+        }
+    for (int d = 0; d < 3; ++d) { // drawer handles
+        t.set(2, 5 + d * 4, 0xFFD8DCE0u);
+        t.set(3, 5 + d * 4, 0xFFD8DCE0u);
+    }
+}
+
+// A support post under a platform: a square steel tube with a bolted collar every tile.
+void post(Tile& t, const std::vector<u32>& c, u32, unsigned) {
+    const u32 metal = colorAt(c, 0);
+    static const double round[] = {0.3, 0.12, -0.05, -0.2, -0.35};
+    for (int y = 0; y < kTile; ++y)
+        for (int x = 6; x < 11; ++x)
+            t.set(x, y, shade(metal, round[x - 6]));
+    for (int x = 5; x < 12; ++x) {
+        t.set(x, 0, shade(metal, x == 5 ? 0.35 : 0.15));
+        t.set(x, 1, shade(metal, -0.3));
+    }
+    t.set(6, 0, shade(metal, 0.6));
+    t.set(10, 0, shade(metal, 0.6));
+}
+
+// A cable a platform hangs from: a taut line with a shackle glint.
+void cable(Tile& t, const std::vector<u32>& c, u32, unsigned) {
+    const u32 steel = colorAt(c, 0);
+    for (int y = 0; y < kTile; ++y) {
+        t.set(7, y, shade(steel, 0.15));
+        t.set(8, y, shade(steel, -0.25));
+    }
+    t.set(7, 5, shade(steel, 0.55));
+}
+
 const std::map<std::string, Painter>& bodies() {
     static const std::map<std::string, Painter> table = {
         {"dirt", dirt},
@@ -885,6 +961,10 @@ const std::map<std::string, Painter>& bodies() {
         {"cabinet", cabinet},
         {"spikerow", spikes},
         {"puff", puff},
+        {"post", post},
+        {"counter", counter},
+        {"desk", desk},
+        {"cable", cable},
         {"silhouette", silhouette},
         {"speckle", speckle},
         {"liquid0", [](Tile& t, const auto& c, u32 s, unsigned) { liquid(t, c, s, 0); }},
@@ -1373,7 +1453,9 @@ void paintClubWall(Canvas& c, const std::vector<u32>& k, u32 s) {
             }
             p.line(x0, y0, x1, y1, mix(col, 0xFFFFFFFFu, 0.5));
         };
-        if (i % 3 == 0) { // a star
+        // Five signs in turn, so that no sign shows twice in one view.
+        switch (i % 5) {
+        case 0: { // a star
             const double cx = x + 20, cy = y + 18;
             for (int a = 0; a < 5; ++a) {
                 const double a0 = -kPi / 2 + a * 4 * kPi / 5;
@@ -1383,26 +1465,83 @@ void paintClubWall(Canvas& c, const std::vector<u32>& k, u32 s) {
                      static_cast<int>(cx + 16 * std::cos(a1)),
                      static_cast<int>(cy + 16 * std::sin(a1)));
             }
-        } else if (i % 3 == 1) { // a cocktail glass
+            break;
+        }
+        case 1: // a cocktail glass
             tube(x, y, x + 30, y);
             tube(x, y, x + 15, y + 18);
             tube(x + 30, y, x + 15, y + 18);
             tube(x + 15, y + 18, x + 15, y + 32);
             tube(x + 7, y + 32, x + 23, y + 32);
-        } else { // zigzag bars
+            break;
+        case 2: // zigzag bars
             for (int b = 0; b < 3; ++b)
                 tube(x, y + b * 10, x + 40, y + b * 10 + 4);
+            break;
+        case 3: // a pair of notes on a beam
+            tube(x + 6, y + 4, x + 30, y);
+            tube(x + 6, y + 4, x + 6, y + 28);
+            tube(x + 30, y, x + 30, y + 24);
+            for (int a = 0; a < 8; ++a) {
+                const double t0 = a * kPi / 4, t1 = t0 + kPi / 4;
+                for (const int hx : {0, 24})
+                    tube(x + hx + static_cast<int>(6 * std::cos(t0)),
+                         y + 28 - hx / 6 + static_cast<int>(4 * std::sin(t0)),
+                         x + hx + static_cast<int>(6 * std::cos(t1)),
+                         y + 28 - hx / 6 + static_cast<int>(4 * std::sin(t1)));
+            }
+            break;
+        default: // a heart
+            for (int a = 0; a < 16; ++a) {
+                const auto heart = [&](int k2, bool wantX) {
+                    const double t = k2 * 2 * kPi / 16;
+                    const double hx = 16 * std::pow(std::sin(t), 3);
+                    const double hy = 13 * std::cos(t) - 5 * std::cos(2 * t) - 2 * std::cos(3 * t) -
+                                      std::cos(4 * t);
+                    return static_cast<int>(wantX ? x + 20 + hx : y + 16 - hy);
+                };
+                tube(heart(a, true), heart(a, false), heart(a + 1, true), heart(a + 1, false));
+            }
+            break;
         }
     }
+    // Speaker stacks of four builds in turn: three cabinets, a tall column, a wide bass bin
+    // under a horn, two cabinets on a flight case.
     const u32 box = colorAt(k, 3, 0xFF202028u);
-    for (int x = 100; x < c.width; x += 200) { // speaker stacks
-        for (int b = 0; b < 3; ++b) {
-            const int by = horizon(c) + 24 - (b + 1) * 26;
-            p.rect(x, by, 30, 25, box);
-            p.rect(x, by, 30, 1, shade(box, 0.25));
-            p.disc(x + 15, by + 13, 9, shade(box, 0.12));
-            p.disc(x + 15, by + 13, 6, shade(box, -0.3));
-            p.disc(x + 15, by + 13, 2, shade(box, 0.3));
+    const auto cabinet = [&](int x, int y, int w, int h, int cones) {
+        p.rect(x, y, w, h, box);
+        p.rect(x, y, w, 1, shade(box, 0.25));
+        p.rect(x + w - 1, y, 1, h, shade(box, -0.3));
+        for (int n = 0; n < cones; ++n) {
+            const int cy = y + h * (2 * n + 1) / (2 * cones);
+            const double r = std::min(w, h / cones) * 0.32;
+            p.disc(x + w / 2, cy, r, shade(box, 0.12));
+            p.disc(x + w / 2, cy, r * 0.66, shade(box, -0.3));
+            p.disc(x + w / 2, cy, std::max(1.0, r * 0.22), shade(box, 0.3));
+        }
+    };
+    const int floor = horizon(c) + 24;
+    for (int x = 100, i = 0; x < c.width; x += 200, ++i) {
+        switch (i % 4) {
+        case 0:
+            for (int b = 0; b < 3; ++b)
+                cabinet(x, floor - (b + 1) * 26, 30, 25, 1);
+            break;
+        case 1:
+            cabinet(x + 4, floor - 84, 22, 84, 4);
+            break;
+        case 2:
+            cabinet(x - 8, floor - 34, 46, 34, 1);
+            p.rect(x + 2, floor - 52, 26, 18, shade(box, 0.05)); // a horn
+            p.rect(x + 6, floor - 48, 18, 10, shade(box, -0.35));
+            p.rect(x + 2, floor - 52, 26, 1, shade(box, 0.3));
+            break;
+        default:
+            p.rect(x - 4, floor - 14, 38, 14, shade(box, 0.15)); // flight case
+            p.rect(x - 4, floor - 8, 38, 1, shade(box, 0.45));
+            for (int b = 0; b < 2; ++b)
+                cabinet(x, floor - 14 - (b + 1) * 24, 30, 23, 2);
+            break;
         }
     }
 }
@@ -1517,19 +1656,28 @@ void paintMansionWall(Canvas& c, const std::vector<u32>& k, u32 s) {
     p.rect(0, 8, c.width, 2, gold);
     p.rect(0, wainscot - 3, c.width, 3, shade(wood, 0.25));
     p.rect(0, wainscot - 4, c.width, 1, gold);
-    // Tall windows (the night shows through) framed by curtains, and portraits between them.
+    // Tall windows (the night shows through) framed by curtains, and portraits between them; the
+    // window shapes, the paintings and the lights under them each come in turn, so that none
+    // shows twice in one view.
     for (int x = 50, i = 0; x < c.width; x += 200, ++i) {
         const int w = 48;
         const int top = 40;
         const int bottom = wainscot - 10;
+        const int shape = i % 3; // arched, square with a transom, round-headed pair
         for (int y = top - w / 2; y < bottom; ++y)
             for (int xx = x; xx < x + w; ++xx) {
                 const double dx = xx + 0.5 - (x + w / 2.0);
-                if (y >= top || dx * dx + (y - top) * (y - top) < (w / 2.0) * (w / 2.0))
+                const double q = shape == 2 ? std::fmod(std::abs(dx), 24.0) - 12.0 : dx;
+                const double r = shape == 2 ? 10.0 : w / 2.0;
+                const bool arch = q * q + (y - top) * (y - top) < r * r;
+                const bool inside = shape == 1 ? y >= top - 16 : (y >= top || arch);
+                if (inside && !(shape == 2 && std::abs(dx) < 2.5))
                     c.set(xx, y, 0x30A0C0FFu); // glass
             }
         p.rect(x + w / 2 - 1, top - w / 2, 3, bottom - top + w / 2, wood);
-        for (int y = top + 20; y < bottom; y += 30)
+        if (shape == 1)
+            p.rect(x, top - 4, w, 3, wood); // the transom
+        for (int y = top + 20; y < bottom; y += shape == 0 ? 30 : 22)
             p.rect(x, y, w, 2, wood);
         p.rect(x - 4, bottom, w + 8, 4, shade(wood, 0.2));
         for (int side = 0; side < 2; ++side) { // curtains with folds
@@ -1541,18 +1689,64 @@ void paintMansionWall(Canvas& c, const std::vector<u32>& k, u32 s) {
         p.rect(x - 14, top - w / 2 - 10, w + 28, 5, gold); // the rod
         const int fx = x + 110;
         const int fy = 50;
-        p.rect(fx - 3, fy - 3, 38, 50, gold);
-        p.rect(fx - 2, fy - 2, 36, 1, shade(gold, 0.4));
-        p.rect(fx, fy, 32, 44, i % 2 ? 0xFF203020u : 0xFF302018u);
-        p.disc(fx + 16, fy + 16, 7, 0xFFD0A080u);              // a face
-        p.rect(fx + 6, fy + 26, 20, 18, shade(curtain, -0.3)); // shoulders
-        p.disc(fx + 16, fy + 12, 7, alpha(0xFF302018u, 220));  // hair
-        p.disc(fx + 16, fy + 18, 5, 0xFFD0A080u);
-        // A candle sconce under the portrait.
-        p.rect(fx + 14, fy + 66, 4, 8, gold);
-        p.rect(fx + 15, fy + 58, 2, 8, 0xFFF0E8D0u);
-        p.glow(fx + 16, fy + 56, 14, 0xFFFFD080u, 120);
-        p.disc(fx + 16, fy + 56, 1.5, 0xFFFFF0B0u);
+        const int kind = i % 4;
+        const int fw = kind == 2 ? 48 : 32; // the landscape hangs wider
+        p.rect(fx - 3, fy - 3, fw + 6, 50, gold);
+        p.rect(fx - 2, fy - 2, fw + 4, 1, shade(gold, 0.4));
+        switch (kind) {
+        case 0: // a lady
+            p.rect(fx, fy, 32, 44, 0xFF203020u);
+            p.disc(fx + 16, fy + 16, 7, 0xFFD0A080u);
+            p.rect(fx + 6, fy + 26, 20, 18, shade(curtain, -0.3));
+            p.disc(fx + 16, fy + 12, 7, alpha(0xFF302018u, 220));
+            p.disc(fx + 16, fy + 18, 5, 0xFFD0A080u);
+            break;
+        case 1: // a gentleman in a dark coat, grey at the temples
+            p.rect(fx, fy, 32, 44, 0xFF302018u);
+            p.rect(fx + 4, fy + 28, 24, 16, 0xFF181820u);
+            p.rect(fx + 14, fy + 28, 4, 8, 0xFFE8E0D0u); // the collar
+            p.disc(fx + 16, fy + 18, 6, 0xFFC89070u);
+            p.rect(fx + 10, fy + 10, 12, 4, 0xFF9A9A9Au);
+            p.rect(fx + 13, fy + 21, 6, 1, 0xFF6A4A3Au); // moustache
+            break;
+        case 2: // a landscape: sky, hills, a lake
+            for (int y = 0; y < 44; ++y)
+                for (int xx = 0; xx < fw; ++xx) {
+                    const double hill = 22 + 6 * std::sin(xx * 0.15) + 3 * std::sin(xx * 0.4);
+                    const u32 col = y < hill ? mix(0xFF5A7090u, 0xFFC8A070u, y / hill)
+                                    : y < 34 ? shade(0xFF3A5A30u, (y - hill) * 0.02)
+                                             : 0xFF3A5A7Au;
+                    c.set(fx + xx, fy + y, col);
+                }
+            break;
+        default: // a still life: a vase of flowers on a table
+            p.rect(fx, fy, 32, 44, 0xFF2A2430u);
+            p.rect(fx, fy + 34, 32, 10, 0xFF5A3A20u);
+            p.rect(fx + 12, fy + 22, 8, 12, 0xFF6A8AA0u);
+            p.disc(fx + 12, fy + 16, 4, 0xFFC03040u);
+            p.disc(fx + 20, fy + 14, 4, 0xFFE0C040u);
+            p.disc(fx + 16, fy + 10, 4, 0xFFE0E0E0u);
+            break;
+        }
+        const int cx = fx + fw / 2;
+        if (i % 3 != 1) { // a candle sconce, single or three-armed
+            const int arms = i % 3 == 0 ? 1 : 3;
+            p.rect(cx - 2, fy + 66, 4, 8, gold);
+            if (arms == 3)
+                p.rect(cx - 12, fy + 66, 24, 2, gold);
+            for (int a = 0; a < arms; ++a) {
+                const int ax = cx + (arms == 1 ? 0 : (a - 1) * 11);
+                p.rect(ax - 1, fy + 58, 2, 8, 0xFFF0E8D0u);
+                p.glow(ax, fy + 56, arms == 1 ? 14 : 10, 0xFFFFD080u, 120);
+                p.disc(ax, fy + 56, 1.5, 0xFFFFF0B0u);
+            }
+        } else { // a small shelf with a clock
+            p.rect(cx - 12, fy + 72, 24, 3, shade(wood, 0.2));
+            p.rect(cx - 6, fy + 58, 12, 14, shade(wood, -0.1));
+            p.disc(cx, fy + 64, 4, 0xFFE8E0C8u);
+            p.line(cx, fy + 64, cx, fy + 61, 0xFF202020u);
+            p.line(cx, fy + 64, cx + 2, fy + 64, 0xFF202020u);
+        }
     }
 }
 
@@ -1698,6 +1892,11 @@ void paintTile(Canvas& canvas, int x0, int y0, const std::string& pattern,
     Tile t;
     const auto plus = pattern.find('+');
     const u32 seed = seedOf(pattern, colors);
+    // A deep picture is an inner one painted darker.
+    const int depth =
+        variant >= kInnerVariants ? 1 + static_cast<int>(variant - kInnerVariants) / 2 : 0;
+    if (depth > 0)
+        variant = 1 + (variant - kInnerVariants) % 2;
     t.feature = hash(static_cast<int>(variant), 77, seed);
     if (plus == std::string::npos) {
         bodies().at(pattern)(t, colors, seed, open);
@@ -1712,7 +1911,7 @@ void paintTile(Canvas& canvas, int x0, int y0, const std::string& pattern,
     finishEdges(t, open);
     for (int y = 0; y < kTile; ++y)
         for (int x = 0; x < kTile; ++x)
-            canvas.set(x0 + x, y0 + y, t.get(x, y));
+            canvas.set(x0 + x, y0 + y, depth ? shade(t.get(x, y), -0.16 * depth) : t.get(x, y));
 }
 
 bool knowsBackdrop(const std::string& pattern) {

@@ -33,6 +33,12 @@ constexpr unsigned kEdgeVariants = 16;
 // Inner tiles (no open side) come in this many pictures with their details scattered differently,
 // so that a large area does not repeat one tile.
 constexpr unsigned kInnerVariants = 3;
+// Inner tiles deep inside thick ground come darker, in two steps of depth with two pictures each,
+// named "<name>~d1", "<name>~d2" (the first step) and "<name>~d3", "<name>~d4", after the inner
+// pictures; kDeepFrom and kDeeperFrom count the terrain cells above an inner cell.
+constexpr unsigned kDeepVariants = 4;
+constexpr int kDeepFrom = 3;
+constexpr int kDeeperFrom = 6;
 
 // The tile name suffix of an edge variant: "" with no open side, else "~" and the letters of the
 // open sides in the order t r b l ("~tl" is a top-left corner).
