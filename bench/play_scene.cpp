@@ -4,6 +4,7 @@
 // crossing the next checkpoint (save and sound), dying and the steps through the respawn, and the
 // stage end (save and hand-over to the next stage, or to the credits after the last). Needs a
 // display for the GL context (xvfb-run -a).
+#include "bench/bench_world.h"
 #include "engine/audio.h"
 #include "engine/file_io.h"
 #include "engine/file_writer.h"
@@ -163,31 +164,9 @@ Events events(const std::string& stage) {
 } // namespace
 
 int main() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    BenchWorld world("play");
+    if (!world.ready)
         return 1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_Window* window =
-        SDL_CreateWindow("play", 0, 0, 640, 360, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    glewExperimental = GL_TRUE;
-    if (!context || glewInit() != GLEW_OK) {
-        std::fprintf(stderr, "no GL 3.2 core context: %s\n", SDL_GetError());
-        return 1;
-    }
-    while (glGetError() != GL_NO_ERROR) {
-    }
-
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("qorva-play-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    PHYSFS_init("qorva-bench");
-    PHYSFS_setWriteDir(home.c_str());
-    qel::mountGameContent(QORVA_CONTENT_DIR);
-    Input::instance().setDefaultBindings();
 
     bool met = true;
     std::printf("%-8s %-16s %10s %10s\n", "stage", "steps", "median ms", "worst ms");
@@ -217,12 +196,5 @@ int main() {
     std::printf("goal: median <= %.2f ms, worst <= %.1f ms on every row: %s\n", GoalMedianMs,
                 GoalWorstMs, met ? "met" : "NOT met");
 
-    qel::stopFileWriter();
-    PHYSFS_deinit();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     return 0;
 }

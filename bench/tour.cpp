@@ -5,6 +5,7 @@
 // here, and so does memory that grows stage after stage. Prints each part's median and worst
 // step and ends with "tour: worst step <ms> ms, peak resident <MB> MB" (goals: 2 ms, 150 MB).
 // Needs a display for the GL context (xvfb-run -a). QORVA_BENCH_TRACE=1 names slow steps.
+#include "bench/bench_world.h"
 #include "engine/audio.h"
 #include "engine/file_io.h"
 #include "engine/file_writer.h"
@@ -118,31 +119,9 @@ Part play(QORVA& game, const std::string& stage, int checkpoint, int steps, int*
 } // namespace
 
 int main() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    BenchWorld world("tour");
+    if (!world.ready)
         return 1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_Window* window =
-        SDL_CreateWindow("tour", 0, 0, 640, 360, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    glewExperimental = GL_TRUE;
-    if (!context || glewInit() != GLEW_OK) {
-        std::fprintf(stderr, "no GL 3.2 core context: %s\n", SDL_GetError());
-        return 1;
-    }
-    while (glGetError() != GL_NO_ERROR) {
-    }
-
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("qorva-tour-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    PHYSFS_init("qorva-bench");
-    PHYSFS_setWriteDir(home.c_str());
-    qel::mountGameContent(QORVA_CONTENT_DIR);
-    Input::instance().setDefaultBindings();
 
     {
         // One game for the whole tour, with what the game loads at start-up.
@@ -171,12 +150,5 @@ int main() {
         game.sceneManager.clear();
     }
 
-    qel::stopFileWriter();
-    PHYSFS_deinit();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     return 0;
 }

@@ -24,11 +24,11 @@ std::optional<TrackTiming> trackTiming(const Sound& sound, std::uint64_t samples
     if (!sound.playable())
         return std::nullopt;
     const FAudioWaveFormatEx& format = *sound.format;
-    const std::uint32_t bytesPerSample = format.wBitsPerSample / 8u;
-    if (bytesPerSample == 0 || format.nChannels == 0 || format.nSamplesPerSec == 0)
+    if (format.nChannels == 0 || format.nSamplesPerSec == 0)
         return std::nullopt;
     TrackTiming timing;
-    timing.frames = sound.dataSize / bytesPerSample / format.nChannels;
+    // The sound counts its own frames: the music is stored compressed, in blocks.
+    timing.frames = sound.sampleCount();
     if (timing.frames == 0)
         return std::nullopt;
     timing.totalSeconds = timing.frames / format.nSamplesPerSec;

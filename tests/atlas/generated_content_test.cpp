@@ -328,18 +328,15 @@ TEST_F(GeneratedContent, FontCoversEveryTextCharacterOnItsPage) {
                       << " uses)";
 }
 
-TEST_F(GeneratedContent, FontExtensionIsTestedCaseSensitively) {
+TEST_F(GeneratedContent, FontReaderIsChosenByTheFileNotItsExtension) {
+    // A bitmap font under a TrueType name, in either case, is still read as the bitmap font.
     const auto data = bytes("font/jackey.fnt");
-    putFile("copy.TTF", std::vector<unsigned char>(data.begin(), data.end()));
-    putFile("copy.ttf", std::vector<unsigned char>(data.begin(), data.end()));
-    const Font upper = loadFont("copy.TTF");
-    EXPECT_TRUE(loaded);
-    EXPECT_FALSE(upper.glyphs.empty());
-    // Read as TrueType, the bitmap font is no font at all.
-    const Font lower = loadFont("copy.ttf");
-    EXPECT_FALSE(loaded);
-    EXPECT_TRUE(lower.glyphs.empty());
-    EXPECT_EQ(lower.bakedTexture, nullptr);
+    for (const char* name : {"copy.TTF", "copy.ttf"}) {
+        putFile(name, std::vector<unsigned char>(data.begin(), data.end()));
+        const Font font = loadFont(name);
+        EXPECT_TRUE(loaded) << name;
+        EXPECT_FALSE(font.glyphs.empty()) << name;
+    }
 }
 
 TEST_F(GeneratedContent, TruncatedFontKeepsWholeBlocks) {

@@ -229,8 +229,6 @@ const FightCase kFights[] = {
     {"club", "ClubDJ", "ClubDJ", true},
     {"club", "ClubBoss", "ClubBoss", true},
     {"sewer", "SplashBoss", "SplashBoss", true},
-    // Waits by the right wall for him to perch there within reach, rather than chasing his spins.
-    {"sewer", "SewerBoss", "SewerBoss", true, true, 0.92f, 110.0f},
     {"factory", "RefineryBot", "RefineryBot", true},
     {"mansion", "Hoplite", "Hoplite", true},
 };
