@@ -14,6 +14,25 @@ namespace {
 
 using namespace audiotest;
 
+bool near(float v, float level) {
+    return std::fabs(std::fabs(v) - level) < 0.02f;
+}
+
+// A sound with an intro (0.2), a loop region (0.6) and a part after it (0.9), played looping:
+// the intro is heard, then only the region, never the part after it. Once in the region it stays
+// there (the resampler smooths each wrap a little, so single samples near the wrap may dip).
+void expectIntroThenRegion(const std::vector<float>& samples) {
+    ASSERT_FALSE(samples.empty());
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](float v) { return near(v, 0.2f); }));
+    EXPECT_FALSE(std::any_of(samples.begin(), samples.end(), [](float v) { return v > 0.65f; }));
+    const auto region =
+        std::find_if(samples.begin(), samples.end(), [](float v) { return near(v, 0.6f); });
+    ASSERT_NE(region, samples.end());
+    EXPECT_FALSE(std::any_of(region, samples.end(), [](float v) { return near(v, 0.2f); }));
+    EXPECT_GT(std::count_if(region, samples.end(), [](float v) { return near(v, 0.6f); }),
+              (samples.end() - region) * 9 / 10);
+}
+
 class MixTest : public AudioFsTest {
 protected:
     void SetUp() override {
@@ -164,7 +183,6 @@ Bytes threePartAdpcm() {
 
 TEST_F(MixTest, AnAdpcmLoopRegionLoopsThroughTheMixer) {
     putWav("audio/cued-adpcm.wav", threePartAdpcm());
-    auto near = [](float v, float level) { return std::fabs(std::fabs(v) - level) < 0.02f; };
     Sound* sound = audio.getSound("audio/cued-adpcm.wav");
     ASSERT_TRUE(sound->playable());
     EXPECT_EQ(sound->loopBegin, 2240u);
@@ -174,23 +192,12 @@ TEST_F(MixTest, AnAdpcmLoopRegionLoopsThroughTheMixer) {
     cued->play(true);
     const std::vector<float> samples = mixedSince(from, 0.5);
     cued.reset();
-    ASSERT_FALSE(samples.empty());
-    // The intro, then the region over and over: never the part after it, never the intro again.
-    EXPECT_TRUE(
-        std::any_of(samples.begin(), samples.end(), [&](float v) { return near(v, 0.2f); }));
-    EXPECT_FALSE(std::any_of(samples.begin(), samples.end(), [](float v) { return v > 0.65f; }));
-    auto region =
-        std::find_if(samples.begin(), samples.end(), [&](float v) { return near(v, 0.6f); });
-    ASSERT_NE(region, samples.end());
-    EXPECT_FALSE(std::any_of(region, samples.end(), [&](float v) { return near(v, 0.2f); }));
-    EXPECT_GT(std::count_if(region, samples.end(), [&](float v) { return near(v, 0.6f); }),
-              (samples.end() - region) * 9 / 10);
+    expectIntroThenRegion(samples);
 }
 
 TEST_F(MixTest, ALoopRegionLoopsAndTheWholeSoundLoopsWithoutOne) {
     putWav("audio/cued.wav", threePartWav(true));
     putWav("audio/plain.wav", threePartWav(false));
-    auto near = [](float v, float level) { return std::fabs(std::fabs(v) - level) < 0.02f; };
 
     std::unique_ptr<SoundInstance> cued =
         audio.getSound("audio/cued.wav")->createInstance(AudioBus::Interface);
@@ -198,30 +205,17 @@ TEST_F(MixTest, ALoopRegionLoopsAndTheWholeSoundLoopsWithoutOne) {
     cued->play(true);
     std::vector<float> samples = mixedSince(from, 0.5);
     cued.reset();
-    ASSERT_FALSE(samples.empty());
-    // The intro is heard, then only the region: never the part after it.
-    EXPECT_TRUE(
-        std::any_of(samples.begin(), samples.end(), [&](float v) { return near(v, 0.2f); }));
-    EXPECT_FALSE(std::any_of(samples.begin(), samples.end(), [](float v) { return v > 0.65f; }));
-    // Once in the region it stays there: the intro does not come back. (The resampler smooths
-    // each wrap a little, so single samples near the wrap may dip.)
-    auto region =
-        std::find_if(samples.begin(), samples.end(), [&](float v) { return near(v, 0.6f); });
-    ASSERT_NE(region, samples.end());
-    EXPECT_FALSE(std::any_of(region, samples.end(), [&](float v) { return near(v, 0.2f); }));
-    EXPECT_GT(std::count_if(region, samples.end(), [&](float v) { return near(v, 0.6f); }),
-              (samples.end() - region) * 9 / 10);
+    expectIntroThenRegion(samples);
 
     std::unique_ptr<SoundInstance> plain =
         audio.getSound("audio/plain.wav")->createInstance(AudioBus::Interface);
     from = written();
     plain->play(true);
     samples = mixedSince(from, 0.5);
-    auto loud =
-        std::find_if(samples.begin(), samples.end(), [&](float v) { return near(v, 0.9f); });
+    auto loud = std::find_if(samples.begin(), samples.end(), [](float v) { return near(v, 0.9f); });
     ASSERT_NE(loud, samples.end());
     // After the end the sound starts over from its beginning.
-    EXPECT_TRUE(std::any_of(loud, samples.end(), [&](float v) { return near(v, 0.2f); }));
+    EXPECT_TRUE(std::any_of(loud, samples.end(), [](float v) { return near(v, 0.2f); }));
 }
 
 } // namespace

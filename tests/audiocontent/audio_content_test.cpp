@@ -64,29 +64,24 @@ struct Track {
     Clip clip;
 };
 
+// Every WAV of a content folder, by name.
+std::vector<Track> clipsIn(const char* folder) {
+    std::vector<Track> out;
+    for (const auto& entry : fs::directory_iterator(contentDir() / folder))
+        if (entry.path().extension() == ".wav")
+            out.push_back({entry.path().stem().string(), readClip(entry.path())});
+    std::sort(out.begin(), out.end(),
+              [](const Track& a, const Track& b) { return a.name < b.name; });
+    return out;
+}
+
 const std::vector<Track>& tracks() {
-    static const std::vector<Track> all = [] {
-        std::vector<Track> out;
-        for (const auto& entry : fs::directory_iterator(contentDir() / "music"))
-            if (entry.path().extension() == ".wav")
-                out.push_back({entry.path().stem().string(), readClip(entry.path())});
-        std::sort(out.begin(), out.end(),
-                  [](const Track& a, const Track& b) { return a.name < b.name; });
-        return out;
-    }();
+    static const std::vector<Track> all = clipsIn("music");
     return all;
 }
 
 const std::vector<Track>& effects() {
-    static const std::vector<Track> all = [] {
-        std::vector<Track> out;
-        for (const auto& entry : fs::directory_iterator(contentDir() / "audio"))
-            if (entry.path().extension() == ".wav")
-                out.push_back({entry.path().stem().string(), readClip(entry.path())});
-        std::sort(out.begin(), out.end(),
-                  [](const Track& a, const Track& b) { return a.name < b.name; });
-        return out;
-    }();
+    static const std::vector<Track> all = clipsIn("audio");
     return all;
 }
 
