@@ -166,6 +166,11 @@ public:
                                 best.then.dir, best.then.jump, best.then.crouch, bestClear);
                 if (bestClear > wantClear) {
                     out = best.first.bits();
+                    // A swing or a shot in the air goes out all the same: it leaves the way
+                    // the hero flies as it is.
+                    if (inAir(hero))
+                        out |= planned &
+                               (actionMask(InputAction::Attack) | actionMask(InputAction::Shoot));
                     kept = best;
                     keptFor = horizon / 2;
                 } else {
@@ -432,6 +437,15 @@ private:
     bool shootNotSwing = false;
     int retreat = 0;
     std::uint64_t steer = 0;
+};
+
+// The pilot's own rules in an arena, with the look-ahead over them.
+class ArenaTactic : public FightTactic {
+public:
+    using FightTactic::FightTactic;
+
+protected:
+    std::uint64_t rules(Pilot&, const Player&, std::uint64_t planned) override { return planned; }
 };
 
 } // namespace pilot

@@ -219,7 +219,8 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     const float middle = static_cast<float>(arena.x) + c.waitAt * static_cast<float>(arena.width);
     const float deep = static_cast<float>(arena.x) + 0.85f * static_cast<float>(arena.width);
     p.goalX = deep;
-    bool shut = false;
+    // The last fight holds no arena lock: it is on from the start.
+    bool shut = c.ending;
     const auto beaten = [&] {
         shut = shut || stage.arenaLocked;
         p.goalX = shut ? middle : deep;

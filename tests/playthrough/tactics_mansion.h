@@ -7,8 +7,8 @@
 
 namespace pilot {
 
-inline std::unique_ptr<Tactic> sniper(GameplayScene& play, const Tilemap::MapObject&) {
-    return std::make_unique<DodgeTactic>(play);
+inline std::unique_ptr<Tactic> sniper(GameplayScene& play, const Tilemap::MapObject& arena) {
+    return std::make_unique<ArenaTactic>(play, arena);
 }
 
 } // namespace pilot

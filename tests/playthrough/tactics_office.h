@@ -7,12 +7,12 @@
 
 namespace pilot {
 
-inline std::unique_ptr<Tactic> bigBoss(GameplayScene& play, const Tilemap::MapObject&) {
-    return std::make_unique<DodgeTactic>(play);
+inline std::unique_ptr<Tactic> bigBoss(GameplayScene& play, const Tilemap::MapObject& arena) {
+    return std::make_unique<ArenaTactic>(play, arena);
 }
 
-inline std::unique_ptr<Tactic> pondrix(GameplayScene& play, const Tilemap::MapObject&) {
-    return std::make_unique<DodgeTactic>(play);
+inline std::unique_ptr<Tactic> pondrix(GameplayScene& play, const Tilemap::MapObject& arena) {
+    return std::make_unique<ArenaTactic>(play, arena);
 }
 
 } // namespace pilot

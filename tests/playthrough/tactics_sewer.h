@@ -29,9 +29,17 @@ protected:
         const Seen* boss = find(p.view.targets, "NinjaBoss/");
         if (!boss) // out of sight on the far wall
             return home == 0 ? planned : goTo(hero, homeSpot(), home);
-        if (boss->blinking && !wasBlinking && std::getenv("PILOT_TRACE"))
-            std::printf("boss hit at %.1f s (%s)\n", frame / 60.0, boss->sprite->name.c_str());
+        if (boss->blinking && !wasBlinking) {
+            ++landed;
+            if (std::getenv("PILOT_TRACE"))
+                std::printf("boss hit %d at %.1f s (%s)\n", landed, frame / 60.0,
+                            boss->sprite->name.c_str());
+        }
         wasBlinking = boss->blinking;
+        // Every fourth blow knocks him off his perch onto whoever stands below: those blows
+        // are shots from afar while bullets last, and a bullet is kept for each of them.
+        const bool knockNext = landed % 4 == 3;
+        const int knocksLeft = (16 - landed + 3) / 4;
         const float bx = boss->centreX();
         const bool onWall = std::fabs(bx - left) < 20.0f || std::fabs(bx - right) < 20.0f;
         const bool spinning = shows(*boss, "Spin");
@@ -53,7 +61,8 @@ protected:
         const float spot = homeSpot();
         const bool sliding = shows(*boss, "WallSlide");
         // On the low perch across the room he is within a shot from the top of a jump.
-        if (low && side != home && !sliding && !boss->blinking && play.ammo > 0 &&
+        const bool shoot = play.ammo > 0 && (knockNext || play.ammo > knocksLeft);
+        if (low && side != home && !sliding && !boss->blinking && shoot &&
             hero.gunCooldown <= 0.0 && !swinging()) {
             if (faceSign(hero) != side)
                 return towards(side);
@@ -77,6 +86,15 @@ protected:
                 thrownAt = frame;
         if (thrownAt > 0 && (shows(*boss, "EndSpin") || shows(*boss, "JumpToWall")))
             thrownAt = 0;
+        if (knockNext && play.ammo > 0) {
+            const float far = spot - static_cast<float>(home) * 90.0f;
+            if (std::fabs(far - hero.x) > 4.0f || faceSign(hero) != side)
+                return goTo(hero, far, side);
+            if (boss->blinking || hero.gunCooldown > 0.0 || (shotAt && frame - shotAt < 50))
+                return 0;
+            shotAt = frame;
+            return jumpShoot(hero, boss->bottom + 24.0f);
+        }
         if (std::fabs(spot - hero.x) > 4.0f || faceSign(hero) != side)
             return goTo(hero, spot, side);
         // He spins off two seconds after his throw: no jump that ends later.
@@ -90,6 +108,7 @@ private:
     float homeSpot() const { return home < 0 ? left + 24.0f : right - 24.0f; }
 
     bool wasBlinking = false;
+    int landed = 0; // blows seen to land
     int shotAt = 0;
     int thrownAt = 0; // the step of his last throw from the perch at hand
     int home = 0;     // the wall kept to: -1 left, 1 right
