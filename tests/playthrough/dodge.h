@@ -130,7 +130,8 @@ public:
                 // dropped for one just as good.
                 Plan best{want, horizon, want};
                 int bestClear = wantClear;
-                if (kept.steps > 0 || keptFor > 0) {
+                // Only while its first move lasts: that is the move it sends.
+                if (kept.steps > 1 && keptFor > 0) {
                     --kept.steps;
                     --keptFor;
                     const int c = clearFor(view, kept);
@@ -367,12 +368,20 @@ public:
         } else {
             swingAt = 0;
         }
-        return dodger.filter(p.view, out);
+        if (foreseen.empty())
+            return dodger.filter(p.view, out);
+        View seen = p.view;
+        seen.threats.insert(seen.threats.end(), foreseen.begin(), foreseen.end());
+        foreseen.clear();
+        return dodger.filter(seen, out);
     }
 
 protected:
     // The fight's own choice for the step.
     virtual std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t planned) = 0;
+
+    // Danger the rules see coming (a move a boss winds up for), kept clear of for this step.
+    std::vector<Seen> foreseen;
 
     // The first box seen of a sprite whose animation path starts so.
     static const Seen* find(const std::vector<Seen>& boxes, const std::string& prefix) {

@@ -50,6 +50,15 @@ protected:
             thrownAt = 0;
             return spinning ? 0 : planned;
         }
+        if (spinning || shows(*boss, "StartSpin") ||
+            (thrownAt > 0 && frame - thrownAt > 96 && boss->bottom > floor - 60.0f)) {
+            // His spin sweeps his height across the room: no jump into its lane.
+            Seen lane = *boss;
+            lane.left = left - 16.0f;
+            lane.right = right + 16.0f;
+            lane.vx = lane.vy = 0.0f;
+            foreseen.push_back(lane);
+        }
         if (spinning) {
             thrownAt = 0;
             return 0; // he passes over a hero who stays on his feet
