@@ -7,7 +7,6 @@
 #include "tests/playthrough/pilot.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,10 +26,6 @@ public:
     int horizon = 40;
     // Extra room kept around every threat, in px.
     float margin = 2.0f;
-    // Left and right bounds the hero keeps within (an arena's walls), when set.
-    float minX = -1e9f, maxX = 1e9f;
-    // Threats the look-ahead leaves out (a boss's body the tactic handles itself, say).
-    std::function<bool(const Seen&)> ignore;
     // Threats that run around a rectangle's edges (blades along an arena's floor, walls and
     // ceiling), their centres kept on it.
     std::function<bool(const Seen&)> onRail;
@@ -98,7 +93,7 @@ public:
             }
             const float nx = x + vx * dt;
             const float side = vx > 0.0f ? 6.0f : -6.0f;
-            if (vx != 0.0f && !wall(nx + side, y) && nx > minX && nx < maxX) {
+            if (vx != 0.0f && !wall(nx + side, y)) {
                 x = nx;
                 if (!air && !solid(x, y + 1.0f)) {
                     air = true; // off an edge
@@ -271,10 +266,6 @@ private:
             const Seen& s = view.threats[i];
             std::vector<std::pair<float, float>>& path = paths[i];
             path.resize(static_cast<std::size_t>(horizon) + 1);
-            if (ignore && ignore(s)) {
-                path.clear();
-                continue;
-            }
             float ax = 0.0f, ay = 0.0f;
             if (auto it = accel.find(s.sprite); it != accel.end()) {
                 ax = it->second.first;
@@ -309,8 +300,6 @@ private:
 
     bool hits(const View& view, int k, float l, float t, float r, float b) const {
         for (std::size_t i = 0; i < view.threats.size(); ++i) {
-            if (paths[i].empty())
-                continue;
             const Seen& s = view.threats[i];
             const auto [ox, oy] = paths[i][static_cast<std::size_t>(k)];
             if (s.left + ox - margin < r && s.right + ox + margin > l && s.top + oy - margin < b &&
@@ -327,16 +316,6 @@ private:
     std::map<const Sprite*, std::pair<float, float>> lastV;
     std::map<const Sprite*, std::pair<float, float>> accel;
     std::vector<std::vector<std::pair<float, float>>> paths;
-};
-
-// The pilot's plan, kept out of the way of what flies.
-class DodgeTactic : public Tactic {
-public:
-    explicit DodgeTactic(GameplayScene& scene) : dodger(scene) {}
-    std::uint64_t decide(Pilot& p, std::uint64_t planned) override {
-        return dodger.filter(p.view, planned);
-    }
-    Dodger dodger;
 };
 
 // What a fight's rules share: the arena, the boss's boxes as seen, moves toward a spot, a jump
@@ -446,15 +425,6 @@ private:
     bool shootNotSwing = false;
     int retreat = 0;
     std::uint64_t steer = 0;
-};
-
-// The pilot's own rules in an arena, with the look-ahead over them.
-class ArenaTactic : public FightTactic {
-public:
-    using FightTactic::FightTactic;
-
-protected:
-    std::uint64_t rules(Pilot&, const Player&, std::uint64_t planned) override { return planned; }
 };
 
 } // namespace pilot

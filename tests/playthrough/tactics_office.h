@@ -10,10 +10,6 @@
 
 namespace pilot {
 
-inline std::unique_ptr<Tactic> bigBoss(GameplayScene& play, const Tilemap::MapObject& arena) {
-    return std::make_unique<ArenaTactic>(play, arena);
-}
-
 // The last boss's head is in reach only while it sweeps round its circle: its side comes down
 // to a jump's height. The pilot waits beside the circle, out of the head's way, and strikes as
 // the head passes. His fists are beaten while they lie on the floor after a smash: the pilot
