@@ -26,6 +26,9 @@ public:
     int horizon = 40;
     // Extra room kept around every threat, in px.
     float margin = 2.0f;
+    // Steps within which a body standing still counts: when the rules walk up to bodies that
+    // stand (a fist on the floor, say), they stop short of them themselves.
+    int stillReach = 1000;
     // Threats that run around a rectangle's edges (blades along an arena's floor, walls and
     // ceiling), their centres kept on it.
     std::function<bool(const Seen&)> onRail;
@@ -111,8 +114,11 @@ public:
         return horizon + 1;
     }
 
-    // The action to send for the pilot's plan this step.
-    std::uint64_t filter(const View& view, std::uint64_t planned) {
+    // The action to send for the pilot's plan this step; the threats from the index foreseenFrom
+    // on are the rules' own foresight.
+    std::uint64_t filter(const View& view, std::uint64_t planned,
+                         std::size_t foreseenFrom = static_cast<std::size_t>(-1)) {
+        seenCount = std::min(foreseenFrom, view.threats.size());
         track(view);
         predict(view);
         const Player& hero = *play.player;
@@ -298,9 +304,12 @@ private:
         }
     }
 
+    // What the rules foresee (the last ones in the view) counts over the whole look-ahead.
     bool hits(const View& view, int k, float l, float t, float r, float b) const {
         for (std::size_t i = 0; i < view.threats.size(); ++i) {
             const Seen& s = view.threats[i];
+            if (k > stillReach && i < seenCount && std::fabs(s.vx) < 0.2f && std::fabs(s.vy) < 0.2f)
+                continue;
             const auto [ox, oy] = paths[i][static_cast<std::size_t>(k)];
             if (s.left + ox - margin < r && s.right + ox + margin > l && s.top + oy - margin < b &&
                 s.bottom + oy + margin > t)
@@ -316,6 +325,7 @@ private:
     std::map<const Sprite*, std::pair<float, float>> lastV;
     std::map<const Sprite*, std::pair<float, float>> accel;
     std::vector<std::vector<std::pair<float, float>>> paths;
+    std::size_t seenCount = 0;
 };
 
 // What a fight's rules share: the arena, the boss's boxes as seen, moves toward a spot, a jump
@@ -350,9 +360,10 @@ public:
         if (foreseen.empty())
             return dodger.filter(p.view, out);
         View seen = p.view;
+        const std::size_t from = seen.threats.size();
         seen.threats.insert(seen.threats.end(), foreseen.begin(), foreseen.end());
         foreseen.clear();
-        return dodger.filter(seen, out);
+        return dodger.filter(seen, out, from);
     }
 
 protected:

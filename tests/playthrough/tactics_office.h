@@ -16,7 +16,9 @@ namespace pilot {
 // draws a smash beside him and strikes the fist once it is down.
 class PondrixTactic : public FightTactic {
 public:
-    using FightTactic::FightTactic;
+    PondrixTactic(GameplayScene& play, const Tilemap::MapObject& arena) : FightTactic(play, arena) {
+        dodger.stillReach = 12;
+    }
 
 protected:
     std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t) override {
