@@ -4,6 +4,7 @@
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/tactics_office.h"
+#include "tests/playthrough/tactics_office_bigboss.h"
 #include "tests/playthrough/tactics_sewer.h"
 
 #include <cstdio>
@@ -255,6 +256,15 @@ const FightCase kFights[] = {
      .kept = true,
      .maxSeconds = 420,
      .tactic = pilot::sewerBoss},
+    // Forty-eight blows in three phases, the middle one at his desk behind the helicopter; the
+    // floor gives way under the hero after it, so the arena stays shut for the last fight.
+    {.map = "office",
+     .boss = "BigBoss",
+     .label = "BigBoss",
+     .kept = true,
+     .opens = false,
+     .maxSeconds = 300,
+     .tactic = pilot::bigBoss},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),
