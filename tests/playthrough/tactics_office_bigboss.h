@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pilot {
 
@@ -53,7 +55,8 @@ protected:
                 escapeDir = -escapeDir;
             return towards(escapeDir);
         }
-        if (const Seen* mark = markOn(hero.x, 20.0f); mark && !Dodger::airborne(hero)) {
+        // A new mark leaves time to strike on before its blast.
+        if (const Seen* mark = markOn(hero.x, 20.0f, 40); mark && !Dodger::airborne(hero)) {
             int dir = mark->centreX() > hero.x ? -1 : 1;
             const float room = dir < 0 ? hero.x - left : right - hero.x;
             if (room < 60.0f || markOn(hero.x + static_cast<float>(dir) * 30.0f, 16.0f))
@@ -205,7 +208,7 @@ private:
         for (int dir : {1, -1})
             for (float off = 4.0f; off <= 34.0f; off += 2.0f) {
                 const float x = c - static_cast<float>(dir) * off;
-                if (clearance(p, x) < 20.0f)
+                if (clearance(p, x, 20) < 20.0f)
                     continue;
                 const float dist = std::fabs(x - hero.x);
                 if (dist < bestD) {
@@ -218,7 +221,7 @@ private:
             return goTo(hero, hero.x, c > hero.x ? 1 : -1);
         if (std::fabs(best - hero.x) > 3.0f || faceSign(hero) != face)
             return goTo(hero, best, face);
-        if (boss.blinking || Dodger::airborne(hero) || clearance(p, hero.x) < 20.0f)
+        if (boss.blinking || Dodger::airborne(hero) || clearance(p, hero.x, 18) < 26.0f)
             return 0;
         hopAt = frame;
         hopSwung = false;
@@ -227,25 +230,29 @@ private:
     }
 
     // How far x is from the nearest mark or blast on the floor.
-    float clearance(const Pilot& p, float x) const {
+    float clearance(const Pilot& p, float x, int minAge = 0) const {
         float out = 1e9f;
-        for (const Seen& s : foreseen)
-            out = std::min(out, std::fabs(s.centreX() - x));
+        for (std::size_t i = 0; i < markAge.size(); ++i)
+            if (markAge[i] >= minAge)
+                out = std::min(out, std::fabs(foreseen[i].centreX() - x));
         for (const Seen& t : p.view.threats)
             if (t.bottom > floor - 60.0f && t.top < floor)
                 out = std::min(out, std::fabs(t.centreX() - x) - 0.5f * (t.right - t.left) + 10.0f);
         return out;
     }
 
-    const Seen* markOn(float x, float reach) const {
-        for (const Seen& s : foreseen)
-            if (std::fabs(s.centreX() - x) < reach)
-                return &s;
+    // A mark near x shown for at least the given steps (its blast comes a second after it shows).
+    const Seen* markOn(float x, float reach, int age = 0) const {
+        for (std::size_t i = 0; i < markAge.size(); ++i)
+            if (markAge[i] >= age && std::fabs(foreseen[i].centreX() - x) < reach)
+                return &foreseen[i];
         return nullptr;
     }
 
     // The helicopter's blasts show their mark before they go off: the mark's column is kept clear.
     void markBlasts(const Player& hero) {
+        markAge.clear();
+        std::map<const Sprite*, int> seen;
         for (Component* component : play.getActiveComponents<Sprite>()) {
             auto* sprite = static_cast<Sprite*>(component);
             if (sprite->name.rfind("Bullets/Reticle", 0) != 0)
@@ -261,7 +268,12 @@ private:
             s.top = y - 36.0f;
             s.bottom = y + 20.0f;
             foreseen.push_back(s);
+            const auto it = markSince.find(sprite);
+            const int since = it == markSince.end() ? frame : it->second;
+            seen[sprite] = since;
+            markAge.push_back(frame - since);
         }
+        markSince = std::move(seen);
     }
 
     // A forced step with no key held.
@@ -270,6 +282,8 @@ private:
     int overJump = 0;
     int hopAt = 0;
     bool hopSwung = false;
+    std::map<const Sprite*, int> markSince; // the step each mark on screen first showed
+    std::vector<int> markAge;               // per foreseen mark, the steps it has shown
     int escapeSteps = 0;
     int escapeDir = 1;
     bool deskSeen = false; // after the desk comes the last phase
