@@ -3,6 +3,7 @@
 // its first checkpoint to its exit. Each prints its line; the difficulty table comes at the end.
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
+#include "tests/playthrough/tactics_mansion.h"
 #include "tests/playthrough/tactics_office.h"
 #include "tests/playthrough/tactics_office_bigboss.h"
 #include "tests/playthrough/tactics_sewer.h"
