@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -40,6 +41,13 @@ inline bool named(const qel::Atlas::Hitbox& box, const char* name) {
     return box.hasName(name);
 }
 
+class Pilot;
+
+// The rules of one fight (see tactics_*.h), asked first on every step the hero can act. They may
+// steer the general rules through goalX, hunt and huntRange; a value they return is the step's
+// action bits, nothing leaves the step to the general rules.
+using Tactic = std::function<std::optional<std::uint64_t>(Pilot&)>;
+
 class Pilot {
 public:
     explicit Pilot(GameplayScene& scene) : play(scene) {}
@@ -50,6 +58,7 @@ public:
     bool hunt = true;
     // The farthest a target may be to be hunted.
     float huntRange = 160.0f;
+    Tactic tactic;
 
     // The action bits for this step.
     std::uint64_t decide() {
@@ -61,6 +70,9 @@ public:
             jumpHeld = 0;
             return 0;
         }
+        if (tactic)
+            if (std::optional<std::uint64_t> bits = tactic(*this))
+                return *bits;
         const bool grounded = onGround(hero);
 
         // A jump in flight is held to its full height, steered where it was aimed.
@@ -186,7 +198,11 @@ public:
 
     View view;
 
-private:
+    // The parts of the rules, open to the tactics of single fights.
+    const Player& hero() const { return *play.player; }
+    bool jumping() const { return jumpHeld > 0; }
+    void endJump() { jumpHeld = 0; }
+    int step() const { return frame; }
     static std::uint64_t bit(InputAction a) { return actionMask(a); }
     static int faceSign(const Player& hero) { return hero.facing == Facing::Left ? -1 : 1; }
 
@@ -207,6 +223,7 @@ private:
         return it != shotAt.end() && frame - it->second < 60 && frame - it->second > 1;
     }
 
+private:
     // A foe body on the hero's level closing in faster than he walks.
     const Seen* rushing(const Player& hero) const {
         for (const Seen& t : view.targets) {
@@ -219,6 +236,7 @@ private:
         return nullptr;
     }
 
+public:
     std::uint64_t startJump(int dir) {
         jumpHeld = 40;
         jumpDir = dir;
@@ -287,6 +305,7 @@ private:
         return true;
     }
 
+private:
     // Reads the boxes of every active sprite but the hero's near the view.
     void look(const Player& hero) {
         view.threats.clear();
@@ -353,6 +372,7 @@ private:
         last = std::move(now);
     }
 
+public:
     // The side (-1, 1) of a target the bat reaches now from where the hero stands.
     std::optional<int> strikeSide(const Player& hero, bool air) const {
         const float top = hero.y - (air ? 34.0f : 32.0f);
@@ -423,6 +443,7 @@ private:
         return best;
     }
 
+private:
     GameplayScene& play;
     std::map<const Sprite*, std::pair<float, float>> last;
     int frame = 0;

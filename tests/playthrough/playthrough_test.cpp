@@ -3,6 +3,7 @@
 // its first checkpoint to its exit. Each prints its line; the difficulty table comes at the end.
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
+#include "tests/playthrough/tactics_rooftop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +180,8 @@ struct FightCase {
     // it goes out of its way for a target.
     float waitAt = 0.5f;
     float reach = 420.0f;
+    // The fight's own rules, if it has any.
+    pilot::Tactic (*tactic)(GameplayScene&, const Tilemap::MapObject& arena) = nullptr;
 };
 
 class FightTest : public PlaythroughTest, public ::testing::WithParamInterface<FightCase> {};
@@ -200,7 +203,18 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     ASSERT_NE(stage.player, nullptr);
     hits = deaths = steps = 0;
 
+    if (std::getenv("PILOT_MAP"))
+        for (int ty = 0; ty < 24; ++ty) {
+            std::string row;
+            for (int tx = arena.x / 16 - 6; tx < (arena.x + arena.width) / 16 + 4; ++tx) {
+                const int t = stage.getCollisionTile(tx * 16.0f + 8.0f, ty * 16.0f + 8.0f);
+                row += t == 0 ? '.' : static_cast<char>('0' + t % 10);
+            }
+            std::printf("%2d %s\n", ty, row.c_str());
+        }
     pilot::Pilot p(stage);
+    if (c.tactic)
+        p.tactic = c.tactic(stage, arena);
     // Deep into the arena until it shuts (some bosses wait for a deep step), then its middle.
     const float middle = static_cast<float>(arena.x) + c.waitAt * static_cast<float>(arena.width);
     const float deep = static_cast<float>(arena.x) + 0.85f * static_cast<float>(arena.width);
@@ -231,6 +245,7 @@ const FightCase kFights[] = {
     {"sewer", "SplashBoss", "SplashBoss", true},
     {"factory", "RefineryBot", "RefineryBot", true},
     {"mansion", "Hoplite", "Hoplite", true},
+    {"rooftop", "HoverBoss", "HoverBoss", true, true, 0.5f, 420.0f, &tactics::hoverBoss},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),

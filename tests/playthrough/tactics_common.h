@@ -1,0 +1,64 @@
+// What the tactics of single fights share: finding the boss on screen and walking the hero to a
+// spot without the general rules' detours.
+#pragma once
+
+#include "tests/playthrough/pilot.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace tactics {
+
+template <class T>
+T* findActor(GameplayScene& play) {
+    for (const auto& entity : play.entities)
+        if (auto* actor = dynamic_cast<T*>(entity.get()))
+            return actor;
+    return nullptr;
+}
+
+// Toward x along the floor, jumping only over fire or a gap that lies on the way (a jump held by
+// the general rules until it lands). Nothing once within the tolerance; nullopt in the air.
+inline std::optional<std::uint64_t> walk(pilot::Pilot& p, float x, bool crouchThere = false,
+                                         float tolerance = 2.0f) {
+    using pilot::Pilot;
+    const Player& hero = p.hero();
+    p.goalX = x;
+    // A jump pressed last step that left the hero on the floor did not take (from a crouch, say).
+    if (p.jumping() && p.onGround(hero))
+        p.endJump();
+    if (p.jumping() || !p.onGround(hero))
+        return std::nullopt;
+    const float dx = x - hero.x;
+    // Standing friction stops a walk within v / 25 px; a crouch slides eight times as far.
+    const bool coasting =
+        hero.velocityX * dx > 0.0f && std::fabs(dx) < std::fabs(hero.velocityX) / 25.0f + 1.0f;
+    if (std::fabs(dx) < tolerance || coasting)
+        return crouchThere && std::fabs(hero.velocityX) < 10.0f ? Pilot::bit(InputAction::Down) : 0;
+    const int dir = dx > 0 ? 1 : -1;
+    bool pitBetween = false;
+    for (float px = hero.x; (x - px) * static_cast<float>(dir) > 0.0f;
+         px += 8.0f * static_cast<float>(dir))
+        pitBetween = pitBetween || p.harmful(px, hero.y - 4.0f) || p.gapAhead(hero, dir);
+    if (pitBetween && p.needsJump(hero, dir))
+        return hero.inState(Player::Crouch) ? 0 : p.startJump(dir);
+    return Pilot::bit(dir > 0 ? InputAction::Right : InputAction::Left);
+}
+
+// At x facing dir, swinging the bat (crouched if asked); walking there first.
+inline std::optional<std::uint64_t> strikeFrom(pilot::Pilot& p, float x, int dir, bool crouch,
+                                               float tolerance = 2.0f) {
+    using pilot::Pilot;
+    const Player& hero = p.hero();
+    if (std::fabs(hero.x - x) >= tolerance || p.jumping() || !p.onGround(hero))
+        return walk(p, x, false, tolerance);
+    if (std::fabs(hero.velocityX) > 10.0f)
+        return 0; // a swing slides: stand first
+    const int face = hero.facing == Facing::Left ? -1 : 1;
+    if (face != dir)
+        return Pilot::bit(dir > 0 ? InputAction::Right : InputAction::Left);
+    return (crouch ? Pilot::bit(InputAction::Down) : 0) | p.attackPress();
+}
+
+} // namespace tactics
