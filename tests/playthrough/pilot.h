@@ -58,6 +58,8 @@ public:
     bool hunt = true;
     // The farthest a target may be to be hunted.
     float huntRange = 160.0f;
+    // While false the gun stays holstered (its few bullets kept for later).
+    bool shoot = true;
     Tactic tactic;
 
     // The action bits for this step.
@@ -77,7 +79,8 @@ public:
 
         // A jump in flight is held to its full height, steered where it was aimed.
         if (jumpHeld > 0) {
-            --jumpHeld;
+            if (--jumpHeld == 0)
+                heldUntil = frame;
             out |= bit(InputAction::Jump);
             if (jumpDir != 0)
                 out |= bit(jumpDir > 0 ? InputAction::Right : InputAction::Left);
@@ -135,7 +138,7 @@ public:
         }
 
         // A shot at a target on the gun's line ahead.
-        if (play.ammo > 0 && hero.gunCooldown <= 0.0 && grounded) {
+        if (shoot && play.ammo > 0 && hero.gunCooldown <= 0.0 && grounded) {
             const float line = hero.y - 31.0f;
             for (const Seen& t : view.targets) {
                 const float ahead = (t.centreX() - hero.x) * static_cast<float>(faceSign(hero));
@@ -238,6 +241,9 @@ private:
 
 public:
     std::uint64_t startJump(int dir) {
+        // Right after a held jump the key is let go for a step: a jump takes a fresh press.
+        if (heldUntil == frame - 1)
+            return 0;
         jumpHeld = 40;
         jumpDir = dir;
         std::uint64_t out = bit(InputAction::Jump);
@@ -448,6 +454,7 @@ private:
     std::map<const Sprite*, std::pair<float, float>> last;
     int frame = 0;
     int jumpHeld = 0;
+    int heldUntil = -2; // the step on which the last held jump was let go
     int jumpDir = 0;
     bool attackToggle = false;
     bool shootToggle = false;

@@ -245,6 +245,7 @@ const FightCase kFights[] = {
     {"sewer", "SplashBoss", "SplashBoss", true},
     {"factory", "RefineryBot", "RefineryBot", true},
     {"mansion", "Hoplite", "Hoplite", true},
+    {"rooftop", "RoofMidboss", "RoofMidboss", true, true, 0.5f, 420.0f, &tactics::roofMidboss},
     {"rooftop", "HoverBoss", "HoverBoss", true, true, 0.5f, 420.0f, &tactics::hoverBoss},
 };
 

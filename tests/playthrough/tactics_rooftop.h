@@ -8,7 +8,9 @@
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/tactics_common.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace tactics {
 
@@ -139,6 +141,96 @@ inline pilot::Tactic hoverBoss(GameplayScene& play, const Tilemap::MapObject&) {
             }
         }
         return std::nullopt;
+    };
+}
+
+// The crane: its blade on the swinging chain is the general rules' to chase. The bare carriage
+// runs high on its rail, within the bat's reach only from the top of a jump off the left tower's
+// upper ledge; the pilot waits there and jumps when the carriage stands, or slides slowly, at
+// the bat's length from it, swinging at the top of the jump.
+inline pilot::Tactic roofMidboss(GameplayScene& play, const Tilemap::MapObject&) {
+    return [&play, action = 0](pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
+        using pilot::Pilot;
+        RoofMidboss* boss = findActor<RoofMidboss>(play);
+        if (!boss)
+            return std::nullopt;
+        const State* s = boss->currentState;
+        if (s != &boss->collapse && s != &boss->brake && s != &boss->fire) {
+            p.hunt = true;
+            p.shoot = false; // the bullets are for the carriage
+            return std::nullopt;
+        }
+        const Player& hero = p.hero();
+        p.hunt = false;
+        const float ledgeLeft = boss->arenaLeft + 38.0f; // where the hero stands on the upper ledge
+        const float ledgeRight = boss->arenaLeft + 78.0f;
+        const float ledgeTop = boss->arenaBottom - 16.0f;
+        const bool onLedge = std::fabs(hero.y - ledgeTop) < 1.0f && hero.x > ledgeLeft - 4.0f &&
+                             hero.x < ledgeRight + 4.0f;
+        const int face = hero.facing == Facing::Left ? -1 : 1;
+        if (p.jumping()) {
+            // At the top of the jump, the swing or the shot toward the carriage.
+            if (action != 0 && hero.y < ledgeTop - 30.0f && hero.velocityY > -60.0f) {
+                std::uint64_t out = Pilot::bit(InputAction::Jump);
+                if (face != action / std::abs(action))
+                    return out | Pilot::bit(action > 0 ? InputAction::Right : InputAction::Left);
+                if (std::abs(action) == 2) {
+                    action = 0;
+                    return out | Pilot::bit(InputAction::Shoot);
+                }
+                return out | p.attackPress();
+            }
+            return std::nullopt;
+        }
+        action = 0;
+        const float middle = 0.5f * (ledgeLeft + ledgeRight);
+        if (!onLedge) {
+            p.goalX = middle;
+            return std::nullopt;
+        }
+        if (!p.onGround(hero) || s == &boss->collapse)
+            return 0;
+        // Where the carriage will be at the top of a jump (about half a second on; its brake
+        // takes 2.2 of its speed a second).
+        const float cx = boss->x + boss->carriageVelocityX * 0.285f;
+        const bool shielded = boss->hurtTimer > 0.2;
+        // Out from under it before its fan of bullets leaves.
+        if (s == &boss->fire && boss->stateTime > 0.15 && std::fabs(boss->x - hero.x) < 80.0f) {
+            const float away =
+                boss->x + 110.0f < boss->arenaRight - 16.0f ? boss->x + 110.0f : boss->x - 110.0f;
+            return walk(p, away);
+        }
+        // A spot on the ledge at the bat's length from it, if there is one.
+        float spot = middle;
+        int side = 0;
+        for (const int dir : {1, -1}) {
+            const float x = std::clamp(cx - static_cast<float>(dir) * 39.0f, ledgeLeft, ledgeRight);
+            const float d = (cx - x) * static_cast<float>(dir);
+            if (d > 30.0f && d < 48.0f &&
+                (side == 0 || std::fabs(x - hero.x) < std::fabs(spot - hero.x))) {
+                spot = x;
+                side = dir;
+            }
+        }
+        if (side != 0) {
+            const float d = (cx - hero.x) * static_cast<float>(side);
+            if (d > 28.0f && d < 50.0f) {
+                if (shielded)
+                    return 0;
+                action = side;
+                return p.startJump(0) |
+                       Pilot::bit(side > 0 ? InputAction::Right : InputAction::Left);
+            }
+            return walk(p, spot);
+        }
+        // Out of the bat's reach to the right: a shot from the top of a jump.
+        if (play.ammo > 0 && !shielded && hero.gunCooldown <= 0.0 && cx > hero.x + 60.0f) {
+            if (face < 0)
+                return Pilot::bit(InputAction::Right);
+            action = 2;
+            return p.startJump(0);
+        }
+        return walk(p, middle);
     };
 }
 
