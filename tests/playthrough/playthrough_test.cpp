@@ -3,6 +3,7 @@
 // its first checkpoint to its exit. Each prints its line; the difficulty table comes at the end.
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
+#include "tests/playthrough/tactics_factory.h"
 #include "tests/playthrough/tactics_rooftop.h"
 
 #include <cstdio>
@@ -244,6 +245,7 @@ const FightCase kFights[] = {
     {"club", "ClubBoss", "ClubBoss", true},
     {"sewer", "SplashBoss", "SplashBoss", true},
     {"factory", "RefineryBot", "RefineryBot", true},
+    {"factory", "Hades", "Hades", true, true, 0.5f, 420.0f, &tactics::hades},
     {"mansion", "Hoplite", "Hoplite", true},
     {"rooftop", "RoofMidboss", "RoofMidboss", true, true, 0.5f, 420.0f, &tactics::roofMidboss},
     {"rooftop", "HoverBoss", "HoverBoss", true, true, 0.5f, 420.0f, &tactics::hoverBoss},

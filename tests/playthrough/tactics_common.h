@@ -31,9 +31,9 @@ inline std::optional<std::uint64_t> walk(pilot::Pilot& p, float x, bool crouchTh
     if (p.jumping() || !p.onGround(hero))
         return std::nullopt;
     const float dx = x - hero.x;
-    // Standing friction stops a walk within v / 25 px; a crouch slides eight times as far.
+    // A walk let go stops within about v / 12 px; a crouch slides much farther.
     const bool coasting =
-        hero.velocityX * dx > 0.0f && std::fabs(dx) < std::fabs(hero.velocityX) / 25.0f + 1.0f;
+        hero.velocityX * dx > 0.0f && std::fabs(dx) < std::fabs(hero.velocityX) / 12.0f + 1.0f;
     if (std::fabs(dx) < tolerance || coasting)
         return crouchThere && std::fabs(hero.velocityX) < 10.0f ? Pilot::bit(InputAction::Down) : 0;
     const int dir = dx > 0 ? 1 : -1;
@@ -59,6 +59,34 @@ inline std::optional<std::uint64_t> strikeFrom(pilot::Pilot& p, float x, int dir
     if (face != dir)
         return Pilot::bit(dir > 0 ? InputAction::Right : InputAction::Left);
     return (crouch ? Pilot::bit(InputAction::Down) : 0) | p.attackPress();
+}
+
+// The floor spot in [lo, hi] nearest the hero that no moving shot on screen (any threat but the
+// given body's) crosses within the next `steps` steps as it moves now; the hero's place when
+// none is free.
+inline float clearSpot(const pilot::Pilot& p, float lo, float hi, int steps, const Actor* body) {
+    const Player& hero = p.hero();
+    float best = hero.x;
+    float bestCost = 1e9f;
+    for (float x = lo; x <= hi; x += 6.0f) {
+        bool crossed = false;
+        for (const pilot::Seen& t : p.view.threats) {
+            if (t.owner == body)
+                continue;
+            for (int k = 0; k <= steps && !crossed; k += 3) {
+                const float ox = t.vx * static_cast<float>(k);
+                const float oy = t.vy * static_cast<float>(k);
+                crossed = t.left + ox < x + 10.0f && t.right + ox > x - 10.0f &&
+                          t.top + oy < hero.y + 2.0f && t.bottom + oy > hero.y - 38.0f;
+            }
+        }
+        const float cost = std::fabs(x - hero.x) + (crossed ? 1e6f : 0.0f);
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = x;
+        }
+    }
+    return best;
 }
 
 } // namespace tactics
