@@ -246,6 +246,7 @@ const FightCase kFights[] = {
     {"sewer", "SplashBoss", "SplashBoss", true},
     {"factory", "RefineryBot", "RefineryBot", true},
     {"factory", "Hades", "Hades", true, true, 0.5f, 420.0f, &tactics::hades},
+    {"factory", "FactoryBoss", "FactoryBoss", true, true, 0.5f, 420.0f, &tactics::factoryBoss},
     {"mansion", "Hoplite", "Hoplite", true},
     {"rooftop", "RoofMidboss", "RoofMidboss", true, true, 0.5f, 420.0f, &tactics::roofMidboss},
     {"rooftop", "HoverBoss", "HoverBoss", true, true, 0.5f, 420.0f, &tactics::hoverBoss},

@@ -73,4 +73,67 @@ inline pilot::Tactic hades(GameplayScene& play, const Tilemap::MapObject&) {
     };
 }
 
+// The machine orb floats out of the bat's reach and comes down only in its bounces. Under it
+// the hero is safe from its body and from the two beams it sweeps on either side, so the pilot
+// keeps below it until it shakes; then it waits beside the spot where the orb will meet the floor,
+// behind its drift, and swings as it comes down. Balls from its hatch are batted away in reach.
+inline pilot::Tactic factoryBoss(GameplayScene& play, const Tilemap::MapObject&) {
+    return [&play](pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
+        using pilot::Pilot;
+        FactoryBoss* boss = findActor<FactoryBoss>(play);
+        if (!boss)
+            return std::nullopt;
+        const State* s = boss->currentState;
+        if (s == &boss->wait || s == &boss->descend)
+            return std::nullopt;
+        const Player& hero = p.hero();
+        p.hunt = false;
+        p.shoot = false;
+        if (p.jumping() && p.onGround(hero))
+            p.endJump();
+        if (p.jumping() || !p.onGround(hero))
+            return std::nullopt;
+        const int face = hero.facing == Facing::Left ? -1 : 1;
+        const bool beams = s == &boss->chargeCue || s == &boss->laserCharge || s == &boss->laser;
+        // Balls are batted away in reach, but not while the beams need him right below.
+        if (std::optional<int> side = p.strikeSide(hero, false); side && !beams) {
+            if (*side != face)
+                return Pilot::bit(*side > 0 ? InputAction::Right : InputAction::Left);
+            return p.attackPress();
+        }
+        const float left = boss->arenaLeft + 40.0f;
+        const float right = boss->arenaRight - 40.0f;
+        const float floorLine = boss->arenaBottom - 16.0f; // the orb's centre on the floor
+        if (s == &boss->shake || s == &boss->bounce) {
+            float vx = boss->velocityX;
+            float vy = boss->velocityY;
+            float y = boss->y;
+            double wait = 0.0;
+            if (s == &boss->shake) {
+                if (std::fabs(vx) < 40.0f)
+                    vx = vx < 0.0f ? -40.0f : 40.0f;
+                vy = -150.0f;
+                y = boss->arenaTop;
+                wait = std::max(0.0, 0.5 - boss->stateTime);
+            }
+            const float g = 300.0f;
+            const float t =
+                (-vy + std::sqrt(vy * vy + 2.0f * g * std::max(0.0f, floorLine - y))) / g;
+            const float land =
+                std::clamp(boss->x + vx * (t + static_cast<float>(wait)), left, right);
+            const float dir = vx < 0.0f ? -1.0f : 1.0f;
+            float spot = land - dir * 46.0f;
+            if (spot < left || spot > right)
+                spot = land + dir * 46.0f;
+            return walk(p, spot, false, 3.0f);
+        }
+        if (s == &boss->deathRise || s == &boss->deathFall || s == &boss->wreck ||
+            s == &boss->dying || s == &boss->dead || s == &boss->finished)
+            return walk(p, left, false, 3.0f);
+        // Below it, out of its beams' way.
+        return walk(p, std::clamp(boss->x + boss->velocityX * 0.3f, left, right), false,
+                    beams ? 2.0f : 4.0f);
+    };
+}
+
 } // namespace tactics
