@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -43,10 +42,16 @@ inline bool named(const qel::Atlas::Hitbox& box, const char* name) {
 
 class Pilot;
 
-// The rules of one fight (see tactics_*.h), asked first on every step the hero can act. They may
-// steer the general rules through goalX, hunt and huntRange; a value they return is the step's
-// action bits, nothing leaves the step to the general rules.
-using Tactic = std::function<std::optional<std::uint64_t>(Pilot&)>;
+// The rules of one fight laid over the pilot's own: each step they see the pilot's plan and
+// answer the bits to send in its place. Rules that would rather speak first are asked before the
+// pilot's own on every step the hero can act: a value they give is the step's bits, and the
+// pilot's own rules are skipped for it.
+class Tactic {
+public:
+    virtual ~Tactic() = default;
+    virtual std::optional<std::uint64_t> first(Pilot&) { return std::nullopt; }
+    virtual std::uint64_t decide(Pilot&, std::uint64_t planned) { return planned; }
+};
 
 class Pilot {
 public:
@@ -60,10 +65,22 @@ public:
     float huntRange = 160.0f;
     // While false the gun stays holstered (its few bullets kept for later).
     bool shoot = true;
-    Tactic tactic;
+    // How far beside the hero boxes are seen (an arena held in view is seen whole).
+    float sightX = 260.0f;
+
+    // Rules for the fight at hand, when it has its own.
+    Tactic* tactic = nullptr;
 
     // The action bits for this step.
     std::uint64_t decide() {
+        const std::uint64_t planned = plan();
+        return tactic ? tactic->decide(*this, planned) : planned;
+    }
+
+    View view;
+
+private:
+    std::uint64_t plan() {
         ++frame;
         const Player& hero = *play.player;
         look(hero);
@@ -73,7 +90,7 @@ public:
             return 0;
         }
         if (tactic)
-            if (std::optional<std::uint64_t> bits = tactic(*this))
+            if (std::optional<std::uint64_t> bits = tactic->first(*this))
                 return *bits;
         const bool grounded = onGround(hero);
 
@@ -199,9 +216,8 @@ public:
         return out;
     }
 
-    View view;
-
-    // The parts of the rules, open to the tactics of single fights.
+public:
+    // The parts of the rules, open to the rules of single fights.
     const Player& hero() const { return *play.player; }
     bool jumping() const { return jumpHeld > 0; }
     void endJump() { jumpHeld = 0; }
@@ -324,7 +340,7 @@ private:
             auto* owner = dynamic_cast<Actor*>(sprite->owner);
             const float wx = sprite->getWorldX();
             const float wy = sprite->getWorldY();
-            if (std::fabs(wx - hero.x) > 260.0f || std::fabs(wy - hero.y) > 180.0f)
+            if (std::fabs(wx - hero.x) > sightX || std::fabs(wy - hero.y) > 180.0f)
                 continue;
             sprite->refreshAnimation();
             const qel::Atlas::Frame* f = sprite->currentFrame();

@@ -6,9 +6,27 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace tactics {
+
+// Rules that speak first each step (see pilot::Tactic::first), written as one function.
+class RulesFirst : public pilot::Tactic {
+public:
+    using Rule = std::function<std::optional<std::uint64_t>(pilot::Pilot&)>;
+    explicit RulesFirst(Rule r) : rule(std::move(r)) {}
+    std::optional<std::uint64_t> first(pilot::Pilot& p) override { return rule(p); }
+
+private:
+    Rule rule;
+};
+
+inline std::unique_ptr<pilot::Tactic> rulesFirst(RulesFirst::Rule r) {
+    return std::make_unique<RulesFirst>(std::move(r));
+}
 
 template <class T>
 T* findActor(GameplayScene& play) {

@@ -17,8 +17,8 @@ namespace tactics {
 // the floor (the flame jets sweep its ends later on), and while she drifts jumps up beside her,
 // the bat swung on the way; it is crouched beside her when her ring leaves, whose lines all pass
 // over a crouching hero there, going out and creeping back.
-inline pilot::Tactic hades(GameplayScene& play, const Tilemap::MapObject&) {
-    return [&play](pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
+inline std::unique_ptr<pilot::Tactic> hades(GameplayScene& play, const Tilemap::MapObject&) {
+    return rulesFirst([&play](pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
         using pilot::Pilot;
         Hades* boss = findActor<Hades>(play);
         if (!boss)
@@ -70,15 +70,15 @@ inline pilot::Tactic hades(GameplayScene& play, const Tilemap::MapObject&) {
         }
         // Between her rounds: in the middle of the floor where no bullet creeps through.
         return walk(p, clearSpot(p, zoneLeft, zoneRight, 90, boss), false, 3.0f);
-    };
+    });
 }
 
 // The machine orb floats out of the bat's reach and comes down only in its bounces. Under it
 // the hero is safe from its body and from the two beams it sweeps on either side, so the pilot
 // keeps below it until it shakes; then it waits beside the spot where the orb will meet the floor,
 // behind its drift, and swings as it comes down. Balls from its hatch are batted away in reach.
-inline pilot::Tactic factoryBoss(GameplayScene& play, const Tilemap::MapObject&) {
-    return [&play](pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
+inline std::unique_ptr<pilot::Tactic> factoryBoss(GameplayScene& play, const Tilemap::MapObject&) {
+    return rulesFirst([&play](pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
         using pilot::Pilot;
         FactoryBoss* boss = findActor<FactoryBoss>(play);
         if (!boss)
@@ -133,7 +133,7 @@ inline pilot::Tactic factoryBoss(GameplayScene& play, const Tilemap::MapObject&)
         // Below it, out of its beams' way.
         return walk(p, std::clamp(boss->x + boss->velocityX * 0.3f, left, right), false,
                     beams ? 2.0f : 4.0f);
-    };
+    });
 }
 
 } // namespace tactics

@@ -76,9 +76,9 @@ inline std::optional<std::uint64_t> fanless(pilot::Pilot& p, HoverBoss& boss) {
 // from there it shoots him while he hovers over the far half (the blow throws him toward the
 // pilot), bats him while he kneels and rises, and steps back to the wall before he zooms off.
 // Without the fan he stands on the floor: the pilot bats him between his shots.
-inline pilot::Tactic hoverBoss(GameplayScene& play, const Tilemap::MapObject&) {
-    return [&play, side = -1,
-            shotPlanned = false](pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
+inline std::unique_ptr<pilot::Tactic> hoverBoss(GameplayScene& play, const Tilemap::MapObject&) {
+    return rulesFirst([&play, side = -1, shotPlanned = false](
+                          pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
         HoverBoss* boss = findActor<HoverBoss>(play);
         if (!boss)
             return std::nullopt;
@@ -141,15 +141,15 @@ inline pilot::Tactic hoverBoss(GameplayScene& play, const Tilemap::MapObject&) {
             }
         }
         return std::nullopt;
-    };
+    });
 }
 
 // The crane: its blade on the swinging chain is the general rules' to chase. The bare carriage
 // runs high on its rail, within the bat's reach only from the top of a jump off the left tower's
 // upper ledge; the pilot waits there and jumps when the carriage stands, or slides slowly, at
 // the bat's length from it, swinging at the top of the jump.
-inline pilot::Tactic roofMidboss(GameplayScene& play, const Tilemap::MapObject&) {
-    return [&play, action = 0](pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
+inline std::unique_ptr<pilot::Tactic> roofMidboss(GameplayScene& play, const Tilemap::MapObject&) {
+    return rulesFirst([&play, action = 0](pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
         using pilot::Pilot;
         RoofMidboss* boss = findActor<RoofMidboss>(play);
         if (!boss)
@@ -231,7 +231,7 @@ inline pilot::Tactic roofMidboss(GameplayScene& play, const Tilemap::MapObject&)
             return p.startJump(0);
         }
         return walk(p, middle);
-    };
+    });
 }
 
 } // namespace tactics
