@@ -77,8 +77,9 @@ inline std::optional<std::uint64_t> fanless(pilot::Pilot& p, HoverBoss& boss) {
 // pilot), bats him while he kneels and rises, and steps back to the wall before he zooms off.
 // Without the fan he stands on the floor: the pilot bats him between his shots.
 inline std::unique_ptr<pilot::Tactic> hoverBoss(GameplayScene& play, const Tilemap::MapObject&) {
-    return rulesFirst([&play, side = -1, shotPlanned = false](
-                          pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
+    return rulesFirst([&play, shotPlanned =
+                                  false](pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
+        constexpr int side = -1; // the wall the pilot keeps to: the left one
         HoverBoss* boss = findActor<HoverBoss>(play);
         if (!boss)
             return std::nullopt;
