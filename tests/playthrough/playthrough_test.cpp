@@ -284,6 +284,13 @@ const FightCase kFights[] = {
      .opens = false,
      .maxSeconds = 300,
      .tactic = pilot::bigBoss},
+    // She is in reach only after her swoop and, in her second phase, at her sight point.
+    {.map = "mansion",
+     .boss = "Sniper",
+     .label = "Sniper",
+     .kept = true,
+     .maxSeconds = 300,
+     .tactic = pilot::sniper},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),

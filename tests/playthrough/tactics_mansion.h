@@ -14,8 +14,8 @@ namespace pilot {
 // hero for a strike, after which she stands a while reloading; there the pilot strikes her from
 // a crouch, under her blade. In her second phase she stands at her sight point low over the
 // floor's middle while her sight builds up: short hops bring the bat to her, the hero's head
-// kept under the beam's line once it fires. Not yet winning: her aimed fans from the perches
-// still hit the hero too often.
+// kept under the beam's line once it fires. Her big shots that stop beside him are left before
+// they burst.
 class SniperTactic : public FightTactic {
 public:
     SniperTactic(GameplayScene& play, const Tilemap::MapObject& arena) : FightTactic(play, arena) {
@@ -42,15 +42,36 @@ protected:
                             boss->sprite->name.c_str());
         }
         wasBlinking = boss && boss->blinking;
-        if (hopAt > 0 && frame - hopAt < 40 && (Dodger::airborne(hero) || frame - hopAt < 3)) {
-            forced = noBits;
-            if (!hopSwung && Dodger::airborne(hero) && hero.y <= floor - 8.0f) {
+        if (hopAt > 0 && frame - hopAt < 50 && (Dodger::airborne(hero) || frame - hopAt < 3)) {
+            // The jump held a few steps: high enough for the bat to reach her feet.
+            forced = frame - hopAt < 6 ? actionMask(InputAction::Jump) : noBits;
+            if (!hopSwung && Dodger::airborne(hero) && hero.y <= hopBase - 16.0f) {
                 hopSwung = true;
                 forced = actionMask(InputAction::Attack);
             }
             return forced;
         }
         hopAt = 0;
+        // Her big shots stop beside the hero and tremble until they burst: they are seen
+        // standing where they are, as wide as their blast.
+        for (Seen& t : p.view.threats)
+            if (shows(t, "Bullets/Giant") && std::fabs(t.vx) < 4.5f && std::fabs(t.vy) < 4.5f &&
+                std::fabs(t.centreX() - hero.x) < 80.0f) {
+                Seen blast = t;
+                blast.vx = blast.vy = 0.0f;
+                blast.left = t.centreX() - 12.0f;
+                blast.right = t.centreX() + 12.0f;
+                blast.top = t.centreY() - 38.0f;
+                blast.bottom = t.centreY() + 22.0f;
+                foreseen.push_back(blast);
+            }
+        for (const Seen& b : foreseen)
+            if (std::fabs(b.centreX() - hero.x) < 20.0f && !Dodger::airborne(hero)) {
+                int dir = b.centreX() > hero.x ? -1 : 1;
+                if ((dir < 0 && hero.x < left + 30.0f) || (dir > 0 && hero.x > right - 30.0f))
+                    dir = -dir;
+                return towards(dir);
+            }
         if (!boss)
             return planned;
         const float bx = boss->centreX();
@@ -76,25 +97,31 @@ protected:
         }
         // At her sight point, low over the floor: hops beside her while the sight builds.
         const bool low = still && boss->bottom > floor - 60.0f && boss->bottom < floor - 6.0f;
-        if (low && !shows(*boss, "/FingerGunEnd")) {
+        // Her sight builds for a little over two seconds, then the beam fires at the height of
+        // a hop: no hop that would still be in the air then.
+        if (shows(*boss, "/FingerGun") && !shows(*boss, "/FingerGunEnd")) {
+            if (sightFrom == 0)
+                sightFrom = frame;
+        } else {
+            sightFrom = 0;
+        }
+        const bool beamNear = sightFrom > 0 && frame - sightFrom > 96;
+        if (low && !shows(*boss, "/FingerGunEnd") && !beamNear) {
             const float at = bx - static_cast<float>(side) * 26.0f;
             if (std::fabs(at - hero.x) > 3.0f || faceSign(hero) != side)
                 return goTo(hero, at, side);
-            if (boss->blinking || Dodger::airborne(hero))
+            // Standing still first: a hop carries the hero on the way he was walking.
+            if (boss->blinking || Dodger::airborne(hero) || std::fabs(hero.velocityX) > 2.0f)
                 return 0;
             hopAt = frame;
+            hopBase = hero.y;
             hopSwung = false;
             forced = actionMask(InputAction::Jump);
             return forced;
         }
-        // High on a perch: at the far end of the floor, where her fans open widest and come in
-        // flattest, to be jumped or let pass over a crouch.
-        const float centre = 0.5f * (left + right);
-        if (std::fabs(bx - centre) > 60.0f)
-            far = bx < centre ? right - 14.0f : left + 14.0f;
-        if (far == 0.0f)
-            far = hero.x;
-        return goTo(hero, far, side);
+        // Up on a perch or in the air: the hero holds his ground, facing her, and the look-ahead
+        // takes him out of the way of her fans.
+        return goTo(hero, hero.x, side);
     }
 
 private:
@@ -102,8 +129,9 @@ private:
     static constexpr std::uint64_t noBits = ~std::uint64_t{0};
     std::uint64_t forced = 0;
     bool press = false;
-    float far = 0.0f; // the end of the floor kept to while she is up
     int hopAt = 0;
+    float hopBase = 0.0f;
+    int sightFrom = 0;
     bool hopSwung = false;
     bool wasBlinking = false;
     int landed = 0;
