@@ -3,7 +3,9 @@
 // its first checkpoint to its exit. Each prints its line; the difficulty table comes at the end.
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
+#include "tests/playthrough/tactics_factory.h"
 #include "tests/playthrough/tactics_office.h"
+#include "tests/playthrough/tactics_rooftop.h"
 #include "tests/playthrough/tactics_sewer.h"
 
 #include <cstdio>
@@ -247,7 +249,23 @@ const FightCase kFights[] = {
     {"club", "ClubBoss", "ClubBoss", true},
     {"sewer", "SplashBoss", "SplashBoss", true},
     {"factory", "RefineryBot", "RefineryBot", true},
+    {.map = "factory", .boss = "Hades", .label = "Hades", .kept = true, .tactic = tactics::hades},
+    {.map = "factory",
+     .boss = "FactoryBoss",
+     .label = "FactoryBoss",
+     .kept = true,
+     .tactic = tactics::factoryBoss},
     {"mansion", "Hoplite", "Hoplite", true},
+    {.map = "rooftop",
+     .boss = "RoofMidboss",
+     .label = "RoofMidboss",
+     .kept = true,
+     .tactic = tactics::roofMidboss},
+    {.map = "rooftop",
+     .boss = "HoverBoss",
+     .label = "HoverBoss",
+     .kept = true,
+     .tactic = tactics::hoverBoss},
     // He climbs and comes down his walls at random: the openings come slowly.
     {.map = "sewer",
      .boss = "SewerBoss",
