@@ -40,6 +40,15 @@ inline bool named(const qel::Atlas::Hitbox& box, const char* name) {
     return box.hasName(name);
 }
 
+// A way over the stage that walks the hero when nothing is to be fought (see route.h). While it
+// flies a jump of its own it keeps the steering; `frame` tells it whether it steered the step
+// before.
+struct Guide {
+    virtual ~Guide() = default;
+    virtual bool flying(const Player& hero) const = 0;
+    virtual std::uint64_t steer(const Player& hero, bool grounded, int frame) = 0;
+};
+
 class Pilot {
 public:
     explicit Pilot(GameplayScene& scene) : play(scene) {}
@@ -50,6 +59,11 @@ public:
     bool hunt = true;
     // The farthest a target may be to be hunted.
     float huntRange = 160.0f;
+    // How far above the hero's feet a target may be to be hunted (on the way between arenas, no
+    // higher than a jumping swing reaches).
+    float huntAbove = 1.0e9f;
+    // When set, the way toward the goal is the guide's, not a walk along x.
+    Guide* guide = nullptr;
 
     // The action bits for this step.
     std::uint64_t decide() {
@@ -62,6 +76,14 @@ public:
             return 0;
         }
         const bool grounded = onGround(hero);
+
+        // The guide's own jump is flown as it planned, swinging at what comes in reach.
+        if (guide && guide->flying(hero)) {
+            out = guide->steer(hero, grounded, frame);
+            if (std::optional<int> side = strikeSide(hero, true); side && *side == faceSign(hero))
+                out |= attackPress();
+            return out;
+        }
 
         // A jump in flight is held to its full height, steered where it was aimed.
         if (jumpHeld > 0) {
@@ -160,6 +182,8 @@ public:
             if (touching(hero, 4.0f))
                 want = hero.x + (right ? -30.0f : 30.0f);
         }
+        if (guide && !target)
+            return guide->steer(hero, grounded, frame);
         const float dx = want - hero.x;
         if (std::fabs(dx) < 3.0f) {
             // Face the nearest target while waiting.
@@ -381,6 +405,8 @@ private:
         float bestD = huntRange;
         for (const Seen& t : view.targets) {
             if (auto it = skipped.find(t.owner); it != skipped.end() && it->second > frame)
+                continue;
+            if (t.bottom < hero.y - huntAbove)
                 continue;
             const float d =
                 std::fabs(t.centreX() - hero.x) + 0.5f * std::fabs(t.centreY() - hero.y);

@@ -3,6 +3,7 @@
 // its first checkpoint to its exit. Each prints its line; the difficulty table comes at the end.
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
+#include "tests/playthrough/route.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,23 @@ struct FightCase {
     float reach = 420.0f;
 };
 
+// How the pilot fights in an arena, in a fight from its checkpoint and on a stage crossing alike:
+// deep into the arena until it shuts (some bosses wait for a deep step), then at its post, going
+// out of its way for targets within the case's reach.
+struct ArenaFight {
+    float post = 0.0f;
+    float deep = 0.0f;
+    float reach = 0.0f;
+    ArenaFight(const FightCase& c, const Tilemap::MapObject& arena)
+        : post(static_cast<float>(arena.x) + c.waitAt * static_cast<float>(arena.width)),
+          deep(static_cast<float>(arena.x) + 0.85f * static_cast<float>(arena.width)),
+          reach(c.reach) {}
+    void steer(pilot::Pilot& p, bool shut) const {
+        p.goalX = shut ? post : deep;
+        p.huntRange = shut ? reach : 160.0f;
+    }
+};
+
 class FightTest : public PlaythroughTest, public ::testing::WithParamInterface<FightCase> {};
 
 TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
@@ -201,15 +219,12 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     hits = deaths = steps = 0;
 
     pilot::Pilot p(stage);
-    // Deep into the arena until it shuts (some bosses wait for a deep step), then its middle.
-    const float middle = static_cast<float>(arena.x) + c.waitAt * static_cast<float>(arena.width);
-    const float deep = static_cast<float>(arena.x) + 0.85f * static_cast<float>(arena.width);
-    p.goalX = deep;
+    const ArenaFight fight(c, arena);
+    fight.steer(p, false);
     bool shut = false;
     const auto beaten = [&] {
         shut = shut || stage.arenaLocked;
-        p.goalX = shut ? middle : deep;
-        p.huntRange = shut ? c.reach : 160.0f;
+        fight.steer(p, shut);
         return shut && (!c.kept || stage.beatenAt(index)) && (!c.opens || !stage.arenaLocked) &&
                stage.player && !stage.player->inState(Player::Dying);
     };
@@ -270,25 +285,88 @@ struct StageCase {
 
 class StageTest : public PlaythroughTest, public ::testing::WithParamInterface<StageCase> {};
 
+// The fight rules for a boss on a stage: its fight case's, or the plain ones.
+FightCase fightCaseOf(const char* map, const std::string& boss) {
+    for (const FightCase& c : kFights)
+        if (c.map == std::string(map) && boss == c.boss)
+            return c;
+    return {map, "", "", true};
+}
+
 TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     const StageCase c = GetParam();
     GameplayScene& stage = start(c.map, 1);
     ASSERT_NE(stage.player, nullptr);
-    ASSERT_NE(stage.exitTrigger, nullptr) << c.map << " has no exit";
+    // The last stage ends with its boss: its arena is the way's end and the curtain the exit.
+    const Tilemap::MapObject* last = object(stage, "Entities", "Pondrix");
+    ASSERT_TRUE(stage.exitTrigger || last) << c.map << " has no exit";
+    pilot::Rect goal;
+    if (stage.exitTrigger) {
+        const auto& e = *stage.exitTrigger;
+        goal = {static_cast<float>(e.x), static_cast<float>(e.y), static_cast<float>(e.x + e.width),
+                static_cast<float>(e.y + e.height)};
+    } else {
+        goal = {static_cast<float>(last->x) + 48.0f, static_cast<float>(last->y),
+                static_cast<float>(last->x + last->width),
+                static_cast<float>(last->y + last->height) + 64.0f};
+    }
     hits = deaths = steps = 0;
     pilot::Pilot p(stage);
-    p.goalX = static_cast<float>(stage.exitTrigger->x + stage.exitTrigger->width);
-    const bool crossed = fly(
-        p, [&] { return stage.exiting; }, 600);
+    pilot::Route route(stage);
+    route.trace = tracing();
+    route.view = &p.view;
+    route.aim(goal);
+    p.guide = &route;
+    p.goalX = goal.right;
+    constexpr float kSwingReach = 84.0f; // the top of a jump and the bat's reach above it
+    p.huntAbove = kSwingReach;
+
+    // The arena the hero stands in: the widest boss rectangle over him.
+    const auto arenaHere = [&]() -> const Tilemap::MapObject* {
+        const Tilemap::MapObject* best = nullptr;
+        for (const Tilemap::MapObject& o : stage.tilemap->findLayer("Entities")->objects)
+            if (o.type == "Enemy" && o.x <= stage.player->x && stage.player->x <= o.x + o.width &&
+                (!best || o.width > best->width))
+                best = &o;
+        return best;
+    };
+    bool wasLocked = false;
+    const auto done = [&] {
+        if (stage.arenaLocked && !wasLocked) {
+            if (const Tilemap::MapObject* arena = arenaHere()) {
+                ArenaFight(fightCaseOf(c.map, arena->name), *arena).steer(p, true);
+                p.huntAbove = pilot::Pilot(stage).huntAbove;
+                if (tracing())
+                    std::printf("arena %s shut\n", arena->name.c_str());
+            }
+            p.guide = nullptr;
+        } else if (!stage.arenaLocked && wasLocked) {
+            p.guide = &route;
+            p.huntRange = 160.0f;
+            p.huntAbove = kSwingReach;
+            p.goalX = goal.right;
+            route.replan();
+        }
+        wasLocked = stage.arenaLocked;
+        return stage.exiting || stage.endingFade;
+    };
+    const bool crossed = fly(p, done, 600);
     const std::string what = std::string("stage ") + c.map;
     ASSERT_TRUE(crossed) << what << ": not crossed; deaths " << deaths << ", hero at "
                          << stage.player->x << "," << stage.player->y;
     report(what, false);
 }
 
-const StageCase kStages[] = {{"intro"}};
+const StageCase kStages[] = {{"intro"}, {"club"}};
+// Stages the pilot does not cross yet (a boss on the way not won, a stretch not mastered); run
+// them with --gtest_also_run_disabled_tests to see how far it gets.
+const StageCase kStagesToCome[] = {{"rooftop"}, {"sewer"}, {"factory"}, {"mansion"}, {"office"}};
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageTest, ::testing::ValuesIn(kStages),
+                         [](const ::testing::TestParamInfo<StageCase>& info) {
+                             return std::string(info.param.map);
+                         });
+INSTANTIATE_TEST_SUITE_P(DISABLED_StagesToCome, StageTest, ::testing::ValuesIn(kStagesToCome),
                          [](const ::testing::TestParamInfo<StageCase>& info) {
                              return std::string(info.param.map);
                          });
