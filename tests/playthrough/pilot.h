@@ -59,9 +59,10 @@ public:
     bool hunt = true;
     // The farthest a target may be to be hunted.
     float huntRange = 160.0f;
-    // How far above the hero's feet a target may be to be hunted (on the way between arenas, no
-    // higher than a jumping swing reaches).
+    // How far above and below the hero's feet a target may be to be hunted (on the way between
+    // arenas: within a hop's swing above, and not on a lower level).
     float huntAbove = 1.0e9f;
+    float huntBelow = 1.0e9f;
     // When set, the way toward the goal is the guide's, not a walk along x.
     Guide* guide = nullptr;
 
@@ -117,7 +118,9 @@ public:
             if (grounded && !fromAbove) {
                 // Over it: along its way when it comes flying, away from a body that charges.
                 const bool shot = std::fabs(danger->vx) > 1.8f;
-                return startJump(shot ? 0 : static_cast<int>(away));
+                // Never off a ledge: straight up where the leap would come down on no floor.
+                const int side = shot ? 0 : static_cast<int>(away);
+                return startJump(side != 0 && edgeWithin(hero, side, 72.0f) ? 0 : side);
             }
             // Out of the way of what falls: to the side it will not land on.
             dodgeDir = static_cast<int>(away);
@@ -283,6 +286,15 @@ private:
                 return false;
         return true;
     }
+    // The floor the hero stands on ends within `range` toward `dir`.
+    bool edgeWithin(const Player& hero, int dir, float range) const {
+        for (float ahead = 10.0f; ahead <= range; ahead += 8.0f) {
+            const float x = hero.x + static_cast<float>(dir) * ahead;
+            if (!solid(x, hero.y + 1.0f) && !solid(x, hero.y + 9.0f))
+                return true;
+        }
+        return false;
+    }
     bool threatAhead(const Player& hero, int dir, float range) const {
         for (const Seen& t : view.threats) {
             if (std::fabs(t.vx) < 0.2f && std::fabs(t.vy) < 0.2f)
@@ -406,7 +418,7 @@ private:
         for (const Seen& t : view.targets) {
             if (auto it = skipped.find(t.owner); it != skipped.end() && it->second > frame)
                 continue;
-            if (t.bottom < hero.y - huntAbove)
+            if (t.bottom < hero.y - huntAbove || t.centreY() > hero.y + huntBelow)
                 continue;
             const float d =
                 std::fabs(t.centreX() - hero.x) + 0.5f * std::fabs(t.centreY() - hero.y);

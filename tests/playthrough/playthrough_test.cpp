@@ -318,8 +318,9 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     route.aim(goal);
     p.guide = &route;
     p.goalX = goal.right;
-    constexpr float kSwingReach = 84.0f; // the top of a jump and the bat's reach above it
+    constexpr float kSwingReach = 56.0f; // what a hop and a swing reach above the feet
     p.huntAbove = kSwingReach;
+    p.huntBelow = 0.0f;
 
     // The arena the hero stands in: the widest boss rectangle over him.
     const auto arenaHere = [&]() -> const Tilemap::MapObject* {
@@ -335,7 +336,7 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
         if (stage.arenaLocked && !wasLocked) {
             if (const Tilemap::MapObject* arena = arenaHere()) {
                 ArenaFight(fightCaseOf(c.map, arena->name), *arena).steer(p, true);
-                p.huntAbove = pilot::Pilot(stage).huntAbove;
+                p.huntAbove = p.huntBelow = pilot::Pilot(stage).huntAbove;
                 if (tracing())
                     std::printf("arena %s shut\n", arena->name.c_str());
             }
@@ -344,6 +345,7 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
             p.guide = &route;
             p.huntRange = 160.0f;
             p.huntAbove = kSwingReach;
+            p.huntBelow = 0.0f;
             p.goalX = goal.right;
             route.replan();
         }

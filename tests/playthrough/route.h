@@ -85,7 +85,7 @@ public:
             }
             pending.reset();
         }
-        const stagewalk::Move* best = choose(*here);
+        const stagewalk::Move* best = choose(hero, *here);
         if (!best) {
             if (trace && frame % 30 == 0)
                 std::printf("route: no way on from %d,%d (cost %.0f)\n", here->column, here->row,
@@ -218,13 +218,22 @@ private:
         return target.left <= x && x <= target.right && target.top <= y && y <= target.bottom;
     }
 
-    const stagewalk::Move* choose(const stagewalk::Spot& s) const {
+    // A jump steered from its first frame is flown from a run: without one (no floor behind
+    // to back onto, the hero standing) it falls short.
+    bool runnable(const Player& hero, const stagewalk::Spot& s, const stagewalk::Move& m) const {
+        if (m.kind != stagewalk::Move::Jump || m.from != 0 || m.dir == 0)
+            return true;
+        return walker->standable({s.column - m.dir, s.row}) ||
+               hero.velocityX * static_cast<float>(m.dir) > 40.0f;
+    }
+
+    const stagewalk::Move* choose(const Player& hero, const stagewalk::Spot& s) const {
         if (inGoal(s))
             return nullptr;
         const stagewalk::Move* best = nullptr;
         double bestCost = kNever;
         for (const stagewalk::Move& m : edges.at(s)) {
-            if (banned.count({s, key(m)}))
+            if (banned.count({s, key(m)}) || !runnable(hero, s, m))
                 continue;
             const double c = price(s, m) + costFrom(m.to);
             if (c < bestCost) {
@@ -274,20 +283,32 @@ private:
         const float right = std::max(hero.x, toX) + 8.0f;
         const float top = std::min(hero.y, toY) - (m.kind == stagewalk::Move::Jump ? 90.0f : 34.0f);
         const float bottom = std::max(hero.y, toY);
+        // Something rolling or flying at him along the way: met on the ground, where the bat or
+        // a hop deals with it, not in mid-jump.
+        if (view && m.kind != stagewalk::Move::Walk)
+            for (const Seen& t : view->threats) {
+                const float d = static_cast<float>(m.dir != 0 ? m.dir : 1);
+                const float ahead = (t.centreX() - hero.x) * d;
+                if (std::fabs(t.vx) > 0.5f && t.vx * d < 0.0f && ahead > -8.0f && ahead < 140.0f &&
+                    t.bottom > top && t.top < bottom + 16.0f)
+                    return holdOn();
+            }
         for (const auto& [sprite, h] : hazards) {
             if (h.box.right < left || h.box.left > right || h.box.bottom < top ||
                 h.box.top > bottom)
                 continue;
             if (now - h.seen > 8 && now - h.seen < 90)
                 continue; // just gone quiet
-            if (waitedSince < 0)
-                waitedSince = now;
-            if (now - waitedSince > 6 * 60)
-                return false;
-            return true;
+            return holdOn();
         }
         waitedSince = -1;
         return false;
+    }
+    // Waits, but not for more than a few seconds on end.
+    bool holdOn() {
+        if (waitedSince < 0)
+            waitedSince = now;
+        return now - waitedSince <= 6 * 60;
     }
 
     std::uint64_t begin(const Player& hero, const stagewalk::Spot& s, const stagewalk::Move& m) {
