@@ -59,8 +59,9 @@ public:
     bool hunt = true;
     // The farthest a target may be to be hunted.
     float huntRange = 160.0f;
-    // How far above and below the hero's feet a target may be to be hunted (on the way between
-    // arenas: within a hop's swing above, and not on a lower level).
+    // How far above the hero's feet a target's bottom, and how far below them its top, may be
+    // for it to be hunted (on the way between arenas: within a hop's swing above, and neither on
+    // a lower level nor flat under the bat).
     float huntAbove = 1.0e9f;
     float huntBelow = 1.0e9f;
     // When set, the way toward the goal is the guide's, not a walk along x.
@@ -108,8 +109,19 @@ public:
                 return bit(dodgeDir > 0 ? InputAction::Right : InputAction::Left);
         }
 
-        // Dodge what is about to hit.
-        if (const Seen* danger = incoming(hero, 0.0f)) {
+        // Dodge what is about to hit; a small thing the bat breaks (a barrel) is struck instead
+        // when it comes in reach on the side he faces.
+        const Seen* danger = incoming(hero, 0.0f);
+        if (danger && grounded && danger->right - danger->left < 16.0f &&
+            danger->bottom - danger->top < 16.0f) {
+            const auto breakable =
+                std::find_if(view.targets.begin(), view.targets.end(),
+                             [&](const Seen& t) { return t.sprite == danger->sprite; });
+            const std::optional<int> side = strikeSide(hero, false);
+            if (breakable != view.targets.end() && side && *side == faceSign(hero))
+                return attackPress();
+        }
+        if (danger) {
             const float away = danger->centreX() > hero.x ? -1.0f : 1.0f;
             const bool fromAbove = danger->vy > 0.5f && danger->bottom < hero.y - 30.0f;
             const bool level = std::fabs(danger->vy) < 1.0f && std::fabs(danger->vx) > 1.8f;
@@ -185,8 +197,17 @@ public:
             if (touching(hero, 4.0f))
                 want = hero.x + (right ? -30.0f : 30.0f);
         }
-        if (guide && !target)
-            return guide->steer(hero, grounded, frame);
+        if (guide && !target) {
+            const std::uint64_t steer = guide->steer(hero, grounded, frame);
+            const bool walking = !(steer & bit(InputAction::Jump));
+            const int side = (steer & bit(InputAction::Right))  ? 1
+                             : (steer & bit(InputAction::Left)) ? -1
+                                                                : 0;
+            if (grounded && walking && side != 0 &&
+                incoming(hero, 12.0f * static_cast<float>(side)))
+                return 0; // not into the way of a shot
+            return steer;
+        }
         const float dx = want - hero.x;
         if (std::fabs(dx) < 3.0f) {
             // Face the nearest target while waiting.
@@ -418,7 +439,7 @@ private:
         for (const Seen& t : view.targets) {
             if (auto it = skipped.find(t.owner); it != skipped.end() && it->second > frame)
                 continue;
-            if (t.bottom < hero.y - huntAbove || t.centreY() > hero.y + huntBelow)
+            if (t.bottom < hero.y - huntAbove || t.top > hero.y + huntBelow)
                 continue;
             const float d =
                 std::fabs(t.centreX() - hero.x) + 0.5f * std::fabs(t.centreY() - hero.y);

@@ -319,8 +319,9 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     p.guide = &route;
     p.goalX = goal.right;
     constexpr float kSwingReach = 56.0f; // what a hop and a swing reach above the feet
+    constexpr float kUnderfoot = -11.0f; // a top lower than this is under the bat's swing
     p.huntAbove = kSwingReach;
-    p.huntBelow = 0.0f;
+    p.huntBelow = kUnderfoot;
 
     // The arena the hero stands in: the widest boss rectangle over him.
     const auto arenaHere = [&]() -> const Tilemap::MapObject* {
@@ -345,7 +346,7 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
             p.guide = &route;
             p.huntRange = 160.0f;
             p.huntAbove = kSwingReach;
-            p.huntBelow = 0.0f;
+            p.huntBelow = kUnderfoot;
             p.goalX = goal.right;
             route.replan();
         }

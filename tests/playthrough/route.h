@@ -153,17 +153,20 @@ private:
         cost.clear();
         inFlight = false;
         pending.reset();
-        // Every place reachable from where the hero stands, with its moves.
+        // Every place reachable from where the hero stands and from where he first stood (he
+        // may be in mid-air now), with its moves.
         const int column = static_cast<int>(std::floor(hero.x / walker->tile));
         const int row = static_cast<int>(std::lround(hero.y / walker->tile));
-        std::deque<stagewalk::Spot> open;
         for (const int dc : {0, -1, 1})
             for (const int dr : {0, 1, -1})
-                if (const stagewalk::Spot s{column + dc, row + dr};
-                    walker->standable(s) && !edges.count(s)) {
-                    edges[s] = {};
-                    open.push_back(s);
-                }
+                if (const stagewalk::Spot s{column + dc, row + dr}; walker->standable(s))
+                    seeds.insert(s);
+        std::deque<stagewalk::Spot> open;
+        for (const stagewalk::Spot& s : seeds)
+            if (walker->standable(s)) {
+                edges[s] = {};
+                open.push_back(s);
+            }
         while (!open.empty()) {
             const stagewalk::Spot s = open.front();
             open.pop_front();
@@ -227,13 +230,27 @@ private:
                hero.velocityX * static_cast<float>(m.dir) > 40.0f;
     }
 
+    // A place taken by something low that hurts and stays put (a mine on the floor): hopped
+    // over.
+    bool occupied(const stagewalk::Spot& s) const {
+        if (!view)
+            return false;
+        const float x = walker->centreX(s.column);
+        const float y = static_cast<float>(s.row) * walker->tile;
+        for (const Seen& t : view->threats)
+            if (std::fabs(t.vx) < 0.2f && std::fabs(t.vy) < 0.2f && t.left < x + 12.0f &&
+                t.right > x - 12.0f && t.top < y && t.top > y - 16.0f && t.bottom > y - 34.0f)
+                return true;
+        return false;
+    }
+
     const stagewalk::Move* choose(const Player& hero, const stagewalk::Spot& s) const {
         if (inGoal(s))
             return nullptr;
         const stagewalk::Move* best = nullptr;
         double bestCost = kNever;
         for (const stagewalk::Move& m : edges.at(s)) {
-            if (banned.count({s, key(m)}) || !runnable(hero, s, m))
+            if (banned.count({s, key(m)}) || !runnable(hero, s, m) || occupied(m.to))
                 continue;
             const double c = price(s, m) + costFrom(m.to);
             if (c < bestCost) {
@@ -392,6 +409,7 @@ private:
     GameplayScene& play;
     std::unique_ptr<stagewalk::Walker> walker;
     std::map<stagewalk::Spot, std::vector<stagewalk::Move>> edges;
+    std::set<stagewalk::Spot> seeds;
     std::map<stagewalk::Spot, double> cost;
     Rect target;
     std::map<std::pair<stagewalk::Spot, Key>, int> failures;
