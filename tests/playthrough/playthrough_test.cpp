@@ -74,11 +74,16 @@ protected:
         input.current = held;
         const int before = scene->health;
         const bool wasDying = scene->player && scene->player->inState(Player::Dying);
+        const bool wasWiping = scene->transitionState == 1;
         game->update(ptest::kStep);
         if (scene->health < before)
             hits += before - scene->health;
-        if (scene->player && scene->player->inState(Player::Dying) && !wasDying)
+        const bool dying = scene->player && scene->player->inState(Player::Dying);
+        if (dying && !wasDying)
             ++deaths;
+        else if (!dying && !wasDying && scene->transitionState == 1 && !wasWiping)
+            ++deaths; // fell out of the map
+
         ++steps;
     }
 
@@ -316,12 +321,16 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     route.trace = tracing();
     route.view = &p.view;
     route.aim(goal);
-    p.guide = &route;
-    p.goalX = goal.right;
-    constexpr float kSwingReach = 56.0f; // what a hop and a swing reach above the feet
-    constexpr float kUnderfoot = -11.0f; // a top lower than this is under the bat's swing
-    p.huntAbove = kSwingReach;
-    p.huntBelow = kUnderfoot;
+    // Between arenas the route leads; the foes fought are those near and on the hero's level
+    // (within a hop's swing above his feet, not flat under the bat).
+    const auto onTheWay = [&] {
+        p.guide = &route;
+        p.goalX = goal.right;
+        p.huntRange = 90.0f;
+        p.huntAbove = 56.0f;
+        p.huntBelow = -11.0f;
+    };
+    onTheWay();
 
     // The arena the hero stands in: the widest boss rectangle over him.
     const auto arenaHere = [&]() -> const Tilemap::MapObject* {
@@ -343,11 +352,7 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
             }
             p.guide = nullptr;
         } else if (!stage.arenaLocked && wasLocked) {
-            p.guide = &route;
-            p.huntRange = 160.0f;
-            p.huntAbove = kSwingReach;
-            p.huntBelow = kUnderfoot;
-            p.goalX = goal.right;
+            onTheWay();
             route.replan();
         }
         wasLocked = stage.arenaLocked;

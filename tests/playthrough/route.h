@@ -1,7 +1,7 @@
 // The pilot's way over a stage: the stage walker's standing places and moves (walks, steps off
 // edges, jumps), each place ranked by the cost of its cheapest way into a goal rectangle, and the
 // action bits that carry out the best move from wherever the hero stands. A move that lands
-// elsewhere than the walker said twice from the same place is not tried again from there.
+// elsewhere than the walker said twice from the same place is not tried from there for a while.
 #pragma once
 
 #include "tests/playscene/stage_walker.h"
@@ -68,6 +68,9 @@ public:
                 std::printf("route: off the map's places at %.0f,%.0f\n", hero.x, hero.y);
             return towardGoal(hero);
         }
+        // A move given up on is tried again after a while (a foe that spoiled it may be gone).
+        if (std::erase_if(banned, [&](const auto& b) { return b.second <= now; }) > 0)
+            rank();
         if (pending) {
             // Landed from a move: was it where the walker said?
             // Landing astray counts against the move only when it gained nothing.
@@ -79,7 +82,8 @@ public:
                         pending->first.dir, pending->first.from, pending->first.until,
                         pending->first.to.column, pending->first.to.row, here->column, here->row);
                 if (++failures[{pending->second, key(pending->first)}] >= 2) {
-                    banned.insert({pending->second, key(pending->first)});
+                    failures.erase({pending->second, key(pending->first)});
+                    banned[{pending->second, key(pending->first)}] = now + kBanned;
                     rank();
                 }
             }
@@ -250,7 +254,7 @@ private:
         const stagewalk::Move* best = nullptr;
         double bestCost = kNever;
         for (const stagewalk::Move& m : edges.at(s)) {
-            if (banned.count({s, key(m)}) || !runnable(hero, s, m) || occupied(m.to))
+            if (m.to == s || banned.count({s, key(m)}) || !runnable(hero, s, m) || occupied(m.to))
                 continue;
             const double c = price(s, m) + costFrom(m.to);
             if (c < bestCost) {
@@ -413,7 +417,8 @@ private:
     std::map<stagewalk::Spot, double> cost;
     Rect target;
     std::map<std::pair<stagewalk::Spot, Key>, int> failures;
-    std::set<std::pair<stagewalk::Spot, Key>> banned;
+    std::map<std::pair<stagewalk::Spot, Key>, int> banned; // until which step
+    static constexpr int kBanned = 20 * 60;
     std::optional<std::pair<stagewalk::Move, stagewalk::Spot>> pending;
     stagewalk::Move current;
     bool inFlight = false;
