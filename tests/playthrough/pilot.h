@@ -49,6 +49,16 @@ struct Guide {
     virtual std::uint64_t steer(const Player& hero, bool grounded, int frame) = 0;
 };
 
+class Pilot;
+
+// The rules of one fight laid over the pilot's own: each step they see the pilot's plan and
+// answer the bits to send in its place.
+class Tactic {
+public:
+    virtual ~Tactic() = default;
+    virtual std::uint64_t decide(Pilot& pilot, std::uint64_t planned) = 0;
+};
+
 class Pilot {
 public:
     explicit Pilot(GameplayScene& scene) : play(scene) {}
@@ -66,9 +76,22 @@ public:
     float huntBelow = 1.0e9f;
     // When set, the way toward the goal is the guide's, not a walk along x.
     Guide* guide = nullptr;
+    // How far beside the hero boxes are seen (an arena held in view is seen whole).
+    float sightX = 260.0f;
+
+    // Rules for the fight at hand, when it has its own.
+    Tactic* tactic = nullptr;
 
     // The action bits for this step.
     std::uint64_t decide() {
+        const std::uint64_t planned = plan();
+        return tactic ? tactic->decide(*this, planned) : planned;
+    }
+
+    View view;
+
+private:
+    std::uint64_t plan() {
         ++frame;
         const Player& hero = *play.player;
         look(hero);
@@ -232,9 +255,6 @@ public:
         return out;
     }
 
-    View view;
-
-private:
     static std::uint64_t bit(InputAction a) { return actionMask(a); }
     static int faceSign(const Player& hero) { return hero.facing == Facing::Left ? -1 : 1; }
 
@@ -356,7 +376,7 @@ private:
             auto* owner = dynamic_cast<Actor*>(sprite->owner);
             const float wx = sprite->getWorldX();
             const float wy = sprite->getWorldY();
-            if (std::fabs(wx - hero.x) > 260.0f || std::fabs(wy - hero.y) > 180.0f)
+            if (std::fabs(wx - hero.x) > sightX || std::fabs(wy - hero.y) > 180.0f)
                 continue;
             sprite->refreshAnimation();
             const qel::Atlas::Frame* f = sprite->currentFrame();

@@ -4,6 +4,8 @@
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/route.h"
+#include "tests/playthrough/tactics_office.h"
+#include "tests/playthrough/tactics_sewer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +187,15 @@ struct FightCase {
     // it goes out of its way for a target.
     float waitAt = 0.5f;
     float reach = 420.0f;
+    // The checkpoint to start from, when not the nearest one left of the arena (0).
+    int checkpoint = 0;
+    // The fight ends the game: won once the ending's curtain falls with the hero alive.
+    bool ending = false;
+    // The most the fight may take, in seconds of play.
+    int maxSeconds = 240;
+    // The fight's own rules over the pilot's, when it has them.
+    std::unique_ptr<pilot::Tactic> (*tactic)(GameplayScene&,
+                                             const Tilemap::MapObject& arena) = nullptr;
 };
 
 // How the pilot fights in an arena, in a fight from its checkpoint and on a stage crossing alike:
@@ -216,7 +227,7 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
         const Tilemap::MapObject* o = object(*first, "Entities", c.boss, &index);
         ASSERT_NE(o, nullptr) << c.map << " places no " << c.boss;
         arena = *o;
-        checkpoint = checkpointBefore(*first, arena);
+        checkpoint = c.checkpoint > 0 ? c.checkpoint : checkpointBefore(*first, arena);
         game->sceneManager.clear();
     }
     GameplayScene& stage = start(c.map, checkpoint);
@@ -224,17 +235,23 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     hits = deaths = steps = 0;
 
     pilot::Pilot p(stage);
+    std::unique_ptr<pilot::Tactic> rules = c.tactic ? c.tactic(stage, arena) : nullptr;
+    p.tactic = rules.get();
     const ArenaFight fight(c, arena);
-    fight.steer(p, false);
-    bool shut = false;
+    // The last fight holds no arena lock: it is on from the start.
+    bool shut = c.ending;
+    fight.steer(p, shut);
     const auto beaten = [&] {
         shut = shut || stage.arenaLocked;
         fight.steer(p, shut);
+        const bool alive = stage.player && !stage.player->inState(Player::Dying);
+        if (c.ending)
+            return shut && stage.endingFade && alive;
         return shut && (!c.kept || stage.beatenAt(index)) && (!c.opens || !stage.arenaLocked) &&
-               stage.player && !stage.player->inState(Player::Dying);
+               alive;
     };
     fly(
-        p, [&] { return deaths > 0 || beaten(); }, 240);
+        p, [&] { return deaths > 0 || beaten(); }, c.maxSeconds);
     const bool won = deaths == 0 && beaten();
     const std::string what = std::string("fight ") + c.label;
     ASSERT_TRUE(won) << what << ": not won; beaten " << stage.beatenAt(index) << ", locked "
@@ -251,6 +268,13 @@ const FightCase kFights[] = {
     {"sewer", "SplashBoss", "SplashBoss", true},
     {"factory", "RefineryBot", "RefineryBot", true},
     {"mansion", "Hoplite", "Hoplite", true},
+    // He climbs and comes down his walls at random: the openings come slowly.
+    {.map = "sewer",
+     .boss = "SewerBoss",
+     .label = "SewerBoss",
+     .kept = true,
+     .maxSeconds = 420,
+     .tactic = pilot::sewerBoss},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),
@@ -286,6 +310,8 @@ TEST_F(PlaythroughTest, TheCeilingFighterClingsWithinTheHerosJumpingReach) {
 
 struct StageCase {
     const char* map;
+    // The most the crossing may take, in seconds of play.
+    int maxSeconds = 600;
 };
 
 class StageTest : public PlaythroughTest, public ::testing::WithParamInterface<StageCase> {};
@@ -341,24 +367,37 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
                 best = &o;
         return best;
     };
-    bool wasLocked = false;
+    // A fight is on while an arena is shut, and in the last arena (which holds no lock) once
+    // the hero is in: then the fight's own rules lead, as in its fight from the checkpoint.
+    const auto inLastArena = [&] {
+        return last && !stage.exitTrigger && goal.left <= stage.player->x &&
+               stage.player->x <= goal.right;
+    };
+    bool fighting = false;
+    std::unique_ptr<pilot::Tactic> rules;
     const auto done = [&] {
-        if (stage.arenaLocked && !wasLocked) {
+        const bool fight = stage.arenaLocked || inLastArena();
+        if (fight && !fighting) {
             if (const Tilemap::MapObject* arena = arenaHere()) {
-                ArenaFight(fightCaseOf(c.map, arena->name), *arena).steer(p, true);
+                const FightCase rule = fightCaseOf(c.map, arena->name);
+                ArenaFight(rule, *arena).steer(p, true);
+                rules = rule.tactic ? rule.tactic(stage, *arena) : nullptr;
+                p.tactic = rules.get();
                 p.huntAbove = p.huntBelow = pilot::Pilot(stage).huntAbove;
                 if (tracing())
                     std::printf("arena %s shut\n", arena->name.c_str());
             }
             p.guide = nullptr;
-        } else if (!stage.arenaLocked && wasLocked) {
+        } else if (!fight && fighting) {
+            p.tactic = nullptr;
+            rules.reset();
             onTheWay();
             route.replan();
         }
-        wasLocked = stage.arenaLocked;
+        fighting = fight;
         return stage.exiting || stage.endingFade;
     };
-    const bool crossed = fly(p, done, 600);
+    const bool crossed = fly(p, done, c.maxSeconds);
     const std::string what = std::string("stage ") + c.map;
     ASSERT_TRUE(crossed) << what << ": not crossed; deaths " << deaths << ", hero at "
                          << stage.player->x << "," << stage.player->y;
@@ -368,7 +407,8 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
 const StageCase kStages[] = {{"intro"}, {"club"}};
 // Stages the pilot does not cross yet (a boss on the way not won, a stretch not mastered); run
 // them with --gtest_also_run_disabled_tests to see how far it gets.
-const StageCase kStagesToCome[] = {{"rooftop"}, {"sewer"}, {"factory"}, {"mansion"}, {"office"}};
+const StageCase kStagesToCome[] = {
+    {"rooftop"}, {"sewer", 1200}, {"factory"}, {"mansion"}, {"office"}};
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageTest, ::testing::ValuesIn(kStages),
                          [](const ::testing::TestParamInfo<StageCase>& info) {
