@@ -52,11 +52,14 @@ struct Guide {
 class Pilot;
 
 // The rules of one fight laid over the pilot's own: each step they see the pilot's plan and
-// answer the bits to send in its place.
+// answer the bits to send in its place. Rules that would rather speak first are asked before the
+// pilot's own on every step the hero can act: a value they give is the step's bits, and the
+// pilot's own rules are skipped for it.
 class Tactic {
 public:
     virtual ~Tactic() = default;
-    virtual std::uint64_t decide(Pilot& pilot, std::uint64_t planned) = 0;
+    virtual std::optional<std::uint64_t> first(Pilot&) { return std::nullopt; }
+    virtual std::uint64_t decide(Pilot&, std::uint64_t planned) { return planned; }
 };
 
 class Pilot {
@@ -76,6 +79,8 @@ public:
     float huntBelow = 1.0e9f;
     // When set, the way toward the goal is the guide's, not a walk along x.
     Guide* guide = nullptr;
+    // While false the gun stays holstered (its few bullets kept for later).
+    bool shoot = true;
     // How far beside the hero boxes are seen (an arena held in view is seen whole).
     float sightX = 260.0f;
 
@@ -100,6 +105,9 @@ private:
             jumpHeld = 0;
             return 0;
         }
+        if (tactic)
+            if (std::optional<std::uint64_t> bits = tactic->first(*this))
+                return *bits;
         const bool grounded = onGround(hero);
 
         // The guide's own jump is flown as it planned, swinging at what comes in reach.
@@ -112,7 +120,8 @@ private:
 
         // A jump in flight is held to its full height, steered where it was aimed.
         if (jumpHeld > 0) {
-            --jumpHeld;
+            if (--jumpHeld == 0)
+                heldUntil = frame;
             out |= bit(InputAction::Jump);
             if (jumpDir != 0)
                 out |= bit(jumpDir > 0 ? InputAction::Right : InputAction::Left);
@@ -183,7 +192,7 @@ private:
         }
 
         // A shot at a target on the gun's line ahead.
-        if (play.ammo > 0 && hero.gunCooldown <= 0.0 && grounded) {
+        if (shoot && play.ammo > 0 && hero.gunCooldown <= 0.0 && grounded) {
             const float line = hero.y - 31.0f;
             for (const Seen& t : view.targets) {
                 const float ahead = (t.centreX() - hero.x) * static_cast<float>(faceSign(hero));
@@ -255,6 +264,12 @@ private:
         return out;
     }
 
+public:
+    // The parts of the rules, open to the rules of single fights.
+    const Player& hero() const { return *play.player; }
+    bool jumping() const { return jumpHeld > 0; }
+    void endJump() { jumpHeld = 0; }
+    int step() const { return frame; }
     static std::uint64_t bit(InputAction a) { return actionMask(a); }
     static int faceSign(const Player& hero) { return hero.facing == Facing::Left ? -1 : 1; }
 
@@ -275,6 +290,7 @@ private:
         return it != shotAt.end() && frame - it->second < 60 && frame - it->second > 1;
     }
 
+private:
     // A foe body on the hero's level closing in faster than he walks.
     const Seen* rushing(const Player& hero) const {
         for (const Seen& t : view.targets) {
@@ -287,7 +303,11 @@ private:
         return nullptr;
     }
 
+public:
     std::uint64_t startJump(int dir) {
+        // Right after a held jump the key is let go for a step: a jump takes a fresh press.
+        if (heldUntil == frame - 1)
+            return 0;
         jumpHeld = 40;
         jumpDir = dir;
         std::uint64_t out = bit(InputAction::Jump);
@@ -364,6 +384,7 @@ private:
         return true;
     }
 
+private:
     // Reads the boxes of every active sprite but the hero's near the view.
     void look(const Player& hero) {
         view.threats.clear();
@@ -430,6 +451,7 @@ private:
         last = std::move(now);
     }
 
+public:
     // The side (-1, 1) of a target the bat reaches now from where the hero stands.
     std::optional<int> strikeSide(const Player& hero, bool air) const {
         const float top = hero.y - (air ? 34.0f : 32.0f);
@@ -502,10 +524,12 @@ private:
         return best;
     }
 
+private:
     GameplayScene& play;
     std::map<const Sprite*, std::pair<float, float>> last;
     int frame = 0;
     int jumpHeld = 0;
+    int heldUntil = -2; // the step on which the last held jump was let go
     int jumpDir = 0;
     bool attackToggle = false;
     bool shootToggle = false;

@@ -4,11 +4,14 @@
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/route.h"
+#include "tests/playthrough/tactics_factory.h"
 #include "tests/playthrough/tactics_office.h"
+#include "tests/playthrough/tactics_rooftop.h"
 #include "tests/playthrough/tactics_sewer.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -267,7 +270,23 @@ const FightCase kFights[] = {
     {"club", "ClubBoss", "ClubBoss", true},
     {"sewer", "SplashBoss", "SplashBoss", true},
     {"factory", "RefineryBot", "RefineryBot", true},
+    {.map = "factory", .boss = "Hades", .label = "Hades", .kept = true, .tactic = tactics::hades},
+    {.map = "factory",
+     .boss = "FactoryBoss",
+     .label = "FactoryBoss",
+     .kept = true,
+     .tactic = tactics::factoryBoss},
     {"mansion", "Hoplite", "Hoplite", true},
+    {.map = "rooftop",
+     .boss = "RoofMidboss",
+     .label = "RoofMidboss",
+     .kept = true,
+     .tactic = tactics::roofMidboss},
+    {.map = "rooftop",
+     .boss = "HoverBoss",
+     .label = "HoverBoss",
+     .kept = true,
+     .tactic = tactics::hoverBoss},
     // He climbs and comes down his walls at random: the openings come slowly.
     {.map = "sewer",
      .boss = "SewerBoss",
@@ -349,8 +368,12 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     route.aim(goal);
     // Between arenas the route leads; the foes fought are those near and on the hero's level
     // (within a hop's swing above his feet, not flat under the bat).
+    const pilot::Pilot plain(stage);
     const auto onTheWay = [&] {
         p.guide = &route;
+        p.shoot = plain.shoot; // as fight rules may have left them
+        p.sightX = plain.sightX;
+        p.hunt = plain.hunt;
         p.goalX = goal.right;
         p.huntRange = 90.0f;
         p.huntAbove = 56.0f;
@@ -358,43 +381,64 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     };
     onTheWay();
 
-    // The arena the hero stands in: the widest boss rectangle over him.
+    // The boss arena (a wide boss rectangle) not yet won nor left behind open that the hero has
+    // stepped into, or whose checkpoint before it he stands near: from there on its fight goes
+    // as in its fight from that checkpoint.
+    std::set<const Tilemap::MapObject*> behind;
     const auto arenaHere = [&]() -> const Tilemap::MapObject* {
         const Tilemap::MapObject* best = nullptr;
-        for (const Tilemap::MapObject& o : stage.tilemap->findLayer("Entities")->objects)
-            if (o.type == "Enemy" && o.x <= stage.player->x && stage.player->x <= o.x + o.width &&
-                (!best || o.width > best->width))
+        const auto& objects = stage.tilemap->findLayer("Entities")->objects;
+        const float x = stage.player->x;
+        for (const Tilemap::MapObject& o : objects) {
+            if (o.type != "Enemy" || o.width < 128 || behind.count(&o) ||
+                stage.beatenAt(static_cast<std::size_t>(&o - objects.data())))
+                continue;
+            const bool inside = o.x + 48 <= x && x <= o.x + o.width;
+            const bool near = x >= o.x - 320 && x <= o.x + o.width &&
+                              checkpointBefore(stage, o) == stage.checkpointIndex;
+            if ((inside || near) && (!best || o.width > best->width))
                 best = &o;
+        }
         return best;
     };
-    // A fight is on while an arena is shut, and in the last arena (which holds no lock) once
-    // the hero is in: then the fight's own rules lead, as in its fight from the checkpoint.
-    const auto inLastArena = [&] {
-        return last && !stage.exitTrigger && goal.left <= stage.player->x &&
-               stage.player->x <= goal.right;
-    };
-    bool fighting = false;
+    // In an arena the fight's own rules lead, as in its fight from the checkpoint: fresh on
+    // each try, deep in until it shuts (the last one holds no lock), then at its post.
+    const Tilemap::MapObject* fighting = nullptr;
+    FightCase rule{};
     std::unique_ptr<pilot::Tactic> rules;
+    bool shut = false;
+    int tries = -1;
+    int since = 0;
     const auto done = [&] {
-        const bool fight = stage.arenaLocked || inLastArena();
-        if (fight && !fighting) {
-            if (const Tilemap::MapObject* arena = arenaHere()) {
-                const FightCase rule = fightCaseOf(c.map, arena->name);
-                ArenaFight(rule, *arena).steer(p, true);
-                rules = rule.tactic ? rule.tactic(stage, *arena) : nullptr;
-                p.tactic = rules.get();
-                p.huntAbove = p.huntBelow = pilot::Pilot(stage).huntAbove;
-                if (tracing())
-                    std::printf("arena %s shut\n", arena->name.c_str());
-            }
+        if (stage.transitionState != 0 || stage.player->inState(Player::Dying))
+            return false; // a try ends: the next starts once he is back at the checkpoint
+        const Tilemap::MapObject* arena = stage.arenaLocked && fighting ? fighting : arenaHere();
+        if (arena && (arena != fighting || deaths != tries)) {
+            rule = fightCaseOf(c.map, arena->name);
+            rules = rule.tactic ? rule.tactic(stage, *arena) : nullptr;
+            p.tactic = rules.get();
             p.guide = nullptr;
-        } else if (!fight && fighting) {
+            p.huntAbove = p.huntBelow = pilot::Pilot(stage).huntAbove;
+            shut = rule.ending || arena == last;
+            since = steps;
+            if (tracing())
+                std::printf("arena %s entered\n", arena->name.c_str());
+        }
+        if (arena) {
+            shut = shut || stage.arenaLocked;
+            ArenaFight(rule, *arena).steer(p, shut);
+            if (shut && !stage.arenaLocked && !rule.ending && arena != last)
+                behind.insert(arena); // opened: won
+            else if (!shut && steps - since > 45 * kSecond)
+                behind.insert(arena); // never shut: passed by
+        } else if (fighting) {
             p.tactic = nullptr;
             rules.reset();
             onTheWay();
             route.replan();
         }
-        fighting = fight;
+        fighting = arena;
+        tries = deaths;
         return stage.exiting || stage.endingFade;
     };
     const bool crossed = fly(p, done, c.maxSeconds);
@@ -404,11 +448,10 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     report(what, false);
 }
 
-const StageCase kStages[] = {{"intro"}, {"club"}};
+const StageCase kStages[] = {{"intro"}, {"rooftop"}, {"club"}, {"factory", 900}};
 // Stages the pilot does not cross yet (a boss on the way not won, a stretch not mastered); run
 // them with --gtest_also_run_disabled_tests to see how far it gets.
-const StageCase kStagesToCome[] = {
-    {"rooftop"}, {"sewer", 1200}, {"factory"}, {"mansion"}, {"office"}};
+const StageCase kStagesToCome[] = {{"sewer", 1800}, {"mansion"}, {"office"}};
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageTest, ::testing::ValuesIn(kStages),
                          [](const ::testing::TestParamInfo<StageCase>& info) {
