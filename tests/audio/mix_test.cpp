@@ -117,6 +117,17 @@ protected:
         return level;
     }
 
+    // Lets the mixer run until `seconds` past the byte offset `start`, reaping as the game does
+    // every step.
+    void runFor(std::uintmax_t start, double seconds) {
+        const std::uintmax_t bytes =
+            static_cast<std::uintmax_t>(seconds * audio.outputSampleRate) * 2 * sizeof(float);
+        EXPECT_TRUE(waitUntil([&] {
+            audio.reapFinishedVoices();
+            return written() >= start + bytes;
+        }));
+    }
+
     std::filesystem::path output;
     std::string previousDriver;
     AudioSystem audio;
@@ -216,6 +227,79 @@ TEST_F(MixTest, ALoopRegionLoopsAndTheWholeSoundLoopsWithoutOne) {
     ASSERT_NE(loud, samples.end());
     // After the end the sound starts over from its beginning.
     EXPECT_TRUE(std::any_of(loud, samples.end(), [](float v) { return near(v, 0.2f); }));
+}
+
+// A stereo cosine of 0.9 at 220 Hz: it begins at its crest, so a start, stop or pause at once
+// jumps by up to 0.9 x the music volume within one sample, against about 0.03 for its own
+// steepest step.
+Bytes crestWav(std::uint32_t frames) {
+    std::vector<std::int16_t> values;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const double v = 0.9 * std::cos(2.0 * 3.14159265358979 * 220.0 * i / 44100.0);
+        const auto sample = static_cast<std::int16_t>(std::lround(v * 32767.0));
+        values.push_back(sample);
+        values.push_back(sample);
+    }
+    return riff({chunk("fmt ", fmtPcm(2, 44100, 16)), chunk("data", samples16(values))});
+}
+
+// The largest sample-to-sample step of either output channel.
+float largestStep(const std::vector<float>& samples) {
+    float largest = 0.0f;
+    for (std::size_t i = 2; i < samples.size(); ++i)
+        largest = std::max(largest, std::fabs(samples[i] - samples[i - 2]));
+    return largest;
+}
+
+TEST_F(MixTest, StartsStopsAndPausesRampInsteadOfClicking) {
+    putWav("audio/crest.wav", crestWav(44100 * 4));
+    Sound* sound = audio.getSound("audio/crest.wav");
+    // The tone's own steepest step as it comes out of the mixer (the resampler adds a little).
+    float ownStep = 0.0f;
+    {
+        std::unique_ptr<SoundInstance> steady = sound->createInstance(AudioBus::Music);
+        steady->play(true);
+        runFor(written(), 0.1);
+        ownStep = largestStep(mixedSince(written(), 0.3));
+    }
+    ASSERT_GT(ownStep, 0.0f);
+    const float limit = ownStep + 0.02f;
+
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<SoundInstance>&)> before; // 0.1 s earlier
+        std::function<void(std::unique_ptr<SoundInstance>&)> cut;
+        bool heardAfter; // the tone goes on after the cut
+    };
+    const auto play = [](std::unique_ptr<SoundInstance>& i) { i->play(true); };
+    const Case cases[] = {
+        {"start", [](auto&) {}, play, true},
+        {"stop", play, [](auto& i) { i->stop(); }, false},
+        {"pause", play, [](auto& i) { i->pause(); }, false},
+        {"resume", [](auto& i) { i->play(true), i->pause(); }, [](auto& i) { i->resume(); }, true},
+        {"destroyed while playing", play, [](auto& i) { i.reset(); }, false},
+        {"played over from the start", play, [](auto& i) { i->play(false); }, true},
+        {"stopped and started in one step", play, [](auto& i) { i->stop(), i->play(true); }, true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SoundInstance> instance = sound->createInstance(AudioBus::Music);
+        c.before(instance);
+        runFor(written(), 0.1);
+        const std::uintmax_t from = written();
+        c.cut(instance);
+        // The game reaps every step; a faded voice halts at one of them.
+        runFor(from, 0.3);
+        const std::vector<float> samples = mixedSince(from, 0.3);
+        EXPECT_LT(largestStep(samples), limit) << c.name;
+        const float tail = steadyLevel(samples);
+        if (c.heardAfter)
+            EXPECT_GT(tail, 0.2f) << c.name;
+        else
+            EXPECT_EQ(tail, 0.0f) << c.name;
+        instance.reset();
+        runFor(written(), 0.05);
+        EXPECT_TRUE(audio.fadingVoices.empty()) << c.name;
+    }
 }
 
 } // namespace
