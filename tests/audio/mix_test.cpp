@@ -1,6 +1,8 @@
 // What reaches the output, read back from SDL's disk audio driver (32-bit float frames written in
 // real time): the effects gate, the volumes on each bus and the loop region of an instance.
+#include "audio_measure.h"
 #include "audio_test_util.h"
+#include "engine/asset_path.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +301,78 @@ TEST_F(MixTest, StartsStopsAndPausesRampInsteadOfClicking) {
         instance.reset();
         runFor(written(), 0.05);
         EXPECT_TRUE(audio.fadingVoices.empty()) << c.name;
+    }
+}
+
+// Interleaved stereo output as a clip to measure.
+audiomeasure::Clip outputClip(const std::vector<float>& samples, std::uint32_t rate) {
+    audiomeasure::Clip clip;
+    clip.rate = rate;
+    clip.channels.assign(2, {});
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+        clip.channels[0].push_back(samples[i]);
+        clip.channels[1].push_back(samples[i + 1]);
+    }
+    return clip;
+}
+
+// At the default volumes the hero's bat swing and gun shot stand 4-6 LU (loudest 50 ms,
+// K-weighted) over the stage music's typical 50 ms, as the mixer puts them out: the bus
+// volumes, the pan law and the instance or one-shot path the game takes all count.
+TEST_F(MixTest, TheHerosEffectsLeadTheStageMusic) {
+    using namespace audiomeasure;
+    const std::uint32_t rate = audio.outputSampleRate;
+    Sound* track = audio.getSound(assetPath(AssetKind::Music, "construction"));
+    ASSERT_TRUE(track->playable());
+    ASSERT_GT(track->loopLength, 0u);
+    // The music's typical 50 ms over its whole loop, heard in five stretches spread over it
+    // (the loop runs past a minute) on the music bus as an instance plays it.
+    std::vector<float> heardSamples;
+    const std::uint32_t block =
+        track->format->wFormatTag == 2
+            ? reinterpret_cast<const FAudioADPCMWaveFormat*>(track->format)->wSamplesPerBlock
+            : 1;
+    for (std::uint32_t part = 0; part < 5; ++part) {
+        FAudioSourceVoice* voice = nullptr;
+        audio.acquireVoice(voice, track->format, AudioBus::Music, false);
+        ASSERT_NE(voice, nullptr);
+        FAudioBuffer buffer{};
+        buffer.Flags = FAUDIO_END_OF_STREAM;
+        buffer.AudioBytes = track->dataSize;
+        buffer.pAudioData = track->data;
+        buffer.PlayBegin = (track->loopBegin + track->loopLength / 5 * part) / block * block;
+        FAudioSourceVoice_SubmitSourceBuffer(voice, &buffer, nullptr);
+        FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
+        runFor(written(), 0.1);
+        const std::vector<float> stretch = mixedSince(written(), 2.5);
+        heardSamples.insert(heardSamples.end(), stretch.begin(), stretch.end());
+        FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
+        FAudioVoice_DestroyVoice(voice);
+    }
+    const Clip heard = outputClip(heardSamples, rate);
+    const double musicMedian = median50(heard, 0, heard.frames());
+    runFor(written(), 0.1);
+
+    // The bat swing on the hero's own instance, the shot as a one-shot.
+    Sound* swingSound = audio.getSound(assetPath(AssetKind::Sound, "attack2"));
+    std::unique_ptr<SoundInstance> swing = swingSound->createInstance(AudioBus::Effects);
+    Sound* shot = audio.getSound(assetPath(AssetKind::Sound, "gun"));
+    const std::pair<const char*, std::function<void()>> effects[] = {
+        {"swing", [&] { swing->play(false); }},
+        {"shot", [&] { shot->play(AudioBus::Effects, 1.0f, 0.0f, 0.0f); }},
+    };
+    for (const auto& [name, playIt] : effects) {
+        const std::uintmax_t from = written();
+        playIt();
+        runFor(from, 0.6);
+        const double top = loudest50(outputClip(mixedSince(from, 0.6), rate));
+        const double margin = top - musicMedian;
+        std::printf("%s: loudest 50 ms %.2f LUFS, music median 50 ms %.2f LUFS, margin %+.2f LU\n",
+                    name, top, musicMedian, margin);
+        // A quarter of a unit either way for the capture's timing; a level or pan-law fault
+        // moves it by whole units.
+        EXPECT_GE(margin, 3.75) << name;
+        EXPECT_LE(margin, 6.25) << name;
     }
 }
 
