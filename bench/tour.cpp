@@ -93,9 +93,13 @@ Part play(QORVA& game, const std::string& stage, int checkpoint, int steps, int*
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
                 .count();
         times.push_back(ms);
+        // The monotonic start time lets a profile of the run (perf record -k CLOCK_MONOTONIC)
+        // be cut down to the slow step.
         if (std::getenv("QORVA_BENCH_TRACE") && ms > GoalWorstMs && scene->player)
-            std::fprintf(stderr, "%s from %d: step %d took %.3f ms, hero at %.0f,%.0f\n",
-                         stage.c_str(), checkpoint, i, ms, scene->player->x, scene->player->y);
+            std::fprintf(stderr,
+                         "%s from %d: step %d took %.3f ms, hero at %.0f,%.0f, began at %.6f s\n",
+                         stage.c_str(), checkpoint, i, ms, scene->player->x, scene->player->y,
+                         std::chrono::duration<double>(begin.time_since_epoch()).count());
     }
     holdKeys(0);
     game.sceneManager.clear();

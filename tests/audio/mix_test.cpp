@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -292,6 +293,8 @@ TEST_F(MixTest, StartsStopsAndPausesRampInsteadOfClicking) {
         // The game reaps every step; a faded voice halts at one of them.
         runFor(from, 0.3);
         const std::vector<float> samples = mixedSince(from, 0.3);
+        std::printf("%-32s largest step %.4f (the tone's own %.4f)\n", c.name, largestStep(samples),
+                    ownStep);
         EXPECT_LT(largestStep(samples), limit) << c.name;
         const float tail = steadyLevel(samples);
         if (c.heardAfter)
