@@ -175,7 +175,7 @@ void BigBoss::buildAirStates() {
             velocityY = -100.0f;
             gravity = 550.0f;
             shotTimer = 0.15;
-            bosskit::playSound("boss-shot");
+            bosskit::playSound(*this, "boss-shot");
             const auto u = static_cast<float>(bosskit::nextUnit(randomSeed));
             if (scene) {
                 if (facing == Facing::Right)
@@ -330,7 +330,7 @@ void BigBoss::buildLastPhaseStates() {
         playAnimation("Meteor");
         stopMotion();
         startJump(x, arenaBottom, std::min(y, arenaBottom) - 32.0f, 0.8);
-        bosskit::playSound("swoosh6");
+        bosskit::playSound(*this, "swoosh6");
     };
     state(MeteorStomp).update = [this](double dt) -> State* {
         if (!jumpStep(nullptr, dt))
@@ -338,7 +338,7 @@ void BigBoss::buildLastPhaseStates() {
         playAnimation("MeteorLand");
         if (Stage* scene = bosskit::stage(*this))
             scene->setCameraShake({0.4, 0.4, 10.0, 3.0});
-        bosskit::playSound("land2");
+        bosskit::playSound(*this, "land2");
         if (scene) {
             // Four chunks fanning upward from up-left to up-right.
             const float cx = facing == Facing::Left ? x - 8.0f : x + 8.0f;

@@ -2,7 +2,6 @@
 
 #include "bosses/boss_kit.h"
 #include "engine/sound.h"
-#include "game/qorva.h"
 #include "game/run_state.h"
 #include "hero/player.h"
 #include "world/component.h"
@@ -70,8 +69,8 @@ void ClubBoss::init() {
     facing = Facing::Left;
     dj = scene->spawn<BossDJ>((arenaLeft + arenaRight) * 0.5f, arenaTop, arenaLeft + 8.0f,
                               arenaRight - 8.0f, arenaBottom);
-    explosionLoop = bosskit::makeExplosionLoop();
-    punchSound = bosskit::makeInstance("audio/grumbo-punch.wav");
+    explosionLoop = bosskit::makeExplosionLoop(*this);
+    punchSound = bosskit::soundVoice(*this, "grumbo-punch");
     setState(&waitForHero);
 }
 
@@ -93,7 +92,7 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
     // Not hittable only means it cannot touch the hero: blows still land. The shield box always
     // clangs.
     if (box.hasName("EnemyImmune")) {
-        bosskit::playSound("shield1");
+        bosskit::playSound(*this, "shield1");
         return HurtResult::Blocked;
     }
     // Once beaten it takes no more blows: were each blow to start the defeat over from the leap,
@@ -103,7 +102,7 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
     if (box.hasName("EnemyBlock")) {
         if (hurtTimer > 0.0)
             return HurtResult::Blocked;
-        bosskit::playSound("shield1");
+        bosskit::playSound(*this, "shield1");
         hurtDuration = hurtTimer = FlashTime;
         changeState(&block);
         return HurtResult::Blocked;
@@ -114,7 +113,7 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
     if (sprite)
         sprite->flashTimer = FlashTime;
     if (hitPoints <= 0) {
-        bosskit::playSound("boss-death");
+        bosskit::playSound(*this, "boss-death");
         bosskit::stopInstance(punchSound.get());
         setState(&deathJumpStart);
         return HurtResult::Killed;
@@ -122,11 +121,11 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
     if (hitPoints % 4 == 0) {
         setState(&drink);
         bosskit::stopInstance(punchSound.get());
-        bosskit::playSound("enemy-hurt01");
+        bosskit::playSound(*this, "enemy-hurt01");
         hurtDuration = hurtTimer = FlashTime;
         return HurtResult::Hurt;
     }
-    bosskit::playSound("enemy-hurt01");
+    bosskit::playSound(*this, "enemy-hurt01");
     hurtDuration = hurtTimer = FlashTime;
     if (hitKind == 3 && bottlesLeft < 3) {
         bosskit::stopInstance(punchSound.get());
@@ -173,7 +172,7 @@ void ClubBoss::buildFightStates() {
         playAnimation("JumpLand");
         bosskit::shake(*this, 0.4, 10.0, 3.0);
         arenaSmoke(Pi);
-        bosskit::playSound("land3");
+        bosskit::playSound(*this, "land3");
         landingSmoke();
         return &quickSnap;
     };
@@ -185,7 +184,7 @@ void ClubBoss::buildFightStates() {
     });
 
     bosskit::hold(*this, snap, kSnapTime, hopperWave, [this] {
-        bosskit::playSound("snap");
+        bosskit::playSound(*this, "snap");
         if (dj)
             dj->setState(&dj->fidget);
     });
@@ -218,7 +217,7 @@ void ClubBoss::buildFightStates() {
     jumpApex.update = [this](double) -> State* {
         if (!bosskit::solidAt(*this, x, y))
             return &jumpApex;
-        bosskit::playSound("land2");
+        bosskit::playSound(*this, "land2");
         playAnimation("JumpLand");
         bosskit::shake(*this, 0.4, 10.0, 3.0);
         gravity = velocityX = velocityY = 0.0f;
@@ -368,7 +367,7 @@ void ClubBoss::buildDefeatStates() {
         x = jumpToX;
         y = arenaBottom;
         playAnimation("JumpLand");
-        bosskit::playSound("land3");
+        bosskit::playSound(*this, "land3");
         landingSmoke();
         return &raise;
     };
@@ -428,7 +427,7 @@ void ClubBoss::buildDefeatStates() {
     exploded.onEnter = [this] {
         if (sprite)
             sprite->play("", 0.0);
-        bosskit::endExplosions(explosionLoop.get());
+        bosskit::endExplosions(*this, explosionLoop.get());
         if (!bosskit::heroIsDown(*this))
             bosskit::keepBeaten(*this);
         bosskit::heroKneels(*this, StageIndex);
@@ -439,7 +438,7 @@ void ClubBoss::buildDefeatStates() {
 
     defeated.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
-            bosskit::playSound("stinger");
+            bosskit::playSound(*this, "stinger");
     };
     bosskit::hold(*this, defeated, kDefeatedTime, defeated, [this] {
         bosskit::lockArena(*this, false);

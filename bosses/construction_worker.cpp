@@ -2,7 +2,6 @@
 
 #include "bosses/boss_kit.h"
 #include "engine/sound.h"
-#include "game/qorva.h"
 #include "game/run_state.h"
 #include "hero/player.h"
 #include "world/component.h"
@@ -76,7 +75,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     };
 
     introLanding.onEnter = [this] {
-        bosskit::playSound("land3");
+        bosskit::playSound(*this, "land3");
         hittable = true;
         playAnimation("Land");
         landingSmoke();
@@ -91,7 +90,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
 
     throwHammer.onEnter = [this] { playAnimation("Throw"); };
     bosskit::hold(*this, throwHammer, kThrowHammerTime, regroup, [this] {
-        bosskit::playSound("swoosh1");
+        bosskit::playSound(*this, "swoosh1");
         const std::int32_t n = throwCount;
         throwCount = n + 1;
         const float s = heroX() > x ? 1.0f : -1.0f;
@@ -126,7 +125,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
                                          std::uint8_t{1});
             velocityX = -140.0f * s;
         }
-        bosskit::playSound("swoosh2");
+        bosskit::playSound(*this, "swoosh2");
         playAnimation("Jump");
     };
     leap.update = [this](double) -> State* {
@@ -142,7 +141,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
             gravity = velocityX = velocityY = 0.0f;
             y = cellFloor(y);
             facing = heroX() - x >= 0.0f ? Facing::Right : Facing::Left;
-            bosskit::playSound("land3");
+            bosskit::playSound(*this, "land3");
             playAnimation("Land");
             return &regroup;
         }
@@ -168,7 +167,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         if (!bosskit::heroIsDown(*this))
             bosskit::keepBeaten(*this);
         bosskit::heroKneels(*this, 0);
-        bosskit::endExplosions(explosionLoop.get());
+        bosskit::endExplosions(*this, explosionLoop.get());
     };
     exploded.update = [this](double) -> State* {
         return stateTime > kExplodedTime ? &defeated : &exploded;
@@ -183,7 +182,7 @@ ConstructionWorker::~ConstructionWorker() {
 
 void ConstructionWorker::init() {
     sprite = bosskit::addSprite(*this, 103);
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     facing = Facing::Left;
     setState(&waitForHero);
 }
@@ -203,14 +202,14 @@ HurtResult ConstructionWorker::hurt(Sprite*, const qel::Atlas::Hitbox&, int, flo
         return HurtResult::Ignored;
     hitPoints -= 1;
     if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
+        bosskit::playSound(*this, "enemy-hurt01");
         hurtDuration = 0.2;
         hurtTimer = 0.2;
         if (sprite)
             sprite->flashTimer = 0.2;
         return HurtResult::Hurt;
     }
-    bosskit::playSound("boss-death");
+    bosskit::playSound(*this, "boss-death");
     hurtDuration = 2.0;
     hurtTimer = 2.0;
     setState(&dying);
@@ -283,7 +282,7 @@ Hammer::Hammer(float px, float py, float vx, float vy, float g, std::uint8_t bou
     };
 
     exploding.onEnter = [this] {
-        bosskit::playSound("explosion-small");
+        bosskit::playSound(*this, "explosion-small");
         if (sprite)
             sprite->play("Particles/Explosions/Medium", 0.0);
         velocityX = velocityY = gravity = 0.0f;

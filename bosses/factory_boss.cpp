@@ -139,7 +139,7 @@ void FactoryBoss::shuffleLaunchAngles() {
 }
 
 void FactoryBoss::centreShot() {
-    bosskit::playSound("gun-big1");
+    bosskit::playSound(*this, "gun-big1");
     const float a = launchAngles[shotCount];
     if (scene)
         scene->spawn<TechBall>(x, y + 16.0f, kCentreShotLife, kCentreShotSpeedX * std::cos(a),
@@ -216,7 +216,7 @@ void FactoryBoss::buildFightStates() {
     openSides.onEnter = [this] {
         playOn(leftDoor, "FactoryBoss/Left/Open");
         playOn(rightDoor, "FactoryBoss/Right/Open");
-        bosskit::playSound("orb-door-close");
+        bosskit::playSound(*this, "orb-door-close");
     };
     openSides.update = [this](double) -> State* {
         bob();
@@ -224,7 +224,7 @@ void FactoryBoss::buildFightStates() {
         return stateTime > kOpenSidesTime ? &chargeCue : &openSides;
     };
 
-    chargeCue.onEnter = [] { bosskit::playSound("laser-charge"); };
+    chargeCue.onEnter = [this] { bosskit::playSound(*this, "laser-charge"); };
     chargeCue.update = [this](double) -> State* {
         bob();
         wallBounce(-1.0f, true);
@@ -287,7 +287,7 @@ void FactoryBoss::buildFightStates() {
                 beam->rotation = 0.0f;
                 bosskit::clearSprite(beam);
             }
-        bosskit::playSound("orb-door-close");
+        bosskit::playSound(*this, "orb-door-close");
         playOn(leftDoor, "FactoryBoss/Left/Close");
         playOn(rightDoor, "FactoryBoss/Right/Close");
     };
@@ -320,7 +320,7 @@ void FactoryBoss::buildFightStates() {
         if (y >= arenaBottom - 16.0f) {
             y = arenaBottom - 16.0f;
             velocityY = -velocityY;
-            bosskit::playSound("crane-brake");
+            bosskit::playSound(*this, "crane-brake");
             shakeCamera(0.2, 1.0, 1.0);
             shotCount += 1;
             sparks.emit(x, arenaBottom, 0.0f);
@@ -394,7 +394,7 @@ void FactoryBoss::buildDeathStates() {
         velocityY *= -0.5f;
         gravity = 400.0f;
         y = arenaTop + 16.0f;
-        bosskit::playSound("crane-brake");
+        bosskit::playSound(*this, "crane-brake");
         deathVolley();
         return &wreck;
     };
@@ -419,7 +419,7 @@ void FactoryBoss::buildDeathStates() {
             velocityY *= -0.3f;
             y = arenaBottom - 24.0f;
             if (std::fabs(velocityY) > 4.0f) {
-                bosskit::playSound("crane-brake");
+                bosskit::playSound(*this, "crane-brake");
                 shakeCamera(0.3, 2.0, 1.0);
             }
         }
@@ -456,7 +456,7 @@ void FactoryBoss::buildDeathStates() {
     dead.onEnter = [this] {
         for (Sprite* sprite : {baseSprite, centreDoor, leftDoor, rightDoor})
             bosskit::clearSprite(sprite);
-        bosskit::endExplosions(explosionLoop.get());
+        bosskit::endExplosions(*this, explosionLoop.get());
         if (bosskit::heroIsDown(*this))
             return;
         bosskit::keepBeaten(*this);
@@ -468,7 +468,7 @@ void FactoryBoss::buildDeathStates() {
 
     finished.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
-            bosskit::playSound("stinger");
+            bosskit::playSound(*this, "stinger");
     };
     finished.update = [this](double) -> State* {
         if (stateTime <= kFinishedTime || !active)
@@ -506,8 +506,8 @@ void FactoryBoss::init() {
         leftLaser = part("", 37, -31.0f);
         rightLaser = part("", 37, 31.0f);
     }
-    explosionLoop = bosskit::makeExplosionLoop();
-    laserLoop = bosskit::makeInstance("audio/laser-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop(*this);
+    laserLoop = bosskit::soundVoice(*this, "laser-loop");
     facing = Facing::Left;
 
     auto upward = [this](const char* animation) {
@@ -576,14 +576,14 @@ HurtResult FactoryBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, flo
     hitPoints -= 1;
     flashMachine(0.3);
     if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
+        bosskit::playSound(*this, "enemy-hurt01");
         hurtDuration = 0.3;
         hurtTimer = 0.3;
         // Every damaging hit advances the dice, so the fight depends on when it is struck.
         bosskit::nextRandom(randomSeed);
         return HurtResult::Hurt;
     }
-    bosskit::playSound("boss-death");
+    bosskit::playSound(*this, "boss-death");
     setState(&deathRise);
     return HurtResult::Killed;
 }

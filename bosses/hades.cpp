@@ -109,7 +109,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
 
     bosskit::hold(*this, volley, kVolleyTime, vanish, [this] {
         const float aim = std::atan2((heroY() - 16.0f) - y, heroX() - x);
-        bosskit::playSound("swoosh6");
+        bosskit::playSound(*this, "swoosh6");
         const float bx = facing == Facing::Left ? x - 14.0f : x + 14.0f;
         for (int i = 0; i < 8; ++i) {
             const auto turn = static_cast<float>(i * std::numbers::pi / 4.0);
@@ -172,7 +172,7 @@ Hades::~Hades() {
 void Hades::init() {
     sprite = bosskit::addSprite(*this, 20);
     facing = Facing::Left;
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     setState(&hover);
 }
 

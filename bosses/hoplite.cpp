@@ -86,7 +86,7 @@ void Hoplite::buildArrival() {
     leap.update = [this](double dt) -> State* {
         if (!updateLeap(dt))
             return &leap;
-        bosskit::playSound("land2");
+        bosskit::playSound(*this, "land2");
         bosskit::shake(*this, 0.4, 15.0, 3.0);
         playAnimation("JumpLand");
         return &land;
@@ -96,7 +96,7 @@ void Hoplite::buildArrival() {
         if (stateTime < kLandTime)
             return &land;
         hittable = true;
-        bosskit::playSound("swoosh6");
+        bosskit::playSound(*this, "swoosh6");
         return &arm;
     };
 
@@ -218,7 +218,7 @@ Hoplite::~Hoplite() {
 void Hoplite::init() {
     sprite = bosskit::addSprite(*this, 101);
     facing = Facing::Left;
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     changeState(&waitState);
 }
 
@@ -227,7 +227,7 @@ HurtResult Hoplite::hurt(Sprite*, const qel::Atlas::Hitbox& box, int, float, flo
     if (!hittable || hitPoints <= 0)
         return HurtResult::Ignored;
     if (box.hasName("EnemyBlock")) {
-        bosskit::playSound("shield1");
+        bosskit::playSound(*this, "shield1");
         return HurtResult::Blocked;
     }
     if (hurtTimer > 0.0)
@@ -255,7 +255,7 @@ void Hoplite::playAnimation(const std::string& name) {
 }
 
 void Hoplite::leapIn() {
-    bosskit::playSound("glass-break");
+    bosskit::playSound(*this, "glass-break");
     struct Pane {
         const char* animation;
         int count;
@@ -381,7 +381,7 @@ State* Hoplite::updateStrike() {
         spear = scene->spawn<HopliteSpear>(facing, arenaLeft, arenaTop, arenaRight, arenaBottom,
                                            centre(), arenaBottom);
     weapon = HopliteWeaponSword;
-    bosskit::playSound("thud1");
+    bosskit::playSound(*this, "thud1");
     return &strikeRecover;
 }
 
@@ -425,7 +425,7 @@ HopliteSpear::HopliteSpear(Facing side, float left, float top, float right, floa
     electrify.update = [this](double) -> State* {
         if (stateTime < kSpearElectrifyTime)
             return &electrify;
-        bosskit::playSound("zap");
+        bosskit::playSound(*this, "zap");
         return &charge;
     };
     charge.update = [this](double) -> State* {
@@ -530,7 +530,7 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx)
     };
 
     stuck.onEnter = [this] {
-        bosskit::playSound("land3");
+        bosskit::playSound(*this, "land3");
         if (sprite)
             sprite->play(sidePath("Strike"), 0.0);
     };
@@ -555,7 +555,7 @@ void HopliteSword::init() {
 }
 
 HurtResult HopliteSword::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float hitX, float hitY) {
-    bosskit::playMenuSound();
+    bosskit::playBlip(*this);
     if (Stage* play = bosskit::stage(*this))
         play->emitExplosion(hitX, hitY);
     bosskit::remove(*this);

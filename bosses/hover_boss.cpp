@@ -2,7 +2,6 @@
 
 #include "bosses/boss_kit.h"
 #include "engine/sound.h"
-#include "game/qorva.h"
 #include "game/run_state.h"
 #include "hero/player.h"
 #include "world/component.h"
@@ -152,7 +151,7 @@ void HoverBoss::hurtReaction() {
         sprite->flashTimer = 0.3;
     hurtDuration = 0.3;
     hurtTimer = 0.3;
-    bosskit::playSound("enemy-hurt01");
+    bosskit::playSound(*this, "enemy-hurt01");
 }
 
 // --- Intro -----------------------------------------------------------------------------------
@@ -182,7 +181,7 @@ void HoverBoss::buildIntroStates() {
                   [this] { playAnimation("StandToHover"); });
 
     bosskit::hold(*this, introSpinUp, kIntroSpinUpTime, introRise,
-                  [this] { bosskit::playSound("fan"); });
+                  [this] { bosskit::playSound(*this, "fan"); });
 
     introRise.update = [this](double) -> State* {
         const double t = stateTime;
@@ -229,11 +228,11 @@ void HoverBoss::buildFanStates() {
         if (facing == Facing::Right && sn > 0.0 && cs < 0.4) {
             facing = Facing::Left;
             playAnimation("HoverToZoom");
-            bosskit::playSound("fan");
+            bosskit::playSound(*this, "fan");
         } else if (facing == Facing::Left && sn < 0.0 && cs > -0.4) {
             facing = Facing::Right;
             playAnimation("HoverToZoom");
-            bosskit::playSound("fan");
+            bosskit::playSound(*this, "fan");
         }
         fireTimer -= dt;
         if (fireTimer <= 0.0) {
@@ -265,7 +264,7 @@ void HoverBoss::buildFanStates() {
 
     bosskit::hold(*this, rising, kRisingTime, zoom, [this] {
         playAnimation("HoverToZoom");
-        bosskit::playSound("fan");
+        bosskit::playSound(*this, "fan");
     });
 
     zoom.update = [this](double) -> State* {
@@ -311,7 +310,7 @@ void HoverBoss::buildFanStates() {
 
     fanBreak.onEnter = [this] {
         playAnimation("FanlessHurt");
-        bosskit::playSound("explosion-small");
+        bosskit::playSound(*this, "explosion-small");
         const bool rightOfCentre = x > centreX();
         const float bx = x;
         const float by = y;
@@ -376,7 +375,7 @@ void HoverBoss::fireShot(State* which) {
                 scene->spawn<Burst>(bx, arenaBottom, 0.1 * std::abs(k - 3));
         }
     }
-    bosskit::playSound("gun-big1");
+    bosskit::playSound(*this, "gun-big1");
 }
 
 void HoverBoss::buildFanlessStates() {
@@ -440,7 +439,7 @@ void HoverBoss::buildFanlessStates() {
     fanlessLand.onEnter = [this] {
         facing = x > centreX() ? Facing::Left : Facing::Right;
         playAnimation("FanlessJumpLand");
-        bosskit::playSound("land3");
+        bosskit::playSound(*this, "land3");
     };
     bosskit::hold(*this, fanlessLand, kFanlessLandTime, fanlessChoose,
                   [this] { attackCounter = 0; });
@@ -491,8 +490,8 @@ void HoverBoss::buildDeathStates() {
 
 void HoverBoss::init() {
     sprite = bosskit::addSprite(*this, 40);
-    zapLoop = bosskit::makeInstance("audio/zap2.wav");
-    explosionLoop = bosskit::makeExplosionLoop();
+    zapLoop = bosskit::soundVoice(*this, "zap2");
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     facing = Facing::Left;
     smoke = bosskit::emitter(*this, "Particles/Smoke", ParticleEmitter::Line);
     smoke.offsetX = arenaLeft;
@@ -593,7 +592,7 @@ ZapBeam::ZapBeam(HoverBoss* owner, double delay, double lockTime, double blastTi
             sprite->y = -8.0f;
             sprite->play("Bullets/Reticle", 0.0);
         }
-        bosskit::playSound("lock-blip");
+        bosskit::playSound(*this, "lock-blip");
     };
     locking.update = [this](double) -> State* {
         if (stateTime < this->lockTime)

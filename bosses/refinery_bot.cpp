@@ -109,7 +109,7 @@ RefineryBot::~RefineryBot() {
 void RefineryBot::init() {
     sprite = bosskit::addSprite(*this, 102);
     facing = Facing::Left;
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     changeState(&idle);
     bosskit::deactivate(*this);
 }
@@ -145,7 +145,7 @@ void RefineryBot::shoot() {
     const double u1 = bosskit::nextUnit(randomSeed);
     const double u2 = bosskit::nextUnit(randomSeed);
     playAnimation("Fire");
-    bosskit::playSound("gun-big1");
+    bosskit::playSound(*this, "gun-big1");
     const float bx = x + 8.0f;
     const float by = y - 48.0f;
     if (scene)
@@ -232,7 +232,7 @@ HurtResult TechBall::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float)
 void TechBall::pop(float burstY) {
     if (pendingRemoval)
         return;
-    bosskit::playMenuSound();
+    bosskit::playBlip(*this);
     if (Stage* play = bosskit::stage(*this))
         play->emitExplosion(x, burstY);
     bosskit::remove(*this);

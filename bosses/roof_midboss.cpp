@@ -76,7 +76,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
         play(blade, "CraneBoss/Sawblade");
     };
     bosskit::hold(*this, arrive, kArriveTime, slideIn,
-                  [this] { bosskit::playSound("crane-screech"); });
+                  [this] { bosskit::playSound(*this, "crane-screech"); });
 
     slideIn.update = [this](double) -> State* {
         const double t = stateTime;
@@ -89,7 +89,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
         x = midpoint();
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
-        bosskit::playSound("crane-brake");
+        bosskit::playSound(*this, "crane-brake");
         return &settle;
     };
 
@@ -126,7 +126,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
                 linkBlast(link->getWorldX(), link->getWorldY());
                 bosskit::clearSprite(link);
             }
-            bosskit::playSound("explosion-small");
+            bosskit::playSound(*this, "explosion-small");
             stateTime = 0.0;
             collapseIndex -= 1;
         }
@@ -149,7 +149,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
     };
 
     bosskit::hold(*this, fire, kFireTime, brake, [this] {
-        bosskit::playSound("gun-big1");
+        bosskit::playSound(*this, "gun-big1");
         fireFan();
         carriageVelocityX = static_cast<float>(pushDirection) * 200.0f;
     });
@@ -174,8 +174,8 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
             carriage->y = 32.0f;
         }
         play(carriage, "HoverBoss/ZoomDummy");
-        bosskit::playSound("fan");
-        bosskit::endExplosions(explosionLoop.get());
+        bosskit::playSound(*this, "fan");
+        bosskit::endExplosions(*this, explosionLoop.get());
     };
     dead.update = [this](double) -> State* {
         const double p = stateTime / 2.75;
@@ -211,7 +211,7 @@ void RoofMidboss::init() {
     }
     facing = Facing::Left;
     carriageVelocityX = 0.0f;
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     changeState(&waiting);
 }
 
@@ -241,7 +241,7 @@ HurtResult RoofMidboss::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, flo
             flash(link, 0.3);
         bladeHitPoints -= 1;
         if (bladeHitPoints > 0) {
-            bosskit::playSound("enemy-hurt01");
+            bosskit::playSound(*this, "enemy-hurt01");
             return HurtResult::Hurt;
         }
         changeState(&collapse);
@@ -252,11 +252,11 @@ HurtResult RoofMidboss::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, flo
     hitPoints -= 1;
     flash(carriage, 0.3);
     if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
+        bosskit::playSound(*this, "enemy-hurt01");
         bosskit::shield(*this, 0.3);
         return HurtResult::Hurt;
     }
-    bosskit::playSound("boss-death");
+    bosskit::playSound(*this, "boss-death");
     changeState(&dying);
     return HurtResult::Killed;
 }
@@ -266,13 +266,13 @@ void RoofMidboss::railEnds() {
         pushDirection = -pushDirection;
         x = arenaLeft + 24.0f;
         carriageVelocityX = carriageVelocityX < -10.0f ? 100.0f : -0.8f * carriageVelocityX;
-        bosskit::playSound("crane-brake");
+        bosskit::playSound(*this, "crane-brake");
         wallSparks(x - 24.0f, y, -Pi / 4.0f);
     } else if (carriageVelocityX > 0.0f && x > arenaRight - 24.0f) {
         pushDirection = -pushDirection;
         x = arenaRight - 24.0f;
         carriageVelocityX = carriageVelocityX > 10.0f ? -100.0f : -0.8f * carriageVelocityX;
-        bosskit::playSound("crane-brake");
+        bosskit::playSound(*this, "crane-brake");
         wallSparks(x + 24.0f, y, -3.0f * Pi / 4.0f);
     }
 }

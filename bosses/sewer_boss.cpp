@@ -2,7 +2,6 @@
 
 #include "bosses/boss_kit.h"
 #include "engine/sound.h"
-#include "game/qorva.h"
 #include "game/run_state.h"
 #include "hero/player.h"
 #include "world/component.h"
@@ -71,7 +70,7 @@ void SewerBoss::buildIntro() {
         x = arenaRight - 64.0f;
         y = arenaBottom;
         playAnimation("Spawn");
-        bosskit::playSound("swoosh5");
+        bosskit::playSound(*this, "swoosh5");
     };
     spawn.update = [this](double) -> State* { return stateTime > kSpawnTime ? &stretch : &spawn; };
 
@@ -109,7 +108,7 @@ void SewerBoss::buildFight() {
             x = arenaRight;
         }
         y = arenaBottom - 48.0f;
-        bosskit::playSound("swoosh4");
+        bosskit::playSound(*this, "swoosh4");
         playAnimation("JumpToWall");
     };
     jumpToWall.update = [this](double) -> State* {
@@ -118,7 +117,7 @@ void SewerBoss::buildFight() {
 
     wallAttack.onEnter = [this] {
         playAnimation("WallAttack");
-        bosskit::playSound("swoosh2");
+        bosskit::playSound(*this, "swoosh2");
     };
     wallAttack.update = [this](double) -> State* {
         return stateTime > kWallAttackTime ? &wallThrow : &wallAttack;
@@ -132,7 +131,7 @@ void SewerBoss::buildFight() {
         float hx = x, hy = y;
         bosskit::heroPosition(*this, hx, hy);
         if (r >= Win && std::fabs(hx - x) > 80.0f) {
-            bosskit::playSound("slide01");
+            bosskit::playSound(*this, "slide01");
             playAnimation("WallSlide");
             return &wallSlide;
         }
@@ -167,7 +166,7 @@ void SewerBoss::buildFight() {
 
     startSpin.onEnter = [this] {
         playAnimation("StartSpin");
-        bosskit::playSound("swoosh5");
+        bosskit::playSound(*this, "swoosh5");
     };
     startSpin.update = [this](double) -> State* {
         return stateTime > kStartSpinTime ? &spin : &startSpin;
@@ -235,7 +234,7 @@ void SewerBoss::buildDefeat() {
 
     deathReappear.onEnter = [this] {
         playAnimation("Spawn");
-        bosskit::playSound("swoosh5");
+        bosskit::playSound(*this, "swoosh5");
     };
     deathReappear.update = [this](double) -> State* {
         return cycleDone() ? &laughStart : &deathReappear;
@@ -259,7 +258,7 @@ void SewerBoss::buildDefeat() {
         if (stateTime < kRainDropsUntil) {
             rainTimer -= dt;
             if (rainTimer <= 0.0) {
-                bosskit::playSound("swoosh2");
+                bosskit::playSound(*this, "swoosh2");
                 rainTimer = 0.05;
                 ceilingRain();
             }
@@ -292,7 +291,7 @@ void SewerBoss::init() {
     sprite = bosskit::addSprite(*this, 30);
     facing = Facing::Left;
     smoke = bosskit::skidSmoke(*this);
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     changeState(&waiting);
 }
 
@@ -322,11 +321,11 @@ HurtResult SewerBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float
     if (sprite)
         sprite->flashTimer = 0.3;
     if (hitPoints <= 0) {
-        bosskit::playSound("boss-death");
+        bosskit::playSound(*this, "boss-death");
         changeState(&deathFall);
         return HurtResult::Killed;
     }
-    bosskit::playSound("enemy-hurt01");
+    bosskit::playSound(*this, "enemy-hurt01");
     hurtDuration = 0.3;
     hurtTimer = 0.3;
     return HurtResult::Hurt;
@@ -351,7 +350,7 @@ State* SewerBoss::walkStep(double dt) {
         if (x >= arenaRight - 32.0f)
             return &jumpToWall;
         if (level && hx > x && hx < x + 32.0f) {
-            bosskit::playSound("swoosh1");
+            bosskit::playSound(*this, "swoosh1");
             playAnimation("Attack");
             facing = Facing::Left;
             return &attack;
@@ -361,7 +360,7 @@ State* SewerBoss::walkStep(double dt) {
         if (x <= arenaLeft + 32.0f)
             return &jumpToWall;
         if (level && hx > x - 32.0f && hx < x) {
-            bosskit::playSound("swoosh1");
+            bosskit::playSound(*this, "swoosh1");
             playAnimation("Attack");
             facing = Facing::Right;
             return &attack;

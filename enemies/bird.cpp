@@ -39,7 +39,7 @@ Bird::Bird(const Tilemap::MapObject& object) : Actor(object) {
             velocityX = -80.0f;
         }
         velocityY = -80.0f;
-        foekit::playSound("bird-alert");
+        foekit::playSound(*this, "bird-alert");
         playAnimation("StartDive");
     };
     startDive.update = [this](double dt) -> State* {
@@ -67,7 +67,7 @@ Bird::Bird(const Tilemap::MapObject& object) : Actor(object) {
     };
 
     dead.onEnter = [this] {
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         foekit::emitExplosion(*this, x, y);
         foekit::switchOff(*this);
     };

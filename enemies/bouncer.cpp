@@ -135,7 +135,7 @@ void Bouncer::buildStates() {
     dead.onEnter = [this] {
         if (Stage* play = foekit::stage(*this))
             play->setArenaLock(false, false);
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         foekit::emitGroundFlash(*this, x, y);
         foekit::switchOff(*this);
     };

@@ -105,7 +105,7 @@ void CeilingTurret::burst() {
     // Gone from view and without hitboxes from now on.
     if (sprite)
         sprite->play("", 0.0);
-    foekit::playSound("sound001");
+    foekit::playSound(*this, "sound001");
     Stage* play = foekit::stage(*this);
     if (!play)
         return;

@@ -2,7 +2,6 @@
 
 #include "enemies/foe_kit.h"
 #include "engine/audio.h"
-#include "game/qorva.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
@@ -89,8 +88,7 @@ void Flamethrower::init() {
     if (scene)
         sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 103);
     voice.reset();
-    if (gameInstance && gameInstance->audio)
-        voice = gameInstance->audio->getSound("audio/flamethrower.wav")->createInstance(0);
+    voice = foekit::soundVoice(*this, "flamethrower");
 }
 
 void Flamethrower::onRespawn() {
@@ -146,7 +144,7 @@ State* Flamethrower::updateIdle() {
 void Flamethrower::die() {
     if (voice)
         voice->stop();
-    foekit::playDeathBlip();
+    foekit::playBlip(*this);
     foekit::emitGroundFlash(*this, x, y);
     foekit::switchOff(*this);
 }

@@ -49,7 +49,7 @@ Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
     };
     pounce.onEnter = [this] {
         playAnimation("Pounce");
-        foekit::playSound("gator");
+        foekit::playSound(*this, "gator");
     };
     pounce.update = [this](double) -> State* {
         if (stateTime > kPounceTime) {
@@ -64,7 +64,7 @@ Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
     dying.onEnter = [this] {
         foekit::shield(*this, 1.0);
         stopSprite();
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         foekit::emitGroundFlash(*this, x, y);
     };
     dying.update = [this](double) { return stateTime > kDyingTime ? &submerged : &dying; };
@@ -101,7 +101,7 @@ HurtResult Gator::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
 }
 
 void Gator::splash() {
-    foekit::playSound("splash03");
+    foekit::playSound(*this, "splash03");
     ParticleEmitter emitter(foekit::particles(*this), "Particles/Splash", ParticleEmitter::Circle);
     emitter.particleDepth = 51;
     emitter.options |= ParticleEmitter::AnimateOption;

@@ -148,7 +148,7 @@ State* Gunner::updateIdle() {
 }
 
 void Gunner::fire() {
-    foekit::playSound("gun");
+    foekit::playSound(*this, "gun");
     playAnimation("Fire");
     if (!scene)
         return;
@@ -159,7 +159,7 @@ void Gunner::fire() {
 }
 
 void Gunner::die() {
-    foekit::playDeathBlip();
+    foekit::playBlip(*this);
     foekit::emitGroundFlash(*this, x, y);
     foekit::switchOff(*this);
 }

@@ -39,7 +39,7 @@ Hopper::Hopper(float feetX, float feetY) : Actor(feetX, feetY) {
         if (foekit::heroPosition(*this, hx, hy) && x - 112.0f < hx && hx < x + 112.0f &&
             y - 64.0f < hy && hy < y + 16.0f) {
             faceHero();
-            foekit::playSound("tech-jump");
+            foekit::playSound(*this, "tech-jump");
             playAnimation("Jump");
             return &airborne;
         }
@@ -49,7 +49,7 @@ Hopper::Hopper(float feetX, float feetY) : Actor(feetX, feetY) {
     landed.update = [this](double) -> State* {
         if (stateTime > kLandedTime) {
             faceHero();
-            foekit::playSoundPitched("tech-jump", 0.5f);
+            foekit::playSound(*this, "tech-jump", {.pitch = 0.5f});
             playAnimation("Jump");
             return &airborne;
         }
@@ -77,7 +77,7 @@ Hopper::Hopper(float feetX, float feetY) : Actor(feetX, feetY) {
 
     dying.onEnter = [this] {
         foekit::shield(*this, 1.0);
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         playAnimation("Idle");
         if (gravity != 0.0f)
             foekit::emitExplosion(*this, x, y - 8.0f);

@@ -27,7 +27,7 @@ void Mine::buildStates() {
     armed.update = [this](double) -> State* { return &armed; };
 
     tripped.onEnter = [this] {
-        foekit::playSound("lock-blip");
+        foekit::playSound(*this, "lock-blip");
         playAnimation("Tripped");
     };
     tripped.update = [this](double) -> State* {
@@ -75,7 +75,7 @@ void Mine::explode() {
     if (currentState != &exploding)
         return;
     foekit::emitGroundFlash(*this, x, y);
-    foekit::playSound("explosion-small");
+    foekit::playSound(*this, "explosion-small");
     if (!scene)
         return;
     constexpr double pi = std::numbers::pi;

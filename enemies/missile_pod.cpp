@@ -160,5 +160,5 @@ void MissilePodMissile::explode() {
         sprite->depth = 25;
         sprite->play("Particles/Explosions/Medium", 0.0);
     }
-    foekit::playSound("explosion-small");
+    foekit::playSound(*this, "explosion-small");
 }

@@ -92,7 +92,7 @@ void Mortar::init() {
         return shotsLeft > 0 ? &aiming : &standing;
     };
     dead.onEnter = [this] {
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         foekit::emitGroundFlash(*this, x, y);
         foekit::switchOff(*this);
     };
@@ -179,7 +179,7 @@ void Mortar::fire() {
     const float muzzleX = x + 8.0f * s;
     const float muzzleY = y - 24.0f;
     playAnimation("Fire");
-    foekit::playSound("explosion03");
+    foekit::playSound(*this, "explosion03");
 
     ParticleEmitter smoke(foekit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
     smoke.directionMode = 0;

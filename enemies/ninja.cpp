@@ -93,7 +93,7 @@ void Ninja::dropGlider() {
 
 void Ninja::dieEffects() {
     foekit::shield(*this, 1.0);
-    foekit::playDeathBlip();
+    foekit::playBlip(*this);
     if (velocityY == 0.0f)
         foekit::emitGroundFlash(*this, x, y);
     else
@@ -285,17 +285,17 @@ void Ninja::buildStates() {
             velocityX = velocityY = gravity = 0.0f;
             y = snapDown(y);
             faceHero();
-            foekit::playSound("step02");
+            foekit::playSound(*this, "step02");
             return &run;
         }
         if (velocityX < 0.0f && (solid(x - 8.0f, y - 1.0f) || solid(x - 8.0f, y - 16.0f))) {
             x = snapOutOfLeftWall(x);
-            foekit::playSound("step02");
+            foekit::playSound(*this, "step02");
             return &jumpStart;
         }
         if (velocityX > 0.0f && (solid(x + 8.0f, y - 1.0f) || solid(x + 8.0f, y - 16.0f))) {
             x = snapOutOfRightWall(x);
-            foekit::playSound("step02");
+            foekit::playSound(*this, "step02");
             return &jumpStart;
         }
         return &jumpEnd;

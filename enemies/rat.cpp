@@ -28,7 +28,7 @@ Rat::Rat(const Tilemap::MapObject& object) : Actor(object) {
     };
     resting.update = [this](double) -> State* {
         if (stateTime > kRestingTime) {
-            foekit::playSound("rat02");
+            foekit::playSound(*this, "rat02");
             return &walking;
         }
         return &resting;
@@ -41,7 +41,7 @@ Rat::Rat(const Tilemap::MapObject& object) : Actor(object) {
     // The Rat vanishes at once: no blink, it is switched off in the same step.
     dead.onEnter = [this] {
         foekit::shield(*this, 1.0);
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         playAnimation("Idle");
         velocityX = 0.0f;
         foekit::emitExplosion(*this, x, y - 8.0f);

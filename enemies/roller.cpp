@@ -41,7 +41,7 @@ Roller::Roller(const Tilemap::MapObject& object) : Actor(object) {
         return stateTime > kRecoverTime ? &guard : &recover;
     };
     dying.onEnter = [this] {
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         foekit::emitGroundFlash(*this, x, y);
         foekit::switchOff(*this);
     };
@@ -200,7 +200,7 @@ void Barrel::burst() {
     // A barrel already given up bursts only once.
     if (pendingRemoval)
         return;
-    foekit::playDeathBlip();
+    foekit::playBlip(*this);
     foekit::emitExplosion(*this, x, y - 4.0f);
     foekit::giveUp(*this);
 }

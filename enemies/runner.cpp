@@ -120,7 +120,7 @@ State* Runner::updateRunning(double dt) {
     stepTimer += dt;
     if (stepTimer > 0.3) {
         stepTimer = 0.0;
-        foekit::playSound("step02");
+        foekit::playSound(*this, "step02");
     }
     if (probeWall() != 0) {
         facing = facing == Facing::Left ? Facing::Right : Facing::Left;
@@ -143,7 +143,7 @@ State* Runner::updateRunning(double dt) {
     }
     smokeEmitter.emit(x, y, 0.0f);
     velocityX *= 1.5f;
-    foekit::playSound("step01");
+    foekit::playSound(*this, "step01");
     playAnimation("FallStart");
     return &falling;
 }
@@ -153,14 +153,14 @@ State* Runner::updateFalling(double dt) {
     if (!probeFloor())
         return &falling;
     smokeEmitter.emit(x, y, 0.0f);
-    foekit::playSound("step01");
+    foekit::playSound(*this, "step01");
     playAnimation("FallEnd");
     return &running;
 }
 
 void Runner::die() {
     foekit::shield(*this, 1.0);
-    foekit::playDeathBlip();
+    foekit::playBlip(*this);
     playAnimation("FallStart");
     float hx = 0.0f, hy = 0.0f;
     foekit::heroPosition(*this, hx, hy);

@@ -77,7 +77,7 @@ HurtResult SawBlade::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float)
     hurtTimer = 0.2;
     if (sprite)
         sprite->flashTimer = 0.2;
-    foekit::playSound("shield1");
+    foekit::playSound(*this, "shield1");
     return HurtResult::Blocked;
 }
 
@@ -90,7 +90,7 @@ State* SawBlade::updateAirborne(double dt) {
     if (!foekit::solidAt(*this, x, y))
         return &airborne;
 
-    foekit::playSound("land2");
+    foekit::playSound(*this, "land2");
     if (velocityY < 0.0f) {
         // Rose into a ceiling: back below it, falling again.
         velocityY = 0.0f;

@@ -37,7 +37,7 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
         foekit::heroPosition(*this, hx, hy);
         velocityX = x <= hx ? 150.0f : -150.0f;
         facing = x <= hx ? Facing::Right : Facing::Left;
-        foekit::playSound("tech-punch");
+        foekit::playSound(*this, "tech-punch");
         playAnimation("Attack");
     };
     // The lunge ignores walls and ledges.
@@ -70,7 +70,7 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
         return &recoiling;
     };
     dead.onEnter = [this] {
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         foekit::emitGroundFlash(*this, x, y);
         foekit::switchOff(*this);
     };
@@ -107,7 +107,7 @@ HurtResult Techman::hurt(Sprite*, const qel::Atlas::Hitbox&, int hitKind, float,
     if (sprite)
         sprite->flashTimer = kFlash;
     if (hitPoints > 0) {
-        foekit::playSound("enemy-hurt01");
+        foekit::playSound(*this, "enemy-hurt01");
         foekit::shield(*this, kFlash);
         setState(&recoiling);
         return HurtResult::Hurt;
