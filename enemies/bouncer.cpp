@@ -13,6 +13,10 @@ namespace {
 // state lasts, or when its step comes.
 constexpr double kKickTime = 1.5;
 
+// Speeds in px/s.
+constexpr float kRunSpeed = 100.0f; // the chase, and the walk back home
+constexpr float kKickBrake = 4.0f;  // per second: how fast a kick eats up the run's speed
+
 } // namespace
 
 Bouncer::Bouncer(const Tilemap::MapObject& object) : Actor(object) {
@@ -89,7 +93,7 @@ void Bouncer::buildStates() {
     chase.onEnter = [this] {
         float hx = x, hy = y;
         foekit::heroPosition(*this, hx, hy);
-        velocityX = x > hx ? -100.0f : 100.0f;
+        velocityX = x > hx ? -kRunSpeed : kRunSpeed;
         playAnimation("Run");
     };
     chase.update = [this](double) -> State* {
@@ -111,7 +115,7 @@ void Bouncer::buildStates() {
 
     kick.onEnter = [this] { playAnimation("Kick"); };
     kick.update = [this](double dt) -> State* {
-        velocityX -= 4.0f * velocityX * static_cast<float>(dt);
+        velocityX -= kKickBrake * velocityX * static_cast<float>(dt);
         if (stateTime > kKickTime)
             return std::fabs(x - homeX) > 80.0f ? &walkBack : &chase;
         return &kick;
@@ -120,8 +124,9 @@ void Bouncer::buildStates() {
     walkBack.onEnter = [this] {
         facing = Facing::Right;
         playAnimation("Run");
-        velocityX = 100.0f;
+        velocityX = kRunSpeed;
     };
+
     walkBack.update = [this](double) -> State* {
         if (x > homeX) {
             x = homeX;

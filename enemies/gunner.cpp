@@ -21,6 +21,15 @@ const EntityFactoryRegistration gunnerRegistration("Gunner", gunnerFactory);
 constexpr float kRange = 192.0f;
 constexpr float kBand = 32.0f;
 
+// The shot: px/s along the facing, from the muzzle kMuzzleX px ahead and kMuzzleY px up.
+constexpr float kShotSpeed = 300.0f;
+constexpr float kMuzzleX = 18.0f;
+constexpr float kMuzzleY = 28.0f;
+// The leap out of its hiding place into the arena: px/s up and sideways, fall in px/s².
+constexpr float kReleaseSpeedY = 130.0f;
+constexpr float kReleaseSpeedX = 120.0f;
+constexpr float kReleaseGravity = 600.0f;
+
 } // namespace
 
 Gunner::Gunner(const Tilemap::MapObject& object) : Actor(object) {
@@ -66,9 +75,9 @@ void Gunner::update(double dt) {
 void Gunner::release(double) {
     if (sprite)
         sprite->depth = 160;
-    velocityY = -130.0f;
-    gravity = 600.0f;
-    velocityX = facing == Facing::Left ? -120.0f : 120.0f;
+    velocityY = -kReleaseSpeedY;
+    gravity = kReleaseGravity;
+    velocityX = facing == Facing::Left ? -kReleaseSpeedX : kReleaseSpeedX;
     playAnimation("FallArena");
     setState(&falling);
 }
@@ -153,9 +162,9 @@ void Gunner::fire() {
     if (!scene)
         return;
     if (facing == Facing::Left)
-        scene->spawn<Bullet>(std::uint8_t{0}, x - 18.0f, y - 28.0f, 3.1415927f, 300.0f);
+        scene->spawn<Bullet>(std::uint8_t{0}, x - kMuzzleX, y - kMuzzleY, 3.1415927f, kShotSpeed);
     else
-        scene->spawn<Bullet>(std::uint8_t{0}, x + 18.0f, y - 28.0f, 0.0f, 300.0f);
+        scene->spawn<Bullet>(std::uint8_t{0}, x + kMuzzleX, y - kMuzzleY, 0.0f, kShotSpeed);
 }
 
 void Gunner::die() {

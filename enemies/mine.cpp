@@ -9,6 +9,17 @@
 #include <cstdint>
 #include <numbers>
 
+namespace {
+
+// The shrapnel (Mine::ShrapnelCount pieces): kShrapnelSpeed px/s plus up to kShrapnelSpeedSpread
+// at random, falling at kShrapnelGravity px/s² up to kShrapnelMaxFall px/s.
+constexpr double kShrapnelSpeed = 180.0;
+constexpr double kShrapnelSpeedSpread = 120.0;
+constexpr float kShrapnelGravity = 450.0f;
+constexpr float kShrapnelMaxFall = 300.0f;
+
+} // namespace
+
 Mine::Mine(const Tilemap::MapObject& object) : Actor(object) {
     buildStates();
     foekit::switchOff(*this);
@@ -82,11 +93,12 @@ void Mine::explode() {
     for (int i = 0; i < ShrapnelCount; ++i) {
         const std::uint32_t s1 = foekit::nextRandom(randomSeed);
         const std::uint32_t s2 = foekit::nextRandom(randomSeed);
-        const auto speed = static_cast<float>(foekit::unit(s1) * 120.0 + 180.0);
+        const auto speed =
+            static_cast<float>(foekit::unit(s1) * kShrapnelSpeedSpread + kShrapnelSpeed);
         const auto angle = static_cast<float>(i * pi / 20.0 - 5.0 * pi / 8.0 +
                                               std::cos(static_cast<double>(s2)) * pi / 32.0);
-        scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x, y, 450.0f, 300.0f, angle,
-                             speed);
+        scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x, y, kShrapnelGravity,
+                             kShrapnelMaxFall, angle, speed);
     }
 }
 

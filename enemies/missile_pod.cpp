@@ -21,6 +21,10 @@ const EntityFactoryRegistration missilePodRegistration("MissilePod", missilePodF
 
 constexpr double kPi = 3.141592653589793;
 
+// The missile speeds up by kMissileThrust px/s² from rest to kMissileTopSpeed px/s.
+constexpr float kMissileThrust = 100.0f;
+constexpr float kMissileTopSpeed = 150.0f;
+
 } // namespace
 
 // --- MissilePod ---------------------------------------------------------------------------------
@@ -128,7 +132,8 @@ bool MissilePodMissile::acceptHit(Sprite*, const qel::Atlas::Hitbox&) {
 
 State* MissilePodMissile::updateFlight(double dt) {
     const auto f = static_cast<float>(dt);
-    speed = std::min(speed + f * 100.0f, 150.0f);
+    speed = std::min(speed + f * kMissileThrust, kMissileTopSpeed);
+
     float hx = 0.0f, hy = 0.0f;
     if (foekit::heroPosition(*this, hx, hy)) {
         // Proportional steering: the heading closes its error at a rate of 1 per second, the

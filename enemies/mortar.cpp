@@ -24,6 +24,13 @@ const EntityFactoryRegistration mortarRegistration("Mortar", mortarFactory);
 constexpr float kPiF = 3.1415927f;
 constexpr float kRunSpeed = 80.0f;
 
+// The shell: kShellSpeed px/s plus up to kShellSpeedSpread at random along the aim, falling at
+// kShellGravity px/s² up to kShellMaxFall px/s.
+constexpr float kShellSpeed = 110.0f;
+constexpr float kShellSpeedSpread = 30.0f;
+constexpr float kShellGravity = 280.0f;
+constexpr float kShellMaxFall = 400.0f;
+
 } // namespace
 
 Mortar::Mortar(const Tilemap::MapObject& object) : Actor(object) {
@@ -192,7 +199,8 @@ void Mortar::fire() {
     smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
     smoke.emit(muzzleX, muzzleY, angle);
 
-    const auto speed = static_cast<float>(draw() / 4294967295.0) * 30.0f + 110.0f;
+    const auto speed = static_cast<float>(draw() / 4294967295.0) * kShellSpeedSpread + kShellSpeed;
     if (scene)
-        scene->spawn<Bullet>(std::uint8_t{1}, muzzleX, muzzleY, 280.0f, 400.0f, angle, speed);
+        scene->spawn<Bullet>(std::uint8_t{1}, muzzleX, muzzleY, kShellGravity, kShellMaxFall, angle,
+                             speed);
 }

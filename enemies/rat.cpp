@@ -18,6 +18,10 @@ const MapObjectFactory<Rat> ratFactory;
 const EntityFactoryRegistration ratRegistration("Rat", ratFactory);
 
 constexpr float kSpeed = 40.0f;
+// A slope (conveyor tile) under the rat scales its speed: uphill by kUphill, downhill by
+// kDownhill.
+constexpr float kUphill = 0.2f;
+constexpr float kDownhill = 2.0f;
 
 } // namespace
 
@@ -121,9 +125,10 @@ State* Rat::updateWalking() {
         const std::int32_t slope = foekit::tileAt(*this, x, y + 1.0f);
         const float base = foekit::facingSign(facing) * kSpeed;
         if (slope == tiles::ConveyorLeft)
-            velocityX = velocityX >= 0.0f ? base * 0.2f : base * 2.0f;
+            velocityX = velocityX >= 0.0f ? base * kUphill : base * kDownhill;
         else if (slope == tiles::ConveyorRight)
-            velocityX = velocityX <= 0.0f ? base * 0.2f : base * 2.0f;
+            velocityX = velocityX <= 0.0f ? base * kUphill : base * kDownhill;
+
         else
             velocityX = base;
         return stateTime > kWalkingTime ? &resting : &walking;

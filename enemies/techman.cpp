@@ -18,6 +18,13 @@ const EntityFactoryRegistration techmanRegistration("Techman", techmanFactory);
 
 constexpr double kFlash = 0.3;
 
+// The lunge of a punch and the recoil from a hit: px/s at the start, and how much of it each
+// second eats up.
+constexpr float kLungeSpeed = 150.0f;
+constexpr float kLungeBrake = 10.0f;
+constexpr float kRecoilSpeed = 120.0f;
+constexpr float kRecoilBrake = 12.0f;
+
 } // namespace
 
 Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
@@ -35,7 +42,7 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
     punching.onEnter = [this] {
         float hx = x, hy = y;
         foekit::heroPosition(*this, hx, hy);
-        velocityX = x <= hx ? 150.0f : -150.0f;
+        velocityX = x <= hx ? kLungeSpeed : -kLungeSpeed;
         facing = x <= hx ? Facing::Right : Facing::Left;
         foekit::playSound(*this, "tech-punch");
         playAnimation("Attack");
@@ -44,7 +51,7 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
     punching.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         x += velocityX * f;
-        velocityX -= velocityX * 10.0f * f;
+        velocityX -= velocityX * kLungeBrake * f;
         if (stateTime > kPunchingTime) {
             velocityX = 0.0f;
             return &guarding;
@@ -54,14 +61,15 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
     recoiling.onEnter = [this] {
         float hx = x, hy = y;
         foekit::heroPosition(*this, hx, hy);
-        velocityX = hx <= x ? 120.0f : -120.0f;
+        velocityX = hx <= x ? kRecoilSpeed : -kRecoilSpeed;
         playAnimation("Walk");
     };
     // So does the recoil.
     recoiling.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         x += velocityX * f;
-        velocityX -= velocityX * 12.0f * f;
+        velocityX -= velocityX * kRecoilBrake * f;
+
         if (std::fabs(velocityX) < 0.05f) {
             playAnimation("Idle");
             velocityX = 0.0f;
