@@ -30,6 +30,13 @@ constexpr double kMeteorRecoverTime = 1.0;
 
 constexpr float Pi = std::numbers::pi_v<float>;
 
+// The thrown wave: px/s along the floor, waves a second, px high.
+constexpr float kWaveSpeed = 100.0f;
+constexpr float kWaveFrequency = 1.0f;
+constexpr float kWaveAmplitude = 32.0f;
+// The shots of the jump throw: px/s.
+constexpr float kJumpShotSpeed = 180.0f;
+
 } // namespace
 
 State* BigBoss::chooseAttack() {
@@ -133,9 +140,11 @@ void BigBoss::buildGroundStates() {
         if (stateTime > kThrowTime) {
             if (scene) {
                 if (facing == Facing::Left)
-                    scene->spawn<BigWave>(x - 32.0f, y - 36.0f, -100.0f, 1.0f, 32.0f);
+                    scene->spawn<BigWave>(x - 32.0f, y - 36.0f, -kWaveSpeed, kWaveFrequency,
+                                          kWaveAmplitude);
                 else
-                    scene->spawn<BigWave>(x + 32.0f, y - 36.0f, 100.0f, 1.0f, 32.0f);
+                    scene->spawn<BigWave>(x + 32.0f, y - 36.0f, kWaveSpeed, kWaveFrequency,
+                                          kWaveAmplitude);
             }
             return &state(ThrowFinish);
         }
@@ -180,10 +189,11 @@ void BigBoss::buildAirStates() {
             if (scene) {
                 if (facing == Facing::Right)
                     scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Boss), x + 42.0f,
-                                         y - 42.0f, Pi / 3.0f - u * Pi / 8.0f, 180.0f);
+                                         y - 42.0f, Pi / 3.0f - u * Pi / 8.0f, kJumpShotSpeed);
                 else
                     scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Boss), x - 42.0f,
-                                         y - 42.0f, 2.0f * Pi / 3.0f + u * Pi / 8.0f, 180.0f);
+                                         y - 42.0f, 2.0f * Pi / 3.0f + u * Pi / 8.0f,
+                                         kJumpShotSpeed);
             }
         }
         return stateTime > kJumpThrowTime ? &state(JumpDrift) : &state(JumpThrow);

@@ -39,6 +39,15 @@ EntityFactoryRegistration hoverBossRegistration("HoverBoss", hoverBossFactory);
 
 constexpr double Pi = std::numbers::pi;
 constexpr float PiF = std::numbers::pi_v<float>;
+
+// The balls of its shots (px/s along the aim; they fall at kBallGravity px/s² up to a top speed):
+// the fan's spray of kSprayShots at kSpraySpeed, and the low shot's three speeds.
+constexpr int kSprayShots = 4;
+constexpr float kSpraySpeed = 130.0f;
+constexpr float kBallGravity = 300.0f;
+constexpr float kSprayMaxFall = 350.0f;
+constexpr float kLowShotMaxFall = 800.0f;
+constexpr float kLowShotSpeeds[] = {140.0f, 180.0f, 220.0f};
 // The stage this boss ends; its time goes to this slot of the run's stage times.
 constexpr std::size_t StageIndex = 1;
 
@@ -237,11 +246,11 @@ void HoverBoss::buildFanStates() {
         fireTimer -= dt;
         if (fireTimer <= 0.0) {
             fireTimer = 1.5 - 0.8 * std::clamp((MaxHitPoints - hitPoints) / 6.0, 0.0, 1.0);
-            for (int k = 0; k < 4; ++k) {
+            for (int k = 0; k < kSprayShots; ++k) {
                 const auto angle = static_cast<float>(-2.0 * Pi / 3.0 + k * Pi / 9.0);
                 if (scene)
                     scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x, y - 48.0f,
-                                         300.0f, 350.0f, angle, 130.0f);
+                                         kBallGravity, kSprayMaxFall, angle, kSpraySpeed);
                 bosskit::nextRandom(randomSeed);
             }
         }
@@ -352,10 +361,11 @@ void HoverBoss::fireShot(State* which) {
     if (which == &shotUp) {
         playAnimation("ShotUpFire");
         const auto angle = static_cast<float>(left ? Pi + Pi / 8.0 : -Pi / 8.0);
-        for (const float speed : {140.0f, 180.0f, 220.0f})
+        for (const float speed : kLowShotSpeeds)
             if (scene)
                 scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x + dx, y - 33.0f,
-                                     300.0f, 800.0f, angle, speed);
+                                     kBallGravity, kLowShotMaxFall, angle, speed);
+
     } else if (which == &shotMid) {
         playAnimation("ShotMidFire");
         for (int k = -1; k <= 1; ++k) {
