@@ -22,7 +22,7 @@ constexpr float kDiveAimAbove = 8.0f; // px above the hero's feet that the dive 
 
 } // namespace
 
-Bird::Bird(const Tilemap::MapObject& object) : Actor(object) {
+Bird::Bird(const Tilemap::MapObject& object) : Foe(object, "Bird", Foe::Sides::LeftUnlessRight) {
     foekit::switchOff(*this);
 
     fly.onEnter = [this] { playAnimation("Fly"); };
@@ -86,11 +86,6 @@ Bird::~Bird() = default;
 void Bird::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 10);
-}
-
-void Bird::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Right ? "Bird/Right/" : "Bird/Left/") + name, 0.0);
 }
 
 void Bird::update(double dt) {

@@ -19,7 +19,8 @@ constexpr float kKickBrake = 4.0f;  // per second: how fast a kick eats up the r
 
 } // namespace
 
-Bouncer::Bouncer(const Tilemap::MapObject& object) : Actor(object) {
+Bouncer::Bouncer(const Tilemap::MapObject& object)
+    : Foe(object, "Bouncer", Foe::Sides::RightUnlessLeft) {
     zoneLeft = static_cast<float>(object.x);
     zoneRight = static_cast<float>(object.x + object.width);
     homeX = zoneRight;
@@ -40,11 +41,6 @@ void Bouncer::init() {
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 103);
     buildStates();
     setState(&sentry);
-}
-
-void Bouncer::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Left ? "Bouncer/Left/" : "Bouncer/Right/") + name, 0.0);
 }
 
 void Bouncer::update(double dt) {

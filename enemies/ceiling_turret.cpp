@@ -21,7 +21,8 @@ constexpr double kHidingTime = 0.5;
 
 } // namespace
 
-CeilingTurret::CeilingTurret(const Tilemap::MapObject& object) : Actor(object) {
+CeilingTurret::CeilingTurret(const Tilemap::MapObject& object)
+    : Foe(object, "CeilingTurret", Foe::Sides::Unsided) {
     foekit::switchOff(*this);
 
     hidden.onEnter = [this] { playAnimation("Hidden"); };
@@ -64,11 +65,6 @@ CeilingTurret::~CeilingTurret() = default;
 void CeilingTurret::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 45);
-}
-
-void CeilingTurret::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play("CeilingTurret/" + name, 0.0);
 }
 
 void CeilingTurret::onRespawn() {

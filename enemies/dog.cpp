@@ -38,7 +38,7 @@ float facingSign(Facing facing) {
 
 } // namespace
 
-Dog::Dog(const Tilemap::MapObject& object) : Actor(object) {}
+Dog::Dog(const Tilemap::MapObject& object) : Foe(object, "Dog", Foe::Sides::RightUnlessLeft) {}
 
 Dog::~Dog() = default;
 
@@ -46,11 +46,6 @@ void Dog::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 101);
     buildStates();
-}
-
-void Dog::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Left ? "Dog/Left/" : "Dog/Right/") + name, 0.0);
 }
 
 void Dog::update(double dt) {
@@ -203,7 +198,8 @@ void Dog::buildStates() {
 
 // --- DogFriend ----------------------------------------------------------------------------------
 
-DogFriend::DogFriend(const Tilemap::MapObject& object) : Actor(object) {}
+DogFriend::DogFriend(const Tilemap::MapObject& object)
+    : Foe(object, "Dog", Foe::Sides::RightUnlessLeft) {}
 
 DogFriend::~DogFriend() = default;
 
@@ -227,11 +223,6 @@ void DogFriend::init() {
     };
     standing.onEnter = [this] { playAnimation("Standing"); };
     setState(&seated);
-}
-
-void DogFriend::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Left ? "Dog/Left/" : "Dog/Right/") + name, 0.0);
 }
 
 // --- Factories ----------------------------------------------------------------------------------

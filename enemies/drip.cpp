@@ -30,7 +30,7 @@ constexpr float kEmberGravity = 300.0f;
 
 // --- Drip ---------------------------------------------------------------------------------------
 
-Drip::Drip(const Tilemap::MapObject& object) : Actor(object) {
+Drip::Drip(const Tilemap::MapObject& object) : Foe(object, "Drip", Foe::Sides::Unsided) {
     deactivateOffscreen = false;
     delay = object.getFloat("delay", 0.0f);
 
@@ -69,11 +69,6 @@ void Drip::halt() {
     velocityX = 0.0f;
     velocityY = 0.0f;
     gravity = 0.0f;
-}
-
-void Drip::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play("Drip/" + name, 0.0);
 }
 
 void Drip::init() {

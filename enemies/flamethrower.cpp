@@ -24,7 +24,8 @@ constexpr float kReachSquared = 20736.0f;
 
 } // namespace
 
-Flamethrower::Flamethrower(const Tilemap::MapObject& object) : Actor(object) {
+Flamethrower::Flamethrower(const Tilemap::MapObject& object)
+    : Foe(object, "Flamer", Foe::Sides::RightUnlessLeft) {
     facing = foekit::mapFacing(object, Facing::Right, Facing::Right);
     active = false; // no components yet, so no caches to mark
 
@@ -77,11 +78,6 @@ Flamethrower::Flamethrower(const Tilemap::MapObject& object) : Actor(object) {
 
 Flamethrower::~Flamethrower() {
     voice.reset();
-}
-
-void Flamethrower::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Flamer/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Flamethrower::init() {

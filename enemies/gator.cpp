@@ -21,7 +21,7 @@ const EntityFactoryRegistration gatorRegistration("Gator", gatorFactory);
 
 } // namespace
 
-Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
+Gator::Gator(const Tilemap::MapObject& object) : Foe(object, "Gator", Foe::Sides::RightUnlessLeft) {
     submerged.onEnter = [this] { stopSprite(); };
     submerged.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
@@ -68,11 +68,6 @@ Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
         foekit::emitGroundFlash(*this, x, y);
     };
     dying.update = [this](double) { return stateTime > kDyingTime ? &submerged : &dying; };
-}
-
-void Gator::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Gator/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Gator::stopSprite() {

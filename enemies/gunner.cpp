@@ -32,7 +32,8 @@ constexpr float kReleaseGravity = 600.0f;
 
 } // namespace
 
-Gunner::Gunner(const Tilemap::MapObject& object) : Actor(object) {
+Gunner::Gunner(const Tilemap::MapObject& object)
+    : Foe(object, "Gunner", Foe::Sides::RightUnlessLeft) {
     facing = foekit::mapFacing(object, Facing::Right, Facing::Right);
     falling.update = [this](double) { return updateFalling(); };
     idle.update = [this](double) { return updateIdle(); };
@@ -50,11 +51,6 @@ Gunner::Gunner(const Tilemap::MapObject& object) : Actor(object) {
         return &firing;
     };
     dying.onEnter = [this] { die(); };
-}
-
-void Gunner::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Gunner/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Gunner::init() {

@@ -30,7 +30,8 @@ constexpr float kSettleSpeed = 20.0f;
 
 } // namespace
 
-Hopper::Hopper(float feetX, float feetY) : Actor(feetX, feetY) {
+Hopper::Hopper(float feetX, float feetY)
+    : Foe(feetX, feetY, "Hopper", Foe::Sides::RightUnlessLeft) {
     randomSeed = Seed;
 
     auto settle = [this] {
@@ -108,11 +109,6 @@ Hopper::~Hopper() = default;
 void Hopper::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 53);
-}
-
-void Hopper::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Left ? "Hopper/Left/" : "Hopper/Right/") + name, 0.0);
 }
 
 void Hopper::faceHero() {

@@ -20,7 +20,7 @@ constexpr float kShrapnelMaxFall = 300.0f;
 
 } // namespace
 
-Mine::Mine(const Tilemap::MapObject& object) : Actor(object) {
+Mine::Mine(const Tilemap::MapObject& object) : Foe(object, "Mine", Foe::Sides::Unsided) {
     buildStates();
     foekit::switchOff(*this);
 }
@@ -55,11 +55,6 @@ void Mine::buildStates() {
 void Mine::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 103);
-}
-
-void Mine::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play("Mine/" + name, 0.0);
 }
 
 void Mine::release(double) {

@@ -29,7 +29,8 @@ constexpr float kMissileTopSpeed = 150.0f;
 
 // --- MissilePod ---------------------------------------------------------------------------------
 
-MissilePod::MissilePod(const Tilemap::MapObject& object) : Actor(object) {
+MissilePod::MissilePod(const Tilemap::MapObject& object)
+    : Foe(object, "MissilePod", Foe::Sides::Unsided) {
     closed.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
         if (!foekit::heroPosition(*this, hx, hy))
@@ -55,11 +56,6 @@ MissilePod::MissilePod(const Tilemap::MapObject& object) : Actor(object) {
 MissilePod::~MissilePod() {
     if (missile)
         missile->owner = nullptr;
-}
-
-void MissilePod::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play("MissilePod/" + name, 0.0);
 }
 
 void MissilePod::init() {

@@ -33,14 +33,10 @@ constexpr float kShellMaxFall = 400.0f;
 
 } // namespace
 
-Mortar::Mortar(const Tilemap::MapObject& object) : Actor(object) {
+Mortar::Mortar(const Tilemap::MapObject& object)
+    : Foe(object, "Mortar", Foe::Sides::RightUnlessLeft) {
     facing = foekit::mapFacing(object, Facing::Right, Facing::Right);
     active = false; // no components yet, so no caches to mark
-}
-
-void Mortar::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Mortar/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Mortar::init() {

@@ -43,7 +43,7 @@ float snapUnderCeiling(float y) {
 
 } // namespace
 
-Ninja::Ninja(const Tilemap::MapObject& object) : Actor(object) {
+Ninja::Ninja(const Tilemap::MapObject& object) : Foe(object, "Ninja", Foe::Sides::RightUnlessLeft) {
     initialState = object.getBool("Glider", false) ? &glide : &idle;
     buildStates();
 }
@@ -53,11 +53,6 @@ Ninja::~Ninja() = default;
 void Ninja::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 103);
-}
-
-void Ninja::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Left ? "Ninja/Left/" : "Ninja/Right/") + name, 0.0);
 }
 
 bool Ninja::solid(float px, float py) const {

@@ -25,7 +25,7 @@ constexpr float kDownhill = 2.0f;
 
 } // namespace
 
-Rat::Rat(const Tilemap::MapObject& object) : Actor(object) {
+Rat::Rat(const Tilemap::MapObject& object) : Foe(object, "Rat", Foe::Sides::RightUnlessLeft) {
     resting.onEnter = [this] {
         playAnimation("Idle");
         velocityX = 0.0f;
@@ -52,11 +52,6 @@ Rat::Rat(const Tilemap::MapObject& object) : Actor(object) {
         foekit::switchOff(*this);
     };
     active = false; // no components yet, so no caches to mark
-}
-
-void Rat::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Rat/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Rat::init() {

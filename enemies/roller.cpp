@@ -29,7 +29,8 @@ constexpr float kConveyorTopSpeed = 300.0f;
 
 } // namespace
 
-Roller::Roller(const Tilemap::MapObject& object) : Actor(object) {
+Roller::Roller(const Tilemap::MapObject& object)
+    : Foe(object, "Roller", Foe::Sides::RightUnlessLeft) {
     facing = foekit::mapFacing(object, Facing::Left, Facing::Right);
 
     guard.update = [this](double) -> State* { return lookForHero(); };
@@ -74,11 +75,6 @@ void Roller::onRespawn() {
 HurtResult Roller::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
     setState(&dying);
     return HurtResult::Killed;
-}
-
-void Roller::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Left ? "Roller/Left/" : "Roller/Right/") + name, 0.0);
 }
 
 State* Roller::lookForHero() {

@@ -35,7 +35,8 @@ bool isGround(std::int32_t type) {
 
 } // namespace
 
-Runner::Runner(const Tilemap::MapObject& object) : Actor(object) {
+Runner::Runner(const Tilemap::MapObject& object)
+    : Foe(object, "Runner", Foe::Sides::RightUnlessLeft) {
     running.onEnter = [this] {
         playAnimation("Run");
         gravity = 0.0f;
@@ -51,11 +52,6 @@ Runner::Runner(const Tilemap::MapObject& object) : Actor(object) {
     falling.update = [this](double dt) { return updateFalling(dt); };
     dead.onEnter = [this] { die(); };
     active = false; // no components yet, so no caches to mark
-}
-
-void Runner::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Runner/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Runner::init() {

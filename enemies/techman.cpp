@@ -27,7 +27,8 @@ constexpr float kRecoilBrake = 12.0f;
 
 } // namespace
 
-Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
+Techman::Techman(const Tilemap::MapObject& object)
+    : Foe(object, "Techman", Foe::Sides::RightUnlessLeft) {
     active = false; // no components yet, so no caches to mark
 
     guarding.onEnter = [this] {
@@ -82,11 +83,6 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
         foekit::emitGroundFlash(*this, x, y);
         foekit::switchOff(*this);
     };
-}
-
-void Techman::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Techman/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Techman::init() {
