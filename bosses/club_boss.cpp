@@ -41,6 +41,16 @@ constexpr float Pi = std::numbers::pi_v<float>;
 constexpr double FlashTime = 0.3;
 constexpr float WalkSpeed = 100.0f;
 constexpr float SpeedLimit = 400.0f;
+// The jump at the start of the fight: px/s forward and up, its fall in px/s², and the rising
+// speed below which it reaches its apex.
+constexpr float kJumpSpeedX = 50.0f;
+constexpr float kJumpSpeedY = 200.0f;
+constexpr float kJumpGravity = 700.0f;
+constexpr float kApexSpeed = 10.0f;
+constexpr float kPunchBrake = 8.0f; // per second: how fast a punch eats up his speed
+// The death slide: backwards at kSlideSpeed px/s, pushed forwards by kSlideAcceleration px/s².
+constexpr float kSlideSpeed = 100.0f;
+constexpr float kSlideAcceleration = 400.0f;
 
 const ClubBossFactory clubBossFactory;
 
@@ -203,11 +213,13 @@ void ClubBoss::buildFightStates() {
 
     jumpUp.onEnter = [this] {
         playAnimation("JumpUp");
-        velocityX = 50.0f;
-        velocityY = -200.0f;
-        gravity = 700.0f;
+        velocityX = kJumpSpeedX;
+        velocityY = -kJumpSpeedY;
+        gravity = kJumpGravity;
     };
-    jumpUp.update = [this](double) -> State* { return velocityY > -10.0f ? &jumpApex : &jumpUp; };
+    jumpUp.update = [this](double) -> State* {
+        return velocityY > -kApexSpeed ? &jumpApex : &jumpUp;
+    };
 
     jumpApex.onEnter = [this] {
         playAnimation("JumpApex");
@@ -260,7 +272,7 @@ void ClubBoss::buildFightStates() {
             punchSound->play(false);
     };
     punch.update = [this](double dt) -> State* {
-        velocityX -= velocityX * 8.0f * static_cast<float>(dt);
+        velocityX -= velocityX * kPunchBrake * static_cast<float>(dt);
         if (stateTime <= kPunchTime)
             return &punch;
         return heroBehind() ? reverseInto(&walk) : &walk;
@@ -378,8 +390,8 @@ void ClubBoss::buildDefeatStates() {
     slide.onEnter = [this] {
         hittable = true;
         playAnimation("Slide");
-        velocityX = facing == Facing::Left ? 100.0f : -100.0f;
-        accelerationX = facing == Facing::Left ? -400.0f : 400.0f;
+        velocityX = facing == Facing::Left ? kSlideSpeed : -kSlideSpeed;
+        accelerationX = facing == Facing::Left ? -kSlideAcceleration : kSlideAcceleration;
     };
     slide.update = [this](double) -> State* {
         if (bosskit::particles(*this)) {

@@ -41,6 +41,19 @@ constexpr std::uint32_t Win = 0x80000000u;
 // The run's slot for the sewer stage's time.
 constexpr std::size_t SewerStageIndex = 3;
 
+// Speeds in px/s, falls in px/s².
+constexpr float kWalkSpeed = 130.0f;
+constexpr float kWalkAcceleration = 280.0f;
+constexpr float kMaxFallSpeed = 500.0f;
+constexpr float kFallSpeedX = 80.0f; // off the wall, away from it
+constexpr float kFallGravity = 540.0f;
+constexpr float kFallBrake = 1.875f; // per second: how fast a fall loses its sideways speed
+// The volley thrown from a wall: one star at each of these speeds away from it, all thrown up at
+// kVolleySpeedY and falling at kVolleyGravity.
+constexpr float kVolleySpeeds[] = {50.0f, 100.0f, 150.0f};
+constexpr float kVolleySpeedY = 200.0f;
+constexpr float kVolleyGravity = 360.0f;
+
 } // namespace
 
 std::unique_ptr<Entity> SewerBossFactory::create(const Tilemap::MapObject& object) const {
@@ -304,7 +317,7 @@ void SewerBoss::update(double dt) {
     const auto f = static_cast<float>(dt);
     x += velocityX * f;
     y += (velocityY + gravity * f * 0.5f) * f;
-    velocityY = std::clamp(velocityY + gravity * f, -500.0f, 500.0f);
+    velocityY = std::clamp(velocityY + gravity * f, -kMaxFallSpeed, kMaxFallSpeed);
 }
 
 void SewerBoss::onRespawn() {
@@ -346,7 +359,7 @@ State* SewerBoss::walkStep(double dt) {
     const bool seen = bosskit::heroPosition(*this, hx, hy);
     const bool level = seen && hy >= y - 32.0f && hy <= y;
     if (facing == Facing::Right) {
-        velocityX = std::min(velocityX + 280.0f * f, 130.0f);
+        velocityX = std::min(velocityX + kWalkAcceleration * f, kWalkSpeed);
         if (x >= arenaRight - 32.0f)
             return &jumpToWall;
         if (level && hx > x && hx < x + 32.0f) {
@@ -356,7 +369,7 @@ State* SewerBoss::walkStep(double dt) {
             return &attack;
         }
     } else {
-        velocityX = std::max(velocityX - 280.0f * f, -130.0f);
+        velocityX = std::max(velocityX - kWalkAcceleration * f, -kWalkSpeed);
         if (x <= arenaLeft + 32.0f)
             return &jumpToWall;
         if (level && hx > x - 32.0f && hx < x) {
@@ -373,13 +386,13 @@ void SewerBoss::enterFall() {
     playAnimation("Fall");
     const float d = sign();
     x += d;
-    velocityX = 80.0f * d;
+    velocityX = kFallSpeedX * d;
     velocityY = 0.0f;
-    gravity = 540.0f;
+    gravity = kFallGravity;
 }
 
 bool SewerBoss::landed(double dt) {
-    velocityX -= velocityX * 1.875f * static_cast<float>(dt);
+    velocityX -= velocityX * kFallBrake * static_cast<float>(dt);
     if (!bosskit::solidAt(*this, x, y))
         return false;
     velocityX = velocityY = gravity = 0.0f;
@@ -391,8 +404,9 @@ void SewerBoss::wallVolley() {
     if (!scene)
         return;
     const float d = sign();
-    for (const float speed : {50.0f, 100.0f, 150.0f})
-        scene->spawn<Shuriken>(x + 16.0f * d, y - 16.0f, d * speed, -200.0f, 360.0f, false);
+    for (const float speed : kVolleySpeeds)
+        scene->spawn<Shuriken>(x + 16.0f * d, y - 16.0f, d * speed, -kVolleySpeedY, kVolleyGravity,
+                               false);
 }
 
 void SewerBoss::ceilingRain() {
