@@ -27,6 +27,22 @@ EntityFactoryRegistration constructionWorkerRegistration("ConstructionWorker",
 
 constexpr float Pi = std::numbers::pi_v<float>;
 
+// Speeds in px/s, falls in px/s².
+constexpr float kFallInSpeedX = 100.0f; // dropping into the arena, leftwards
+constexpr float kFallInSpeedY = 200.0f;
+constexpr float kFallInGravity = 700.0f;
+constexpr float kThrowSpeed = 350.0f; // a hammer thrown level at the hero
+constexpr float kLeapSpeedX = 140.0f;
+constexpr float kLeapSpeedY = 280.0f;
+constexpr float kLeapGravity = 600.0f;
+// The hammers scattered by a leap: sideways and upwards speeds, one row a hammer, and their fall.
+constexpr float kScatterThrows[3][2] = {{30, -300}, {110, -400}, {190, -500}};
+constexpr float kScatterGravity = 500.0f;
+// The knock of his defeat: a slow drift away from the hero, a small hop and a slow fall.
+constexpr float kDefeatDriftSpeed = 5.0f;
+constexpr float kDefeatHopSpeed = 60.0f;
+constexpr float kDefeatGravity = 100.0f;
+
 float cellFloor(float v) {
     return std::floor(v * 0.0625f) * 16.0f;
 }
@@ -59,9 +75,9 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     };
 
     fallIn.onEnter = [this] {
-        gravity = 700.0f;
-        velocityX = -100.0f;
-        velocityY = 200.0f;
+        gravity = kFallInGravity;
+        velocityX = -kFallInSpeedX;
+        velocityY = kFallInSpeedY;
         bosskit::startFight(*this);
         playAnimation("Jump");
     };
@@ -97,7 +113,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         // Even throws fly high, odd ones low.
         const float hy = n % 2 == 0 ? y - 32.0f : y - 8.0f;
         if (scene)
-            scene->spawn<Hammer>(x + 32.0f * s, hy, 350.0f * s, 0.0f, 0.0f, std::uint8_t{0});
+            scene->spawn<Hammer>(x + 32.0f * s, hy, kThrowSpeed * s, 0.0f, 0.0f, std::uint8_t{0});
     });
 
     regroup.update = [this](double) -> State* {
@@ -110,20 +126,19 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     crouch.update = [this](double) -> State* { return stateTime > kCrouchTime ? &leap : &crouch; };
 
     leap.onEnter = [this] {
-        gravity = 600.0f;
-        velocityY = -280.0f;
+        gravity = kLeapGravity;
+        velocityY = -kLeapSpeedY;
         // The hero is on the side s; he leaps the other way and scatters hammers toward the
         // hero, unless a wall right behind him sends him over the hero instead.
         const float s = heroX() - x < 0.0f ? -1.0f : 1.0f;
         if (solid(x - 20.0f * s, y - 8.0f)) {
-            velocityX = 140.0f * s;
+            velocityX = kLeapSpeedX * s;
         } else {
-            static const float throws[3][2] = {{30, -300}, {110, -400}, {190, -500}};
-            for (const auto& t : throws)
+            for (const auto& t : kScatterThrows)
                 if (scene)
-                    scene->spawn<Hammer>(x + 8.0f * s, y - 32.0f, t[0] * s, t[1], 500.0f,
+                    scene->spawn<Hammer>(x + 8.0f * s, y - 32.0f, t[0] * s, t[1], kScatterGravity,
                                          std::uint8_t{1});
-            velocityX = -140.0f * s;
+            velocityX = -kLeapSpeedX * s;
         }
         bosskit::playSound(*this, "swoosh2");
         playAnimation("Jump");
@@ -155,9 +170,10 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         if (scene)
             scene->removeAll<Hammer>();
         bosskit::stopMusic(*this);
-        velocityX = x > heroX() ? 5.0f : -5.0f;
-        velocityY = -60.0f;
-        gravity = 100.0f;
+        velocityX = x > heroX() ? kDefeatDriftSpeed : -kDefeatDriftSpeed;
+        velocityY = -kDefeatHopSpeed;
+        gravity = kDefeatGravity;
+
         playAnimation("Hurt");
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
