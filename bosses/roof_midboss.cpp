@@ -27,6 +27,14 @@ EntityFactoryRegistration roofMidbossRegistration("RoofMidboss", roofMidbossFact
 
 constexpr float Pi = std::numbers::pi_v<float>;
 
+// The fan of balls: kFanShots of them, kFanSpeed px/s plus up to kFanSpeedSpread at random, falling
+// at kFanGravity px/s² up to kFanMaxFall px/s.
+constexpr int kFanShots = 7;
+constexpr double kFanSpeed = 80.0;
+constexpr double kFanSpeedSpread = 100.0;
+constexpr float kFanGravity = 400.0f;
+constexpr float kFanMaxFall = 180.0f;
+
 double backOut(double p) {
     const double q = p - 1.0;
     return 1.0 + q * q * (2.70158 * q + 1.70158);
@@ -295,13 +303,14 @@ void RoofMidboss::layoutChain() {
 void RoofMidboss::fireFan() {
     if (!scene)
         return;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < kFanShots; ++i) {
         const std::uint32_t r1 = bosskit::nextRandom(randomSeed);
         const std::uint32_t r2 = bosskit::nextRandom(randomSeed);
-        const double speed = 80.0 + 100.0 * (static_cast<double>(r1) / 4294967295.0);
+        const double speed = kFanSpeed + kFanSpeedSpread * (static_cast<double>(r1) / 4294967295.0);
         const double angle = -5.0 * std::numbers::pi / 8.0 + i * std::numbers::pi / 28.0 +
                              std::cos(static_cast<double>(r2)) * std::numbers::pi / 32.0;
-        scene->spawn<Bullet>(std::uint8_t{Bullet::Large}, x, y + 48.0f, 400.0f, 180.0f,
+        scene->spawn<Bullet>(std::uint8_t{Bullet::Large}, x, y + 48.0f, kFanGravity, kFanMaxFall,
+
                              static_cast<float>(angle), static_cast<float>(speed));
     }
 }
