@@ -4,7 +4,9 @@
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/tactics_factory.h"
+#include "tests/playthrough/tactics_mansion.h"
 #include "tests/playthrough/tactics_office.h"
+#include "tests/playthrough/tactics_office_bigboss.h"
 #include "tests/playthrough/tactics_rooftop.h"
 #include "tests/playthrough/tactics_sewer.h"
 
@@ -273,6 +275,22 @@ const FightCase kFights[] = {
      .kept = true,
      .maxSeconds = 420,
      .tactic = pilot::sewerBoss},
+    // Forty-eight blows in three phases, the middle one at his desk behind the helicopter; the
+    // floor gives way under the hero after it, so the arena stays shut for the last fight.
+    {.map = "office",
+     .boss = "BigBoss",
+     .label = "BigBoss",
+     .kept = true,
+     .opens = false,
+     .maxSeconds = 300,
+     .tactic = pilot::bigBoss},
+    // She is in reach only after her swoop and, in her second phase, at her sight point.
+    {.map = "mansion",
+     .boss = "Sniper",
+     .label = "Sniper",
+     .kept = true,
+     .maxSeconds = 300,
+     .tactic = pilot::sniper},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),
