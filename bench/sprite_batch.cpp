@@ -2,7 +2,8 @@
 // from one 256x256 sheet drawn into a 400x224 target per frame, each frame waiting for the GPU.
 // The contenders take turns in one process, round after round, each timed in wall and
 // main-thread processor time, so that a busy machine slows all of them alike; the median ratio
-// and its spread are printed. Also the processor cost per sprite of queueing, sorting and writing
+// and its spread are printed, for the whole picture and again through a 1x1 scissor that leaves
+// the submission alone. Also the processor cost per sprite of queueing, sorting and writing
 // vertices, the way the game draws atlas frames. Run it under a display (xvfb-run -a).
 #include "engine/gfx/sprite_batch.h"
 #include "engine/gfx/texture.h"
@@ -183,6 +184,21 @@ struct Theirs {
 Ours* ours = nullptr;
 Theirs* theirs = nullptr;
 
+// With fill off every contender draws through a 1x1 scissor (the clear aside): the software
+// driver still shades, sets up and bins every triangle on the calling thread but rasterises
+// next to nothing, which separates the cost of submitting a frame from the cost of filling it.
+bool fillOff = false;
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Main-thread seconds the SDL paths spend in their own code (queueing, building vertices) before
+// they hand the frame to GL, summed over a turn.
+double sdlOwnCpu = 0.0;
+
 void drawOurs() {
     const glm::mat4 screen = glm::ortho(0.0f, float(TargetWidth), float(TargetHeight), 0.0f);
     const std::vector<Sprite>& list = sprites();
@@ -193,6 +209,10 @@ void drawOurs() {
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glClearColor(0.1f, 0.08f, 0.08f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        if (fillOff) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, 1, 1);
+        }
         ours->batch->begin(SpriteBatch::None);
         ours->batch->setTransform(screen);
         for (const Sprite& s : list)
@@ -200,6 +220,7 @@ void drawOurs() {
                                    {float(Cell), float(Cell)}, 0xFFFFFFFF, 0.0f, {1.0f, 1.0f},
                                    {0.0f, 0.0f}, 0.0f, 0, 0.0f);
         ours->batch->end();
+        glDisable(GL_SCISSOR_TEST);
         glFinish();
     }
 }
@@ -218,11 +239,15 @@ void drawRenderCopy() {
         SDL_SetRenderTarget(theirs->renderer, theirs->target);
         SDL_SetRenderDrawColor(theirs->renderer, 26, 20, 20, 255);
         SDL_RenderClear(theirs->renderer);
+        const SDL_Rect pixel{0, 0, 1, 1};
+        SDL_RenderSetClipRect(theirs->renderer, fillOff ? &pixel : nullptr);
+        const double start = threadCpuSeconds();
         for (const Sprite& s : list) {
             const SDL_Rect src{s.source.x1, s.source.y1, Cell, Cell};
             const SDL_Rect dst{static_cast<int>(s.x), static_cast<int>(s.y), Cell, Cell};
             SDL_RenderCopy(theirs->renderer, theirs->sheet, &src, &dst);
         }
+        sdlOwnCpu += threadCpuSeconds() - start;
         SDL_RenderFlush(theirs->renderer);
         glFinish();
     }
@@ -243,6 +268,9 @@ void drawRenderGeometry() {
         SDL_SetRenderTarget(theirs->renderer, theirs->target);
         SDL_SetRenderDrawColor(theirs->renderer, 26, 20, 20, 255);
         SDL_RenderClear(theirs->renderer);
+        const SDL_Rect pixel{0, 0, 1, 1};
+        SDL_RenderSetClipRect(theirs->renderer, fillOff ? &pixel : nullptr);
+        const double start = threadCpuSeconds();
         // The vertices are built every frame, as a batch must.
         for (std::size_t i = 0; i < list.size(); ++i) {
             const Sprite& s = list[i];
@@ -262,6 +290,7 @@ void drawRenderGeometry() {
         SDL_RenderGeometry(theirs->renderer, theirs->sheet, vertices.data(),
                            static_cast<int>(vertices.size()), indices.data(),
                            static_cast<int>(indices.size()));
+        sdlOwnCpu += threadCpuSeconds() - start;
         SDL_RenderFlush(theirs->renderer);
         glFinish();
     }
@@ -356,12 +385,6 @@ struct Turn {
     double cpu = 0.0;
 };
 
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 template <typename Draw>
 Turn timeTurn(int frames, Draw draw) {
     const auto wallStart = std::chrono::steady_clock::now();
@@ -394,19 +417,33 @@ Spread spreadOf(std::vector<double> values) {
     return s;
 }
 
+// The ratios of one series of rounds.
+struct Series {
+    std::vector<double> wall;    // faster SDL path / ours, wall time
+    std::vector<double> cpu;     // the same in main-thread processor time
+    std::vector<double> ownCpu;  // the same in processor time outside GL
+    std::vector<double> ourWall; // our frame, milliseconds
+    std::vector<double> ourCpu;
+};
+
 // The contenders take turns, the order rotating every round so that none always goes first.
 // Each round's ratio sets our turn against the faster SDL path of that round, in wall time and
-// in processor time apart.
-void alternate(int rounds, int framesPerTurn) {
-    std::vector<double> wallRatios;
-    std::vector<double> cpuRatios;
-    std::vector<double> sortedCost;
-    std::vector<double> perSpriteCost;
+// in processor time apart. Main-thread processor time includes the software driver's own share:
+// it shades vertices, sets up and bins triangles on the calling thread (only the rasterising is
+// spread over its worker threads), and that work is the same for every contender drawing the
+// same quads. So each round also sets apart the time spent outside GL: SDL's queueing and vertex
+// building before its flush, and our queueing, sorting and vertex writing (the batch without
+// GL, timed in the same round).
+Series alternateRounds(int rounds, int framesPerTurn, std::vector<double>* sortedCost,
+                       std::vector<double>* perSpriteCost) {
+    Series series;
     std::vector<SpriteBatch::Vertex> vertices(sprites().size() * 4);
     for (int round = 0; round < rounds; ++round) {
         Turn turns[3];
+        double own[3] = {};
         for (int k = 0; k < 3; ++k) {
             const int who = (round + k) % 3;
+            sdlOwnCpu = 0.0;
             if (who == 0) {
                 ours->makeCurrent();
                 turns[0] = timeTurn(framesPerTurn, drawOurs);
@@ -415,28 +452,67 @@ void alternate(int rounds, int framesPerTurn) {
             } else {
                 turns[2] = timeTurn(framesPerTurn, drawRenderGeometry);
             }
+            own[who] = sdlOwnCpu / framesPerTurn;
         }
-        wallRatios.push_back(std::min(turns[1].wall, turns[2].wall) / turns[0].wall);
-        cpuRatios.push_back(std::min(turns[1].cpu, turns[2].cpu) / turns[0].cpu);
         ours->makeCurrent();
-        const Turn cpu = timeTurn(framesPerTurn, [&] {
-            batchCpuPass(*ours->batch, SpriteBatch::DepthDescending, sprites(), vertices);
-        });
-        sortedCost.push_back(cpu.cpu * 1e9 / SpriteCount);
-        const Turn before = timeTurn(framesPerTurn, [&] {
-            batchCpuPass(*ours->batch, SpriteBatch::DepthDescending, sprites(), vertices, true);
-        });
-        perSpriteCost.push_back(before.cpu * 1e9 / SpriteCount);
+        own[0] = timeTurn(framesPerTurn, [&] {
+                     batchCpuPass(*ours->batch, SpriteBatch::None, sprites(), vertices);
+                 }).cpu;
+        series.wall.push_back(std::min(turns[1].wall, turns[2].wall) / turns[0].wall);
+        series.cpu.push_back(std::min(turns[1].cpu, turns[2].cpu) / turns[0].cpu);
+        series.ownCpu.push_back(std::min(own[1], own[2]) / own[0]);
+        series.ourWall.push_back(turns[0].wall * 1e3);
+        series.ourCpu.push_back(turns[0].cpu * 1e3);
+        if (sortedCost) {
+            const Turn cpu = timeTurn(framesPerTurn, [&] {
+                batchCpuPass(*ours->batch, SpriteBatch::DepthDescending, sprites(), vertices);
+            });
+            sortedCost->push_back(cpu.cpu * 1e9 / SpriteCount);
+        }
+        if (perSpriteCost) {
+            const Turn before = timeTurn(framesPerTurn, [&] {
+                batchCpuPass(*ours->batch, SpriteBatch::DepthDescending, sprites(), vertices, true);
+            });
+            perSpriteCost->push_back(before.cpu * 1e9 / SpriteCount);
+        }
     }
-    const Spread wall = spreadOf(wallRatios);
-    const Spread cpu = spreadOf(cpuRatios);
-    const Spread cost = spreadOf(sortedCost);
+    return series;
+}
+
+void printSeries(const char* title, const Series& series) {
+    const Spread wall = spreadOf(series.wall);
+    const Spread cpu = spreadOf(series.cpu);
+    const Spread own = spreadOf(series.ownCpu);
+    std::printf("%s\n", title);
+    std::printf("  wall %.2fx (%.2f-%.2f), main-thread cpu %.2fx (%.2f-%.2f), cpu outside GL "
+                "%.2fx (%.2f-%.2f)\n",
+                wall.median, wall.low, wall.high, cpu.median, cpu.low, cpu.high, own.median,
+                own.low, own.high);
+    std::printf("  our frame: %.2f ms wall, %.2f ms main-thread cpu (medians)\n",
+                spreadOf(series.ourWall).median, spreadOf(series.ourCpu).median);
+}
+
+void alternate(int rounds, int framesPerTurn) {
+    std::vector<double> sortedCost;
+    std::vector<double> perSpriteCost;
+    const Series full = alternateRounds(rounds, framesPerTurn, &sortedCost, &perSpriteCost);
     std::printf("\nfaster SDL path / SpriteBatch, %d rounds of %d frames each:\n", rounds,
                 framesPerTurn);
-    std::printf("  wall %.2fx (%.2f-%.2f, goal >= 1.5x), cpu %.2fx (%.2f-%.2f, goal >= 3x)\n",
-                wall.median, wall.low, wall.high, cpu.median, cpu.low, cpu.high);
+    printSeries("full picture (goals: wall >= 1.5x, cpu >= 3x):", full);
+    fillOff = true;
+    const Series submit = alternateRounds(rounds / 2, framesPerTurn, nullptr, nullptr);
+    fillOff = false;
+    printSeries("the same through a 1x1 scissor, nearly nothing filled (submission alone):",
+                submit);
+    const double fullWall = spreadOf(full.ourWall).median;
+    if (fullWall > 0.0)
+        std::printf("  filling the pixels takes %.0f %% of our wall time\n",
+                    100.0 * (1.0 - spreadOf(submit.ourWall).median / fullWall));
+    const Spread wall = spreadOf(full.wall);
+    const Spread cpu = spreadOf(full.cpu);
     std::printf("sprite ratio: wall %.2f cpu %.2f over %d alternations\n", wall.median, cpu.median,
                 rounds);
+    const Spread cost = spreadOf(sortedCost);
     std::printf("sprite cost: %.1f ns sorted (median; %.1f-%.1f; goal <= 25)\n", cost.median,
                 cost.low, cost.high);
     const Spread before = spreadOf(perSpriteCost);

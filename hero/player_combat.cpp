@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -29,8 +30,12 @@ void stopIfPlaying(SoundInstance* instance) {
         instance->stop();
 }
 
-bool named(const qel::Atlas::Hitbox& box, const char* name) {
-    return box.hasName(name);
+// A box's name against a literal, terminator included: a fixed-size compare the compiler does
+// inline, where the boxes of every sprite around the hero are looked at each step.
+template <std::size_t N>
+bool named(const qel::Atlas::Hitbox& box, const char (&name)[N]) {
+    static_assert(N <= sizeof(box.name));
+    return std::memcmp(box.name, name, N) == 0;
 }
 
 bool isStrikeTarget(const qel::Atlas::Hitbox& box) {
@@ -236,16 +241,22 @@ void Player::takeContacts() {
         // The hero's own figure and bullets carry no box that acts on him.
         if (!other->visible || other->owner == this)
             continue;
-        if (auto* actor = dynamic_cast<Actor*>(other->owner)) {
-            if (actor->hurtTimer > 0.0 || !actor->hittable)
-                continue;
-        }
         other->refreshAnimation();
         const qel::Atlas::Frame* frame = other->currentFrame();
         if (!frame)
             continue;
-        for (const qel::Atlas::Hitbox& box : frame->hitboxes) {
-            if (actsOnHero(box) && takeContact(*other, box))
+        // Most sprites about (scenery, props, the foes' strike targets) show no box that acts on
+        // him: they are passed over before the costlier look at their owner.
+        const auto acting =
+            std::find_if(frame->hitboxes.begin(), frame->hitboxes.end(), actsOnHero);
+        if (acting == frame->hitboxes.end())
+            continue;
+        if (auto* actor = dynamic_cast<Actor*>(other->owner)) {
+            if (actor->hurtTimer > 0.0 || !actor->hittable)
+                continue;
+        }
+        for (auto box = acting; box != frame->hitboxes.end(); ++box) {
+            if (actsOnHero(*box) && takeContact(*other, *box))
                 return;
         }
     }

@@ -40,6 +40,19 @@ inline bool named(const qel::Atlas::Hitbox& box, const char* name) {
     return box.hasName(name);
 }
 
+class Pilot;
+
+// The rules of one fight laid over the pilot's own: each step they see the pilot's plan and
+// answer the bits to send in its place. Rules that would rather speak first are asked before the
+// pilot's own on every step the hero can act: a value they give is the step's bits, and the
+// pilot's own rules are skipped for it.
+class Tactic {
+public:
+    virtual ~Tactic() = default;
+    virtual std::optional<std::uint64_t> first(Pilot&) { return std::nullopt; }
+    virtual std::uint64_t decide(Pilot&, std::uint64_t planned) { return planned; }
+};
+
 class Pilot {
 public:
     explicit Pilot(GameplayScene& scene) : play(scene) {}
@@ -50,9 +63,24 @@ public:
     bool hunt = true;
     // The farthest a target may be to be hunted.
     float huntRange = 160.0f;
+    // While false the gun stays holstered (its few bullets kept for later).
+    bool shoot = true;
+    // How far beside the hero boxes are seen (an arena held in view is seen whole).
+    float sightX = 260.0f;
+
+    // Rules for the fight at hand, when it has its own.
+    Tactic* tactic = nullptr;
 
     // The action bits for this step.
     std::uint64_t decide() {
+        const std::uint64_t planned = plan();
+        return tactic ? tactic->decide(*this, planned) : planned;
+    }
+
+    View view;
+
+private:
+    std::uint64_t plan() {
         ++frame;
         const Player& hero = *play.player;
         look(hero);
@@ -61,11 +89,15 @@ public:
             jumpHeld = 0;
             return 0;
         }
+        if (tactic)
+            if (std::optional<std::uint64_t> bits = tactic->first(*this))
+                return *bits;
         const bool grounded = onGround(hero);
 
         // A jump in flight is held to its full height, steered where it was aimed.
         if (jumpHeld > 0) {
-            --jumpHeld;
+            if (--jumpHeld == 0)
+                heldUntil = frame;
             out |= bit(InputAction::Jump);
             if (jumpDir != 0)
                 out |= bit(jumpDir > 0 ? InputAction::Right : InputAction::Left);
@@ -123,7 +155,7 @@ public:
         }
 
         // A shot at a target on the gun's line ahead.
-        if (play.ammo > 0 && hero.gunCooldown <= 0.0 && grounded) {
+        if (shoot && play.ammo > 0 && hero.gunCooldown <= 0.0 && grounded) {
             const float line = hero.y - 31.0f;
             for (const Seen& t : view.targets) {
                 const float ahead = (t.centreX() - hero.x) * static_cast<float>(faceSign(hero));
@@ -184,9 +216,12 @@ public:
         return out;
     }
 
-    View view;
-
-private:
+public:
+    // The parts of the rules, open to the rules of single fights.
+    const Player& hero() const { return *play.player; }
+    bool jumping() const { return jumpHeld > 0; }
+    void endJump() { jumpHeld = 0; }
+    int step() const { return frame; }
     static std::uint64_t bit(InputAction a) { return actionMask(a); }
     static int faceSign(const Player& hero) { return hero.facing == Facing::Left ? -1 : 1; }
 
@@ -207,6 +242,7 @@ private:
         return it != shotAt.end() && frame - it->second < 60 && frame - it->second > 1;
     }
 
+private:
     // A foe body on the hero's level closing in faster than he walks.
     const Seen* rushing(const Player& hero) const {
         for (const Seen& t : view.targets) {
@@ -219,7 +255,11 @@ private:
         return nullptr;
     }
 
+public:
     std::uint64_t startJump(int dir) {
+        // Right after a held jump the key is let go for a step: a jump takes a fresh press.
+        if (heldUntil == frame - 1)
+            return 0;
         jumpHeld = 40;
         jumpDir = dir;
         std::uint64_t out = bit(InputAction::Jump);
@@ -287,6 +327,7 @@ private:
         return true;
     }
 
+private:
     // Reads the boxes of every active sprite but the hero's near the view.
     void look(const Player& hero) {
         view.threats.clear();
@@ -299,7 +340,7 @@ private:
             auto* owner = dynamic_cast<Actor*>(sprite->owner);
             const float wx = sprite->getWorldX();
             const float wy = sprite->getWorldY();
-            if (std::fabs(wx - hero.x) > 260.0f || std::fabs(wy - hero.y) > 180.0f)
+            if (std::fabs(wx - hero.x) > sightX || std::fabs(wy - hero.y) > 180.0f)
                 continue;
             sprite->refreshAnimation();
             const qel::Atlas::Frame* f = sprite->currentFrame();
@@ -353,6 +394,7 @@ private:
         last = std::move(now);
     }
 
+public:
     // The side (-1, 1) of a target the bat reaches now from where the hero stands.
     std::optional<int> strikeSide(const Player& hero, bool air) const {
         const float top = hero.y - (air ? 34.0f : 32.0f);
@@ -423,10 +465,12 @@ private:
         return best;
     }
 
+private:
     GameplayScene& play;
     std::map<const Sprite*, std::pair<float, float>> last;
     int frame = 0;
     int jumpHeld = 0;
+    int heldUntil = -2; // the step on which the last held jump was let go
     int jumpDir = 0;
     bool attackToggle = false;
     bool shootToggle = false;

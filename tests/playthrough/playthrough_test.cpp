@@ -3,6 +3,12 @@
 // its first checkpoint to its exit. Each prints its line; the difficulty table comes at the end.
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
+#include "tests/playthrough/tactics_factory.h"
+#include "tests/playthrough/tactics_mansion.h"
+#include "tests/playthrough/tactics_office.h"
+#include "tests/playthrough/tactics_office_bigboss.h"
+#include "tests/playthrough/tactics_rooftop.h"
+#include "tests/playthrough/tactics_sewer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +185,15 @@ struct FightCase {
     // it goes out of its way for a target.
     float waitAt = 0.5f;
     float reach = 420.0f;
+    // The checkpoint to start from, when not the nearest one left of the arena (0).
+    int checkpoint = 0;
+    // The fight ends the game: won once the ending's curtain falls with the hero alive.
+    bool ending = false;
+    // The most the fight may take, in seconds of play.
+    int maxSeconds = 240;
+    // The fight's own rules over the pilot's, when it has them.
+    std::unique_ptr<pilot::Tactic> (*tactic)(GameplayScene&,
+                                             const Tilemap::MapObject& arena) = nullptr;
 };
 
 class FightTest : public PlaythroughTest, public ::testing::WithParamInterface<FightCase> {};
@@ -193,7 +208,7 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
         const Tilemap::MapObject* o = object(*first, "Entities", c.boss, &index);
         ASSERT_NE(o, nullptr) << c.map << " places no " << c.boss;
         arena = *o;
-        checkpoint = checkpointBefore(*first, arena);
+        checkpoint = c.checkpoint > 0 ? c.checkpoint : checkpointBefore(*first, arena);
         game->sceneManager.clear();
     }
     GameplayScene& stage = start(c.map, checkpoint);
@@ -201,20 +216,26 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     hits = deaths = steps = 0;
 
     pilot::Pilot p(stage);
+    std::unique_ptr<pilot::Tactic> rules = c.tactic ? c.tactic(stage, arena) : nullptr;
+    p.tactic = rules.get();
     // Deep into the arena until it shuts (some bosses wait for a deep step), then its middle.
     const float middle = static_cast<float>(arena.x) + c.waitAt * static_cast<float>(arena.width);
     const float deep = static_cast<float>(arena.x) + 0.85f * static_cast<float>(arena.width);
     p.goalX = deep;
-    bool shut = false;
+    // The last fight holds no arena lock: it is on from the start.
+    bool shut = c.ending;
     const auto beaten = [&] {
         shut = shut || stage.arenaLocked;
         p.goalX = shut ? middle : deep;
         p.huntRange = shut ? c.reach : 160.0f;
+        const bool alive = stage.player && !stage.player->inState(Player::Dying);
+        if (c.ending)
+            return shut && stage.endingFade && alive;
         return shut && (!c.kept || stage.beatenAt(index)) && (!c.opens || !stage.arenaLocked) &&
-               stage.player && !stage.player->inState(Player::Dying);
+               alive;
     };
     fly(
-        p, [&] { return deaths > 0 || beaten(); }, 240);
+        p, [&] { return deaths > 0 || beaten(); }, c.maxSeconds);
     const bool won = deaths == 0 && beaten();
     const std::string what = std::string("fight ") + c.label;
     ASSERT_TRUE(won) << what << ": not won; beaten " << stage.beatenAt(index) << ", locked "
@@ -230,7 +251,46 @@ const FightCase kFights[] = {
     {"club", "ClubBoss", "ClubBoss", true},
     {"sewer", "SplashBoss", "SplashBoss", true},
     {"factory", "RefineryBot", "RefineryBot", true},
+    {.map = "factory", .boss = "Hades", .label = "Hades", .kept = true, .tactic = tactics::hades},
+    {.map = "factory",
+     .boss = "FactoryBoss",
+     .label = "FactoryBoss",
+     .kept = true,
+     .tactic = tactics::factoryBoss},
     {"mansion", "Hoplite", "Hoplite", true},
+    {.map = "rooftop",
+     .boss = "RoofMidboss",
+     .label = "RoofMidboss",
+     .kept = true,
+     .tactic = tactics::roofMidboss},
+    {.map = "rooftop",
+     .boss = "HoverBoss",
+     .label = "HoverBoss",
+     .kept = true,
+     .tactic = tactics::hoverBoss},
+    // He climbs and comes down his walls at random: the openings come slowly.
+    {.map = "sewer",
+     .boss = "SewerBoss",
+     .label = "SewerBoss",
+     .kept = true,
+     .maxSeconds = 420,
+     .tactic = pilot::sewerBoss},
+    // Forty-eight blows in three phases, the middle one at his desk behind the helicopter; the
+    // floor gives way under the hero after it, so the arena stays shut for the last fight.
+    {.map = "office",
+     .boss = "BigBoss",
+     .label = "BigBoss",
+     .kept = true,
+     .opens = false,
+     .maxSeconds = 300,
+     .tactic = pilot::bigBoss},
+    // She is in reach only after her swoop and, in her second phase, at her sight point.
+    {.map = "mansion",
+     .boss = "Sniper",
+     .label = "Sniper",
+     .kept = true,
+     .maxSeconds = 300,
+     .tactic = pilot::sniper},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),

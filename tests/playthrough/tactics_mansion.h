@@ -1,0 +1,144 @@
+// Rules of the mansion stage's fights for the pilot.
+#pragma once
+
+#include "tests/playthrough/dodge.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace pilot {
+
+// The sniper perches out of reach. She comes down in two ways: her swoop lands her beside the
+// hero for a strike, after which she stands a while reloading; there the pilot strikes her from
+// a crouch, under her blade. In her second phase she stands at her sight point low over the
+// floor's middle while her sight builds up: short hops bring the bat to her, the hero's head
+// kept under the beam's line once it fires. Her big shots that stop beside him are left before
+// they burst.
+class SniperTactic : public FightTactic {
+public:
+    SniperTactic(GameplayScene& play, const Tilemap::MapObject& arena) : FightTactic(play, arena) {
+        dodger.stillReach = 12;
+    }
+
+    // A hop is made as begun, whatever the look-ahead makes of it (it would hold a jump to its
+    // full height).
+    std::uint64_t decide(Pilot& p, std::uint64_t planned) override {
+        forced = 0;
+        const std::uint64_t out = FightTactic::decide(p, planned);
+        if (forced == noBits)
+            return 0;
+        return forced ? forced : out;
+    }
+
+protected:
+    std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t planned) override {
+        const Seen* boss = find(p.view.targets, "Sniper/");
+        if (boss && boss->blinking && !wasBlinking) {
+            ++landed;
+            if (std::getenv("PILOT_TRACE"))
+                std::printf("boss hit %d at %.1f s (%s)\n", landed, frame / 60.0,
+                            boss->sprite->name.c_str());
+        }
+        wasBlinking = boss && boss->blinking;
+        if (hopAt > 0 && frame - hopAt < 50 && (Dodger::airborne(hero) || frame - hopAt < 3)) {
+            // The jump held a few steps: high enough for the bat to reach her feet.
+            forced = frame - hopAt < 6 ? actionMask(InputAction::Jump) : noBits;
+            if (!hopSwung && Dodger::airborne(hero) && hero.y <= hopBase - 16.0f) {
+                hopSwung = true;
+                forced = actionMask(InputAction::Attack);
+            }
+            return forced;
+        }
+        hopAt = 0;
+        // Her big shots stop beside the hero and tremble until they burst: they are seen
+        // standing where they are, as wide as their blast.
+        for (Seen& t : p.view.threats)
+            if (shows(t, "Bullets/Giant") && std::fabs(t.vx) < 4.5f && std::fabs(t.vy) < 4.5f &&
+                std::fabs(t.centreX() - hero.x) < 80.0f) {
+                Seen blast = t;
+                blast.vx = blast.vy = 0.0f;
+                blast.left = t.centreX() - 12.0f;
+                blast.right = t.centreX() + 12.0f;
+                blast.top = t.centreY() - 38.0f;
+                blast.bottom = t.centreY() + 22.0f;
+                foreseen.push_back(blast);
+            }
+        for (const Seen& b : foreseen)
+            if (std::fabs(b.centreX() - hero.x) < 20.0f && !Dodger::airborne(hero)) {
+                int dir = b.centreX() > hero.x ? -1 : 1;
+                if ((dir < 0 && hero.x < left + 30.0f) || (dir > 0 && hero.x > right - 30.0f))
+                    dir = -dir;
+                return towards(dir);
+            }
+        if (!boss)
+            return planned;
+        const float bx = boss->centreX();
+        const int side = bx > hero.x ? 1 : -1;
+        const float d = std::fabs(bx - hero.x);
+        const bool still = std::fabs(boss->vx) < 0.2f && std::fabs(boss->vy) < 0.2f;
+        // On the floor beside the hero: from a crouch, the bat under her blade.
+        if (still && boss->bottom >= floor - 6.0f &&
+            (shows(*boss, "/Attack") || shows(*boss, "/Reload") || shows(*boss, "/Jump") ||
+             shows(*boss, "/Idle") || shows(*boss, "/JumpLand"))) {
+            const float at = bx - static_cast<float>(side) * 22.0f;
+            if (std::fabs(at - hero.x) > 4.0f && !hero.inState(Player::AttackBatCrouch))
+                return goTo(hero, at, side);
+            if (faceSign(hero) != side)
+                return towards(side);
+            std::uint64_t out = actionMask(InputAction::Down);
+            if (!boss->blinking && d < 36.0f) {
+                press = !press;
+                if (press)
+                    out |= actionMask(InputAction::Attack);
+            }
+            return out;
+        }
+        // At her sight point, low over the floor: hops beside her while the sight builds.
+        const bool low = still && boss->bottom > floor - 60.0f && boss->bottom < floor - 6.0f;
+        // Her sight builds for a little over two seconds, then the beam fires at the height of
+        // a hop: no hop that would still be in the air then.
+        if (shows(*boss, "/FingerGun") && !shows(*boss, "/FingerGunEnd")) {
+            if (sightFrom == 0)
+                sightFrom = frame;
+        } else {
+            sightFrom = 0;
+        }
+        const bool beamNear = sightFrom > 0 && frame - sightFrom > 96;
+        if (low && !shows(*boss, "/FingerGunEnd") && !beamNear) {
+            const float at = bx - static_cast<float>(side) * 26.0f;
+            if (std::fabs(at - hero.x) > 3.0f || faceSign(hero) != side)
+                return goTo(hero, at, side);
+            // Standing still first: a hop carries the hero on the way he was walking.
+            if (boss->blinking || Dodger::airborne(hero) || std::fabs(hero.velocityX) > 2.0f)
+                return 0;
+            hopAt = frame;
+            hopBase = hero.y;
+            hopSwung = false;
+            forced = actionMask(InputAction::Jump);
+            return forced;
+        }
+        // Up on a perch or in the air: the hero holds his ground, facing her, and the look-ahead
+        // takes him out of the way of her fans.
+        return goTo(hero, hero.x, side);
+    }
+
+private:
+    // A forced step with no key held.
+    static constexpr std::uint64_t noBits = ~std::uint64_t{0};
+    std::uint64_t forced = 0;
+    bool press = false;
+    int hopAt = 0;
+    float hopBase = 0.0f;
+    int sightFrom = 0;
+    bool hopSwung = false;
+    bool wasBlinking = false;
+    int landed = 0;
+};
+
+inline std::unique_ptr<Tactic> sniper(GameplayScene& play, const Tilemap::MapObject& arena) {
+    return std::make_unique<SniperTactic>(play, arena);
+}
+
+} // namespace pilot
