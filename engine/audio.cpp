@@ -161,10 +161,17 @@ bool AudioSystem::init() {
     if (masterVolume != 1.0f)
         FAudioVoice_SetVolume(master, masterVolume, FAUDIO_COMMIT_NOW);
 
-    FAudio_CreateSubmixVoice(engine, &effectsGate, kBusChannels, kBusSampleRate, 0, 0, nullptr,
-                             nullptr);
-    if (effectsGate && gateVolume != 1.0f)
-        FAudioVoice_SetVolume(effectsGate, gateVolume, FAUDIO_COMMIT_NOW);
+    // The gate mutes through a fader rather than its volume: a volume set at once would cut an
+    // effect that is sounding mid-waveform.
+    gateFader = VoiceFader::create();
+    gateFader->fadeTo(gateVolume);
+    {
+        FAudioEffectDescriptor effect{gateFader->fapo(), 1, kBusChannels};
+        FAudioEffectChain chain{1, &effect};
+        if (FAudio_CreateSubmixVoice(engine, &effectsGate, kBusChannels, kBusSampleRate, 0, 0,
+                                     nullptr, &chain) != 0)
+            effectsGate = nullptr;
+    }
     FAudio_CreateSubmixVoice(engine, &interfaceSubmix, kBusChannels, kBusSampleRate, 0, 0, nullptr,
                              nullptr);
     FAudio_CreateSubmixVoice(engine, &musicSubmix, kBusChannels, kBusSampleRate, 0, 0, nullptr,
@@ -214,6 +221,9 @@ void AudioSystem::shutdown() {
             FAudioVoice_DestroyVoice(*voice);
         *voice = nullptr;
     }
+    if (gateFader)
+        gateFader->release();
+    gateFader = nullptr;
     if (master)
         FAudioVoice_DestroyVoice(master);
     master = nullptr;
@@ -417,8 +427,12 @@ void AudioSystem::setSoundVolume(float volume) {
 
 void AudioSystem::setGateVolume(float volume) {
     gateVolume = clampVolume(volume);
-    if (engine && effectsGate)
-        FAudioVoice_SetVolume(effectsGate, gateVolume, FAUDIO_COMMIT_NOW);
+    if (gateFader)
+        gateFader->fadeTo(gateVolume);
+}
+
+float AudioSystem::appliedGateVolume() const {
+    return effectsGate && gateFader ? gateFader->goal() : -1.0f;
 }
 
 void AudioSystem::setEngineRunning(bool running) {

@@ -102,8 +102,12 @@ public:
     void setMasterVolume(float volume);
     void setMusicVolume(float volume);
     void setSoundVolume(float volume);
-    // The Effects mute gate: 0 silences the Effects bus (pause, focus loss), 1 opens it.
+    // The Effects mute gate: 0 silences the Effects bus (pause, focus loss), 1 opens it. The
+    // gate moves there over a few milliseconds on the mixing thread, so an effect sounding at
+    // that moment fades rather than clicks.
     void setGateVolume(float volume);
+    // The level the mixer's gate has been told to reach (its fader's goal); -1 without a gate.
+    float appliedGateVolume() const;
     // Stops or restarts the whole engine (focus loss without background music).
     void setEngineRunning(bool running);
 
@@ -135,6 +139,7 @@ public:
     FAudioSubmixVoice* musicSubmix = nullptr;
     FAudioSubmixVoice* effectsSubmix = nullptr;
     FAudioSubmixVoice* effectsGate = nullptr;
+    VoiceFader* gateFader = nullptr; // in the gate's effect chain; the gate's volume stays 1
     FAudioSubmixVoice* interfaceSubmix = nullptr;
     float masterVolume = 1.0f;
     float gateVolume = 1.0f;

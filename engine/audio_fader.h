@@ -27,6 +27,8 @@ public:
     void restart();
     // True once the gain has reached 0 while 0 is the target: the voice may halt unheard.
     bool silent() const;
+    // The level the fader heads for (the last fadeTo), whether or not the ramp has reached it.
+    float goal() const { return target.load(std::memory_order_acquire); }
     // The gain at the end of the last pass (for tests and diagnostics).
     float level() const { return reached.load(std::memory_order_acquire); }
 

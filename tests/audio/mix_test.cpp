@@ -307,6 +307,40 @@ TEST_F(MixTest, StartsStopsAndPausesRampInsteadOfClicking) {
     }
 }
 
+// The effects gate closing on an effect that is sounding, and opening on one, fades the bus
+// rather than cutting it.
+TEST_F(MixTest, TheGateRampsInsteadOfClicking) {
+    putWav("audio/crest.wav", crestWav(44100 * 4));
+    Sound* sound = audio.getSound("audio/crest.wav");
+    std::unique_ptr<SoundInstance> effect = sound->createInstance(AudioBus::Effects);
+    effect->play(true);
+    runFor(written(), 0.1);
+    const float ownStep = largestStep(mixedSince(written(), 0.3));
+    ASSERT_GT(ownStep, 0.0f);
+    const float limit = ownStep + 0.02f;
+
+    struct Case {
+        const char* name;
+        float gate;
+        bool heardAfter;
+    };
+    const Case cases[] = {{"gate closes", 0.0f, false}, {"gate opens", 1.0f, true}};
+    for (const Case& c : cases) {
+        const std::uintmax_t from = written();
+        audio.setGateVolume(c.gate);
+        runFor(from, 0.3);
+        const std::vector<float> samples = mixedSince(from, 0.3);
+        std::printf("%-32s largest step %.4f (the tone's own %.4f)\n", c.name, largestStep(samples),
+                    ownStep);
+        EXPECT_LT(largestStep(samples), limit) << c.name;
+        const float tail = steadyLevel(samples);
+        if (c.heardAfter)
+            EXPECT_GT(tail, 0.2f) << c.name;
+        else
+            EXPECT_EQ(tail, 0.0f) << c.name;
+    }
+}
+
 // Interleaved stereo output as a clip to measure.
 audiomeasure::Clip outputClip(const std::vector<float>& samples, std::uint32_t rate) {
     audiomeasure::Clip clip;

@@ -281,7 +281,7 @@ TEST_F(PlaybackTest, VolumesReachTheirVoices) {
     EXPECT_FLOAT_EQ(volumeOf(audio.master), 0.5f);
     EXPECT_FLOAT_EQ(volumeOf(audio.musicSubmix), 0.25f);
     EXPECT_FLOAT_EQ(volumeOf(audio.effectsSubmix), 1.0f);
-    EXPECT_FLOAT_EQ(volumeOf(audio.effectsGate), 0.0f);
+    EXPECT_FLOAT_EQ(audio.appliedGateVolume(), 0.0f);
     EXPECT_FLOAT_EQ(volumeOf(audio.interfaceSubmix), 1.0f);
 
     // Stored volumes are applied when the engine is made again.
@@ -289,7 +289,7 @@ TEST_F(PlaybackTest, VolumesReachTheirVoices) {
     ASSERT_TRUE(audio.init());
     EXPECT_FLOAT_EQ(volumeOf(audio.master), 0.5f);
     EXPECT_FLOAT_EQ(volumeOf(audio.musicSubmix), 0.6f);
-    EXPECT_FLOAT_EQ(volumeOf(audio.effectsGate), 0.0f);
+    EXPECT_FLOAT_EQ(audio.appliedGateVolume(), 0.0f);
 
     std::unique_ptr<SoundInstance> instance =
         audio.getSound("audio/long.wav")->createInstance(AudioBus::Music);

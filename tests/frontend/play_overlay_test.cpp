@@ -202,12 +202,9 @@ TEST_F(PlayOverlayTest, ReconnectPageWaitsForAnAllowedKey) {
     EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
 }
 
-// What the mixer's effects gate voice really has, besides the stored value.
+// What the mixer's effects gate has been told, besides the stored value.
 float appliedGate(const AudioSystem& audio) {
-    float volume = -1.0f;
-    if (audio.effectsGate)
-        FAudioVoice_GetVolume(audio.effectsGate, &volume);
-    return volume;
+    return audio.appliedGateVolume();
 }
 
 // Focus loss and gain, with and without background sound, in play and under the pause menu: the
