@@ -309,7 +309,7 @@ const FightCase kOpenFights[] = {
      .kept = true,
      .checkpoint = 5,
      .ending = true,
-     .maxSeconds = 360,
+     .maxSeconds = 480,
      .tactic = pilot::pondrix},
 };
 

@@ -54,9 +54,21 @@ protected:
                 fist = &t;
         if (fist) {
             const int side = fist->centreX() > hero.x ? 1 : -1;
-            const float at = fist->centreX() - static_cast<float>(side) * 28.0f;
+            // It throws debris up both ways as it lands: the hero waits farther off, crouched,
+            // until the debris on his side has flown over him.
+            if (fist->bottom < floor - 1.0f || fist->vy > 0.5f)
+                landedAt = 0;
+            else if (landedAt == 0)
+                landedAt = frame;
+            const bool settled = landedAt > 0 && frame - landedAt > 10;
+            const float at = fist->centreX() - static_cast<float>(side) * (settled ? 28.0f : 40.0f);
             if (std::fabs(at - hero.x) > 1.5f)
                 return stepTo(hero, at);
+            if (!settled) {
+                underSweep = true;
+                sweepBits = faceSign(hero) != side ? towards(side) : actionMask(InputAction::Down);
+                return sweepBits;
+            }
             if (faceSign(hero) != side)
                 return towards(side);
             // Crouched, the bat sweeps low beside the fist: the swing out as it lands breaks the
@@ -149,8 +161,9 @@ private:
         for (const Seen& t : p.view.threats)
             if (shows(t, "Bullets/Boss") && std::fabs(t.vy) < 0.3f && std::fabs(t.vx) > 1.0f &&
                 t.bottom > hero.y - 28.0f && t.top < hero.y) {
+                // The hop tops out about fourteen steps after the press.
                 const float ahead = (hero.x - t.centreX()) * (t.vx > 0.0f ? 1.0f : -1.0f);
-                if (ahead > 0.0f && ahead < 60.0f)
+                if (ahead > 0.0f && ahead < 14.0f * std::fabs(t.vx))
                     return true;
             }
         return false;
@@ -191,7 +204,13 @@ private:
             chaseDir = 0;
         else if (chaseDir == 0)
             chaseDir = hero.x < centre ? 1 : -1;
-        if (!hand && !near && !chasing)
+        bool rows = false;
+        for (const Seen& t : p.view.threats)
+            rows = rows || ((shows(t, "Flame/Ignite") || shows(t, "Bullets/Boss")) &&
+                            t.bottom > floor - 24.0f && std::fabs(t.vy) < 0.3f &&
+                            (t.centreX() < left + 24.0f || t.centreX() > right - 24.0f ||
+                             std::fabs(t.vx) > 1.0f));
+        if (!hand && !near && !chasing && !rows)
             return std::nullopt;
         if (chasing && (chaseDir > 0 ? right - 40.0f - hero.x : hero.x - left - 40.0f) < 0.0f)
             chaseDir = -chaseDir;
@@ -200,16 +219,27 @@ private:
         if (const Seen* head = find(p.view.threats, "Pondrix/Head/"))
             if (head->centreY() > floor - 134.0f || head->vy > 0.3f)
                 spans.emplace_back(centre - 74.0f, centre + 74.0f);
+        // Over the lowest row in a low hop: the row above it from the same wall comes along with
+        // it, so the jump is let go early to top out between the two.
         if (Dodger::airborne(hero))
+            return hopHeld-- > 0 ? actionMask(InputAction::Jump) : 0;
+        if (levelFlameNear(p, hero)) {
+            hopHeld = 5;
             return actionMask(InputAction::Jump);
-        if (levelFlameNear(p, hero))
-            return jumpSwing(hero, -1e9f);
+        }
         // Ahead of the hand the chunks are still to come: wait in the middle.
         float aim = hero.x;
         if (hand && (hand->centreX() - hero.x) * static_cast<float>(sweepDir) <= 24.0f)
             aim = centre;
         if (chasing)
             aim = hero.x + 40.0f * static_cast<float>(chaseDir);
+        // Rows of flames fly level from both walls, the lowest (the only one that meets a
+        // standing hero) from one side, the next above it from the other: near the wall the
+        // lowest comes from, the hero is over it and down again long before the next arrives.
+        for (const Seen& t : p.view.threats)
+            if (shows(t, "Flame/Ignite") && t.bottom > floor - 24.0f &&
+                (t.centreX() < left + 24.0f || t.centreX() > right - 24.0f))
+                aim = t.centreX() < centre ? left + 60.0f : right - 60.0f;
         float want = aim;
         float bestScore = -1e9f;
         for (float x = left + 12.0f; x <= right - 12.0f; x += 0.5f) {
@@ -252,6 +282,8 @@ private:
     const Actor* sweeper = nullptr;
     int sweepDir = 1;
     int chaseDir = 0;
+    int landedAt = 0;
+    int hopHeld = 0;
     bool underSweep = false;
     std::uint64_t sweepBits = 0;
     bool press = false;
