@@ -4,7 +4,8 @@
 // from stage to stage, so a track unloaded by one scene and read again inside a later step shows
 // here, and so does memory that grows stage after stage. Prints each part's median and worst
 // step and ends with "tour: worst step <ms> ms, peak resident <MB> MB" (goals: 2 ms, 150 MB).
-// Needs a display for the GL context (xvfb-run -a). QORVA_BENCH_TRACE=1 names slow steps.
+// Needs a display for the GL context (xvfb-run -a). QORVA_BENCH_TRACE=1 names the steps slower
+// than the goal; QORVA_BENCH_TRACE_MS=<ms> those slower than <ms>.
 #include "bench/bench_world.h"
 #include "engine/audio.h"
 #include "engine/file_io.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -59,14 +61,25 @@ int lastCheckpoint(GameplayScene& scene) {
     return last;
 }
 
+// CPU time of the calling thread: a step's wall time less the time it waited for a core.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct Part {
-    double median = 0, worst = 0;
+    double median = 0, worst = 0, worstCpu = 0;
     int worstStep = -1;
 };
 
 // Enters the stage at the checkpoint (the entering step is timed with the rest: a real game
 // builds the scene inside a step too) and walks it.
 Part play(QORVA& game, const std::string& stage, int checkpoint, int steps, int* checkpoints) {
+    const char* over = std::getenv("QORVA_BENCH_TRACE_MS");
+    double traceOver = over ? std::atof(over) : 0.0;
+    if (traceOver <= 0 && std::getenv("QORVA_BENCH_TRACE"))
+        traceOver = GoalWorstMs;
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(steps) + 1);
     std::shared_ptr<GameplayScene> scene;
@@ -87,15 +100,23 @@ Part play(QORVA& game, const std::string& stage, int checkpoint, int steps, int*
             keys |= actionMask(InputAction::Attack);
         holdKeys(keys);
         begin = std::chrono::steady_clock::now();
+        const double cpuBegin = threadCpuMs();
         scene->update(Step, false, false);
         game.audio->reapFinishedVoices();
+        const double cpu = threadCpuMs() - cpuBegin;
+        part.worstCpu = std::max(part.worstCpu, cpu);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
                 .count();
         times.push_back(ms);
-        if (std::getenv("QORVA_BENCH_TRACE") && ms > GoalWorstMs && scene->player)
-            std::fprintf(stderr, "%s from %d: step %d took %.3f ms, hero at %.0f,%.0f\n",
-                         stage.c_str(), checkpoint, i, ms, scene->player->x, scene->player->y);
+        // The monotonic start time lets a profile of the run (perf record -k CLOCK_MONOTONIC)
+        // be cut down to the slow step.
+        if (traceOver > 0 && ms > traceOver && scene->player)
+            std::fprintf(stderr,
+                         "%s from %d: step %d took %.3f ms (CPU %.3f ms), hero at %.0f,%.0f, began "
+                         "at %.6f s\n",
+                         stage.c_str(), checkpoint, i, ms, cpu, scene->player->x, scene->player->y,
+                         std::chrono::duration<double>(begin.time_since_epoch()).count());
     }
     holdKeys(0);
     game.sceneManager.clear();
@@ -132,19 +153,29 @@ int main() {
         game.font = game.content.get<qel::Font>("font/jackey.fnt");
         game.runState = std::make_unique<RunState>();
         game.audio->keepSound("music/boss.wav");
+        qel::startFileWriter();
 
         std::printf("%-8s %-14s %9s %10s %10s %6s %8s\n", "stage", "part", "enter ms", "median ms",
                     "worst ms", "at", "peak MB");
-        double worst = 0;
+        double worst = 0, worstCpu = 0;
         for (const char* stage :
              {"intro", "rooftop", "club", "sewer", "factory", "mansion", "office"}) {
             int checkpoints = 1;
-            worst = std::max(worst, play(game, stage, 1, WalkSteps, &checkpoints).worst);
-            if (checkpoints > 1)
-                worst = std::max(worst, play(game, stage, checkpoints, ArenaSteps, nullptr).worst);
+            const Part walk = play(game, stage, 1, WalkSteps, &checkpoints);
+            worst = std::max(worst, walk.worst);
+            worstCpu = std::max(worstCpu, walk.worstCpu);
+            if (checkpoints > 1) {
+                const Part arena = play(game, stage, checkpoints, ArenaSteps, nullptr);
+                worst = std::max(worst, arena.worst);
+                worstCpu = std::max(worstCpu, arena.worstCpu);
+            }
         }
         const double peak = peakMegabytes();
         std::printf("tour: worst step %.3f ms, peak resident %.1f MB\n", worst, peak);
+        // On a busy machine a step may wait for a core; its own work is the CPU time.
+        double load[3] = {0, 0, 0};
+        getloadavg(load, 3);
+        std::printf("tour: worst step in CPU time %.3f ms; load average %.2f\n", worstCpu, load[0]);
         std::printf("goal: worst step <= %.1f ms, peak resident <= %.0f MB: %s\n", GoalWorstMs,
                     GoalPeakMb, worst <= GoalWorstMs && peak <= GoalPeakMb ? "met" : "NOT met");
         game.sceneManager.clear();

@@ -65,7 +65,7 @@ void BigBoss::init() {
     if (scene)
         sprite = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(this),
                                   "FinalBoss/Left/IntroIdle", BackgroundDepth);
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     bosskit::preloadMusic(*this, "final_1");
     facing = Facing::Left;
     randomSeed = Seed;
@@ -95,14 +95,14 @@ HurtResult BigBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float h
     hurtTimer = 0.3;
     if (sprite)
         sprite->flashTimer = 0.3;
-    bosskit::playSound("enemy-hurt01");
+    bosskit::playSound(*this, "enemy-hurt01");
     hitPoints -= 1;
     if (!chopper && hitPoints == DeskHitPoints)
         setState(arenaBottom > hitY ? &state(DeskLeap) : &state(DeskCrouch));
     if (hitPoints > 0)
         return HurtResult::Hurt;
     setState(&state(Dying));
-    bosskit::playSound("boss-death");
+    bosskit::playSound(*this, "boss-death");
     return HurtResult::Killed;
 }
 
@@ -256,7 +256,7 @@ void BigBoss::buildIntroStates() {
         if (jumpStep(apexAction("JumpApex", ArenaDepth), dt)) {
             velocityX = 30.0f;
             playAnimation("Run");
-            bosskit::playSound("land3");
+            bosskit::playSound(*this, "land3");
         }
         if (stateTime > kIntroLeapTime) {
             velocityX = 0.0f;
@@ -269,7 +269,7 @@ void BigBoss::buildIntroStates() {
 
     state(IntroTurn).update = [this](double) -> State* {
         if (stateTime > kIntroTurnTime) {
-            bosskit::playSound("mrb-laugh");
+            bosskit::playSound(*this, "mrb-laugh");
             playAnimation("Laugh");
             return &state(IntroLaugh);
         }
@@ -333,7 +333,7 @@ void BigBoss::buildDeskStates() {
 
     state(DeskLaugh).onEnter = [this] {
         playAnimation("DeskLaugh");
-        bosskit::playSound("mrb-laugh");
+        bosskit::playSound(*this, "mrb-laugh");
     };
     state(DeskLaugh).update = [this](double) -> State* {
         setSpriteOffset(-parallaxOffset());
@@ -380,7 +380,7 @@ void BigBoss::buildDeskStates() {
     state(DeskReturn).update = [this](double dt) -> State* {
         setSpriteOffset(-parallaxOffset() * (1.0f - static_cast<float>(stateTime / 1.3)));
         if (jumpStep(apexAction("JumpApex", ArenaDepth), dt)) {
-            bosskit::playSound("land3");
+            bosskit::playSound(*this, "land3");
             return chooseAttack();
         }
         return &state(DeskReturn);
@@ -443,7 +443,7 @@ void BigBoss::buildDefeatStates() {
     state(EscapeJump).onEnter = [this] {
         startJump(centre(), arenaBottom, arenaBottom - 96.0f, 1.5);
         playAnimation("EscapeJumpUp");
-        bosskit::playSound("mrb-laugh");
+        bosskit::playSound(*this, "mrb-laugh");
     };
     state(EscapeJump).update = [this](double dt) -> State* {
         if (jumpStep(apexAction("EscapeJumpApex", EscapeDepth), dt)) {
@@ -502,7 +502,7 @@ void BigBoss::buildDefeatStates() {
     state(FloorCollapse).update = [this](double) -> State* {
         if (stateTime > kFloorCollapseTime) {
             bosskit::stopInstance(explosionLoop.get());
-            bosskit::playSound("floor-breakaway");
+            bosskit::playSound(*this, "floor-breakaway");
             bosskit::setLayerVisible(*this, "False Floor", false);
             if (Stage* scene = bosskit::stage(*this))
                 scene->setSwitch(0, false); // collision type 11 stops being solid

@@ -30,6 +30,30 @@ constexpr double kMeteorRecoverTime = 1.0;
 
 constexpr float Pi = std::numbers::pi_v<float>;
 
+// The thrown wave: px/s along the floor, waves a second, px high.
+constexpr float kWaveSpeed = 100.0f;
+constexpr float kWaveFrequency = 1.0f;
+constexpr float kWaveAmplitude = 32.0f;
+// The shots of the jump throw: px/s.
+constexpr float kJumpShotSpeed = 180.0f;
+// The run (and the last phase's rush): it starts at kRunStartSpeed px/s and closes on kRunTopSpeed
+// by the step's share of a second; near the hero it ends in a slide when faster than
+// kSlideFromSpeed, else in a kick.
+constexpr float kRunStartSpeed = 30.0f;
+constexpr float kRunTopSpeed = 200.0f;
+constexpr float kSlideFromSpeed = 120.0f;
+constexpr float kKickBrake = 250.0f; // px/s², the kick's slowing down
+// The slide: px/s forwards and up, its fall in px/s², the bounce kept off the floor, the speed it
+// rebounds from a wall at, its braking per second (capped) and the speed it stops below.
+constexpr float kSlideSpeedX = 300.0f;
+constexpr float kSlideSpeedY = 80.0f;
+constexpr float kSlideGravity = 300.0f;
+constexpr float kSlideBounce = 0.35f;
+constexpr float kSlideReboundSpeed = 80.0f;
+constexpr float kSlideBrake = 2.4f;
+constexpr float kSlideMaxBrake = 400.0f;
+constexpr float kSlideStopSpeed = 40.0f;
+
 } // namespace
 
 State* BigBoss::chooseAttack() {
@@ -54,7 +78,7 @@ State* BigBoss::chooseAttack() {
 
 void BigBoss::buildGroundStates() {
     auto startRun = [this] {
-        velocityX = facing == Facing::Left ? -30.0f : 30.0f;
+        velocityX = facing == Facing::Left ? -kRunStartSpeed : kRunStartSpeed;
         playAnimation("Run");
     };
 
@@ -62,23 +86,23 @@ void BigBoss::buildGroundStates() {
     state(Run).update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         if (velocityX < 0.0f) {
-            velocityX = std::max(-200.0f, velocityX + (-200.0f - velocityX) * f);
+            velocityX = std::max(-kRunTopSpeed, velocityX + (-kRunTopSpeed - velocityX) * f);
             if (x < arenaLeft + 8.0f) {
                 x = arenaLeft + 8.0f;
                 velocityX = 0.0f;
             }
             if (heroDistance() < 32.0f)
-                return velocityX < -120.0f ? &state(Slide) : &state(Kick);
+                return velocityX < -kSlideFromSpeed ? &state(Slide) : &state(Kick);
             return &state(Run);
         }
         if (velocityX > 0.0f) {
-            velocityX = std::min(200.0f, velocityX + (200.0f - velocityX) * f);
+            velocityX = std::min(kRunTopSpeed, velocityX + (kRunTopSpeed - velocityX) * f);
             if (x > arenaRight - 8.0f) {
                 x = arenaRight - 8.0f;
                 velocityX = 0.0f;
             }
             if (heroDistance() < 32.0f)
-                return velocityX > 120.0f ? &state(Slide) : &state(Kick);
+                return velocityX > kSlideFromSpeed ? &state(Slide) : &state(Kick);
             return &state(Run);
         }
         return chooseAttack();
@@ -86,7 +110,7 @@ void BigBoss::buildGroundStates() {
 
     state(Kick).onEnter = [this] { playAnimation("Kick"); };
     state(Kick).update = [this](double dt) -> State* {
-        velocityX = towardZero(velocityX, 250.0f * static_cast<float>(dt));
+        velocityX = towardZero(velocityX, kKickBrake * static_cast<float>(dt));
         if ((velocityX < 0.0f && x < arenaLeft + 8.0f) ||
             (velocityX > 0.0f && x > arenaRight - 8.0f))
             velocityX = -velocityX;
@@ -96,25 +120,26 @@ void BigBoss::buildGroundStates() {
     };
 
     state(Slide).onEnter = [this] {
-        velocityX = facing == Facing::Right ? 300.0f : -300.0f;
-        velocityY = -80.0f;
-        gravity = 300.0f;
+        velocityX = facing == Facing::Right ? kSlideSpeedX : -kSlideSpeedX;
+        velocityY = -kSlideSpeedY;
+        gravity = kSlideGravity;
         playAnimation("Slide");
     };
     state(Slide).update = [this](double dt) -> State* {
         if (velocityY > 0.0f && y >= arenaBottom) {
             y = arenaBottom;
-            velocityY *= -0.35f;
+            velocityY *= -kSlideBounce;
         }
         if (velocityX < 0.0f && x < arenaLeft + 16.0f) {
             x = arenaLeft + 16.0f;
-            velocityX = 80.0f;
+            velocityX = kSlideReboundSpeed;
         } else if (velocityX > 0.0f && x > arenaRight - 16.0f) {
             x = arenaRight - 16.0f;
-            velocityX = -80.0f;
+            velocityX = -kSlideReboundSpeed;
         }
-        velocityX -= std::clamp(velocityX * 2.4f * static_cast<float>(dt), -400.0f, 400.0f);
-        if (std::fabs(velocityX) < 40.0f) {
+        velocityX -= std::clamp(velocityX * kSlideBrake * static_cast<float>(dt), -kSlideMaxBrake,
+                                kSlideMaxBrake);
+        if (std::fabs(velocityX) < kSlideStopSpeed) {
             stopMotion();
             y = arenaBottom;
             playAnimation("JumpLand");
@@ -133,9 +158,11 @@ void BigBoss::buildGroundStates() {
         if (stateTime > kThrowTime) {
             if (scene) {
                 if (facing == Facing::Left)
-                    scene->spawn<BigWave>(x - 32.0f, y - 36.0f, -100.0f, 1.0f, 32.0f);
+                    scene->spawn<BigWave>(x - 32.0f, y - 36.0f, -kWaveSpeed, kWaveFrequency,
+                                          kWaveAmplitude);
                 else
-                    scene->spawn<BigWave>(x + 32.0f, y - 36.0f, 100.0f, 1.0f, 32.0f);
+                    scene->spawn<BigWave>(x + 32.0f, y - 36.0f, kWaveSpeed, kWaveFrequency,
+                                          kWaveAmplitude);
             }
             return &state(ThrowFinish);
         }
@@ -175,15 +202,16 @@ void BigBoss::buildAirStates() {
             velocityY = -100.0f;
             gravity = 550.0f;
             shotTimer = 0.15;
-            bosskit::playSound("boss-shot");
+            bosskit::playSound(*this, "boss-shot");
             const auto u = static_cast<float>(bosskit::nextUnit(randomSeed));
             if (scene) {
                 if (facing == Facing::Right)
                     scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Boss), x + 42.0f,
-                                         y - 42.0f, Pi / 3.0f - u * Pi / 8.0f, 180.0f);
+                                         y - 42.0f, Pi / 3.0f - u * Pi / 8.0f, kJumpShotSpeed);
                 else
                     scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Boss), x - 42.0f,
-                                         y - 42.0f, 2.0f * Pi / 3.0f + u * Pi / 8.0f, 180.0f);
+                                         y - 42.0f, 2.0f * Pi / 3.0f + u * Pi / 8.0f,
+                                         kJumpShotSpeed);
             }
         }
         return stateTime > kJumpThrowTime ? &state(JumpDrift) : &state(JumpThrow);
@@ -268,13 +296,13 @@ void BigBoss::buildAirStates() {
 
 void BigBoss::buildLastPhaseStates() {
     state(Rush).onEnter = [this] {
-        velocityX = facing == Facing::Left ? -30.0f : 30.0f;
+        velocityX = facing == Facing::Left ? -kRunStartSpeed : kRunStartSpeed;
         playAnimation("Run");
     };
     state(Rush).update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         if (facing == Facing::Right) {
-            velocityX = std::min(200.0f, velocityX + (200.0f - velocityX) * f);
+            velocityX = std::min(kRunTopSpeed, velocityX + (kRunTopSpeed - velocityX) * f);
             if (x > arenaRight - 8.0f) {
                 x = arenaRight - 8.0f;
                 velocityX = 0.0f;
@@ -282,7 +310,7 @@ void BigBoss::buildLastPhaseStates() {
             if (x > arenaRight - 160.0f)
                 return &state(RushJump);
         } else if (facing == Facing::Left) {
-            velocityX = std::max(-200.0f, velocityX + (-200.0f - velocityX) * f);
+            velocityX = std::max(-kRunTopSpeed, velocityX + (-kRunTopSpeed - velocityX) * f);
             if (x < arenaLeft + 8.0f) {
                 x = arenaLeft + 8.0f;
                 velocityX = 0.0f;
@@ -330,7 +358,7 @@ void BigBoss::buildLastPhaseStates() {
         playAnimation("Meteor");
         stopMotion();
         startJump(x, arenaBottom, std::min(y, arenaBottom) - 32.0f, 0.8);
-        bosskit::playSound("swoosh6");
+        bosskit::playSound(*this, "swoosh6");
     };
     state(MeteorStomp).update = [this](double dt) -> State* {
         if (!jumpStep(nullptr, dt))
@@ -338,7 +366,7 @@ void BigBoss::buildLastPhaseStates() {
         playAnimation("MeteorLand");
         if (Stage* scene = bosskit::stage(*this))
             scene->setCameraShake({0.4, 0.4, 10.0, 3.0});
-        bosskit::playSound("land2");
+        bosskit::playSound(*this, "land2");
         if (scene) {
             // Four chunks fanning upward from up-left to up-right.
             const float cx = facing == Facing::Left ? x - 8.0f : x + 8.0f;

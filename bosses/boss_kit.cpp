@@ -135,11 +135,11 @@ bool wound(Actor& boss, Sprite* sprite, int hitPoints) {
     if (sprite)
         sprite->flashTimer = 0.3;
     if (hitPoints > 0) {
-        playSound("enemy-hurt01");
+        playSound(boss, "enemy-hurt01");
         shield(boss, 0.3);
         return true;
     }
-    playSound("boss-death");
+    playSound(boss, "boss-death");
     return false;
 }
 
@@ -159,29 +159,8 @@ Sprite* addSprite(Actor& actor, int depth) {
     return actor.scene->addSprite(&actor, atlas(), &actor, "", depth);
 }
 
-void playSound(const std::string& name, float volume) {
-    if (gameInstance)
-        gameInstance->playSound(name, AudioBus::Effects, volume);
-}
-
-void playSoundOnBus(const std::string& name, int bus) {
-    if (gameInstance)
-        gameInstance->playSound(name, bus, 1.0f);
-}
-
-void playMenuSound() {
-    if (gameInstance)
-        gameInstance->playHitSound();
-}
-
-std::unique_ptr<SoundInstance> makeInstance(const std::string& path) {
-    if (!gameInstance || !gameInstance->audio)
-        return nullptr;
-    return gameInstance->audio->getSound(path)->createInstance(AudioBus::Effects);
-}
-
-std::unique_ptr<SoundInstance> makeExplosionLoop() {
-    return makeInstance("audio/explosion-loop.wav");
+std::unique_ptr<SoundInstance> makeExplosionLoop(const Entity& boss) {
+    return soundVoice(boss, "explosion-loop");
 }
 
 void stopInstance(SoundInstance* instance) {
@@ -223,14 +202,14 @@ void explode(const Entity& entity, SoundInstance* loop, float x, float y, float 
     deathBurst(entity, x, y, radiusMin, radiusMax);
 }
 
-void endExplosions(SoundInstance* loop) {
+void endExplosions(const Entity& boss, SoundInstance* loop) {
     stopInstance(loop);
-    playSound("explosion-end");
+    playSound(boss, "explosion-end");
 }
 
 void blueBlast(Actor& shot, Sprite*& sprite, State& blast, double seconds, State& collapse) {
-    blast.onEnter = [&sprite] {
-        playSound("explosion-large");
+    blast.onEnter = [&shot, &sprite] {
+        playSound(shot, "explosion-large");
         if (sprite)
             sprite->play("Sniper/Blast", 0.0);
     };
@@ -382,7 +361,7 @@ void standDown(Actor& boss, SoundInstance* explosionLoop) {
         player->enterIdle();
     lockArena(boss, false);
     retire(boss);
-    endExplosions(explosionLoop);
+    endExplosions(boss, explosionLoop);
 }
 
 void heroKneels(const Actor& boss, std::size_t stageIndex) {
@@ -397,7 +376,7 @@ void finale(Actor& boss, Sprite*& sprite, std::unique_ptr<SoundInstance>& explos
             std::size_t stageIndex, State& dead, State& outroState, std::function<void()> cleanUp) {
     dead.onEnter = [&boss, &sprite, &explosionLoop, stageIndex, cleanUp = std::move(cleanUp)] {
         clearSprite(sprite);
-        endExplosions(explosionLoop.get());
+        endExplosions(boss, explosionLoop.get());
         if (cleanUp)
             cleanUp();
         if (!heroIsDown(boss))
@@ -413,7 +392,7 @@ void finale(Actor& boss, Sprite*& sprite, std::unique_ptr<SoundInstance>& explos
 void outro(Actor& boss, State& self) {
     self.onEnter = [&boss] {
         if (!heroIsDown(boss))
-            playSound("stinger");
+            playSound(boss, "stinger");
     };
     self.update = [&boss, &self](double) -> State* {
         if (boss.stateTime > kOutroTime && boss.active) {

@@ -37,8 +37,11 @@ using actorkit::heroY;
 using actorkit::nextRandom;
 using actorkit::nextUnit;
 using actorkit::particles;
+using actorkit::playBlip;
+using actorkit::playSound;
 using actorkit::shield;
 using actorkit::solidAt;
+using actorkit::soundVoice;
 using actorkit::stage;
 using actorkit::tileHeight;
 
@@ -122,16 +125,8 @@ void forceHero(const Entity& entity, int stateId);
 // showing nothing yet; null outside a scene.
 Sprite* addSprite(Actor& actor, int depth);
 
-// A sound effect on the effects bus.
-void playSound(const std::string& name, float volume = 1.0f);
-// A sound effect by short name on the given bus at full volume.
-void playSoundOnBus(const std::string& name, int bus);
-// The short impact blip with a random pitch.
-void playMenuSound();
-// A new stopped instance of the sound at the full path on the effects bus; null without audio.
-std::unique_ptr<SoundInstance> makeInstance(const std::string& path);
-// The explosion loop a boss owns for its death; null without audio.
-std::unique_ptr<SoundInstance> makeExplosionLoop();
+// The explosion loop a boss owns for its death (stopped); null outside a stage or without audio.
+std::unique_ptr<SoundInstance> makeExplosionLoop(const Entity& boss);
 // Stops (and flushes) a playing or paused instance; nothing for null or stopped ones.
 void stopInstance(SoundInstance* instance);
 
@@ -147,7 +142,7 @@ void deathBurst(const Entity& entity, float x, float y, float radiusMin = 5.0f,
 void explode(const Entity& entity, SoundInstance* loop, float x, float y, float radiusMin = 5.0f,
              float radiusMax = 24.0f);
 // The end of it: the loop stops and the closing blast sounds.
-void endExplosions(SoundInstance* loop);
+void endExplosions(const Entity& boss, SoundInstance* loop);
 // Wires the blue blast a big shot ends in: `blast` sounds and shows "Sniper/Blast" on the shot's
 // sprite (the member itself, read when the states run), throwing blue sparks round the shot for
 // `seconds`; then `collapse` shows the blast's collapse and takes the shot out of play once that

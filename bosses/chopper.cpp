@@ -50,7 +50,7 @@ void Chopper::buildArrival() {
 
     windowBurst.onEnter = [this] {
         gunsFlash();
-        bosskit::playSound("machine-gun", 1.0f);
+        bosskit::playSound(*this, "machine-gun");
         // Two chains of explosions running outward from the centre along the window line.
         ParticleEmitter burst = bosskit::emitter(*this, "Particles/Explosions/Medium", 4);
         burst.offsetX = -8.0f;
@@ -75,7 +75,7 @@ void Chopper::buildArrival() {
     windowBurst.update = [this](double) -> State* {
         if (stateTime > kWindowBurstTime) {
             bosskit::stopInstance(bladesLoop.get());
-            bosskit::playSound("chopper-explosion");
+            bosskit::playSound(*this, "chopper-explosion");
             return &windowsBroken;
         }
         return &windowBurst;
@@ -117,7 +117,7 @@ void Chopper::buildAttacks() {
         const float c = centre();
         moveTargetX = c > moveTargetX ? arenaRight - 16.0f : arenaLeft + 16.0f;
         moveStartX = x;
-        bosskit::playSound("machine-gun", 0.5f);
+        bosskit::playSound(*this, "machine-gun", {.volume = 0.5f});
         gunsFlash();
         // Eight floor blasts that follow the helicopter across the arena.
         const float near = arenaLeft + 16.0f;
@@ -148,7 +148,7 @@ void Chopper::buildAttacks() {
     };
 
     barrage.onEnter = [this] {
-        bosskit::playSound("machine-gun", 0.5f);
+        bosskit::playSound(*this, "machine-gun", {.volume = 0.5f});
         gunsFlash();
     };
     barrage.update = [this](double dt) -> State* {
@@ -208,7 +208,7 @@ void Chopper::init() {
         rightGunSprite->y = 8.0f;
     }
     randomSeed = Seed;
-    bladesLoop = bosskit::makeInstance("audio/chopper-blades.wav");
+    bladesLoop = bosskit::soundVoice(*this, "chopper-blades");
     setState(&rise);
 }
 
@@ -266,7 +266,7 @@ ChopperBullet::ChopperBullet(float px, float py, double delayTime, double lockSe
     lock.onEnter = [this] {
         if (sprite)
             sprite->play("Bullets/Reticle", 0.0);
-        bosskit::playSound("lock-blip");
+        bosskit::playSound(*this, "lock-blip");
     };
     lock.update = [this](double) -> State* { return stateTime >= lockTime ? &blast : &lock; };
 

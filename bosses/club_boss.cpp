@@ -2,7 +2,6 @@
 
 #include "bosses/boss_kit.h"
 #include "engine/sound.h"
-#include "game/qorva.h"
 #include "game/run_state.h"
 #include "hero/player.h"
 #include "world/component.h"
@@ -42,6 +41,16 @@ constexpr float Pi = std::numbers::pi_v<float>;
 constexpr double FlashTime = 0.3;
 constexpr float WalkSpeed = 100.0f;
 constexpr float SpeedLimit = 400.0f;
+// The jump at the start of the fight: px/s forward and up, its fall in px/s², and the rising
+// speed below which it reaches its apex.
+constexpr float kJumpSpeedX = 50.0f;
+constexpr float kJumpSpeedY = 200.0f;
+constexpr float kJumpGravity = 700.0f;
+constexpr float kApexSpeed = 10.0f;
+constexpr float kPunchBrake = 8.0f; // per second: how fast a punch eats up his speed
+// The death slide: backwards at kSlideSpeed px/s, pushed forwards by kSlideAcceleration px/s².
+constexpr float kSlideSpeed = 100.0f;
+constexpr float kSlideAcceleration = 400.0f;
 
 const ClubBossFactory clubBossFactory;
 
@@ -70,8 +79,8 @@ void ClubBoss::init() {
     facing = Facing::Left;
     dj = scene->spawn<BossDJ>((arenaLeft + arenaRight) * 0.5f, arenaTop, arenaLeft + 8.0f,
                               arenaRight - 8.0f, arenaBottom);
-    explosionLoop = bosskit::makeExplosionLoop();
-    punchSound = bosskit::makeInstance("audio/grumbo-punch.wav");
+    explosionLoop = bosskit::makeExplosionLoop(*this);
+    punchSound = bosskit::soundVoice(*this, "grumbo-punch");
     setState(&waitForHero);
 }
 
@@ -93,7 +102,7 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
     // Not hittable only means it cannot touch the hero: blows still land. The shield box always
     // clangs.
     if (box.hasName("EnemyImmune")) {
-        bosskit::playSound("shield1");
+        bosskit::playSound(*this, "shield1");
         return HurtResult::Blocked;
     }
     // Once beaten it takes no more blows: were each blow to start the defeat over from the leap,
@@ -103,7 +112,7 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
     if (box.hasName("EnemyBlock")) {
         if (hurtTimer > 0.0)
             return HurtResult::Blocked;
-        bosskit::playSound("shield1");
+        bosskit::playSound(*this, "shield1");
         hurtDuration = hurtTimer = FlashTime;
         changeState(&block);
         return HurtResult::Blocked;
@@ -114,7 +123,7 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
     if (sprite)
         sprite->flashTimer = FlashTime;
     if (hitPoints <= 0) {
-        bosskit::playSound("boss-death");
+        bosskit::playSound(*this, "boss-death");
         bosskit::stopInstance(punchSound.get());
         setState(&deathJumpStart);
         return HurtResult::Killed;
@@ -122,11 +131,11 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
     if (hitPoints % 4 == 0) {
         setState(&drink);
         bosskit::stopInstance(punchSound.get());
-        bosskit::playSound("enemy-hurt01");
+        bosskit::playSound(*this, "enemy-hurt01");
         hurtDuration = hurtTimer = FlashTime;
         return HurtResult::Hurt;
     }
-    bosskit::playSound("enemy-hurt01");
+    bosskit::playSound(*this, "enemy-hurt01");
     hurtDuration = hurtTimer = FlashTime;
     if (hitKind == 3 && bottlesLeft < 3) {
         bosskit::stopInstance(punchSound.get());
@@ -173,7 +182,7 @@ void ClubBoss::buildFightStates() {
         playAnimation("JumpLand");
         bosskit::shake(*this, 0.4, 10.0, 3.0);
         arenaSmoke(Pi);
-        bosskit::playSound("land3");
+        bosskit::playSound(*this, "land3");
         landingSmoke();
         return &quickSnap;
     };
@@ -185,7 +194,7 @@ void ClubBoss::buildFightStates() {
     });
 
     bosskit::hold(*this, snap, kSnapTime, hopperWave, [this] {
-        bosskit::playSound("snap");
+        bosskit::playSound(*this, "snap");
         if (dj)
             dj->setState(&dj->fidget);
     });
@@ -204,11 +213,13 @@ void ClubBoss::buildFightStates() {
 
     jumpUp.onEnter = [this] {
         playAnimation("JumpUp");
-        velocityX = 50.0f;
-        velocityY = -200.0f;
-        gravity = 700.0f;
+        velocityX = kJumpSpeedX;
+        velocityY = -kJumpSpeedY;
+        gravity = kJumpGravity;
     };
-    jumpUp.update = [this](double) -> State* { return velocityY > -10.0f ? &jumpApex : &jumpUp; };
+    jumpUp.update = [this](double) -> State* {
+        return velocityY > -kApexSpeed ? &jumpApex : &jumpUp;
+    };
 
     jumpApex.onEnter = [this] {
         playAnimation("JumpApex");
@@ -218,7 +229,7 @@ void ClubBoss::buildFightStates() {
     jumpApex.update = [this](double) -> State* {
         if (!bosskit::solidAt(*this, x, y))
             return &jumpApex;
-        bosskit::playSound("land2");
+        bosskit::playSound(*this, "land2");
         playAnimation("JumpLand");
         bosskit::shake(*this, 0.4, 10.0, 3.0);
         gravity = velocityX = velocityY = 0.0f;
@@ -261,7 +272,7 @@ void ClubBoss::buildFightStates() {
             punchSound->play(false);
     };
     punch.update = [this](double dt) -> State* {
-        velocityX -= velocityX * 8.0f * static_cast<float>(dt);
+        velocityX -= velocityX * kPunchBrake * static_cast<float>(dt);
         if (stateTime <= kPunchTime)
             return &punch;
         return heroBehind() ? reverseInto(&walk) : &walk;
@@ -368,7 +379,7 @@ void ClubBoss::buildDefeatStates() {
         x = jumpToX;
         y = arenaBottom;
         playAnimation("JumpLand");
-        bosskit::playSound("land3");
+        bosskit::playSound(*this, "land3");
         landingSmoke();
         return &raise;
     };
@@ -379,8 +390,8 @@ void ClubBoss::buildDefeatStates() {
     slide.onEnter = [this] {
         hittable = true;
         playAnimation("Slide");
-        velocityX = facing == Facing::Left ? 100.0f : -100.0f;
-        accelerationX = facing == Facing::Left ? -400.0f : 400.0f;
+        velocityX = facing == Facing::Left ? kSlideSpeed : -kSlideSpeed;
+        accelerationX = facing == Facing::Left ? -kSlideAcceleration : kSlideAcceleration;
     };
     slide.update = [this](double) -> State* {
         if (bosskit::particles(*this)) {
@@ -428,7 +439,7 @@ void ClubBoss::buildDefeatStates() {
     exploded.onEnter = [this] {
         if (sprite)
             sprite->play("", 0.0);
-        bosskit::endExplosions(explosionLoop.get());
+        bosskit::endExplosions(*this, explosionLoop.get());
         if (!bosskit::heroIsDown(*this))
             bosskit::keepBeaten(*this);
         bosskit::heroKneels(*this, StageIndex);
@@ -439,7 +450,7 @@ void ClubBoss::buildDefeatStates() {
 
     defeated.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
-            bosskit::playSound("stinger");
+            bosskit::playSound(*this, "stinger");
     };
     bosskit::hold(*this, defeated, kDefeatedTime, defeated, [this] {
         bosskit::lockArena(*this, false);

@@ -238,7 +238,7 @@ Crate::Crate(std::uint8_t crateKind, float floorLine, float px, float py)
     };
 
     breaking.onEnter = [this] {
-        bosskit::playSound("explosion-small");
+        bosskit::playSound(*this, "explosion-small");
         if (sprite)
             sprite->play("Particles/Explosions/Medium", 0.0);
     };

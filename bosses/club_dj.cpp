@@ -68,7 +68,7 @@ ClubDJ::ClubDJ(const Tilemap::MapObject& object) : Actor(object), arena(rectOf(o
         // The encounter is won: a respawn of the hero does not stage it again.
         bosskit::keepBeaten(*this);
         playDJAnimation("Point");
-        bosskit::playSoundOnBus("club_power_down", 2);
+        bosskit::playSound(*this, "club_power_down", {.bus = AudioBus::Music});
     };
 
     deactivateOffscreen = false;

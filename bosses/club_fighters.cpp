@@ -38,7 +38,7 @@ constexpr double FlashTime = 0.3;
 // The fighters' sprite (empty until the first picture) and their looping explosion sound.
 Sprite* makeFighterSprite(Actor& fighter, int depth, std::unique_ptr<SoundInstance>& loop) {
     loop.reset();
-    loop = bosskit::makeExplosionLoop();
+    loop = bosskit::makeExplosionLoop(fighter);
     if (!fighter.scene)
         return nullptr;
     return fighter.scene->addSprite(&fighter, bosskit::atlas(), &fighter, "", depth);
@@ -57,15 +57,14 @@ HurtResult fighterHurt(Actor& fighter, Sprite* sprite, std::int32_t& health, Sta
     }
     if (sprite)
         sprite->flashTimer = FlashTime;
-    bosskit::playSound("enemy-hurt01");
+    bosskit::playSound(fighter, "enemy-hurt01");
     fighter.hurtTimer = fighter.hurtDuration = FlashTime;
     return HurtResult::Hurt;
 }
 
 // The end of a fighter's death: the explosion loop stops, the last bang, nothing drawn.
-void fighterGone(Sprite* sprite, SoundInstance* loop) {
-    bosskit::stopInstance(loop);
-    bosskit::playSound("explosion-end");
+void fighterGone(const Actor& fighter, Sprite* sprite, SoundInstance* loop) {
+    bosskit::endExplosions(fighter, loop);
     if (sprite)
         sprite->play("", 0.0);
 }
@@ -129,7 +128,7 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
     walkAway.update = [this](double dt) -> State* { return walkAwayStep(dt); };
 
     whip.onEnter = [this] {
-        bosskit::playSound("whip");
+        bosskit::playSound(*this, "whip");
         playCogsmithAnimation("Whip");
     };
     whip.update = [this](double) -> State* {
@@ -176,7 +175,7 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
     };
 
     dead.onEnter = [this] {
-        fighterGone(sprite, explosionLoop.get());
+        fighterGone(*this, sprite, explosionLoop.get());
         if (scene)
             scene->removeAll<Cog>();
     };
@@ -317,12 +316,12 @@ void Cog::update(double dt) {
         vy = -vy * 0.85f;
         y = std::floor(y / 16.0f) * 16.0f;
         if (std::fabs(vy) > 0.15f)
-            bosskit::playSound("land3");
+            bosskit::playSound(*this, "land3");
     }
 }
 
 HurtResult Cog::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float hitX, float hitY) {
-    bosskit::playMenuSound();
+    bosskit::playBlip(*this);
     if (Stage* play = bosskit::stage(*this))
         play->emitExplosion(hitX, hitY);
     bosskit::giveUp(*this);
@@ -388,7 +387,7 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
     };
 
     land.onEnter = [this] {
-        bosskit::playSound("land2");
+        bosskit::playSound(*this, "land2");
         playOliviaAnimation("Land");
     };
     land.update = [this](double) -> State* { return stateTime > kLandTime ? &stand : &land; };
@@ -403,7 +402,7 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
     };
     dying.update = [this](double) -> State* { return stateTime > kCogDyingTime ? &dead : &dying; };
 
-    dead.onEnter = [this] { fighterGone(sprite, explosionLoop.get()); };
+    dead.onEnter = [this] { fighterGone(*this, sprite, explosionLoop.get()); };
 }
 
 OliviaNinjaJohn::~OliviaNinjaJohn() = default;
@@ -491,7 +490,7 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
     jump.update = [this](double dt) -> State* {
         if (!advanceJump(dt))
             return &jump;
-        bosskit::playSound("land2");
+        bosskit::playSound(*this, "land2");
         playDefenderAnimation("JumpLand");
         return std::fabs(bosskit::heroX(*this, x) - x) > 64.0f ? &jumpStart : &laserStart;
     };
@@ -502,7 +501,7 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
     };
 
     laser.onEnter = [this] {
-        bosskit::playSound("laser");
+        bosskit::playSound(*this, "laser");
         playDefenderAnimation("Laser");
     };
     laser.update = [this](double) -> State* { return laserStep(); };
@@ -518,7 +517,7 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
         return stateTime > kDyingTime ? &dead : &dying;
     };
 
-    dead.onEnter = [this] { fighterGone(sprite, explosionLoop.get()); };
+    dead.onEnter = [this] { fighterGone(*this, sprite, explosionLoop.get()); };
 }
 
 DefenderOneOhTwo::~DefenderOneOhTwo() = default;
@@ -568,7 +567,7 @@ State* DefenderOneOhTwo::laserStep() {
             playDefenderAnimation("Idle");
             return &idle;
         }
-        bosskit::playSound("laser");
+        bosskit::playSound(*this, "laser");
         faceHero();
         playDefenderAnimation("Laser");
     }

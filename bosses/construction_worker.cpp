@@ -2,7 +2,6 @@
 
 #include "bosses/boss_kit.h"
 #include "engine/sound.h"
-#include "game/qorva.h"
 #include "game/run_state.h"
 #include "hero/player.h"
 #include "world/component.h"
@@ -27,6 +26,22 @@ EntityFactoryRegistration constructionWorkerRegistration("ConstructionWorker",
                                                          constructionWorkerFactory);
 
 constexpr float Pi = std::numbers::pi_v<float>;
+
+// Speeds in px/s, falls in px/s².
+constexpr float kFallInSpeedX = 100.0f; // dropping into the arena, leftwards
+constexpr float kFallInSpeedY = 200.0f;
+constexpr float kFallInGravity = 700.0f;
+constexpr float kThrowSpeed = 350.0f; // a hammer thrown level at the hero
+constexpr float kLeapSpeedX = 140.0f;
+constexpr float kLeapSpeedY = 280.0f;
+constexpr float kLeapGravity = 600.0f;
+// The hammers scattered by a leap: sideways and upwards speeds, one row a hammer, and their fall.
+constexpr float kScatterThrows[3][2] = {{30, -300}, {110, -400}, {190, -500}};
+constexpr float kScatterGravity = 500.0f;
+// The knock of his defeat: a slow drift away from the hero, a small hop and a slow fall.
+constexpr float kDefeatDriftSpeed = 5.0f;
+constexpr float kDefeatHopSpeed = 60.0f;
+constexpr float kDefeatGravity = 100.0f;
 
 float cellFloor(float v) {
     return std::floor(v * 0.0625f) * 16.0f;
@@ -60,9 +75,9 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     };
 
     fallIn.onEnter = [this] {
-        gravity = 700.0f;
-        velocityX = -100.0f;
-        velocityY = 200.0f;
+        gravity = kFallInGravity;
+        velocityX = -kFallInSpeedX;
+        velocityY = kFallInSpeedY;
         bosskit::startFight(*this);
         playAnimation("Jump");
     };
@@ -76,7 +91,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     };
 
     introLanding.onEnter = [this] {
-        bosskit::playSound("land3");
+        bosskit::playSound(*this, "land3");
         hittable = true;
         playAnimation("Land");
         landingSmoke();
@@ -91,14 +106,14 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
 
     throwHammer.onEnter = [this] { playAnimation("Throw"); };
     bosskit::hold(*this, throwHammer, kThrowHammerTime, regroup, [this] {
-        bosskit::playSound("swoosh1");
+        bosskit::playSound(*this, "swoosh1");
         const std::int32_t n = throwCount;
         throwCount = n + 1;
         const float s = heroX() > x ? 1.0f : -1.0f;
         // Even throws fly high, odd ones low.
         const float hy = n % 2 == 0 ? y - 32.0f : y - 8.0f;
         if (scene)
-            scene->spawn<Hammer>(x + 32.0f * s, hy, 350.0f * s, 0.0f, 0.0f, std::uint8_t{0});
+            scene->spawn<Hammer>(x + 32.0f * s, hy, kThrowSpeed * s, 0.0f, 0.0f, std::uint8_t{0});
     });
 
     regroup.update = [this](double) -> State* {
@@ -111,22 +126,21 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     crouch.update = [this](double) -> State* { return stateTime > kCrouchTime ? &leap : &crouch; };
 
     leap.onEnter = [this] {
-        gravity = 600.0f;
-        velocityY = -280.0f;
+        gravity = kLeapGravity;
+        velocityY = -kLeapSpeedY;
         // The hero is on the side s; he leaps the other way and scatters hammers toward the
         // hero, unless a wall right behind him sends him over the hero instead.
         const float s = heroX() - x < 0.0f ? -1.0f : 1.0f;
         if (solid(x - 20.0f * s, y - 8.0f)) {
-            velocityX = 140.0f * s;
+            velocityX = kLeapSpeedX * s;
         } else {
-            static const float throws[3][2] = {{30, -300}, {110, -400}, {190, -500}};
-            for (const auto& t : throws)
+            for (const auto& t : kScatterThrows)
                 if (scene)
-                    scene->spawn<Hammer>(x + 8.0f * s, y - 32.0f, t[0] * s, t[1], 500.0f,
+                    scene->spawn<Hammer>(x + 8.0f * s, y - 32.0f, t[0] * s, t[1], kScatterGravity,
                                          std::uint8_t{1});
-            velocityX = -140.0f * s;
+            velocityX = -kLeapSpeedX * s;
         }
-        bosskit::playSound("swoosh2");
+        bosskit::playSound(*this, "swoosh2");
         playAnimation("Jump");
     };
     leap.update = [this](double) -> State* {
@@ -142,7 +156,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
             gravity = velocityX = velocityY = 0.0f;
             y = cellFloor(y);
             facing = heroX() - x >= 0.0f ? Facing::Right : Facing::Left;
-            bosskit::playSound("land3");
+            bosskit::playSound(*this, "land3");
             playAnimation("Land");
             return &regroup;
         }
@@ -156,9 +170,10 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         if (scene)
             scene->removeAll<Hammer>();
         bosskit::stopMusic(*this);
-        velocityX = x > heroX() ? 5.0f : -5.0f;
-        velocityY = -60.0f;
-        gravity = 100.0f;
+        velocityX = x > heroX() ? kDefeatDriftSpeed : -kDefeatDriftSpeed;
+        velocityY = -kDefeatHopSpeed;
+        gravity = kDefeatGravity;
+
         playAnimation("Hurt");
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
@@ -168,7 +183,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         if (!bosskit::heroIsDown(*this))
             bosskit::keepBeaten(*this);
         bosskit::heroKneels(*this, 0);
-        bosskit::endExplosions(explosionLoop.get());
+        bosskit::endExplosions(*this, explosionLoop.get());
     };
     exploded.update = [this](double) -> State* {
         return stateTime > kExplodedTime ? &defeated : &exploded;
@@ -183,7 +198,7 @@ ConstructionWorker::~ConstructionWorker() {
 
 void ConstructionWorker::init() {
     sprite = bosskit::addSprite(*this, 103);
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     facing = Facing::Left;
     setState(&waitForHero);
 }
@@ -203,14 +218,14 @@ HurtResult ConstructionWorker::hurt(Sprite*, const qel::Atlas::Hitbox&, int, flo
         return HurtResult::Ignored;
     hitPoints -= 1;
     if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
+        bosskit::playSound(*this, "enemy-hurt01");
         hurtDuration = 0.2;
         hurtTimer = 0.2;
         if (sprite)
             sprite->flashTimer = 0.2;
         return HurtResult::Hurt;
     }
-    bosskit::playSound("boss-death");
+    bosskit::playSound(*this, "boss-death");
     hurtDuration = 2.0;
     hurtTimer = 2.0;
     setState(&dying);
@@ -283,7 +298,7 @@ Hammer::Hammer(float px, float py, float vx, float vy, float g, std::uint8_t bou
     };
 
     exploding.onEnter = [this] {
-        bosskit::playSound("explosion-small");
+        bosskit::playSound(*this, "explosion-small");
         if (sprite)
             sprite->play("Particles/Explosions/Medium", 0.0);
         velocityX = velocityY = gravity = 0.0f;

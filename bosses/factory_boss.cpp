@@ -43,6 +43,23 @@ constexpr double kDeathShotCentreX = 100.0;
 constexpr double kDeathShotSpeedY = -180.0;
 constexpr double kDeathShotSpreadY = 120.0;
 
+// The orb's own moves, in px/s (falls in px/s²).
+constexpr float kRecentreSpeed = 20.0f;
+constexpr float kChargeTopSpeed = 100.0f; // drifting while the beams charge
+constexpr float kLaserTopSpeed = 70.0f;   // drifting while the beams sweep
+constexpr double kLaserPush = 50.0;       // the sweep's push, times a sum of two cosines
+constexpr float kBounceMinSpeedX = 40.0f; // the bouncing that follows the sweep
+constexpr float kBounceSpeedY = 150.0f;
+constexpr float kBounceGravity = 300.0f;
+constexpr int kFloorBounces = 3;             // floor hits before it rises to the centre gun
+constexpr float kCentreDriftSpeed = 50.0f;   // as the centre gun opens
+constexpr double kChaseAcceleration = 180.0; // towards the hero under the centre gun
+constexpr float kChaseTopSpeed = 140.0f;
+constexpr int kCentreShots = 4;           // balls of the centre gun per round
+constexpr float kDeathFallSpeed = 100.0f; // the wreck drops from above the arena
+constexpr float kDeathGravity = 400.0f;
+constexpr float kMaxFallSpeed = 400.0f;
+
 const FactoryBossFactory factoryBossFactory;
 EntityFactoryRegistration factoryBossRegistration("FactoryBoss", factoryBossFactory);
 
@@ -139,7 +156,7 @@ void FactoryBoss::shuffleLaunchAngles() {
 }
 
 void FactoryBoss::centreShot() {
-    bosskit::playSound("gun-big1");
+    bosskit::playSound(*this, "gun-big1");
     const float a = launchAngles[shotCount];
     if (scene)
         scene->spawn<TechBall>(x, y + 16.0f, kCentreShotLife, kCentreShotSpeedX * std::cos(a),
@@ -199,7 +216,7 @@ void FactoryBoss::buildFightStates() {
     });
 
     recentre.onEnter = [this] {
-        velocityX = mid() > x ? 20.0f : -20.0f;
+        velocityX = mid() > x ? kRecentreSpeed : -kRecentreSpeed;
         velocityY = 0.0f;
         gravity = 0.0f;
     };
@@ -216,7 +233,7 @@ void FactoryBoss::buildFightStates() {
     openSides.onEnter = [this] {
         playOn(leftDoor, "FactoryBoss/Left/Open");
         playOn(rightDoor, "FactoryBoss/Right/Open");
-        bosskit::playSound("orb-door-close");
+        bosskit::playSound(*this, "orb-door-close");
     };
     openSides.update = [this](double) -> State* {
         bob();
@@ -224,7 +241,7 @@ void FactoryBoss::buildFightStates() {
         return stateTime > kOpenSidesTime ? &chargeCue : &openSides;
     };
 
-    chargeCue.onEnter = [] { bosskit::playSound("laser-charge"); };
+    chargeCue.onEnter = [this] { bosskit::playSound(*this, "laser-charge"); };
     chargeCue.update = [this](double) -> State* {
         bob();
         wallBounce(-1.0f, true);
@@ -244,7 +261,7 @@ void FactoryBoss::buildFightStates() {
     };
     laserCharge.update = [this](double) -> State* {
         bob();
-        velocityX = std::clamp(velocityX, -100.0f, 100.0f);
+        velocityX = std::clamp(velocityX, -kChargeTopSpeed, kChargeTopSpeed);
         laserSmoke.emit(x - 32.0f, y, 0.0f);
         laserSmoke.emit(x + 32.0f, y, 0.0f);
         wallBounce(-1.0f, true);
@@ -266,8 +283,9 @@ void FactoryBoss::buildFightStates() {
             laserPhase += Pi;
         velocityX = std::clamp(
             static_cast<float>(velocityX +
-                               50.0 * (std::cos(1.253 * t + laserPhase) + std::cos(0.71 * t)) * dt),
-            -70.0f, 70.0f);
+                               kLaserPush *
+                                   (std::cos(1.253 * t + laserPhase) + std::cos(0.71 * t)) * dt),
+            -kLaserTopSpeed, kLaserTopSpeed);
         const double r = std::sin(1.2 * t) * Pi / 8.0 + BeamAngle;
         if (leftLaser)
             leftLaser->rotation = static_cast<float>(r);
@@ -287,7 +305,7 @@ void FactoryBoss::buildFightStates() {
                 beam->rotation = 0.0f;
                 bosskit::clearSprite(beam);
             }
-        bosskit::playSound("orb-door-close");
+        bosskit::playSound(*this, "orb-door-close");
         playOn(leftDoor, "FactoryBoss/Left/Close");
         playOn(rightDoor, "FactoryBoss/Right/Close");
     };
@@ -301,26 +319,26 @@ void FactoryBoss::buildFightStates() {
             return &shake;
         if (baseSprite)
             baseSprite->x = 0.0f;
-        if (std::fabs(velocityX) < 40.0f)
-            velocityX = velocityX < 0.0f ? -40.0f : 40.0f;
-        velocityY = -150.0f;
-        gravity = 300.0f;
+        if (std::fabs(velocityX) < kBounceMinSpeedX)
+            velocityX = velocityX < 0.0f ? -kBounceMinSpeedX : kBounceMinSpeedX;
+        velocityY = -kBounceSpeedY;
+        gravity = kBounceGravity;
         shotCount = 0;
         return &bounce;
     };
 
     bounce.update = [this](double) -> State* {
         wallBounce(-0.7f, false);
-        if (velocityY < 0.0f && y <= arenaTop && shotCount >= 3) {
+        if (velocityY < 0.0f && y <= arenaTop && shotCount >= kFloorBounces) {
             gravity = 0.0f;
-            velocityX = velocityX > 0.0f ? 50.0f : -50.0f;
+            velocityX = velocityX > 0.0f ? kCentreDriftSpeed : -kCentreDriftSpeed;
             velocityY = 0.0f;
             return &centreFire;
         }
         if (y >= arenaBottom - 16.0f) {
             y = arenaBottom - 16.0f;
             velocityY = -velocityY;
-            bosskit::playSound("crane-brake");
+            bosskit::playSound(*this, "crane-brake");
             shakeCamera(0.2, 1.0, 1.0);
             shotCount += 1;
             sparks.emit(x, arenaBottom, 0.0f);
@@ -336,11 +354,12 @@ void FactoryBoss::buildFightStates() {
     centreFire.update = [this](double dt) -> State* {
         float hx = x, hy = y;
         bosskit::heroPosition(*this, hx, hy);
-        const auto step = static_cast<float>(180.0 * dt);
-        velocityX = std::clamp(hx >= x ? velocityX + step : velocityX - step, -140.0f, 140.0f);
+        const auto step = static_cast<float>(kChaseAcceleration * dt);
+        velocityX = std::clamp(hx >= x ? velocityX + step : velocityX - step, -kChaseTopSpeed,
+                               kChaseTopSpeed);
         wallBounce(-0.6f, false);
         bob();
-        if (shotCount < 4) {
+        if (shotCount < kCentreShots) {
             if (stateTime > kCentreShotInterval) {
                 centreShot();
                 stateTime = 0.0;
@@ -378,8 +397,8 @@ void FactoryBoss::buildDeathStates() {
 
     deathFall.onEnter = [this] {
         velocityX = 0.0f;
-        velocityY = 100.0f;
-        gravity = 400.0f;
+        velocityY = kDeathFallSpeed;
+        gravity = kDeathGravity;
         x = mid();
         y = arenaTop - 112.0f;
         playOn(baseSprite, "FactoryBoss/Base");
@@ -392,9 +411,9 @@ void FactoryBoss::buildDeathStates() {
             return &deathFall;
         velocityX = 0.0f;
         velocityY *= -0.5f;
-        gravity = 400.0f;
+        gravity = kDeathGravity;
         y = arenaTop + 16.0f;
-        bosskit::playSound("crane-brake");
+        bosskit::playSound(*this, "crane-brake");
         deathVolley();
         return &wreck;
     };
@@ -419,7 +438,7 @@ void FactoryBoss::buildDeathStates() {
             velocityY *= -0.3f;
             y = arenaBottom - 24.0f;
             if (std::fabs(velocityY) > 4.0f) {
-                bosskit::playSound("crane-brake");
+                bosskit::playSound(*this, "crane-brake");
                 shakeCamera(0.3, 2.0, 1.0);
             }
         }
@@ -456,7 +475,7 @@ void FactoryBoss::buildDeathStates() {
     dead.onEnter = [this] {
         for (Sprite* sprite : {baseSprite, centreDoor, leftDoor, rightDoor})
             bosskit::clearSprite(sprite);
-        bosskit::endExplosions(explosionLoop.get());
+        bosskit::endExplosions(*this, explosionLoop.get());
         if (bosskit::heroIsDown(*this))
             return;
         bosskit::keepBeaten(*this);
@@ -468,7 +487,7 @@ void FactoryBoss::buildDeathStates() {
 
     finished.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
-            bosskit::playSound("stinger");
+            bosskit::playSound(*this, "stinger");
     };
     finished.update = [this](double) -> State* {
         if (stateTime <= kFinishedTime || !active)
@@ -506,8 +525,8 @@ void FactoryBoss::init() {
         leftLaser = part("", 37, -31.0f);
         rightLaser = part("", 37, 31.0f);
     }
-    explosionLoop = bosskit::makeExplosionLoop();
-    laserLoop = bosskit::makeInstance("audio/laser-loop.wav");
+    explosionLoop = bosskit::makeExplosionLoop(*this);
+    laserLoop = bosskit::soundVoice(*this, "laser-loop");
     facing = Facing::Left;
 
     auto upward = [this](const char* animation) {
@@ -564,7 +583,7 @@ void FactoryBoss::update(double dt) {
     bobPhase += 2.0 * dt;
     x += velocityX * f;
     y += (velocityY + gravity * f / 2.0f) * f;
-    velocityY = std::clamp(velocityY + gravity * f, -400.0f, 400.0f);
+    velocityY = std::clamp(velocityY + gravity * f, -kMaxFallSpeed, kMaxFallSpeed);
 }
 
 HurtResult FactoryBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
@@ -576,14 +595,14 @@ HurtResult FactoryBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, flo
     hitPoints -= 1;
     flashMachine(0.3);
     if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
+        bosskit::playSound(*this, "enemy-hurt01");
         hurtDuration = 0.3;
         hurtTimer = 0.3;
         // Every damaging hit advances the dice, so the fight depends on when it is struck.
         bosskit::nextRandom(randomSeed);
         return HurtResult::Hurt;
     }
-    bosskit::playSound("boss-death");
+    bosskit::playSound(*this, "boss-death");
     setState(&deathRise);
     return HurtResult::Killed;
 }

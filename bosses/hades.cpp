@@ -26,6 +26,12 @@ EntityFactoryRegistration hadesRegistration("Hades", hadesFactory);
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr double TwoPi = 2.0 * std::numbers::pi;
 
+// The volley: kVolleyShots bullets spread evenly round the circle from the aim at the hero, at
+// kVolleySpeed px/s. The flames of the nozzles leave at kFlameSpeed px/s.
+constexpr int kVolleyShots = 8;
+constexpr float kVolleySpeed = 200.0f;
+constexpr float kFlameSpeed = 220.0f;
+
 // Whether a sprite's position lies outside the map's current camera area grown by margin. False
 // without a map, so that nothing leaves play for want of one.
 bool outsideCameraArea(const Entity& entity, const Sprite* sprite, float margin) {
@@ -109,12 +115,12 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
 
     bosskit::hold(*this, volley, kVolleyTime, vanish, [this] {
         const float aim = std::atan2((heroY() - 16.0f) - y, heroX() - x);
-        bosskit::playSound("swoosh6");
+        bosskit::playSound(*this, "swoosh6");
         const float bx = facing == Facing::Left ? x - 14.0f : x + 14.0f;
-        for (int i = 0; i < 8; ++i) {
-            const auto turn = static_cast<float>(i * std::numbers::pi / 4.0);
+        for (int i = 0; i < kVolleyShots; ++i) {
+            const auto turn = static_cast<float>(i * std::numbers::pi / (kVolleyShots / 2.0));
             if (scene)
-                scene->spawn<HadesBullet>(bx, y - 16.0f, aim + turn, 200.0f);
+                scene->spawn<HadesBullet>(bx, y - 16.0f, aim + turn, kVolleySpeed);
         }
         playAnimation("FadeOut");
     });
@@ -172,7 +178,7 @@ Hades::~Hades() {
 void Hades::init() {
     sprite = bosskit::addSprite(*this, 20);
     facing = Facing::Left;
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     setState(&hover);
 }
 
@@ -213,9 +219,9 @@ void Hades::updateNozzles(double dt) {
             if (scene) {
                 const auto angle = static_cast<float>(flameAngle);
                 float spin = static_cast<float>(bosskit::nextUnit(randomSeed));
-                scene->spawn<HadesFlame>(leftX, nozzleY, angle, 220.0f, spin);
+                scene->spawn<HadesFlame>(leftX, nozzleY, angle, kFlameSpeed, spin);
                 spin = static_cast<float>(bosskit::nextUnit(randomSeed));
-                scene->spawn<HadesFlame>(rightX, nozzleY, Pi - angle, 220.0f, spin);
+                scene->spawn<HadesFlame>(rightX, nozzleY, Pi - angle, kFlameSpeed, spin);
             }
             effectTimer = 0.0;
         }

@@ -40,6 +40,19 @@ EntityFactoryRegistration hopliteRegistration("Hoplite", hopliteFactory);
 
 constexpr float Pi = std::numbers::pi_v<float>;
 
+// Speeds in px/s, accelerations in px/s².
+constexpr float kWalkTopSpeed = 130.0f; // with the spear, and on the way to the centre
+constexpr float kSwordWalkTopSpeed = 50.0f;
+constexpr float kNearStepSpeed = 60.0f;       // a step at once towards a hero within 96 px
+constexpr float kFarWalkAcceleration = 45.0f; // or a walk that gathers speed
+// The thrown swords: kThrownSwords of them, kSwordSpeed px/s along a fanned angle, thrown up at
+// 130 to 180 px/s (kSwordSpeedY less up to kSwordSpeedSpreadY), falling at kSwordGravity.
+constexpr int kThrownSwords = 3;
+constexpr float kSwordSpeed = 200.0f;
+constexpr float kSwordSpeedY = 180.0f;
+constexpr float kSwordSpeedSpreadY = 50.0f;
+constexpr float kSwordGravity = 300.0f;
+
 // Particle option bits as the emitters take them.
 constexpr std::uint32_t GlassOptions = 220; // gravity, collision, random rotation, animate, loop
 constexpr std::uint32_t SmokeOptions = 20;  // random rotation, animate
@@ -86,7 +99,7 @@ void Hoplite::buildArrival() {
     leap.update = [this](double dt) -> State* {
         if (!updateLeap(dt))
             return &leap;
-        bosskit::playSound("land2");
+        bosskit::playSound(*this, "land2");
         bosskit::shake(*this, 0.4, 15.0, 3.0);
         playAnimation("JumpLand");
         return &land;
@@ -96,7 +109,7 @@ void Hoplite::buildArrival() {
         if (stateTime < kLandTime)
             return &land;
         hittable = true;
-        bosskit::playSound("swoosh6");
+        bosskit::playSound(*this, "swoosh6");
         return &arm;
     };
 
@@ -135,10 +148,10 @@ void Hoplite::buildFight() {
         const float s = right ? 1.0f : -1.0f;
         facing = right ? Facing::Right : Facing::Left;
         if (std::fabs(hx - x) < 96.0f) {
-            velocityX = 60.0f * s;
+            velocityX = kNearStepSpeed * s;
             accelerationX = 0.0f;
         } else {
-            accelerationX = 45.0f * s;
+            accelerationX = kFarWalkAcceleration * s;
         }
         return weapon == HopliteWeaponSword ? &swordWalk : &spearWalk;
     };
@@ -150,7 +163,7 @@ void Hoplite::buildFight() {
     toCentre.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         const float target = centre() + 40.0f;
-        velocityX = std::clamp(velocityX + accelerationX * f, -130.0f, 130.0f);
+        velocityX = std::clamp(velocityX + accelerationX * f, -kWalkTopSpeed, kWalkTopSpeed);
         x += velocityX * f;
         if (facing == Facing::Right && x > target) {
             facing = Facing::Left;
@@ -218,7 +231,7 @@ Hoplite::~Hoplite() {
 void Hoplite::init() {
     sprite = bosskit::addSprite(*this, 101);
     facing = Facing::Left;
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     changeState(&waitState);
 }
 
@@ -227,7 +240,7 @@ HurtResult Hoplite::hurt(Sprite*, const qel::Atlas::Hitbox& box, int, float, flo
     if (!hittable || hitPoints <= 0)
         return HurtResult::Ignored;
     if (box.hasName("EnemyBlock")) {
-        bosskit::playSound("shield1");
+        bosskit::playSound(*this, "shield1");
         return HurtResult::Blocked;
     }
     if (hurtTimer > 0.0)
@@ -255,7 +268,7 @@ void Hoplite::playAnimation(const std::string& name) {
 }
 
 void Hoplite::leapIn() {
-    bosskit::playSound("glass-break");
+    bosskit::playSound(*this, "glass-break");
     struct Pane {
         const char* animation;
         int count;
@@ -317,7 +330,7 @@ bool Hoplite::updateLeap(double dt) {
 
 State* Hoplite::updateSpearWalk(double dt) {
     const auto f = static_cast<float>(dt);
-    velocityX = std::clamp(velocityX + accelerationX * f, -130.0f, 130.0f);
+    velocityX = std::clamp(velocityX + accelerationX * f, -kWalkTopSpeed, kWalkTopSpeed);
     x += velocityX * f;
     if (velocityX < 0.0f && x < arenaLeft + 16.0f) {
         x = arenaLeft + 16.0f;
@@ -339,7 +352,7 @@ State* Hoplite::updateSpearWalk(double dt) {
 
 State* Hoplite::updateSwordWalk(double dt) {
     const auto f = static_cast<float>(dt);
-    velocityX = std::clamp(velocityX + accelerationX * f, -50.0f, 50.0f);
+    velocityX = std::clamp(velocityX + accelerationX * f, -kSwordWalkTopSpeed, kSwordWalkTopSpeed);
     x += velocityX * f;
     if (x < arenaLeft + 32.0f) {
         x = arenaLeft + 32.0f;
@@ -361,13 +374,13 @@ State* Hoplite::throwSwords() {
     if (stateTime < kThrowSwordsTime)
         return &swordThrow;
     const bool left = facing == Facing::Left;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kThrownSwords; ++i) {
         const float b = left ? -0.5f * static_cast<float>(i) : 0.5f * static_cast<float>(i);
         const auto u1 = static_cast<float>(bosskit::nextUnit(randomSeed));
         const float angle = b * Pi / 4.0f - Pi / 2.0f + u1 * Pi / 16.0f;
         const auto u2 = static_cast<float>(bosskit::nextUnit(randomSeed));
-        const float vy = u2 * 50.0f - 180.0f;
-        const float vx = 200.0f * std::cos(angle);
+        const float vy = u2 * kSwordSpeedSpreadY - kSwordSpeedY;
+        const float vx = kSwordSpeed * std::cos(angle);
         if (scene)
             scene->spawn<HopliteSword>(vy, left ? x - 16.0f : x + 16.0f, y - 48.0f, vx);
     }
@@ -381,7 +394,7 @@ State* Hoplite::updateStrike() {
         spear = scene->spawn<HopliteSpear>(facing, arenaLeft, arenaTop, arenaRight, arenaBottom,
                                            centre(), arenaBottom);
     weapon = HopliteWeaponSword;
-    bosskit::playSound("thud1");
+    bosskit::playSound(*this, "thud1");
     return &strikeRecover;
 }
 
@@ -425,7 +438,7 @@ HopliteSpear::HopliteSpear(Facing side, float left, float top, float right, floa
     electrify.update = [this](double) -> State* {
         if (stateTime < kSpearElectrifyTime)
             return &electrify;
-        bosskit::playSound("zap");
+        bosskit::playSound(*this, "zap");
         return &charge;
     };
     charge.update = [this](double) -> State* {
@@ -492,7 +505,8 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx)
     };
     fly.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
-        velocityY += 300.0f * f;
+        velocityY += kSwordGravity * f;
+
         x += velocityX * f;
         y += velocityY * f;
         if (bosskit::solidAt(*this, x - 8.0f, y)) {
@@ -520,7 +534,8 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx)
     };
     fall.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
-        velocityY += 300.0f * f;
+        velocityY += kSwordGravity * f;
+
         y += velocityY * f;
         if (bosskit::solidAt(*this, x, y)) {
             y = std::floor(y / 16.0f) * 16.0f;
@@ -530,7 +545,7 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx)
     };
 
     stuck.onEnter = [this] {
-        bosskit::playSound("land3");
+        bosskit::playSound(*this, "land3");
         if (sprite)
             sprite->play(sidePath("Strike"), 0.0);
     };
@@ -555,7 +570,7 @@ void HopliteSword::init() {
 }
 
 HurtResult HopliteSword::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float hitX, float hitY) {
-    bosskit::playMenuSound();
+    bosskit::playBlip(*this);
     if (Stage* play = bosskit::stage(*this))
         play->emitExplosion(hitX, hitY);
     bosskit::remove(*this);

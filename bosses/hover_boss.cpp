@@ -2,7 +2,6 @@
 
 #include "bosses/boss_kit.h"
 #include "engine/sound.h"
-#include "game/qorva.h"
 #include "game/run_state.h"
 #include "hero/player.h"
 #include "world/component.h"
@@ -40,6 +39,15 @@ EntityFactoryRegistration hoverBossRegistration("HoverBoss", hoverBossFactory);
 
 constexpr double Pi = std::numbers::pi;
 constexpr float PiF = std::numbers::pi_v<float>;
+
+// The balls of its shots (px/s along the aim; they fall at kBallGravity px/s² up to a top speed):
+// the fan's spray of kSprayShots at kSpraySpeed, and the low shot's three speeds.
+constexpr int kSprayShots = 4;
+constexpr float kSpraySpeed = 130.0f;
+constexpr float kBallGravity = 300.0f;
+constexpr float kSprayMaxFall = 350.0f;
+constexpr float kLowShotMaxFall = 800.0f;
+constexpr float kLowShotSpeeds[] = {140.0f, 180.0f, 220.0f};
 // The stage this boss ends; its time goes to this slot of the run's stage times.
 constexpr std::size_t StageIndex = 1;
 
@@ -152,7 +160,7 @@ void HoverBoss::hurtReaction() {
         sprite->flashTimer = 0.3;
     hurtDuration = 0.3;
     hurtTimer = 0.3;
-    bosskit::playSound("enemy-hurt01");
+    bosskit::playSound(*this, "enemy-hurt01");
 }
 
 // --- Intro -----------------------------------------------------------------------------------
@@ -182,7 +190,7 @@ void HoverBoss::buildIntroStates() {
                   [this] { playAnimation("StandToHover"); });
 
     bosskit::hold(*this, introSpinUp, kIntroSpinUpTime, introRise,
-                  [this] { bosskit::playSound("fan"); });
+                  [this] { bosskit::playSound(*this, "fan"); });
 
     introRise.update = [this](double) -> State* {
         const double t = stateTime;
@@ -229,20 +237,20 @@ void HoverBoss::buildFanStates() {
         if (facing == Facing::Right && sn > 0.0 && cs < 0.4) {
             facing = Facing::Left;
             playAnimation("HoverToZoom");
-            bosskit::playSound("fan");
+            bosskit::playSound(*this, "fan");
         } else if (facing == Facing::Left && sn < 0.0 && cs > -0.4) {
             facing = Facing::Right;
             playAnimation("HoverToZoom");
-            bosskit::playSound("fan");
+            bosskit::playSound(*this, "fan");
         }
         fireTimer -= dt;
         if (fireTimer <= 0.0) {
             fireTimer = 1.5 - 0.8 * std::clamp((MaxHitPoints - hitPoints) / 6.0, 0.0, 1.0);
-            for (int k = 0; k < 4; ++k) {
+            for (int k = 0; k < kSprayShots; ++k) {
                 const auto angle = static_cast<float>(-2.0 * Pi / 3.0 + k * Pi / 9.0);
                 if (scene)
                     scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x, y - 48.0f,
-                                         300.0f, 350.0f, angle, 130.0f);
+                                         kBallGravity, kSprayMaxFall, angle, kSpraySpeed);
                 bosskit::nextRandom(randomSeed);
             }
         }
@@ -265,7 +273,7 @@ void HoverBoss::buildFanStates() {
 
     bosskit::hold(*this, rising, kRisingTime, zoom, [this] {
         playAnimation("HoverToZoom");
-        bosskit::playSound("fan");
+        bosskit::playSound(*this, "fan");
     });
 
     zoom.update = [this](double) -> State* {
@@ -311,7 +319,7 @@ void HoverBoss::buildFanStates() {
 
     fanBreak.onEnter = [this] {
         playAnimation("FanlessHurt");
-        bosskit::playSound("explosion-small");
+        bosskit::playSound(*this, "explosion-small");
         const bool rightOfCentre = x > centreX();
         const float bx = x;
         const float by = y;
@@ -353,10 +361,11 @@ void HoverBoss::fireShot(State* which) {
     if (which == &shotUp) {
         playAnimation("ShotUpFire");
         const auto angle = static_cast<float>(left ? Pi + Pi / 8.0 : -Pi / 8.0);
-        for (const float speed : {140.0f, 180.0f, 220.0f})
+        for (const float speed : kLowShotSpeeds)
             if (scene)
                 scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x + dx, y - 33.0f,
-                                     300.0f, 800.0f, angle, speed);
+                                     kBallGravity, kLowShotMaxFall, angle, speed);
+
     } else if (which == &shotMid) {
         playAnimation("ShotMidFire");
         for (int k = -1; k <= 1; ++k) {
@@ -376,7 +385,7 @@ void HoverBoss::fireShot(State* which) {
                 scene->spawn<Burst>(bx, arenaBottom, 0.1 * std::abs(k - 3));
         }
     }
-    bosskit::playSound("gun-big1");
+    bosskit::playSound(*this, "gun-big1");
 }
 
 void HoverBoss::buildFanlessStates() {
@@ -440,7 +449,7 @@ void HoverBoss::buildFanlessStates() {
     fanlessLand.onEnter = [this] {
         facing = x > centreX() ? Facing::Left : Facing::Right;
         playAnimation("FanlessJumpLand");
-        bosskit::playSound("land3");
+        bosskit::playSound(*this, "land3");
     };
     bosskit::hold(*this, fanlessLand, kFanlessLandTime, fanlessChoose,
                   [this] { attackCounter = 0; });
@@ -491,8 +500,8 @@ void HoverBoss::buildDeathStates() {
 
 void HoverBoss::init() {
     sprite = bosskit::addSprite(*this, 40);
-    zapLoop = bosskit::makeInstance("audio/zap2.wav");
-    explosionLoop = bosskit::makeExplosionLoop();
+    zapLoop = bosskit::soundVoice(*this, "zap2");
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     facing = Facing::Left;
     smoke = bosskit::emitter(*this, "Particles/Smoke", ParticleEmitter::Line);
     smoke.offsetX = arenaLeft;
@@ -593,7 +602,7 @@ ZapBeam::ZapBeam(HoverBoss* owner, double delay, double lockTime, double blastTi
             sprite->y = -8.0f;
             sprite->play("Bullets/Reticle", 0.0);
         }
-        bosskit::playSound("lock-blip");
+        bosskit::playSound(*this, "lock-blip");
     };
     locking.update = [this](double) -> State* {
         if (stateTime < this->lockTime)

@@ -55,7 +55,7 @@ void MeteorChunk::update(double dt) {
 }
 
 HurtResult MeteorChunk::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float hitX, float hitY) {
-    bosskit::playMenuSound();
+    bosskit::playBlip(*this);
     if (Stage* play = bosskit::stage(*this))
         play->emitExplosion(hitX, hitY);
     bosskit::remove(*this);

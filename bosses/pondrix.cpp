@@ -4,7 +4,6 @@
 #include "bosses/meteor_chunk.h"
 #include "engine/gfx/texture.h"
 #include "engine/sound.h"
-#include "game/qorva.h"
 #include "game/run_state.h"
 #include "hero/player.h"
 #include "world/component.h"
@@ -166,7 +165,7 @@ void PondrixHand::init() {
             return &smash;
         if (Stage* play = bosskit::stage(*this))
             play->setCameraShake({0.1, 0.1, 1.0, 2.0});
-        bosskit::playSound("fist-smash");
+        bosskit::playSound(*this, "fist-smash");
         if (scene) {
             scene->spawn<MeteorChunk>(x - 8.0f, y, -2.0f * Pi / 3.0f, 200.0f);
             scene->spawn<MeteorChunk>(x - 8.0f, y, -1.7671459f, 230.0f);
@@ -215,7 +214,7 @@ void PondrixHand::init() {
         if (phase <= 0.0) {
             if (scene)
                 scene->spawn<MeteorChunk>(x, y, Pi / 2.0f, 0.0f);
-            bosskit::playSound("swoosh6");
+            bosskit::playSound(*this, "swoosh6");
             phase = 0.1;
         }
         const auto e = static_cast<float>(easeInOutQuad(p));
@@ -254,7 +253,7 @@ void PondrixHand::init() {
     gone.onEnter = [this] {
         bosskit::clearSprite(fist);
         hittable = false;
-        bosskit::playSound("explosion-medium");
+        bosskit::playSound(*this, "explosion-medium");
         bosskit::deactivate(*this);
     };
 
@@ -297,7 +296,7 @@ HurtResult PondrixHand::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, flo
     if (!hittable || hurtTimer > 0.0 || hitPoints <= 0)
         return HurtResult::Ignored;
     hitPoints -= 1;
-    bosskit::playSound("enemy-hurt01");
+    bosskit::playSound(*this, "enemy-hurt01");
     if (hitPoints > 0) {
         if (fist)
             fist->flashTimer = 0.3;
@@ -319,7 +318,7 @@ FlameBullet::FlameBullet(float x, float y, float angle, bool playSounds, double 
         if (stateTime < this->delay)
             return &dormant;
         if (this->playSounds)
-            bosskit::playSound("ignite");
+            bosskit::playSound(*this, "ignite");
         if (sprite)
             sprite->play("Flame/Ignite", 0.0);
         return &windUp;
@@ -336,7 +335,7 @@ FlameBullet::FlameBullet(float x, float y, float angle, bool playSounds, double 
         vx = std::cos(a) * kFlameSpeed;
         vy = std::sin(a) * kFlameSpeed;
         if (this->playSounds)
-            bosskit::playSound("swoosh1");
+            bosskit::playSound(*this, "swoosh1");
         if (sprite)
             sprite->play("Bullets/Boss", 0.0);
         return &flying;
@@ -425,7 +424,7 @@ void Pondrix::buildAttacks() {
     sweep.onEnter = [this] {
         sweepTime = -0.5;
         facing = bosskit::nextRandom(randomSeed) > 0x7FFFFFFFu ? Facing::Left : Facing::Right;
-        bosskit::playSound("stone.wav");
+        bosskit::playSound(*this, "stone.wav");
     };
     sweep.update = [this](double dt) -> State* {
         const double progress = hurtDuration > 0.0 ? 1.0 - hurtTimer / hurtDuration : 1.0;
@@ -539,7 +538,7 @@ void Pondrix::buildDeath() {
     };
 
     deathBlasts.onEnter = [this] {
-        bosskit::playSound("explosion-end");
+        bosskit::playSound(*this, "explosion-end");
         burst(*this, "Particles/Explosions/Medium", 1, 5.0f, 64.0f, 20, 0.0f, 2.0f, 4u,
               head ? head->x : x, head ? head->y : y);
         sweepTime = 0.0;
@@ -555,7 +554,7 @@ void Pondrix::buildDeath() {
             flash.delayStep = 0.1f;
             flash.options |= 4u | 16u;
             flash.emit(head ? head->x : x, head ? head->y : y, 0.0f);
-            bosskit::playSound("explosion-end");
+            bosskit::playSound(*this, "explosion-end");
             const double u = bosskit::nextUnit(randomSeed);
             sweepTime = std::floor(u * 5.0) * 0.1 + 0.08;
             if (head)
@@ -566,8 +565,8 @@ void Pondrix::buildDeath() {
 
     deathSink.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
-            bosskit::playSound("stinger_2");
-        bosskit::endExplosions(explosionLoop.get());
+            bosskit::playSound(*this, "stinger_2");
+        bosskit::endExplosions(*this, explosionLoop.get());
         deathHeadSpeedY = -50.0f;
     };
     deathSink.update = [this](double dt) -> State* {
@@ -579,7 +578,7 @@ void Pondrix::buildDeath() {
         deathHeadSpeedY = std::min(deathHeadSpeedY + 160.0f * static_cast<float>(dt), 30.0f);
         if (stateTime <= kDeathSinkTime)
             return &deathSink;
-        bosskit::playSound("land2");
+        bosskit::playSound(*this, "land2");
         bosskit::forceHero(*this, Player::Collapsing);
         return &curtain;
     };
@@ -609,7 +608,7 @@ void Pondrix::init() {
         leftHand = hand(1);
         rightHand = hand(2);
     }
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     bosskit::preloadMusic(*this, "final_2");
     facing = Facing::Left;
 
@@ -659,9 +658,9 @@ HurtResult Pondrix::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, float, 
     hitPoints -= 1;
     hurtTimer = hurtDuration = 0.3;
     head->flashTimer = 0.3;
-    bosskit::playSound("voice-huh");
+    bosskit::playSound(*this, "voice-huh");
     if (hitPoints == 0) {
-        bosskit::playSound("boss-death");
+        bosskit::playSound(*this, "boss-death");
         setState(&deathShake);
         return HurtResult::Killed;
     }

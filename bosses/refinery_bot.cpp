@@ -27,6 +27,16 @@ EntityFactoryRegistration refineryBotRegistration("RefineryBot", refineryBotFact
 
 constexpr float Pi = std::numbers::pi_v<float>;
 
+// Its shot: a ball that lives kShotLife seconds, thrown leftwards at 60 to 100 px/s
+// (kShotSpeedX less up to kShotSpreadX) and up at 100 to 130 px/s (kShotSpeedY less up to
+// kShotSpreadY), falling at kShotGravity px/s².
+constexpr double kShotLife = 5.0;
+constexpr double kShotSpeedX = 100.0;
+constexpr double kShotSpreadX = 40.0;
+constexpr double kShotSpeedY = 130.0;
+constexpr double kShotSpreadY = 30.0;
+constexpr float kShotGravity = 400.0f;
+
 } // namespace
 
 std::unique_ptr<Entity> RefineryBotFactory::create(const Tilemap::MapObject& object) const {
@@ -109,7 +119,7 @@ RefineryBot::~RefineryBot() {
 void RefineryBot::init() {
     sprite = bosskit::addSprite(*this, 102);
     facing = Facing::Left;
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     changeState(&idle);
     bosskit::deactivate(*this);
 }
@@ -145,12 +155,14 @@ void RefineryBot::shoot() {
     const double u1 = bosskit::nextUnit(randomSeed);
     const double u2 = bosskit::nextUnit(randomSeed);
     playAnimation("Fire");
-    bosskit::playSound("gun-big1");
+    bosskit::playSound(*this, "gun-big1");
     const float bx = x + 8.0f;
     const float by = y - 48.0f;
     if (scene)
-        scene->spawn<TechBall>(bx, by, 5.0, static_cast<float>(40.0 * u1 - 100.0),
-                               static_cast<float>(30.0 * u2 - 130.0), 400.0f);
+        scene->spawn<TechBall>(bx, by, kShotLife,
+                               static_cast<float>(kShotSpreadX * u1 - kShotSpeedX),
+                               static_cast<float>(kShotSpreadY * u2 - kShotSpeedY), kShotGravity);
+
     ParticleEmitter smoke = bosskit::emitter(*this, "Particles/Smoke", ParticleEmitter::Circle);
     smoke.count = 12;
     smoke.directionMode = 0;
@@ -232,7 +244,7 @@ HurtResult TechBall::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float)
 void TechBall::pop(float burstY) {
     if (pendingRemoval)
         return;
-    bosskit::playMenuSound();
+    bosskit::playBlip(*this);
     if (Stage* play = bosskit::stage(*this))
         play->emitExplosion(x, burstY);
     bosskit::remove(*this);

@@ -27,6 +27,14 @@ EntityFactoryRegistration roofMidbossRegistration("RoofMidboss", roofMidbossFact
 
 constexpr float Pi = std::numbers::pi_v<float>;
 
+// The fan of balls: kFanShots of them, kFanSpeed px/s plus up to kFanSpeedSpread at random, falling
+// at kFanGravity px/s² up to kFanMaxFall px/s.
+constexpr int kFanShots = 7;
+constexpr double kFanSpeed = 80.0;
+constexpr double kFanSpeedSpread = 100.0;
+constexpr float kFanGravity = 400.0f;
+constexpr float kFanMaxFall = 180.0f;
+
 double backOut(double p) {
     const double q = p - 1.0;
     return 1.0 + q * q * (2.70158 * q + 1.70158);
@@ -76,7 +84,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
         play(blade, "CraneBoss/Sawblade");
     };
     bosskit::hold(*this, arrive, kArriveTime, slideIn,
-                  [this] { bosskit::playSound("crane-screech"); });
+                  [this] { bosskit::playSound(*this, "crane-screech"); });
 
     slideIn.update = [this](double) -> State* {
         const double t = stateTime;
@@ -89,7 +97,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
         x = midpoint();
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
-        bosskit::playSound("crane-brake");
+        bosskit::playSound(*this, "crane-brake");
         return &settle;
     };
 
@@ -126,7 +134,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
                 linkBlast(link->getWorldX(), link->getWorldY());
                 bosskit::clearSprite(link);
             }
-            bosskit::playSound("explosion-small");
+            bosskit::playSound(*this, "explosion-small");
             stateTime = 0.0;
             collapseIndex -= 1;
         }
@@ -149,7 +157,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
     };
 
     bosskit::hold(*this, fire, kFireTime, brake, [this] {
-        bosskit::playSound("gun-big1");
+        bosskit::playSound(*this, "gun-big1");
         fireFan();
         carriageVelocityX = static_cast<float>(pushDirection) * 200.0f;
     });
@@ -174,8 +182,8 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
             carriage->y = 32.0f;
         }
         play(carriage, "HoverBoss/ZoomDummy");
-        bosskit::playSound("fan");
-        bosskit::endExplosions(explosionLoop.get());
+        bosskit::playSound(*this, "fan");
+        bosskit::endExplosions(*this, explosionLoop.get());
     };
     dead.update = [this](double) -> State* {
         const double p = stateTime / 2.75;
@@ -211,7 +219,7 @@ void RoofMidboss::init() {
     }
     facing = Facing::Left;
     carriageVelocityX = 0.0f;
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     changeState(&waiting);
 }
 
@@ -241,7 +249,7 @@ HurtResult RoofMidboss::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, flo
             flash(link, 0.3);
         bladeHitPoints -= 1;
         if (bladeHitPoints > 0) {
-            bosskit::playSound("enemy-hurt01");
+            bosskit::playSound(*this, "enemy-hurt01");
             return HurtResult::Hurt;
         }
         changeState(&collapse);
@@ -252,11 +260,11 @@ HurtResult RoofMidboss::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, flo
     hitPoints -= 1;
     flash(carriage, 0.3);
     if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
+        bosskit::playSound(*this, "enemy-hurt01");
         bosskit::shield(*this, 0.3);
         return HurtResult::Hurt;
     }
-    bosskit::playSound("boss-death");
+    bosskit::playSound(*this, "boss-death");
     changeState(&dying);
     return HurtResult::Killed;
 }
@@ -266,13 +274,13 @@ void RoofMidboss::railEnds() {
         pushDirection = -pushDirection;
         x = arenaLeft + 24.0f;
         carriageVelocityX = carriageVelocityX < -10.0f ? 100.0f : -0.8f * carriageVelocityX;
-        bosskit::playSound("crane-brake");
+        bosskit::playSound(*this, "crane-brake");
         wallSparks(x - 24.0f, y, -Pi / 4.0f);
     } else if (carriageVelocityX > 0.0f && x > arenaRight - 24.0f) {
         pushDirection = -pushDirection;
         x = arenaRight - 24.0f;
         carriageVelocityX = carriageVelocityX > 10.0f ? -100.0f : -0.8f * carriageVelocityX;
-        bosskit::playSound("crane-brake");
+        bosskit::playSound(*this, "crane-brake");
         wallSparks(x + 24.0f, y, -3.0f * Pi / 4.0f);
     }
 }
@@ -295,13 +303,14 @@ void RoofMidboss::layoutChain() {
 void RoofMidboss::fireFan() {
     if (!scene)
         return;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < kFanShots; ++i) {
         const std::uint32_t r1 = bosskit::nextRandom(randomSeed);
         const std::uint32_t r2 = bosskit::nextRandom(randomSeed);
-        const double speed = 80.0 + 100.0 * (static_cast<double>(r1) / 4294967295.0);
+        const double speed = kFanSpeed + kFanSpeedSpread * (static_cast<double>(r1) / 4294967295.0);
         const double angle = -5.0 * std::numbers::pi / 8.0 + i * std::numbers::pi / 28.0 +
                              std::cos(static_cast<double>(r2)) * std::numbers::pi / 32.0;
-        scene->spawn<Bullet>(std::uint8_t{Bullet::Large}, x, y + 48.0f, 400.0f, 180.0f,
+        scene->spawn<Bullet>(std::uint8_t{Bullet::Large}, x, y + 48.0f, kFanGravity, kFanMaxFall,
+
                              static_cast<float>(angle), static_cast<float>(speed));
     }
 }

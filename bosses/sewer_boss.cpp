@@ -2,7 +2,6 @@
 
 #include "bosses/boss_kit.h"
 #include "engine/sound.h"
-#include "game/qorva.h"
 #include "game/run_state.h"
 #include "hero/player.h"
 #include "world/component.h"
@@ -42,6 +41,19 @@ constexpr std::uint32_t Win = 0x80000000u;
 // The run's slot for the sewer stage's time.
 constexpr std::size_t SewerStageIndex = 3;
 
+// Speeds in px/s, falls in px/s².
+constexpr float kWalkSpeed = 130.0f;
+constexpr float kWalkAcceleration = 280.0f;
+constexpr float kMaxFallSpeed = 500.0f;
+constexpr float kFallSpeedX = 80.0f; // off the wall, away from it
+constexpr float kFallGravity = 540.0f;
+constexpr float kFallBrake = 1.875f; // per second: how fast a fall loses its sideways speed
+// The volley thrown from a wall: one star at each of these speeds away from it, all thrown up at
+// kVolleySpeedY and falling at kVolleyGravity.
+constexpr float kVolleySpeeds[] = {50.0f, 100.0f, 150.0f};
+constexpr float kVolleySpeedY = 200.0f;
+constexpr float kVolleyGravity = 360.0f;
+
 } // namespace
 
 std::unique_ptr<Entity> SewerBossFactory::create(const Tilemap::MapObject& object) const {
@@ -71,7 +83,7 @@ void SewerBoss::buildIntro() {
         x = arenaRight - 64.0f;
         y = arenaBottom;
         playAnimation("Spawn");
-        bosskit::playSound("swoosh5");
+        bosskit::playSound(*this, "swoosh5");
     };
     spawn.update = [this](double) -> State* { return stateTime > kSpawnTime ? &stretch : &spawn; };
 
@@ -109,7 +121,7 @@ void SewerBoss::buildFight() {
             x = arenaRight;
         }
         y = arenaBottom - 48.0f;
-        bosskit::playSound("swoosh4");
+        bosskit::playSound(*this, "swoosh4");
         playAnimation("JumpToWall");
     };
     jumpToWall.update = [this](double) -> State* {
@@ -118,7 +130,7 @@ void SewerBoss::buildFight() {
 
     wallAttack.onEnter = [this] {
         playAnimation("WallAttack");
-        bosskit::playSound("swoosh2");
+        bosskit::playSound(*this, "swoosh2");
     };
     wallAttack.update = [this](double) -> State* {
         return stateTime > kWallAttackTime ? &wallThrow : &wallAttack;
@@ -132,7 +144,7 @@ void SewerBoss::buildFight() {
         float hx = x, hy = y;
         bosskit::heroPosition(*this, hx, hy);
         if (r >= Win && std::fabs(hx - x) > 80.0f) {
-            bosskit::playSound("slide01");
+            bosskit::playSound(*this, "slide01");
             playAnimation("WallSlide");
             return &wallSlide;
         }
@@ -167,7 +179,7 @@ void SewerBoss::buildFight() {
 
     startSpin.onEnter = [this] {
         playAnimation("StartSpin");
-        bosskit::playSound("swoosh5");
+        bosskit::playSound(*this, "swoosh5");
     };
     startSpin.update = [this](double) -> State* {
         return stateTime > kStartSpinTime ? &spin : &startSpin;
@@ -235,7 +247,7 @@ void SewerBoss::buildDefeat() {
 
     deathReappear.onEnter = [this] {
         playAnimation("Spawn");
-        bosskit::playSound("swoosh5");
+        bosskit::playSound(*this, "swoosh5");
     };
     deathReappear.update = [this](double) -> State* {
         return cycleDone() ? &laughStart : &deathReappear;
@@ -259,7 +271,7 @@ void SewerBoss::buildDefeat() {
         if (stateTime < kRainDropsUntil) {
             rainTimer -= dt;
             if (rainTimer <= 0.0) {
-                bosskit::playSound("swoosh2");
+                bosskit::playSound(*this, "swoosh2");
                 rainTimer = 0.05;
                 ceilingRain();
             }
@@ -292,7 +304,7 @@ void SewerBoss::init() {
     sprite = bosskit::addSprite(*this, 30);
     facing = Facing::Left;
     smoke = bosskit::skidSmoke(*this);
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     changeState(&waiting);
 }
 
@@ -305,7 +317,7 @@ void SewerBoss::update(double dt) {
     const auto f = static_cast<float>(dt);
     x += velocityX * f;
     y += (velocityY + gravity * f * 0.5f) * f;
-    velocityY = std::clamp(velocityY + gravity * f, -500.0f, 500.0f);
+    velocityY = std::clamp(velocityY + gravity * f, -kMaxFallSpeed, kMaxFallSpeed);
 }
 
 void SewerBoss::onRespawn() {
@@ -322,11 +334,11 @@ HurtResult SewerBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float
     if (sprite)
         sprite->flashTimer = 0.3;
     if (hitPoints <= 0) {
-        bosskit::playSound("boss-death");
+        bosskit::playSound(*this, "boss-death");
         changeState(&deathFall);
         return HurtResult::Killed;
     }
-    bosskit::playSound("enemy-hurt01");
+    bosskit::playSound(*this, "enemy-hurt01");
     hurtDuration = 0.3;
     hurtTimer = 0.3;
     return HurtResult::Hurt;
@@ -347,21 +359,21 @@ State* SewerBoss::walkStep(double dt) {
     const bool seen = bosskit::heroPosition(*this, hx, hy);
     const bool level = seen && hy >= y - 32.0f && hy <= y;
     if (facing == Facing::Right) {
-        velocityX = std::min(velocityX + 280.0f * f, 130.0f);
+        velocityX = std::min(velocityX + kWalkAcceleration * f, kWalkSpeed);
         if (x >= arenaRight - 32.0f)
             return &jumpToWall;
         if (level && hx > x && hx < x + 32.0f) {
-            bosskit::playSound("swoosh1");
+            bosskit::playSound(*this, "swoosh1");
             playAnimation("Attack");
             facing = Facing::Left;
             return &attack;
         }
     } else {
-        velocityX = std::max(velocityX - 280.0f * f, -130.0f);
+        velocityX = std::max(velocityX - kWalkAcceleration * f, -kWalkSpeed);
         if (x <= arenaLeft + 32.0f)
             return &jumpToWall;
         if (level && hx > x - 32.0f && hx < x) {
-            bosskit::playSound("swoosh1");
+            bosskit::playSound(*this, "swoosh1");
             playAnimation("Attack");
             facing = Facing::Right;
             return &attack;
@@ -374,13 +386,13 @@ void SewerBoss::enterFall() {
     playAnimation("Fall");
     const float d = sign();
     x += d;
-    velocityX = 80.0f * d;
+    velocityX = kFallSpeedX * d;
     velocityY = 0.0f;
-    gravity = 540.0f;
+    gravity = kFallGravity;
 }
 
 bool SewerBoss::landed(double dt) {
-    velocityX -= velocityX * 1.875f * static_cast<float>(dt);
+    velocityX -= velocityX * kFallBrake * static_cast<float>(dt);
     if (!bosskit::solidAt(*this, x, y))
         return false;
     velocityX = velocityY = gravity = 0.0f;
@@ -392,8 +404,9 @@ void SewerBoss::wallVolley() {
     if (!scene)
         return;
     const float d = sign();
-    for (const float speed : {50.0f, 100.0f, 150.0f})
-        scene->spawn<Shuriken>(x + 16.0f * d, y - 16.0f, d * speed, -200.0f, 360.0f, false);
+    for (const float speed : kVolleySpeeds)
+        scene->spawn<Shuriken>(x + 16.0f * d, y - 16.0f, d * speed, -kVolleySpeedY, kVolleyGravity,
+                               false);
 }
 
 void SewerBoss::ceilingRain() {

@@ -2,7 +2,6 @@
 
 #include "bosses/boss_kit.h"
 #include "engine/sound.h"
-#include "game/qorva.h"
 #include "game/run_state.h"
 #include "hero/player.h"
 #include "world/component.h"
@@ -209,7 +208,7 @@ void Sniper::buildFirstPhase() {
     };
 
     bosskit::hold(*this, strike, kStrikeTime, strikeRecover,
-                  [this] { bosskit::playSound("swoosh6"); });
+                  [this] { bosskit::playSound(*this, "swoosh6"); });
 
     bosskit::hold(*this, strikeRecover, kStrikeRecoverTime, reloadPause,
                   [this] { playAnimation("Reload"); });
@@ -298,7 +297,7 @@ void Sniper::buildSecondPhase() {
     // However the beam is left (also by the defeating hit), its loop and shake end with it.
     blast.onExit = [this] {
         bosskit::stopInstance(blastLoop.get());
-        bosskit::playSound("artemis-blast-end");
+        bosskit::playSound(*this, "artemis-blast-end");
         bosskit::setLayerVisible(*this, "SniperBG", true);
         if (Stage* play = bosskit::stage(*this))
             play->setCameraShake({});
@@ -380,8 +379,8 @@ void Sniper::init() {
         }
     }
     facing = Facing::Left;
-    blastLoop = bosskit::makeInstance("audio/artemis-blast-loop.wav");
-    explosionLoop = bosskit::makeExplosionLoop();
+    blastLoop = bosskit::soundVoice(*this, "artemis-blast-loop");
+    explosionLoop = bosskit::makeExplosionLoop(*this);
 
     smoke = bosskit::emitter(*this, "Particles/Smoke", 1);
     smoke.directionMode = 1;
@@ -505,7 +504,7 @@ void Sniper::ejectShell() {
 }
 
 void Sniper::landingFan() {
-    bosskit::playSound("splash01");
+    bosskit::playSound(*this, "splash01");
     for (int i = 0; i < 9; ++i) {
         const float r1 = unit(randomSeed);
         const float r2 = unit(randomSeed);
@@ -520,7 +519,7 @@ void Sniper::landingFan() {
 
 void Sniper::fireVolley() {
     playAnimation("Fire");
-    bosskit::playSound("artemis-gunshot");
+    bosskit::playSound(*this, "artemis-gunshot");
     const Point m = muzzle();
     const float aim = std::atan2((heroY() - 24.0f) - m.y, heroX() - m.x);
     for (int i = 0; i < 9; ++i)
@@ -536,13 +535,13 @@ void Sniper::fireBigShot() {
     const float aim = std::atan2((heroY() - 16.0f) - m.y, heroX() - m.x);
     if (scene)
         scene->spawn<BigBullet>(m.x, m.y, aim, 300.0f);
-    bosskit::playSound("artemis-gunshot");
+    bosskit::playSound(*this, "artemis-gunshot");
     playAnimation("Fire");
 }
 
 void Sniper::showSight() {
     playAnimation("FingerGun");
-    bosskit::playSound("artemis-blast-start");
+    bosskit::playSound(*this, "artemis-blast-start");
     for (Sprite* sight : sightSprites)
         if (sight)
             sight->y = y;
@@ -595,7 +594,7 @@ void Sniper::streamPair(float angle) {
         scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Giant), centreX() - 16.0f,
                              arenaTop - 13.5f, Pi - angle, 250.0f);
     }
-    bosskit::playSound("swoosh2");
+    bosskit::playSound(*this, "swoosh2");
 }
 
 State* Sniper::streamStep(double dt) {
@@ -609,7 +608,7 @@ State* Sniper::streamStep(double dt) {
         floorBlast.emit(centreX(), arenaBottom + 16.0f, 0.0f);
     if (stateTime <= kStreamTime)
         return &streams;
-    bosskit::playSound("artemis-blast-start");
+    bosskit::playSound(*this, "artemis-blast-start");
     if (blastSprite)
         blastSprite->play("SplashBlast/Loop", 0.0);
     return &floorBlastState;
@@ -625,7 +624,7 @@ State* Sniper::floorBlastStep(double dt) {
     }
     if (stateTime <= kFloorBlastTime)
         return &floorBlastState;
-    bosskit::playSound("artemis-blast-end");
+    bosskit::playSound(*this, "artemis-blast-end");
     if (blastSprite)
         blastSprite->play("SplashBlast/Wave", 0.0);
     return &aftermath;
@@ -693,7 +692,7 @@ BigBullet::BigBullet(float x, float y, float direction, float speed)
         return &flying;
     };
 
-    armed.onEnter = [] { bosskit::playSound("swoosh2"); };
+    armed.onEnter = [this] { bosskit::playSound(*this, "swoosh2"); };
     armed.update = [this](double) -> State* {
         if (stateTime <= kArmedTime) {
             if (sprite) {

@@ -66,13 +66,13 @@ void SplashBoss::buildEmergence() {
     };
     intro.update = [this](double dt) -> State* {
         if (bubblePuff(x, y, 16.0f, dt))
-            bosskit::playSound("bubble-small");
+            bosskit::playSound(*this, "bubble-small");
         return stateTime > kIntroTime ? &emerge : &intro;
     };
 
     emerge.onEnter = [this] {
         playAnimation("HeadSpawn");
-        bosskit::playSound("splash02");
+        bosskit::playSound(*this, "splash02");
         splashPair(0.6f);
     };
     emerge.update = [this](double) -> State* {
@@ -93,7 +93,7 @@ void SplashBoss::buildFight() {
     submerge.onEnter = [this] {
         playAnimation("HeadDespawn");
         splash(x, y, 0.6f);
-        bosskit::playSound("splash02");
+        bosskit::playSound(*this, "splash02");
         // One tentacle in each eighth of the arena, at a random place inside it.
         const auto w = static_cast<std::int32_t>(std::lround(arenaRight - arenaLeft - 1.0f));
         const std::int32_t s = std::max(1, w / TentacleCount);
@@ -127,7 +127,7 @@ void SplashBoss::buildFight() {
         tentacle->play(tentacle->x > heroX() ? "Archibald/Left/TentacleStrike"
                                              : "Archibald/Right/TentacleStrike",
                        0.0);
-        bosskit::playSound("splash03");
+        bosskit::playSound(*this, "splash03");
         splash(tentacle->x, tentacle->y, 0.5f);
     };
     tentacleStrike.update = [this](double) -> State* {
@@ -152,13 +152,13 @@ void SplashBoss::buildFight() {
     surface.update = [this](double dt) -> State* {
         if (stateTime <= kSurfaceTime) {
             if (bubblePuff(x, y, 16.0f, dt))
-                bosskit::playSound("bubble-small");
+                bosskit::playSound(*this, "bubble-small");
             return &surface;
         }
         splashPair(0.3f);
         facing = heroX() > x ? Facing::Right : Facing::Left;
         playAnimation("HeadSpawn");
-        bosskit::playSound("splash02");
+        bosskit::playSound(*this, "splash02");
         return &chase;
     };
 
@@ -216,7 +216,7 @@ SplashBoss::~SplashBoss() {
 }
 
 void SplashBoss::init() {
-    explosionLoop = bosskit::makeExplosionLoop();
+    explosionLoop = bosskit::makeExplosionLoop(*this);
     const qel::ContentHandle<qel::Atlas> atlas = bosskit::atlas();
     if (scene) {
         head = scene->addSprite(this, atlas, static_cast<Actor*>(this), "", 65);
@@ -249,7 +249,7 @@ HurtResult SplashBoss::hurt(Sprite* sprite, const qel::Atlas::Hitbox&, int, floa
             if (bubble->name != BubbleWobble || bubblesLeft < 1)
                 return HurtResult::Ignored;
             bubblesLeft -= 1;
-            bosskit::playSound("bubble-pop");
+            bosskit::playSound(*this, "bubble-pop");
             bubble->play(BubblePop, 0.0);
             return HurtResult::Hurt;
         }
@@ -258,7 +258,7 @@ HurtResult SplashBoss::hurt(Sprite* sprite, const qel::Atlas::Hitbox&, int, floa
         return HurtResult::Ignored;
     hitPoints -= 1;
     if (hitPoints > 0) {
-        bosskit::playSound("enemy-hurt01");
+        bosskit::playSound(*this, "enemy-hurt01");
         head->flashTimer = 0.2;
         hurtDuration = 0.2;
         hurtTimer = 0.2;
@@ -268,7 +268,7 @@ HurtResult SplashBoss::hurt(Sprite* sprite, const qel::Atlas::Hitbox&, int, floa
         }
         return HurtResult::Hurt;
     }
-    bosskit::playSound("boss-death");
+    bosskit::playSound(*this, "boss-death");
     popAllBubbles();
     head->flashTimer = 2.0;
     hurtDuration = 2.0;

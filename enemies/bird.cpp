@@ -12,9 +12,17 @@ namespace {
 // state lasts, or when its step comes.
 constexpr double kStartDiveTime = 0.25;
 
+// Speeds in px/s.
+constexpr float kCruiseSpeed = 100.0f;  // level flight towards the hero
+constexpr float kDrawBackSpeed = 80.0f; // backwards and upwards before the dive
+constexpr float kDiveSpeedX = 200.0f;
+constexpr float kDiveSpeedY = 160.0f; // downwards at the start of the dive
+constexpr float kDiveSteer = 3.5f;    // per second: how fast the dive closes on the hero's height
+constexpr float kDiveAimAbove = 8.0f; // px above the hero's feet that the dive steers at
+
 } // namespace
 
-Bird::Bird(const Tilemap::MapObject& object) : Actor(object) {
+Bird::Bird(const Tilemap::MapObject& object) : Foe(object, "Bird", Foe::Sides::LeftUnlessRight) {
     foekit::switchOff(*this);
 
     fly.onEnter = [this] { playAnimation("Fly"); };
@@ -33,13 +41,13 @@ Bird::Bird(const Tilemap::MapObject& object) : Actor(object) {
         foekit::heroPosition(*this, hx, hy);
         if (hx - x < 0.0f) {
             facing = Facing::Left;
-            velocityX = 80.0f;
+            velocityX = kDrawBackSpeed;
         } else {
             facing = Facing::Right;
-            velocityX = -80.0f;
+            velocityX = -kDrawBackSpeed;
         }
-        velocityY = -80.0f;
-        foekit::playSound("bird-alert");
+        velocityY = -kDrawBackSpeed;
+        foekit::playSound(*this, "bird-alert");
         playAnimation("StartDive");
     };
     startDive.update = [this](double dt) -> State* {
@@ -50,8 +58,8 @@ Bird::Bird(const Tilemap::MapObject& object) : Actor(object) {
     };
 
     dive.onEnter = [this] {
-        velocityX = facing == Facing::Left ? -200.0f : 200.0f;
-        velocityY = 160.0f;
+        velocityX = facing == Facing::Left ? -kDiveSpeedX : kDiveSpeedX;
+        velocityY = kDiveSpeedY;
     };
     dive.update = [this](double dt) -> State* {
         float hx = 0.0f, hy = 0.0f;
@@ -60,14 +68,14 @@ Bird::Bird(const Tilemap::MapObject& object) : Actor(object) {
         // Ahead: the hero lies on the side the bird flies towards.
         const bool ahead = seen && ((hx - x < 0.0f) == (sign < 0.0f));
         if (ahead)
-            velocityY = ((hy - 8.0f) - y) * 3.5f;
+            velocityY = ((hy - kDiveAimAbove) - y) * kDiveSteer;
         else
-            velocityY -= velocityY * 3.5f * static_cast<float>(dt);
+            velocityY -= velocityY * kDiveSteer * static_cast<float>(dt);
         return &dive;
     };
 
     dead.onEnter = [this] {
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         foekit::emitExplosion(*this, x, y);
         foekit::switchOff(*this);
     };
@@ -78,11 +86,6 @@ Bird::~Bird() = default;
 void Bird::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 10);
-}
-
-void Bird::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Right ? "Bird/Right/" : "Bird/Left/") + name, 0.0);
 }
 
 void Bird::update(double dt) {
@@ -98,7 +101,8 @@ void Bird::onRespawn() {
     float hx = 0.0f, hy = 0.0f;
     const bool seen = foekit::heroPosition(*this, hx, hy);
     const bool heroLeft = seen && x > hx;
-    velocityX = heroLeft ? -100.0f : 100.0f;
+    velocityX = heroLeft ? -kCruiseSpeed : kCruiseSpeed;
+
     facing = heroLeft ? Facing::Left : Facing::Right;
     velocityY = 0.0f;
     changeState(&fly);

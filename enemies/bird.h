@@ -2,6 +2,7 @@
 // squawks, draws back and dives, steering at the hero until it has flown past. Any hit kills it.
 #pragma once
 
+#include "enemies/foe.h"
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
@@ -11,7 +12,7 @@
 
 class Sprite;
 
-class Bird : public Actor {
+class Bird : public Foe {
 public:
     // Starts switched off; it first flies when the play scene's range logic activates it.
     explicit Bird(const Tilemap::MapObject& object);
@@ -24,17 +25,10 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "Bird/Right/<name>" when facing Right, else "Bird/Left/<name>".
-    void playAnimation(const std::string& name);
-
     State fly;
     State startDive;
     State dive;
     State dead;
-
-    float velocityX = 0.0f;
-    float velocityY = 0.0f;
-    Sprite* sprite = nullptr;
 };
 
 using BirdFactory = MapObjectFactory<Bird>;

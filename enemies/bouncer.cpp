@@ -13,9 +13,14 @@ namespace {
 // state lasts, or when its step comes.
 constexpr double kKickTime = 1.5;
 
+// Speeds in px/s.
+constexpr float kRunSpeed = 100.0f; // the chase, and the walk back home
+constexpr float kKickBrake = 4.0f;  // per second: how fast a kick eats up the run's speed
+
 } // namespace
 
-Bouncer::Bouncer(const Tilemap::MapObject& object) : Actor(object) {
+Bouncer::Bouncer(const Tilemap::MapObject& object)
+    : Foe(object, "Bouncer", Foe::Sides::RightUnlessLeft) {
     zoneLeft = static_cast<float>(object.x);
     zoneRight = static_cast<float>(object.x + object.width);
     homeX = zoneRight;
@@ -36,11 +41,6 @@ void Bouncer::init() {
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 103);
     buildStates();
     setState(&sentry);
-}
-
-void Bouncer::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Left ? "Bouncer/Left/" : "Bouncer/Right/") + name, 0.0);
 }
 
 void Bouncer::update(double dt) {
@@ -89,7 +89,7 @@ void Bouncer::buildStates() {
     chase.onEnter = [this] {
         float hx = x, hy = y;
         foekit::heroPosition(*this, hx, hy);
-        velocityX = x > hx ? -100.0f : 100.0f;
+        velocityX = x > hx ? -kRunSpeed : kRunSpeed;
         playAnimation("Run");
     };
     chase.update = [this](double) -> State* {
@@ -111,7 +111,7 @@ void Bouncer::buildStates() {
 
     kick.onEnter = [this] { playAnimation("Kick"); };
     kick.update = [this](double dt) -> State* {
-        velocityX -= 4.0f * velocityX * static_cast<float>(dt);
+        velocityX -= kKickBrake * velocityX * static_cast<float>(dt);
         if (stateTime > kKickTime)
             return std::fabs(x - homeX) > 80.0f ? &walkBack : &chase;
         return &kick;
@@ -120,8 +120,9 @@ void Bouncer::buildStates() {
     walkBack.onEnter = [this] {
         facing = Facing::Right;
         playAnimation("Run");
-        velocityX = 100.0f;
+        velocityX = kRunSpeed;
     };
+
     walkBack.update = [this](double) -> State* {
         if (x > homeX) {
             x = homeX;
@@ -135,7 +136,7 @@ void Bouncer::buildStates() {
     dead.onEnter = [this] {
         if (Stage* play = foekit::stage(*this))
             play->setArenaLock(false, false);
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         foekit::emitGroundFlash(*this, x, y);
         foekit::switchOff(*this);
     };

@@ -4,6 +4,7 @@
 // Four hits beat it and unlock the arena; it never comes back by itself.
 #pragma once
 
+#include "enemies/foe.h"
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
@@ -14,7 +15,7 @@
 
 class Sprite;
 
-class Bouncer : public Actor {
+class Bouncer : public Foe {
 public:
     static constexpr std::int32_t FullHitPoints = 4;
     static constexpr double FlashSeconds = 0.3;
@@ -28,9 +29,6 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "Bouncer/Left/<name>" when facing Left, else "Bouncer/Right/<name>" (None included).
-    void playAnimation(const std::string& name);
-
     State sentry;
     State wait;
     State guard;
@@ -40,9 +38,7 @@ public:
     State dead;
 
     float homeX = 0.0f;
-    float velocityX = 0.0f;
     std::int32_t hitPoints = FullHitPoints;
-    Sprite* sprite = nullptr;
     float zoneLeft = 0.0f;
     float zoneRight = 0.0f;
 

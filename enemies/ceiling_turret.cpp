@@ -21,7 +21,8 @@ constexpr double kHidingTime = 0.5;
 
 } // namespace
 
-CeilingTurret::CeilingTurret(const Tilemap::MapObject& object) : Actor(object) {
+CeilingTurret::CeilingTurret(const Tilemap::MapObject& object)
+    : Foe(object, "CeilingTurret", Foe::Sides::Unsided) {
     foekit::switchOff(*this);
 
     hidden.onEnter = [this] { playAnimation("Hidden"); };
@@ -66,11 +67,6 @@ void CeilingTurret::init() {
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 45);
 }
 
-void CeilingTurret::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play("CeilingTurret/" + name, 0.0);
-}
-
 void CeilingTurret::onRespawn() {
     if (currentState && currentState->interruptible) {
         previousState = currentState;
@@ -105,7 +101,7 @@ void CeilingTurret::burst() {
     // Gone from view and without hitboxes from now on.
     if (sprite)
         sprite->play("", 0.0);
-    foekit::playSound("sound001");
+    foekit::playSound(*this, "sound001");
     Stage* play = foekit::stage(*this);
     if (!play)
         return;

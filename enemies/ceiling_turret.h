@@ -3,6 +3,7 @@
 // destroys it with a burst of flashes and sparks.
 #pragma once
 
+#include "enemies/foe.h"
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
@@ -13,7 +14,7 @@
 
 class Sprite;
 
-class CeilingTurret : public Actor {
+class CeilingTurret : public Foe {
 public:
     static constexpr float BulletSpeed = 140.0f;
     static constexpr float MuzzleDrop = 8.0f; // bullets start this far below the turret
@@ -29,9 +30,6 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "CeilingTurret/<name>".
-    void playAnimation(const std::string& name);
-
     State hidden;
     State revealing;
     State firing;
@@ -39,7 +37,6 @@ public:
     State hiding;
     State dead;
 
-    Sprite* sprite = nullptr;
     std::int32_t volleyCount = 0;
 
 private:

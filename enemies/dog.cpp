@@ -15,6 +15,16 @@ namespace {
 constexpr double kJumpStartTime = 0.4;
 constexpr double kHurtStateTime = 0.5;
 
+// Speeds in px/s, their falls in px/s².
+constexpr float kRunSpeed = 220.0f;       // the run eases towards it, towards the hero
+constexpr float kPounceMinSpeed = 100.0f; // the run must be this fast to end in a pounce
+constexpr float kPounceSpeedX = 300.0f;
+constexpr float kPounceSpeedY = 200.0f; // upwards
+constexpr float kRiseGravity = 600.0f;  // rising from a pounce or a hit
+constexpr float kFallGravity = 400.0f;
+constexpr float kAirBrake = 3.0f;     // per second: how fast a pounce loses its sideways speed
+constexpr float kKnockSpeed = 100.0f; // thrown back and up by a hit
+
 float facingSign(Facing facing) {
     switch (facing) {
     case Facing::Left:
@@ -28,7 +38,7 @@ float facingSign(Facing facing) {
 
 } // namespace
 
-Dog::Dog(const Tilemap::MapObject& object) : Actor(object) {}
+Dog::Dog(const Tilemap::MapObject& object) : Foe(object, "Dog", Foe::Sides::RightUnlessLeft) {}
 
 Dog::~Dog() = default;
 
@@ -36,11 +46,6 @@ void Dog::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 101);
     buildStates();
-}
-
-void Dog::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Left ? "Dog/Left/" : "Dog/Right/") + name, 0.0);
 }
 
 void Dog::update(double dt) {
@@ -115,10 +120,10 @@ void Dog::buildStates() {
         if (!foekit::heroPosition(*this, hx, hy))
             return &run;
         const float d = hx - x;
-        if ((facing == Facing::Right && 16.0f < d && d < 80.0f && velocityX > 100.0f) ||
-            (facing == Facing::Left && -80.0f < d && d < -16.0f && velocityX < -100.0f))
+        if ((facing == Facing::Right && 16.0f < d && d < 80.0f && velocityX > kPounceMinSpeed) ||
+            (facing == Facing::Left && -80.0f < d && d < -16.0f && velocityX < -kPounceMinSpeed))
             return &jumpStart;
-        const float target = d < 0.0f ? -220.0f : 220.0f;
+        const float target = d < 0.0f ? -kRunSpeed : kRunSpeed;
         velocityX = velocityX - (velocityX - target) * static_cast<float>(dt);
         if (velocityX > 0.0f && facing == Facing::Left) {
             facing = Facing::Right;
@@ -139,20 +144,20 @@ void Dog::buildStates() {
     };
 
     jumpUp.onEnter = [this] {
-        velocityX = facingSign(facing) * 300.0f;
-        velocityY = -200.0f;
-        gravity = 600.0f;
+        velocityX = facingSign(facing) * kPounceSpeedX;
+        velocityY = -kPounceSpeedY;
+        gravity = kRiseGravity;
         playAnimation("JumpUp");
     };
     jumpUp.update = [this](double dt) -> State* {
         if (probeWall() != 0 || velocityY > 0.0f)
             return &jumpDown;
-        velocityX -= velocityX * 3.0f * static_cast<float>(dt);
+        velocityX -= velocityX * kAirBrake * static_cast<float>(dt);
         return &jumpUp;
     };
 
     jumpDown.onEnter = [this] {
-        gravity = 400.0f;
+        gravity = kFallGravity;
         playAnimation("JumpDown");
     };
     jumpDown.update = [this](double dt) -> State* {
@@ -164,7 +169,7 @@ void Dog::buildStates() {
             y = std::floor(y / th) * th;
             return &run;
         }
-        velocityX -= velocityX * 3.0f * static_cast<float>(dt);
+        velocityX -= velocityX * kAirBrake * static_cast<float>(dt);
         return &jumpDown;
     };
 
@@ -173,9 +178,9 @@ void Dog::buildStates() {
         playAnimation("Hurt");
         float hx = x, hy = y;
         foekit::heroPosition(*this, hx, hy);
-        velocityX = x > hx ? 100.0f : -100.0f;
-        velocityY = -100.0f;
-        gravity = 600.0f;
+        velocityX = x > hx ? kKnockSpeed : -kKnockSpeed;
+        velocityY = -kKnockSpeed;
+        gravity = kRiseGravity;
     };
     hurtState.update = [this](double dt) -> State* {
         velocityX -= 2.0f * velocityX * static_cast<float>(dt);
@@ -193,7 +198,8 @@ void Dog::buildStates() {
 
 // --- DogFriend ----------------------------------------------------------------------------------
 
-DogFriend::DogFriend(const Tilemap::MapObject& object) : Actor(object) {}
+DogFriend::DogFriend(const Tilemap::MapObject& object)
+    : Foe(object, "Dog", Foe::Sides::RightUnlessLeft) {}
 
 DogFriend::~DogFriend() = default;
 
@@ -217,11 +223,6 @@ void DogFriend::init() {
     };
     standing.onEnter = [this] { playAnimation("Standing"); };
     setState(&seated);
-}
-
-void DogFriend::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Left ? "Dog/Left/" : "Dog/Right/") + name, 0.0);
 }
 
 // --- Factories ----------------------------------------------------------------------------------

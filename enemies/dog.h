@@ -4,6 +4,7 @@
 // sits, turns to keep facing the hero and stands while the hero pets it; it cannot be hurt.
 #pragma once
 
+#include "enemies/foe.h"
 #include "hero/pettable.h"
 #include "map/tilemap.h"
 #include "world/entity.h"
@@ -14,7 +15,7 @@
 
 class Sprite;
 
-class Dog : public Actor {
+class Dog : public Foe {
 public:
     explicit Dog(const Tilemap::MapObject& object);
     ~Dog() override;
@@ -27,8 +28,6 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "Dog/Left/<name>" when facing Left, else "Dog/Right/<name>".
-    void playAnimation(const std::string& name);
     // Stops the dog at a wall of type-1 tiles: -1 left, +1 right, 0 none (both sides at rest).
     int probeWall();
 
@@ -39,17 +38,14 @@ public:
     State jumpDown;
     State hurtState;
 
-    float velocityX = 0.0f;
-    float velocityY = 0.0f;
     float gravity = 0.0f;
     float maxVerticalSpeed = 500.0f;
-    Sprite* sprite = nullptr;
 
 private:
     void buildStates();
 };
 
-class DogFriend : public Actor, public Pettable {
+class DogFriend : public Foe, public Pettable {
 public:
     explicit DogFriend(const Tilemap::MapObject& object);
     ~DogFriend() override;
@@ -60,12 +56,8 @@ public:
     State* restState() override { return &seated; }
     State* pettedState() override { return &standing; }
 
-    // "Dog/Left/<name>" when facing Left, else "Dog/Right/<name>".
-    void playAnimation(const std::string& name);
-
     State seated;
     State standing;
-    Sprite* sprite = nullptr;
 };
 
 class DogFactory : public EntityFactory {

@@ -19,11 +19,18 @@ const EntityFactoryRegistration dripRegistration("Drip", dripFactory);
 const MapObjectFactory<Ember> emberFactory;
 const EntityFactoryRegistration emberRegistration("Ember", emberFactory);
 
+// A tossed spark: sideways at up to kEmberSpreadX px/s either way, upwards at 125 to 175 px/s
+// (kEmberSpeedY less kEmberSpreadY / 2, plus up to kEmberSpreadY), falling at kEmberGravity px/s².
+constexpr float kEmberSpreadX = 100.0f;
+constexpr float kEmberSpeedY = 150.0f;
+constexpr float kEmberSpreadY = 50.0f;
+constexpr float kEmberGravity = 300.0f;
+
 } // namespace
 
 // --- Drip ---------------------------------------------------------------------------------------
 
-Drip::Drip(const Tilemap::MapObject& object) : Actor(object) {
+Drip::Drip(const Tilemap::MapObject& object) : Foe(object, "Drip", Foe::Sides::Unsided) {
     deactivateOffscreen = false;
     delay = object.getFloat("delay", 0.0f);
 
@@ -62,11 +69,6 @@ void Drip::halt() {
     velocityX = 0.0f;
     velocityY = 0.0f;
     gravity = 0.0f;
-}
-
-void Drip::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play("Drip/" + name, 0.0);
 }
 
 void Drip::init() {
@@ -136,9 +138,10 @@ void Ember::update(double dt) {
 void Ember::toss() {
     const auto r1 = static_cast<float>(foekit::nextUnit(randomSeed));
     const auto r2 = static_cast<float>(foekit::nextUnit(randomSeed));
-    velocityX = r1 * 100.0f - 50.0f;
-    velocityY = -150.0f - r2 * 50.0f + 25.0f;
-    gravity = 300.0f;
+    velocityX = r1 * kEmberSpreadX - kEmberSpreadX * 0.5f;
+    velocityY = -kEmberSpeedY - r2 * kEmberSpreadY + kEmberSpreadY * 0.5f;
+    gravity = kEmberGravity;
+
     if (sprite)
         sprite->play("Ember/Flicker", 0.0);
 }

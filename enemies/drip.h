@@ -5,6 +5,7 @@
 // relative to the ember, which stays put.
 #pragma once
 
+#include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
 
@@ -12,7 +13,7 @@
 
 class Sprite;
 
-class Drip : public Actor {
+class Drip : public Foe {
 public:
     // "delay" (0 s) shifts the phase; it runs off screen too.
     explicit Drip(const Tilemap::MapObject& object);
@@ -23,18 +24,12 @@ public:
     // Sprite white, waiting again (the position is reset only by a landing).
     void onRespawn() override;
 
-    // "Drip/" + name.
-    void playAnimation(const std::string& name);
-
     State waiting;
     State start;
     State descent;
     State landing;
-    float velocityX = 0.0f;
-    float velocityY = 0.0f;
     float gravity = 0.0f;
     float delay = 0.0f;
-    Sprite* sprite = nullptr;
 
 private:
     void halt();

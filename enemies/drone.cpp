@@ -32,7 +32,7 @@ Drone::Drone(const Tilemap::MapObject& object) : Actor(object) {
     };
 
     rising.onEnter = [this] {
-        foekit::playSound("drone");
+        foekit::playSound(*this, "drone");
         if (body)
             body->depth = 40;
         if (doors)
@@ -117,7 +117,7 @@ void Drone::onRespawn() {
 
 HurtResult Drone::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
     stopBody();
-    foekit::playDeathBlip();
+    foekit::playBlip(*this);
     if (body)
         foekit::emitExplosion(*this, body->getWorldX(), body->getWorldY());
     setState(&wrecked);

@@ -2,7 +2,6 @@
 
 #include "enemies/foe_kit.h"
 #include "engine/audio.h"
-#include "game/qorva.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
@@ -25,7 +24,8 @@ constexpr float kReachSquared = 20736.0f;
 
 } // namespace
 
-Flamethrower::Flamethrower(const Tilemap::MapObject& object) : Actor(object) {
+Flamethrower::Flamethrower(const Tilemap::MapObject& object)
+    : Foe(object, "Flamer", Foe::Sides::RightUnlessLeft) {
     facing = foekit::mapFacing(object, Facing::Right, Facing::Right);
     active = false; // no components yet, so no caches to mark
 
@@ -80,17 +80,11 @@ Flamethrower::~Flamethrower() {
     voice.reset();
 }
 
-void Flamethrower::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Flamer/") + foekit::sideName(facing) + "/" + name, 0.0);
-}
-
 void Flamethrower::init() {
     if (scene)
         sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 103);
     voice.reset();
-    if (gameInstance && gameInstance->audio)
-        voice = gameInstance->audio->getSound("audio/flamethrower.wav")->createInstance(0);
+    voice = foekit::soundVoice(*this, "flamethrower");
 }
 
 void Flamethrower::onRespawn() {
@@ -146,7 +140,7 @@ State* Flamethrower::updateIdle() {
 void Flamethrower::die() {
     if (voice)
         voice->stop();
-    foekit::playDeathBlip();
+    foekit::playBlip(*this);
     foekit::emitGroundFlash(*this, x, y);
     foekit::switchOff(*this);
 }

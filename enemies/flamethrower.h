@@ -4,6 +4,7 @@
 // until the play scene brings it into range; release makes it run in from the side instead.
 #pragma once
 
+#include "enemies/foe.h"
 #include "engine/sound.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
@@ -13,7 +14,7 @@
 
 class Sprite;
 
-class Flamethrower : public Actor {
+class Flamethrower : public Foe {
 public:
     // Facing from "direction": "right" exactly gives Right, anything else Left. Starts inactive.
     explicit Flamethrower(const Tilemap::MapObject& object);
@@ -29,9 +30,6 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "Flamer/<side>/" + name.
-    void playAnimation(const std::string& name);
-
     State runIn;
     State crouch;
     State idle;
@@ -40,7 +38,6 @@ public:
     State stop;
     State dying;
     std::unique_ptr<SoundInstance> voice; // the flame sound
-    Sprite* sprite = nullptr;
 
 private:
     State* updateIdle();

@@ -39,7 +39,7 @@ Fly::Fly(int facingValue, float startX, float startY) : Actor(startX, startY) {
     };
     flying.update = [this](double) { return updateFlying(); };
     dying.onEnter = [this] {
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         foekit::emitExplosion(*this, x, y);
         foekit::giveUp(*this);
     };

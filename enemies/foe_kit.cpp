@@ -1,6 +1,5 @@
 #include "enemies/foe_kit.h"
 
-#include "game/qorva.h"
 #include "hero/player.h"
 #include "world/prop_support.h"
 #include "world/stage.h"
@@ -28,20 +27,6 @@ void emitExplosion(const Entity& entity, float x, float y) {
 void emitGroundFlash(const Entity& entity, float x, float y) {
     if (Stage* scene = stage(entity))
         scene->emitGroundFlash(x, y);
-}
-
-void playSound(const std::string& name) {
-    props::playEffect(name);
-}
-
-void playSoundPitched(const std::string& name, float pitch) {
-    if (gameInstance)
-        gameInstance->playSoundPitched(name, pitch);
-}
-
-void playDeathBlip() {
-    if (gameInstance)
-        gameInstance->playHitSound();
 }
 
 void switchOff(Entity& entity) {

@@ -20,8 +20,11 @@ using actorkit::heroPosition;
 using actorkit::nextRandom;
 using actorkit::nextUnit;
 using actorkit::particles;
+using actorkit::playBlip;
+using actorkit::playSound;
 using actorkit::shield;
 using actorkit::solidAt;
+using actorkit::soundVoice;
 using actorkit::stage;
 using actorkit::tileHeight;
 
@@ -33,13 +36,6 @@ float tileWidth(const Entity& entity);
 // One burst of the play scene's shared death emitters at a point, angle 0.
 void emitExplosion(const Entity& entity, float x, float y);
 void emitGroundFlash(const Entity& entity, float x, float y);
-
-// A sound effect on bus 0 at full volume.
-void playSound(const std::string& name);
-// A sound effect on bus 0 at full volume with a pitch in octaves.
-void playSoundPitched(const std::string& name, float pitch);
-// The short impact blip with a random pitch: the death sound of small foes.
-void playDeathBlip();
 
 // Switches the entity off (its components' caches go stale).
 void switchOff(Entity& entity);

@@ -21,7 +21,7 @@ const EntityFactoryRegistration gatorRegistration("Gator", gatorFactory);
 
 } // namespace
 
-Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
+Gator::Gator(const Tilemap::MapObject& object) : Foe(object, "Gator", Foe::Sides::RightUnlessLeft) {
     submerged.onEnter = [this] { stopSprite(); };
     submerged.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
@@ -49,7 +49,7 @@ Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
     };
     pounce.onEnter = [this] {
         playAnimation("Pounce");
-        foekit::playSound("gator");
+        foekit::playSound(*this, "gator");
     };
     pounce.update = [this](double) -> State* {
         if (stateTime > kPounceTime) {
@@ -64,15 +64,10 @@ Gator::Gator(const Tilemap::MapObject& object) : Actor(object) {
     dying.onEnter = [this] {
         foekit::shield(*this, 1.0);
         stopSprite();
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         foekit::emitGroundFlash(*this, x, y);
     };
     dying.update = [this](double) { return stateTime > kDyingTime ? &submerged : &dying; };
-}
-
-void Gator::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Gator/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Gator::stopSprite() {
@@ -101,7 +96,7 @@ HurtResult Gator::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
 }
 
 void Gator::splash() {
-    foekit::playSound("splash03");
+    foekit::playSound(*this, "splash03");
     ParticleEmitter emitter(foekit::particles(*this), "Particles/Splash", ParticleEmitter::Circle);
     emitter.particleDepth = 51;
     emitter.options |= ParticleEmitter::AnimateOption;

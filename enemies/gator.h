@@ -3,6 +3,7 @@
 // splash and dives back. A hit makes it vanish for 3 s, after which it lurks again.
 #pragma once
 
+#include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
 
@@ -10,7 +11,7 @@
 
 class Sprite;
 
-class Gator : public Actor {
+class Gator : public Foe {
 public:
     explicit Gator(const Tilemap::MapObject& object);
 
@@ -21,15 +22,11 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "Gator/<side>/" + name.
-    void playAnimation(const std::string& name);
-
     State submerged;
     State surfaced;
     State pounce;
     State splashdown;
     State dying;
-    Sprite* sprite = nullptr;
 
 private:
     // Nothing drawn and no boxes.

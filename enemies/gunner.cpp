@@ -21,9 +21,19 @@ const EntityFactoryRegistration gunnerRegistration("Gunner", gunnerFactory);
 constexpr float kRange = 192.0f;
 constexpr float kBand = 32.0f;
 
+// The shot: px/s along the facing, from the muzzle kMuzzleX px ahead and kMuzzleY px up.
+constexpr float kShotSpeed = 300.0f;
+constexpr float kMuzzleX = 18.0f;
+constexpr float kMuzzleY = 28.0f;
+// The leap out of its hiding place into the arena: px/s up and sideways, fall in px/s².
+constexpr float kReleaseSpeedY = 130.0f;
+constexpr float kReleaseSpeedX = 120.0f;
+constexpr float kReleaseGravity = 600.0f;
+
 } // namespace
 
-Gunner::Gunner(const Tilemap::MapObject& object) : Actor(object) {
+Gunner::Gunner(const Tilemap::MapObject& object)
+    : Foe(object, "Gunner", Foe::Sides::RightUnlessLeft) {
     facing = foekit::mapFacing(object, Facing::Right, Facing::Right);
     falling.update = [this](double) { return updateFalling(); };
     idle.update = [this](double) { return updateIdle(); };
@@ -41,11 +51,6 @@ Gunner::Gunner(const Tilemap::MapObject& object) : Actor(object) {
         return &firing;
     };
     dying.onEnter = [this] { die(); };
-}
-
-void Gunner::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Gunner/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Gunner::init() {
@@ -66,9 +71,9 @@ void Gunner::update(double dt) {
 void Gunner::release(double) {
     if (sprite)
         sprite->depth = 160;
-    velocityY = -130.0f;
-    gravity = 600.0f;
-    velocityX = facing == Facing::Left ? -120.0f : 120.0f;
+    velocityY = -kReleaseSpeedY;
+    gravity = kReleaseGravity;
+    velocityX = facing == Facing::Left ? -kReleaseSpeedX : kReleaseSpeedX;
     playAnimation("FallArena");
     setState(&falling);
 }
@@ -148,18 +153,18 @@ State* Gunner::updateIdle() {
 }
 
 void Gunner::fire() {
-    foekit::playSound("gun");
+    foekit::playSound(*this, "gun");
     playAnimation("Fire");
     if (!scene)
         return;
     if (facing == Facing::Left)
-        scene->spawn<Bullet>(std::uint8_t{0}, x - 18.0f, y - 28.0f, 3.1415927f, 300.0f);
+        scene->spawn<Bullet>(std::uint8_t{0}, x - kMuzzleX, y - kMuzzleY, 3.1415927f, kShotSpeed);
     else
-        scene->spawn<Bullet>(std::uint8_t{0}, x + 18.0f, y - 28.0f, 0.0f, 300.0f);
+        scene->spawn<Bullet>(std::uint8_t{0}, x + kMuzzleX, y - kMuzzleY, 0.0f, kShotSpeed);
 }
 
 void Gunner::die() {
-    foekit::playDeathBlip();
+    foekit::playBlip(*this);
     foekit::emitGroundFlash(*this, x, y);
     foekit::switchOff(*this);
 }

@@ -3,6 +3,7 @@
 // Any hit kills it. A container may also drop it in on a ballistic arc (release).
 #pragma once
 
+#include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
 
@@ -10,7 +11,7 @@
 
 class Sprite;
 
-class Gunner : public Actor {
+class Gunner : public Foe {
 public:
     // Facing from "direction": "right" exactly gives Right, anything else Left.
     explicit Gunner(const Tilemap::MapObject& object);
@@ -26,18 +27,12 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "Gunner/<side>/" + name.
-    void playAnimation(const std::string& name);
-
     State falling;
     State idle;
     State ready;
     State firing;
     State dying;
-    float velocityX = 0.0f;
-    float velocityY = 0.0f;
     float gravity = 0.0f;
-    Sprite* sprite = nullptr;
 
 private:
     State* updateFalling();

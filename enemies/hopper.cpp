@@ -13,9 +13,25 @@ namespace {
 // state lasts, or when its step comes.
 constexpr double kLandedTime = 0.2;
 
+// A hop, in px/s: a third of them high, the rest low; sideways fast towards a hero beyond
+// kFarReach, a little slower (now and then) within it, and a small hop either way up close.
+constexpr float kHighHopSpeed = 190.0f;
+constexpr float kLowHopSpeed = 95.0f;
+constexpr float kFarReach = 96.0f;  // px
+constexpr float kNearReach = 48.0f; // px
+constexpr float kHopSpeedX = 120.0f;
+constexpr float kShortHopSpeedX = 102.0f;
+constexpr float kSmallHopSpeedX = 60.0f;
+// Meeting the floor: the speed kept sideways, and the bounce (a rebound slower than
+// kSettleSpeed px/s lands it).
+constexpr float kLandFriction = 0.8f;
+constexpr float kBounce = 0.2f;
+constexpr float kSettleSpeed = 20.0f;
+
 } // namespace
 
-Hopper::Hopper(float feetX, float feetY) : Actor(feetX, feetY) {
+Hopper::Hopper(float feetX, float feetY)
+    : Foe(feetX, feetY, "Hopper", Foe::Sides::RightUnlessLeft) {
     randomSeed = Seed;
 
     auto settle = [this] {
@@ -39,7 +55,7 @@ Hopper::Hopper(float feetX, float feetY) : Actor(feetX, feetY) {
         if (foekit::heroPosition(*this, hx, hy) && x - 112.0f < hx && hx < x + 112.0f &&
             y - 64.0f < hy && hy < y + 16.0f) {
             faceHero();
-            foekit::playSound("tech-jump");
+            foekit::playSound(*this, "tech-jump");
             playAnimation("Jump");
             return &airborne;
         }
@@ -49,7 +65,7 @@ Hopper::Hopper(float feetX, float feetY) : Actor(feetX, feetY) {
     landed.update = [this](double) -> State* {
         if (stateTime > kLandedTime) {
             faceHero();
-            foekit::playSoundPitched("tech-jump", 0.5f);
+            foekit::playSound(*this, "tech-jump", {.pitch = 0.5f});
             playAnimation("Jump");
             return &airborne;
         }
@@ -61,23 +77,23 @@ Hopper::Hopper(float feetX, float feetY) : Actor(feetX, feetY) {
         if (probeCeiling())
             velocityY *= 0.5f;
         if (probeFloor()) {
-            velocityX *= 0.8f;
-            velocityY *= -0.2f;
+            velocityX *= kLandFriction;
+            velocityY *= -kBounce;
             playAnimation("Idle");
-            if (std::fabs(velocityY) < 20.0f) {
+            if (std::fabs(velocityY) < kSettleSpeed) {
                 velocityX = velocityY = gravity = 0.0f;
                 faceHero();
                 return &landed;
             }
         }
         if (probeWall() != 0)
-            velocityX *= -0.2f;
+            velocityX *= -kBounce;
         return &airborne;
     };
 
     dying.onEnter = [this] {
         foekit::shield(*this, 1.0);
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         playAnimation("Idle");
         if (gravity != 0.0f)
             foekit::emitExplosion(*this, x, y - 8.0f);
@@ -93,11 +109,6 @@ Hopper::~Hopper() = default;
 void Hopper::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 53);
-}
-
-void Hopper::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Left ? "Hopper/Left/" : "Hopper/Right/") + name, 0.0);
 }
 
 void Hopper::faceHero() {
@@ -145,24 +156,24 @@ HurtResult Hopper::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
 void Hopper::startJump() {
     gravity = Gravity;
     const std::uint32_t first = foekit::nextRandom(randomSeed);
-    velocityY = first < 0x55555555u ? -190.0f : -95.0f;
+    velocityY = first < 0x55555555u ? -kHighHopSpeed : -kLowHopSpeed;
     float hx = x, hy = y;
     foekit::heroPosition(*this, hx, hy);
-    if (x - 96.0f > hx) {
-        velocityX = -120.0f;
+    if (x - kFarReach > hx) {
+        velocityX = -kHopSpeedX;
         return;
     }
-    if (hx > x + 96.0f) {
-        velocityX = 120.0f;
+    if (hx > x + kFarReach) {
+        velocityX = kHopSpeedX;
         return;
     }
     const std::uint32_t second = foekit::nextRandom(randomSeed);
-    if (x - 48.0f > hx)
-        velocityX = second < 0x3FFFFFFFu ? -102.0f : -120.0f;
-    else if (hx > x + 48.0f)
-        velocityX = second < 0x3FFFFFFFu ? 102.0f : 120.0f;
+    if (x - kNearReach > hx)
+        velocityX = second < 0x3FFFFFFFu ? -kShortHopSpeedX : -kHopSpeedX;
+    else if (hx > x + kNearReach)
+        velocityX = second < 0x3FFFFFFFu ? kShortHopSpeedX : kHopSpeedX;
     else
-        velocityX = second < 0x7FFFFFFFu ? -60.0f : 60.0f;
+        velocityX = second < 0x7FFFFFFFu ? -kSmallHopSpeedX : kSmallHopSpeedX;
 }
 
 bool Hopper::probeCeiling() {

@@ -4,6 +4,7 @@
 // it.
 #pragma once
 
+#include "enemies/foe.h"
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
@@ -14,7 +15,7 @@
 
 class Sprite;
 
-class Hopper : public Actor {
+class Hopper : public Foe {
 public:
     static constexpr std::uint32_t Seed = 0xBED67FADu;
     static constexpr float Gravity = 330.0f;
@@ -33,8 +34,6 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "Hopper/Left/<name>" when facing Left, else "Hopper/Right/<name>".
-    void playAnimation(const std::string& name);
     // The take-off of one hop: gravity and pseudo-random speeds towards the hero.
     void startJump();
 
@@ -44,9 +43,6 @@ public:
     State airborne;
     State dying;
 
-    Sprite* sprite = nullptr;
-    float velocityX = 0.0f;
-    float velocityY = 0.0f;
     float gravity = 0.0f;
     double releaseDelay = 0.0;
 

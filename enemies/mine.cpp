@@ -9,7 +9,18 @@
 #include <cstdint>
 #include <numbers>
 
-Mine::Mine(const Tilemap::MapObject& object) : Actor(object) {
+namespace {
+
+// The shrapnel (Mine::ShrapnelCount pieces): kShrapnelSpeed px/s plus up to kShrapnelSpeedSpread
+// at random, falling at kShrapnelGravity px/s² up to kShrapnelMaxFall px/s.
+constexpr double kShrapnelSpeed = 180.0;
+constexpr double kShrapnelSpeedSpread = 120.0;
+constexpr float kShrapnelGravity = 450.0f;
+constexpr float kShrapnelMaxFall = 300.0f;
+
+} // namespace
+
+Mine::Mine(const Tilemap::MapObject& object) : Foe(object, "Mine", Foe::Sides::Unsided) {
     buildStates();
     foekit::switchOff(*this);
 }
@@ -27,7 +38,7 @@ void Mine::buildStates() {
     armed.update = [this](double) -> State* { return &armed; };
 
     tripped.onEnter = [this] {
-        foekit::playSound("lock-blip");
+        foekit::playSound(*this, "lock-blip");
         playAnimation("Tripped");
     };
     tripped.update = [this](double) -> State* {
@@ -44,11 +55,6 @@ void Mine::buildStates() {
 void Mine::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 103);
-}
-
-void Mine::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play("Mine/" + name, 0.0);
 }
 
 void Mine::release(double) {
@@ -75,18 +81,19 @@ void Mine::explode() {
     if (currentState != &exploding)
         return;
     foekit::emitGroundFlash(*this, x, y);
-    foekit::playSound("explosion-small");
+    foekit::playSound(*this, "explosion-small");
     if (!scene)
         return;
     constexpr double pi = std::numbers::pi;
     for (int i = 0; i < ShrapnelCount; ++i) {
         const std::uint32_t s1 = foekit::nextRandom(randomSeed);
         const std::uint32_t s2 = foekit::nextRandom(randomSeed);
-        const auto speed = static_cast<float>(foekit::unit(s1) * 120.0 + 180.0);
+        const auto speed =
+            static_cast<float>(foekit::unit(s1) * kShrapnelSpeedSpread + kShrapnelSpeed);
         const auto angle = static_cast<float>(i * pi / 20.0 - 5.0 * pi / 8.0 +
                                               std::cos(static_cast<double>(s2)) * pi / 32.0);
-        scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x, y, 450.0f, 300.0f, angle,
-                             speed);
+        scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x, y, kShrapnelGravity,
+                             kShrapnelMaxFall, angle, speed);
     }
 }
 

@@ -4,6 +4,7 @@
 // nothing until it respawns.
 #pragma once
 
+#include "enemies/foe.h"
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
@@ -13,7 +14,7 @@
 
 class Sprite;
 
-class Mine : public Actor {
+class Mine : public Foe {
 public:
     static constexpr double FuseSeconds = 0.8;
     static constexpr int ShrapnelCount = 5;
@@ -32,15 +33,12 @@ public:
     // The hero's touch trips it and never hurts the hero.
     bool acceptHit(Sprite* sprite, const qel::Atlas::Hitbox& box) override;
 
-    // "Mine/<name>".
-    void playAnimation(const std::string& name);
     // Flash, sound and shrapnel; only while exploding.
     void explode();
 
     State armed;
     State tripped;
     State exploding;
-    Sprite* sprite = nullptr;
 
 private:
     void buildStates();

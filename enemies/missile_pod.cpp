@@ -21,11 +21,16 @@ const EntityFactoryRegistration missilePodRegistration("MissilePod", missilePodF
 
 constexpr double kPi = 3.141592653589793;
 
+// The missile speeds up by kMissileThrust px/s² from rest to kMissileTopSpeed px/s.
+constexpr float kMissileThrust = 100.0f;
+constexpr float kMissileTopSpeed = 150.0f;
+
 } // namespace
 
 // --- MissilePod ---------------------------------------------------------------------------------
 
-MissilePod::MissilePod(const Tilemap::MapObject& object) : Actor(object) {
+MissilePod::MissilePod(const Tilemap::MapObject& object)
+    : Foe(object, "MissilePod", Foe::Sides::Unsided) {
     closed.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
         if (!foekit::heroPosition(*this, hx, hy))
@@ -51,11 +56,6 @@ MissilePod::MissilePod(const Tilemap::MapObject& object) : Actor(object) {
 MissilePod::~MissilePod() {
     if (missile)
         missile->owner = nullptr;
-}
-
-void MissilePod::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play("MissilePod/" + name, 0.0);
 }
 
 void MissilePod::init() {
@@ -128,7 +128,8 @@ bool MissilePodMissile::acceptHit(Sprite*, const qel::Atlas::Hitbox&) {
 
 State* MissilePodMissile::updateFlight(double dt) {
     const auto f = static_cast<float>(dt);
-    speed = std::min(speed + f * 100.0f, 150.0f);
+    speed = std::min(speed + f * kMissileThrust, kMissileTopSpeed);
+
     float hx = 0.0f, hy = 0.0f;
     if (foekit::heroPosition(*this, hx, hy)) {
         // Proportional steering: the heading closes its error at a rate of 1 per second, the
@@ -160,5 +161,5 @@ void MissilePodMissile::explode() {
         sprite->depth = 25;
         sprite->play("Particles/Explosions/Medium", 0.0);
     }
-    foekit::playSound("explosion-small");
+    foekit::playSound(*this, "explosion-small");
 }

@@ -4,6 +4,7 @@
 // solid tile or on touching the hero, and leaves play once it is out of view.
 #pragma once
 
+#include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
@@ -13,7 +14,7 @@
 class MissilePodMissile;
 class Sprite;
 
-class MissilePod : public Actor {
+class MissilePod : public Foe {
 public:
     explicit MissilePod(const Tilemap::MapObject& object);
     // Lets go of its missile, which may outlive it.
@@ -21,14 +22,10 @@ public:
 
     void init() override;
 
-    // "MissilePod/" + name.
-    void playAnimation(const std::string& name);
-
     State closed;
     State opening;
     State launching;
     State closing;
-    Sprite* sprite = nullptr;
     // The missile in flight or bursting; not owned (the scene owns it), cleared by the missile.
     MissilePodMissile* missile = nullptr;
 

@@ -24,16 +24,19 @@ const EntityFactoryRegistration mortarRegistration("Mortar", mortarFactory);
 constexpr float kPiF = 3.1415927f;
 constexpr float kRunSpeed = 80.0f;
 
+// The shell: kShellSpeed px/s plus up to kShellSpeedSpread at random along the aim, falling at
+// kShellGravity px/s² up to kShellMaxFall px/s.
+constexpr float kShellSpeed = 110.0f;
+constexpr float kShellSpeedSpread = 30.0f;
+constexpr float kShellGravity = 280.0f;
+constexpr float kShellMaxFall = 400.0f;
+
 } // namespace
 
-Mortar::Mortar(const Tilemap::MapObject& object) : Actor(object) {
+Mortar::Mortar(const Tilemap::MapObject& object)
+    : Foe(object, "Mortar", Foe::Sides::RightUnlessLeft) {
     facing = foekit::mapFacing(object, Facing::Right, Facing::Right);
     active = false; // no components yet, so no caches to mark
-}
-
-void Mortar::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Mortar/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Mortar::init() {
@@ -92,7 +95,7 @@ void Mortar::init() {
         return shotsLeft > 0 ? &aiming : &standing;
     };
     dead.onEnter = [this] {
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         foekit::emitGroundFlash(*this, x, y);
         foekit::switchOff(*this);
     };
@@ -179,7 +182,7 @@ void Mortar::fire() {
     const float muzzleX = x + 8.0f * s;
     const float muzzleY = y - 24.0f;
     playAnimation("Fire");
-    foekit::playSound("explosion03");
+    foekit::playSound(*this, "explosion03");
 
     ParticleEmitter smoke(foekit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
     smoke.directionMode = 0;
@@ -192,7 +195,8 @@ void Mortar::fire() {
     smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
     smoke.emit(muzzleX, muzzleY, angle);
 
-    const auto speed = static_cast<float>(draw() / 4294967295.0) * 30.0f + 110.0f;
+    const auto speed = static_cast<float>(draw() / 4294967295.0) * kShellSpeedSpread + kShellSpeed;
     if (scene)
-        scene->spawn<Bullet>(std::uint8_t{1}, muzzleX, muzzleY, 280.0f, 400.0f, angle, speed);
+        scene->spawn<Bullet>(std::uint8_t{1}, muzzleX, muzzleY, kShellGravity, kShellMaxFall, angle,
+                             speed);
 }

@@ -3,6 +3,7 @@
 // into range; release sends it running at once.
 #pragma once
 
+#include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
 
@@ -11,7 +12,7 @@
 
 class Sprite;
 
-class Mortar : public Actor {
+class Mortar : public Foe {
 public:
     // Facing from "direction": "right" exactly gives Right, anything else Left. Starts inactive.
     explicit Mortar(const Tilemap::MapObject& object);
@@ -25,9 +26,6 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "Mortar/<side>/" + name.
-    void playAnimation(const std::string& name);
-
     State waiting;
     State standing;
     State running;
@@ -36,7 +34,6 @@ public:
     State aiming;
     State firing;
     State dead;
-    Sprite* sprite = nullptr;
     float runSpeed = 0.0f; // px/s, signed
     std::int32_t shotsLeft = 0;
 

@@ -12,6 +12,22 @@ namespace {
 
 constexpr float Tile = 16.0f;
 
+// Speeds in px/s, falls in px/s².
+constexpr float kGlideSpeedX = 120.0f; // the glider's, and the empty glider's after the drop
+constexpr float kGlideSinkSpeed = 100.0f;
+constexpr float kGliderRiseSpeed = 100.0f; // the empty glider drifts up to it
+constexpr float kSpinSpeed = 350.0f;       // upwards, leaving the glider
+constexpr float kSpinGravity = 900.0f;
+constexpr float kRunSpeed = 140.0f;       // the run and the leaping attack
+constexpr float kRunFallGravity = 400.0f; // off a ledge
+constexpr float kHopSpeed = 150.0f;       // up over a step ahead
+constexpr float kHopGravity = 600.0f;
+constexpr float kAttackSpeedY = 200.0f;
+constexpr float kAttackGravity = 620.0f;
+constexpr float kBackflipSpeedX = 150.0f; // away from the hero
+constexpr float kBackflipSpeedY = 275.0f;
+constexpr float kBackflipGravity = 800.0f;
+
 float snapDown(float y) {
     return std::floor(y / Tile) * Tile;
 }
@@ -27,7 +43,7 @@ float snapUnderCeiling(float y) {
 
 } // namespace
 
-Ninja::Ninja(const Tilemap::MapObject& object) : Actor(object) {
+Ninja::Ninja(const Tilemap::MapObject& object) : Foe(object, "Ninja", Foe::Sides::RightUnlessLeft) {
     initialState = object.getBool("Glider", false) ? &glide : &idle;
     buildStates();
 }
@@ -37,11 +53,6 @@ Ninja::~Ninja() = default;
 void Ninja::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this), "", 103);
-}
-
-void Ninja::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Left ? "Ninja/Left/" : "Ninja/Right/") + name, 0.0);
 }
 
 bool Ninja::solid(float px, float py) const {
@@ -93,7 +104,7 @@ void Ninja::dropGlider() {
 
 void Ninja::dieEffects() {
     foekit::shield(*this, 1.0);
-    foekit::playDeathBlip();
+    foekit::playBlip(*this);
     if (velocityY == 0.0f)
         foekit::emitGroundFlash(*this, x, y);
     else
@@ -133,13 +144,13 @@ void Ninja::buildStates() {
         const bool seen = foekit::heroPosition(*this, hx, hy);
         if (seen && x > hx) {
             facing = Facing::Left;
-            velocityX = -120.0f;
+            velocityX = -kGlideSpeedX;
         } else {
             facing = Facing::Right;
-            velocityX = 120.0f;
+            velocityX = kGlideSpeedX;
         }
         gravity = 0.0f;
-        velocityY = 100.0f;
+        velocityY = kGlideSinkSpeed;
         y -= 160.0f;
         playAnimation("GliderFull");
     };
@@ -160,8 +171,8 @@ void Ninja::buildStates() {
     spin.onEnter = [this] {
         playAnimation("Spin");
         velocityX = 0.0f;
-        velocityY = -350.0f;
-        gravity = 900.0f;
+        velocityY = -kSpinSpeed;
+        gravity = kSpinGravity;
     };
     spin.update = [this](double) -> State* {
         if (velocityY > 0.0f && sprite)
@@ -179,10 +190,10 @@ void Ninja::buildStates() {
     run.onEnter = [this, heroToTheRight] {
         if (heroToTheRight()) {
             facing = Facing::Right;
-            velocityX = 140.0f;
+            velocityX = kRunSpeed;
         } else {
             facing = Facing::Left;
-            velocityX = -140.0f;
+            velocityX = -kRunSpeed;
         }
         velocityY = 0.0f;
         gravity = 0.0f;
@@ -196,15 +207,15 @@ void Ninja::buildStates() {
                 y = snapDown(y);
             }
         } else if (!solid(x - 4.0f, y) && !solid(x + 4.0f, y)) {
-            gravity = 400.0f;
+            gravity = kRunFallGravity;
         }
         if ((velocityX < 0.0f && (solid(x - 8.0f, y - 1.0f) || solid(x - 8.0f, y - 16.0f))) ||
             (velocityX > 0.0f && (solid(x + 8.0f, y - 1.0f) || solid(x + 8.0f, y - 16.0f))))
             return &jumpStart;
         const float probeX = facing == Facing::Left ? x - 32.0f : x + 32.0f;
         if (solid(probeX, y - 8.0f)) {
-            velocityY = -150.0f;
-            gravity = 600.0f;
+            velocityY = -kHopSpeed;
+            gravity = kHopGravity;
         }
         const Player* player = foekit::hero(*this);
         if (!player)
@@ -225,13 +236,13 @@ void Ninja::buildStates() {
     attack.onEnter = [this, heroToTheRight] {
         if (heroToTheRight()) {
             facing = Facing::Right;
-            velocityX = 140.0f;
+            velocityX = kRunSpeed;
         } else {
             facing = Facing::Left;
-            velocityX = -140.0f;
+            velocityX = -kRunSpeed;
         }
-        velocityY = -200.0f;
-        gravity = 620.0f;
+        velocityY = -kAttackSpeedY;
+        gravity = kAttackGravity;
         playAnimation("Attack");
     };
     attack.update = [this](double) -> State* {
@@ -247,26 +258,26 @@ void Ninja::buildStates() {
     jumpStart.onEnter = [this, heroToTheRight] {
         if (heroToTheRight()) {
             facing = Facing::Right;
-            velocityX = -150.0f;
+            velocityX = -kBackflipSpeedX;
         } else {
             facing = Facing::Left;
-            velocityX = 150.0f;
+            velocityX = kBackflipSpeedX;
         }
-        velocityY = -275.0f;
-        gravity = 800.0f;
+        velocityY = -kBackflipSpeedY;
+        gravity = kBackflipGravity;
         playAnimation("JumpStart");
     };
     jumpStart.update = [this](double) -> State* {
         if (velocityX < 0.0f && (solid(x - 8.0f, y - 1.0f) || solid(x - 8.0f, y - 16.0f))) {
             x = snapOutOfLeftWall(x);
             velocityX = -velocityX;
-            velocityY = -275.0f;
+            velocityY = -kBackflipSpeedY;
             return &jumpStart;
         }
         if (velocityX > 0.0f && (solid(x + 8.0f, y - 1.0f) || solid(x + 8.0f, y - 16.0f))) {
             x = snapOutOfRightWall(x);
             velocityX = -velocityX;
-            velocityY = -275.0f;
+            velocityY = -kBackflipSpeedY;
             return &jumpStart;
         }
         if (solid(x - 7.0f, y - 24.0f) || solid(x + 7.0f, y - 24.0f)) {
@@ -285,17 +296,17 @@ void Ninja::buildStates() {
             velocityX = velocityY = gravity = 0.0f;
             y = snapDown(y);
             faceHero();
-            foekit::playSound("step02");
+            foekit::playSound(*this, "step02");
             return &run;
         }
         if (velocityX < 0.0f && (solid(x - 8.0f, y - 1.0f) || solid(x - 8.0f, y - 16.0f))) {
             x = snapOutOfLeftWall(x);
-            foekit::playSound("step02");
+            foekit::playSound(*this, "step02");
             return &jumpStart;
         }
         if (velocityX > 0.0f && (solid(x + 8.0f, y - 1.0f) || solid(x + 8.0f, y - 16.0f))) {
             x = snapOutOfRightWall(x);
-            foekit::playSound("step02");
+            foekit::playSound(*this, "step02");
             return &jumpStart;
         }
         return &jumpEnd;
@@ -318,7 +329,7 @@ void NinjaGlider::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this),
                                   left ? "Ninja/Left/GliderEmpty" : "Ninja/Right/GliderEmpty", 102);
-    velocityX = left ? -120.0f : 120.0f;
+    velocityX = left ? -kGlideSpeedX : kGlideSpeedX;
     velocityY = 0.0f;
 }
 
@@ -327,7 +338,8 @@ void NinjaGlider::update(double dt) {
     const auto f = static_cast<float>(dt);
     x += velocityX * f;
     y += velocityY * f;
-    velocityY += (-100.0f - velocityY) * f;
+    velocityY += (-kGliderRiseSpeed - velocityY) * f;
+
     const Stage* play = foekit::stage(*this);
     if (!play)
         return;

@@ -3,6 +3,7 @@
 // kills it. The glider it leaves behind floats up and away and goes once it is out of view.
 #pragma once
 
+#include "enemies/foe.h"
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
@@ -12,7 +13,7 @@
 
 class Sprite;
 
-class Ninja : public Actor {
+class Ninja : public Foe {
 public:
     // "Glider" "true" makes it start every respawn gliding in; anything else starts it idle.
     explicit Ninja(const Tilemap::MapObject& object);
@@ -27,9 +28,6 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "Ninja/Left/<name>" or "Ninja/Right/<name>" by the facing now.
-    void playAnimation(const std::string& name);
-
     State idle;
     State glide;
     State delay;
@@ -40,11 +38,8 @@ public:
     State jumpEnd;
     State dead;
 
-    float velocityX = 0.0f;
-    float velocityY = 0.0f;
     float gravity = 0.0f;
     State* initialState = nullptr;
-    Sprite* sprite = nullptr;
     double releaseDelay = 0.0;
 
 private:

@@ -18,17 +18,21 @@ const MapObjectFactory<Rat> ratFactory;
 const EntityFactoryRegistration ratRegistration("Rat", ratFactory);
 
 constexpr float kSpeed = 40.0f;
+// A slope (conveyor tile) under the rat scales its speed: uphill by kUphill, downhill by
+// kDownhill.
+constexpr float kUphill = 0.2f;
+constexpr float kDownhill = 2.0f;
 
 } // namespace
 
-Rat::Rat(const Tilemap::MapObject& object) : Actor(object) {
+Rat::Rat(const Tilemap::MapObject& object) : Foe(object, "Rat", Foe::Sides::RightUnlessLeft) {
     resting.onEnter = [this] {
         playAnimation("Idle");
         velocityX = 0.0f;
     };
     resting.update = [this](double) -> State* {
         if (stateTime > kRestingTime) {
-            foekit::playSound("rat02");
+            foekit::playSound(*this, "rat02");
             return &walking;
         }
         return &resting;
@@ -41,18 +45,13 @@ Rat::Rat(const Tilemap::MapObject& object) : Actor(object) {
     // The Rat vanishes at once: no blink, it is switched off in the same step.
     dead.onEnter = [this] {
         foekit::shield(*this, 1.0);
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         playAnimation("Idle");
         velocityX = 0.0f;
         foekit::emitExplosion(*this, x, y - 8.0f);
         foekit::switchOff(*this);
     };
     active = false; // no components yet, so no caches to mark
-}
-
-void Rat::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Rat/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Rat::init() {
@@ -121,9 +120,10 @@ State* Rat::updateWalking() {
         const std::int32_t slope = foekit::tileAt(*this, x, y + 1.0f);
         const float base = foekit::facingSign(facing) * kSpeed;
         if (slope == tiles::ConveyorLeft)
-            velocityX = velocityX >= 0.0f ? base * 0.2f : base * 2.0f;
+            velocityX = velocityX >= 0.0f ? base * kUphill : base * kDownhill;
         else if (slope == tiles::ConveyorRight)
-            velocityX = velocityX <= 0.0f ? base * 0.2f : base * 2.0f;
+            velocityX = velocityX <= 0.0f ? base * kUphill : base * kDownhill;
+
         else
             velocityX = base;
         return stateTime > kWalkingTime ? &resting : &walking;

@@ -3,6 +3,7 @@
 // leaves its floor. It starts switched off until the play scene brings it into range.
 #pragma once
 
+#include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
 
@@ -10,7 +11,7 @@
 
 class Sprite;
 
-class Rat : public Actor {
+class Rat : public Foe {
 public:
     explicit Rat(const Tilemap::MapObject& object);
 
@@ -23,8 +24,6 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "Rat/<side>/" + name.
-    void playAnimation(const std::string& name);
     // A wall on the side of motion: stops, snaps against it and answers -1 (left) or +1 (right);
     // 0 when the way is free.
     int probeWall();
@@ -34,8 +33,6 @@ public:
     State resting;
     State walking;
     State dead;
-    float velocityX = 0.0f;
-    Sprite* sprite = nullptr;
 
 private:
     State* updateWalking();

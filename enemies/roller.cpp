@@ -17,9 +17,20 @@ constexpr double kRaiseTime = 0.8;
 constexpr double kKickTime = 0.35;
 constexpr double kRecoverTime = 1.5;
 
+// The kicked barrel: px/s forward and up, its fall in px/s² and its top speed either way; a
+// conveyor under it pushes it by kConveyorPush px/s² up to kConveyorTopSpeed.
+constexpr float kBarrelSpeedX = 100.0f;
+constexpr float kBarrelSpeedY = 80.0f;
+constexpr float kBarrelGravity = 300.0f;
+constexpr float kBarrelMaxSpeedY = 200.0f;
+constexpr float kBarrelBounce = 0.5f;
+constexpr float kConveyorPush = 150.0f;
+constexpr float kConveyorTopSpeed = 300.0f;
+
 } // namespace
 
-Roller::Roller(const Tilemap::MapObject& object) : Actor(object) {
+Roller::Roller(const Tilemap::MapObject& object)
+    : Foe(object, "Roller", Foe::Sides::RightUnlessLeft) {
     facing = foekit::mapFacing(object, Facing::Left, Facing::Right);
 
     guard.update = [this](double) -> State* { return lookForHero(); };
@@ -41,7 +52,7 @@ Roller::Roller(const Tilemap::MapObject& object) : Actor(object) {
         return stateTime > kRecoverTime ? &guard : &recover;
     };
     dying.onEnter = [this] {
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         foekit::emitGroundFlash(*this, x, y);
         foekit::switchOff(*this);
     };
@@ -64,11 +75,6 @@ void Roller::onRespawn() {
 HurtResult Roller::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
     setState(&dying);
     return HurtResult::Killed;
-}
-
-void Roller::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play((facing == Facing::Left ? "Roller/Left/" : "Roller/Right/") + name, 0.0);
 }
 
 State* Roller::lookForHero() {
@@ -118,9 +124,9 @@ void Barrel::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this),
                                   left ? "Roller/Left/Barrel" : "Roller/Right/Barrel", 103);
-    velocityX = left ? -100.0f : 100.0f;
-    velocityY = -80.0f;
-    gravity = 300.0f;
+    velocityX = left ? -kBarrelSpeedX : kBarrelSpeedX;
+    velocityY = -kBarrelSpeedY;
+    gravity = kBarrelGravity;
 }
 
 void Barrel::turn(Facing side) {
@@ -135,20 +141,20 @@ void Barrel::update(double dt) {
     const float next = velocityY + gravity * f;
     x += velocityX * f;
     y += (gravity * f * 0.5f + velocityY) * f;
-    velocityY = std::clamp(next, -200.0f, 200.0f);
+    velocityY = std::clamp(next, -kBarrelMaxSpeedY, kBarrelMaxSpeedY);
 
     const float tw = foekit::tileWidth(*this);
     const float th = foekit::tileHeight(*this);
     if (foekit::solidAt(*this, x - 4.0f, y) || foekit::solidAt(*this, x + 4.0f, y)) {
-        velocityY *= -0.5f;
+        velocityY *= -kBarrelBounce;
         y = std::floor(y / th) * th;
     }
 
     const std::int32_t below = foekit::tileAt(*this, x, y + 1.0f);
     if (below == tiles::ConveyorLeft)
-        velocityX = std::max(velocityX - 150.0f * f, -300.0f);
+        velocityX = std::max(velocityX - kConveyorPush * f, -kConveyorTopSpeed);
     else if (below == tiles::ConveyorRight)
-        velocityX = std::min(velocityX + 150.0f * f, 300.0f);
+        velocityX = std::min(velocityX + kConveyorPush * f, kConveyorTopSpeed);
 
     if (velocityX < 0.0f) {
         if (facing == Facing::Right)
@@ -200,7 +206,7 @@ void Barrel::burst() {
     // A barrel already given up bursts only once.
     if (pendingRemoval)
         return;
-    foekit::playDeathBlip();
+    foekit::playBlip(*this);
     foekit::emitExplosion(*this, x, y - 4.0f);
     foekit::giveUp(*this);
 }

@@ -4,6 +4,7 @@
 // tile, after ten seconds or at its fourth wall contact. Any hit destroys the roller.
 #pragma once
 
+#include "enemies/foe.h"
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
@@ -14,7 +15,7 @@
 
 class Sprite;
 
-class Roller : public Actor {
+class Roller : public Foe {
 public:
     // Faces Right only for a "direction" of exactly "right".
     explicit Roller(const Tilemap::MapObject& object);
@@ -26,16 +27,11 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "Roller/Left/<name>" when facing Left, else "Roller/Right/<name>".
-    void playAnimation(const std::string& name);
-
     State guard;
     State raise;
     State kick;
     State recover;
     State dying;
-
-    Sprite* sprite = nullptr;
 
 private:
     // The guard state's update: the next state.

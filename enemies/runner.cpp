@@ -15,6 +15,19 @@ const MapObjectFactory<Runner> runnerFactory;
 const EntityFactoryRegistration runnerRegistration("Runner", runnerFactory);
 
 constexpr float kSpeed = 100.0f;
+// A slope (conveyor tile) under the runner scales its speed: uphill by kUphill, downhill by
+// kDownhill.
+constexpr float kUphill = 0.5f;
+constexpr float kDownhill = 1.5f;
+// Off a ledge: the run speeds up by kLeapBoost, hops kLeapSpeedY px/s and falls at kFallGravity
+// px/s².
+constexpr float kLeapBoost = 1.5f;
+constexpr float kFallStartBoost = 1.1f;
+constexpr float kLeapSpeedY = 100.0f;
+constexpr float kFallGravity = 600.0f;
+// Knocked away by its death: px/s.
+constexpr float kKnockSpeedX = 300.0f;
+constexpr float kKnockSpeedY = 200.0f;
 
 bool isGround(std::int32_t type) {
     return type == tiles::Solid || type == tiles::ConveyorLeft || type == tiles::ConveyorRight;
@@ -22,7 +35,8 @@ bool isGround(std::int32_t type) {
 
 } // namespace
 
-Runner::Runner(const Tilemap::MapObject& object) : Actor(object) {
+Runner::Runner(const Tilemap::MapObject& object)
+    : Foe(object, "Runner", Foe::Sides::RightUnlessLeft) {
     running.onEnter = [this] {
         playAnimation("Run");
         gravity = 0.0f;
@@ -31,18 +45,13 @@ Runner::Runner(const Tilemap::MapObject& object) : Actor(object) {
     };
     running.update = [this](double dt) { return updateRunning(dt); };
     falling.onEnter = [this] {
-        velocityX *= 1.1f;
-        velocityY = -100.0f;
-        gravity = 600.0f;
+        velocityX *= kFallStartBoost;
+        velocityY = -kLeapSpeedY;
+        gravity = kFallGravity;
     };
     falling.update = [this](double dt) { return updateFalling(dt); };
     dead.onEnter = [this] { die(); };
     active = false; // no components yet, so no caches to mark
-}
-
-void Runner::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Runner/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Runner::init() {
@@ -120,7 +129,7 @@ State* Runner::updateRunning(double dt) {
     stepTimer += dt;
     if (stepTimer > 0.3) {
         stepTimer = 0.0;
-        foekit::playSound("step02");
+        foekit::playSound(*this, "step02");
     }
     if (probeWall() != 0) {
         facing = facing == Facing::Left ? Facing::Right : Facing::Left;
@@ -134,16 +143,16 @@ State* Runner::updateRunning(double dt) {
         const std::int32_t slope = foekit::tileAt(*this, x, y + 1.0f);
         const float base = foekit::facingSign(facing) * kSpeed;
         if (slope == tiles::ConveyorLeft)
-            velocityX = velocityX >= 0.0f ? base * 0.5f : base * 1.5f;
+            velocityX = velocityX >= 0.0f ? base * kUphill : base * kDownhill;
         else if (slope == tiles::ConveyorRight)
-            velocityX = velocityX <= 0.0f ? base * 0.5f : base * 1.5f;
+            velocityX = velocityX <= 0.0f ? base * kUphill : base * kDownhill;
         else
             velocityX = base;
         return &running;
     }
     smokeEmitter.emit(x, y, 0.0f);
-    velocityX *= 1.5f;
-    foekit::playSound("step01");
+    velocityX *= kLeapBoost;
+    foekit::playSound(*this, "step01");
     playAnimation("FallStart");
     return &falling;
 }
@@ -153,21 +162,22 @@ State* Runner::updateFalling(double dt) {
     if (!probeFloor())
         return &falling;
     smokeEmitter.emit(x, y, 0.0f);
-    foekit::playSound("step01");
+    foekit::playSound(*this, "step01");
     playAnimation("FallEnd");
     return &running;
 }
 
 void Runner::die() {
     foekit::shield(*this, 1.0);
-    foekit::playDeathBlip();
+    foekit::playBlip(*this);
     playAnimation("FallStart");
     float hx = 0.0f, hy = 0.0f;
     foekit::heroPosition(*this, hx, hy);
     // Knock-back kept for a death that would play out; the Runner is switched off at once.
-    velocityX = x > hx ? 300.0f : -300.0f;
-    velocityY = -200.0f;
-    gravity = 600.0f;
+    velocityX = x > hx ? kKnockSpeedX : -kKnockSpeedX;
+    velocityY = -kKnockSpeedY;
+    gravity = kFallGravity;
+
     foekit::emitGroundFlash(*this, x, y);
     foekit::switchOff(*this);
 }

@@ -3,6 +3,7 @@
 // by contact. It starts switched off until the play scene brings it into range.
 #pragma once
 
+#include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
@@ -11,7 +12,7 @@
 
 class Sprite;
 
-class Runner : public Actor {
+class Runner : public Foe {
 public:
     explicit Runner(const Tilemap::MapObject& object);
 
@@ -24,8 +25,6 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "Runner/<side>/" + name.
-    void playAnimation(const std::string& name);
     // A wall on the side of motion: stops, snaps against it and answers -1 (left) or +1 (right);
     // 0 when the way is free.
     int probeWall();
@@ -37,11 +36,8 @@ public:
     State dead;
     ParticleEmitter smokeEmitter;
     double stepTimer = 0.0;
-    float velocityX = 0.0f;
-    float velocityY = 0.0f;
     float gravity = 0.0f;
     float maxFallSpeed = 500.0f;
-    Sprite* sprite = nullptr;
 
 private:
     State* updateRunning(double dt);

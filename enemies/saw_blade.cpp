@@ -11,6 +11,17 @@
 
 namespace {
 
+// Speeds in px/s, falls in px/s².
+constexpr float kRollSpeed = 140.0f;      // thrown, and rolling after its landing
+constexpr float kPlacedRollSpeed = 50.0f; // a placed blade's, unless the map's "v" says otherwise
+constexpr float kThrowSpeedY = 150.0f;    // upwards
+constexpr float kThrowGravity = 300.0f;
+constexpr float kMaxFallSpeed = 400.0f;
+constexpr float kAirBrake = 3.0f; // per second: how fast a thrown blade loses its sideways speed
+// Landing: a bounce keeps kBounce of the speed; one slower than kSettleSpeed starts the roll.
+constexpr float kBounce = 0.6f;
+constexpr float kSettleSpeed = 20.0f;
+
 float floor16(float v) {
     return std::floor(v * 0.0625f) * 16.0f;
 }
@@ -41,8 +52,8 @@ const bool sawBladeLoose = [] {
 SawBlade::SawBlade(int facingValue, float x, float y) : Actor(x, y) {
     facing = static_cast<Facing>(facingValue);
     airborne.onEnter = [this] {
-        velocityY = -150.0f;
-        gravity = 300.0f;
+        velocityY = -kThrowSpeedY;
+        gravity = kThrowGravity;
     };
     airborne.update = [this](double dt) { return updateAirborne(dt); };
     rolling.onEnter = [this] { gravity = 0.0f; };
@@ -53,7 +64,7 @@ SawBlade::SawBlade(const Tilemap::MapObject& object)
     : SawBlade(static_cast<int>(facingFromDirection(object)), static_cast<float>(object.x),
                static_cast<float>(object.y)) {
     deactivateOffscreen = false;
-    velocityX = object.getFloat("v", 50.0f) * foekit::facingSign(facing);
+    velocityX = object.getFloat("v", kPlacedRollSpeed) * foekit::facingSign(facing);
     velocityY = 0.0f;
 }
 
@@ -66,7 +77,7 @@ void SawBlade::init() {
 }
 
 void SawBlade::release(double) {
-    velocityX = facing == Facing::Right ? 140.0f : -140.0f;
+    velocityX = facing == Facing::Right ? kRollSpeed : -kRollSpeed;
     setState(&airborne);
 }
 
@@ -77,20 +88,20 @@ HurtResult SawBlade::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float)
     hurtTimer = 0.2;
     if (sprite)
         sprite->flashTimer = 0.2;
-    foekit::playSound("shield1");
+    foekit::playSound(*this, "shield1");
     return HurtResult::Blocked;
 }
 
 State* SawBlade::updateAirborne(double dt) {
     const auto f = static_cast<float>(dt);
-    velocityX -= velocityX * f * 3.0f;
+    velocityX -= velocityX * f * kAirBrake;
     x += velocityX * f;
     y += (gravity * f * 0.5f + velocityY) * f;
-    velocityY = std::clamp(gravity * f + velocityY, -400.0f, 400.0f);
+    velocityY = std::clamp(gravity * f + velocityY, -kMaxFallSpeed, kMaxFallSpeed);
     if (!foekit::solidAt(*this, x, y))
         return &airborne;
 
-    foekit::playSound("land2");
+    foekit::playSound(*this, "land2");
     if (velocityY < 0.0f) {
         // Rose into a ceiling: back below it, falling again.
         velocityY = 0.0f;
@@ -98,12 +109,13 @@ State* SawBlade::updateAirborne(double dt) {
         return &airborne;
     }
     y = floor16(y);
-    if (velocityY < 20.0f) {
-        velocityX = foekit::facingSign(facing) * 140.0f;
+    if (velocityY < kSettleSpeed) {
+        velocityX = foekit::facingSign(facing) * kRollSpeed;
         velocityY = 0.0f;
         return &rolling;
     }
-    velocityY = -velocityY * 0.6f;
+    velocityY = -velocityY * kBounce;
+
     return &airborne;
 }
 

@@ -76,7 +76,7 @@ TeslaCoil::TeslaCoil(const Tilemap::MapObject& object) : Actor(object) {
             sprite->play("TeslaCoil/Zap", 0.0);
         // Only a coil the hero can see is heard; checked once per zap.
         if (onScreen())
-            foekit::playSound("zap");
+            foekit::playSound(*this, "zap");
     };
     // Until the zap animation (and any follow-up) has run out.
     zapping.update = [this](double) -> State* {

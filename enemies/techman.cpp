@@ -18,9 +18,17 @@ const EntityFactoryRegistration techmanRegistration("Techman", techmanFactory);
 
 constexpr double kFlash = 0.3;
 
+// The lunge of a punch and the recoil from a hit: px/s at the start, and how much of it each
+// second eats up.
+constexpr float kLungeSpeed = 150.0f;
+constexpr float kLungeBrake = 10.0f;
+constexpr float kRecoilSpeed = 120.0f;
+constexpr float kRecoilBrake = 12.0f;
+
 } // namespace
 
-Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
+Techman::Techman(const Tilemap::MapObject& object)
+    : Foe(object, "Techman", Foe::Sides::RightUnlessLeft) {
     active = false; // no components yet, so no caches to mark
 
     guarding.onEnter = [this] {
@@ -35,16 +43,16 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
     punching.onEnter = [this] {
         float hx = x, hy = y;
         foekit::heroPosition(*this, hx, hy);
-        velocityX = x <= hx ? 150.0f : -150.0f;
+        velocityX = x <= hx ? kLungeSpeed : -kLungeSpeed;
         facing = x <= hx ? Facing::Right : Facing::Left;
-        foekit::playSound("tech-punch");
+        foekit::playSound(*this, "tech-punch");
         playAnimation("Attack");
     };
     // The lunge ignores walls and ledges.
     punching.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         x += velocityX * f;
-        velocityX -= velocityX * 10.0f * f;
+        velocityX -= velocityX * kLungeBrake * f;
         if (stateTime > kPunchingTime) {
             velocityX = 0.0f;
             return &guarding;
@@ -54,14 +62,15 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
     recoiling.onEnter = [this] {
         float hx = x, hy = y;
         foekit::heroPosition(*this, hx, hy);
-        velocityX = hx <= x ? 120.0f : -120.0f;
+        velocityX = hx <= x ? kRecoilSpeed : -kRecoilSpeed;
         playAnimation("Walk");
     };
     // So does the recoil.
     recoiling.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         x += velocityX * f;
-        velocityX -= velocityX * 12.0f * f;
+        velocityX -= velocityX * kRecoilBrake * f;
+
         if (std::fabs(velocityX) < 0.05f) {
             playAnimation("Idle");
             velocityX = 0.0f;
@@ -70,15 +79,10 @@ Techman::Techman(const Tilemap::MapObject& object) : Actor(object) {
         return &recoiling;
     };
     dead.onEnter = [this] {
-        foekit::playDeathBlip();
+        foekit::playBlip(*this);
         foekit::emitGroundFlash(*this, x, y);
         foekit::switchOff(*this);
     };
-}
-
-void Techman::playAnimation(const std::string& name) {
-    if (sprite)
-        sprite->play(std::string("Techman/") + foekit::sideName(facing) + "/" + name, 0.0);
 }
 
 void Techman::init() {
@@ -107,7 +111,7 @@ HurtResult Techman::hurt(Sprite*, const qel::Atlas::Hitbox&, int hitKind, float,
     if (sprite)
         sprite->flashTimer = kFlash;
     if (hitPoints > 0) {
-        foekit::playSound("enemy-hurt01");
+        foekit::playSound(*this, "enemy-hurt01");
         foekit::shield(*this, kFlash);
         setState(&recoiling);
         return HurtResult::Hurt;

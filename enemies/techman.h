@@ -4,6 +4,7 @@
 // starts switched off until the play scene brings it into range.
 #pragma once
 
+#include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
 
@@ -12,7 +13,7 @@
 
 class Sprite;
 
-class Techman : public Actor {
+class Techman : public Foe {
 public:
     explicit Techman(const Tilemap::MapObject& object);
 
@@ -24,17 +25,12 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // "Techman/<side>/" + name.
-    void playAnimation(const std::string& name);
-
     State guarding;
     State recoiling;
     State stepping;
     State punching;
     State dead;
-    float velocityX = 0.0f;
     std::int32_t hitPoints = 3;
-    Sprite* sprite = nullptr;
 
 private:
     // The hero stands between 48 px above and 16 px below its feet.

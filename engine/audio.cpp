@@ -1,5 +1,7 @@
 #include "engine/audio.h"
 
+#include "engine/audio_fader.h"
+
 #include "engine/log.h"
 #include "engine/sound.h"
 
@@ -179,6 +181,7 @@ bool AudioSystem::init() {
     }
 
     FAudio_StartEngine(engine);
+    engineRunning = true;
     return true;
 }
 
@@ -196,8 +199,13 @@ void AudioSystem::shutdown() {
     voicePool.clear();
     pendingBufferEnds.store(0);
 
-    // Each sound takes its instances' voices with it while the engine still exists.
+    // Each sound takes its instances' voices with it while the engine still exists, and the
+    // voices still fading out that play it.
     sounds.clear();
+    for (const FadingVoice& entry : std::vector<FadingVoice>(std::move(fadingVoices)))
+        if (entry.halt == Halt::Destroy)
+            finishFade(entry);
+    fadingVoices.clear();
 
     // A voice must be destroyed before the voice it sends to: the effects submix before its gate.
     for (FAudioSubmixVoice** voice :
@@ -262,7 +270,7 @@ bool AudioSystem::unloadSound(std::string_view path) {
 }
 
 void AudioSystem::acquireVoice(FAudioSourceVoice*& out, const FAudioWaveFormatEx* format, int bus,
-                               bool pooled) {
+                               bool pooled, VoiceFader* fader) {
     out = nullptr;
     FAudioSubmixVoice* destination = busVoice(bus);
     if (!engine || !master || !format || !destination)
@@ -279,8 +287,11 @@ void AudioSystem::acquireVoice(FAudioSourceVoice*& out, const FAudioWaveFormatEx
     if (!out) {
         FAudioSendDescriptor send{0, destination};
         FAudioVoiceSends sends{1, &send};
+        FAudioEffectDescriptor effect{fader ? fader->fapo() : nullptr, 1, format->nChannels};
+        FAudioEffectChain chain{1, &effect};
         if (FAudio_CreateSourceVoice(engine, &out, format, 0, 2.0f,
-                                     pooled ? &voiceCallback : nullptr, &sends, nullptr) != 0) {
+                                     pooled ? &voiceCallback : nullptr, &sends,
+                                     fader ? &chain : nullptr) != 0) {
             out = nullptr;
             return;
         }
@@ -289,6 +300,62 @@ void AudioSystem::acquireVoice(FAudioSourceVoice*& out, const FAudioWaveFormatEx
     }
     if (pooled)
         activeVoices.push_back({key, poolKey, out, nullptr, false});
+}
+
+void AudioSystem::fadeOutVoice(FAudioSourceVoice* voice, VoiceFader* fader, const Sound* sound,
+                               Halt halt) {
+    fader->fadeTo(0.0f);
+    for (FadingVoice& entry : fadingVoices) {
+        if (entry.voice == voice) {
+            entry.halt = halt;
+            return;
+        }
+    }
+    fadingVoices.push_back({voice, fader, sound, halt});
+}
+
+bool AudioSystem::cancelFade(FAudioSourceVoice* voice) {
+    auto found = std::find_if(fadingVoices.begin(), fadingVoices.end(),
+                              [&](const FadingVoice& entry) { return entry.voice == voice; });
+    if (found == fadingVoices.end())
+        return false;
+    fadingVoices.erase(found);
+    return true;
+}
+
+void AudioSystem::finishFade(const FadingVoice& entry) {
+    FAudioSourceVoice_Stop(entry.voice, 0, FAUDIO_COMMIT_NOW);
+    if (entry.halt == Halt::Pause)
+        return;
+    FAudioSourceVoice_FlushSourceBuffers(entry.voice);
+    if (entry.halt == Halt::Destroy) {
+        FAudioVoice_DestroyVoice(entry.voice);
+        entry.fader->release();
+    }
+}
+
+void AudioSystem::settleFades() {
+    for (auto it = fadingVoices.begin(); it != fadingVoices.end();) {
+        if (engineRunning && !it->fader->silent()) {
+            ++it;
+            continue;
+        }
+        const FadingVoice entry = *it;
+        it = fadingVoices.erase(it);
+        finishFade(entry);
+    }
+}
+
+void AudioSystem::dropFadesOf(const Sound* sound) {
+    for (auto it = fadingVoices.begin(); it != fadingVoices.end();) {
+        if (it->sound != sound || it->halt != Halt::Destroy) {
+            ++it;
+            continue;
+        }
+        const FadingVoice entry = *it;
+        it = fadingVoices.erase(it);
+        finishFade(entry);
+    }
 }
 
 void AudioSystem::onBufferEnd(FAudioVoiceCallback* /*callback*/, void* bufferContext) {
@@ -309,6 +376,8 @@ void AudioSystem::retireVoice(const ActiveVoice& entry) {
 }
 
 void AudioSystem::reapFinishedVoices() {
+    if (!fadingVoices.empty())
+        settleFades();
     if (pendingBufferEnds.load(std::memory_order_acquire) <= 0)
         return;
     std::int32_t reaped = 0;

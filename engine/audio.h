@@ -15,8 +15,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class Sound;
+class VoiceFader;
 
 // The bus argument of every play request (an int).
 struct AudioBus {
@@ -66,8 +68,28 @@ public:
     // Pooled requests (one-shots) take an idle voice of the same key or make one, with the
     // end-of-buffer callback, and list it as active; others make a fresh voice that belongs to
     // the caller. out is null without an engine, without a format or when FAudio refuses.
+    // A fader given for a voice made here goes into its effect chain.
     void acquireVoice(FAudioSourceVoice*& out, const FAudioWaveFormatEx* format, int bus,
-                      bool pooled);
+                      bool pooled, VoiceFader* fader = nullptr);
+
+    // What happens to a faded voice once its fader is silent.
+    enum class Halt { Pause, Stop, Destroy };
+    struct FadingVoice {
+        FAudioSourceVoice* voice;
+        VoiceFader* fader;
+        const Sound* sound; // what the voice plays (its bytes must outlive the voice)
+        Halt halt;
+    };
+    // Fades a voice out; the halt follows at a settle once the fader is silent. A voice already
+    // fading takes the new halt. Destroy hands the voice and the caller's fader reference over.
+    void fadeOutVoice(FAudioSourceVoice* voice, VoiceFader* fader, const Sound* sound, Halt halt);
+    // Takes a voice off the fading list; true when it was on it (its halt has not happened).
+    bool cancelFade(FAudioSourceVoice* voice);
+    // Halts the faded voices whose fader is silent; every one when the engine is not running
+    // (nothing is heard then). Main thread, every fixed step (reapFinishedVoices calls it).
+    void settleFades();
+    // Destroys at once the handed-over voices that play `sound` (the sound is going).
+    void dropFadesOf(const Sound* sound);
 
     // OnBufferEnd of the one-shot voices; runs on FAudio's mixing thread. The context is the
     // Sound whose buffer ended.
@@ -129,7 +151,9 @@ public:
     std::map<std::string, std::unique_ptr<Sound>, std::less<>> sounds;
     std::set<std::string, std::less<>> keptSounds; // paths unloadSound leaves alone
     FAudioVoiceCallback voiceCallback{};
+    std::vector<FadingVoice> fadingVoices;
 
 private:
+    void finishFade(const FadingVoice& entry);
     FAudioSubmixVoice* busVoice(int bus) const;
 };

@@ -44,11 +44,13 @@ public:
             return queued.folder == job.folder && queued.name == job.name;
         });
         pending.push_back(std::move(job));
-        if (!thread.joinable()) {
-            stopping = false;
-            thread = std::thread([this] { run(); });
-        }
+        startLocked();
         wake.notify_one();
+    }
+
+    void start() {
+        std::unique_lock lock(mutex);
+        startLocked();
     }
 
     void flush() {
@@ -67,6 +69,13 @@ public:
     }
 
 private:
+    void startLocked() {
+        if (!thread.joinable()) {
+            stopping = false;
+            thread = std::thread([this] { run(); });
+        }
+    }
+
     void run() {
         std::unique_lock lock(mutex);
         for (;;) {
@@ -113,6 +122,10 @@ bool queue(const std::string& path, std::vector<unsigned char> bytes, bool remov
 }
 
 } // namespace
+
+void startFileWriter() {
+    writer().start();
+}
 
 bool queueFileWrite(const std::string& path, std::vector<unsigned char> bytes) {
     return queue(path, std::move(bytes), false);

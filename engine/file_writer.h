@@ -7,6 +7,9 @@
 
 namespace qel {
 
+// Starts the writer thread if it is not running. The game calls it at start-up, so that the
+// first save of a session (a checkpoint, inside a step) only queues its bytes.
+void startFileWriter();
 // Queues the bytes to replace the file at path (relative to the write directory). The write is
 // atomic and durable: temporary file, fsync, rename, fsync of the folder. A later request for
 // the same path replaces one not yet started (the last write wins). False when there is no

@@ -1,6 +1,7 @@
 #include "engine/sound.h"
 
 #include "engine/audio.h"
+#include "engine/audio_fader.h"
 #include "engine/file_io.h"
 #include "engine/log.h"
 
@@ -109,6 +110,8 @@ Sound::~Sound() {
     const std::vector<SoundInstance*> alive = instances;
     for (SoundInstance* instance : alive)
         instance->detach();
+    if (owner)
+        owner->dropFadesOf(this);
 }
 
 void Sound::clear() {
@@ -351,9 +354,20 @@ SoundInstance::SoundInstance(Sound* sound_, int bus_) : bus(bus_), sound(sound_)
 
 SoundInstance::~SoundInstance() {
     if (voice) {
-        FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
-        FAudioSourceVoice_FlushSourceBuffers(voice);
-        FAudioVoice_DestroyVoice(voice);
+        AudioSystem* owner = sound ? sound->owner : nullptr;
+        const bool audible =
+            state == Playing ||
+            (owner && std::any_of(owner->fadingVoices.begin(), owner->fadingVoices.end(),
+                                  [&](const AudioSystem::FadingVoice& entry) {
+                                      return entry.voice == voice;
+                                  }));
+        // A voice still heard fades out before it goes; the audio system destroys it then.
+        if (audible && owner)
+            owner->fadeOutVoice(voice, fader, sound, AudioSystem::Halt::Destroy);
+        else
+            dropVoice();
+        voice = nullptr;
+        fader = nullptr;
     }
     if (sound) {
         auto& list = sound->instances;
@@ -361,13 +375,36 @@ SoundInstance::~SoundInstance() {
     }
 }
 
+void SoundInstance::dropVoice() {
+    if (!voice)
+        return;
+    if (sound && sound->owner)
+        sound->owner->cancelFade(voice);
+    FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
+    FAudioSourceVoice_FlushSourceBuffers(voice);
+    FAudioVoice_DestroyVoice(voice);
+    voice = nullptr;
+    if (fader)
+        fader->release();
+    fader = nullptr;
+}
+
+bool SoundInstance::handOffVoice() {
+    AudioSystem* owner = sound->owner;
+    owner->fadeOutVoice(voice, fader, sound, AudioSystem::Halt::Destroy);
+    voice = nullptr;
+    fader = VoiceFader::create();
+    owner->acquireVoice(voice, sound->format, bus, false, fader);
+    if (voice)
+        return true;
+    fader->release();
+    fader = nullptr;
+    state = Stopped;
+    return false;
+}
+
 void SoundInstance::detach() {
-    if (voice) {
-        FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
-        FAudioSourceVoice_FlushSourceBuffers(voice);
-        FAudioVoice_DestroyVoice(voice);
-        voice = nullptr;
-    }
+    dropVoice();
     sound = nullptr;
     state = Stopped;
 }
@@ -389,19 +426,28 @@ void SoundInstance::submit(bool loop) {
 void SoundInstance::play(bool loop) {
     if (!sound || !sound->owner || !sound->playable())
         return;
+    AudioSystem* owner = sound->owner;
     if (!voice) {
-        sound->owner->acquireVoice(voice, sound->format, bus, false);
-        if (!voice)
+        fader = VoiceFader::create();
+        owner->acquireVoice(voice, sound->format, bus, false, fader);
+        if (!voice) {
+            fader->release();
+            fader = nullptr;
             return;
+        }
     }
     switch (state) {
     case Stopped: {
+        // A stop still fading out goes on fading on that voice; this start takes a fresh one.
+        if (owner->cancelFade(voice) && !handOffVoice())
+            return;
         FAudioVoice_SetVolume(voice, volume, FAUDIO_COMMIT_NOW);
         FAudioSourceVoice_SetFrequencyRatio(voice, std::exp2(pitch), FAUDIO_COMMIT_NOW);
         float matrix[16];
         const int channels = sound->format->nChannels;
         if (computePanMatrix(channels, matrix, pan))
             FAudioVoice_SetOutputMatrix(voice, nullptr, channels, 2, matrix, FAUDIO_COMMIT_NOW);
+        fader->restart();
         submit(loop);
         FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
         state = Playing;
@@ -412,14 +458,14 @@ void SoundInstance::play(bool loop) {
         // anything else starts over from the beginning with a single buffer queued.
         if (loop && looping)
             return;
-        FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
-        FAudioSourceVoice_FlushSourceBuffers(voice);
-        submit(loop);
-        FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
+        // The sound heard so far fades out on its voice while the new start rises on another.
+        if (!handOffVoice())
+            return;
+        state = Stopped;
+        play(loop);
         break;
     case Paused:
-        FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
-        state = Playing;
+        resume();
         break;
     default:
         break;
@@ -430,22 +476,35 @@ void SoundInstance::stop() {
     if (state == Stopped)
         return;
     if (voice) {
-        FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
-        FAudioSourceVoice_FlushSourceBuffers(voice);
+        AudioSystem* owner = sound ? sound->owner : nullptr;
+        const bool fading = owner && owner->cancelFade(voice);
+        if (owner && (state == Playing || fading)) {
+            owner->fadeOutVoice(voice, fader, sound, AudioSystem::Halt::Stop);
+        } else {
+            // Paused and halted already: nothing is heard, the buffer just goes.
+            FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
+            FAudioSourceVoice_FlushSourceBuffers(voice);
+        }
     }
     state = Stopped;
 }
 
 void SoundInstance::pause() {
     if (voice && state == Playing) {
-        FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
+        if (sound && sound->owner)
+            sound->owner->fadeOutVoice(voice, fader, sound, AudioSystem::Halt::Pause);
+        else
+            FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
         state = Paused;
     }
 }
 
 void SoundInstance::resume() {
     if (voice && state == Paused) {
-        FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
+        // Still fading out: it turns back and rises again without ever having halted.
+        if (!sound || !sound->owner || !sound->owner->cancelFade(voice))
+            FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
+        fader->fadeTo(1.0f);
         state = Playing;
     }
 }

@@ -13,6 +13,7 @@
 
 class AudioSystem;
 class SoundInstance;
+class VoiceFader;
 
 class Sound {
 public:
@@ -78,6 +79,8 @@ public:
     // Stopped: plays from the start (looping over the sound's loop region when loop is set).
     // Paused: resumes. Playing: a looping instance asked to loop again goes on undisturbed;
     // otherwise it restarts cleanly from the start.
+    // Every start rises from silence and every stop, pause or destruction of a playing instance
+    // fades out over a few milliseconds; the voice halts at the first reap after the fade.
     void play(bool loop);
     void stop();
     void pause();
@@ -94,10 +97,16 @@ public:
     int bus = 0;
     Sound* sound = nullptr;
     FAudioSourceVoice* voice = nullptr; // own voice, made at the first play, never pooled
+    VoiceFader* fader = nullptr;        // in the voice's effect chain; made with it
     bool looping = false;               // whether the buffer now queued loops
 
 private:
     void submit(bool loop);
+    // Destroys the voice at once (no fade) and lets the fader go.
+    void dropVoice();
+    // Gives the voice to the audio system to fade out and destroy, and makes a fresh one; false
+    // (the instance stopped, without a voice) when none can be made.
+    bool handOffVoice();
 };
 
 // Decodes MS ADPCM blocks (whole blocks of `format`) into interleaved 16-bit samples. A

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     PHYSFS_init(argc > 0 ? argv[0] : nullptr);
     PHYSFS_setSaneConfig("Ambermoth", "QORVA", "7z", 0, 1);
     qel::mountGameContent("content");
+    qel::startFileWriter();
 
     Settings* settings = Settings::instance();
     settings->loadGraphics();

@@ -6,6 +6,7 @@
 #include "engine/sound.h"
 #include "game/qorva.h"
 #include "game/settings.h"
+#include "world/actor_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/stage.h"
@@ -118,13 +119,8 @@ void Player::init() {
         scene->markCacheDirty(Sprite::TypeId);
     }
 
-    AudioSystem* audio = gameInstance ? gameInstance->audio.get() : nullptr;
-    engineSound.reset();
-    attackSound.reset();
-    if (audio) {
-        engineSound = audio->getSound("audio/engine_loop.wav")->createInstance(AudioBus::Effects);
-        attackSound = audio->getSound("audio/attack2.wav")->createInstance(AudioBus::Effects);
-    }
+    engineSound = actorkit::soundVoice(*this, "engine_loop");
+    attackSound = actorkit::soundVoice(*this, "attack2");
 
     if (scene) {
         for (PlayerBullet& bullet : bullets) {
@@ -218,8 +214,7 @@ void Player::setSkin(int newSkin) {
     settings->save();
     setAnimation("Idle", false);
     forceState(Idle);
-    if (gameInstance)
-        gameInstance->playSound("pickup2", AudioBus::Effects, 1.0f);
+    actorkit::playSound(*this, "pickup2");
 }
 
 void Player::enterIdle() {

@@ -5,10 +5,10 @@
 #include "engine/audio.h"
 #include "engine/geometry.h"
 #include "engine/sound.h"
-#include "game/qorva.h"
 #include "game/run_rules.h"
 #include "game/run_state.h"
 #include "game/settings.h"
+#include "world/actor_kit.h"
 #include "world/component.h"
 #include "world/pickup.h"
 #include "world/stage.h"
@@ -19,11 +19,6 @@
 #include <numbers>
 
 namespace {
-
-void sound(const char* name) {
-    if (gameInstance)
-        gameInstance->playSound(name, AudioBus::Effects, 1.0f);
-}
 
 void stopIfPlaying(SoundInstance* instance) {
     if (instance && instance->state == SoundInstance::Playing)
@@ -293,7 +288,7 @@ bool Player::takeContact(Sprite& other, const qel::Atlas::Hitbox& box) {
         if (inState(JuggleStun))
             return false;
         stopIfPlaying(attackSound.get());
-        sound("hurt1");
+        actorkit::playSound(*this, "hurt1");
         velocityY = -stunHopSpeed;
         velocityX = 0.0f;
         raiseInvulnerability(*this, 0.25);
@@ -309,7 +304,7 @@ bool Player::takeContact(Sprite& other, const qel::Atlas::Hitbox& box) {
             forceState(Dying);
             return true;
         }
-        sound("land2");
+        actorkit::playSound(*this, "land2");
         if (play) {
             play->hitStop(0.2, 0.0);
         }
@@ -437,7 +432,7 @@ void Player::strikeWith(const float attack[4]) {
 // --- Taking a hit and the gun -------------------------------------------------------------------
 
 State* Player::hurt(float fromX, float fromY) {
-    sound("hurt1");
+    actorkit::playSound(*this, "hurt1");
     stopIfPlaying(attackSound.get());
     Stage* play = stage();
     if (play && play->hurtPlayer())
@@ -469,11 +464,11 @@ bool Player::fireGun() {
         }
     }
     if (!shot) {
-        sound("click");
+        actorkit::playSound(*this, "click");
         return false;
     }
 
-    sound("gun");
+    actorkit::playSound(*this, "gun");
     const float sign = facingSign();
     PlayerBullet& bullet = bullets[static_cast<std::size_t>(liveBullets)];
     bullet.velocityX = sign * 400.0f;

@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cmath>
 
-using hero_states::sound;
-
 // --- Shared steps -------------------------------------------------------------------------------
 
 State* Player::harmTileStep() {
@@ -30,7 +28,7 @@ State* Player::harmTileStep() {
 void Player::splashStep() {
     if (tile(x, y - 1.0f) != tiles::Water || tile(x, prevY - 1.0f) != tiles::Empty)
         return;
-    sound("splash01");
+    actorkit::playSound(*this, "splash01");
     // The splash sits on a 16-pixel grid whatever the map's tile size.
     splashEmitter.emit(x, std::floor(y / 16.0f) * 16.0f, 0.0f);
 }
@@ -305,7 +303,7 @@ State* Player::crouchUpdate(double dt) {
     }
 
     if (pressed(InputAction::Attack)) {
-        sound("attack2");
+        actorkit::playSound(*this, "attack2");
         setAnimation("CrouchAttack", false);
         return state(AttackBatCrouch);
     }
@@ -485,7 +483,7 @@ namespace {
 State* airAttack(Player& p) {
     if (Player::held(InputAction::Down))
         return p.state(Player::AttackKick);
-    sound("attack2");
+    actorkit::playSound(p, "attack2");
     return p.state(Player::AttackBatAir);
 }
 
@@ -652,7 +650,7 @@ State* Player::landUpdate(double) {
         jumpQueued = true;
 
     if (pressed(InputAction::Attack)) {
-        sound("attack2");
+        actorkit::playSound(*this, "attack2");
         setAnimation("CrouchAttack", false);
         return state(AttackBatCrouch);
     }

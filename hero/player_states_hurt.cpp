@@ -4,11 +4,10 @@
 #include "hero/player.h"
 #include "hero/player_states_support.h"
 
+#include "game/qorva.h"
 #include "game/run_state.h"
 #include "world/component.h"
 #include "world/projectile.h"
-
-using hero_states::sound;
 
 void Player::shakeCamera() {
     if (Stage* play = stage())
@@ -54,7 +53,7 @@ namespace {
 // A thrown hero meets a wall (or runs out of speed): he drops with a thud and a shake.
 State* thud(Player& p) {
     p.velocityY = 0.0f;
-    sound("thud1");
+    actorkit::playSound(p, "thud1");
     p.shakeCamera();
     return p.state(Player::JumpDown);
 }
@@ -72,7 +71,7 @@ State* Player::knockbackStunUpdate(double dt) {
         return thud(*this);
     probeFloor();
     if (stateTime > 0.05) {
-        sound("swoosh6");
+        actorkit::playSound(*this, "swoosh6");
         return state(Knockback);
     }
     return currentState;
@@ -117,7 +116,7 @@ void Player::dyingEnter() {
     setAnimation("Dying", false);
     if (Stage* play = stage())
         play->stopMusic();
-    sound("death-scream3");
+    actorkit::playSound(*this, "death-scream3");
 }
 
 State* Player::dyingUpdate(double) {

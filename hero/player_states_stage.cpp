@@ -14,7 +14,6 @@
 #include <cmath>
 
 using hero_states::clamp01;
-using hero_states::sound;
 
 // --- Shared steps -------------------------------------------------------------------------------
 
@@ -118,7 +117,7 @@ State* Player::jumpSpawnUpdate(double) {
     setSpriteOffset(0.0f, 0.0f);
     setAnimation("Crouching", false);
     smokeEmitterA.emit(x, y, 0.0f);
-    sound("land3");
+    actorkit::playSound(*this, "land3");
     return state(JumpSpawnLand);
 }
 
@@ -165,7 +164,7 @@ State* Player::bikeJumpSpawnUpdate(double) {
 
 void Player::bikeJumpSpawnAirEnter() {
     startEngine(*this);
-    sound("glass-break");
+    actorkit::playSound(*this, "glass-break");
     Stage* play = stage();
     ParticleSystem* system = play ? &play->particleSystem() : nullptr;
     glassBurst(system, "Particles/Glass/PaneA", 2.0f, 140.0f, 100.0f, 3, x, y);
@@ -199,7 +198,7 @@ void Player::bikeJumpSpawnLandExit() {
 // --- Dismount -----------------------------------------------------------------------------------
 
 void Player::dismountEnter() {
-    sound("engine_stop");
+    actorkit::playSound(*this, "engine_stop");
     setAnimation("Dismount", false);
 }
 
@@ -284,7 +283,7 @@ State* Player::exitBikeMountUpdate(double) {
 }
 
 void Player::exitBikeStartEnter() {
-    sound("engine_start");
+    actorkit::playSound(*this, "engine_start");
 }
 
 State* Player::exitBikeStartUpdate(double) {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/audio.h"
-#include "game/qorva.h"
+#include "world/actor_kit.h"
 #include "world/stage.h"
 
 #include <algorithm>
@@ -11,12 +11,6 @@
 namespace hero_states {
 
 inline constexpr double kPi = 3.14159265358979323846;
-
-// A one-shot effect on the Effects bus at full volume.
-inline void sound(const char* name) {
-    if (gameInstance)
-        gameInstance->playSound(name, AudioBus::Effects, 1.0f);
-}
 
 // The map's tile width; a scene without a usable map has no solid tiles, so any size serves.
 inline float tileWidthOf(const Stage* play) {

@@ -137,7 +137,8 @@ public:
     void preloadMusic(const std::string& name) override;
     void stopMusic() override;
     void restartCheckpointMusic() override { playCheckpointMusic(checkpointIndex); }
-    void playSound(const std::string& name, float volume) override;
+    void playSound(const std::string& name, const SoundCue& cue) override;
+    std::unique_ptr<SoundInstance> soundVoice(const std::string& name) override;
     // Shuts (lock) or opens the arena's doors; force repeats the sounds and animations even when
     // the state does not change.
     void setArenaLock(bool lock, bool force) override;

@@ -5,6 +5,7 @@
 
 #include "engine/asset_path.h"
 #include "engine/audio.h"
+#include "engine/sound.h"
 #include "game/qorva.h"
 #include "game/run_rules.h"
 #include "game/settings.h"
@@ -14,15 +15,6 @@
 #include "world/props.h"
 
 #include <algorithm>
-
-namespace {
-
-void playEffect(const char* name) {
-    if (gameInstance)
-        gameInstance->playSound(name, AudioBus::Effects, 1.0f);
-}
-
-} // namespace
 
 bool GameplayScene::hurtPlayer() {
     const RunRules rules = currentRunRules();
@@ -42,7 +34,7 @@ bool GameplayScene::hurtPlayer() {
 }
 
 void GameplayScene::healPlayer(std::int32_t amount) {
-    playEffect("pickup1");
+    playSound("pickup1", {});
     for (int i = 0; i < amount; ++i) {
         const int pip = health + i;
         if (pip >= maxHealth)
@@ -56,7 +48,7 @@ void GameplayScene::healPlayer(std::int32_t amount) {
 }
 
 void GameplayScene::refillAmmo() {
-    playEffect("pickup2");
+    playSound("pickup2", {});
     ammo = maxAmmo;
 }
 
@@ -88,9 +80,19 @@ void GameplayScene::setSwitch(int index, bool on) {
         switchOn[index] = on;
 }
 
-void GameplayScene::playSound(const std::string& name, float volume) {
-    if (gameInstance)
-        gameInstance->playSound(name, AudioBus::Effects, volume);
+void GameplayScene::playSound(const std::string& name, const SoundCue& cue) {
+    AudioSystem* audio = gameInstance ? gameInstance->audio.get() : nullptr;
+    if (!audio)
+        return;
+    const float pitch = cue.jitter ? audio->nextJitterPitch() : cue.pitch;
+    audio->getSound(assetPath(AssetKind::Sound, name))->play(cue.bus, cue.volume, pitch, 0.0f);
+}
+
+std::unique_ptr<SoundInstance> GameplayScene::soundVoice(const std::string& name) {
+    AudioSystem* audio = gameInstance ? gameInstance->audio.get() : nullptr;
+    if (!audio)
+        return nullptr;
+    return audio->getSound(assetPath(AssetKind::Sound, name))->createInstance(AudioBus::Effects);
 }
 
 void GameplayScene::playMusic(const std::string& name, std::int32_t priority) {
@@ -123,13 +125,13 @@ void GameplayScene::setArenaLock(bool lock, bool force) {
             return;
         arenaLocked = true;
         if (loaded)
-            playEffect("lock");
+            playSound("lock", {});
         for (Door* door : doors)
             door->playAnimation("Closing");
     } else {
         if (!arenaLocked && !force)
             return;
-        playEffect("unlock");
+        playSound("unlock", {});
         arenaLocked = false;
         for (Door* door : doors)
             door->playAnimation("Opening");

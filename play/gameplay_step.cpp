@@ -27,11 +27,6 @@ bool hasFlag(ProgressFlag flag) {
     return Settings::instance()->progress.has(flag);
 }
 
-void playEffect(const char* name) {
-    if (gameInstance)
-        gameInstance->playSound(name, AudioBus::Effects, 1.0f);
-}
-
 bool upHeld() {
     return (Input::instance().players[currentPlayer].current & actionMask(InputAction::Up)) != 0;
 }
@@ -276,7 +271,7 @@ void GameplayScene::coverTrigger(const Tilemap::MapObject& trigger) {
     Tilemap::Layer* cover = map ? map->findLayer(trigger.name) : nullptr;
     if (!cover || !cover->visible)
         return;
-    playEffect("explosion-medium");
+    playSound("explosion-medium", {});
     cover->visible = false;
 
     const float x = static_cast<float>(trigger.x);
@@ -302,13 +297,13 @@ void GameplayScene::coverTrigger(const Tilemap::MapObject& trigger) {
 void GameplayScene::codeTrigger() {
     Settings* settings = Settings::instance();
     if (!hasFlag(ProgressFlag::ClassicSkin) && matchesClassicCode()) {
-        playEffect("stinger");
+        playSound("stinger", {});
         settings->progress.set(ProgressFlag::ClassicSkin);
         settings->saveProgressInBackground();
     }
     if (!hasFlag(ProgressFlag::StageSelect) &&
         gameplay::hiddenSequenceMatches(Input::instance().players[currentPlayer])) {
-        playEffect("pickup2");
+        playSound("pickup2", {});
         settings->progress.set(ProgressFlag::StageSelect);
         settings->saveProgressInBackground();
     }
@@ -370,7 +365,7 @@ void GameplayScene::collectibleTrigger(const Tilemap::MapObject& trigger, bool i
         byte = gameplay::collectibleByte(trigger.name, run->nextStage);
         if (byte == 0)
             return;
-        playEffect("zap");
+        playSound("zap", {});
         auto beam =
             std::make_unique<PlayerFlashBeam>(static_cast<float>(trigger.x + trigger.width / 2),
                                               static_cast<float>(trigger.y + trigger.height));
@@ -444,7 +439,7 @@ void GameplayScene::checkpointTrigger(const Tilemap::MapObject& trigger) {
         if (post && post->sprite)
             post->sprite->play("Payphone/Off", 0.0);
     if (trigger.getBool("show_graphic", true)) {
-        playEffect("checkpoint");
+        playSound("checkpoint", {});
         auto found = checkpoints.find(index);
         if (found != checkpoints.end() && found->second)
             found->second->activate();

@@ -1,5 +1,6 @@
 #include "world/actor_kit.h"
 
+#include "engine/sound.h"
 #include "world/prop_support.h"
 #include "world/stage.h"
 
@@ -34,6 +35,20 @@ float heroY(const Entity& entity, float fallback) {
     float x = 0.0f, y = fallback;
     heroPosition(entity, x, y);
     return y;
+}
+
+void playSound(const Entity& entity, const std::string& name, const SoundCue& cue) {
+    if (Stage* play = stage(entity))
+        play->playSound(name, cue);
+}
+
+void playBlip(const Entity& entity) {
+    playSound(entity, "sound002", SoundCue{.jitter = true});
+}
+
+std::unique_ptr<SoundInstance> soundVoice(const Entity& entity, const std::string& name) {
+    Stage* play = stage(entity);
+    return play ? play->soundVoice(name) : nullptr;
 }
 
 qel::ContentHandle<qel::Atlas> atlas() {

@@ -9,13 +9,15 @@
 #include "engine/gfx/atlas.h"
 #include "world/entity.h"
 #include "world/particles.h"
+#include "world/stage.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class ParticleSystem;
 class Player;
-class Stage;
+class SoundInstance;
 
 namespace actorkit {
 
@@ -41,6 +43,15 @@ float tileHeight(const Entity& entity);
 ParticleSystem* particles(const Entity& entity);
 // An emitter of the stage's particles (unbound outside a stage: it emits nothing).
 ParticleEmitter emitter(const Entity& entity, const std::string& animation, int shape);
+
+// Plays a sound effect by short name through the entity's stage (Stage::playSound): the one way
+// an actor makes a sound. Nothing outside a stage.
+void playSound(const Entity& entity, const std::string& name, const SoundCue& cue = {});
+// The short impact blip at a random pitch: a small foe's death, a shot knocked away.
+void playBlip(const Entity& entity);
+// A stopped voice of a sound by short name that the actor loops and stops itself
+// (Stage::soundVoice); null outside a stage or without audio.
+std::unique_ptr<SoundInstance> soundVoice(const Entity& entity, const std::string& name);
 
 // Keeps the actor out of harm's way for at least `seconds`: its hurt timer (and the duration the
 // flicker reads) rises to that unless it already runs longer.

@@ -2,6 +2,7 @@
 
 #include "engine/input.h"
 #include "game/settings.h"
+#include "world/actor_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/particles.h"
@@ -120,7 +121,7 @@ State* CodeCab::updateCountdown(double) {
             if (Tilemap::Layer* wall = play->map()->findLayer("Wall"))
                 wall->visible = false;
         }
-        props::playEffect("explosion-medium");
+        actorkit::playSound(*this, "explosion-medium");
         if (play) {
             // Six explosions spread evenly along a 96-pixel vertical line, one after another.
             ParticleEmitter blast(&play->particleSystem(), "Particles/Explosions/Medium",
@@ -158,7 +159,7 @@ State* CodeCab::updateEngaged(double) {
         return &states[Engaged];
     const PlayerInput& input = Input::instance().players[0];
     if (!flags.has(ProgressFlag::ClassicSkin) && matchesClassicCode(input)) {
-        props::playEffect("stinger");
+        actorkit::playSound(*this, "stinger");
         flags.set(ProgressFlag::ClassicSkin);
         Settings::instance()->saveProgressInBackground();
         playAnimation("Activate");
@@ -166,7 +167,7 @@ State* CodeCab::updateEngaged(double) {
     if (flags.has(ProgressFlag::StageSelect))
         return &states[Engaged];
     if (matchesStageSelectCode(input)) {
-        props::playEffect("medalmax");
+        actorkit::playSound(*this, "medalmax");
         flags.set(ProgressFlag::StageSelect);
         Settings::instance()->saveProgressInBackground();
         playAnimation("Activate");

@@ -1,6 +1,5 @@
 #include "world/entity.h"
 
-#include "game/qorva.h"
 #include "game/run_rules.h"
 #include "game/settings.h"
 #include "world/component.h"

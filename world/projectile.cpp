@@ -1,5 +1,6 @@
 #include "world/projectile.h"
 
+#include "world/actor_kit.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
@@ -164,7 +165,7 @@ void Burst::update(double dt) {
         elapsed += dt;
         if (elapsed >= delay) {
             fired = true;
-            props::playEffect("explosion-small");
+            actorkit::playSound(*this, "explosion-small");
             sprite->play("Particles/Explosions/GroundBurst", 0.0);
         }
     }

@@ -34,9 +34,4 @@ bool solidAt(const Entity& entity, float x, float y) {
     return scene->isSolidTile(scene->getCollisionTile(x, y), true);
 }
 
-void playEffect(const std::string& name) {
-    if (gameInstance)
-        gameInstance->playSound(name, 0, 1.0f);
-}
-
 } // namespace props

@@ -1,6 +1,6 @@
 // Small helpers shared by the stage's props and projectiles: the sprite atlas of the game, the
 // three-step removal of an entity, its deactivation, and the stage's tile rule reached from an
-// entity, and a sound effect (all harmless when the entity is not on a stage or there is no game).
+// entity (all harmless when the entity is not on a stage or there is no game).
 #pragma once
 
 #include "engine/content.h"
@@ -24,8 +24,5 @@ void giveUp(Entity& entity);
 
 // The collision layer's rule with the gate at a world point: false outside a stage.
 bool solidAt(const Entity& entity, float x, float y);
-
-// A sound effect on the effects bus at full volume; nothing without a game.
-void playEffect(const std::string& name);
 
 } // namespace props

@@ -4,6 +4,7 @@
 // it; actors reach it from their entity with stageOf and never see the scene's own record.
 #pragma once
 
+#include "engine/audio.h"
 #include "map/tilemap.h"
 #include "world/camera.h"
 #include "world/entity.h"
@@ -17,6 +18,16 @@
 
 class ParticleSystem;
 class Player;
+class SoundInstance;
+
+// How a sound effect plays: volume, pitch in octaves (jitter: a small random pitch the audio system
+// draws instead, the impact blip's) and the bus.
+struct SoundCue {
+    float volume = 1.0f;
+    float pitch = 0.0f;
+    bool jitter = false;
+    int bus = AudioBus::Effects;
+};
 
 class Stage : public EntityScene {
 public:
@@ -88,8 +99,12 @@ public:
     virtual void stopMusic() = 0;
     // Restarts the track of the current checkpoint.
     virtual void restartCheckpointMusic() = 0;
-    // A sound effect on the effects bus; nothing without a game.
-    virtual void playSound(const std::string& name, float volume) = 0;
+    // A sound effect by short name ("zap" -> "audio/zap.wav"); nothing without the game's audio.
+    // Actors play every sound through this call (actorkit::playSound reaches it from an entity).
+    virtual void playSound(const std::string& name, const SoundCue& cue) = 0;
+    // A stopped voice of a sound by short name, on the effects bus, for an actor that starts,
+    // loops and stops it itself (an engine's hum, a laser); null without the game's audio.
+    virtual std::unique_ptr<SoundInstance> soundVoice(const std::string& name) = 0;
 
     // --- Time -------------------------------------------------------------------------------
     // Slows the stage to scale (0 freezes it) for the given seconds.

@@ -1,11 +1,14 @@
 // What reaches the output, read back from SDL's disk audio driver (32-bit float frames written in
 // real time): the effects gate, the volumes on each bus and the loop region of an instance.
+#include "audio_measure.h"
 #include "audio_test_util.h"
+#include "engine/asset_path.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -117,6 +120,17 @@ protected:
         return level;
     }
 
+    // Lets the mixer run until `seconds` past the byte offset `start`, reaping as the game does
+    // every step.
+    void runFor(std::uintmax_t start, double seconds) {
+        const std::uintmax_t bytes =
+            static_cast<std::uintmax_t>(seconds * audio.outputSampleRate) * 2 * sizeof(float);
+        EXPECT_TRUE(waitUntil([&] {
+            audio.reapFinishedVoices();
+            return written() >= start + bytes;
+        }));
+    }
+
     std::filesystem::path output;
     std::string previousDriver;
     AudioSystem audio;
@@ -216,6 +230,153 @@ TEST_F(MixTest, ALoopRegionLoopsAndTheWholeSoundLoopsWithoutOne) {
     ASSERT_NE(loud, samples.end());
     // After the end the sound starts over from its beginning.
     EXPECT_TRUE(std::any_of(loud, samples.end(), [](float v) { return near(v, 0.2f); }));
+}
+
+// A stereo cosine of 0.9 at 220 Hz: it begins at its crest, so a start, stop or pause at once
+// jumps by up to 0.9 x the music volume within one sample, against about 0.03 for its own
+// steepest step.
+Bytes crestWav(std::uint32_t frames) {
+    std::vector<std::int16_t> values;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const double v = 0.9 * std::cos(2.0 * 3.14159265358979 * 220.0 * i / 44100.0);
+        const auto sample = static_cast<std::int16_t>(std::lround(v * 32767.0));
+        values.push_back(sample);
+        values.push_back(sample);
+    }
+    return riff({chunk("fmt ", fmtPcm(2, 44100, 16)), chunk("data", samples16(values))});
+}
+
+// The largest sample-to-sample step of either output channel.
+float largestStep(const std::vector<float>& samples) {
+    float largest = 0.0f;
+    for (std::size_t i = 2; i < samples.size(); ++i)
+        largest = std::max(largest, std::fabs(samples[i] - samples[i - 2]));
+    return largest;
+}
+
+TEST_F(MixTest, StartsStopsAndPausesRampInsteadOfClicking) {
+    putWav("audio/crest.wav", crestWav(44100 * 4));
+    Sound* sound = audio.getSound("audio/crest.wav");
+    // The tone's own steepest step as it comes out of the mixer (the resampler adds a little).
+    float ownStep = 0.0f;
+    {
+        std::unique_ptr<SoundInstance> steady = sound->createInstance(AudioBus::Music);
+        steady->play(true);
+        runFor(written(), 0.1);
+        ownStep = largestStep(mixedSince(written(), 0.3));
+    }
+    ASSERT_GT(ownStep, 0.0f);
+    const float limit = ownStep + 0.02f;
+
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<SoundInstance>&)> before; // 0.1 s earlier
+        std::function<void(std::unique_ptr<SoundInstance>&)> cut;
+        bool heardAfter; // the tone goes on after the cut
+    };
+    const auto play = [](std::unique_ptr<SoundInstance>& i) { i->play(true); };
+    const Case cases[] = {
+        {"start", [](auto&) {}, play, true},
+        {"stop", play, [](auto& i) { i->stop(); }, false},
+        {"pause", play, [](auto& i) { i->pause(); }, false},
+        {"resume", [](auto& i) { i->play(true), i->pause(); }, [](auto& i) { i->resume(); }, true},
+        {"destroyed while playing", play, [](auto& i) { i.reset(); }, false},
+        {"played over from the start", play, [](auto& i) { i->play(false); }, true},
+        {"stopped and started in one step", play, [](auto& i) { i->stop(), i->play(true); }, true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SoundInstance> instance = sound->createInstance(AudioBus::Music);
+        c.before(instance);
+        runFor(written(), 0.1);
+        const std::uintmax_t from = written();
+        c.cut(instance);
+        // The game reaps every step; a faded voice halts at one of them.
+        runFor(from, 0.3);
+        const std::vector<float> samples = mixedSince(from, 0.3);
+        std::printf("%-32s largest step %.4f (the tone's own %.4f)\n", c.name, largestStep(samples),
+                    ownStep);
+        EXPECT_LT(largestStep(samples), limit) << c.name;
+        const float tail = steadyLevel(samples);
+        if (c.heardAfter)
+            EXPECT_GT(tail, 0.2f) << c.name;
+        else
+            EXPECT_EQ(tail, 0.0f) << c.name;
+        instance.reset();
+        runFor(written(), 0.05);
+        EXPECT_TRUE(audio.fadingVoices.empty()) << c.name;
+    }
+}
+
+// Interleaved stereo output as a clip to measure.
+audiomeasure::Clip outputClip(const std::vector<float>& samples, std::uint32_t rate) {
+    audiomeasure::Clip clip;
+    clip.rate = rate;
+    clip.channels.assign(2, {});
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+        clip.channels[0].push_back(samples[i]);
+        clip.channels[1].push_back(samples[i + 1]);
+    }
+    return clip;
+}
+
+// At the default volumes the hero's bat swing and gun shot stand 4-6 LU (loudest 50 ms,
+// K-weighted) over the stage music's typical 50 ms, as the mixer puts them out: the bus
+// volumes, the pan law and the instance or one-shot path the game takes all count.
+TEST_F(MixTest, TheHerosEffectsLeadTheStageMusic) {
+    using namespace audiomeasure;
+    const std::uint32_t rate = audio.outputSampleRate;
+    Sound* track = audio.getSound(assetPath(AssetKind::Music, "construction"));
+    ASSERT_TRUE(track->playable());
+    ASSERT_GT(track->loopLength, 0u);
+    // The music's typical 50 ms over its whole loop, heard in five stretches spread over it
+    // (the loop runs past a minute) on the music bus as an instance plays it.
+    std::vector<float> heardSamples;
+    const std::uint32_t block =
+        track->format->wFormatTag == 2
+            ? reinterpret_cast<const FAudioADPCMWaveFormat*>(track->format)->wSamplesPerBlock
+            : 1;
+    for (std::uint32_t part = 0; part < 5; ++part) {
+        FAudioSourceVoice* voice = nullptr;
+        audio.acquireVoice(voice, track->format, AudioBus::Music, false);
+        ASSERT_NE(voice, nullptr);
+        FAudioBuffer buffer{};
+        buffer.Flags = FAUDIO_END_OF_STREAM;
+        buffer.AudioBytes = track->dataSize;
+        buffer.pAudioData = track->data;
+        buffer.PlayBegin = (track->loopBegin + track->loopLength / 5 * part) / block * block;
+        FAudioSourceVoice_SubmitSourceBuffer(voice, &buffer, nullptr);
+        FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
+        runFor(written(), 0.1);
+        const std::vector<float> stretch = mixedSince(written(), 2.5);
+        heardSamples.insert(heardSamples.end(), stretch.begin(), stretch.end());
+        FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
+        FAudioVoice_DestroyVoice(voice);
+    }
+    const Clip heard = outputClip(heardSamples, rate);
+    const double musicMedian = median50(heard, 0, heard.frames());
+    runFor(written(), 0.1);
+
+    // The bat swing on the hero's own instance, the shot as a one-shot.
+    Sound* swingSound = audio.getSound(assetPath(AssetKind::Sound, "attack2"));
+    std::unique_ptr<SoundInstance> swing = swingSound->createInstance(AudioBus::Effects);
+    Sound* shot = audio.getSound(assetPath(AssetKind::Sound, "gun"));
+    const std::pair<const char*, std::function<void()>> effects[] = {
+        {"swing", [&] { swing->play(false); }},
+        {"shot", [&] { shot->play(AudioBus::Effects, 1.0f, 0.0f, 0.0f); }},
+    };
+    for (const auto& [name, playIt] : effects) {
+        const std::uintmax_t from = written();
+        playIt();
+        runFor(from, 0.6);
+        const double top = loudest50(outputClip(mixedSince(from, 0.6), rate));
+        const double margin = top - musicMedian;
+        std::printf("%s: loudest 50 ms %.2f LUFS, music median 50 ms %.2f LUFS, margin %+.2f LU\n",
+                    name, top, musicMedian, margin);
+        // A quarter of a unit either way for the capture's timing; a level or pan-law fault
+        // moves it by whole units.
+        EXPECT_GE(margin, 3.75) << name;
+        EXPECT_LE(margin, 6.25) << name;
+    }
 }
 
 } // namespace

@@ -179,6 +179,11 @@ TEST_F(PlaybackTest, PauseResumeAndStop) {
 
     instance->pause();
     EXPECT_EQ(instance->state, SoundInstance::Paused);
+    // The voice fades out for a few milliseconds, then halts at a reap.
+    ASSERT_TRUE(waitUntil([&] {
+        audio.reapFinishedVoices();
+        return audio.fadingVoices.empty();
+    }));
     const std::uint64_t held = samplesPlayed(instance->voice);
     // While another voice advances by a good stretch, the paused one stays where it was.
     const std::uint64_t clockStart = samplesPlayed(clock->voice);
@@ -192,7 +197,10 @@ TEST_F(PlaybackTest, PauseResumeAndStop) {
 
     instance->stop();
     EXPECT_EQ(instance->state, SoundInstance::Stopped);
-    ASSERT_TRUE(waitUntil([&] { return buffersQueued(instance->voice) == 0; }));
+    ASSERT_TRUE(waitUntil([&] {
+        audio.reapFinishedVoices();
+        return buffersQueued(instance->voice) == 0;
+    }));
     FAudioSourceVoice* voice = instance->voice;
     instance->play(false); // the voice stays with the instance
     EXPECT_EQ(instance->voice, voice);
@@ -236,14 +244,22 @@ TEST_F(PlaybackTest, InstancesCanBeDestroyedWhilePlayingOrOutliveTheirSound) {
     EXPECT_EQ(sound->instances.size(), 2u);
     EXPECT_EQ(sourceVoiceCount(), voices + 2);
 
-    a.reset(); // its voice goes at once
-    EXPECT_EQ(sourceVoiceCount(), voices + 1);
+    a.reset(); // its voice goes once it has faded out
+    ASSERT_TRUE(waitUntil([&] {
+        audio.reapFinishedVoices();
+        return sourceVoiceCount() == voices + 1;
+    }));
+    EXPECT_TRUE(audio.fadingVoices.empty());
     ASSERT_EQ(sound->instances.size(), 1u);
     EXPECT_EQ(sound->instances.front(), b.get());
 
     // The scene's music tracks leave the cache while an instance is still held.
+    // b played over hands its old voice over to fade out; the unload takes that one too.
+    b->play(false);
+    ASSERT_EQ(audio.fadingVoices.size(), 1u);
     sound->play(AudioBus::Effects, 1, 0, 0);
     EXPECT_TRUE(audio.unloadSound("audio/long-stereo.wav"));
+    EXPECT_TRUE(audio.fadingVoices.empty());
     EXPECT_TRUE(audio.activeVoices.empty());
     EXPECT_EQ(b->sound, nullptr);
     EXPECT_EQ(b->voice, nullptr);

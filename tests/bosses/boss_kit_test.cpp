@@ -125,7 +125,7 @@ TEST(BossKitOutsidePlay, EveryServiceIsHarmless) {
     bosskit::shake(loose, 1.0, 1.0, 1.0);
     bosskit::deathBurst(loose, 0.0f, 0.0f);
     bosskit::explode(loose, nullptr, 0.0f, 0.0f);
-    bosskit::endExplosions(nullptr);
+    bosskit::endExplosions(loose, nullptr);
     bosskit::smokePuff(loose, 0.0f, 0.0f);
     bosskit::laserSmoke(loose, 0.0f, 0.0f);
     bosskit::stopStageClock(loose, 0);

@@ -46,6 +46,28 @@ TEST_F(FileWriterTest, TheLastRequestForAFileWins) {
     EXPECT_EQ(getFile("save"), "reborn");
 }
 
+// Threads of this process now.
+std::size_t threadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+TEST_F(FileWriterTest, AStartedWriterTakesASaveWithoutANewThread) {
+    qel::stopFileWriter();
+    const std::size_t before = threadCount();
+    qel::startFileWriter();
+    EXPECT_EQ(threadCount(), before + 1);
+    // A checkpoint's save inside a step then only queues its bytes.
+    ASSERT_TRUE(qel::queueFileWrite("save", bytesOf("checkpoint")));
+    EXPECT_EQ(threadCount(), before + 1);
+    qel::startFileWriter(); // already running: nothing more
+    EXPECT_EQ(threadCount(), before + 1);
+    qel::flushFileWrites();
+    EXPECT_EQ(getFile("save"), "checkpoint");
+}
+
 TEST_F(FileWriterTest, StoppingDrainsTheQueueAndTheWriterStartsAgain) {
     for (int i = 0; i < 20; ++i)
         qel::queueFileWrite("file" + std::to_string(i), bytesOf("contents " + std::to_string(i)));

@@ -40,6 +40,15 @@ inline bool named(const qel::Atlas::Hitbox& box, const char* name) {
     return box.hasName(name);
 }
 
+// A way over the stage that walks the hero when nothing is to be fought (see route.h). While it
+// flies a jump of its own it keeps the steering; `frame` tells it whether it steered the step
+// before.
+struct Guide {
+    virtual ~Guide() = default;
+    virtual bool flying(const Player& hero) const = 0;
+    virtual std::uint64_t steer(const Player& hero, bool grounded, int frame) = 0;
+};
+
 class Pilot;
 
 // The rules of one fight laid over the pilot's own: each step they see the pilot's plan and
@@ -63,6 +72,13 @@ public:
     bool hunt = true;
     // The farthest a target may be to be hunted.
     float huntRange = 160.0f;
+    // How far above the hero's feet a target's bottom, and how far below them its top, may be
+    // for it to be hunted (on the way between arenas: within a hop's swing above, and neither on
+    // a lower level nor flat under the bat).
+    float huntAbove = 1.0e9f;
+    float huntBelow = 1.0e9f;
+    // When set, the way toward the goal is the guide's, not a walk along x.
+    Guide* guide = nullptr;
     // While false the gun stays holstered (its few bullets kept for later).
     bool shoot = true;
     // How far beside the hero boxes are seen (an arena held in view is seen whole).
@@ -94,6 +110,14 @@ private:
                 return *bits;
         const bool grounded = onGround(hero);
 
+        // The guide's own jump is flown as it planned, swinging at what comes in reach.
+        if (guide && guide->flying(hero)) {
+            out = guide->steer(hero, grounded, frame);
+            if (std::optional<int> side = strikeSide(hero, true); side && *side == faceSign(hero))
+                out |= attackPress();
+            return out;
+        }
+
         // A jump in flight is held to its full height, steered where it was aimed.
         if (jumpHeld > 0) {
             if (--jumpHeld == 0)
@@ -117,8 +141,19 @@ private:
                 return bit(dodgeDir > 0 ? InputAction::Right : InputAction::Left);
         }
 
-        // Dodge what is about to hit.
-        if (const Seen* danger = incoming(hero, 0.0f)) {
+        // Dodge what is about to hit; a small thing the bat breaks (a barrel) is struck instead
+        // when it comes in reach on the side he faces.
+        const Seen* danger = incoming(hero, 0.0f);
+        if (danger && grounded && danger->right - danger->left < 16.0f &&
+            danger->bottom - danger->top < 16.0f) {
+            const auto breakable =
+                std::find_if(view.targets.begin(), view.targets.end(),
+                             [&](const Seen& t) { return t.sprite == danger->sprite; });
+            const std::optional<int> side = strikeSide(hero, false);
+            if (breakable != view.targets.end() && side && *side == faceSign(hero))
+                return attackPress();
+        }
+        if (danger) {
             const float away = danger->centreX() > hero.x ? -1.0f : 1.0f;
             const bool fromAbove = danger->vy > 0.5f && danger->bottom < hero.y - 30.0f;
             const bool level = std::fabs(danger->vy) < 1.0f && std::fabs(danger->vx) > 1.8f;
@@ -127,7 +162,9 @@ private:
             if (grounded && !fromAbove) {
                 // Over it: along its way when it comes flying, away from a body that charges.
                 const bool shot = std::fabs(danger->vx) > 1.8f;
-                return startJump(shot ? 0 : static_cast<int>(away));
+                // Never off a ledge: straight up where the leap would come down on no floor.
+                const int side = shot ? 0 : static_cast<int>(away);
+                return startJump(side != 0 && edgeWithin(hero, side, 72.0f) ? 0 : side);
             }
             // Out of the way of what falls: to the side it will not land on.
             dodgeDir = static_cast<int>(away);
@@ -191,6 +228,17 @@ private:
             // Too close to a body that hurts: back off.
             if (touching(hero, 4.0f))
                 want = hero.x + (right ? -30.0f : 30.0f);
+        }
+        if (guide && !target) {
+            const std::uint64_t steer = guide->steer(hero, grounded, frame);
+            const bool walking = !(steer & bit(InputAction::Jump));
+            const int side = (steer & bit(InputAction::Right))  ? 1
+                             : (steer & bit(InputAction::Left)) ? -1
+                                                                : 0;
+            if (grounded && walking && side != 0 &&
+                incoming(hero, 12.0f * static_cast<float>(side)))
+                return 0; // not into the way of a shot
+            return steer;
         }
         const float dx = want - hero.x;
         if (std::fabs(dx) < 3.0f) {
@@ -298,6 +346,15 @@ public:
             if (solid(next, y))
                 return false;
         return true;
+    }
+    // The floor the hero stands on ends within `range` toward `dir`.
+    bool edgeWithin(const Player& hero, int dir, float range) const {
+        for (float ahead = 10.0f; ahead <= range; ahead += 8.0f) {
+            const float x = hero.x + static_cast<float>(dir) * ahead;
+            if (!solid(x, hero.y + 1.0f) && !solid(x, hero.y + 9.0f))
+                return true;
+        }
+        return false;
     }
     bool threatAhead(const Player& hero, int dir, float range) const {
         for (const Seen& t : view.threats) {
@@ -423,6 +480,8 @@ public:
         float bestD = huntRange;
         for (const Seen& t : view.targets) {
             if (auto it = skipped.find(t.owner); it != skipped.end() && it->second > frame)
+                continue;
+            if (t.bottom < hero.y - huntAbove || t.top > hero.y + huntBelow)
                 continue;
             const float d =
                 std::fabs(t.centreX() - hero.x) + 0.5f * std::fabs(t.centreY() - hero.y);

@@ -3,6 +3,7 @@
 // its first checkpoint to its exit. Each prints its line; the difficulty table comes at the end.
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
+#include "tests/playthrough/route.h"
 #include "tests/playthrough/tactics_factory.h"
 #include "tests/playthrough/tactics_mansion.h"
 #include "tests/playthrough/tactics_office.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,11 +81,16 @@ protected:
         input.current = held;
         const int before = scene->health;
         const bool wasDying = scene->player && scene->player->inState(Player::Dying);
+        const bool wasWiping = scene->transitionState == 1;
         game->update(ptest::kStep);
         if (scene->health < before)
             hits += before - scene->health;
-        if (scene->player && scene->player->inState(Player::Dying) && !wasDying)
+        const bool dying = scene->player && scene->player->inState(Player::Dying);
+        if (dying && !wasDying)
             ++deaths;
+        else if (!dying && !wasDying && scene->transitionState == 1 && !wasWiping)
+            ++deaths; // fell out of the map
+
         ++steps;
     }
 
@@ -196,6 +203,23 @@ struct FightCase {
                                              const Tilemap::MapObject& arena) = nullptr;
 };
 
+// How the pilot fights in an arena, in a fight from its checkpoint and on a stage crossing alike:
+// deep into the arena until it shuts (some bosses wait for a deep step), then at its post, going
+// out of its way for targets within the case's reach.
+struct ArenaFight {
+    float post = 0.0f;
+    float deep = 0.0f;
+    float reach = 0.0f;
+    ArenaFight(const FightCase& c, const Tilemap::MapObject& arena)
+        : post(static_cast<float>(arena.x) + c.waitAt * static_cast<float>(arena.width)),
+          deep(static_cast<float>(arena.x) + 0.85f * static_cast<float>(arena.width)),
+          reach(c.reach) {}
+    void steer(pilot::Pilot& p, bool shut) const {
+        p.goalX = shut ? post : deep;
+        p.huntRange = shut ? reach : 160.0f;
+    }
+};
+
 class FightTest : public PlaythroughTest, public ::testing::WithParamInterface<FightCase> {};
 
 TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
@@ -218,16 +242,13 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     pilot::Pilot p(stage);
     std::unique_ptr<pilot::Tactic> rules = c.tactic ? c.tactic(stage, arena) : nullptr;
     p.tactic = rules.get();
-    // Deep into the arena until it shuts (some bosses wait for a deep step), then its middle.
-    const float middle = static_cast<float>(arena.x) + c.waitAt * static_cast<float>(arena.width);
-    const float deep = static_cast<float>(arena.x) + 0.85f * static_cast<float>(arena.width);
-    p.goalX = deep;
+    const ArenaFight fight(c, arena);
     // The last fight holds no arena lock: it is on from the start.
     bool shut = c.ending;
+    fight.steer(p, shut);
     const auto beaten = [&] {
         shut = shut || stage.arenaLocked;
-        p.goalX = shut ? middle : deep;
-        p.huntRange = shut ? c.reach : 160.0f;
+        fight.steer(p, shut);
         const bool alive = stage.player && !stage.player->inState(Player::Dying);
         if (c.ending)
             return shut && stage.endingFade && alive;
@@ -346,29 +367,135 @@ TEST_F(PlaythroughTest, TheCeilingFighterClingsWithinTheHerosJumpingReach) {
 
 struct StageCase {
     const char* map;
+    // The most the crossing may take, in seconds of play.
+    int maxSeconds = 600;
 };
 
 class StageTest : public PlaythroughTest, public ::testing::WithParamInterface<StageCase> {};
+
+// The fight rules for a boss on a stage: its fight case's, or the plain ones.
+FightCase fightCaseOf(const char* map, const std::string& boss) {
+    for (const FightCase& c : kFights)
+        if (c.map == std::string(map) && boss == c.boss)
+            return c;
+    return {map, "", "", true};
+}
 
 TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     const StageCase c = GetParam();
     GameplayScene& stage = start(c.map, 1);
     ASSERT_NE(stage.player, nullptr);
-    ASSERT_NE(stage.exitTrigger, nullptr) << c.map << " has no exit";
+    // The last stage ends with its boss: its arena is the way's end and the curtain the exit.
+    const Tilemap::MapObject* last = object(stage, "Entities", "Pondrix");
+    ASSERT_TRUE(stage.exitTrigger || last) << c.map << " has no exit";
+    pilot::Rect goal;
+    if (stage.exitTrigger) {
+        const auto& e = *stage.exitTrigger;
+        goal = {static_cast<float>(e.x), static_cast<float>(e.y), static_cast<float>(e.x + e.width),
+                static_cast<float>(e.y + e.height)};
+    } else {
+        goal = {static_cast<float>(last->x) + 48.0f, static_cast<float>(last->y),
+                static_cast<float>(last->x + last->width),
+                static_cast<float>(last->y + last->height) + 64.0f};
+    }
     hits = deaths = steps = 0;
     pilot::Pilot p(stage);
-    p.goalX = static_cast<float>(stage.exitTrigger->x + stage.exitTrigger->width);
-    const bool crossed = fly(
-        p, [&] { return stage.exiting; }, 600);
+    pilot::Route route(stage);
+    route.trace = tracing();
+    route.view = &p.view;
+    route.aim(goal);
+    // Between arenas the route leads; the foes fought are those near and on the hero's level
+    // (within a hop's swing above his feet, not flat under the bat).
+    const pilot::Pilot plain(stage);
+    const auto onTheWay = [&] {
+        p.guide = &route;
+        p.shoot = plain.shoot; // as fight rules may have left them
+        p.sightX = plain.sightX;
+        p.hunt = plain.hunt;
+        p.goalX = goal.right;
+        p.huntRange = 90.0f;
+        p.huntAbove = 56.0f;
+        p.huntBelow = -11.0f;
+    };
+    onTheWay();
+
+    // The boss arena (a wide boss rectangle) not yet won nor left behind open that the hero has
+    // stepped into, or whose checkpoint before it he stands near: from there on its fight goes
+    // as in its fight from that checkpoint.
+    std::set<const Tilemap::MapObject*> behind;
+    const auto arenaHere = [&]() -> const Tilemap::MapObject* {
+        const Tilemap::MapObject* best = nullptr;
+        const auto& objects = stage.tilemap->findLayer("Entities")->objects;
+        const float x = stage.player->x;
+        for (const Tilemap::MapObject& o : objects) {
+            if (o.type != "Enemy" || o.width < 128 || behind.count(&o) ||
+                stage.beatenAt(static_cast<std::size_t>(&o - objects.data())))
+                continue;
+            const bool inside = o.x + 48 <= x && x <= o.x + o.width;
+            const bool near = x >= o.x - 320 && x <= o.x + o.width &&
+                              checkpointBefore(stage, o) == stage.checkpointIndex;
+            if ((inside || near) && (!best || o.width > best->width))
+                best = &o;
+        }
+        return best;
+    };
+    // In an arena the fight's own rules lead, as in its fight from the checkpoint: fresh on
+    // each try, deep in until it shuts (the last one holds no lock), then at its post.
+    const Tilemap::MapObject* fighting = nullptr;
+    FightCase rule{};
+    std::unique_ptr<pilot::Tactic> rules;
+    bool shut = false;
+    int tries = -1;
+    int since = 0;
+    const auto done = [&] {
+        if (stage.transitionState != 0 || stage.player->inState(Player::Dying))
+            return false; // a try ends: the next starts once he is back at the checkpoint
+        const Tilemap::MapObject* arena = stage.arenaLocked && fighting ? fighting : arenaHere();
+        if (arena && (arena != fighting || deaths != tries)) {
+            rule = fightCaseOf(c.map, arena->name);
+            rules = rule.tactic ? rule.tactic(stage, *arena) : nullptr;
+            p.tactic = rules.get();
+            p.guide = nullptr;
+            p.huntAbove = p.huntBelow = pilot::Pilot(stage).huntAbove;
+            shut = rule.ending || arena == last;
+            since = steps;
+            if (tracing())
+                std::printf("arena %s entered\n", arena->name.c_str());
+        }
+        if (arena) {
+            shut = shut || stage.arenaLocked;
+            ArenaFight(rule, *arena).steer(p, shut);
+            if (shut && !stage.arenaLocked && !rule.ending && arena != last)
+                behind.insert(arena); // opened: won
+            else if (!shut && steps - since > 45 * kSecond)
+                behind.insert(arena); // never shut: passed by
+        } else if (fighting) {
+            p.tactic = nullptr;
+            rules.reset();
+            onTheWay();
+            route.replan();
+        }
+        fighting = arena;
+        tries = deaths;
+        return stage.exiting || stage.endingFade;
+    };
+    const bool crossed = fly(p, done, c.maxSeconds);
     const std::string what = std::string("stage ") + c.map;
     ASSERT_TRUE(crossed) << what << ": not crossed; deaths " << deaths << ", hero at "
                          << stage.player->x << "," << stage.player->y;
     report(what, false);
 }
 
-const StageCase kStages[] = {{"intro"}};
+const StageCase kStages[] = {{"intro"}, {"rooftop"}, {"club"}, {"factory", 900}};
+// Stages the pilot does not cross yet (a boss on the way not won, a stretch not mastered); run
+// them with --gtest_also_run_disabled_tests to see how far it gets.
+const StageCase kStagesToCome[] = {{"sewer", 1800}, {"mansion"}, {"office"}};
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageTest, ::testing::ValuesIn(kStages),
+                         [](const ::testing::TestParamInfo<StageCase>& info) {
+                             return std::string(info.param.map);
+                         });
+INSTANTIATE_TEST_SUITE_P(DISABLED_StagesToCome, StageTest, ::testing::ValuesIn(kStagesToCome),
                          [](const ::testing::TestParamInfo<StageCase>& info) {
                              return std::string(info.param.map);
                          });

@@ -27,10 +27,11 @@
 // The sanitizer settings the run needs however it is started (by the test command or by hand
 // for an hour), read by the sanitizers at start-up; ASAN_OPTIONS and LSAN_OPTIONS in the
 // environment still add to them. A small quarantine, so that freed memory the sanitizer holds
-// back does not read as growth; and the leaks inside system libraries (the X server's client,
-// Mesa, D-Bus) that the program cannot release.
+// back does not read as growth; the settings every test area runs with (the leak checker's misread
+// thread-local blocks, in tests/CMakeLists.txt); and the leaks inside system libraries (the X
+// server's client, Mesa, D-Bus) that the program cannot release.
 extern "C" const char* __asan_default_options() {
-    return "quarantine_size_mb=16";
+    return "quarantine_size_mb=16:" QORVA_ASAN_OPTIONS;
 }
 extern "C" const char* __lsan_default_suppressions() {
     return QORVA_LSAN_SUPPRESSIONS;

@@ -344,7 +344,7 @@ bool generateEffects(const Context& ctx) {
 
 // Bump when the synthesiser or the notation changes how a track sounds: tracks rendered before
 // are then rendered again.
-constexpr const char* kSynthVersion = "synth-7";
+constexpr const char* kSynthVersion = "synth-8";
 
 // Rendering is the slow part of the generator, so a track is rendered only when its text (or the
 // synthesiser) changed: a stamp in the build folder keeps the hash of the text its file was

@@ -1,8 +1,7 @@
-// Stage maps: turns the compact layouts of assets/maps/*.stage into "maps/<name>.lua" in the map
-// editor's Lua export (only the keys the game's reader takes), and paints the tilesets and
-// pictures of assets/maps/tilesets.txt into PNG files beside them.
-#include "generator.h"
-#include "tile_art.h"
+// Stage maps: reads the compact layouts of assets/maps/*.stage (a table of line kinds that mirrors
+// the grammar of assets/maps/README.md) and has stage_writer.cpp turn each into "maps/<name>.lua";
+// paints the tilesets and pictures of assets/maps/tilesets.txt into PNG files beside them.
+#include "stage_model.h"
 
 #include <stb_image_write.h>
 
@@ -16,43 +15,15 @@
 
 namespace {
 
-using contentgen::Context;
-using contentgen::fail;
-
-constexpr int kTile = 16;
-constexpr int kCollisionTypes = 17;
-constexpr int kCollisionColumns = 8;
-
-struct Where {
-    std::string file;
-    int line = 0;
-    std::string str() const { return file + ":" + std::to_string(line); }
-};
-
-// The blank-separated words of a line; "a quoted text" is one word (without its quotes), so that
-// layer names may hold blanks.
-std::vector<std::string> words(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t') {
-            ++i;
-            continue;
-        }
-        if (line[i] == '"') {
-            const std::size_t close = line.find('"', i + 1);
-            const std::size_t end = close == std::string::npos ? line.size() : close;
-            if (end > i + 1) // an empty quote is no word
-                out.push_back(line.substr(i + 1, end - i - 1));
-            i = end + 1;
-            continue;
-        }
-        const std::size_t end = line.find_first_of(" \t", i);
-        out.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
-        i = end == std::string::npos ? line.size() : end;
-    }
-    return out;
+void appendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
 }
+
+} // namespace
+
+namespace contentgen::maps {
 
 bool parseInt(const std::string& text, int& out) {
     const char* b = text.data();
@@ -98,12 +69,49 @@ bool plainText(const std::string& s) {
     return s.find_first_of("\"\\\r\n") == std::string::npos;
 }
 
-struct PropDef {
-    std::string name;
-    std::string type;
-    std::string value;
-    Where where;
-};
+bool writePng(const Context& ctx, const std::string& relative, const art::Canvas& canvas) {
+    std::vector<std::uint8_t> png;
+    if (!stbi_write_png_to_func(appendBytes, &png, canvas.width, canvas.height, 4,
+                                canvas.rgba.data(), canvas.width * 4)) {
+        fail("cannot encode " + relative);
+        return false;
+    }
+    return contentgen::writeStaged(ctx, relative, png);
+}
+
+} // namespace contentgen::maps
+
+namespace {
+
+using namespace contentgen::maps;
+using contentgen::Context;
+using contentgen::fail;
+using contentgen::art::Canvas;
+
+// The blank-separated words of a line; "a quoted text" is one word (without its quotes), so that
+// layer names may hold blanks.
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '"') {
+            const std::size_t close = line.find('"', i + 1);
+            const std::size_t end = close == std::string::npos ? line.size() : close;
+            if (end > i + 1) // an empty quote is no word
+                out.push_back(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        const std::size_t end = line.find_first_of(" \t", i);
+        out.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+        i = end == std::string::npos ? line.size() : end;
+    }
+    return out;
+}
 
 // Reads "property <name> <type> <value...>" (the value is the rest of the line).
 bool parseProperty(const std::string& line, const Where& where, PropDef& out) {
@@ -143,57 +151,6 @@ bool parseProperty(const std::string& line, const Where& where, PropDef& out) {
 
 // ---------------------------------------------------------------------------------------------
 // Tilesets and pictures
-
-struct TileDef {
-    std::string name;
-    std::string pattern;
-    std::vector<std::uint32_t> colors;
-    int terrain = -1;     // a terrain's tiles: the index of its base tile (open sides 0)
-    unsigned open = 0;    // a terrain tile's open sides (contentgen::art::Side)
-    unsigned variant = 0; // a terrain's inner tiles: which of its pictures
-};
-
-struct TilesetDef {
-    std::string name;
-    int columns = 8;
-    std::vector<TileDef> tiles;
-    std::vector<std::pair<int, std::vector<std::pair<int, int>>>> animations; // tile, (tile, ms)
-    std::vector<PropDef> properties;
-
-    int indexOf(const std::string& tile) const {
-        int index = 0;
-        if (parseInt(tile, index))
-            return index >= 0 && index < static_cast<int>(tiles.size()) ? index : -1;
-        for (std::size_t i = 0; i < tiles.size(); ++i) {
-            if (tiles[i].name == tile)
-                return static_cast<int>(i);
-        }
-        return -1;
-    }
-    int rows() const { return (static_cast<int>(tiles.size()) + columns - 1) / columns; }
-};
-
-struct PictureDef {
-    std::string name;
-    int width = 0;
-    int height = 0;
-    std::string pattern;
-    std::vector<std::uint32_t> colors;
-};
-
-struct Catalog {
-    std::vector<TilesetDef> tilesets;
-    std::vector<PictureDef> pictures;
-    std::map<std::string, std::vector<contentgen::art::BackdropLayer>> backdrops; // by setting
-
-    const TilesetDef* find(const std::string& name) const {
-        for (const TilesetDef& t : tilesets) {
-            if (t.name == name)
-                return &t;
-        }
-        return nullptr;
-    }
-};
 
 TilesetDef collisionTileset() {
     // One colour per type, so a look at the picture tells the types apart.
@@ -329,8 +286,6 @@ bool readCatalog(const Context& ctx, Catalog& catalog) {
     return true;
 }
 
-using contentgen::art::Canvas;
-
 std::uint32_t colorAt(const std::vector<std::uint32_t>& colors, std::size_t i) {
     if (colors.empty())
         return 0xFFFF00FFu;
@@ -399,22 +354,6 @@ bool paint(Canvas& canvas, int x0, int y0, int w, int h, const std::string& patt
     return true;
 }
 
-void appendBytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-}
-
-bool writePng(const Context& ctx, const std::string& relative, const Canvas& canvas) {
-    std::vector<std::uint8_t> png;
-    if (!stbi_write_png_to_func(appendBytes, &png, canvas.width, canvas.height, 4,
-                                canvas.rgba.data(), canvas.width * 4)) {
-        fail("cannot encode " + relative);
-        return false;
-    }
-    return contentgen::writeStaged(ctx, relative, png);
-}
-
 bool writePictures(const Context& ctx, const Catalog& catalog) {
     for (const TilesetDef& t : catalog.tilesets) {
         Canvas canvas(t.columns * kTile, std::max(t.rows(), 1) * kTile);
@@ -449,47 +388,6 @@ bool writePictures(const Context& ctx, const Catalog& catalog) {
 
 // ---------------------------------------------------------------------------------------------
 // Stage layouts
-
-struct ObjectDef {
-    int id = 0;
-    std::string shape = "rectangle";
-    std::string name;
-    std::string type;
-    int x = 0, y = 0, width = 0, height = 0;
-    double rotation = 0.0;
-    bool visible = true;
-    std::vector<std::pair<double, double>> polygon;
-    std::vector<PropDef> properties;
-};
-
-struct LayerDef {
-    int id = 0;
-    std::string kind; // tiles, image, objects, group
-    std::string name;
-    std::string image;
-    bool visible = true;
-    double opacity = 1.0;
-    int offsetx = 0, offsety = 0;
-    std::map<char, std::string> legend;
-    std::vector<std::string> rows;
-    std::vector<std::string> derivedFrom; // "derive": layers whose characters give collision
-    std::vector<ObjectDef> objects;
-    std::vector<PropDef> properties;
-    int originX = 0, originY = 0; // "origin": added to the coordinates of the objects that follow
-    Where where;
-};
-
-struct StageDef {
-    std::string name;
-    int width = 0, height = 0;
-    std::vector<std::string> tilesets;
-    std::map<char, std::string> legend;
-    std::map<char, int> collide;                            // grid character -> collision type
-    std::map<std::string, std::vector<std::string>> chunks; // named full-height blocks of rows
-    std::vector<PropDef> properties;
-    std::vector<LayerDef> layers;
-    std::string backdrop; // a setting of tilesets.txt whose parallax layers go behind the map
-};
 
 // Reads the options after the fixed words of a layer or object line.
 bool layerOptions(const std::vector<std::string>& w, std::size_t first, const Where& where,
@@ -613,622 +511,310 @@ bool deriveCollision(StageDef& stage, LayerDef& layer) {
     return true;
 }
 
+// What the reader of one layout file keeps between lines.
+struct StageReader {
+    std::istream& in;
+    Where where;
+    StageDef& stage;
+    std::string line;
+    LayerDef* layer = nullptr;
+    int objectId = 0;
+    int layerId = 0;
+};
+
+using Words = std::vector<std::string>;
+
+// Where a line may stand: outside any layer, anywhere, or inside a layer (of a given kind).
+enum class Place { Top, Anywhere, InLayer, InTiles, InObjects };
+
+// One line kind of the stage grammar (assets/maps/README.md): its keyword, how many words it has
+// (the keyword included), where it stands, a further check of its words, and what it does. A line
+// that fits no row is refused ("cannot read").
+struct LineRule {
+    const char* keyword;
+    std::size_t minWords;
+    std::size_t maxWords;
+    Place place;
+    bool (*fits)(const Words& w);
+    bool (*read)(StageReader& r, const Words& w);
+};
+
+constexpr std::size_t kAny = static_cast<std::size_t>(-1);
+
+bool readMapSize(StageReader& r, const Words& w) {
+    if (!parseInt(w[1], r.stage.width) || !parseInt(w[2], r.stage.height) || r.stage.width <= 0 ||
+        r.stage.height <= 0) {
+        fail(r.where.str() + ": bad map size");
+        return false;
+    }
+    return true;
+}
+
+bool readTileset(StageReader& r, const Words& w) {
+    r.stage.tilesets.push_back(w[1]);
+    return true;
+}
+
+bool readBackdrop(StageReader& r, const Words& w) {
+    r.stage.backdrop = w[1];
+    return true;
+}
+
+bool oneCharacter(const Words& w) {
+    return w[1].size() == 1;
+}
+
+bool readLegend(StageReader& r, const Words& w) {
+    (r.layer ? r.layer->legend : r.stage.legend)[w[1][0]] = w[2];
+    return true;
+}
+
+bool readProperty(StageReader& r, const Words&) {
+    PropDef p;
+    if (!parseProperty(r.line, r.where, p))
+        return false;
+    if (r.layer && !r.layer->objects.empty())
+        r.layer->objects.back().properties.push_back(std::move(p));
+    else if (r.layer)
+        r.layer->properties.push_back(std::move(p));
+    else
+        r.stage.properties.push_back(std::move(p));
+    return true;
+}
+
+bool readLayer(StageReader& r, const Words& w) {
+    r.stage.layers.emplace_back();
+    LayerDef* layer = r.layer = &r.stage.layers.back();
+    layer->id = ++r.layerId;
+    layer->kind = w[1];
+    layer->name = w[2];
+    layer->where = r.where;
+    std::size_t first = 3;
+    if (layer->kind == "image") {
+        if (w.size() < 4) {
+            fail(r.where.str() + ": an image layer needs a picture");
+            return false;
+        }
+        layer->image = w[3];
+        first = 4;
+    } else if (layer->kind != "tiles" && layer->kind != "objects" && layer->kind != "group") {
+        fail(r.where.str() + ": unknown layer kind " + layer->kind);
+        return false;
+    }
+    return plainText(layer->name) &&
+           layerOptions(w, first, r.where, layer->visible, &layer->opacity, &layer->offsetx,
+                        &layer->offsety, nullptr, nullptr);
+}
+
+bool readGrid(StageReader& r, const Words&) {
+    if (!r.layer->rows.empty()) {
+        fail(r.where.str() + ": a layer takes one grid, or blocks");
+        return false;
+    }
+    return readRows(r.in, r.where, r.stage.height, r.stage.width, r.layer->rows);
+}
+
+bool readChunk(StageReader& r, const Words& w) {
+    std::vector<std::string>& rows = r.stage.chunks[w[1]];
+    if (!rows.empty()) {
+        fail(r.where.str() + ": a second chunk " + w[1]);
+        return false;
+    }
+    return readRows(r.in, r.where, r.stage.height, 0, rows);
+}
+
+// block [<chunk>] [*<times>]: inline rows (or a named chunk) appended on the right.
+bool readBlock(StageReader& r, const Words& w) {
+    int times = 1;
+    std::string chunk;
+    bool ok = true;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+        if (w[i][0] == '*')
+            ok = ok && parseInt(w[i].substr(1), times) && times > 0;
+        else if (chunk.empty())
+            chunk = w[i];
+        else
+            ok = false;
+    }
+    if (!ok) {
+        fail(r.where.str() + ": bad block line");
+        return false;
+    }
+    std::vector<std::string> block;
+    if (chunk.empty()) {
+        if (!readRows(r.in, r.where, r.stage.height, 0, block))
+            return false;
+    } else if (const auto it = r.stage.chunks.find(chunk); it != r.stage.chunks.end()) {
+        block = it->second;
+    } else {
+        fail(r.where.str() + ": no chunk " + chunk);
+        return false;
+    }
+    appendBlock(r.layer->rows, block, times);
+    if (static_cast<int>(r.layer->rows[0].size()) > r.stage.width) {
+        fail(r.where.str() + ": the blocks of layer " + r.layer->name + " pass the map's " +
+             std::to_string(r.stage.width) + " columns");
+        return false;
+    }
+    return true;
+}
+
+bool readCollide(StageReader& r, const Words& w) {
+    int type = 0;
+    if (!parseInt(w[2], type) || type < 0 || type >= kCollisionTypes) {
+        fail(r.where.str() + ": bad collision type " + w[2]);
+        return false;
+    }
+    for (const char ch : w[1])
+        r.stage.collide[ch] = type;
+    return true;
+}
+
+bool readDerive(StageReader& r, const Words& w) {
+    r.layer->derivedFrom.assign(w.begin() + 1, w.end());
+    return true;
+}
+
+bool readOrigin(StageReader& r, const Words& w) {
+    r.layer->originY = 0;
+    if (!parseCoord(w[1], r.layer->originX) ||
+        (w.size() == 3 && !parseCoord(w[2], r.layer->originY))) {
+        fail(r.where.str() + ": bad origin");
+        return false;
+    }
+    return true;
+}
+
+bool readObject(StageReader& r, const Words& w) {
+    ObjectDef o;
+    o.id = ++r.objectId;
+    static const std::map<std::string, std::string> shapes = {
+        {"rect", "rectangle"}, {"ellipse", "ellipse"}, {"point", "point"}, {"polygon", "polygon"}};
+    const auto shape = shapes.find(w[1]);
+    if (shape == shapes.end()) {
+        fail(r.where.str() + ": unknown shape " + w[1]);
+        return false;
+    }
+    o.shape = shape->second;
+    o.name = w[2] == "-" ? "" : w[2];
+    o.type = w[3] == "-" ? "" : w[3];
+    std::size_t first = 6;
+    bool ok = parseCoord(w[4], o.x) && parseCoord(w[5], o.y);
+    if (ok && w.size() >= 8 && (o.shape == "rectangle" || o.shape == "ellipse")) {
+        ok = parseCoord(w[6], o.width) && parseCoord(w[7], o.height);
+        first = 8;
+    }
+    if (!ok || !plainText(o.name) || !plainText(o.type)) {
+        fail(r.where.str() + ": bad object line");
+        return false;
+    }
+    if (!layerOptions(w, first, r.where, o.visible, nullptr, nullptr, nullptr, &o.rotation,
+                      &o.polygon))
+        return false;
+    o.x += r.layer->originX;
+    o.y += r.layer->originY;
+    r.layer->objects.push_back(std::move(o));
+    return true;
+}
+
+bool readEnd(StageReader& r, const Words&) {
+    LayerDef& layer = *r.layer;
+    if (!layer.derivedFrom.empty()) {
+        if (!layer.rows.empty()) {
+            fail(r.where.str() + ": layer " + layer.name + " is derived and has a grid");
+            return false;
+        }
+        if (!deriveCollision(r.stage, layer))
+            return false;
+    }
+    if (layer.kind == "tiles" && static_cast<int>(layer.rows.size()) != r.stage.height) {
+        fail(r.where.str() + ": tile layer " + layer.name + " has no grid");
+        return false;
+    }
+    if (layer.kind == "tiles" && static_cast<int>(layer.rows[0].size()) != r.stage.width) {
+        fail(r.where.str() + ": the blocks of layer " + layer.name + " make " +
+             std::to_string(layer.rows[0].size()) + " columns, not " +
+             std::to_string(r.stage.width));
+        return false;
+    }
+    r.layer = nullptr;
+    return true;
+}
+
+// The grammar, in the order of the README's summary.
+const LineRule kGrammar[] = {
+    {"map", 3, 3, Place::Anywhere, nullptr, readMapSize},
+    {"tileset", 2, 2, Place::Top, nullptr, readTileset},
+    {"backdrop", 2, 2, Place::Top, nullptr, readBackdrop},
+    {"legend", 3, 3, Place::Anywhere, oneCharacter, readLegend},
+    {"property", 1, kAny, Place::Anywhere, nullptr, readProperty},
+    {"layer", 3, kAny, Place::Top, nullptr, readLayer},
+    {"grid", 1, 1, Place::InTiles, nullptr, readGrid},
+    {"block", 1, 3, Place::InTiles, nullptr, readBlock},
+    {"derive", 2, kAny, Place::InTiles, nullptr, readDerive},
+    {"chunk", 2, 2, Place::Top, nullptr, readChunk},
+    {"collide", 3, 3, Place::Top, nullptr, readCollide},
+    {"object", 6, kAny, Place::InObjects, nullptr, readObject},
+    {"origin", 2, 3, Place::InObjects, nullptr, readOrigin},
+    {"end", 1, kAny, Place::InLayer, nullptr, readEnd},
+};
+
+bool standsIn(Place place, const LayerDef* layer) {
+    switch (place) {
+    case Place::Top:
+        return !layer;
+    case Place::Anywhere:
+        return true;
+    case Place::InLayer:
+        return layer != nullptr;
+    case Place::InTiles:
+        return layer && layer->kind == "tiles";
+    case Place::InObjects:
+        return layer && layer->kind == "objects";
+    }
+    return false;
+}
+
+const LineRule* ruleFor(const Words& w, const LayerDef* layer) {
+    for (const LineRule& rule : kGrammar) {
+        if (w[0] == rule.keyword && w.size() >= rule.minWords && w.size() <= rule.maxWords &&
+            standsIn(rule.place, layer) && (!rule.fits || rule.fits(w)))
+            return &rule;
+    }
+    return nullptr;
+}
+
 bool readStage(const std::filesystem::path& path, StageDef& stage) {
     std::string text;
     if (!contentgen::readSource(path, text))
         return false;
     stage.name = path.stem().string();
     std::istringstream in(text);
-    std::string line;
-    Where where{path.string(), 0};
-    LayerDef* layer = nullptr;
-    int objectId = 0;
-    int layerId = 0;
-    while (std::getline(in, line)) {
-        ++where.line;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const auto w = words(line);
+    StageReader r{in, Where{path.string(), 0}, stage, {}};
+    while (std::getline(in, r.line)) {
+        ++r.where.line;
+        if (!r.line.empty() && r.line.back() == '\r')
+            r.line.pop_back();
+        const Words w = words(r.line);
         if (w.empty() || w[0][0] == '#')
             continue;
-        const std::string& k = w[0];
-        if (k == "map" && w.size() == 3) {
-            if (!parseInt(w[1], stage.width) || !parseInt(w[2], stage.height) || stage.width <= 0 ||
-                stage.height <= 0) {
-                fail(where.str() + ": bad map size");
-                return false;
-            }
-        } else if (stage.width == 0) {
-            fail(where.str() + ": the layout must start with \"map <width> <height>\"");
-            return false;
-        } else if (k == "tileset" && w.size() == 2 && !layer) {
-            stage.tilesets.push_back(w[1]);
-        } else if (k == "backdrop" && w.size() == 2 && !layer) {
-            stage.backdrop = w[1];
-        } else if (k == "legend" && w.size() == 3 && w[1].size() == 1) {
-            (layer ? layer->legend : stage.legend)[w[1][0]] = w[2];
-        } else if (k == "property") {
-            PropDef p;
-            if (!parseProperty(line, where, p))
-                return false;
-            if (layer && !layer->objects.empty())
-                layer->objects.back().properties.push_back(std::move(p));
-            else if (layer)
-                layer->properties.push_back(std::move(p));
-            else
-                stage.properties.push_back(std::move(p));
-        } else if (k == "layer" && w.size() >= 3 && !layer) {
-            stage.layers.emplace_back();
-            layer = &stage.layers.back();
-            layer->id = ++layerId;
-            layer->kind = w[1];
-            layer->name = w[2];
-            layer->where = where;
-            std::size_t first = 3;
-            if (layer->kind == "image") {
-                if (w.size() < 4) {
-                    fail(where.str() + ": an image layer needs a picture");
-                    return false;
-                }
-                layer->image = w[3];
-                first = 4;
-            } else if (layer->kind != "tiles" && layer->kind != "objects" &&
-                       layer->kind != "group") {
-                fail(where.str() + ": unknown layer kind " + layer->kind);
-                return false;
-            }
-            if (!plainText(layer->name) ||
-                !layerOptions(w, first, where, layer->visible, &layer->opacity, &layer->offsetx,
-                              &layer->offsety, nullptr, nullptr))
-                return false;
-        } else if (k == "grid" && w.size() == 1 && layer && layer->kind == "tiles") {
-            if (!layer->rows.empty()) {
-                fail(where.str() + ": a layer takes one grid, or blocks");
-                return false;
-            }
-            if (!readRows(in, where, stage.height, stage.width, layer->rows))
-                return false;
-        } else if (k == "chunk" && w.size() == 2 && !layer) {
-            std::vector<std::string>& rows = stage.chunks[w[1]];
-            if (!rows.empty()) {
-                fail(where.str() + ": a second chunk " + w[1]);
-                return false;
-            }
-            if (!readRows(in, where, stage.height, 0, rows))
-                return false;
-        } else if (k == "block" && w.size() <= 3 && layer && layer->kind == "tiles") {
-            // block [<chunk>] [*<times>]: inline rows (or a named chunk) appended on the right.
-            int times = 1;
-            std::string chunk;
-            bool ok = true;
-            for (std::size_t i = 1; i < w.size(); ++i) {
-                if (w[i][0] == '*')
-                    ok = ok && parseInt(w[i].substr(1), times) && times > 0;
-                else if (chunk.empty())
-                    chunk = w[i];
-                else
-                    ok = false;
-            }
-            if (!ok) {
-                fail(where.str() + ": bad block line");
-                return false;
-            }
-            std::vector<std::string> block;
-            if (chunk.empty()) {
-                if (!readRows(in, where, stage.height, 0, block))
-                    return false;
-            } else if (const auto it = stage.chunks.find(chunk); it != stage.chunks.end()) {
-                block = it->second;
-            } else {
-                fail(where.str() + ": no chunk " + chunk);
-                return false;
-            }
-            appendBlock(layer->rows, block, times);
-            if (static_cast<int>(layer->rows[0].size()) > stage.width) {
-                fail(where.str() + ": the blocks of layer " + layer->name + " pass the map's " +
-                     std::to_string(stage.width) + " columns");
-                return false;
-            }
-        } else if (k == "collide" && w.size() == 3 && !layer) {
-            int type = 0;
-            if (!parseInt(w[2], type) || type < 0 || type >= kCollisionTypes) {
-                fail(where.str() + ": bad collision type " + w[2]);
-                return false;
-            }
-            for (const char ch : w[1])
-                stage.collide[ch] = type;
-        } else if (k == "derive" && w.size() >= 2 && layer && layer->kind == "tiles") {
-            layer->derivedFrom.assign(w.begin() + 1, w.end());
-        } else if (k == "origin" && (w.size() == 2 || w.size() == 3) && layer &&
-                   layer->kind == "objects") {
-            layer->originY = 0;
-            if (!parseCoord(w[1], layer->originX) ||
-                (w.size() == 3 && !parseCoord(w[2], layer->originY))) {
-                fail(where.str() + ": bad origin");
-                return false;
-            }
-        } else if (k == "object" && w.size() >= 6 && layer && layer->kind == "objects") {
-            ObjectDef o;
-            o.id = ++objectId;
-            static const std::map<std::string, std::string> shapes = {{"rect", "rectangle"},
-                                                                      {"ellipse", "ellipse"},
-                                                                      {"point", "point"},
-                                                                      {"polygon", "polygon"}};
-            const auto shape = shapes.find(w[1]);
-            if (shape == shapes.end()) {
-                fail(where.str() + ": unknown shape " + w[1]);
-                return false;
-            }
-            o.shape = shape->second;
-            o.name = w[2] == "-" ? "" : w[2];
-            o.type = w[3] == "-" ? "" : w[3];
-            std::size_t first = 6;
-            bool ok = parseCoord(w[4], o.x) && parseCoord(w[5], o.y);
-            if (ok && w.size() >= 8 && (o.shape == "rectangle" || o.shape == "ellipse")) {
-                ok = parseCoord(w[6], o.width) && parseCoord(w[7], o.height);
-                first = 8;
-            }
-            if (!ok || !plainText(o.name) || !plainText(o.type)) {
-                fail(where.str() + ": bad object line");
-                return false;
-            }
-            if (!layerOptions(w, first, where, o.visible, nullptr, nullptr, nullptr, &o.rotation,
-                              &o.polygon))
-                return false;
-            o.x += layer->originX;
-            o.y += layer->originY;
-            layer->objects.push_back(std::move(o));
-        } else if (k == "end" && layer) {
-            if (!layer->derivedFrom.empty()) {
-                if (!layer->rows.empty()) {
-                    fail(where.str() + ": layer " + layer->name + " is derived and has a grid");
-                    return false;
-                }
-                if (!deriveCollision(stage, *layer))
-                    return false;
-            }
-            if (layer->kind == "tiles" && static_cast<int>(layer->rows.size()) != stage.height) {
-                fail(where.str() + ": tile layer " + layer->name + " has no grid");
-                return false;
-            }
-            if (layer->kind == "tiles" && static_cast<int>(layer->rows[0].size()) != stage.width) {
-                fail(where.str() + ": the blocks of layer " + layer->name + " make " +
-                     std::to_string(layer->rows[0].size()) + " columns, not " +
-                     std::to_string(stage.width));
-                return false;
-            }
-            layer = nullptr;
-        } else {
-            fail(where.str() + ": cannot read \"" + line + "\"");
+        const LineRule* rule = ruleFor(w, r.layer);
+        if (stage.width == 0 && !(rule && rule->read == readMapSize)) {
+            fail(r.where.str() + ": the layout must start with \"map <width> <height>\"");
             return false;
         }
+        if (!rule) {
+            fail(r.where.str() + ": cannot read \"" + r.line + "\"");
+            return false;
+        }
+        if (!rule->read(r, w))
+            return false;
     }
-    if (layer) {
-        fail(where.str() + ": layer " + layer->name + " is not closed with \"end\"");
+    if (r.layer) {
+        fail(r.where.str() + ": layer " + r.layer->name + " is not closed with \"end\"");
         return false;
     }
     return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Lua writing
-
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-    static const char* alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) |
-                                (i + 1 < bytes.size() ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
-                                (i + 2 < bytes.size() ? std::uint32_t{bytes[i + 2]} : 0);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
-    }
-    return out;
-}
-
-class LuaWriter {
-public:
-    std::string text;
-
-    void line(int depth, const std::string& s) {
-        text.append(static_cast<std::size_t>(depth) * 2, ' ');
-        text += s;
-        text += '\n';
-    }
-    // Ends the previous entry of a table with a comma.
-    void comma() {
-        if (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-            text += ",\n";
-        }
-    }
-    static std::string quote(const std::string& s) { return "\"" + s + "\""; }
-};
-
-bool propertyValue(const PropDef& p, const std::map<std::string, int>& objectIds,
-                   std::string& out) {
-    if (p.type == "string" || p.type == "file") {
-        out = LuaWriter::quote(p.value);
-    } else if (p.type == "color") {
-        std::string lower = p.value;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        out = LuaWriter::quote(lower);
-    } else if (p.type == "float") {
-        double d = 0;
-        parseFloat(p.value, d);
-        out = formatFloat(d);
-    } else if (p.type == "object" && !p.value.empty() && p.value[0] == '@') {
-        const auto it = objectIds.find(p.value.substr(1));
-        if (it == objectIds.end()) {
-            fail(p.where.str() + ": no object named " + p.value.substr(1));
-            return false;
-        }
-        out = std::to_string(it->second);
-    } else {
-        out = p.value; // int, bool, object id
-    }
-    return true;
-}
-
-bool writeProperties(LuaWriter& lua, int depth, const std::vector<PropDef>& props,
-                     const std::map<std::string, int>& objectIds) {
-    if (props.empty()) {
-        lua.line(depth, "properties = {}");
-        return true;
-    }
-    lua.line(depth, "properties = {");
-    for (std::size_t i = 0; i < props.size(); ++i) {
-        std::string value;
-        if (!propertyValue(props[i], objectIds, value))
-            return false;
-        lua.line(depth + 1, "[" + LuaWriter::quote(props[i].name) + "] = " + value +
-                                (i + 1 < props.size() ? "," : ""));
-    }
-    lua.line(depth, "}");
-    return true;
-}
-
-bool resolveLegend(const std::string& legendText, const StageDef& stage, const Catalog& catalog,
-                   const std::vector<int>& firstgids, std::uint32_t& gid) {
-    if (legendText == "empty") {
-        gid = 0;
-        return true;
-    }
-    const auto colon = legendText.find(':');
-    if (colon == std::string::npos)
-        return false;
-    std::string tile = legendText.substr(colon + 1);
-    std::uint32_t flags = 0;
-    if (const auto slash = tile.find('/'); slash != std::string::npos) {
-        const std::string f = tile.substr(slash + 1);
-        tile = tile.substr(0, slash);
-        if (f.find('h') != std::string::npos)
-            flags |= 0x80000000u;
-        if (f.find('v') != std::string::npos)
-            flags |= 0x40000000u;
-    }
-    const std::string setName = legendText.substr(0, colon);
-    for (std::size_t i = 0; i < stage.tilesets.size(); ++i) {
-        if (stage.tilesets[i] != setName)
-            continue;
-        const int index = catalog.find(setName)->indexOf(tile);
-        if (index < 0)
-            return false;
-        gid = (static_cast<std::uint32_t>(firstgids[i] + index)) | flags;
-        return true;
-    }
-    return false;
-}
-
-// The tile at a gid (flip bits cleared) and its tileset's index; null for none.
-const TileDef* tileAt(std::uint32_t gid, const StageDef& stage, const Catalog& catalog,
-                      const std::vector<int>& firstgids, std::size_t& set) {
-    const auto id = static_cast<std::int64_t>(gid & 0x0FFFFFFFu);
-    for (set = 0; set < stage.tilesets.size(); ++set) {
-        const TilesetDef* t = catalog.find(stage.tilesets[set]);
-        const std::int64_t local = id - firstgids[set];
-        if (t && local >= 0 && local < static_cast<std::int64_t>(t->tiles.size()))
-            return &t->tiles[static_cast<std::size_t>(local)];
-    }
-    return nullptr;
-}
-
-// Terrain tiles given by their base name take the edge variant their neighbours call for: a side
-// is open where the next cell of the layer holds no terrain tile. Beyond the map's border a side
-// stays closed, so ground running off the map shows no rim there.
-void chooseEdges(std::vector<std::uint32_t>& gids, const StageDef& stage, const Catalog& catalog,
-                 const std::vector<int>& firstgids) {
-    const std::vector<std::uint32_t> source = gids;
-    auto joined = [&](int r, int c) {
-        if (r < 0 || c < 0 || r >= stage.height || c >= stage.width)
-            return true;
-        std::size_t set = 0;
-        const std::uint32_t gid = source[static_cast<std::size_t>(r) * stage.width + c];
-        const TileDef* tile = gid ? tileAt(gid, stage, catalog, firstgids, set) : nullptr;
-        return tile && tile->terrain >= 0;
-    };
-    for (int r = 0; r < stage.height; ++r) {
-        for (int c = 0; c < stage.width; ++c) {
-            const std::size_t cell = static_cast<std::size_t>(r) * stage.width + c;
-            std::size_t set = 0;
-            const std::uint32_t gid = source[cell];
-            if (gid == 0 || (gid & 0xF0000000u))
-                continue; // a flipped tile is the author's own choice
-            const TileDef* tile = tileAt(gid, stage, catalog, firstgids, set);
-            if (!tile || tile->terrain < 0 ||
-                gid != firstgids[set] + static_cast<std::uint32_t>(tile->terrain))
-                continue;
-            unsigned open = 0;
-            if (!joined(r - 1, c))
-                open |= contentgen::art::Top;
-            if (!joined(r, c + 1))
-                open |= contentgen::art::Right;
-            if (!joined(r + 1, c))
-                open |= contentgen::art::Bottom;
-            if (!joined(r, c - 1))
-                open |= contentgen::art::Left;
-            if (open == 0) {
-                // Inner cells spread over the inner pictures, by a hash of the cell.
-                std::uint32_t h = static_cast<std::uint32_t>(r) * 73856093u ^
-                                  static_cast<std::uint32_t>(c) * 19349663u;
-                h = (h ^ (h >> 13)) * 0x5BD1E995u;
-                // Thick ground darkens with its depth below the nearest open top.
-                int depth = 0;
-                while (depth < contentgen::art::kDeeperFrom && joined(r - depth - 1, c))
-                    ++depth;
-                if (depth >= contentgen::art::kDeepFrom) {
-                    const unsigned step = depth >= contentgen::art::kDeeperFrom ? 2u : 0u;
-                    gids[cell] = gid + contentgen::art::kEdgeVariants +
-                                 contentgen::art::kInnerVariants - 1 + step + ((h >> 15) & 1u);
-                    continue;
-                }
-                const unsigned pick = (h >> 15) % contentgen::art::kInnerVariants;
-                if (pick > 0)
-                    gids[cell] = gid + contentgen::art::kEdgeVariants + pick - 1;
-            } else {
-                gids[cell] = gid + open;
-            }
-        }
-    }
-}
-
-// Paints the pictures of the stage's backdrop setting, sized for this map, and adds them as image
-// layers behind everything: the first layer of the setting is the farthest.
-bool addBackdrop(const Context& ctx, const Catalog& catalog, StageDef& stage) {
-    if (stage.backdrop.empty())
-        return true;
-    const auto it = catalog.backdrops.find(stage.backdrop);
-    if (it == catalog.backdrops.end()) {
-        fail(stage.name + ": no backdrop " + stage.backdrop + " in tilesets.txt");
-        return false;
-    }
-    int nextId = 0;
-    for (const LayerDef& l : stage.layers)
-        nextId = std::max(nextId, l.id);
-    std::uint32_t seed = 2166136261u;
-    for (char ch : stage.name)
-        seed = (seed ^ static_cast<unsigned char>(ch)) * 16777619u;
-    const auto& layers = it->second;
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        const contentgen::art::BackdropLayer b =
-            contentgen::art::fitted(layers[i], stage.width * kTile, stage.height * kTile);
-        int w = 0, h = 0;
-        contentgen::art::backdropSize(b, stage.width * kTile, stage.height * kTile, w, h);
-        Canvas canvas(w, h);
-        contentgen::art::paintBackdrop(canvas, b, seed);
-        canvas.premultiply();
-        LayerDef layer;
-        layer.id = ++nextId;
-        layer.kind = "image";
-        layer.name = "Backdrop " + std::to_string(i + 1) + " " + b.name;
-        layer.image = stage.name + "-" + b.name + ".png";
-        layer.offsetx = stage.width * kTile / 2;
-        layer.offsety = stage.height * kTile / 2;
-        layer.where = {stage.name, 0};
-        const Where where{stage.name, 0};
-        const int depth = 200 + 10 * static_cast<int>(layers.size() - 1 - i);
-        layer.properties = {{"parallax_x", "float", formatFloat(b.parallaxX), where},
-                            {"parallax_y", "float", formatFloat(b.parallaxY), where},
-                            {"depth", "int", std::to_string(depth), where}};
-        if (std::any_of(stage.layers.begin(), stage.layers.end(),
-                        [&](const LayerDef& l) { return l.name == layer.name; })) {
-            fail(stage.name + ": a layer is already named " + layer.name);
-            return false;
-        }
-        if (!writePng(ctx, "maps/" + layer.image, canvas))
-            return false;
-        stage.layers.push_back(std::move(layer));
-    }
-    return true;
-}
-
-bool writeStage(const Context& ctx, const StageDef& stage, const Catalog& catalog) {
-    std::vector<int> firstgids;
-    int next = 1;
-    for (const std::string& name : stage.tilesets) {
-        const TilesetDef* t = catalog.find(name);
-        if (!t) {
-            fail(stage.name + ": unknown tileset " + name);
-            return false;
-        }
-        firstgids.push_back(next);
-        next += static_cast<int>(t->tiles.size());
-    }
-    std::map<std::string, int> objectIds;
-    int objectCount = 0;
-    for (const LayerDef& layer : stage.layers) {
-        for (const ObjectDef& o : layer.objects) {
-            objectIds.emplace(o.name, o.id);
-            ++objectCount;
-        }
-    }
-
-    LuaWriter lua;
-    lua.line(0, "return {");
-    lua.line(1, "version = \"1.10\",");
-    lua.line(1, "luaversion = \"5.1\",");
-    lua.line(1, "tiledversion = \"1.10.2\",");
-    lua.line(1, "orientation = \"orthogonal\",");
-    lua.line(1, "renderorder = \"right-down\",");
-    lua.line(1, "width = " + std::to_string(stage.width) + ",");
-    lua.line(1, "height = " + std::to_string(stage.height) + ",");
-    lua.line(1, "tilewidth = " + std::to_string(kTile) + ",");
-    lua.line(1, "tileheight = " + std::to_string(kTile) + ",");
-    lua.line(1, "nextlayerid = " + std::to_string(stage.layers.size() + 1) + ",");
-    lua.line(1, "nextobjectid = " + std::to_string(objectCount + 1) + ",");
-    if (!writeProperties(lua, 1, stage.properties, objectIds))
-        return false;
-    lua.comma();
-
-    lua.line(1, "tilesets = {");
-    for (std::size_t i = 0; i < stage.tilesets.size(); ++i) {
-        const TilesetDef& t = *catalog.find(stage.tilesets[i]);
-        lua.line(2, "{");
-        lua.line(3, "name = " + LuaWriter::quote(t.name) + ",");
-        lua.line(3, "firstgid = " + std::to_string(firstgids[i]) + ",");
-        lua.line(3, "tilewidth = 16,");
-        lua.line(3, "tileheight = 16,");
-        lua.line(3, "spacing = 0,");
-        lua.line(3, "margin = 0,");
-        lua.line(3, "columns = " + std::to_string(t.columns) + ",");
-        lua.line(3, "image = " + LuaWriter::quote(t.name + ".png") + ",");
-        lua.line(3, "imagewidth = " + std::to_string(t.columns * kTile) + ",");
-        lua.line(3, "imageheight = " + std::to_string(std::max(t.rows(), 1) * kTile) + ",");
-        lua.line(3, "tileoffset = {");
-        lua.line(4, "x = 0,");
-        lua.line(4, "y = 0");
-        lua.line(3, "},");
-        if (!writeProperties(lua, 3, t.properties, objectIds))
-            return false;
-        lua.comma();
-        lua.line(3, "tilecount = " + std::to_string(t.tiles.size()) + ",");
-        lua.line(3, "tiles = {");
-        for (std::size_t a = 0; a < t.animations.size(); ++a) {
-            const auto& [tile, frames] = t.animations[a];
-            lua.line(4, "{");
-            lua.line(5, "id = " + std::to_string(tile) + ",");
-            lua.line(5, "animation = {");
-            for (std::size_t f = 0; f < frames.size(); ++f) {
-                lua.line(6, "{");
-                lua.line(7, "tileid = " + std::to_string(frames[f].first) + ",");
-                lua.line(7, "duration = " + std::to_string(frames[f].second));
-                lua.line(6, f + 1 < frames.size() ? "}," : "}");
-            }
-            lua.line(5, "}");
-            lua.line(4, a + 1 < t.animations.size() ? "}," : "}");
-        }
-        lua.line(3, "}");
-        lua.line(2, i + 1 < stage.tilesets.size() ? "}," : "}");
-    }
-    lua.line(1, "},");
-
-    lua.line(1, "layers = {");
-    for (std::size_t li = 0; li < stage.layers.size(); ++li) {
-        const LayerDef& layer = stage.layers[li];
-        static const std::map<std::string, std::string> types = {{"tiles", "tilelayer"},
-                                                                 {"objects", "objectgroup"},
-                                                                 {"image", "imagelayer"},
-                                                                 {"group", "group"}};
-        lua.line(2, "{");
-        lua.line(3, "type = " + LuaWriter::quote(types.at(layer.kind)) + ",");
-        if (layer.kind == "tiles") {
-            lua.line(3, "x = 0,");
-            lua.line(3, "y = 0,");
-            lua.line(3, "width = " + std::to_string(stage.width) + ",");
-            lua.line(3, "height = " + std::to_string(stage.height) + ",");
-        }
-        if (layer.kind == "image") {
-            // The picture is one of the catalog's or one an earlier step has staged.
-            const bool painted =
-                std::any_of(catalog.pictures.begin(), catalog.pictures.end(),
-                            [&](const PictureDef& p) { return p.name + ".png" == layer.image; });
-            if (!painted && !std::filesystem::exists(ctx.staging / "maps" / layer.image)) {
-                fail(layer.where.str() + ": no picture maps/" + layer.image);
-                return false;
-            }
-            lua.line(3, "image = " + LuaWriter::quote(layer.image) + ",");
-        }
-        lua.line(3, "id = " + std::to_string(layer.id) + ",");
-        lua.line(3, "name = " + LuaWriter::quote(layer.name) + ",");
-        lua.line(3, std::string("visible = ") + (layer.visible ? "true" : "false") + ",");
-        lua.line(3, "opacity = " + formatFloat(layer.opacity) + ",");
-        lua.line(3, "offsetx = " + std::to_string(layer.offsetx) + ",");
-        lua.line(3, "offsety = " + std::to_string(layer.offsety) + ",");
-        if (!writeProperties(lua, 3, layer.properties, objectIds))
-            return false;
-        if (layer.kind == "tiles") {
-            std::vector<std::uint8_t> bytes;
-            bytes.reserve(static_cast<std::size_t>(stage.width) * stage.height * 4);
-            std::vector<std::uint32_t> gids;
-            for (int r = 0; r < stage.height; ++r) {
-                for (int c = 0; c < stage.width; ++c) {
-                    const char ch = layer.rows[r][c];
-                    std::uint32_t gid = 0;
-                    const std::string* legendText = nullptr;
-                    if (auto own = layer.legend.find(ch); own != layer.legend.end())
-                        legendText = &own->second;
-                    else if (auto shared = stage.legend.find(ch); shared != stage.legend.end())
-                        legendText = &shared->second;
-                    if (!legendText ||
-                        !resolveLegend(*legendText, stage, catalog, firstgids, gid)) {
-                        fail(layer.where.str() + ": layer " + layer.name + " row " +
-                             std::to_string(r) + ": no usable legend for '" + ch + "'");
-                        return false;
-                    }
-                    gids.push_back(gid);
-                }
-            }
-            chooseEdges(gids, stage, catalog, firstgids);
-            for (const std::uint32_t gid : gids)
-                for (int b = 0; b < 4; ++b)
-                    bytes.push_back(static_cast<std::uint8_t>(gid >> (8 * b)));
-            lua.comma();
-            lua.line(3, "encoding = \"base64\",");
-            lua.line(3, "data = " + LuaWriter::quote(base64(bytes)));
-        } else if (layer.kind == "objects") {
-            lua.comma();
-            lua.line(3, "objects = {");
-            for (std::size_t oi = 0; oi < layer.objects.size(); ++oi) {
-                const ObjectDef& o = layer.objects[oi];
-                lua.line(4, "{");
-                lua.line(5, "id = " + std::to_string(o.id) + ",");
-                lua.line(5, "name = " + LuaWriter::quote(o.name) + ",");
-                lua.line(5, "type = " + LuaWriter::quote(o.type) + ",");
-                lua.line(5, "shape = " + LuaWriter::quote(o.shape) + ",");
-                lua.line(5, "x = " + std::to_string(o.x) + ",");
-                lua.line(5, "y = " + std::to_string(o.y) + ",");
-                lua.line(5, "width = " + std::to_string(o.width) + ",");
-                lua.line(5, "height = " + std::to_string(o.height) + ",");
-                lua.line(5, "rotation = " + formatFloat(o.rotation) + ",");
-                lua.line(5, std::string("visible = ") + (o.visible ? "true" : "false") + ",");
-                if (!o.polygon.empty()) {
-                    lua.line(5, "polygon = {");
-                    for (std::size_t p = 0; p < o.polygon.size(); ++p) {
-                        lua.line(6, "{ x = " + formatFloat(o.polygon[p].first) +
-                                        ", y = " + formatFloat(o.polygon[p].second) + " }" +
-                                        (p + 1 < o.polygon.size() ? "," : ""));
-                    }
-                    lua.line(5, "},");
-                }
-                if (!writeProperties(lua, 5, o.properties, objectIds))
-                    return false;
-                lua.line(4, oi + 1 < layer.objects.size() ? "}," : "}");
-            }
-            lua.line(3, "}");
-        } else if (layer.kind == "group") {
-            lua.comma();
-            lua.line(3, "layers = {}");
-        }
-        lua.line(2, li + 1 < stage.layers.size() ? "}," : "}");
-    }
-    lua.line(1, "}");
-    lua.line(0, "}");
-    return contentgen::writeStaged(ctx, "maps/" + stage.name + ".lua", lua.text);
 }
 
 bool generateMaps(const Context& ctx) {

@@ -667,11 +667,14 @@ struct Arranger {
 
     void hit(char piece, double at, float velocity) {
         auto found = pieces.find(piece);
-        if (found == pieces.end())
+        if (found == pieces.end()) {
+            synth::Kit kit = song.kit;
+            kit.sixteenth = static_cast<float>(15.0 / song.tempo);
             found = pieces
-                        .emplace(piece, synth::renderPiece(song.kit, piece,
+                        .emplace(piece, synth::renderPiece(kit, piece,
                                                            hashText(std::string(1, piece)) + seed))
                         .first;
+        }
         synth::mixPiece(bus, found->second, at, synth::piecePan(piece), velocity, song.kit.reverb);
     }
 

@@ -357,6 +357,10 @@ std::vector<float> renderPiece(const Kit& kit, char piece, std::uint32_t seed) {
     default:
         break;
     }
+    // A noise tail's time constant, held to `notes` sixteenths of the song's tempo.
+    const auto tail = [&](float seconds, float notes) {
+        return kit.sixteenth > 0 ? std::min(seconds, notes * kit.sixteenth) : seconds;
+    };
     std::vector<float> out(static_cast<std::size_t>(std::clamp(seconds, 0.01f, 4.0f) * kRate));
     Svf svf;
     OnePoleHigh high;
@@ -385,7 +389,7 @@ std::vector<float> renderPiece(const Kit& kit, char piece, std::uint32_t seed) {
             phase2 = wrap(phase2 + kit.snare * 1.52f / kRate);
             const float tone = (std::sin(kTwoPi * phase) + 0.5f * std::sin(kTwoPi * phase2)) *
                                std::exp(-t / 0.05f);
-            const float rattle = high.run(noise.next()) * std::exp(-t / 0.12f);
+            const float rattle = high.run(noise.next()) * std::exp(-t / tail(0.12f, 1.0f));
             v = 0.6f * tone + kit.snareNoise * rattle;
             v = saturate(v, kit.drive);
             break;
@@ -410,8 +414,8 @@ std::vector<float> renderPiece(const Kit& kit, char piece, std::uint32_t seed) {
                 high.set(piece == 'r' ? 3500.0f : 6000.0f);
                 svf.set(kit.hat, 0.3f);
             }
-            const float decay = piece == 'h'   ? kit.hatDecay
-                                : piece == 'o' ? 0.18f
+            const float decay = piece == 'h'   ? tail(kit.hatDecay, 0.5f)
+                                : piece == 'o' ? tail(0.18f, 2.0f)
                                 : piece == 'c' ? 0.7f
                                                : 0.35f;
             const float base = piece == 'r' ? 360.0f : 410.0f;

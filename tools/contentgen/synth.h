@@ -63,6 +63,9 @@ void renderNote(Bus& bus, const Patch& patch, const Note& note, std::uint32_t se
 struct Kit {
     float kick = 52, kickDecay = 0.32f, snare = 190, snareNoise = 0.7f, hat = 8000,
           hatDecay = 0.05f, tom = 90, gain = 0.8f, reverb = 0.15f, drive = 0;
+    // Seconds of a sixteenth note at the song's tempo (0: no tempo). The noise tails of snares
+    // and hats decay within it, so that fast sixteenths never pile up into a hiss.
+    float sixteenth = 0;
 };
 // Piece letters: k kick, s snare, p clap, h closed hat, o open hat, c crash, r ride,
 // t low tom, m mid tom, i high tom, n rim, z shaker.
