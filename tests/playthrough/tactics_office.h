@@ -16,7 +16,8 @@ namespace pilot {
 // The last boss's head is in reach only while it sweeps round its circle: its side comes down
 // to a jump's height. The pilot waits beside the circle, out of the head's way, and strikes as
 // the head passes. His fists are beaten while they lie on the floor after a smash: the pilot
-// draws a smash beside him and strikes the fist once it is down.
+// draws a smash beside him and strikes the fist once it is down. Falling chunks and flames are
+// kept clear of by standing where their lines do not meet the hero.
 class PondrixTactic : public FightTactic {
 public:
     PondrixTactic(GameplayScene& play, const Tilemap::MapObject& arena) : FightTactic(play, arena) {
@@ -25,17 +26,17 @@ public:
 
     std::uint64_t decide(Pilot& p, std::uint64_t planned) override {
         const std::uint64_t out = FightTactic::decide(p, planned);
-        // Under a hand's sweep the look-ahead's guesses are too coarse for the gaps between its
-        // chunks: the rule's own step goes out.
-        return underSweep ? sweepBits : out;
+        // Between a sweep's chunks, the lines of flames and a fist's debris the look-ahead's
+        // guesses are too coarse: there the rules' own step goes out.
+        return ownStep ? ownBits : out;
     }
 
 protected:
     std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t) override {
-        underSweep = false;
+        ownStep = false;
         if (const std::optional<std::uint64_t> bits = sweepDodge(p, hero)) {
-            underSweep = true;
-            sweepBits = *bits;
+            ownStep = true;
+            ownBits = *bits;
             return *bits;
         }
         const float centre = 0.5f * (left + right);
@@ -65,15 +66,15 @@ protected:
             if (std::fabs(at - hero.x) > 1.5f)
                 return stepTo(hero, at);
             if (!settled) {
-                underSweep = true;
-                sweepBits = faceSign(hero) != side ? towards(side) : actionMask(InputAction::Down);
-                return sweepBits;
+                ownStep = true;
+                ownBits = faceSign(hero) != side ? towards(side) : actionMask(InputAction::Down);
+                return ownBits;
             }
             if (faceSign(hero) != side)
                 return towards(side);
             // Crouched, the bat sweeps low beside the fist: the swing out as it lands breaks the
             // debris it throws up on the hero's side, and the next ones strike the fist.
-            underSweep = true;
+            ownStep = true;
             if (std::getenv("PILOT_SWEEP"))
                 std::printf("fist %.2f x %.1f st %d fist %.0f..%.0f vy %.1f press %d\n",
                             frame / 60.0, hero.x, hero.stateIndex(hero.currentState), fist->top,
@@ -81,13 +82,13 @@ protected:
             const std::uint64_t down = actionMask(InputAction::Down);
             if (fist->bottom < floor - 1.0f) {
                 const bool landing = fist->vy > 2.0f && fist->bottom + 3.5f * fist->vy >= floor;
-                sweepBits = down | (landing && !press ? actionMask(InputAction::Attack) : 0);
+                ownBits = down | (landing && !press ? actionMask(InputAction::Attack) : 0);
                 press = landing && !press;
-                return sweepBits;
+                return ownBits;
             }
             press = !press;
-            sweepBits = down | (press && !fist->blinking ? actionMask(InputAction::Attack) : 0);
-            return sweepBits;
+            ownBits = down | (press && !fist->blinking ? actionMask(InputAction::Attack) : 0);
+            return ownBits;
         }
         // Hovering fists smash where the hero stands: he steps just under one, from the middle's
         // side, to draw it.
@@ -284,8 +285,8 @@ private:
     int chaseDir = 0;
     int landedAt = 0;
     int hopHeld = 0;
-    bool underSweep = false;
-    std::uint64_t sweepBits = 0;
+    bool ownStep = false;
+    std::uint64_t ownBits = 0;
     bool press = false;
     bool headBlinking = false;
 };
