@@ -468,10 +468,11 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     report(what, false);
 }
 
-const StageCase kStages[] = {{"intro"}, {"rooftop"}, {"club"}, {"factory", 900}, {"mansion"}};
+const StageCase kStages[] = {{"intro"},        {"rooftop"}, {"club"},
+                             {"factory", 900}, {"mansion"}, {"sewer", 1800}};
 // Stages the pilot does not cross yet (a boss on the way not won, a stretch not mastered); run
 // them with --gtest_also_run_disabled_tests to see how far it gets.
-const StageCase kStagesToCome[] = {{"sewer", 1800}, {"office"}};
+const StageCase kStagesToCome[] = {{"office"}};
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageTest, ::testing::ValuesIn(kStages),
                          [](const ::testing::TestParamInfo<StageCase>& info) {
