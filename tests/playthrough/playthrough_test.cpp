@@ -319,6 +319,26 @@ INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),
                              return std::string(info.param.map) + "_" + info.param.label;
                          });
 
+// Fights the pilot does not win yet: off by default, run with --gtest_also_run_disabled_tests
+// while their rules are worked on.
+const FightCase kOpenFights[] = {
+    // The last fight: no arena lock, on from the checkpoint the floor drops the hero at; won when
+    // the ending's curtain falls with the hero alive.
+    {.map = "office",
+     .boss = "Pondrix",
+     .label = "Pondrix",
+     .kept = true,
+     .checkpoint = 5,
+     .ending = true,
+     .maxSeconds = 480,
+     .tactic = pilot::pondrix},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, FightTest, ::testing::ValuesIn(kOpenFights),
+                         [](const ::testing::TestParamInfo<FightCase>& info) {
+                             return std::string(info.param.map) + "_" + info.param.label;
+                         });
+
 // The club DJ's ceiling fighter is knocked down only by a hit while she clings: her cling line
 // (the top of the DJ's arena) must lie within the reach of the hero's bat at the top of a jump.
 TEST_F(PlaythroughTest, TheCeilingFighterClingsWithinTheHerosJumpingReach) {
