@@ -452,6 +452,8 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
             return false; // a try ends: the next starts once he is back at the checkpoint
         const Tilemap::MapObject* arena = stage.arenaLocked && fighting ? fighting : arenaHere();
         if (arena && (arena != fighting || deaths != tries)) {
+            if (deaths != tries && tries >= 0)
+                p.forget(); // each try as fresh as the fight from its checkpoint
             rule = fightCaseOf(c.map, arena->name);
             rules = rule.tactic ? rule.tactic(stage, *arena) : nullptr;
             p.tactic = rules.get();
@@ -486,10 +488,11 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     report(what, false);
 }
 
-const StageCase kStages[] = {{"intro"}, {"rooftop"}, {"club"}, {"factory", 900}};
+const StageCase kStages[] = {{"intro"},        {"rooftop"}, {"club"},
+                             {"factory", 900}, {"mansion"}, {"sewer", 1800}};
 // Stages the pilot does not cross yet (a boss on the way not won, a stretch not mastered); run
 // them with --gtest_also_run_disabled_tests to see how far it gets.
-const StageCase kStagesToCome[] = {{"sewer", 1800}, {"mansion"}, {"office"}};
+const StageCase kStagesToCome[] = {{"office"}};
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageTest, ::testing::ValuesIn(kStages),
                          [](const ::testing::TestParamInfo<StageCase>& info) {
