@@ -22,6 +22,33 @@ constexpr double kBarrageTime = 1.5;
 
 constexpr double TwoPi = 2.0 * std::numbers::pi;
 
+// How far the helicopter rises from below the floor, and sinks back, in px.
+constexpr float kRiseHeight = 168.0f;
+// How far from the arena's walls it stops when it crosses, in px, and how far its aim keeps from
+// them.
+constexpr float kWallGap = 16.0f;
+constexpr float kAimWallGap = 48.0f;
+// The strafe: blasts at kStrafeSteps + 1 even steps across the floor (two of them left out), each
+// starting kStrafeDelayStep s later than the last and locking for kStrafeLockTime s.
+constexpr int kStrafeSteps = 9;
+constexpr double kStrafeDelayStep = 0.5;
+constexpr double kStrafeLockTime = 1.5;
+// The barrage: one blast every kBarrageInterval s, kBarrageScatter px round a point kBarrageAimUp
+// px above the hero, locking for kBarrageLockTime s.
+constexpr double kBarrageInterval = 0.2;
+constexpr float kBarrageScatter = 16.0f;
+constexpr float kBarrageAimUp = 32.0f;
+constexpr double kBarrageLockTime = 1.0;
+// Springs that pull it toward a point: stiffness per s², damping per s.
+constexpr float kTrackStiffness = 3.0f;
+constexpr float kTrackDamping = 2.4f;
+constexpr float kDepartStiffness = 2.0f;
+constexpr float kDepartEaseTime = 1.2f; // seconds the pull takes to settle
+// Below this speed in px/s the departure ends and it sinks.
+constexpr float kDepartStopSpeed = 10.0f;
+// How fast the hull bobs, in radians per second.
+constexpr double kBobSpeed = 3.0;
+
 } // namespace
 
 Chopper::Chopper(const float arena[4])
@@ -40,7 +67,7 @@ void Chopper::buildArrival() {
     rise.update = [this](double) -> State* {
         // An ease-out with overshoot from below the floor to cruise height, after 2 s.
         const float p = std::clamp(static_cast<float>((stateTime - 2.0) / 2.0), 0.0f, 1.0f) - 1.0f;
-        y = arenaBottom + RestDepth - ((2.70158f * p + 1.70158f) * p * p + 1.0f) * 168.0f;
+        y = arenaBottom + RestDepth - ((2.70158f * p + 1.70158f) * p * p + 1.0f) * kRiseHeight;
         if (stateTime > kRiseTime) {
             y = arenaBottom - CruiseHeight;
             return &windowBurst;
@@ -98,7 +125,7 @@ void Chopper::buildAttacks() {
     reposition.onEnter = [this] {
         float hx = x, hy = y;
         bosskit::heroPosition(*this, hx, hy);
-        moveTargetX = hx > centre() ? arenaRight - 16.0f : arenaLeft + 16.0f;
+        moveTargetX = hx > centre() ? arenaRight - kWallGap : arenaLeft + kWallGap;
         moveStartX = x;
     };
     reposition.update = [this](double) -> State* {
@@ -115,20 +142,20 @@ void Chopper::buildAttacks() {
 
     strafe.onEnter = [this] {
         const float c = centre();
-        moveTargetX = c > moveTargetX ? arenaRight - 16.0f : arenaLeft + 16.0f;
+        moveTargetX = c > moveTargetX ? arenaRight - kWallGap : arenaLeft + kWallGap;
         moveStartX = x;
         bosskit::playSound(*this, "machine-gun", {.volume = 0.5f});
         gunsFlash();
         // Eight floor blasts that follow the helicopter across the arena.
-        const float near = arenaLeft + 16.0f;
-        const float far = arenaRight - 16.0f;
+        const float near = arenaLeft + kWallGap;
+        const float far = arenaRight - kWallGap;
         const float span = far - near;
-        for (int i = 0; i <= 9; ++i) {
+        for (int i = 0; i <= kStrafeSteps; ++i) {
             if (i == 2 || i == 7)
                 continue;
-            const float f = static_cast<float>(i) / 9.0f;
+            const float f = static_cast<float>(i) / static_cast<float>(kStrafeSteps);
             const float bx = c > x ? near + span * f : far - span * f;
-            spawnBlast(bx, arenaBottom - 16.0f, f * 0.5, 1.5);
+            spawnBlast(bx, arenaBottom - 16.0f, f * kStrafeDelayStep, kStrafeLockTime);
         }
     };
     strafe.update = [this](double) -> State* {
@@ -158,8 +185,9 @@ void Chopper::buildAttacks() {
             const auto a = static_cast<float>(bosskit::nextUnit(randomSeed) * TwoPi);
             float hx = x, hy = y;
             bosskit::heroPosition(*this, hx, hy);
-            spawnBlast(hx + 16.0f * std::cos(a), hy - 32.0f + 16.0f * std::sin(a), 0.0, 1.0);
-            fireTimer = 0.2;
+            spawnBlast(hx + kBarrageScatter * std::cos(a),
+                       hy - kBarrageAimUp + kBarrageScatter * std::sin(a), 0.0, kBarrageLockTime);
+            fireTimer = kBarrageInterval;
         }
         return stateTime > kBarrageTime ? &reposition : &barrage;
     };
@@ -170,15 +198,15 @@ void Chopper::buildDeparture() {
     depart.onEnter = [this] { gunsHidden(); };
     depart.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
-        velocityX += (((x - centre()) * -2.0f - velocityX) / 1.2f) * f;
+        velocityX += (((x - centre()) * -kDepartStiffness - velocityX) / kDepartEaseTime) * f;
         x += velocityX * f;
-        return std::fabs(velocityX) < 10.0f ? &sink : &depart;
+        return std::fabs(velocityX) < kDepartStopSpeed ? &sink : &depart;
     };
 
     sink.update = [this](double) -> State* {
         // An ease-in with a small lift first, down below the floor line.
         const float u = std::clamp(static_cast<float>(stateTime / 3.0), 0.0f, 1.0f);
-        y = u * u * (2.70158f * u - 1.70158f) * 168.0f + (arenaBottom - CruiseHeight);
+        y = u * u * (2.70158f * u - 1.70158f) * kRiseHeight + (arenaBottom - CruiseHeight);
         return &sink;
     };
 }
@@ -213,7 +241,7 @@ void Chopper::init() {
 }
 
 void Chopper::update(double dt) {
-    bobPhase += 3.0 * dt;
+    bobPhase += kBobSpeed * dt;
     while (bobPhase > TwoPi)
         bobPhase -= TwoPi;
     Actor::update(dt);
@@ -230,7 +258,7 @@ void Chopper::update(double dt) {
 
 void Chopper::springToward(float aim, double dt) {
     const auto f = static_cast<float>(dt);
-    velocityX += ((x - aim) * -3.0f - velocityX * 2.4f) * f;
+    velocityX += ((x - aim) * -kTrackStiffness - velocityX * kTrackDamping) * f;
     x += velocityX * f;
 }
 
@@ -238,7 +266,7 @@ float Chopper::heroAim() const {
     float hx = x, hy = y;
     if (!bosskit::heroPosition(*this, hx, hy))
         return x;
-    return std::clamp(hx, arenaLeft + 48.0f, arenaRight - 48.0f);
+    return std::clamp(hx, arenaLeft + kAimWallGap, arenaRight - kAimWallGap);
 }
 
 void Chopper::gunsFlash() {

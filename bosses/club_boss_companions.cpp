@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace {
@@ -22,6 +23,17 @@ constexpr double kFidgetTime = 1.5;
 constexpr double kIdleTime = 1.5;
 constexpr double kThrowStartTime = 1.5;
 constexpr double kThrowingTime = 0.5;
+
+// The DJ stops to throw once within kThrowRange px of the hero, and jumps kConvulseHeight px when
+// beaten.
+constexpr float kThrowRange = 8.0f;
+constexpr double kConvulseHeight = 16.0;
+// A bottle's row of bursts: the first follows kBurstFirstStep s after the one before it, and each
+// gap grows by kBurstStepGrowth s.
+constexpr double kBurstFirstStep = 0.01;
+constexpr double kBurstStepGrowth = 0.015;
+// Crates fall no faster than this, in px/s.
+constexpr float kCrateMaxFallSpeed = 400.0f;
 
 } // namespace
 
@@ -61,7 +73,7 @@ BossDJ::BossDJ(float px, float py, float minLimit, float maxLimit, float floorLi
             return &throwStart;
         }
         const float hx = bosskit::heroX(*this, x);
-        if (hx - 8.0f < x && x < hx + 8.0f)
+        if (hx - kThrowRange < x && x < hx + kThrowRange)
             return &throwStart;
         return &walk;
     };
@@ -116,7 +128,7 @@ void BossDJ::throwCrate() {
     if (scene)
         scene->spawn<Crate>(CrateCycle[crateIndex], floorY, x, y - 32.0f);
     crateIndex += 1;
-    if (crateIndex >= 6)
+    if (crateIndex >= std::size(CrateCycle))
         crateIndex = 0;
 }
 
@@ -134,7 +146,7 @@ void BossDJ::convulsion() {
         const double u = (2.0 * t - 1.8) / 1.8;
         e = 0.5 * u * u + 0.5;
     }
-    sprite->y = static_cast<float>(-16.0 * std::sin(std::numbers::pi * e));
+    sprite->y = static_cast<float>(-kConvulseHeight * std::sin(std::numbers::pi * e));
 
     ParticleSystem* system = bosskit::particles(*this);
     if (!system)
@@ -206,14 +218,14 @@ void Bottle::burstRun() {
     const float column = std::floor(targetX / 16.0f) * 16.0f;
     const float stepX = facing == Facing::Left ? -16.0f : 16.0f;
     double delay = 0.0;
-    double step = 0.01;
+    double step = kBurstFirstStep;
     // A row that meets no wall ends at the map's edge: outside the map every tile reads as empty.
     for (float cx = column + stepX; play && cx >= 0.0f && cx < mapRight; cx += stepX) {
         if (play->isSolidTile(play->getCollisionTile(cx + 8.0f, targetY - 8.0f), true))
             break;
         play->spawn<Burst>(cx, targetY, delay);
         delay += step;
-        step += 0.015;
+        step += kBurstStepGrowth;
     }
     bosskit::giveUp(*this);
 }
@@ -225,7 +237,7 @@ Crate::Crate(std::uint8_t crateKind, float floorLine, float px, float py)
     falling.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         y += (gravity * f * 0.5f + velocityY) * f;
-        velocityY = std::clamp(gravity * f + velocityY, -400.0f, 400.0f);
+        velocityY = std::clamp(gravity * f + velocityY, -kCrateMaxFallSpeed, kCrateMaxFallSpeed);
         if (y <= floorY)
             return &falling;
         if (kind == WithHopper && scene) {

@@ -35,6 +35,53 @@ constexpr double kJumpStartTime = 0.35;
 
 constexpr double FlashTime = 0.3;
 
+// The Cogsmith's ranges to the hero, in px: beyond kWalkToRange it walks to him, within
+// kWalkAwayRange it walks away (and whips him if it walks into him), within kWhipRange of its walk
+// it whips, and beyond kThrowRange on its walk away it throws a cog.
+constexpr float kWalkToRange = 64.0f;
+constexpr float kWalkAwayRange = 48.0f;
+constexpr float kWhipRange = 56.0f;
+constexpr float kThrowRange = 128.0f;
+// A cog: thrown at kCogSpeedX px/s forward and kCogSpeedUp px/s up, braking by kCogBrake px/s² and
+// falling at kCogGravity px/s², its speeds capped at kCogMaxSpeedX and kCogMaxSpeedY px/s. It
+// keeps kCogBounce of its speed off the floor, and clanks when that is over kCogClankSpeed px/s.
+// It goes once kCogReachX or kCogReachY px from the view's centre.
+constexpr float kCogSpeedX = 120.0f;
+constexpr float kCogSpeedUp = 120.0f;
+constexpr float kCogBrake = 40.0f;
+constexpr float kCogGravity = 300.0f;
+constexpr float kCogMaxSpeedX = 500.0f;
+constexpr float kCogMaxSpeedY = 1000.0f;
+constexpr float kCogBounce = 0.85f;
+constexpr float kCogClankSpeed = 0.15f;
+constexpr float kCogReachX = 200.0f;
+constexpr float kCogReachY = 112.0f;
+// Olivia's star: dropped with a nudge of kStarSpeedY px/s, falling at kStarGravity px/s². She
+// crawls at twice her clamped distance to the hero (at most kCrawlReach px, in whole tiles) per
+// second, keeps kCrawlWallGap px from the walls and throws within kCrawlThrowRange px of him.
+constexpr float kStarSpeedY = 10.0f;
+constexpr float kStarGravity = 200.0f;
+constexpr float kCrawlReach = 40.0f;
+constexpr float kCrawlWallGap = 16.0f;
+constexpr float kCrawlThrowRange = 8.0f;
+// The Defender's jumps, each a distance and a rise in px and a flight time in s: a hop back (taken
+// while it has kHopBackRoom px behind it), a long jump to half way to a hero beyond
+// kLongJumpRange, and a short jump aside (toward the room side when kShortJumpRoom px are left).
+constexpr float kHopBackRoom = 48.0f;
+constexpr float kHopBackDistance = 48.0f;
+constexpr float kHopBackRise = 32.0f;
+constexpr double kHopBackTime = 0.6;
+constexpr float kLongJumpRange = 64.0f;
+constexpr float kLongJumpRise = 16.0f;
+constexpr double kLongJumpTime = 1.0;
+constexpr float kShortJumpRoom = 80.0f;
+constexpr float kShortJumpDistance = 48.0f;
+constexpr float kShortJumpRise = 48.0f;
+constexpr double kShortJumpTime = 0.4;
+// Laser shots per volley, and how far the laser's smoke line runs out over one shot, in px.
+constexpr int kLaserShots = 2;
+constexpr float kLaserReach = 64.0f;
+
 // The fighters' sprite (empty until the first picture) and their looping explosion sound.
 Sprite* makeFighterSprite(Actor& fighter, int depth, std::unique_ptr<SoundInstance>& loop) {
     loop.reset();
@@ -98,11 +145,11 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
     idle.onEnter = [this] { playCogsmithAnimation("Idle"); };
     idle.update = [this](double) -> State* {
         const float d = heroDistance();
-        if (std::fabs(d) > 64.0f) {
+        if (std::fabs(d) > kWalkToRange) {
             facing = d >= 0.0f ? Facing::Right : Facing::Left;
             return &walk;
         }
-        if (std::fabs(d) < 48.0f) {
+        if (std::fabs(d) < kWalkAwayRange) {
             facing = d >= 0.0f ? Facing::Left : Facing::Right;
             return &walkAway;
         }
@@ -121,7 +168,7 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
             afterReverse = &walk;
             return &reverse;
         }
-        return std::fabs(heroDistance()) < 56.0f ? &whip : &walk;
+        return std::fabs(heroDistance()) < kWhipRange ? &whip : &walk;
     };
 
     walkAway.onEnter = [this] { playCogsmithAnimation("Walk"); };
@@ -245,9 +292,9 @@ State* Cogsmith::walkAwayStep(double dt) {
     const float d = heroDistance();
     const bool inFront =
         (d < 0.0f && facing == Facing::Left) || (d > 0.0f && facing == Facing::Right);
-    if (std::fabs(d) < 48.0f && inFront)
+    if (std::fabs(d) < kWalkAwayRange && inFront)
         return &whip;
-    if (std::fabs(d) > 128.0f) {
+    if (std::fabs(d) > kThrowRange) {
         if (heroBehind()) {
             turn();
             afterReverse = &throwCog;
@@ -272,28 +319,29 @@ void Cog::init() {
             this, bosskit::atlas(), static_cast<Actor*>(this),
             facing == Facing::Right ? "Cogsmith/Right/Cog" : "Cogsmith/Left/Cog", 105);
     if (facing == Facing::Right) {
-        vx = 120.0f;
-        ax = -40.0f;
+        vx = kCogSpeedX;
+        ax = -kCogBrake;
     } else {
-        vx = -120.0f;
-        ax = 40.0f;
+        vx = -kCogSpeedX;
+        ax = kCogBrake;
     }
-    vy = -120.0f;
-    gravity = 300.0f;
+    vy = -kCogSpeedUp;
+    gravity = kCogGravity;
 }
 
 void Cog::update(double dt) {
     const auto f = static_cast<float>(dt);
     x += vx * f;
     y += (vy + gravity * f * 0.5f) * f;
-    vx = std::clamp(vx + ax * f, -500.0f, 500.0f);
-    vy = std::clamp(vy + gravity * f, -1000.0f, 1000.0f);
+    vx = std::clamp(vx + ax * f, -kCogMaxSpeedX, kCogMaxSpeedX);
+    vy = std::clamp(vy + gravity * f, -kCogMaxSpeedY, kCogMaxSpeedY);
 
     Stage* play = bosskit::stage(*this);
     if (play) {
         const float cx = play->viewCentre().x;
         const float cy = play->viewCentre().y;
-        if (x < cx - 200.0f || x > cx + 200.0f || y < cy - 112.0f || y > cy + 112.0f) {
+        if (x < cx - kCogReachX || x > cx + kCogReachX || y < cy - kCogReachY ||
+            y > cy + kCogReachY) {
             bosskit::giveUp(*this);
             return;
         }
@@ -313,9 +361,9 @@ void Cog::update(double dt) {
         return;
     }
     if (bosskit::solidAt(*this, x, y)) {
-        vy = -vy * 0.85f;
+        vy = -vy * kCogBounce;
         y = std::floor(y / 16.0f) * 16.0f;
-        if (std::fabs(vy) > 0.15f)
+        if (std::fabs(vy) > kCogClankSpeed)
             bosskit::playSound(*this, "land3");
     }
 }
@@ -370,7 +418,7 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
     throwStar.onEnter = [this] {
         playOliviaAnimation("Throw");
         if (scene)
-            scene->spawn<Shuriken>(x, y, 0.0f, 10.0f, 200.0f, true);
+            scene->spawn<Shuriken>(x, y, 0.0f, kStarSpeedY, kStarGravity, true);
     };
     throwStar.update = [this](double) -> State* {
         return stateTime > kThrowStarTime ? &crawl : &throwStar;
@@ -431,17 +479,17 @@ void OliviaNinjaJohn::playOliviaAnimation(const std::string& name) {
 }
 
 State* OliviaNinjaJohn::crawlStep(double dt) {
-    const float c = std::clamp(bosskit::heroX(*this, x) - x, -40.0f, 40.0f);
+    const float c = std::clamp(bosskit::heroX(*this, x) - x, -kCrawlReach, kCrawlReach);
     x += 2.0f * (std::floor(c / 16.0f) * 16.0f + 5.0f) * static_cast<float>(dt);
-    if (x < arena.left + 16.0f) {
-        x = arena.left + 16.0f;
+    if (x < arena.left + kCrawlWallGap) {
+        x = arena.left + kCrawlWallGap;
         return &throwStar;
     }
-    if (x > arena.right - 16.0f) {
-        x = arena.right - 16.0f;
+    if (x > arena.right - kCrawlWallGap) {
+        x = arena.right - kCrawlWallGap;
         return &throwStar;
     }
-    return std::fabs(bosskit::heroX(*this, x) - x) < 8.0f ? &throwStar : &crawl;
+    return std::fabs(bosskit::heroX(*this, x) - x) < kCrawlThrowRange ? &throwStar : &crawl;
 }
 
 // --- Defender -----------------------------------------------------------------------------------
@@ -458,32 +506,34 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
     idle.update = [this](double) -> State* {
         if (stateTime <= kIdleTime)
             return &idle;
-        if (facing == Facing::Right && x > arena.left + 48.0f)
+        if (facing == Facing::Right && x > arena.left + kHopBackRoom)
             return &jumpBack;
-        if (facing == Facing::Left && x < arena.right - 48.0f)
+        if (facing == Facing::Left && x < arena.right - kHopBackRoom)
             return &jumpBack;
         return &jumpStart;
     };
 
     jumpBack.onEnter = [this] { playDefenderAnimation("Jump"); };
     bosskit::hold(*this, jumpBack, kJumpBackTime, jump, [this] {
-        startJump(facing == Facing::Right ? x - 48.0f : x + 48.0f, arena.bottom,
-                  arena.bottom - 32.0f, 0.6);
+        startJump(facing == Facing::Right ? x - kHopBackDistance : x + kHopBackDistance,
+                  arena.bottom, arena.bottom - kHopBackRise, kHopBackTime);
     });
 
     jumpStart.onEnter = [this] { playDefenderAnimation("Jump"); };
     bosskit::hold(*this, jumpStart, kJumpStartTime, jump, [this] {
         faceHero();
         const float hx = bosskit::heroX(*this, x);
-        if (std::fabs(hx - x) > 64.0f) {
-            startJump((x + hx) * 0.5f, arena.bottom, arena.bottom - 16.0f, 1.0);
+        if (std::fabs(hx - x) > kLongJumpRange) {
+            startJump((x + hx) * 0.5f, arena.bottom, arena.bottom - kLongJumpRise, kLongJumpTime);
         } else {
             float to = 0.0f;
             if (x > hx)
-                to = x + 80.0f > arena.right ? x - 48.0f : x + 48.0f;
+                to = x + kShortJumpRoom > arena.right ? x - kShortJumpDistance
+                                                      : x + kShortJumpDistance;
             else
-                to = x - 80.0f < arena.left ? x + 48.0f : x - 48.0f;
-            startJump(to, arena.bottom, arena.bottom - 48.0f, 0.4);
+                to = x - kShortJumpRoom < arena.left ? x + kShortJumpDistance
+                                                     : x - kShortJumpDistance;
+            startJump(to, arena.bottom, arena.bottom - kShortJumpRise, kShortJumpTime);
         }
     });
 
@@ -492,10 +542,10 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
             return &jump;
         bosskit::playSound(*this, "land2");
         playDefenderAnimation("JumpLand");
-        return std::fabs(bosskit::heroX(*this, x) - x) > 64.0f ? &jumpStart : &laserStart;
+        return std::fabs(bosskit::heroX(*this, x) - x) > kLongJumpRange ? &jumpStart : &laserStart;
     };
 
-    laserStart.onEnter = [this] { shots = 2; };
+    laserStart.onEnter = [this] { shots = kLaserShots; };
     laserStart.update = [this](double) -> State* {
         return stateTime > kLaserStartTime ? &laser : &laserStart;
     };
@@ -574,7 +624,8 @@ State* DefenderOneOhTwo::laserStep() {
     const qel::Atlas::Animation* animation = sprite ? sprite->animation : nullptr;
     const double length =
         animation ? static_cast<double>(animation->frames.size()) * animation->frameDuration : 0.0;
-    const float reach = length > 0.0 ? static_cast<float>(stateTime / length) * 64.0f + 5.0f : 5.0f;
+    const float reach =
+        length > 0.0 ? static_cast<float>(stateTime / length) * kLaserReach + 5.0f : 5.0f;
     bosskit::laserSmoke(*this, facing == Facing::Left ? x - reach : x + reach, arena.bottom);
     return &laser;
 }

@@ -32,6 +32,39 @@ constexpr int kVolleyShots = 8;
 constexpr float kVolleySpeed = 200.0f;
 constexpr float kFlameSpeed = 220.0f;
 
+// The glide after the hero: a pull of kGlideStiffness per s² toward him, settling over
+// kGlideEaseTime s. The drift after it brakes by kDriftBrake per second, keeping at least
+// kDriftMinKeep of its speed each frame.
+constexpr float kGlideStiffness = 2.0f;
+constexpr float kGlideEaseTime = 0.8f;
+constexpr float kDriftBrake = 55.2f;
+constexpr float kDriftMinKeep = 0.8f;
+// How far from the arena's centre she comes back after vanishing, in px.
+constexpr float kReturnDistance = 112.0f;
+// Her half width against the walls, in px, and the share of her speed a wall sends back.
+constexpr float kHalfWidth = 16.0f;
+constexpr float kWallBounce = 0.8f;
+// The fall when beaten: a small hop up in px/s, gravity in px/s², the speed cap in px/s, and the
+// share of speed kept, reversed, on the first landing and on later ones.
+constexpr float kFallHopSpeed = -30.0f;
+constexpr float kFallGravity = 300.0f;
+constexpr float kMaxFallSpeed = 600.0f;
+constexpr float kFirstBounce = -0.25f;
+constexpr float kGroundBounce = -0.5f;
+// The nozzles smoke while her hits are in [kSmokeHitsMin, kSmokeHitsMax] and spit flames below
+// that, one pair every kFlameInterval s, their aim sweeping at kFlameSweepSpeed rad/s.
+constexpr int kSmokeHitsMin = 9;
+constexpr int kSmokeHitsMax = 11;
+constexpr int kFlameHitsMax = 8;
+constexpr double kFlameInterval = 0.05;
+constexpr double kFlameSweepSpeed = 0.75;
+// Volley bullets brake by kBulletBrake px/s², until they creep back at kBulletBackSpeed px/s.
+constexpr double kBulletBrake = 300.0;
+constexpr float kBulletBackSpeed = 40.0f;
+constexpr float kBulletTopSpeed = 200.0f;
+// Flames keep kFlameDrag of their speed each 60th of a second.
+constexpr float kFlameDrag = 0.95f;
+
 // Whether a sprite's position lies outside the map's current camera area grown by margin. False
 // without a map, so that nothing leaves play for want of one.
 bool outsideCameraArea(const Entity& entity, const Sprite* sprite, float margin) {
@@ -83,7 +116,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
     glide.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         const float hx = heroX();
-        velocityX += ((hx - x) * 2.0f - velocityX) / 0.8f * f;
+        velocityX += ((hx - x) * kGlideStiffness - velocityX) / kGlideEaseTime * f;
         x += velocityX * f;
         const bool movingLeft = velocityX < 0.0f;
         const bool movingRight = velocityX > 0.0f;
@@ -101,7 +134,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
             playAnimation(look == facing ? "Idle" : "IdleReverse");
         }
         const auto f = static_cast<float>(dt);
-        velocityX *= std::clamp(55.2f * f, 0.8f, 1.0f);
+        velocityX *= std::clamp(kDriftBrake * f, kDriftMinKeep, 1.0f);
         x += velocityX * f;
         keepInside();
         if (stateTime > kDriftTime) {
@@ -129,7 +162,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
         // She comes back on the side away from the hero.
         const float c = (arenaLeft + arenaRight) / 2.0f;
         const float hx = heroX();
-        x = c > hx ? c + 112.0f : c - 112.0f;
+        x = c > hx ? c + kReturnDistance : c - kReturnDistance;
         y = arenaTop;
         facing = x > hx ? Facing::Left : Facing::Right;
         look = facing;
@@ -138,7 +171,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
 
     falling.onEnter = [this] {
         velocityX = 0.0f;
-        velocityY = -30.0f;
+        velocityY = kFallHopSpeed;
         if (scene) {
             scene->removeAll<HadesFlame>();
             scene->removeAll<HadesBullet>();
@@ -153,7 +186,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
     };
     falling.update = [this](double dt) -> State* {
         x += velocityX * static_cast<float>(dt);
-        return fallStep(dt, -0.25f) ? &grounded : &falling;
+        return fallStep(dt, kFirstBounce) ? &grounded : &falling;
     };
 
     grounded.onEnter = [this] {
@@ -163,7 +196,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
         bosskit::explode(*this, explosionLoop.get(), x, y);
     };
     grounded.update = [this](double dt) -> State* {
-        if (fallStep(dt, -0.5f))
+        if (fallStep(dt, kGroundBounce))
             return &grounded;
         return stateTime > kGroundedTime ? &finished : &grounded;
     };
@@ -191,7 +224,7 @@ void Hades::updateNozzles(double dt) {
     const float leftX = arenaLeft + 72.0f;
     const float rightX = arenaRight - 72.0f;
     const float nozzleY = arenaBottom - 40.0f;
-    if (hitPoints >= 9 && hitPoints <= 11) {
+    if (hitPoints >= kSmokeHitsMin && hitPoints <= kSmokeHitsMax) {
         effectTimer += dt;
         if (effectTimer > 0.2) {
             ParticleEmitter puff = bosskit::emitter(*this, "Particles/Smoke", 0);
@@ -210,12 +243,12 @@ void Hades::updateNozzles(double dt) {
             effectTimer = 0.0;
         }
         flameAngle = std::numbers::pi / 2.0;
-    } else if (hitPoints >= 1 && hitPoints <= 8) {
-        flameAngle += 0.75 * dt;
+    } else if (hitPoints >= 1 && hitPoints <= kFlameHitsMax) {
+        flameAngle += kFlameSweepSpeed * dt;
         if (flameAngle > TwoPi)
             flameAngle -= TwoPi;
         effectTimer += dt;
-        if (effectTimer > 0.05) {
+        if (effectTimer > kFlameInterval) {
             if (scene) {
                 const auto angle = static_cast<float>(flameAngle);
                 float spin = static_cast<float>(bosskit::nextUnit(randomSeed));
@@ -256,20 +289,20 @@ float Hades::heroY() const {
 }
 
 void Hades::keepInside() {
-    if (velocityX < 0.0f && x - 16.0f < arenaLeft) {
-        velocityX *= -0.8f;
-        x = arenaLeft + 16.0f;
-    } else if (velocityX > 0.0f && x + 16.0f > arenaRight) {
-        velocityX *= -0.8f;
-        x = arenaRight - 16.0f;
+    if (velocityX < 0.0f && x - kHalfWidth < arenaLeft) {
+        velocityX *= -kWallBounce;
+        x = arenaLeft + kHalfWidth;
+    } else if (velocityX > 0.0f && x + kHalfWidth > arenaRight) {
+        velocityX *= -kWallBounce;
+        x = arenaRight - kHalfWidth;
     }
 }
 
 bool Hades::fallStep(double dt, float bounce) {
     const auto f = static_cast<float>(dt);
-    const float g = 300.0f * f;
+    const float g = kFallGravity * f;
     y += (velocityY + g * 0.5f) * f;
-    velocityY = std::clamp(velocityY + g, -600.0f, 600.0f);
+    velocityY = std::clamp(velocityY + g, -kMaxFallSpeed, kMaxFallSpeed);
     if (!bosskit::solidAt(*this, x, y))
         return false;
     velocityY *= bounce;
@@ -299,7 +332,8 @@ void HadesBullet::update(double dt) {
         return;
     moveAlong(sprite, angle, speed, dt);
     // Slows to a stop in two thirds of a second, then creeps back.
-    speed = std::clamp(static_cast<float>(speed - 300.0 * dt), -40.0f, 200.0f);
+    speed = std::clamp(static_cast<float>(speed - kBulletBrake * dt), -kBulletBackSpeed,
+                       kBulletTopSpeed);
     if (outsideCameraArea(*this, sprite, 32.0f))
         bosskit::remove(*this);
 }
@@ -323,7 +357,7 @@ void HadesFlame::update(double dt) {
     if (!sprite)
         return;
     moveAlong(sprite, angle, speed, dt);
-    speed *= 0.95f * std::clamp(static_cast<float>(60.0 * dt), 0.0f, 1.0f);
+    speed *= kFlameDrag * std::clamp(static_cast<float>(60.0 * dt), 0.0f, 1.0f);
     if (outsideCameraArea(*this, sprite, 16.0f) || bosskit::animationGone(sprite))
         bosskit::remove(*this);
 }

@@ -48,6 +48,54 @@ constexpr float kBallGravity = 300.0f;
 constexpr float kSprayMaxFall = 350.0f;
 constexpr float kLowShotMaxFall = 800.0f;
 constexpr float kLowShotSpeeds[] = {140.0f, 180.0f, 220.0f};
+// The level shot: three balls, straight out and tilted up and down, at kMidShotSpeed px/s.
+constexpr float kMidShotSpeed = 160.0f;
+// The spray comes every kSprayInterval s at first, kSprayIntervalCut s sooner once it has taken
+// kSprayHitsToFastest hits.
+constexpr double kSprayInterval = 1.5;
+constexpr double kSprayIntervalCut = 0.8;
+constexpr double kSprayHitsToFastest = 6.0;
+// The hover: it swings kHoverSwing px either side of the arena's centre at kHoverTurnSpeed rad/s,
+// kHoverDepth px below it and sinking kHoverSink px more as the hover goes on.
+constexpr double kHoverTurnSpeed = 1.25;
+constexpr double kHoverSwing = 112.0;
+constexpr double kHoverDepth = 32.0;
+constexpr double kHoverSink = 48.0;
+// Where it stands and lands, kSideGap px in from a wall, and the zoom across the arena:
+// kZoomDistance px from kZoomStart px in.
+constexpr float kSideGap = 80.0f;
+constexpr double kZoomStart = 80.0;
+constexpr double kZoomDistance = 320.0;
+// Jumps, a rise in px above the start (or the floor) and a flight time in s: to the far side when
+// blown, to the other side when fanless, and the fall when beaten (aimed kDeathFallGap px in from a
+// wall, kDeathFallDrop px below the floor).
+constexpr float kFarJumpRise = 16.0f;
+constexpr double kFarJumpTime = 1.2;
+constexpr float kSideJumpRise = 64.0f;
+constexpr double kSideJumpTime = 0.8;
+constexpr float kDeathFallGap = 24.0f;
+constexpr float kDeathFallDrop = 48.0f;
+constexpr float kDeathFallRise = 16.0f;
+constexpr double kDeathFallTime = 1.2;
+// The halves of the broken fan fly off at these speeds, in px/s.
+constexpr float kFanHalfSpeed = 380.0f;
+constexpr float kFanHalfSpeedFar = 420.0f;
+// Beams: kRainBeams of them after the zoom, kRainBeamStep s apart, and a wall of kWallBeams,
+// kWallBeamStep s apart, every kAttacksPerWall fanless attacks (counting on from
+// kAttacksAfterWall). Each locks on, then blasts, for the times given.
+constexpr int kRainBeams = 6;
+constexpr double kRainBeamStep = 0.1;
+constexpr double kRainBeamLockTime = 1.6;
+constexpr double kRainBeamBlastTime = 3.0;
+constexpr int kWallBeams = 6;
+constexpr double kWallBeamStep = 0.7;
+constexpr double kWallBeamLockTime = 2.6;
+constexpr double kWallBeamBlastTime = 2.0;
+constexpr int kAttacksPerWall = 6;
+constexpr int kAttacksAfterWall = 2;
+// The low shot: kDownShotBursts floor bursts, kDownShotBurstStep s apart out from the middle one.
+constexpr int kDownShotBursts = 6;
+constexpr double kDownShotBurstStep = 0.1;
 // The stage this boss ends; its time goes to this slot of the run's stage times.
 constexpr std::size_t StageIndex = 1;
 
@@ -65,7 +113,7 @@ std::unique_ptr<Entity> HoverBossFactory::create(const Tilemap::MapObject& objec
 HoverBoss::HoverBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     hittable = false;
     deactivateOffscreen = false;
-    spawnX = arenaRight - 80.0f;
+    spawnX = arenaRight - kSideGap;
     spawnY = arenaBottom;
     x = spawnX;
     y = spawnY;
@@ -111,13 +159,13 @@ void HoverBoss::startJump(float targetX, float targetY, float apexY, double dura
 void HoverBoss::jumpToFarSide() {
     float tx = 0.0f;
     if (x > centreX()) {
-        tx = arenaLeft + 80.0f;
+        tx = arenaLeft + kSideGap;
         facing = Facing::Right;
     } else {
-        tx = arenaRight - 80.0f;
+        tx = arenaRight - kSideGap;
         facing = Facing::Left;
     }
-    startJump(tx, arenaBottom, y - 16.0f, 1.2);
+    startJump(tx, arenaBottom, y - kFarJumpRise, kFarJumpTime);
 }
 
 bool HoverBoss::stepJump(bool apexAnimation, double dt) {
@@ -228,10 +276,10 @@ void HoverBoss::buildFanStates() {
     };
     hover.update = [this](double dt) -> State* {
         const double t = stateTime;
-        const double theta = 1.25 * t + hoverPhase;
+        const double theta = kHoverTurnSpeed * t + hoverPhase;
         const double s = std::clamp((t - 3.0) / 6.0, 0.0, 1.0);
-        x = static_cast<float>(centreX() + 112.0 * std::sin(theta));
-        y = static_cast<float>(centreY() + 32.0 + 48.0 * s * s);
+        x = static_cast<float>(centreX() + kHoverSwing * std::sin(theta));
+        y = static_cast<float>(centreY() + kHoverDepth + kHoverSink * s * s);
         const double sn = std::sin(theta);
         const double cs = std::cos(theta);
         if (facing == Facing::Right && sn > 0.0 && cs < 0.4) {
@@ -245,7 +293,9 @@ void HoverBoss::buildFanStates() {
         }
         fireTimer -= dt;
         if (fireTimer <= 0.0) {
-            fireTimer = 1.5 - 0.8 * std::clamp((MaxHitPoints - hitPoints) / 6.0, 0.0, 1.0);
+            fireTimer = kSprayInterval -
+                        kSprayIntervalCut *
+                            std::clamp((MaxHitPoints - hitPoints) / kSprayHitsToFastest, 0.0, 1.0);
             for (int k = 0; k < kSprayShots; ++k) {
                 const auto angle = static_cast<float>(-2.0 * Pi / 3.0 + k * Pi / 9.0);
                 if (scene)
@@ -278,9 +328,9 @@ void HoverBoss::buildFanStates() {
 
     zoom.update = [this](double) -> State* {
         const double s = std::clamp(stateTime / 2.5, 0.0, 1.0);
-        const double d = 320.0 * s * s * (2.70158 * s - 1.70158);
-        x = static_cast<float>(facing == Facing::Right ? arenaLeft + 80.0 + d
-                                                       : arenaRight - 80.0 - d);
+        const double d = kZoomDistance * s * s * (2.70158 * s - 1.70158);
+        x = static_cast<float>(facing == Facing::Right ? arenaLeft + kZoomStart + d
+                                                       : arenaRight - kZoomStart - d);
         return stateTime > kZoomTime ? &beamRain : &zoom;
     };
 
@@ -294,8 +344,9 @@ void HoverBoss::buildFanStates() {
             const std::uint32_t j = bosskit::nextRandom(randomSeed) % (i + 1);
             std::swap(candidates[i], candidates[j]);
         }
-        for (int k = 0; k < 6; ++k)
-            addBeam(0.1 * k, 1.6, 3.0, candidates[k] + 8.0f, arenaBottom);
+        for (int k = 0; k < kRainBeams; ++k)
+            addBeam(kRainBeamStep * k, kRainBeamLockTime, kRainBeamBlastTime, candidates[k] + 8.0f,
+                    arenaBottom);
     };
     beamRain.update = [this](double) -> State* {
         return stateTime > kBeamRainTime ? &descend : &beamRain;
@@ -339,11 +390,11 @@ void HoverBoss::buildFanStates() {
             e.emit(hx, hy, 0.0f);
         };
         if (rightOfCentre) {
-            half("HoverBoss/Right/Fan", bx, by - 24.0f, -3.0f * PiF / 4.0f, 380.0f);
-            half("HoverBoss/Left/Fan", bx - 8.0f, by - 24.0f, -3.0f * PiF / 4.0f, 420.0f);
+            half("HoverBoss/Right/Fan", bx, by - 24.0f, -3.0f * PiF / 4.0f, kFanHalfSpeed);
+            half("HoverBoss/Left/Fan", bx - 8.0f, by - 24.0f, -3.0f * PiF / 4.0f, kFanHalfSpeedFar);
         } else {
-            half("HoverBoss/Left/Fan", bx, by - 24.0f, -PiF / 4.0f, 380.0f);
-            half("HoverBoss/Right/Fan", bx + 8.0f, by - 24.0f, -PiF / 4.0f, 420.0f);
+            half("HoverBoss/Left/Fan", bx, by - 24.0f, -PiF / 4.0f, kFanHalfSpeed);
+            half("HoverBoss/Right/Fan", bx + 8.0f, by - 24.0f, -PiF / 4.0f, kFanHalfSpeedFar);
         }
     };
     fanBreak.update = [this](double dt) -> State* {
@@ -373,16 +424,16 @@ void HoverBoss::fireShot(State* which) {
             const auto angle = static_cast<float>(base + k * Pi / 8.0);
             if (scene)
                 scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x + dx, y - 29.0f,
-                                     angle, 160.0f);
+                                     angle, kMidShotSpeed);
         }
     } else {
         playAnimation("ShotDownFire");
         const bool fromLeft = centreX() > x;
-        for (int k = 0; k < 6; ++k) {
+        for (int k = 0; k < kDownShotBursts; ++k) {
             const float bx = fromLeft ? arenaLeft + 48.0f + 16.0f * static_cast<float>(k)
                                       : arenaRight - 64.0f - 16.0f * static_cast<float>(k);
             if (scene)
-                scene->spawn<Burst>(bx, arenaBottom, 0.1 * std::abs(k - 3));
+                scene->spawn<Burst>(bx, arenaBottom, kDownShotBurstStep * std::abs(k - 3));
         }
     }
     bosskit::playSound(*this, "gun-big1");
@@ -397,14 +448,14 @@ void HoverBoss::buildFanlessStates() {
         if (stateTime <= kFanlessChooseTime)
             return &fanlessChoose;
         attackCounter += 1;
-        if (attackCounter == 6) {
+        if (attackCounter == kAttacksPerWall) {
             const bool fromLeft = centreX() > heroX();
-            for (int k = 0; k < 6; ++k) {
+            for (int k = 0; k < kWallBeams; ++k) {
                 const float bx = fromLeft ? arenaLeft + 56.0f + 16.0f * static_cast<float>(k)
                                           : arenaRight - 56.0f - 16.0f * static_cast<float>(k);
-                addBeam(0.7 * k, 2.6, 2.0, bx, arenaBottom);
+                addBeam(kWallBeamStep * k, kWallBeamLockTime, kWallBeamBlastTime, bx, arenaBottom);
             }
-            attackCounter = 2;
+            attackCounter = kAttacksAfterWall;
         }
         const bool heads = coin();
         if (sameHalf())
@@ -437,8 +488,8 @@ void HoverBoss::buildFanlessStates() {
 
     fanlessKneel.onEnter = [this] { playAnimation("FanlessKneel"); };
     bosskit::hold(*this, fanlessKneel, kFanlessKneelTime, fanlessJump, [this] {
-        const float tx = x <= centreX() ? arenaRight - 80.0f : arenaLeft + 80.0f;
-        startJump(tx, arenaBottom, arenaBottom - 64.0f, 0.8);
+        const float tx = x <= centreX() ? arenaRight - kSideGap : arenaLeft + kSideGap;
+        startJump(tx, arenaBottom, arenaBottom - kSideJumpRise, kSideJumpTime);
     });
 
     fanlessJump.onEnter = [this] { playAnimation("FanlessJumpUp"); };
@@ -464,10 +515,11 @@ void HoverBoss::buildDeathStates() {
         const float c = centreX();
         float tx = c;
         if (hx > x && c > x)
-            tx = arenaLeft + 24.0f;
+            tx = arenaLeft + kDeathFallGap;
         else if (x > hx && x > c)
-            tx = arenaRight - 24.0f;
-        startJump(tx, arenaBottom + 48.0f, std::min(y, arenaBottom) - 16.0f, 1.2);
+            tx = arenaRight - kDeathFallGap;
+        startJump(tx, arenaBottom + kDeathFallDrop, std::min(y, arenaBottom) - kDeathFallRise,
+                  kDeathFallTime);
     };
     deathFall.update = [this](double dt) -> State* {
         return stepJump(false, dt) ? &dying : &deathFall;

@@ -9,6 +9,11 @@
 #include <cmath>
 #include <numbers>
 
+namespace {
+// How fast a chunk spins, in radians per second, turning the way it flies.
+constexpr float kSpinSpeed = 10.0f;
+} // namespace
+
 MeteorChunk::MeteorChunk(float x, float y, float angle, float speed)
     : Actor(x, y), vx(std::cos(angle) * speed), vy(std::sin(angle) * speed) {}
 
@@ -31,7 +36,7 @@ void MeteorChunk::update(double dt) {
     vy += g;
 
     if (sprite)
-        sprite->rotation += vx > 0.0f ? 10.0f * d : -10.0f * d;
+        sprite->rotation += vx > 0.0f ? kSpinSpeed * d : -kSpinSpeed * d;
 
     // Smoke trailing backwards along the flight.
     ParticleEmitter smoke = bosskit::emitter(*this, "Particles/Smoke", 1);

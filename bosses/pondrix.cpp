@@ -54,6 +54,48 @@ EntityFactoryRegistration pondrixRegistration("Pondrix", pondrixFactory);
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr std::size_t StageIndex = 6; // the seventh stage
 
+// A fist's smash throws up four chunks, the outer two at kChunkSpeedOuter and the inner two at
+// kChunkSpeedInner (px/s). A hand takes kHandHitPoints hits.
+constexpr float kChunkSpeedOuter = 200.0f;
+constexpr float kChunkSpeedInner = 230.0f;
+constexpr std::int32_t kHandHitPoints = 6;
+// The head's sweep: its clock runs at kSweepRate per second while it is not flinching, and the
+// sweep ends when it passes kSweepLength; the head swings kSweepReach px round a point that far
+// below the body.
+constexpr double kSweepRate = 1.25;
+constexpr double kSweepLength = 12.0;
+constexpr float kSweepReach = 48.0f;
+// The beaten head rises at kDeathRiseSpeed px/s, then sinks, speeding up by kDeathSinkGravity
+// px/s² up to kDeathSinkMaxSpeed px/s.
+constexpr float kDeathRiseSpeed = -50.0f;
+constexpr float kDeathSinkGravity = 160.0f;
+constexpr float kDeathSinkMaxSpeed = 30.0f;
+// Its phases by hit points left: the hands go at kHandsGoneAt, the head breaks at kHeadBreaksAt,
+// and down to it the boss hides every kHitsPerHide hits. It chases down to kChasePhaseFrom, sends
+// its fists down to kFistsPhaseFrom, and cycles sweep, ring and hand sweep down to
+// kRingPhaseFrom; then it draws from a bag. Every kAttackCycle attacks it sweeps.
+constexpr std::int32_t kHandsGoneAt = 15;
+constexpr std::int32_t kHeadBreaksAt = 9;
+constexpr std::int32_t kHitsPerHide = 3;
+constexpr std::int32_t kChasePhaseFrom = 19;
+constexpr std::int32_t kFistsPhaseFrom = 16;
+constexpr std::int32_t kRingPhaseFrom = 10;
+constexpr std::int32_t kAttackCycle = 3;
+// The bag: kBagHandSweeps hand sweeps, kBagRowVolleys row volleys, one chase and one ring.
+constexpr int kBagHandSweeps = 3;
+constexpr int kBagRowVolleys = 2;
+// Flames: the chase's four start after kChaseFlameDelay s, kChaseFlameStep s apart; the ring is
+// kRingFlames flames kRingRadius px round the head; the rows are kFlameRows, kFlameRowGap px
+// apart, all starting within kFlameRowsSpread s. Each winds up for kFlameWindUpTime s.
+constexpr double kChaseFlameDelay = 0.75;
+constexpr double kChaseFlameStep = 0.1;
+constexpr int kRingFlames = 8;
+constexpr float kRingRadius = 64.0f;
+constexpr std::uint32_t kFlameRows = 6;
+constexpr float kFlameRowGap = 32.0f;
+constexpr double kFlameRowsSpread = 0.1;
+constexpr double kFlameWindUpTime = 2.0;
+
 double easeInOutQuad(double p) {
     const double q = 2.0 * p;
     if (q < 1.0)
@@ -167,10 +209,10 @@ void PondrixHand::init() {
             play->setCameraShake({0.1, 0.1, 1.0, 2.0});
         bosskit::playSound(*this, "fist-smash");
         if (scene) {
-            scene->spawn<MeteorChunk>(x - 8.0f, y, -2.0f * Pi / 3.0f, 200.0f);
-            scene->spawn<MeteorChunk>(x - 8.0f, y, -1.7671459f, 230.0f);
-            scene->spawn<MeteorChunk>(x + 8.0f, y, -1.3744467f, 230.0f);
-            scene->spawn<MeteorChunk>(x + 8.0f, y, -Pi / 3.0f, 200.0f);
+            scene->spawn<MeteorChunk>(x - 8.0f, y, -2.0f * Pi / 3.0f, kChunkSpeedOuter);
+            scene->spawn<MeteorChunk>(x - 8.0f, y, -1.7671459f, kChunkSpeedInner);
+            scene->spawn<MeteorChunk>(x + 8.0f, y, -1.3744467f, kChunkSpeedInner);
+            scene->spawn<MeteorChunk>(x + 8.0f, y, -Pi / 3.0f, kChunkSpeedOuter);
         }
         return &smashRecover;
     };
@@ -265,7 +307,7 @@ void PondrixHand::spawnAt(float px, float py) {
     playAnimation("Spawn");
     x = px;
     y = py;
-    hitPoints = 6;
+    hitPoints = kHandHitPoints;
     setState(&parked);
     hittable = true;
     Entity::activate();
@@ -429,19 +471,19 @@ void Pondrix::buildAttacks() {
     sweep.update = [this](double dt) -> State* {
         const double progress = hurtDuration > 0.0 ? 1.0 - hurtTimer / hurtDuration : 1.0;
         if (progress > 0.5)
-            sweepTime += 1.25 * dt;
+            sweepTime += kSweepRate * dt;
         if (head) {
             if (sweepTime < 0.0) {
                 head->x = x + static_cast<float>(std::cos(607.0 * stateTime));
-            } else if (sweepTime <= 12.0) {
+            } else if (sweepTime <= kSweepLength) {
                 const double u = std::fmod(sweepTime * 0.125, 1.0) * std::numbers::pi;
                 const double w = std::numbers::pi * std::sin(2.0 * u - std::numbers::pi / 2.0);
                 const float s = facing == Facing::Left ? -1.0f : 1.0f;
-                head->x = x + 48.0f * static_cast<float>(std::sin(w)) * s;
-                head->y = y + 48.0f + 48.0f * static_cast<float>(std::cos(w));
+                head->x = x + kSweepReach * static_cast<float>(std::sin(w)) * s;
+                head->y = y + kSweepReach + kSweepReach * static_cast<float>(std::cos(w));
             }
         }
-        return sweepTime > 12.0 ? chooseNextAttack() : &sweep;
+        return sweepTime > kSweepLength ? chooseNextAttack() : &sweep;
     };
 
     chasePause.update = [this](double) -> State* {
@@ -567,7 +609,7 @@ void Pondrix::buildDeath() {
         if (!bosskit::heroIsDown(*this))
             bosskit::playSound(*this, "stinger_2");
         bosskit::endExplosions(*this, explosionLoop.get());
-        deathHeadSpeedY = -50.0f;
+        deathHeadSpeedY = kDeathRiseSpeed;
     };
     deathSink.update = [this](double dt) -> State* {
         if (head) {
@@ -575,7 +617,8 @@ void Pondrix::buildDeath() {
             head->y += 2.0f * static_cast<float>(std::cos(907.0 * stateTime));
             head->y += deathHeadSpeedY * static_cast<float>(dt);
         }
-        deathHeadSpeedY = std::min(deathHeadSpeedY + 160.0f * static_cast<float>(dt), 30.0f);
+        deathHeadSpeedY = std::min(deathHeadSpeedY + kDeathSinkGravity * static_cast<float>(dt),
+                                   kDeathSinkMaxSpeed);
         if (stateTime <= kDeathSinkTime)
             return &deathSink;
         bosskit::playSound(*this, "land2");
@@ -664,16 +707,16 @@ HurtResult Pondrix::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, float, 
         setState(&deathShake);
         return HurtResult::Killed;
     }
-    if (hitPoints == 15)
+    if (hitPoints == kHandsGoneAt)
         for (PondrixHand* hand : {leftHand, rightHand})
             if (hand && hand->active)
                 hand->setState(&hand->explode);
-    if (hitPoints == 9) {
+    if (hitPoints == kHeadBreaksAt) {
         playHeadAnimation("Idle");
         burst(*this, "Particles/Explosions/Medium", 1, 8.0f, 32.0f, 16, 0.0f, 0.15f, 4u, head->x,
               head->y);
     }
-    if (hitPoints >= 9 && hitPoints % 3 == 0) {
+    if (hitPoints >= kHeadBreaksAt && hitPoints % kHitsPerHide == 0) {
         attackCounter = 0;
         stateAfterShow = chooseNextAttack();
         showX = spawnX;
@@ -685,17 +728,19 @@ HurtResult Pondrix::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, float, 
 
 void Pondrix::playHeadAnimation(const std::string& name) {
     if (head)
-        head->play((hitPoints > 9 ? "Pondrix/Head/Normal/" : "Pondrix/Head/Broken/") + name, 0.0);
+        head->play((hitPoints > kHeadBreaksAt ? "Pondrix/Head/Normal/" : "Pondrix/Head/Broken/") +
+                       name,
+                   0.0);
 }
 
 State* Pondrix::chooseNextAttack() {
     const std::int32_t n = ++attackCounter;
-    if (hitPoints >= 19)
-        return n % 3 == 0 ? &sweep : &chasePause;
-    if (hitPoints >= 16)
+    if (hitPoints >= kChasePhaseFrom)
+        return n % kAttackCycle == 0 ? &sweep : &chasePause;
+    if (hitPoints >= kFistsPhaseFrom)
         return &fistsSummon;
-    if (hitPoints >= 10) {
-        switch (n % 3) {
+    if (hitPoints >= kRingPhaseFrom) {
+        switch (n % kAttackCycle) {
         case 0:
             return &sweep;
         case 1:
@@ -716,8 +761,8 @@ State* Pondrix::chooseNextAttack() {
 
 void Pondrix::refillAttackBag() {
     attackBag.clear();
-    attackBag.insert(attackBag.end(), 3, &handSweep);
-    attackBag.insert(attackBag.end(), 2, &rowVolley);
+    attackBag.insert(attackBag.end(), kBagHandSweeps, &handSweep);
+    attackBag.insert(attackBag.end(), kBagRowVolleys, &rowVolley);
     attackBag.push_back(&chasePause);
     attackBag.push_back(&ringVolley);
     for (std::uint32_t i = 6; i >= 1; --i) {
@@ -753,7 +798,8 @@ void Pondrix::fireChaseVolley() {
     if (!scene)
         return;
     for (int i = 0; i < 4; ++i)
-        scene->spawn<ChaseFlameBullet>(points[i].x, points[i].y, 0.75 + 0.1 * i, 2.0);
+        scene->spawn<ChaseFlameBullet>(points[i].x, points[i].y,
+                                       kChaseFlameDelay + kChaseFlameStep * i, kFlameWindUpTime);
 }
 
 void Pondrix::fireFlameRing() {
@@ -761,15 +807,16 @@ void Pondrix::fireFlameRing() {
     playHeadAnimation("Closed");
     if (!scene)
         return;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kRingFlames; ++i) {
         const float theta = a0 + static_cast<float>(i) * Pi / 4.0f;
         const float twisted = theta + Pi / 8.0f;
         const bool sounds = i == 0;
-        const float cx = x + 64.0f * std::cos(theta), cy = y + 64.0f * std::sin(theta);
-        const float tx = x + 64.0f * std::cos(twisted), ty = y + 64.0f * std::sin(twisted);
-        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 0.0, 2.0);
-        scene->spawn<FlameBullet>(tx, ty, twisted, sounds, 1.0, 2.0);
-        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 2.0, 2.0);
+        const float cx = x + kRingRadius * std::cos(theta), cy = y + kRingRadius * std::sin(theta);
+        const float tx = x + kRingRadius * std::cos(twisted),
+                    ty = y + kRingRadius * std::sin(twisted);
+        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 0.0, kFlameWindUpTime);
+        scene->spawn<FlameBullet>(tx, ty, twisted, sounds, 1.0, kFlameWindUpTime);
+        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 2.0, kFlameWindUpTime);
     }
 }
 
@@ -778,12 +825,13 @@ void Pondrix::fireFlameRows() {
     const std::uint32_t r = randomSeed & 1u;
     if (!scene)
         return;
-    for (std::uint32_t i = 0; i < 6; ++i) {
-        const float rowY = arenaBottom - 16.0f - 32.0f * static_cast<float>(i);
-        const double delay = static_cast<double>(i) / 5.0 * 0.1;
+    for (std::uint32_t i = 0; i < kFlameRows; ++i) {
+        const float rowY = arenaBottom - 16.0f - kFlameRowGap * static_cast<float>(i);
+        const double delay =
+            static_cast<double>(i) / static_cast<double>(kFlameRows - 1) * kFlameRowsSpread;
         if ((i & 1u) == r)
-            scene->spawn<FlameBullet>(arenaLeft + 16.0f, rowY, 0.0f, true, delay, 2.0);
+            scene->spawn<FlameBullet>(arenaLeft + 16.0f, rowY, 0.0f, true, delay, kFlameWindUpTime);
         else
-            scene->spawn<FlameBullet>(arenaRight - 16.0f, rowY, Pi, true, delay, 2.0);
+            scene->spawn<FlameBullet>(arenaRight - 16.0f, rowY, Pi, true, delay, kFlameWindUpTime);
     }
 }

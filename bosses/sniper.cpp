@@ -54,6 +54,38 @@ EntityFactoryRegistration sniperRegistration("Sniper", sniperFactory);
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr std::size_t StageIndex = 5; // the sixth stage
 
+// From a perch it decides kDecisionsPerSwoop times before it swoops at the hero, and hops at least
+// kHopsAfterVolley times between volleys. A kneeling volley and the big shots are kShotsPerRound
+// shots each.
+constexpr int kDecisionsPerSwoop = 6;
+constexpr int kHopsAfterVolley = 2;
+constexpr int kShotsPerRound = 3;
+// Flight times of its jumps, in seconds.
+constexpr double kFirstLeapFlight = 0.8;
+constexpr double kHopFlight = 0.75; // each half: to the top centre and on to a perch
+constexpr double kSwoopFlight = 1.6;
+constexpr double kPerchLeapFlight = 0.85; // back to a perch, from the floor or the sight
+constexpr double kSightLeapFlight = 1.0;
+constexpr double kFinalLeapFlight = 1.2;
+// Shots, in px/s: the landing fan of kFanBalls balls (kFanBaseSpeed plus up to kFanExtraSpeed,
+// falling at kFanGravity px/s² up to kFanMaxFall), the volley of kVolleyBullets, the big shot and
+// the giant stream balls, one pair every kStreamInterval s.
+constexpr int kFanBalls = 9;
+constexpr float kFanBaseSpeed = 100.0f;
+constexpr float kFanExtraSpeed = 150.0f;
+constexpr float kFanGravity = 320.0f;
+constexpr float kFanMaxFall = 300.0f;
+constexpr int kVolleyBullets = 9;
+constexpr float kVolleySpeed = 150.0f;
+constexpr float kBigShotSpeed = 300.0f;
+constexpr float kStreamSpeed = 250.0f;
+constexpr double kStreamInterval = 0.06;
+// A big shot arms once within the square root of this (32 px) of the hero, and goes once
+// kBigShotReachX or kBigShotReachY px from the view's centre.
+constexpr float kBigShotArmDistance2 = 1024.0f;
+constexpr float kBigShotReachX = 232.0f;
+constexpr float kBigShotReachY = 144.0f;
+
 float easeInOut(float p) {
     const float q = 2.0f * p;
     if (q < 1.0f)
@@ -110,7 +142,7 @@ void Sniper::buildFirstPhase() {
 
     firstLeapWindup.onEnter = [this] { playAnimation("Jump"); };
     bosskit::hold(*this, firstLeapWindup, kFirstLeapWindupTime, firstLeap, [this] {
-        jumpTo(centreX() > heroX() ? rightPerch : leftPerch, arenaTop - 8.0f, 0.8);
+        jumpTo(centreX() > heroX() ? rightPerch : leftPerch, arenaTop - 8.0f, kFirstLeapFlight);
     });
 
     firstLeap.update = [this](double dt) -> State* {
@@ -131,9 +163,9 @@ void Sniper::buildFirstPhase() {
 
     decide.update = [this](double) -> State* {
         decisions += 1;
-        if (decisions > 6)
+        if (decisions > kDecisionsPerSwoop)
             return &swoopWindup;
-        if (afterVolley && hops < 2)
+        if (afterVolley && hops < kHopsAfterVolley)
             return &hopWindup;
         return bosskit::nextRandom(randomSeed) < 0x80000000u ? &kneelAim : &hopWindup;
     };
@@ -144,12 +176,12 @@ void Sniper::buildFirstPhase() {
         hops += 1;
     };
     bosskit::hold(*this, hopWindup, kHopWindupTime, hopToCentre,
-                  [this] { jumpTo(topCentre, arenaTop - 8.0f, 0.75); });
+                  [this] { jumpTo(topCentre, arenaTop - 8.0f, kHopFlight); });
 
     hopToCentre.update = [this](double dt) -> State* {
         if (!stepJump(dt))
             return &hopToCentre;
-        jumpTo(facing == Facing::Left ? leftPerch : rightPerch, arenaTop - 16.0f, 0.75);
+        jumpTo(facing == Facing::Left ? leftPerch : rightPerch, arenaTop - 16.0f, kHopFlight);
         landingFan();
         return &hopToPerch;
     };
@@ -164,7 +196,7 @@ void Sniper::buildFirstPhase() {
 
     kneelAim.onEnter = [this] {
         playAnimation("Kneel");
-        shotsLeft = 3;
+        shotsLeft = kShotsPerRound;
         hops = 0;
         afterVolley = true;
     };
@@ -196,7 +228,7 @@ void Sniper::buildFirstPhase() {
         float ty = arenaBottom;
         if (tx > arenaLeft + 96.0f && tx < arenaRight - 96.0f)
             ty = arenaBottom + 16.0f;
-        longJumpTo(1.6, tx, ty, std::min(y, ty) - 16.0f);
+        longJumpTo(kSwoopFlight, tx, ty, std::min(y, ty) - 16.0f);
     });
 
     swoop.update = [this](double dt) -> State* {
@@ -217,7 +249,8 @@ void Sniper::buildFirstPhase() {
                   [this] { playAnimation("Jump"); });
 
     bosskit::hold(*this, returnWindup, kReturnWindupTime, returnLeap, [this] {
-        jumpTo(x > centreX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f, 0.85);
+        jumpTo(x > centreX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f,
+               kPerchLeapFlight);
     });
 
     returnLeap.update = [this](double dt) -> State* {
@@ -240,7 +273,8 @@ void Sniper::buildSecondPhase() {
 
     phaseLeapWindup.onEnter = [this] { playAnimation("Jump"); };
     bosskit::hold(*this, phaseLeapWindup, kPhaseLeapWindupTime, phaseLeap, [this] {
-        jumpTo(x > heroX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f, 0.85);
+        jumpTo(x > heroX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f,
+               kPerchLeapFlight);
     });
 
     phaseLeap.update = [this](double dt) -> State* {
@@ -253,7 +287,7 @@ void Sniper::buildSecondPhase() {
 
     bosskit::hold(*this, perchPause, kPerchPauseTime, bigShots, [this] { playAnimation("Kneel"); });
 
-    bigShots.onEnter = [this] { shotsLeft = 3; };
+    bigShots.onEnter = [this] { shotsLeft = kShotsPerRound; };
     bigShots.update = [this](double) -> State* {
         if (shotsLeft >= 1) {
             if (stateTime > kBigShotInterval) {
@@ -267,8 +301,9 @@ void Sniper::buildSecondPhase() {
     };
 
     sightLeapWindup.onEnter = [this] { playAnimation("Jump"); };
-    bosskit::hold(*this, sightLeapWindup, kSightLeapWindupTime, sightLeap,
-                  [this] { jumpTo(sightPoint, std::min(y, arenaTop + 80.0f) - 16.0f, 1.0); });
+    bosskit::hold(*this, sightLeapWindup, kSightLeapWindupTime, sightLeap, [this] {
+        jumpTo(sightPoint, std::min(y, arenaTop + 80.0f) - 16.0f, kSightLeapFlight);
+    });
 
     sightLeap.update = [this](double dt) -> State* {
         if (!stepJump(dt))
@@ -320,7 +355,7 @@ void Sniper::buildDefeat() {
         const float tx = facing == Facing::Left ? centreX() + 16.0f : centreX() - 16.0f;
         const float ty = arenaTop + 64.0f;
         // The apex lies above where she takes off from, so the arc is always well formed.
-        longJumpTo(1.2, tx, ty, std::min(arenaTop + 48.0f, y - 32.0f));
+        longJumpTo(kFinalLeapFlight, tx, ty, std::min(arenaTop + 48.0f, y - 32.0f));
     };
     finalLeap.update = [this](double dt) -> State* {
         if (!stepJump(dt))
@@ -505,15 +540,15 @@ void Sniper::ejectShell() {
 
 void Sniper::landingFan() {
     bosskit::playSound(*this, "splash01");
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < kFanBalls; ++i) {
         const float r1 = unit(randomSeed);
         const float r2 = unit(randomSeed);
-        const float speed = 100.0f + 150.0f * r1;
+        const float speed = kFanBaseSpeed + kFanExtraSpeed * r1;
         const float direction =
             -5.0f * Pi / 8.0f + static_cast<float>(i) * Pi / 32.0f + r2 * Pi / 64.0f - Pi / 128.0f;
         if (scene)
-            scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Blue), x, y, 320.0f, 300.0f,
-                                 direction, speed);
+            scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Blue), x, y, kFanGravity,
+                                 kFanMaxFall, direction, speed);
     }
 }
 
@@ -522,10 +557,10 @@ void Sniper::fireVolley() {
     bosskit::playSound(*this, "artemis-gunshot");
     const Point m = muzzle();
     const float aim = std::atan2((heroY() - 24.0f) - m.y, heroX() - m.x);
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < kVolleyBullets; ++i)
         if (scene)
             scene->spawn<BlueBullet>(m.x, m.y, aim - Pi / 4.0f + static_cast<float>(i) * Pi / 16.0f,
-                                     150.0f);
+                                     kVolleySpeed);
     ejectShell();
 }
 
@@ -534,7 +569,7 @@ void Sniper::fireBigShot() {
     const Point m = muzzle();
     const float aim = std::atan2((heroY() - 16.0f) - m.y, heroX() - m.x);
     if (scene)
-        scene->spawn<BigBullet>(m.x, m.y, aim, 300.0f);
+        scene->spawn<BigBullet>(m.x, m.y, aim, kBigShotSpeed);
     bosskit::playSound(*this, "artemis-gunshot");
     playAnimation("Fire");
 }
@@ -583,16 +618,16 @@ State* Sniper::blastStep() {
         return &blast;
     playSight("BlastEnd");
     const float apex = std::min(y, arenaTop) - 16.0f;
-    jumpTo(facing == Facing::Right ? rightPerch : leftPerch, apex, 0.85);
+    jumpTo(facing == Facing::Right ? rightPerch : leftPerch, apex, kPerchLeapFlight);
     return &phaseLeap;
 }
 
 void Sniper::streamPair(float angle) {
     if (scene) {
         scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Giant), centreX() + 16.0f,
-                             arenaTop - 13.5f, angle, 250.0f);
+                             arenaTop - 13.5f, angle, kStreamSpeed);
         scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Giant), centreX() - 16.0f,
-                             arenaTop - 13.5f, Pi - angle, 250.0f);
+                             arenaTop - 13.5f, Pi - angle, kStreamSpeed);
     }
     bosskit::playSound(*this, "swoosh2");
 }
@@ -600,7 +635,7 @@ void Sniper::streamPair(float angle) {
 State* Sniper::streamStep(double dt) {
     streamTimer -= dt;
     if (streamTimer <= 0.0) {
-        streamTimer = 0.06;
+        streamTimer = kStreamInterval;
         const float p = std::clamp(static_cast<float>((stateTime - 1.0) / 3.0), 0.0f, 1.0f);
         streamPair(easeInOut(p) * (Pi / 2.0f - Pi / 64.0f));
     }
@@ -618,7 +653,7 @@ State* Sniper::floorBlastStep(double dt) {
     floorBlast.emit(centreX(), arenaBottom + 16.0f, 0.0f);
     streamTimer -= dt;
     if (streamTimer <= 0.0) {
-        streamTimer = 0.06;
+        streamTimer = kStreamInterval;
         const float p = std::clamp(static_cast<float>(stateTime), 0.0f, 1.0f);
         streamPair((1.0f - easeInOut(p)) * (Pi / 2.0f - Pi / 64.0f));
     }
@@ -679,14 +714,14 @@ BigBullet::BigBullet(float x, float y, float direction, float speed)
         if (bosskit::heroPosition(*this, hx, hy)) {
             const float dx = this->x - hx;
             const float dy = this->y - (hy - 16.0f);
-            if (dx * dx + dy * dy < 1024.0f)
+            if (dx * dx + dy * dy < kBigShotArmDistance2)
                 return &armed;
         }
         if (Stage* play = bosskit::stage(*this)) {
             const float cx = play->viewCentre().x;
             const float cy = play->viewCentre().y;
-            if (this->x < cx - 232.0f || this->x > cx + 232.0f || this->y < cy - 144.0f ||
-                this->y > cy + 144.0f)
+            if (this->x < cx - kBigShotReachX || this->x > cx + kBigShotReachX ||
+                this->y < cy - kBigShotReachY || this->y > cy + kBigShotReachY)
                 bosskit::remove(*this);
         }
         return &flying;

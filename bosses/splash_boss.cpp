@@ -31,6 +31,20 @@ constexpr double Pi = std::numbers::pi;
 constexpr const char* BubblePop = "Archibald/BubblePop";
 constexpr const char* BubbleWobble = "Archibald/BubbleWobble";
 
+// The chase: the head is pulled toward the hero at kChasePull per second, its top speed growing
+// from nothing to kChaseTopSpeed px/s as the shield's bubbles burst. It keeps kWallGap px from the
+// walls.
+constexpr float kChasePull = 1000.0f;
+constexpr float kChaseTopSpeed = 1500.0f;
+constexpr float kWallGap = 16.0f;
+// The shield's bubbles orbit at kOrbitHeight px above the head, their ring swinging back and forth
+// kOrbitSwing times a second (in half turns) and opening in steps of kOrbitUnit px.
+constexpr double kOrbitSwing = 0.2;
+constexpr double kOrbitUnit = 16.0;
+constexpr float kOrbitHeight = 32.0f;
+// It dives and strikes with its tentacles again every kHitsPerDive hits.
+constexpr int kHitsPerDive = 4;
+
 } // namespace
 
 std::unique_ptr<Entity> SplashBossFactory::create(const Tilemap::MapObject& object) const {
@@ -175,11 +189,13 @@ void SplashBoss::buildFight() {
     };
     chase.update = [this](double dt) -> State* {
         const float hx = heroX();
-        const float limit = (1.0f - static_cast<float>(bubblesLeft) / 6.0f) * 1500.0f;
-        const float v = std::clamp((hx - x) * 1000.0f, -limit, limit);
+        const float limit =
+            (1.0f - static_cast<float>(bubblesLeft) / static_cast<float>(BubbleCount)) *
+            kChaseTopSpeed;
+        const float v = std::clamp((hx - x) * kChasePull, -limit, limit);
         chaseStep = static_cast<float>(dt) * v;
-        x = std::clamp(x + chaseStep * static_cast<float>(dt), arenaLeft + 16.0f,
-                       arenaRight - 16.0f);
+        x = std::clamp(x + chaseStep * static_cast<float>(dt), arenaLeft + kWallGap,
+                       arenaRight - kWallGap);
         if (facing == Facing::Right && x > hx) {
             facing = Facing::Left;
             playAnimation("HeadBlink");
@@ -188,16 +204,16 @@ void SplashBoss::buildFight() {
             playAnimation("HeadBlink");
         }
         const double t = stateTime;
-        const double base = Pi * std::sin(0.2 * Pi * t);
-        const double rx = 16.0 * (2.0 * std::min(t / 3.0, 1.0) + 0.5);
-        const double ry = 16.0 * (3.0 * std::min(t / 2.0, 1.0) + 0.5);
+        const double base = Pi * std::sin(kOrbitSwing * Pi * t);
+        const double rx = kOrbitUnit * (2.0 * std::min(t / 3.0, 1.0) + 0.5);
+        const double ry = kOrbitUnit * (3.0 * std::min(t / 2.0, 1.0) + 0.5);
         for (int k = 0; k < BubbleCount; ++k) {
             Sprite* bubble = bubbles[static_cast<std::size_t>(k)];
             if (!bubble)
                 continue;
-            const double a = base + k * 2.0 * Pi / 6.0;
+            const double a = base + k * 2.0 * Pi / static_cast<double>(BubbleCount);
             bubble->x = static_cast<float>(x + std::cos(a) * rx);
-            bubble->y = static_cast<float>((y - 32.0f) + std::sin(a) * ry);
+            bubble->y = static_cast<float>((y - kOrbitHeight) + std::sin(a) * ry);
         }
         return &chase;
     };
@@ -262,7 +278,7 @@ HurtResult SplashBoss::hurt(Sprite* sprite, const qel::Atlas::Hitbox&, int, floa
         head->flashTimer = 0.2;
         hurtDuration = 0.2;
         hurtTimer = 0.2;
-        if (hitPoints % 4 == 0) {
+        if (hitPoints % kHitsPerDive == 0) {
             popAllBubbles();
             setState(&submerge);
         }

@@ -389,8 +389,8 @@ protected:
     }
 
     // Walks to x (within a few px), then faces the given side.
-    std::uint64_t goTo(const Player& hero, float x, int face = 0) const {
-        if (std::fabs(x - hero.x) > 3.0f)
+    std::uint64_t goTo(const Player& hero, float x, int face = 0, float within = 3.0f) const {
+        if (std::fabs(x - hero.x) > within)
             return towards(x > hero.x ? 1 : -1);
         if (face != 0 && face != faceSign(hero))
             return towards(face);

@@ -95,6 +95,24 @@ public:
 
     View view;
 
+    // Forgets what it saw and had begun: a fresh try from a checkpoint after a death.
+    void forget() {
+        last.clear();
+        frame = 0;
+        jumpHeld = 0;
+        heldUntil = -2;
+        jumpDir = 0;
+        attackToggle = false;
+        shootToggle = false;
+        hunted = nullptr;
+        huntSince = 0;
+        gapWait = 0;
+        dodgeSteps = 0;
+        dodgeDir = 1;
+        skipped.clear();
+        shotAt.clear();
+    }
+
 private:
     std::uint64_t plan() {
         ++frame;

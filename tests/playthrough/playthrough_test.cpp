@@ -319,6 +319,26 @@ INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),
                              return std::string(info.param.map) + "_" + info.param.label;
                          });
 
+// Fights the pilot does not win yet: off by default, run with --gtest_also_run_disabled_tests
+// while their rules are worked on.
+const FightCase kOpenFights[] = {
+    // The last fight: no arena lock, on from the checkpoint the floor drops the hero at; won when
+    // the ending's curtain falls with the hero alive.
+    {.map = "office",
+     .boss = "Pondrix",
+     .label = "Pondrix",
+     .kept = true,
+     .checkpoint = 5,
+     .ending = true,
+     .maxSeconds = 480,
+     .tactic = pilot::pondrix},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, FightTest, ::testing::ValuesIn(kOpenFights),
+                         [](const ::testing::TestParamInfo<FightCase>& info) {
+                             return std::string(info.param.map) + "_" + info.param.label;
+                         });
+
 // The club DJ's ceiling fighter is knocked down only by a hit while she clings: her cling line
 // (the top of the DJ's arena) must lie within the reach of the hero's bat at the top of a jump.
 TEST_F(PlaythroughTest, TheCeilingFighterClingsWithinTheHerosJumpingReach) {
@@ -432,6 +452,8 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
             return false; // a try ends: the next starts once he is back at the checkpoint
         const Tilemap::MapObject* arena = stage.arenaLocked && fighting ? fighting : arenaHere();
         if (arena && (arena != fighting || deaths != tries)) {
+            if (deaths != tries && tries >= 0)
+                p.forget(); // each try as fresh as the fight from its checkpoint
             rule = fightCaseOf(c.map, arena->name);
             rules = rule.tactic ? rule.tactic(stage, *arena) : nullptr;
             p.tactic = rules.get();
@@ -466,10 +488,11 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     report(what, false);
 }
 
-const StageCase kStages[] = {{"intro"}, {"rooftop"}, {"club"}, {"factory", 900}};
+const StageCase kStages[] = {{"intro"},        {"rooftop"}, {"club"},
+                             {"factory", 900}, {"mansion"}, {"sewer", 1800}};
 // Stages the pilot does not cross yet (a boss on the way not won, a stretch not mastered); run
 // them with --gtest_also_run_disabled_tests to see how far it gets.
-const StageCase kStagesToCome[] = {{"sewer", 1800}, {"mansion"}, {"office"}};
+const StageCase kStagesToCome[] = {{"office"}};
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageTest, ::testing::ValuesIn(kStages),
                          [](const ::testing::TestParamInfo<StageCase>& info) {

@@ -147,7 +147,24 @@ private:
                 p += 3.0;
         if (m.kind == stagewalk::Move::Jump && m.from > 0)
             p += 2.0; // stands still first
+        if (flightOverCheckpoint(s, m))
+            p += 12.0;
         return p;
+    }
+
+    // A flight over a checkpoint not yet taken: the hero's feet pass above it and it stays
+    // untaken, so a death sends him back to the one before (and the pickups set beside it are
+    // missed). Walked over where the floor allows.
+    bool flightOverCheckpoint(const stagewalk::Spot& s, const stagewalk::Move& m) const {
+        if (m.kind == stagewalk::Move::Walk)
+            return false;
+        const float from = walker->centreX(std::min(s.column, m.to.column));
+        const float to = walker->centreX(std::max(s.column, m.to.column));
+        const float y = static_cast<float>(std::max(s.row, m.to.row)) * walker->tile;
+        for (const Rect& c : checkpoints)
+            if (from < c.left && c.right < to && c.top < y && y <= c.bottom)
+                return true;
+        return false;
     }
 
     void plan() {
@@ -159,6 +176,13 @@ private:
         cost.clear();
         inFlight = false;
         pending.reset();
+        checkpoints.clear();
+        if (const Tilemap::Layer* triggers = play.tilemap->findLayer("Triggers"))
+            for (const Tilemap::MapObject& t : triggers->objects)
+                if (t.type == "Checkpoint" && t.getInt("index", 0) > play.checkpointIndex)
+                    checkpoints.push_back({static_cast<float>(t.x), static_cast<float>(t.y),
+                                           static_cast<float>(t.x + t.width),
+                                           static_cast<float>(t.y + t.height)});
         // Every place reachable from where the hero stands and from where he first stood (he
         // may be in mid-air now), with its moves.
         const int column = static_cast<int>(std::floor(hero.x / walker->tile));
@@ -418,6 +442,7 @@ private:
     std::set<stagewalk::Spot> seeds;
     std::map<stagewalk::Spot, double> cost;
     Rect target;
+    std::vector<Rect> checkpoints; // not yet taken, as the plan was made
     std::map<std::pair<stagewalk::Spot, Key>, int> failures;
     std::map<std::pair<stagewalk::Spot, Key>, int> banned; // until which step
     static constexpr int kBanned = 20 * 60;
