@@ -3,19 +3,10 @@
 // first checkpoint and from its last (the boss arena) until foes are about, and then the pass
 // is timed on that frozen scene. Prints nanoseconds per pass beside the sprites it scans. Needs a
 // display for the GL context (xvfb-run -a).
+#include "bench/bench_game.h"
 #include "bench/bench_world.h"
-#include "engine/audio.h"
-#include "engine/gfx/sprite_batch.h"
-#include "engine/input.h"
-#include "game/qorva.h"
-#include "game/run_state.h"
 #include "hero/player.h"
 #include "world/entity.h"
-#if __has_include("play/gameplay_scene.h")
-#include "play/gameplay_scene.h"
-#else
-#include "world/gameplay_scene.h"
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -41,30 +32,6 @@ constexpr int WalkSteps = 240;
 constexpr int PassesPerRound = 2000;
 constexpr int Rounds = 15;
 
-void holdKeys(std::uint64_t mask) {
-    PlayerInput& input = Input::instance().players[currentPlayer];
-    input.previous = input.current;
-    input.current = mask;
-}
-
-std::unique_ptr<QORVA> makeGame() {
-    auto game = std::make_unique<QORVA>(640, 360, false);
-    game->spriteBatch = std::make_unique<qel::gfx::SpriteBatch>();
-    game->audio = std::make_unique<AudioSystem>();
-    game->l10n = game->content.get<L10N>("L10N - QORVA.csv");
-    game->font = game->content.get<qel::Font>("font/jackey.fnt");
-    game->runState = std::make_unique<RunState>();
-    return game;
-}
-
-int lastCheckpoint(GameplayScene& scene) {
-    int last = 1;
-    for (int i = 2; i < 64; ++i)
-        if (scene.findCheckpointTrigger(i))
-            last = i;
-    return last;
-}
-
 struct Row {
     double nsPerPass = 0.0;
     std::size_t sprites = 0;
@@ -75,7 +42,7 @@ struct Row {
 // Walks the hero right (jumping now and then) from the checkpoint, then times the pass.
 Row measure(const std::string& stage, bool fromLast) {
     Row row;
-    auto game = makeGame();
+    auto game = makeBenchGame();
     auto scene = std::make_shared<GameplayScene>(1, stage);
     game->sceneManager.pushScene(scene);
     if (fromLast && lastCheckpoint(*scene) != 1) {

@@ -4,6 +4,7 @@
 // crossing the next checkpoint (save and sound), dying and the steps through the respawn, and the
 // stage end (save and hand-over to the next stage, or to the credits after the last). Needs a
 // display for the GL context (xvfb-run -a).
+#include "bench/bench_game.h"
 #include "bench/bench_world.h"
 #include "engine/audio.h"
 #include "engine/file_io.h"
@@ -57,31 +58,12 @@ Figures figuresOf(std::vector<double> times) {
     return {times[times.size() / 2], times.back()};
 }
 
-void holdKeys(std::uint64_t mask) {
-    PlayerInput& input = Input::instance().players[currentPlayer];
-    input.previous = input.current;
-    input.current = mask;
-}
-
-// A fresh game object as the play scene expects it: batch, audio without a device, texts, run.
+// A fresh game object.
 std::unique_ptr<QORVA> makeGame() {
-    auto game = std::make_unique<QORVA>(640, 360, false);
-    game->spriteBatch = std::make_unique<qel::gfx::SpriteBatch>();
-    game->audio = std::make_unique<AudioSystem>();
-    game->l10n = game->content.get<L10N>("L10N - QORVA.csv");
-    game->font = game->content.get<qel::Font>("font/jackey.fnt");
-    game->runState = std::make_unique<RunState>();
+    auto game = makeBenchGame();
     // The game decodes the boss track at start-up; so does the benchmark.
     game->audio->getSound("music/boss.wav");
     return game;
-}
-
-int lastCheckpoint(GameplayScene& scene) {
-    int last = 1;
-    for (int i = 2; i < 64; ++i)
-        if (scene.findCheckpointTrigger(i))
-            last = i;
-    return last;
 }
 
 // 1,000 steps walking right from the checkpoint; jumps every second.

@@ -6,6 +6,7 @@
 // step and ends with "tour: worst step <ms> ms, peak resident <MB> MB" (goals: 2 ms, 150 MB).
 // Needs a display for the GL context (xvfb-run -a). QORVA_BENCH_TRACE=1 names the steps slower
 // than the goal; QORVA_BENCH_TRACE_MS=<ms> those slower than <ms>.
+#include "bench/bench_game.h"
 #include "bench/bench_world.h"
 #include "engine/audio.h"
 #include "engine/file_io.h"
@@ -45,20 +46,6 @@ double peakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
-void holdKeys(std::uint64_t mask) {
-    PlayerInput& input = Input::instance().players[currentPlayer];
-    input.previous = input.current;
-    input.current = mask;
-}
-
-int lastCheckpoint(GameplayScene& scene) {
-    int last = 1;
-    for (int i = 2; i < 64; ++i)
-        if (scene.findCheckpointTrigger(i))
-            last = i;
-    return last;
 }
 
 // CPU time of the calling thread: a step's wall time less the time it waited for a core.
@@ -146,12 +133,8 @@ int main() {
 
     {
         // One game for the whole tour, with what the game loads at start-up.
-        QORVA game(640, 360, false);
-        game.spriteBatch = std::make_unique<qel::gfx::SpriteBatch>();
-        game.audio = std::make_unique<AudioSystem>();
-        game.l10n = game.content.get<L10N>("L10N - QORVA.csv");
-        game.font = game.content.get<qel::Font>("font/jackey.fnt");
-        game.runState = std::make_unique<RunState>();
+        const std::unique_ptr<QORVA> owned = makeBenchGame();
+        QORVA& game = *owned;
         game.audio->keepSound("music/boss.wav");
         qel::startFileWriter();
 

@@ -131,6 +131,29 @@ protected:
         }));
     }
 
+    // The largest sample-to-sample step of either output channel.
+    static float largestStep(const std::vector<float>& samples) {
+        float largest = 0.0f;
+        for (std::size_t i = 2; i < samples.size(); ++i)
+            largest = std::max(largest, std::fabs(samples[i] - samples[i - 2]));
+        return largest;
+    }
+
+    // Runs the mixer on for 0.3 s after a cut made at `from`, and checks that the cut adds no step
+    // beyond the tone's own (with 0.02 to spare) and that the tone is then heard or silent.
+    void expectSmoothCut(const char* name, std::uintmax_t from, float ownStep, bool heardAfter) {
+        runFor(from, 0.3);
+        const std::vector<float> samples = mixedSince(from, 0.3);
+        const float step = largestStep(samples);
+        std::printf("%-32s largest step %.4f (the tone's own %.4f)\n", name, step, ownStep);
+        EXPECT_LT(step, ownStep + 0.02f) << name;
+        const float tail = steadyLevel(samples);
+        if (heardAfter)
+            EXPECT_GT(tail, 0.2f) << name;
+        else
+            EXPECT_EQ(tail, 0.0f) << name;
+    }
+
     std::filesystem::path output;
     std::string previousDriver;
     AudioSystem audio;
@@ -246,14 +269,6 @@ Bytes crestWav(std::uint32_t frames) {
     return riff({chunk("fmt ", fmtPcm(2, 44100, 16)), chunk("data", samples16(values))});
 }
 
-// The largest sample-to-sample step of either output channel.
-float largestStep(const std::vector<float>& samples) {
-    float largest = 0.0f;
-    for (std::size_t i = 2; i < samples.size(); ++i)
-        largest = std::max(largest, std::fabs(samples[i] - samples[i - 2]));
-    return largest;
-}
-
 TEST_F(MixTest, StartsStopsAndPausesRampInsteadOfClicking) {
     putWav("audio/crest.wav", crestWav(44100 * 4));
     Sound* sound = audio.getSound("audio/crest.wav");
@@ -266,7 +281,6 @@ TEST_F(MixTest, StartsStopsAndPausesRampInsteadOfClicking) {
         ownStep = largestStep(mixedSince(written(), 0.3));
     }
     ASSERT_GT(ownStep, 0.0f);
-    const float limit = ownStep + 0.02f;
 
     struct Case {
         const char* name;
@@ -291,16 +305,7 @@ TEST_F(MixTest, StartsStopsAndPausesRampInsteadOfClicking) {
         const std::uintmax_t from = written();
         c.cut(instance);
         // The game reaps every step; a faded voice halts at one of them.
-        runFor(from, 0.3);
-        const std::vector<float> samples = mixedSince(from, 0.3);
-        std::printf("%-32s largest step %.4f (the tone's own %.4f)\n", c.name, largestStep(samples),
-                    ownStep);
-        EXPECT_LT(largestStep(samples), limit) << c.name;
-        const float tail = steadyLevel(samples);
-        if (c.heardAfter)
-            EXPECT_GT(tail, 0.2f) << c.name;
-        else
-            EXPECT_EQ(tail, 0.0f) << c.name;
+        expectSmoothCut(c.name, from, ownStep, c.heardAfter);
         instance.reset();
         runFor(written(), 0.05);
         EXPECT_TRUE(audio.fadingVoices.empty()) << c.name;
@@ -317,7 +322,6 @@ TEST_F(MixTest, TheGateRampsInsteadOfClicking) {
     runFor(written(), 0.1);
     const float ownStep = largestStep(mixedSince(written(), 0.3));
     ASSERT_GT(ownStep, 0.0f);
-    const float limit = ownStep + 0.02f;
 
     struct Case {
         const char* name;
@@ -328,16 +332,7 @@ TEST_F(MixTest, TheGateRampsInsteadOfClicking) {
     for (const Case& c : cases) {
         const std::uintmax_t from = written();
         audio.setGateVolume(c.gate);
-        runFor(from, 0.3);
-        const std::vector<float> samples = mixedSince(from, 0.3);
-        std::printf("%-32s largest step %.4f (the tone's own %.4f)\n", c.name, largestStep(samples),
-                    ownStep);
-        EXPECT_LT(largestStep(samples), limit) << c.name;
-        const float tail = steadyLevel(samples);
-        if (c.heardAfter)
-            EXPECT_GT(tail, 0.2f) << c.name;
-        else
-            EXPECT_EQ(tail, 0.0f) << c.name;
+        expectSmoothCut(c.name, from, ownStep, c.heardAfter);
     }
 }
 
