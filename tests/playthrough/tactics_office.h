@@ -104,17 +104,219 @@ protected:
 
         if (!head)
             return goTo(hero, spot, -1);
-        // The head low on its circle on the hero's side: up with the bat.
-        const bool reach = head->right > hero.x - 28.0f && head->centreX() < hero.x &&
-                           head->bottom > hero.y - 90.0f && head->top < hero.y - 30.0f;
-        if (std::fabs(spot - hero.x) > 4.0f || faceSign(hero) != -1)
-            return goTo(hero, spot, -1);
-        if (reach && !head->blinking)
-            return jumpSwing(hero, head->bottom + 28.0f);
-        return 0;
+        if (const std::optional<std::uint64_t> bits = strike(hero, *head, spot)) {
+            ownStep = true;
+            ownBits = *bits;
+            return *bits;
+        }
+        return goTo(hero, spot, -1);
     }
 
 private:
+    // The head's sweep as a player learns it: its centre runs on a circle of 48 px round a point
+    // 96 px over the floor, from the top down one side and up the other and back, each pass from
+    // top to top taking four beats of the sweep clock (1.25 beats a second) and eased so that it
+    // is fastest at the bottom: the angle from the bottom is -pi cos(phase) with the phase
+    // running evenly. After each blow the clock stands for the first half of the 0.3 s flash.
+    struct HeadPath {
+        float phase = 0.0f; // 0..pi along the pass
+        int dir = 1;        // the way the angle from the bottom runs (+1: toward the right)
+        int frozenTo = 0;   // the clock stands up to this step
+        int hittableFrom = 0;
+        void advance(int k) {
+            if (k <= frozenTo)
+                return;
+            phase += 1.25f * 0.25f * kPi / 60.0f;
+            if (phase > kPi) {
+                phase -= kPi;
+                dir = -dir;
+            }
+        }
+        float angle() const { return -static_cast<float>(dir) * kPi * std::cos(phase); }
+    };
+    static constexpr float kPi = 3.14159265f;
+    static constexpr int kFlashHold = 9;   // steps the clock stands after a blow
+    static constexpr int kFlashSteps = 19; // steps until the head takes the next
+    static constexpr int kSwingFrom = 5;   // the bat is out from this step after the press
+    static constexpr int kSwingTo = 12;    // to this one
+    static constexpr int kInAir = -2;      // a plan for the hero already in the air
+
+    float circleX() const { return 0.5f * (left + right); }
+    float circleY() const { return floor - 96.0f; }
+    float headX(const HeadPath& h) const { return circleX() + 48.0f * std::sin(h.angle()); }
+    float headY(const HeadPath& h) const { return circleY() + 48.0f * std::cos(h.angle()); }
+
+    // The bat's box (or the body's, for a blow taken) against the head's at step k of a plan.
+    static bool overlaps(float l, float t, float r, float b, float hx, float hy, float half) {
+        return l < hx + half && r > hx - half && t < hy + half && b > hy - half;
+    }
+
+    // A plan for the next second from where the hero stands: swings from the ground, or a
+    // straight jump at step jumpAt with swings in the air; -1 when the head would touch him.
+    struct Strike {
+        int hits = 0;
+        int firstHit = 1 << 20;
+        bool safe = true;
+        bool pressNow = false;
+    };
+    Strike plan(const Player& hero, int jumpAt) const {
+        Strike out;
+        HeadPath h = path;
+        h.frozenTo -= frame;
+        h.hittableFrom -= frame;
+        const float x = hero.x;
+        const int face = circleX() < x ? -1 : 1;
+        const float reachNear = x + static_cast<float>(face) * 6.0f;
+        const float reachFar = x + static_cast<float>(face) * 30.0f;
+        const float batL = std::min(reachNear, reachFar), batR = std::max(reachNear, reachFar);
+        const bool flying = jumpAt == kInAir;
+        const int horizon = flying ? 0 : jumpAt < 0 ? 48 : jumpAt + 56;
+        // The hero's feet over the steps of the plan.
+        std::vector<float> feet(static_cast<std::size_t>(horizon + kSwingTo + 2), floor);
+        if (flying)
+            feet[0] = hero.y;
+        if (jumpAt >= 0 || flying) {
+            float y = flying ? hero.y : floor;
+            float vy = flying ? hero.velocityY : 0.0f;
+            for (int k = std::max(jumpAt, 0) + 1; k < static_cast<int>(feet.size()); ++k) {
+                if (k == jumpAt + 1)
+                    vy = -240.0f;
+                const float d = 1.0f / 60.0f;
+                y += (vy + 270.0f * d) * d;
+                vy += 540.0f * d;
+                if (y >= floor && vy > 0.0f) {
+                    y = floor;
+                    feet[static_cast<std::size_t>(k)] = y;
+                    break;
+                }
+                feet[static_cast<std::size_t>(k)] = y;
+            }
+        }
+        const auto air = [&](int k) { return feet[static_cast<std::size_t>(k)] < floor - 0.5f; };
+        // Head positions step by step, blows already planned holding the clock.
+        std::vector<std::pair<float, float>> at;
+        int nextPress = 0;
+        for (int k = 0; k <= horizon; ++k) {
+            // Where the head goes from here with no new blow.
+            HeadPath ahead = h;
+            bool hit = false;
+            int hitStep = 0;
+            const bool canPress =
+                k >= nextPress && (flying || jumpAt < 0 ? true : (k > jumpAt && air(k)));
+            if (canPress) {
+                for (int j = 1; j <= kSwingTo; ++j) {
+                    ahead.advance(k + j);
+                    if (j < kSwingFrom || k + j < h.hittableFrom)
+                        continue;
+                    const bool inAir = jumpAt >= 0 || flying;
+                    if (inAir && !air(k + j))
+                        break;
+                    const float y = feet[static_cast<std::size_t>(k + j)];
+                    const float low = j > 8 ? 4.0f : 0.0f;
+                    const float top = inAir ? y - 34.0f + low : y - 32.0f + low;
+                    const float bottom = inAir ? y - 12.0f + low : y - 14.0f + low;
+                    if (overlaps(batL, top, batR, bottom, headX(ahead), headY(ahead), 30.5f)) {
+                        hit = true;
+                        hitStep = k + j;
+                        break;
+                    }
+                }
+            }
+            if (hit) {
+                if (k == 0)
+                    out.pressNow = true;
+                ++out.hits;
+                out.firstHit = std::min(out.firstHit, hitStep);
+                nextPress = k + (jumpAt >= 0 ? 16 : 23);
+            }
+            // The body against the head's hurting box this step.
+            const float y = feet[static_cast<std::size_t>(k)];
+            if (overlaps(x - 6.0f, y - 34.0f, x + 6.0f, air(k) ? y - 4.0f : y, headX(h), headY(h),
+                         32.5f))
+                out.safe = false;
+            if (hit) {
+                // The blow lands at hitStep: from there the clock stands.
+                h.frozenTo = std::max(h.frozenTo, hitStep + kFlashHold);
+                h.hittableFrom = hitStep + kFlashSteps;
+            }
+            h.advance(k + 1);
+        }
+        return out;
+    }
+
+    // Blows at the head on its sweep: from where the hero waits he strikes whenever a swing
+    // will meet the head once its flash is over, from the ground or in a straight jump, picking
+    // the jump that lands the most blows.
+    std::optional<std::uint64_t> strike(const Player& hero, const Seen& head, float spot) {
+        const float dx = head.centreX() - circleX();
+        const float dy = head.centreY() - circleY();
+        if (std::fabs(std::hypot(dx, dy) - 48.0f) > 4.0f)
+            return std::nullopt;
+        const float angle = std::atan2(dx, dy);
+        const float turn = (head.vx * std::cos(angle) - head.vy * std::sin(angle)) / 48.0f;
+        if (head.blinking && !headWasBlinking) {
+            path.frozenTo = frame + kFlashHold;
+            path.hittableFrom = frame + kFlashSteps;
+        }
+        headWasBlinking = head.blinking;
+        if (std::fabs(turn) > 0.0005f)
+            path.dir = turn > 0.0f ? 1 : -1;
+        path.phase =
+            std::acos(std::clamp(-static_cast<float>(path.dir) * angle / kPi, -1.0f, 1.0f));
+        if (std::fabs(head.vx) + std::fabs(head.vy) > 0.05f)
+            lastMoved = frame;
+        if (frame - lastMoved > 12 && !head.blinking)
+            return std::nullopt;
+        const int face = circleX() < hero.x ? -1 : 1;
+        if (ownJump) {
+            if (!Dodger::airborne(hero)) {
+                ownJump = false;
+            } else {
+                std::uint64_t bits = actionMask(InputAction::Jump);
+                if (!hero.inState(Player::AttackBatAir) && plan(hero, kInAir).pressNow)
+                    bits |= actionMask(InputAction::Attack);
+                return bits;
+            }
+        }
+        const bool ready = hero.inState(Player::Idle) || hero.inState(Player::Walking);
+        if (!ready || std::fabs(hero.velocityX) > 8.0f)
+            return std::nullopt;
+        if (faceSign(hero) != face)
+            return std::nullopt;
+        Strike best = plan(hero, -1);
+        int bestJump = -1;
+        if (!best.safe)
+            best = {};
+        for (int j = 0; j <= 24; ++j) {
+            const Strike s = plan(hero, j);
+            if (s.safe && (s.hits > best.hits ||
+                           (s.hits == best.hits && s.hits > 0 && s.firstHit < best.firstHit))) {
+                best = s;
+                bestJump = j;
+            }
+        }
+        (void)spot;
+        if (std::getenv("PILOT_SWEEP") && best.hits > 0)
+            std::printf(
+                "strike %.2f x %.1f head %.0f,%.0f phase %.2f dir %d hits %d jump %d now %d\n",
+                frame / 60.0, hero.x, head.centreX(), head.centreY(), path.phase, path.dir,
+                best.hits, bestJump, best.pressNow);
+        if (best.hits == 0)
+            return std::nullopt;
+        if (bestJump == 0) {
+            ownJump = true;
+            return actionMask(InputAction::Jump);
+        }
+        if (bestJump < 0 && best.pressNow)
+            return actionMask(InputAction::Attack);
+        return std::uint64_t{0};
+    }
+
+    HeadPath path;
+    int lastMoved = -1000;
+    bool headWasBlinking = false;
+    bool ownJump = false;
+
     // Spans of the floor where what falls or flies at the hero will cross his body: below each
     // chunk that falls straight, and where the line of each flame meets his height (a flame
     // winding up drifts back against its aim; those of the ring round the head keep theirs, those
