@@ -28,7 +28,8 @@ public:
         const std::uint64_t out = FightTactic::decide(p, planned);
         // Between a sweep's chunks, the lines of flames and a fist's debris the look-ahead's
         // guesses are too coarse: there the rules' own step goes out.
-        return ownStep ? ownBits : out;
+        lastSent = ownStep ? ownBits : out;
+        return lastSent;
     }
 
 protected:
@@ -121,10 +122,11 @@ private:
     struct HeadPath {
         float phase = 0.0f; // 0..pi along the pass
         int dir = 1;        // the way the angle from the bottom runs (+1: toward the right)
-        int frozenTo = 0;   // the clock stands up to this step
+        int frozenFrom = 0; // the clock stands after this step
+        int frozenTo = 0;   // up to this one
         int hittableFrom = 0;
         void advance(int k) {
-            if (k <= frozenTo)
+            if (k > frozenFrom && k <= frozenTo)
                 return;
             phase += 1.25f * 0.25f * kPi / 60.0f;
             if (phase > kPi) {
@@ -136,7 +138,7 @@ private:
     };
     static constexpr float kPi = 3.14159265f;
     static constexpr int kFlashHold = 9;   // steps the clock stands after a blow
-    static constexpr int kFlashSteps = 19; // steps until the head takes the next
+    static constexpr int kFlashSteps = 18; // steps until the head takes the next
     static constexpr int kSwingFrom = 5;   // the bat is out from this step after the press
     static constexpr int kSwingTo = 12;    // to this one
     static constexpr int kInAir = -2;      // a plan for the hero already in the air
@@ -162,6 +164,7 @@ private:
     Strike plan(const Player& hero, int jumpAt) const {
         Strike out;
         HeadPath h = path;
+        h.frozenFrom -= frame;
         h.frozenTo -= frame;
         h.hittableFrom -= frame;
         const float x = hero.x;
@@ -236,7 +239,8 @@ private:
                 out.safe = false;
             if (hit) {
                 // The blow lands at hitStep: from there the clock stands.
-                h.frozenTo = std::max(h.frozenTo, hitStep + kFlashHold);
+                h.frozenFrom = hitStep;
+                h.frozenTo = hitStep + kFlashHold;
                 h.hittableFrom = hitStep + kFlashSteps;
             }
             h.advance(k + 1);
@@ -254,7 +258,9 @@ private:
             return std::nullopt;
         const float angle = std::atan2(dx, dy);
         const float turn = (head.vx * std::cos(angle) - head.vy * std::sin(angle)) / 48.0f;
-        if (head.blinking && !headWasBlinking) {
+        // A flash that goes on past its length is a new blow landed as the last ran out.
+        if (head.blinking && (!headWasBlinking || frame - path.frozenFrom > kFlashSteps)) {
+            path.frozenFrom = frame;
             path.frozenTo = frame + kFlashHold;
             path.hittableFrom = frame + kFlashSteps;
         }
@@ -273,8 +279,9 @@ private:
                 ownJump = false;
             } else {
                 std::uint64_t bits = actionMask(InputAction::Jump);
-                if (!hero.inState(Player::AttackBatAir) && plan(hero, kInAir).pressNow)
+                if (!hero.inState(Player::AttackBatAir) && plan(hero, kInAir).pressNow) {
                     bits |= actionMask(InputAction::Attack);
+                }
                 return bits;
             }
         }
@@ -287,7 +294,9 @@ private:
         int bestJump = -1;
         if (!best.safe)
             best = {};
-        for (int j = 0; j <= 24; ++j) {
+        // A jump still held from the last one is let go for a step first.
+        const bool held = lastSent & actionMask(InputAction::Jump);
+        for (int j = held ? 1 : 0; j <= 24; ++j) {
             const Strike s = plan(hero, j);
             if (s.safe && (s.hits > best.hits ||
                            (s.hits == best.hits && s.hits > 0 && s.firstHit < best.firstHit))) {
@@ -307,8 +316,9 @@ private:
             ownJump = true;
             return actionMask(InputAction::Jump);
         }
-        if (bestJump < 0 && best.pressNow)
+        if (bestJump < 0 && best.pressNow) {
             return actionMask(InputAction::Attack);
+        }
         return std::uint64_t{0};
     }
 
@@ -491,6 +501,7 @@ private:
     std::uint64_t ownBits = 0;
     bool press = false;
     bool headBlinking = false;
+    std::uint64_t lastSent = 0;
 };
 
 inline std::unique_ptr<Tactic> pondrix(GameplayScene& play, const Tilemap::MapObject& arena) {
