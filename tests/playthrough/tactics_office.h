@@ -110,7 +110,8 @@ protected:
             ownBits = *bits;
             return *bits;
         }
-        return goTo(hero, spot, -1);
+        // While the head sweeps the hero waits as near as its widest swing lets him.
+        return goTo(hero, sweeping() ? centre + kStrikeSpot : spot, -1, 1.0f);
     }
 
 private:
@@ -142,6 +143,9 @@ private:
     static constexpr int kSwingFrom = 5;   // the bat is out from this step after the press
     static constexpr int kSwingTo = 12;    // to this one
     static constexpr int kInAir = -2;      // a plan for the hero already in the air
+    // Beside the circle, just out of the head's reach wherever it is on it.
+    static constexpr float kStrikeSpot = 48.0f + 30.0f + 6.0f + 3.0f;
+    bool sweeping() const { return frame - lastMoved < 90; }
 
     float circleX() const { return 0.5f * (left + right); }
     float circleY() const { return floor - 96.0f; }
