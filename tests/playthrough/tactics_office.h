@@ -105,13 +105,20 @@ protected:
 
         if (!head)
             return goTo(hero, spot, -1);
-        if (const std::optional<std::uint64_t> bits = strike(hero, *head, spot)) {
+        if (const std::optional<std::uint64_t> bits = strike(hero, *head)) {
             ownStep = true;
             ownBits = *bits;
             return *bits;
         }
-        // While the head sweeps the hero waits as near as its widest swing lets him.
-        return goTo(hero, sweeping() ? centre + kStrikeSpot : spot, -1, 1.0f);
+        // While the head sweeps the hero waits on his side of it, as near as its widest swing
+        // lets him.
+        if (sweeping()) {
+            const int face = hero.x < centre ? 1 : -1;
+            if (std::fabs(hero.x - strikeX(hero)) > kStrikeSlack || faceSign(hero) == face)
+                return stepTo(hero, strikeX(hero));
+            return towards(face);
+        }
+        return goTo(hero, spot, -1);
     }
 
 private:
@@ -145,7 +152,11 @@ private:
     static constexpr int kInAir = -2;      // a plan for the hero already in the air
     // Beside the circle, just out of the head's reach wherever it is on it.
     static constexpr float kStrikeSpot = 48.0f + 30.0f + 6.0f + 3.0f;
+    static constexpr float kStrikeSlack = 2.5f;
     bool sweeping() const { return frame - lastMoved < 90; }
+    float strikeX(const Player& hero) const {
+        return circleX() + (hero.x < circleX() ? -kStrikeSpot : kStrikeSpot);
+    }
 
     float circleX() const { return 0.5f * (left + right); }
     float circleY() const { return floor - 96.0f; }
@@ -255,7 +266,7 @@ private:
     // Blows at the head on its sweep: from where the hero waits he strikes whenever a swing
     // will meet the head once its flash is over, from the ground or in a straight jump, picking
     // the jump that lands the most blows.
-    std::optional<std::uint64_t> strike(const Player& hero, const Seen& head, float spot) {
+    std::optional<std::uint64_t> strike(const Player& hero, const Seen& head) {
         const float dx = head.centreX() - circleX();
         const float dy = head.centreY() - circleY();
         if (std::fabs(std::hypot(dx, dy) - 48.0f) > 4.0f)
@@ -308,13 +319,14 @@ private:
                 bestJump = j;
             }
         }
-        (void)spot;
         if (std::getenv("PILOT_SWEEP") && best.hits > 0)
             std::printf(
                 "strike %.2f x %.1f head %.0f,%.0f phase %.2f dir %d hits %d jump %d now %d\n",
                 frame / 60.0, hero.x, head.centreX(), head.centreY(), path.phase, path.dir,
                 best.hits, bestJump, best.pressNow);
-        if (best.hits == 0)
+        // Off the waiting place with time to spare: there first.
+        if (best.hits == 0 ||
+            (std::fabs(hero.x - strikeX(hero)) > kStrikeSlack && best.firstHit > 24))
             return std::nullopt;
         if (bestJump == 0) {
             ownJump = true;
