@@ -14,10 +14,13 @@
 namespace pilot {
 
 // The last boss's head is in reach only while it sweeps round its circle: its side comes down
-// to a jump's height. The pilot waits beside the circle, out of the head's way, and strikes as
-// the head passes. His fists are beaten while they lie on the floor after a smash: the pilot
-// draws a smash beside him and strikes the fist once it is down. Falling chunks and flames are
-// kept clear of by standing where their lines do not meet the hero.
+// to a jump's height and its bottom to a swing's from the ground. The pilot waits beside the
+// circle, just out of the head's way wherever it is on it, follows the head along its circle,
+// and strikes again each time its flash runs out: every blow holds the sweep still for half the
+// flash, so one pass of the head gives two or three blows. His fists are beaten while they lie
+// on the floor after a smash: the pilot draws a smash beside him and strikes the fist once it
+// is down. Falling chunks and flames are kept clear of by standing where their lines do not meet
+// the hero.
 class PondrixTactic : public FightTactic {
 public:
     PondrixTactic(GameplayScene& play, const Tilemap::MapObject& arena) : FightTactic(play, arena) {
@@ -35,6 +38,7 @@ public:
 protected:
     std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t) override {
         ownStep = false;
+        watchBlows(find(p.view.targets, "Pondrix/Head/"));
         if (const std::optional<std::uint64_t> bits = sweepDodge(p, hero)) {
             ownStep = true;
             ownBits = *bits;
@@ -43,9 +47,6 @@ protected:
         const float centre = 0.5f * (left + right);
         const float spot = centre + 98.0f;
         const Seen* head = find(p.view.targets, "Pondrix/Head/");
-        if (head && head->blinking && !headBlinking && std::getenv("PILOT_TRACE"))
-            std::printf("head hit at %.1f s\n", frame / 60.0);
-        headBlinking = head && head->blinking;
 
         // A fist that clenches comes straight down where it is: the hero stands just clear of
         // where it will land, facing it, and strikes it once it is down.
@@ -168,8 +169,9 @@ private:
         return l < hx + half && r > hx - half && t < hy + half && b > hy - half;
     }
 
-    // A plan for the next second from where the hero stands: swings from the ground, or a
-    // straight jump at step jumpAt with swings in the air; -1 when the head would touch him.
+    // A plan for the next second from where the hero stands: swings from the ground (jumpAt
+    // -1), a straight jump pressed at step jumpAt with swings in the air, or the swings left in
+    // the jump he is in (kInAir). Not safe when the head would touch him on the way.
     struct Strike {
         int hits = 0;
         int firstHit = 1 << 20;
@@ -182,6 +184,8 @@ private:
         h.frozenFrom -= frame;
         h.frozenTo -= frame;
         h.hittableFrom -= frame;
+        // The bat's blow lands 6 to 30 px before the body, from 32 to 14 px over the feet on
+        // the ground (34 to 12 in the air), 4 px lower in its second picture.
         const float x = hero.x;
         const int face = circleX() < x ? -1 : 1;
         const float reachNear = x + static_cast<float>(face) * 6.0f;
@@ -197,11 +201,12 @@ private:
             float y = flying ? hero.y : floor;
             float vy = flying ? hero.velocityY : 0.0f;
             for (int k = std::max(jumpAt, 0) + 1; k < static_cast<int>(feet.size()); ++k) {
+                // The jump held all the way: the gentle gravity up and down.
                 if (k == jumpAt + 1)
-                    vy = -240.0f;
-                const float d = 1.0f / 60.0f;
-                y += (vy + 270.0f * d) * d;
-                vy += 540.0f * d;
+                    vy = hero.jumpVelocity;
+                const float g = hero.baseGravity;
+                y += (vy + 0.5f * g * kDt) * kDt;
+                vy += g * kDt;
                 if (y >= floor && vy > 0.0f) {
                     y = floor;
                     feet[static_cast<std::size_t>(k)] = y;
@@ -211,8 +216,8 @@ private:
             }
         }
         const auto air = [&](int k) { return feet[static_cast<std::size_t>(k)] < floor - 0.5f; };
-        // Head positions step by step, blows already planned holding the clock.
-        std::vector<std::pair<float, float>> at;
+        // Step by step, each swing pressed as soon as it would land a blow, the blows planned
+        // holding the clock.
         int nextPress = 0;
         for (int k = 0; k <= horizon; ++k) {
             // Where the head goes from here with no new blow.
@@ -273,13 +278,6 @@ private:
             return std::nullopt;
         const float angle = std::atan2(dx, dy);
         const float turn = (head.vx * std::cos(angle) - head.vy * std::sin(angle)) / 48.0f;
-        // A flash that goes on past its length is a new blow landed as the last ran out.
-        if (head.blinking && (!headWasBlinking || frame - path.frozenFrom > kFlashSteps)) {
-            path.frozenFrom = frame;
-            path.frozenTo = frame + kFlashHold;
-            path.hittableFrom = frame + kFlashSteps;
-        }
-        headWasBlinking = head.blinking;
         if (std::fabs(turn) > 0.0005f)
             path.dir = turn > 0.0f ? 1 : -1;
         path.phase =
@@ -294,9 +292,8 @@ private:
                 ownJump = false;
             } else {
                 std::uint64_t bits = actionMask(InputAction::Jump);
-                if (!hero.inState(Player::AttackBatAir) && plan(hero, kInAir).pressNow) {
+                if (!hero.inState(Player::AttackBatAir) && plan(hero, kInAir).pressNow)
                     bits |= actionMask(InputAction::Attack);
-                }
                 return bits;
             }
         }
@@ -332,15 +329,27 @@ private:
             ownJump = true;
             return actionMask(InputAction::Jump);
         }
-        if (bestJump < 0 && best.pressNow) {
+        if (bestJump < 0 && best.pressNow)
             return actionMask(InputAction::Attack);
-        }
         return std::uint64_t{0};
+    }
+
+    // Each blow on the head as it shows: its flash starts, or goes on past its length (a new
+    // blow landed as the last ran out). The sweep clock stands from there.
+    void watchBlows(const Seen* head) {
+        const bool blinking = head && head->blinking;
+        if (blinking && (!headBlinking || frame - path.frozenFrom > kFlashSteps)) {
+            if (std::getenv("PILOT_TRACE"))
+                std::printf("head hit at %.1f s\n", frame / 60.0);
+            path.frozenFrom = frame;
+            path.frozenTo = frame + kFlashHold;
+            path.hittableFrom = frame + kFlashSteps;
+        }
+        headBlinking = blinking;
     }
 
     HeadPath path;
     int lastMoved = -1000;
-    bool headWasBlinking = false;
     bool ownJump = false;
 
     // Spans of the floor where what falls or flies at the hero will cross his body: below each
