@@ -57,14 +57,15 @@ protected:
                 fist = &t;
         if (fist) {
             const int side = fist->centreX() > hero.x ? 1 : -1;
-            // It throws debris up both ways as it lands: the hero waits farther off, crouched,
-            // until the debris on his side has flown over him.
+            // It throws debris up both ways as it lands: the hero waits crouched where the
+            // lowest of it flies over him (36 px off the fist's middle) and his crouched swing
+            // still reaches the fist, until the debris on his side has gone by.
             if (fist->bottom < floor - 1.0f || fist->vy > 0.5f)
                 landedAt = 0;
             else if (landedAt == 0)
                 landedAt = frame;
             const bool settled = landedAt > 0 && frame - landedAt > 10;
-            const float at = fist->centreX() - static_cast<float>(side) * (settled ? 28.0f : 40.0f);
+            const float at = fist->centreX() - static_cast<float>(side) * 36.0f;
             if (std::fabs(at - hero.x) > 1.5f)
                 return stepTo(hero, at);
             if (!settled) {
