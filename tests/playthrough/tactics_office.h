@@ -152,6 +152,9 @@ private:
     static constexpr int kSwingFrom = 5;   // the bat is out from this step after the press
     static constexpr int kSwingTo = 12;    // to this one
     static constexpr int kInAir = -2;      // a plan for the hero already in the air
+    // Jumps looked at up to this many steps ahead: far enough to see that waiting for the head
+    // may bring a third blow in one jump.
+    static constexpr int kLatestJump = 40;
     // Beside the circle, just out of the head's reach wherever it is on it.
     static constexpr float kStrikeSpot = 48.0f + 30.0f + 6.0f + 3.0f;
     static constexpr float kStrikeSlack = 2.5f;
@@ -309,7 +312,7 @@ private:
             best = {};
         // A jump still held from the last one is let go for a step first.
         const bool held = lastSent & actionMask(InputAction::Jump);
-        for (int j = held ? 1 : 0; j <= 24; ++j) {
+        for (int j = held ? 1 : 0; j <= kLatestJump; ++j) {
             const Strike s = plan(hero, j);
             if (s.safe && (s.hits > best.hits ||
                            (s.hits == best.hits && s.hits > 0 && s.firstHit < best.firstHit))) {
