@@ -488,7 +488,7 @@ const StageCase kStages[] = {{"intro"},        {"rooftop"}, {"club"},
                              {"factory", 900}, {"mansion"}, {"sewer", 1800}};
 // Stages the pilot does not cross yet (a boss on the way not won, a stretch not mastered); run
 // them with --gtest_also_run_disabled_tests to see how far it gets. The office is crossed in the
-// plain build (in about 540 s) but not yet in the sanitizer build, where the walk to the first
+// plain build (in about 560 s) but not yet in the sanitizer build, where the walk to the first
 // boss goes another way.
 const StageCase kStagesToCome[] = {{"office", 900}};
 

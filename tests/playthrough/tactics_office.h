@@ -30,7 +30,8 @@ public:
     std::uint64_t decide(Pilot& p, std::uint64_t planned) override {
         const std::uint64_t out = FightTactic::decide(p, planned);
         // Between a sweep's chunks, the lines of flames and a fist's debris the look-ahead's
-        // guesses are too coarse: there the rules' own step goes out.
+        // guesses are too coarse, and the head's sweep is no straight line: there the rules' own
+        // step goes out.
         lastSent = ownStep ? ownBits : out;
         return lastSent;
     }
@@ -155,7 +156,8 @@ private:
     // Jumps looked at up to this many steps ahead: far enough to see that waiting for the head
     // may bring a third blow in one jump.
     static constexpr int kLatestJump = 40;
-    // Beside the circle, just out of the head's reach wherever it is on it.
+    // Beside the circle, just out of the head's way wherever it is on it: the circle's radius,
+    // the head's hurting half-width, the hero's half-width and a little room.
     static constexpr float kStrikeSpot = 48.0f + 30.0f + 6.0f + 3.0f;
     static constexpr float kStrikeSlack = 2.5f;
     bool sweeping() const { return frame - lastMoved < 90; }
