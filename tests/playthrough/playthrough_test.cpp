@@ -312,16 +312,6 @@ const FightCase kFights[] = {
      .kept = true,
      .maxSeconds = 300,
      .tactic = pilot::sniper},
-};
-
-INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),
-                         [](const ::testing::TestParamInfo<FightCase>& info) {
-                             return std::string(info.param.map) + "_" + info.param.label;
-                         });
-
-// Fights the pilot does not win yet: off by default, run with --gtest_also_run_disabled_tests
-// while their rules are worked on.
-const FightCase kOpenFights[] = {
     // The last fight: no arena lock, on from the checkpoint the floor drops the hero at; won when
     // the ending's curtain falls with the hero alive.
     {.map = "office",
@@ -334,7 +324,7 @@ const FightCase kOpenFights[] = {
      .tactic = pilot::pondrix},
 };
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, FightTest, ::testing::ValuesIn(kOpenFights),
+INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),
                          [](const ::testing::TestParamInfo<FightCase>& info) {
                              return std::string(info.param.map) + "_" + info.param.label;
                          });
@@ -450,7 +440,13 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     const auto done = [&] {
         if (stage.transitionState != 0 || stage.player->inState(Player::Dying))
             return false; // a try ends: the next starts once he is back at the checkpoint
+        // An arena that stays shut after its fight is left for the next one once that is won.
+        const auto& objects = stage.tilemap->findLayer("Entities")->objects;
         const Tilemap::MapObject* arena = stage.arenaLocked && fighting ? fighting : arenaHere();
+        if (arena && arena == fighting &&
+            stage.beatenAt(static_cast<std::size_t>(arena - objects.data())))
+            if (const Tilemap::MapObject* next = arenaHere())
+                arena = next;
         if (arena && (arena != fighting || deaths != tries)) {
             if (deaths != tries && tries >= 0)
                 p.forget(); // each try as fresh as the fight from its checkpoint
@@ -491,8 +487,10 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
 const StageCase kStages[] = {{"intro"},        {"rooftop"}, {"club"},
                              {"factory", 900}, {"mansion"}, {"sewer", 1800}};
 // Stages the pilot does not cross yet (a boss on the way not won, a stretch not mastered); run
-// them with --gtest_also_run_disabled_tests to see how far it gets.
-const StageCase kStagesToCome[] = {{"office"}};
+// them with --gtest_also_run_disabled_tests to see how far it gets. The office is crossed in the
+// plain build (in about 560 s) but not yet in the sanitizer build, where the walk to the first
+// boss goes another way.
+const StageCase kStagesToCome[] = {{"office", 900}};
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageTest, ::testing::ValuesIn(kStages),
                          [](const ::testing::TestParamInfo<StageCase>& info) {
