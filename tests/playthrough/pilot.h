@@ -31,6 +31,7 @@ struct Seen {
     float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
     float vx = 0.0f, vy = 0.0f; // px per step
     bool blinking = false;      // just hit: takes no blow for a moment
+    bool firstSight = false;    // not seen the step before: its motion is not known yet
     float centreX() const { return 0.5f * (left + right); }
     float centreY() const { return 0.5f * (top + bottom); }
 };
@@ -428,7 +429,8 @@ private:
             now[sprite->serial] = {wx, wy};
             float vx = 0.0f;
             float vy = 0.0f;
-            if (auto it = last.find(sprite->serial); it != last.end()) {
+            const auto it = last.find(sprite->serial);
+            if (it != last.end()) {
                 vx = wx - it->second.first;
                 vy = wy - it->second.second;
             }
@@ -445,6 +447,7 @@ private:
                 s.ownerId = owner ? owner->serial : 0;
                 s.vx = vx;
                 s.vy = vy;
+                s.firstSight = it == last.end();
                 const auto v = [&](int i) { return static_cast<float>(box.values[i]); };
                 if (box.type == qel::Atlas::Hitbox::Rectangle ||
                     box.type == qel::Atlas::Hitbox::Segment) {

@@ -309,8 +309,8 @@ private:
         if (!view)
             return;
         for (const Seen& t : view->threats) {
-            if (std::fabs(t.vx) > 0.2f || std::fabs(t.vy) > 0.2f)
-                continue;
+            if (t.firstSight || std::fabs(t.vx) > 0.2f || std::fabs(t.vy) > 0.2f)
+                continue; // a shot's first sight shows no motion yet
             if (std::any_of(view->targets.begin(), view->targets.end(),
                             [&](const Seen& o) { return o.sprite == t.sprite; }))
                 continue;
