@@ -11,6 +11,7 @@
 #include "tests/playthrough/tactics_rooftop.h"
 #include "tests/playthrough/tactics_sewer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -413,6 +414,15 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     // stepped into, or whose checkpoint before it he stands near: from there on its fight goes
     // as in its fight from that checkpoint.
     std::set<const Tilemap::MapObject*> behind;
+    // A foe in sight short of the arena (a bird at its mouth, say) is the way's, not the fight's:
+    // the fight from the checkpoint meets none, so its rules wait until he is dealt with.
+    const auto foeOutside = [&](const Tilemap::MapObject& o) {
+        for (const pilot::Seen& t : p.view.targets)
+            if (t.right < static_cast<float>(o.x) &&
+                std::fabs(t.centreX() - stage.player->x) < 160.0f)
+                return true;
+        return false;
+    };
     const auto arenaHere = [&]() -> const Tilemap::MapObject* {
         const Tilemap::MapObject* best = nullptr;
         const auto& objects = stage.tilemap->findLayer("Entities")->objects;
@@ -423,7 +433,7 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
                 continue;
             const bool inside = o.x + 48 <= x && x <= o.x + o.width;
             const bool near = x >= o.x - 320 && x <= o.x + o.width &&
-                              checkpointBefore(stage, o) == stage.checkpointIndex;
+                              checkpointBefore(stage, o) == stage.checkpointIndex && !foeOutside(o);
             if ((inside || near) && (!best || o.width > best->width))
                 best = &o;
         }
@@ -484,17 +494,10 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     report(what, false);
 }
 
-const StageCase kStages[] = {{"intro"},        {"rooftop"},     {"club"},
-                             {"factory", 900}, {"sewer", 1800}, {"office", 900}};
-// Stages the pilot does not cross yet (a boss on the way not won, a stretch not mastered); run
-// them with --gtest_also_run_disabled_tests to see how far it gets.
-const StageCase kStagesToCome[] = {{"mansion"}};
+const StageCase kStages[] = {{"intro"},   {"rooftop"},     {"club"},       {"factory", 900},
+                             {"mansion"}, {"sewer", 1800}, {"office", 900}};
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageTest, ::testing::ValuesIn(kStages),
-                         [](const ::testing::TestParamInfo<StageCase>& info) {
-                             return std::string(info.param.map);
-                         });
-INSTANTIATE_TEST_SUITE_P(DISABLED_StagesToCome, StageTest, ::testing::ValuesIn(kStagesToCome),
                          [](const ::testing::TestParamInfo<StageCase>& info) {
                              return std::string(info.param.map);
                          });
