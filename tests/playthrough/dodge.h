@@ -29,6 +29,10 @@ public:
     // Steps within which a body standing still counts: when the rules walk up to bodies that
     // stand (a fist on the floor, say), they stop short of them themselves.
     int stillReach = 1000;
+    // A kept dodge goes on with its second move once its first is spent, where a plan that waits
+    // first would be found anew each step and the move put off until too late (shots that close
+    // in slowly from afar, with room on every side).
+    bool carryOn = false;
     // Threats that run around a rectangle's edges (blades along an arena's floor, walls and
     // ceiling), their centres kept on it.
     std::function<bool(const Seen&)> onRail;
@@ -131,9 +135,13 @@ public:
                 // dropped for one just as good.
                 Plan best{want, horizon, want};
                 int bestClear = wantClear;
-                // Only while its first move lasts: that is the move it sends.
-                if (kept.steps > 1 && keptFor > 0) {
-                    --kept.steps;
+                // Only while its first move lasts: that is the move it sends; or, carrying
+                // on, its second once the first is spent.
+                if (keptFor > 0 && (kept.steps > 1 || (carryOn && kept.steps == 1))) {
+                    if (kept.steps > 1)
+                        --kept.steps;
+                    else
+                        kept = {kept.then, horizon, kept.then};
                     --keptFor;
                     const int c = clearFor(view, kept);
                     if (c > bestClear) {

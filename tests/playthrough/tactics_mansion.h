@@ -20,6 +20,8 @@ class SniperTactic : public FightTactic {
 public:
     SniperTactic(GameplayScene& play, const Tilemap::MapObject& arena) : FightTactic(play, arena) {
         dodger.stillReach = 12;
+        // Her fans close in slowly: the step out of their way is not put off.
+        dodger.carryOn = true;
     }
 
     // A hop is made as begun, whatever the look-ahead makes of it (it would hold a jump to its
