@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/playthrough/dodge.h"
+#include "tests/playthrough/pondrix_foresight.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,20 +21,32 @@ namespace pilot {
 // kept clear of by standing where their lines do not meet the hero.
 class PondrixTactic : public FightTactic {
 public:
-    PondrixTactic(GameplayScene& play, const Tilemap::MapObject& arena) : FightTactic(play, arena) {
+    PondrixTactic(GameplayScene& play, const Tilemap::MapObject& arena)
+        : FightTactic(play, arena), foresight(left, right, floor) {
         dodger.stillReach = 12;
     }
 
     std::uint64_t decide(Pilot& p, std::uint64_t planned) override {
-        const std::uint64_t out = FightTactic::decide(p, planned);
+        const Player& hero = *play.player;
+        aimX = hero.x;
+        std::uint64_t out = FightTactic::decide(p, planned);
         // Between a sweep's chunks, the lines of flames and a fist's debris the look-ahead's
         // guesses are too coarse: there the rules' own step goes out.
-        return ownStep ? ownBits : out;
+        if (ownStep)
+            out = ownBits;
+        // Flames, chunks and the sweeping head follow known ways: the move goes out only when
+        // it keeps clear of all of them, else the one that does. The fists are the rules' own.
+        if (!fistRules && foresight.observe(p.view, hero, frame))
+            out = foresight.filter(hero, Dodger::airborne(hero), out, aimX);
+        else
+            foresight.sent(out);
+        return out;
     }
 
 protected:
     std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t) override {
         ownStep = false;
+        fistRules = false;
         if (const std::optional<std::uint64_t> bits = sweepDodge(p, hero)) {
             ownStep = true;
             ownBits = *bits;
@@ -53,6 +66,7 @@ protected:
             if (shows(t, "Pondrix/Hand/") && (shows(t, "IdleToFist") || shows(t, "/Fist")) &&
                 (!fist || std::fabs(t.centreX() - hero.x) < std::fabs(fist->centreX() - hero.x)))
                 fist = &t;
+        fistRules = fist != nullptr || hoverFist(p) != nullptr;
         if (fist) {
             const int side = fist->centreX() > hero.x ? 1 : -1;
             // It throws debris up both ways as it lands: the hero waits farther off, crouched,
@@ -92,12 +106,7 @@ protected:
         }
         // Hovering fists smash where the hero stands: he steps just under one, from the middle's
         // side, to draw it.
-        const Seen* hover = nullptr;
-        for (const Seen& t : p.view.targets)
-            if (shows(t, "Pondrix/Hand/") && shows(t, "/Idle") && t.bottom < floor - 40.0f &&
-                (!hover || std::fabs(t.centreX() - hero.x) < std::fabs(hover->centreX() - hero.x)))
-                hover = &t;
-        if (hover) {
+        if (const Seen* hover = hoverFist(p)) {
             const float inward = hover->centreX() < centre ? 1.0f : -1.0f;
             return goTo(hero, hover->centreX() + inward * 12.0f, 0);
         }
@@ -107,6 +116,7 @@ protected:
         // The head low on its circle on the hero's side: up with the bat.
         const bool reach = head->right > hero.x - 28.0f && head->centreX() < hero.x &&
                            head->bottom > hero.y - 90.0f && head->top < hero.y - 30.0f;
+        aimX = spot;
         if (std::fabs(spot - hero.x) > 4.0f || faceSign(hero) != -1)
             return goTo(hero, spot, -1);
         if (reach && !head->blinking)
@@ -267,6 +277,7 @@ private:
                     std::printf(" [%.0f,%.0f]", a, b);
             std::printf("\n");
         }
+        aimX = want;
         return stepTo(hero, want);
     }
 
@@ -280,6 +291,21 @@ private:
         return towards(dx > 0.0f ? 1 : -1);
     }
 
+    // A fist that hovers over its side, drawn down beside the hero.
+    const Seen* hoverFist(const Pilot& p) const {
+        const Seen* hover = nullptr;
+        for (const Seen& t : p.view.targets)
+            if (shows(t, "Pondrix/Hand/") && shows(t, "/Idle") && t.bottom < floor - 40.0f &&
+                (!hover || std::fabs(t.centreX() - play.player->x) <
+                               std::fabs(hover->centreX() - play.player->x)))
+                hover = &t;
+        return hover;
+    }
+
+    PondrixForesight foresight;
+    bool fistRules = false;
+    // Where the rules head for this step.
+    float aimX = 0.0f;
     const Actor* sweeper = nullptr;
     int sweepDir = 1;
     int chaseDir = 0;
