@@ -32,6 +32,7 @@ public:
     // Reads this step's view into paths; false when nothing foreseen is near.
     bool observe(const View& view, const Player& hero, int frame) {
         paths.clear();
+        rowsPending = false;
         now = frame;
         for (const Seen& s : view.threats) {
             const std::string& name = s.sprite->name;
@@ -61,6 +62,7 @@ public:
                 path.chase = t.chase;
                 path.fx = t.dx * kFlight;
                 path.fy = t.dy * kFlight;
+                rowsPending = rowsPending || (placed && !t.chase && t.dy == 0.0f);
                 if (placed && !t.chase) {
                     // The drift while winding up is straight back along the way it will fly.
                     path.vx = -t.dx * kDrift;
@@ -72,56 +74,61 @@ public:
                 t.lastFrame = frame;
             } else if (starts(name, "Particles/Meteor")) {
                 path.ay = kGravity;
+                if (std::getenv("PILOT_CHUNKS") && std::fabs(s.vx) < 0.01f && s.vy < 0.01f)
+                    std::printf("chunkseen %d at %.1f,%.1f\n", frame, path.x, path.y);
             } else if (starts(name, "Pondrix/Head/")) {
                 headPath(path);
             } else {
-                continue; // the fists are the rules' own
+                continue; // the fists are the rules' own; a sweeping one drops chunks (below)
             }
             paths.push_back(path);
         }
+        dropChunks(view);
+        if (const char* at = std::getenv("PILOT_AT"); at && std::fabs(frame / 60.0 - std::atof(at)) < 0.5)
+            for (const Path& q : paths)
+                std::printf("path %.2f %.1f,%.1f v %.2f,%.2f l %d ch %d f %.2f,%.2f head %d\n", frame / 60.0, q.x, q.y, q.vx, q.vy, q.launch, q.chase, q.fx, q.fy, q.head);
         for (auto it = tracks.begin(); it != tracks.end();)
             it = it->second.lastFrame < frame - kForget ? tracks.erase(it) : std::next(it);
-        // Boxes along each path that does not hang on the hero's moves.
-        reach.assign(paths.size(), true);
+        // The boxes each path sweeps step by step, over the step's whole move (which of the hero
+        // and a threat is moved first varies), grown by a margin; a chasing flame's flight hangs
+        // on the hero's moves and is worked out per plan.
+        boxes.assign(paths.size(), {});
+        live.clear();
         for (std::size_t i = 0; i < paths.size(); ++i) {
             const Path& q = paths[i];
-            float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
-            for (int k = 0; k <= kHorizon; k += 4) {
-                if (q.chase && k > q.launch)
+            std::vector<Box>& b = boxes[i];
+            b.resize(kHorizon + 2);
+            bool near = false;
+            for (int k = 1; k <= kHorizon; ++k) {
+                if (q.chase && k >= q.launch) {
+                    near = true;
                     break;
+                }
                 const auto [cx, cy] = at(q, k, 0.0f, 0.0f);
-                minX = std::min(minX, cx);
-                maxX = std::max(maxX, cx);
-                minY = std::min(minY, cy);
-                maxY = std::max(maxY, cy);
+                const auto [nx, ny] = at(q, k + 1, 0.0f, 0.0f);
+                Box& box = b[static_cast<std::size_t>(k)];
+                box.on = k >= q.born && !(q.ay > 0.0f && cy > floor);
+                box.l = std::min(cx, nx) - q.hw - kMargin;
+                box.r = std::max(cx, nx) + q.hw + kMargin;
+                box.t = std::min(cy, ny) - q.hh - kMargin;
+                box.b = std::max(cy, ny) + q.hh + kMargin;
+                near = near || (box.on && box.l < hero.x + 100.0f && box.r > hero.x - 100.0f &&
+                                box.b > hero.y - 100.0f && box.t < hero.y + 4.0f);
             }
-            if (!q.chase || q.launch > kHorizon)
-                reach[i] = minX - q.hw < hero.x + 110.0f && maxX + q.hw > hero.x - 110.0f &&
-                           maxY + q.hh > hero.y - 110.0f && minY - q.hh < hero.y + 4.0f;
+            if (near)
+                live.push_back(i);
         }
-        return std::find(reach.begin(), reach.end(), true) != reach.end();
+        return !live.empty();
     }
 
-    // One move as the dodge look-ahead has it: a direction, a jump pressed and held, a crouch.
-    struct Move {
-        int dir = 0;
-        bool jump = false;
-        bool crouch = false;
-        std::uint64_t bits() const {
-            std::uint64_t out = 0;
-            if (dir != 0)
-                out |= actionMask(dir > 0 ? InputAction::Right : InputAction::Left);
-            if (jump)
-                out |= actionMask(InputAction::Jump);
-            if (crouch)
-                out |= actionMask(InputAction::Down);
-            return out;
-        }
-    };
+    // A plan: one move for some steps, then a hop held for some steps (none: 0), then another.
     struct Plan {
-        Move first;
+        int dir = 0;
+        bool jump = false; // the first move holds the jump
+        bool crouch = false;
         int steps = 0;
-        Move then;
+        int hop = 0;
+        int then = 0;
     };
 
     // The steps until the plan meets a foreseen path (kHorizon + 1: never); the hero's place at
@@ -130,55 +137,77 @@ public:
                  float* endX = nullptr) const {
         float x = hero.x, y = hero.y;
         float vx = hero.velocityX, vy = air ? hero.velocityY : 0.0f;
-        std::vector<std::pair<float, float>> aims(paths.size(), {0.0f, 0.0f});
+        float g = hero.gravity;
+        float aims[128][2] = {};
         for (int k = 1; k <= kHorizon; ++k) {
-            const Move& m = k <= plan.steps ? plan.first : plan.then;
-            if (m.jump && !jumpHeld && !air) {
-                vy = hero.jumpVelocity;
-                air = true;
+            int dir = plan.then;
+            bool jump = false, crouch = false;
+            if (k <= plan.steps) {
+                dir = plan.dir;
+                jump = plan.jump;
+                crouch = plan.crouch;
+            } else if (k <= plan.steps + plan.hop) {
+                jump = true;
             }
-            jumpHeld = m.jump;
-            if (m.dir != 0) {
-                vx += static_cast<float>(m.dir) * hero.walkAcceleration * kDt;
-                vx = std::clamp(vx, -hero.walkSpeed, hero.walkSpeed);
-            } else if (!air) {
-                vx -= hero.groundFriction * vx * kDt;
-            }
+            // The hero moves by the speeds of the step before, then the keys change them.
+            x = std::clamp(x + vx * kDt, left + 7.0f, right - 7.0f);
             if (air) {
-                const float g = m.jump && vy < 0.0f ? hero.baseGravity : hero.jumpCutGravity;
+                y += (vy + 0.5f * g * kDt) * kDt;
                 vy = std::min(vy + g * kDt, hero.maxVerticalSpeed);
-                y += vy * kDt;
                 if (vy > 0.0f && y >= floor) {
                     y = floor;
                     air = false;
                     vy = 0.0f;
                 }
             }
-            x = std::clamp(x + vx * kDt, left + 7.0f, right - 7.0f);
-            const bool low = m.crouch && !air && m.dir == 0;
-            const float top = low ? y - 22.0f : y - 34.0f;
-            const float bottom = air ? y - 4.0f : y;
-            for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (jump && !jumpHeld && !air) {
+                vy = hero.jumpVelocity;
+                air = true;
+            }
+            jumpHeld = jump;
+            // Let go on the way up, the jump is cut short; on the way down it floats.
+            g = !jump && vy < 0.0f ? hero.jumpCutGravity : hero.baseGravity;
+            if (dir != 0) {
+                vx += static_cast<float>(dir) * hero.walkAcceleration * kDt;
+                vx = std::clamp(vx, -hero.walkSpeed, hero.walkSpeed);
+            } else if (!air) {
+                vx -= hero.groundFriction * vx * kDt;
+            }
+            const bool low = crouch && !air && dir == 0;
+            // The body's box bobs a pixel with the frames.
+            const float top = low ? y - 22.0f : y - 35.0f;
+            const float bottom = y + 1.0f;
+            for (std::size_t n = 0; n < live.size() && n < 128; ++n) {
+                const std::size_t i = live[n];
                 const Path& q = paths[i];
-                if (q.chase && k == q.launch + 1) {
-                    // Frozen at launch toward 16 px above where the hero stands then.
-                    const auto [lx, ly] = at(q, q.launch, 0.0f, 0.0f);
-                    const float ax = x - lx, ay = y - 16.0f - ly;
-                    const float len = std::max(0.01f, std::hypot(ax, ay));
-                    aims[i] = {ax / len * kFlight, ay / len * kFlight};
-                }
-                if (!reach[i] && !(q.chase && k > q.launch))
+                if (q.chase && k >= q.launch) {
+                    if (k == q.launch || (k == 1 && q.launch == 0)) {
+                        // Frozen at launch toward 16 px above where the hero stands then.
+                        const auto [lx, ly] = at(q, q.launch, 0.0f, 0.0f);
+                        const float ax = x - lx, ay = y - 16.0f - ly;
+                        const float len = std::max(0.01f, std::hypot(ax, ay));
+                        aims[n][0] = ax / len * kFlight;
+                        aims[n][1] = ay / len * kFlight;
+                    }
+                    const auto [cx, cy] = at(q, k, aims[n][0], aims[n][1]);
+                    const auto [nx, ny] = at(q, k + 1, aims[n][0], aims[n][1]);
+                    if (std::min(cx, nx) - q.hw - kMargin < x + 6.0f &&
+                        std::max(cx, nx) + q.hw + kMargin > x - 6.0f &&
+                        std::min(cy, ny) - q.hh - kMargin < bottom &&
+                        std::max(cy, ny) + q.hh + kMargin > top)
+                        return k;
                     continue;
-                const auto [cx, cy] = at(q, k, aims[i].first, aims[i].second);
-                if (q.ay > 0.0f && cy > floor)
-                    continue; // a chunk is gone once it meets the floor
-                if (cx - q.hw - kMargin < x + 6.0f && cx + q.hw + kMargin > x - 6.0f &&
-                    cy - q.hh - kMargin < bottom && cy + q.hh + kMargin > top)
+                }
+                const Box& b = boxes[i][static_cast<std::size_t>(k)];
+                if (b.on && b.l < x + 6.0f && b.r > x - 6.0f && b.t < bottom && b.b > top)
                     return k;
             }
         }
         if (endX)
             *endX = x;
+        // Rows still winding up meet in the middle, where neither standing nor a hop is clear.
+        if (rowsPending && std::fabs(x - bossX) < 45.0f)
+            return kHorizon;
         return kHorizon + 1;
     }
 
@@ -186,54 +215,71 @@ public:
     // plan that stays clear longest, the nearest to the rules' aim among equals.
     std::uint64_t filter(const Player& hero, bool air, std::uint64_t planned, float aimX) {
         const bool jumpHeld = lastBits & actionMask(InputAction::Jump);
-        Move want;
+        Plan want;
         if (planned & actionMask(InputAction::Left))
             want.dir = -1;
         if (planned & actionMask(InputAction::Right))
             want.dir = 1;
         want.jump = planned & actionMask(InputAction::Jump);
         want.crouch = planned & actionMask(InputAction::Down);
-        const int wantClear = clearFor(hero, air, jumpHeld, {want, kHorizon, want});
+        want.steps = kHorizon;
+        const int wantClear = clearFor(hero, air, jumpHeld, want);
         std::uint64_t out = planned;
         if (wantClear <= kHorizon) {
-            std::vector<Move> moves;
-            for (int dir : {0, -1, 1}) {
-                moves.push_back({dir, false, false});
-                if (air || !jumpHeld)
-                    moves.push_back({dir, true, false});
-                if (dir == 0 && !air)
-                    moves.push_back({0, false, true});
-            }
             int bestClear = wantClear;
             float bestMiss = 1e9f;
-            Plan best{want, kHorizon, want};
-            for (const Move& a : moves)
-                for (int n : {4, 10, 18, 30, kHorizon})
-                    for (const Move& b : moves) {
-                        if (n == kHorizon && &b != &moves.front())
-                            break;
-                        const Plan plan{a, n, n == kHorizon ? a : b};
-                        float endX = hero.x;
-                        const int c = clearFor(hero, air, jumpHeld, plan, &endX);
-                        const float miss = std::fabs(endX - aimX) +
-                                           (a.jump || b.jump ? 8.0f : 0.0f) +
-                                           (a.crouch || b.crouch ? 2.0f : 0.0f);
-                        if (c > bestClear || (c == bestClear && c > kHorizon && miss < bestMiss)) {
-                            best = plan;
-                            bestClear = c;
-                            bestMiss = miss;
+            Plan best = want;
+            const auto consider = [&](const Plan& plan) {
+                float endX = hero.x;
+                const int c = clearFor(hero, air, jumpHeld, plan, &endX);
+                if (c < bestClear || (c == bestClear && c <= kHorizon))
+                    return;
+                // Hops and crouches cost a little: the rules may want the hero on his feet.
+                const float miss = std::fabs(endX - aimX) + (plan.hop > 0 || plan.jump ? 20.0f : 0.0f) +
+                                   (plan.crouch ? 2.0f : 0.0f);
+                if (c > bestClear || miss < bestMiss) {
+                    best = plan;
+                    bestClear = c;
+                    bestMiss = miss;
+                }
+            };
+            if (air) {
+                // In the air a press only waits for the landing: the jump is held or let go.
+                for (int dir : {0, -1, 1})
+                    for (int steps : {0, 2, 4, 8, 14, kHorizon})
+                        for (int then : {0, -1, 1}) {
+                            if ((steps == 0 || steps == kHorizon) && then != dir)
+                                continue;
+                            consider({dir, jumpHeld, false, steps, 0, then});
+                            if (!jumpHeld)
+                                break;
                         }
-                    }
-            if (bestClear > wantClear)
-                out =
-                    best.first.bits() |
-                    (planned & (actionMask(InputAction::Attack) | actionMask(InputAction::Shoot)));
+            } else {
+                for (int dir : {0, -1, 1})
+                    for (int steps : {0, 2, 4, 7, 10, 14, 19, 25, 32, 42, kHorizon})
+                        for (int hop : {0, 4, 8, kHorizon})
+                            for (int then : {0, -1, 1}) {
+                                if (steps == kHorizon && (hop != 0 || then != dir))
+                                    continue;
+                                if (steps == 0 && dir != 0)
+                                    continue;
+                                consider({dir, false, false, steps, hop, then});
+                            }
+            }
+            if (bestClear > wantClear) {
+                Plan first = best;
+                const bool hopNow = best.steps == 0 && best.hop > 0;
+                out = towards(hopNow ? best.then : best.dir) |
+                      (best.jump || hopNow ? actionMask(InputAction::Jump) : 0) |
+                      (best.crouch ? actionMask(InputAction::Down) : 0) |
+                      (planned & (actionMask(InputAction::Attack) | actionMask(InputAction::Shoot)));
+                (void)first;
+            }
             if (std::getenv("PILOT_FORESIGHT"))
-                std::printf("foresee %.2f x %.1f y %.0f want %d/%d/%d clear %d -> %d/%d/%d x%d "
-                            "%d/%d/%d clear %d\n",
-                            now / 60.0, hero.x, hero.y, want.dir, want.jump, want.crouch, wantClear,
-                            best.first.dir, best.first.jump, best.first.crouch, best.steps,
-                            best.then.dir, best.then.jump, best.then.crouch, bestClear);
+                std::printf("foresee %.2f x %.1f y %.0f want %d/%d clear %d -> %d/%d/%d x%d hop %d "
+                            "then %d clear %d\n",
+                            now / 60.0, hero.x, hero.y, want.dir, want.jump, wantClear, best.dir,
+                            best.jump, best.crouch, best.steps, best.hop, best.then, bestClear);
         }
         lastBits = out;
         return out;
@@ -244,6 +290,7 @@ private:
     // A flame lights two seconds before it flies, drifting back at 10 px/s, and flies at 220.
     static constexpr int kWindSteps = 121;
     static constexpr int kForget = 30;
+    static constexpr int kDropEvery = 7;
     static constexpr float kDrift = 10.0f / 60.0f;
     static constexpr float kFlight = 220.0f / 60.0f;
     static constexpr float kGravity = 300.0f / 3600.0f;
@@ -258,6 +305,7 @@ private:
         bool head = false;
         double v0 = 0.0; // the head's place on its sweep curve
         int hold = 0;    // steps the head's sweep stands still
+        int born = 0;    // steps until a chunk still to be dropped is there
     };
     struct Track {
         int firstFrame = 0;
@@ -267,8 +315,54 @@ private:
         float dx = 0.0f, dy = 0.0f;
     };
 
+    static std::uint64_t towards(int dir) {
+        return dir == 0 ? 0 : actionMask(dir > 0 ? InputAction::Right : InputAction::Left);
+    }
     static bool starts(const std::string& name, const char* prefix) {
         return name.rfind(prefix, 0) == 0;
+    }
+
+    // A fist sent across the arena eases from one wall to the other in three seconds (faster to
+    // the middle, slower again to the end), riding 16 px lower in the middle, and drops a chunk
+    // straight down every tenth of a second: those to come are foreseen from where it is on that
+    // way and when the last one dropped.
+    void dropChunks(const View& view) {
+        const Seen* hand = nullptr;
+        for (const Seen& s : view.threats)
+            if (starts(s.sprite->name, "Pondrix/Hand/") && std::fabs(s.vx) > 0.2f)
+                hand = &s;
+        if (!hand)
+            return;
+        const float dir = hand->vx > 0.0f ? 1.0f : -1.0f;
+        const float from = dir > 0.0f ? left + 7.0f : right - 9.0f;
+        const float span = (right - left - 16.0f) * dir;
+        const float e0 = std::clamp((hand->centreX() - from) / span, 0.0f, 1.0f);
+        const float p0 = e0 < 0.5f ? std::sqrt(0.5f * e0) : 1.0f - std::sqrt(0.5f * (1.0f - e0));
+        // The newest chunk shows how long ago it dropped by how fast it falls.
+        int next = 1;
+        float newest = 1e9f;
+        for (const Seen& s : view.threats)
+            if (starts(s.sprite->name, "Particles/Meteor") && std::fabs(s.vx) < 0.05f &&
+                std::fabs(s.centreX() - hand->centreX()) < 24.0f && s.vy < newest) {
+                newest = s.vy;
+                const int age = s.vy < 0.01f ? 0 : static_cast<int>(std::lround(s.vy / kGravity + 0.5f));
+                next = std::max(1, kDropEvery - age);
+            }
+        for (int born = next; born <= kHorizon; born += kDropEvery) {
+            const float p = p0 + static_cast<float>(born) / 180.0f;
+            if (p > 1.0f)
+                break;
+            const float e = p < 0.5f ? 2.0f * p * p : 1.0f - 2.0f * (1.0f - p) * (1.0f - p);
+            Path chunk;
+            chunk.hw = chunk.hh = 4.0f;
+            chunk.x = hand->centreX() + 1.0f + span * (e - e0);
+            chunk.y = floor - 144.0f + 16.0f * static_cast<float>(std::sin(kPi * p));
+            chunk.ay = kGravity;
+            chunk.born = born;
+            if (std::getenv("PILOT_CHUNKS"))
+                std::printf("chunkpred %d at %.1f,%.1f (hand %.1f vx %.2f p0 %.3f)\n", now + born, chunk.x, chunk.y, hand->centreX(), hand->vx, p0);
+            paths.push_back(chunk);
+        }
     }
 
     // Which volley a flame belongs to, by where it lit: round the boss (those pointing up are
@@ -317,6 +411,10 @@ private:
             return {bossX + 48.0f * static_cast<float>(std::sin(phi)),
                     floor - 96.0f + 48.0f * static_cast<float>(std::cos(phi))};
         }
+        if (q.born > 0) {
+            const float age = static_cast<float>(std::max(0, k - q.born));
+            return {q.x, q.y + 0.5f * q.ay * age * age};
+        }
         if (q.launch < 0 || k <= q.launch)
             return {q.x + q.vx * kf, q.y + q.vy * kf + 0.5f * q.ay * kf * kf};
         const float lf = static_cast<float>(q.launch);
@@ -330,7 +428,13 @@ private:
 
     float left, right, floor, bossX, bossY;
     std::vector<Path> paths;
-    std::vector<bool> reach;
+    struct Box {
+        bool on = false;
+        float l = 0.0f, t = 0.0f, r = 0.0f, b = 0.0f;
+    };
+    std::vector<std::vector<Box>> boxes;
+    std::vector<std::size_t> live;
+    bool rowsPending = false;
     std::map<const Actor*, Track> tracks;
     std::uint64_t lastBits = 0;
     int now = 0;

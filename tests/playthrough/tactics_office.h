@@ -245,13 +245,24 @@ private:
         if (chasing)
             aim = hero.x + 40.0f * static_cast<float>(chaseDir);
         // Rows of flames fly level from both walls, the lowest (the only one that meets a
-        // standing hero) from one side, the next above it from the other: near the wall the
-        // lowest comes from, the hero is over it and down again long before the next arrives.
+        // standing hero) from one side, the next above it (over a standing hero, in the way of
+        // a hop) from the other.
+        // The lowest and the next meet in the middle; anywhere else one has passed before the
+        // other comes, so the hero keeps out of the middle while they wind up.
+        bool rowComing = false;
         for (const Seen& t : p.view.threats)
             if (shows(t, "Flame/Ignite") && t.bottom > floor - 24.0f &&
-                (t.centreX() < left + 24.0f || t.centreX() > right - 24.0f))
-                aim = t.centreX() < centre ? left + 60.0f : right - 60.0f;
+                (t.centreX() < left + 24.0f || t.centreX() > right - 24.0f)) {
+                const float side = hero.x < centre ? -1.0f : 1.0f;
+                aim = std::fabs(hero.x - centre) < 60.0f ? centre + 70.0f * side : hero.x;
+                rowComing = true;
+            }
         float want = aim;
+        // There the look-ahead keeps him clear of what falls on the way.
+        if (rowComing) {
+            aimX = aim;
+            return stepTo(hero, aim);
+        }
         float bestScore = -1e9f;
         for (float x = left + 12.0f; x <= right - 12.0f; x += 0.5f) {
             float clear = 1e9f;
