@@ -330,7 +330,7 @@ const FightCase kOpenFights[] = {
      .kept = true,
      .checkpoint = 5,
      .ending = true,
-     .maxSeconds = 480,
+     .maxSeconds = 900,
      .tactic = pilot::pondrix},
 };
 

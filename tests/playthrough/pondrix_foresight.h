@@ -257,7 +257,7 @@ public:
             } else {
                 for (int dir : {0, -1, 1})
                     for (int steps : {0, 2, 4, 7, 10, 14, 19, 25, 32, 42, kHorizon})
-                        for (int hop : {0, 4, 8, kHorizon})
+                        for (int hop : {0, 5, 7, kHorizon})
                             for (int then : {0, -1, 1}) {
                                 if (steps == kHorizon && (hop != 0 || then != dir))
                                     continue;

@@ -35,8 +35,14 @@ public:
         if (ownStep)
             out = ownBits;
         // Flames, chunks and the sweeping head follow known ways: the move goes out only when
-        // it keeps clear of all of them, else the one that does. The fists are the rules' own.
-        if (!fistRules && foresight.observe(p.view, hero, frame))
+        // it keeps clear of all of them, else the one that does. The fists that hover and smash
+        // are the rules' own.
+        // A strike at the head is the rules' own too: it means to come close to it.
+        bool fists = fistRules || swinging();
+        for (const std::vector<Seen>* seen : {&p.view.threats, &p.view.targets})
+            for (const Seen& t : *seen)
+                fists = fists || (shows(t, "Pondrix/Hand/") && t.owner != sweeper);
+        if (!fists && foresight.observe(p.view, hero, frame))
             out = foresight.filter(hero, Dodger::airborne(hero), out, aimX);
         else
             foresight.sent(out);
