@@ -312,29 +312,20 @@ const FightCase kFights[] = {
      .kept = true,
      .maxSeconds = 300,
      .tactic = pilot::sniper},
-};
-
-INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),
-                         [](const ::testing::TestParamInfo<FightCase>& info) {
-                             return std::string(info.param.map) + "_" + info.param.label;
-                         });
-
-// Fights the pilot does not win yet: off by default, run with --gtest_also_run_disabled_tests
-// while their rules are worked on.
-const FightCase kOpenFights[] = {
     // The last fight: no arena lock, on from the checkpoint the floor drops the hero at; won when
-    // the ending's curtain falls with the hero alive.
+    // the ending's curtain falls with the hero alive. Once broken, the head comes low only in one
+    // attack of eight: the fight is long.
     {.map = "office",
      .boss = "Pondrix",
      .label = "Pondrix",
      .kept = true,
      .checkpoint = 5,
      .ending = true,
-     .maxSeconds = 900,
+     .maxSeconds = 780,
      .tactic = pilot::pondrix},
 };
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, FightTest, ::testing::ValuesIn(kOpenFights),
+INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),
                          [](const ::testing::TestParamInfo<FightCase>& info) {
                              return std::string(info.param.map) + "_" + info.param.label;
                          });

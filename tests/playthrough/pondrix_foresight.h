@@ -74,8 +74,6 @@ public:
                 t.lastFrame = frame;
             } else if (starts(name, "Particles/Meteor")) {
                 path.ay = kGravity;
-                if (std::getenv("PILOT_CHUNKS") && std::fabs(s.vx) < 0.01f && s.vy < 0.01f)
-                    std::printf("chunkseen %d at %.1f,%.1f\n", frame, path.x, path.y);
             } else if (starts(name, "Pondrix/Head/")) {
                 headPath(path);
             } else {
@@ -84,9 +82,6 @@ public:
             paths.push_back(path);
         }
         dropChunks(view);
-        if (const char* at = std::getenv("PILOT_AT"); at && std::fabs(frame / 60.0 - std::atof(at)) < 0.5)
-            for (const Path& q : paths)
-                std::printf("path %.2f %.1f,%.1f v %.2f,%.2f l %d ch %d f %.2f,%.2f head %d\n", frame / 60.0, q.x, q.y, q.vx, q.vy, q.launch, q.chase, q.fx, q.fy, q.head);
         for (auto it = tracks.begin(); it != tracks.end();)
             it = it->second.lastFrame < frame - kForget ? tracks.erase(it) : std::next(it);
         // The boxes each path sweeps step by step, over the step's whole move (which of the hero
@@ -235,7 +230,8 @@ public:
                 if (c < bestClear || (c == bestClear && c <= kHorizon))
                     return;
                 // Hops and crouches cost a little: the rules may want the hero on his feet.
-                const float miss = std::fabs(endX - aimX) + (plan.hop > 0 || plan.jump ? 20.0f : 0.0f) +
+                const float miss = std::fabs(endX - aimX) +
+                                   (plan.hop > 0 || plan.jump ? 20.0f : 0.0f) +
                                    (plan.crouch ? 2.0f : 0.0f);
                 if (c > bestClear || miss < bestMiss) {
                     best = plan;
@@ -269,13 +265,14 @@ public:
             if (bestClear > wantClear) {
                 Plan first = best;
                 const bool hopNow = best.steps == 0 && best.hop > 0;
-                out = towards(hopNow ? best.then : best.dir) |
-                      (best.jump || hopNow ? actionMask(InputAction::Jump) : 0) |
-                      (best.crouch ? actionMask(InputAction::Down) : 0) |
-                      (planned & (actionMask(InputAction::Attack) | actionMask(InputAction::Shoot)));
+                out =
+                    towards(hopNow ? best.then : best.dir) |
+                    (best.jump || hopNow ? actionMask(InputAction::Jump) : 0) |
+                    (best.crouch ? actionMask(InputAction::Down) : 0) |
+                    (planned & (actionMask(InputAction::Attack) | actionMask(InputAction::Shoot)));
                 (void)first;
             }
-            if (std::getenv("PILOT_FORESIGHT"))
+            if (std::getenv("PILOT_SWEEP"))
                 std::printf("foresee %.2f x %.1f y %.0f want %d/%d clear %d -> %d/%d/%d x%d hop %d "
                             "then %d clear %d\n",
                             now / 60.0, hero.x, hero.y, want.dir, want.jump, wantClear, best.dir,
@@ -345,7 +342,8 @@ private:
             if (starts(s.sprite->name, "Particles/Meteor") && std::fabs(s.vx) < 0.05f &&
                 std::fabs(s.centreX() - hand->centreX()) < 24.0f && s.vy < newest) {
                 newest = s.vy;
-                const int age = s.vy < 0.01f ? 0 : static_cast<int>(std::lround(s.vy / kGravity + 0.5f));
+                const int age =
+                    s.vy < 0.01f ? 0 : static_cast<int>(std::lround(s.vy / kGravity + 0.5f));
                 next = std::max(1, kDropEvery - age);
             }
         for (int born = next; born <= kHorizon; born += kDropEvery) {
@@ -359,8 +357,6 @@ private:
             chunk.y = floor - 144.0f + 16.0f * static_cast<float>(std::sin(kPi * p));
             chunk.ay = kGravity;
             chunk.born = born;
-            if (std::getenv("PILOT_CHUNKS"))
-                std::printf("chunkpred %d at %.1f,%.1f (hand %.1f vx %.2f p0 %.3f)\n", now + born, chunk.x, chunk.y, hand->centreX(), hand->vx, p0);
             paths.push_back(chunk);
         }
     }
