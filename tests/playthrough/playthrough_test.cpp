@@ -441,7 +441,13 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     const auto done = [&] {
         if (stage.transitionState != 0 || stage.player->inState(Player::Dying))
             return false; // a try ends: the next starts once he is back at the checkpoint
-        const Tilemap::MapObject* arena = stage.arenaLocked && fighting ? fighting : arenaHere();
+        // The last arena lies under the one before it, whose lock holds on: once the hero has
+        // dropped into it, its fight is the one on.
+        const Player& hero = *stage.player;
+        const bool inLast = last && last->x < hero.x && hero.x < last->x + last->width &&
+                            last->y < hero.y && hero.y <= last->y + last->height;
+        const Tilemap::MapObject* arena =
+            inLast ? last : (stage.arenaLocked && fighting ? fighting : arenaHere());
         if (arena && (arena != fighting || deaths != tries)) {
             if (deaths != tries && tries >= 0)
                 p.forget(); // each try as fresh as the fight from its checkpoint
@@ -483,7 +489,7 @@ const StageCase kStages[] = {{"intro"},        {"rooftop"}, {"club"},
                              {"factory", 900}, {"mansion"}, {"sewer", 1800}};
 // Stages the pilot does not cross yet (a boss on the way not won, a stretch not mastered); run
 // them with --gtest_also_run_disabled_tests to see how far it gets.
-const StageCase kStagesToCome[] = {{"office"}};
+const StageCase kStagesToCome[] = {{"office", 1800}};
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageTest, ::testing::ValuesIn(kStages),
                          [](const ::testing::TestParamInfo<StageCase>& info) {
