@@ -229,7 +229,7 @@ public:
                 const int c = clearFor(hero, air, jumpHeld, plan, &endX);
                 if (c < bestClear || (c == bestClear && c <= kHorizon))
                     return;
-                // Hops and crouches cost a little: the rules may want the hero on his feet.
+                // A hop costs a little: the rules may want the hero on his feet.
                 const float miss = std::fabs(endX - aimX) +
                                    (plan.hop > 0 || plan.jump ? 20.0f : 0.0f) +
                                    (plan.crouch ? 2.0f : 0.0f);
@@ -263,14 +263,12 @@ public:
                             }
             }
             if (bestClear > wantClear) {
-                Plan first = best;
                 const bool hopNow = best.steps == 0 && best.hop > 0;
                 out =
                     towards(hopNow ? best.then : best.dir) |
                     (best.jump || hopNow ? actionMask(InputAction::Jump) : 0) |
                     (best.crouch ? actionMask(InputAction::Down) : 0) |
                     (planned & (actionMask(InputAction::Attack) | actionMask(InputAction::Shoot)));
-                (void)first;
             }
             if (std::getenv("PILOT_SWEEP"))
                 std::printf("foresee %.2f x %.1f y %.0f want %d/%d clear %d -> %d/%d/%d x%d hop %d "
@@ -284,9 +282,11 @@ public:
     void sent(std::uint64_t bits) { lastBits = bits; }
 
 private:
-    // A flame lights two seconds before it flies, drifting back at 10 px/s, and flies at 220.
+    // A flame is seen lit for 121 steps (its two seconds end on the step after) drifting back
+    // at 10 px/s, then flies at 220.
     static constexpr int kWindSteps = 121;
     static constexpr int kForget = 30;
+    // The fist's tenth of a second between chunks runs out on the seventh step.
     static constexpr int kDropEvery = 7;
     static constexpr float kDrift = 10.0f / 60.0f;
     static constexpr float kFlight = 220.0f / 60.0f;

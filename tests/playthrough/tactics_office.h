@@ -4,6 +4,7 @@
 #include "tests/playthrough/dodge.h"
 #include "tests/playthrough/pondrix_foresight.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,8 @@ namespace pilot {
 // to a jump's height. The pilot waits beside the circle, out of the head's way, and strikes as
 // the head passes. His fists are beaten while they lie on the floor after a smash: the pilot
 // draws a smash beside him and strikes the fist once it is down. Falling chunks and flames are
-// kept clear of by standing where their lines do not meet the hero.
+// kept clear of by standing where their lines do not meet the hero, and every step is checked
+// against where they, and the sweeping head, will be (pondrix_foresight.h).
 class PondrixTactic : public FightTactic {
 public:
     PondrixTactic(GameplayScene& play, const Tilemap::MapObject& arena)
@@ -36,8 +38,7 @@ public:
             out = ownBits;
         // Flames, chunks and the sweeping head follow known ways: the move goes out only when
         // it keeps clear of all of them, else the one that does. The fists that hover and smash
-        // are the rules' own.
-        // A strike at the head is the rules' own too: it means to come close to it.
+        // are the rules' own, and so is a strike at the head: it means to come close to it.
         bool fists = fistRules || swinging();
         for (const std::vector<Seen>* seen : {&p.view.threats, &p.view.targets})
             for (const Seen& t : *seen)
@@ -252,9 +253,8 @@ private:
             aim = hero.x + 40.0f * static_cast<float>(chaseDir);
         // Rows of flames fly level from both walls, the lowest (the only one that meets a
         // standing hero) from one side, the next above it (over a standing hero, in the way of
-        // a hop) from the other.
-        // The lowest and the next meet in the middle; anywhere else one has passed before the
-        // other comes, so the hero keeps out of the middle while they wind up.
+        // a hop) from the other. They meet in the middle; anywhere else one has passed before
+        // the other comes, so the hero keeps out of the middle while they wind up.
         bool rowComing = false;
         for (const Seen& t : p.view.threats)
             if (shows(t, "Flame/Ignite") && t.bottom > floor - 24.0f &&
