@@ -39,11 +39,7 @@ public:
         // Flames, chunks and the sweeping head follow known ways: the move goes out only when
         // it keeps clear of all of them, else the one that does. The fists that hover and smash
         // are the rules' own, and so is a strike at the head: it means to come close to it.
-        bool fists = fistRules || swinging();
-        for (const std::vector<Seen>* seen : {&p.view.threats, &p.view.targets})
-            for (const Seen& t : *seen)
-                fists = fists || (shows(t, "Pondrix/Hand/") && t.owner != sweeper);
-        if (!fists && foresight.observe(p.view, hero, frame))
+        if (!fistRules && !swinging() && foresight.observe(p.view, hero, frame))
             out = foresight.filter(hero, Dodger::airborne(hero), out, aimX);
         else
             foresight.sent(out);
