@@ -35,6 +35,7 @@ public:
     bool enabled = true;     // disabled: neither updated nor drawn
     bool visible = true;     // invisible: updated, not drawn
     bool removed = false;    // deleted by the scene's sweep
+    const std::uint64_t serial = nextWorldSerial();
 };
 
 class Sprite : public Component, public Transform {

@@ -67,6 +67,12 @@ std::uint32_t Transform::getWorldColor() const {
 
 // --- Entity -------------------------------------------------------------------------------------
 
+std::uint64_t nextWorldSerial() {
+    // Main thread only, like every world object.
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
 Entity::~Entity() = default;
 void Entity::init() {}
 void Entity::reset() {}

@@ -53,6 +53,11 @@ public:
     std::uint32_t flags = AllFlags;
 };
 
+// A number no other entity or component of the run shares. An object made at the address of one
+// freed before gets a new number, so whatever follows objects from step to step can tell the two
+// apart (addresses alone would depend on the allocator).
+std::uint64_t nextWorldSerial();
+
 // Every world object. Made by a factory, EntityScene::spawn or a subclass; handed to its scene
 // (`scene` set), then init; updated every step while active; removed by onRemove, active = false
 // and pendingRemoval, and deleted in the scene's sweep.
@@ -80,6 +85,7 @@ public:
     bool active = true;          // inactive entities and their components neither run nor draw
     bool pendingRemoval = false; // deleted by the scene's sweep after the current update
     std::vector<Component*> components; // owned by the scene
+    const std::uint64_t serial = nextWorldSerial();
 };
 
 // One named state of an actor's machine. `update` returns the state to be current next: itself

@@ -249,17 +249,17 @@ private:
 
     // Motion of each sprite: the last step's velocity, for the pull that bends a shot's way.
     void track(const View& view) {
-        std::map<const Sprite*, std::pair<float, float>> now;
+        std::map<std::uint64_t, std::pair<float, float>> now;
         accel.clear();
         for (const Seen& s : view.threats) {
-            now[s.sprite] = {s.vx, s.vy};
-            auto it = lastV.find(s.sprite);
+            now[s.id] = {s.vx, s.vy};
+            auto it = lastV.find(s.id);
             if (it != lastV.end()) {
                 const float ax = s.vx - it->second.first;
                 const float ay = s.vy - it->second.second;
                 // Only small, steady pulls: a jump's turn or a teleport is not a pull.
                 if (std::fabs(ax) < 0.3f && std::fabs(ay) < 0.3f)
-                    accel[s.sprite] = {ax, ay};
+                    accel[s.id] = {ax, ay};
             }
         }
         lastV = std::move(now);
@@ -273,7 +273,7 @@ private:
             std::vector<std::pair<float, float>>& path = paths[i];
             path.resize(static_cast<std::size_t>(horizon) + 1);
             float ax = 0.0f, ay = 0.0f;
-            if (auto it = accel.find(s.sprite); it != accel.end()) {
+            if (auto it = accel.find(s.id); it != accel.end()) {
                 ax = it->second.first;
                 ay = it->second.second;
             }
@@ -322,8 +322,8 @@ private:
     std::uint64_t lastBits = 0;
     Plan kept;
     int keptFor = 0;
-    std::map<const Sprite*, std::pair<float, float>> lastV;
-    std::map<const Sprite*, std::pair<float, float>> accel;
+    std::map<std::uint64_t, std::pair<float, float>> lastV;
+    std::map<std::uint64_t, std::pair<float, float>> accel;
     std::vector<std::vector<std::pair<float, float>>> paths;
     std::size_t seenCount = 0;
 };

@@ -24,6 +24,10 @@ constexpr float kDt = 1.0f / 60.0f;
 struct Seen {
     const Sprite* sprite = nullptr;
     const Actor* owner = nullptr;
+    // What follows a box from step to step keys on these, not on the addresses: a new object may
+    // take a freed one's address, and when it does depends on the allocator.
+    std::uint64_t id = 0;      // the sprite's serial
+    std::uint64_t ownerId = 0; // the owner's serial, 0 for none
     float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
     float vx = 0.0f, vy = 0.0f; // px per step
     bool blinking = false;      // just hit: takes no blow for a moment
@@ -104,7 +108,7 @@ public:
         jumpDir = 0;
         attackToggle = false;
         shootToggle = false;
-        hunted = nullptr;
+        hunted = 0;
         huntSince = 0;
         gapWait = 0;
         dodgeSteps = 0;
@@ -224,15 +228,15 @@ private:
         float want = goalX;
         const Seen* target = nearestTarget(hero);
         // A target hunted for long is left alone for a while (one out of reach, say).
-        if (target && target->owner == hunted) {
+        if (target && target->ownerId == hunted) {
             if (frame - huntSince > 6 * 60) {
-                skipped[target->owner] = frame + 10 * 60;
+                skipped[target->ownerId] = frame + 10 * 60;
                 target = nearestTarget(hero);
-                hunted = target ? target->owner : nullptr;
+                hunted = target ? target->ownerId : 0;
                 huntSince = frame;
             }
         } else {
-            hunted = target ? target->owner : nullptr;
+            hunted = target ? target->ownerId : 0;
             huntSince = frame;
         }
         if (target) {
@@ -298,13 +302,13 @@ public:
     }
 
     std::uint64_t shootPress(const Seen& t) {
-        shotAt[t.owner] = frame;
+        shotAt[t.ownerId] = frame;
         shootToggle = !shootToggle;
         return shootToggle ? bit(InputAction::Shoot) : 0;
     }
     // A target shot at within the last second needs no second bullet yet.
     bool wasted(const Seen& t) const {
-        auto it = shotAt.find(t.owner);
+        auto it = shotAt.find(t.ownerId);
         return it != shotAt.end() && frame - it->second < 60 && frame - it->second > 1;
     }
 
@@ -407,7 +411,7 @@ private:
     void look(const Player& hero) {
         view.threats.clear();
         view.targets.clear();
-        std::map<const Sprite*, std::pair<float, float>> now;
+        std::map<std::uint64_t, std::pair<float, float>> now;
         for (Component* component : play.getActiveComponents<Sprite>()) {
             auto* sprite = static_cast<Sprite*>(component);
             if (sprite->owner == &hero || (sprite->owner && sprite->owner->pendingRemoval))
@@ -421,10 +425,10 @@ private:
             const qel::Atlas::Frame* f = sprite->currentFrame();
             if (!f)
                 continue;
-            now[sprite] = {wx, wy};
+            now[sprite->serial] = {wx, wy};
             float vx = 0.0f;
             float vy = 0.0f;
-            if (auto it = last.find(sprite); it != last.end()) {
+            if (auto it = last.find(sprite->serial); it != last.end()) {
                 vx = wx - it->second.first;
                 vy = wy - it->second.second;
             }
@@ -437,6 +441,8 @@ private:
                 Seen s;
                 s.sprite = sprite;
                 s.owner = owner;
+                s.id = sprite->serial;
+                s.ownerId = owner ? owner->serial : 0;
                 s.vx = vx;
                 s.vy = vy;
                 const auto v = [&](int i) { return static_cast<float>(box.values[i]); };
@@ -497,7 +503,7 @@ public:
         const Seen* best = nullptr;
         float bestD = huntRange;
         for (const Seen& t : view.targets) {
-            if (auto it = skipped.find(t.owner); it != skipped.end() && it->second > frame)
+            if (auto it = skipped.find(t.ownerId); it != skipped.end() && it->second > frame)
                 continue;
             if (t.bottom < hero.y - huntAbove || t.top > hero.y + huntBelow)
                 continue;
@@ -544,20 +550,20 @@ public:
 
 private:
     GameplayScene& play;
-    std::map<const Sprite*, std::pair<float, float>> last;
+    std::map<std::uint64_t, std::pair<float, float>> last;
     int frame = 0;
     int jumpHeld = 0;
     int heldUntil = -2; // the step on which the last held jump was let go
     int jumpDir = 0;
     bool attackToggle = false;
     bool shootToggle = false;
-    const Actor* hunted = nullptr;
+    std::uint64_t hunted = 0;
     int huntSince = 0;
     int gapWait = 0;
     int dodgeSteps = 0;
     int dodgeDir = 1;
-    std::map<const Actor*, int> skipped; // until which step a target is left alone
-    std::map<const Actor*, int> shotAt;
+    std::map<std::uint64_t, int> skipped; // until which step a target is left alone
+    std::map<std::uint64_t, int> shotAt;
 };
 
 } // namespace pilot

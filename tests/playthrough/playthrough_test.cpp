@@ -313,15 +313,14 @@ const FightCase kFights[] = {
      .maxSeconds = 300,
      .tactic = pilot::sniper},
     // The last fight: no arena lock, on from the checkpoint the floor drops the hero at; won when
-    // the ending's curtain falls with the hero alive. Once broken, the head comes low only in one
-    // attack of eight: the fight is long.
+    // the ending's curtain falls with the hero alive.
     {.map = "office",
      .boss = "Pondrix",
      .label = "Pondrix",
      .kept = true,
      .checkpoint = 5,
      .ending = true,
-     .maxSeconds = 780,
+     .maxSeconds = 480,
      .tactic = pilot::pondrix},
 };
 
@@ -441,13 +440,13 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     const auto done = [&] {
         if (stage.transitionState != 0 || stage.player->inState(Player::Dying))
             return false; // a try ends: the next starts once he is back at the checkpoint
-        // The last arena lies under the one before it, whose lock holds on: once the hero has
-        // dropped into it, its fight is the one on.
-        const Player& hero = *stage.player;
-        const bool inLast = last && last->x < hero.x && hero.x < last->x + last->width &&
-                            last->y < hero.y && hero.y <= last->y + last->height;
-        const Tilemap::MapObject* arena =
-            inLast ? last : (stage.arenaLocked && fighting ? fighting : arenaHere());
+        // An arena that stays shut after its fight is left for the next one once that is won.
+        const auto& objects = stage.tilemap->findLayer("Entities")->objects;
+        const Tilemap::MapObject* arena = stage.arenaLocked && fighting ? fighting : arenaHere();
+        if (arena && arena == fighting &&
+            stage.beatenAt(static_cast<std::size_t>(arena - objects.data())))
+            if (const Tilemap::MapObject* next = arenaHere())
+                arena = next;
         if (arena && (arena != fighting || deaths != tries)) {
             if (deaths != tries && tries >= 0)
                 p.forget(); // each try as fresh as the fight from its checkpoint
@@ -488,8 +487,10 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
 const StageCase kStages[] = {{"intro"},        {"rooftop"}, {"club"},
                              {"factory", 900}, {"mansion"}, {"sewer", 1800}};
 // Stages the pilot does not cross yet (a boss on the way not won, a stretch not mastered); run
-// them with --gtest_also_run_disabled_tests to see how far it gets.
-const StageCase kStagesToCome[] = {{"office", 1800}};
+// them with --gtest_also_run_disabled_tests to see how far it gets. The office is crossed in the
+// plain build (in about 560 s) but not yet in the sanitizer build, where the walk to the first
+// boss goes another way.
+const StageCase kStagesToCome[] = {{"office", 900}};
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageTest, ::testing::ValuesIn(kStages),
                          [](const ::testing::TestParamInfo<StageCase>& info) {

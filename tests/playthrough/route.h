@@ -314,7 +314,7 @@ private:
             if (std::any_of(view->targets.begin(), view->targets.end(),
                             [&](const Seen& o) { return o.sprite == t.sprite; }))
                 continue;
-            Hazard& h = hazards[t.sprite];
+            Hazard& h = hazards[t.id];
             h.box = {t.left, t.top, t.right, t.bottom};
             h.seen = now;
         }
@@ -340,7 +340,7 @@ private:
                     t.bottom > top && t.top < bottom + 16.0f)
                     return holdOn();
             }
-        for (const auto& [sprite, h] : hazards) {
+        for (const auto& [id, h] : hazards) {
             if (h.box.right < left || h.box.left > right || h.box.bottom < top ||
                 h.box.top > bottom)
                 continue;
@@ -457,7 +457,7 @@ private:
     int now = 0;
     float lastVy = 0.0f;
     int waitedSince = -1;
-    std::map<const Sprite*, Hazard> hazards;
+    std::map<std::uint64_t, Hazard> hazards; // by sprite serial
     stagewalk::Spot lastSpot;
 };
 

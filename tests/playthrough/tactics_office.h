@@ -2,9 +2,7 @@
 #pragma once
 
 #include "tests/playthrough/dodge.h"
-#include "tests/playthrough/pondrix_foresight.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,40 +14,32 @@
 namespace pilot {
 
 // The last boss's head is in reach only while it sweeps round its circle: its side comes down
-// to a jump's height. The pilot waits beside the circle, out of the head's way, and strikes as
-// the head passes. His fists are beaten while they lie on the floor after a smash: the pilot
-// draws a smash beside him and strikes the fist once it is down. Falling chunks and flames are
-// kept clear of by standing where their lines do not meet the hero, and every step is checked
-// against where they, and the sweeping head, will be (pondrix_foresight.h).
+// to a jump's height and its bottom to a swing's from the ground. The pilot waits beside the
+// circle, just out of the head's way wherever it is on it, follows the head along its circle,
+// and strikes again each time its flash runs out: every blow holds the sweep still for half the
+// flash, so one pass of the head gives two or three blows. His fists are beaten while they lie
+// on the floor after a smash: the pilot draws a smash beside him and strikes the fist once it
+// is down. Falling chunks and flames are kept clear of by standing where their lines do not meet
+// the hero.
 class PondrixTactic : public FightTactic {
 public:
-    PondrixTactic(GameplayScene& play, const Tilemap::MapObject& arena)
-        : FightTactic(play, arena), foresight(left, right, floor) {
+    PondrixTactic(GameplayScene& play, const Tilemap::MapObject& arena) : FightTactic(play, arena) {
         dodger.stillReach = 12;
     }
 
     std::uint64_t decide(Pilot& p, std::uint64_t planned) override {
-        const Player& hero = *play.player;
-        aimX = hero.x;
-        std::uint64_t out = FightTactic::decide(p, planned);
+        const std::uint64_t out = FightTactic::decide(p, planned);
         // Between a sweep's chunks, the lines of flames and a fist's debris the look-ahead's
-        // guesses are too coarse: there the rules' own step goes out.
-        if (ownStep)
-            out = ownBits;
-        // Flames, chunks and the sweeping head follow known ways: the move goes out only when
-        // it keeps clear of all of them, else the one that does. The fists that hover and smash
-        // are the rules' own, and so is a strike at the head: it means to come close to it.
-        if (!fistRules && !swinging() && foresight.observe(p.view, hero, frame))
-            out = foresight.filter(hero, Dodger::airborne(hero), out, aimX);
-        else
-            foresight.sent(out);
-        return out;
+        // guesses are too coarse, and the head's sweep is no straight line: there the rules' own
+        // step goes out.
+        lastSent = ownStep ? ownBits : out;
+        return lastSent;
     }
 
 protected:
     std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t) override {
         ownStep = false;
-        fistRules = false;
+        watchBlows(find(p.view.targets, "Pondrix/Head/"));
         if (const std::optional<std::uint64_t> bits = sweepDodge(p, hero)) {
             ownStep = true;
             ownBits = *bits;
@@ -58,9 +48,6 @@ protected:
         const float centre = 0.5f * (left + right);
         const float spot = centre + 98.0f;
         const Seen* head = find(p.view.targets, "Pondrix/Head/");
-        if (head && head->blinking && !headBlinking && std::getenv("PILOT_TRACE"))
-            std::printf("head hit at %.1f s\n", frame / 60.0);
-        headBlinking = head && head->blinking;
 
         // A fist that clenches comes straight down where it is: the hero stands just clear of
         // where it will land, facing it, and strikes it once it is down.
@@ -69,17 +56,17 @@ protected:
             if (shows(t, "Pondrix/Hand/") && (shows(t, "IdleToFist") || shows(t, "/Fist")) &&
                 (!fist || std::fabs(t.centreX() - hero.x) < std::fabs(fist->centreX() - hero.x)))
                 fist = &t;
-        fistRules = fist != nullptr || hoverFist(p) != nullptr;
         if (fist) {
             const int side = fist->centreX() > hero.x ? 1 : -1;
-            // It throws debris up both ways as it lands: the hero waits farther off, crouched,
-            // until the debris on his side has flown over him.
+            // It throws debris up both ways as it lands: the hero waits crouched where the
+            // lowest of it flies over him (36 px off the fist's middle) and his crouched swing
+            // still reaches the fist, until the debris on his side has gone by.
             if (fist->bottom < floor - 1.0f || fist->vy > 0.5f)
                 landedAt = 0;
             else if (landedAt == 0)
                 landedAt = frame;
             const bool settled = landedAt > 0 && frame - landedAt > 10;
-            const float at = fist->centreX() - static_cast<float>(side) * (settled ? 28.0f : 40.0f);
+            const float at = fist->centreX() - static_cast<float>(side) * 36.0f;
             if (std::fabs(at - hero.x) > 1.5f)
                 return stepTo(hero, at);
             if (!settled) {
@@ -109,25 +96,268 @@ protected:
         }
         // Hovering fists smash where the hero stands: he steps just under one, from the middle's
         // side, to draw it.
-        if (const Seen* hover = hoverFist(p)) {
+        const Seen* hover = nullptr;
+        for (const Seen& t : p.view.targets)
+            if (shows(t, "Pondrix/Hand/") && shows(t, "/Idle") && t.bottom < floor - 40.0f &&
+                (!hover || std::fabs(t.centreX() - hero.x) < std::fabs(hover->centreX() - hero.x)))
+                hover = &t;
+        if (hover) {
             const float inward = hover->centreX() < centre ? 1.0f : -1.0f;
             return goTo(hero, hover->centreX() + inward * 12.0f, 0);
         }
 
         if (!head)
             return goTo(hero, spot, -1);
-        // The head low on its circle on the hero's side: up with the bat.
-        const bool reach = head->right > hero.x - 28.0f && head->centreX() < hero.x &&
-                           head->bottom > hero.y - 90.0f && head->top < hero.y - 30.0f;
-        aimX = spot;
-        if (std::fabs(spot - hero.x) > 4.0f || faceSign(hero) != -1)
-            return goTo(hero, spot, -1);
-        if (reach && !head->blinking)
-            return jumpSwing(hero, head->bottom + 28.0f);
-        return 0;
+        if (const std::optional<std::uint64_t> bits = strike(hero, *head)) {
+            ownStep = true;
+            ownBits = *bits;
+            return *bits;
+        }
+        // While the head sweeps the hero waits on his side of it, as near as its widest swing
+        // lets him.
+        if (sweeping()) {
+            const int face = hero.x < centre ? 1 : -1;
+            if (std::fabs(hero.x - strikeX(hero)) > kStrikeSlack || faceSign(hero) == face)
+                return stepTo(hero, strikeX(hero));
+            return towards(face);
+        }
+        return goTo(hero, spot, -1);
     }
 
 private:
+    // The head's sweep as a player learns it: its centre runs on a circle of 48 px round a point
+    // 96 px over the floor, from the top down one side and up the other and back, each pass from
+    // top to top taking four beats of the sweep clock (1.25 beats a second) and eased so that it
+    // is fastest at the bottom: the angle from the bottom is -pi cos(phase) with the phase
+    // running evenly. After each blow the clock stands for the first half of the 0.3 s flash.
+    struct HeadPath {
+        float phase = 0.0f; // 0..pi along the pass
+        int dir = 1;        // the way the angle from the bottom runs (+1: toward the right)
+        int frozenFrom = 0; // the clock stands after this step
+        int frozenTo = 0;   // up to this one
+        int hittableFrom = 0;
+        void advance(int k) {
+            if (k > frozenFrom && k <= frozenTo)
+                return;
+            phase += 1.25f * 0.25f * kPi / 60.0f;
+            if (phase > kPi) {
+                phase -= kPi;
+                dir = -dir;
+            }
+        }
+        float angle() const { return -static_cast<float>(dir) * kPi * std::cos(phase); }
+    };
+    static constexpr float kPi = 3.14159265f;
+    static constexpr int kFlashHold = 9;   // steps the clock stands after a blow
+    static constexpr int kFlashSteps = 18; // steps until the head takes the next
+    static constexpr int kSwingFrom = 5;   // the bat is out from this step after the press
+    static constexpr int kSwingTo = 12;    // to this one
+    static constexpr int kInAir = -2;      // a plan for the hero already in the air
+    // Jumps looked at up to this many steps ahead: far enough to see that waiting for the head
+    // may bring a third blow in one jump.
+    static constexpr int kLatestJump = 40;
+    // Beside the circle, just out of the head's way wherever it is on it: the circle's radius,
+    // the head's hurting half-width, the hero's half-width and a little room.
+    static constexpr float kStrikeSpot = 48.0f + 30.0f + 6.0f + 3.0f;
+    static constexpr float kStrikeSlack = 2.5f;
+    bool sweeping() const { return frame - lastMoved < 90; }
+    float strikeX(const Player& hero) const {
+        return circleX() + (hero.x < circleX() ? -kStrikeSpot : kStrikeSpot);
+    }
+
+    float circleX() const { return 0.5f * (left + right); }
+    float circleY() const { return floor - 96.0f; }
+    float headX(const HeadPath& h) const { return circleX() + 48.0f * std::sin(h.angle()); }
+    float headY(const HeadPath& h) const { return circleY() + 48.0f * std::cos(h.angle()); }
+
+    // The bat's box (or the body's, for a blow taken) against the head's at step k of a plan.
+    static bool overlaps(float l, float t, float r, float b, float hx, float hy, float half) {
+        return l < hx + half && r > hx - half && t < hy + half && b > hy - half;
+    }
+
+    // A plan for the next second from where the hero stands: swings from the ground (jumpAt
+    // -1), a straight jump pressed at step jumpAt with swings in the air, or the swings left in
+    // the jump he is in (kInAir). Not safe when the head would touch him on the way.
+    struct Strike {
+        int hits = 0;
+        int firstHit = 1 << 20;
+        bool safe = true;
+        bool pressNow = false;
+    };
+    Strike plan(const Player& hero, int jumpAt) const {
+        Strike out;
+        HeadPath h = path;
+        h.frozenFrom -= frame;
+        h.frozenTo -= frame;
+        h.hittableFrom -= frame;
+        // The bat's blow lands 6 to 30 px before the body, from 32 to 14 px over the feet on
+        // the ground (34 to 12 in the air), 4 px lower in its second picture.
+        const float x = hero.x;
+        const int face = circleX() < x ? -1 : 1;
+        const float reachNear = x + static_cast<float>(face) * 6.0f;
+        const float reachFar = x + static_cast<float>(face) * 30.0f;
+        const float batL = std::min(reachNear, reachFar), batR = std::max(reachNear, reachFar);
+        const bool flying = jumpAt == kInAir;
+        const int horizon = flying ? 0 : jumpAt < 0 ? 48 : jumpAt + 56;
+        // The hero's feet over the steps of the plan.
+        std::vector<float> feet(static_cast<std::size_t>(horizon + kSwingTo + 2), floor);
+        if (flying)
+            feet[0] = hero.y;
+        if (jumpAt >= 0 || flying) {
+            float y = flying ? hero.y : floor;
+            float vy = flying ? hero.velocityY : 0.0f;
+            for (int k = std::max(jumpAt, 0) + 1; k < static_cast<int>(feet.size()); ++k) {
+                // The jump held all the way: the gentle gravity up and down.
+                if (k == jumpAt + 1)
+                    vy = hero.jumpVelocity;
+                const float g = hero.baseGravity;
+                y += (vy + 0.5f * g * kDt) * kDt;
+                vy += g * kDt;
+                if (y >= floor && vy > 0.0f) {
+                    y = floor;
+                    feet[static_cast<std::size_t>(k)] = y;
+                    break;
+                }
+                feet[static_cast<std::size_t>(k)] = y;
+            }
+        }
+        const auto air = [&](int k) { return feet[static_cast<std::size_t>(k)] < floor - 0.5f; };
+        // Step by step, each swing pressed as soon as it would land a blow, the blows planned
+        // holding the clock.
+        int nextPress = 0;
+        for (int k = 0; k <= horizon; ++k) {
+            // Where the head goes from here with no new blow.
+            HeadPath ahead = h;
+            bool hit = false;
+            int hitStep = 0;
+            const bool canPress =
+                k >= nextPress && (flying || jumpAt < 0 ? true : (k > jumpAt && air(k)));
+            if (canPress) {
+                for (int j = 1; j <= kSwingTo; ++j) {
+                    ahead.advance(k + j);
+                    if (j < kSwingFrom || k + j < h.hittableFrom)
+                        continue;
+                    const bool inAir = jumpAt >= 0 || flying;
+                    if (inAir && !air(k + j))
+                        break;
+                    const float y = feet[static_cast<std::size_t>(k + j)];
+                    const float low = j > 8 ? 4.0f : 0.0f;
+                    const float top = inAir ? y - 34.0f + low : y - 32.0f + low;
+                    const float bottom = inAir ? y - 12.0f + low : y - 14.0f + low;
+                    if (overlaps(batL, top, batR, bottom, headX(ahead), headY(ahead), 30.5f)) {
+                        hit = true;
+                        hitStep = k + j;
+                        break;
+                    }
+                }
+            }
+            if (hit) {
+                if (k == 0)
+                    out.pressNow = true;
+                ++out.hits;
+                out.firstHit = std::min(out.firstHit, hitStep);
+                nextPress = k + (jumpAt >= 0 ? 16 : 23);
+            }
+            // The body against the head's hurting box this step.
+            const float y = feet[static_cast<std::size_t>(k)];
+            if (overlaps(x - 6.0f, y - 34.0f, x + 6.0f, air(k) ? y - 4.0f : y, headX(h), headY(h),
+                         32.5f))
+                out.safe = false;
+            if (hit) {
+                // The blow lands at hitStep: from there the clock stands.
+                h.frozenFrom = hitStep;
+                h.frozenTo = hitStep + kFlashHold;
+                h.hittableFrom = hitStep + kFlashSteps;
+            }
+            h.advance(k + 1);
+        }
+        return out;
+    }
+
+    // Blows at the head on its sweep: from where the hero waits he strikes whenever a swing
+    // will meet the head once its flash is over, from the ground or in a straight jump, picking
+    // the jump that lands the most blows.
+    std::optional<std::uint64_t> strike(const Player& hero, const Seen& head) {
+        const float dx = head.centreX() - circleX();
+        const float dy = head.centreY() - circleY();
+        if (std::fabs(std::hypot(dx, dy) - 48.0f) > 4.0f)
+            return std::nullopt;
+        const float angle = std::atan2(dx, dy);
+        const float turn = (head.vx * std::cos(angle) - head.vy * std::sin(angle)) / 48.0f;
+        if (std::fabs(turn) > 0.0005f)
+            path.dir = turn > 0.0f ? 1 : -1;
+        path.phase =
+            std::acos(std::clamp(-static_cast<float>(path.dir) * angle / kPi, -1.0f, 1.0f));
+        if (std::fabs(head.vx) + std::fabs(head.vy) > 0.05f)
+            lastMoved = frame;
+        if (frame - lastMoved > 12 && !head.blinking)
+            return std::nullopt;
+        const int face = circleX() < hero.x ? -1 : 1;
+        if (ownJump) {
+            if (!Dodger::airborne(hero)) {
+                ownJump = false;
+            } else {
+                std::uint64_t bits = actionMask(InputAction::Jump);
+                if (!hero.inState(Player::AttackBatAir) && plan(hero, kInAir).pressNow)
+                    bits |= actionMask(InputAction::Attack);
+                return bits;
+            }
+        }
+        const bool ready = hero.inState(Player::Idle) || hero.inState(Player::Walking);
+        if (!ready || std::fabs(hero.velocityX) > 8.0f)
+            return std::nullopt;
+        if (faceSign(hero) != face)
+            return std::nullopt;
+        Strike best = plan(hero, -1);
+        int bestJump = -1;
+        if (!best.safe)
+            best = {};
+        // A jump still held from the last one is let go for a step first.
+        const bool held = lastSent & actionMask(InputAction::Jump);
+        for (int j = held ? 1 : 0; j <= kLatestJump; ++j) {
+            const Strike s = plan(hero, j);
+            if (s.safe && (s.hits > best.hits ||
+                           (s.hits == best.hits && s.hits > 0 && s.firstHit < best.firstHit))) {
+                best = s;
+                bestJump = j;
+            }
+        }
+        if (std::getenv("PILOT_SWEEP") && best.hits > 0)
+            std::printf(
+                "strike %.2f x %.1f head %.0f,%.0f phase %.2f dir %d hits %d jump %d now %d\n",
+                frame / 60.0, hero.x, head.centreX(), head.centreY(), path.phase, path.dir,
+                best.hits, bestJump, best.pressNow);
+        // Off the waiting place with time to spare: there first.
+        if (best.hits == 0 ||
+            (std::fabs(hero.x - strikeX(hero)) > kStrikeSlack && best.firstHit > 24))
+            return std::nullopt;
+        if (bestJump == 0) {
+            ownJump = true;
+            return actionMask(InputAction::Jump);
+        }
+        if (bestJump < 0 && best.pressNow)
+            return actionMask(InputAction::Attack);
+        return std::uint64_t{0};
+    }
+
+    // Each blow on the head as it shows: its flash starts, or goes on past its length (a new
+    // blow landed as the last ran out). The sweep clock stands from there.
+    void watchBlows(const Seen* head) {
+        const bool blinking = head && head->blinking;
+        if (blinking && (!headBlinking || frame - path.frozenFrom > kFlashSteps)) {
+            if (std::getenv("PILOT_TRACE"))
+                std::printf("head hit at %.1f s\n", frame / 60.0);
+            path.frozenFrom = frame;
+            path.frozenTo = frame + kFlashHold;
+            path.hittableFrom = frame + kFlashSteps;
+        }
+        headBlinking = blinking;
+    }
+
+    HeadPath path;
+    int lastMoved = -1000;
+    bool ownJump = false;
+
     // Spans of the floor where what falls or flies at the hero will cross his body: below each
     // chunk that falls straight, and where the line of each flame meets his height (a flame
     // winding up drifts back against its aim; those of the ring round the head keep theirs, those
@@ -248,23 +478,13 @@ private:
         if (chasing)
             aim = hero.x + 40.0f * static_cast<float>(chaseDir);
         // Rows of flames fly level from both walls, the lowest (the only one that meets a
-        // standing hero) from one side, the next above it (over a standing hero, in the way of
-        // a hop) from the other. They meet in the middle; anywhere else one has passed before
-        // the other comes, so the hero keeps out of the middle while they wind up.
-        bool rowComing = false;
+        // standing hero) from one side, the next above it from the other: near the wall the
+        // lowest comes from, the hero is over it and down again long before the next arrives.
         for (const Seen& t : p.view.threats)
             if (shows(t, "Flame/Ignite") && t.bottom > floor - 24.0f &&
-                (t.centreX() < left + 24.0f || t.centreX() > right - 24.0f)) {
-                const float side = hero.x < centre ? -1.0f : 1.0f;
-                aim = std::fabs(hero.x - centre) < 60.0f ? centre + 70.0f * side : hero.x;
-                rowComing = true;
-            }
+                (t.centreX() < left + 24.0f || t.centreX() > right - 24.0f))
+                aim = t.centreX() < centre ? left + 60.0f : right - 60.0f;
         float want = aim;
-        // There the look-ahead keeps him clear of what falls on the way.
-        if (rowComing) {
-            aimX = aim;
-            return stepTo(hero, aim);
-        }
         float bestScore = -1e9f;
         for (float x = left + 12.0f; x <= right - 12.0f; x += 0.5f) {
             float clear = 1e9f;
@@ -290,7 +510,6 @@ private:
                     std::printf(" [%.0f,%.0f]", a, b);
             std::printf("\n");
         }
-        aimX = want;
         return stepTo(hero, want);
     }
 
@@ -304,21 +523,6 @@ private:
         return towards(dx > 0.0f ? 1 : -1);
     }
 
-    // A fist that hovers over its side, drawn down beside the hero.
-    const Seen* hoverFist(const Pilot& p) const {
-        const Seen* hover = nullptr;
-        for (const Seen& t : p.view.targets)
-            if (shows(t, "Pondrix/Hand/") && shows(t, "/Idle") && t.bottom < floor - 40.0f &&
-                (!hover || std::fabs(t.centreX() - play.player->x) <
-                               std::fabs(hover->centreX() - play.player->x)))
-                hover = &t;
-        return hover;
-    }
-
-    PondrixForesight foresight;
-    bool fistRules = false;
-    // Where the rules head for this step.
-    float aimX = 0.0f;
     const Actor* sweeper = nullptr;
     int sweepDir = 1;
     int chaseDir = 0;
@@ -328,6 +532,7 @@ private:
     std::uint64_t ownBits = 0;
     bool press = false;
     bool headBlinking = false;
+    std::uint64_t lastSent = 0;
 };
 
 inline std::unique_ptr<Tactic> pondrix(GameplayScene& play, const Tilemap::MapObject& arena) {

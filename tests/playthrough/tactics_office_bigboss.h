@@ -252,7 +252,7 @@ private:
     // The helicopter's blasts show their mark before they go off: the mark's column is kept clear.
     void markBlasts(const Player& hero) {
         markAge.clear();
-        std::map<const Sprite*, int> seen;
+        std::map<std::uint64_t, int> seen;
         for (Component* component : play.getActiveComponents<Sprite>()) {
             auto* sprite = static_cast<Sprite*>(component);
             if (sprite->name.rfind("Bullets/Reticle", 0) != 0)
@@ -263,14 +263,15 @@ private:
                 continue;
             Seen s;
             s.sprite = sprite;
+            s.id = sprite->serial;
             s.left = x - 10.0f;
             s.right = x + 10.0f;
             s.top = y - 36.0f;
             s.bottom = y + 20.0f;
             foreseen.push_back(s);
-            const auto it = markSince.find(sprite);
+            const auto it = markSince.find(sprite->serial);
             const int since = it == markSince.end() ? frame : it->second;
-            seen[sprite] = since;
+            seen[sprite->serial] = since;
             markAge.push_back(frame - since);
         }
         markSince = std::move(seen);
@@ -282,7 +283,7 @@ private:
     int overJump = 0;
     int hopAt = 0;
     bool hopSwung = false;
-    std::map<const Sprite*, int> markSince; // the step each mark on screen first showed
+    std::map<std::uint64_t, int> markSince; // the step each mark on screen first showed
     std::vector<int> markAge;               // per foreseen mark, the steps it has shown
     int escapeSteps = 0;
     int escapeDir = 1;
