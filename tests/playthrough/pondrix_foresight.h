@@ -76,6 +76,13 @@ public:
                 path.ay = kGravity;
             } else if (starts(name, "Pondrix/Head/")) {
                 headPath(path);
+                // Shaking at the top as its sweep begins, the head shows no side yet: it may come
+                // down either.
+                if (path.head && std::fabs(path.x - bossX) < 3.0f && path.y < floor - 136.0f) {
+                    path.v0 = kPi / 2.0;
+                    paths.push_back(path);
+                    path.v0 = -kPi / 2.0;
+                }
             } else {
                 continue; // the fists are the rules' own; a sweeping one drops chunks (below)
             }
@@ -263,11 +270,13 @@ public:
                             }
             }
             if (bestClear > wantClear) {
-                const bool hopNow = best.steps == 0 && best.hop > 0;
+                // The plan's first step: its first move, or when that lasts no step, the hop or
+                // the move after it.
+                const bool now = best.steps > 0;
                 out =
-                    towards(hopNow ? best.then : best.dir) |
-                    (best.jump || hopNow ? actionMask(InputAction::Jump) : 0) |
-                    (best.crouch ? actionMask(InputAction::Down) : 0) |
+                    towards(now ? best.dir : best.then) |
+                    ((now ? best.jump : best.hop > 0) ? actionMask(InputAction::Jump) : 0) |
+                    (now && best.crouch ? actionMask(InputAction::Down) : 0) |
                     (planned & (actionMask(InputAction::Attack) | actionMask(InputAction::Shoot)));
             }
             if (std::getenv("PILOT_SWEEP"))
