@@ -115,7 +115,7 @@ public:
                 box.t = std::min(cy, ny) - q.hh - kMargin;
                 box.b = std::max(cy, ny) + q.hh + kMargin;
                 near = near || (box.on && box.l < hero.x + 100.0f && box.r > hero.x - 100.0f &&
-                                box.b > hero.y - 100.0f && box.t < hero.y + 4.0f);
+                                box.b > hero.y - 100.0f && box.t < floor + 4.0f);
             }
             if (near)
                 live.push_back(i);
