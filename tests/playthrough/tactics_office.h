@@ -40,13 +40,15 @@ public:
         // step goes out.
         if (ownStep)
             out = ownBits;
-        // Once the head is broken, flames, chunks and its sweep come thick and together: they
-        // follow known ways, and the move goes out only when it keeps clear of all of them, else
-        // the one that does. The strikes at the head are the rules' own: they mean to come close
-        // to it.
+        // Once the head is broken, and while a fist sweeps across dropping chunks (the head's
+        // sweep may begin before they are down), flames, chunks and the head come thick and
+        // together: they follow known ways, and the move goes out only when it keeps clear of
+        // all of them, else the one that does. The strikes at the head are the rules' own: they
+        // mean to come close to it.
         const Seen* head = find(p.view.targets, "Pondrix/Head/");
         const bool broken = head && shows(*head, "/Broken/");
-        if (broken && !fistRules && !striking && foresight.observe(p.view, hero, frame))
+        if ((broken || sweeper != nullptr) && !fistRules && !striking &&
+            foresight.observe(p.view, hero, frame))
             out = foresight.filter(hero, Dodger::airborne(hero), out, aimX);
         else
             foresight.sent(out);
