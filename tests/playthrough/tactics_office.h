@@ -2,7 +2,9 @@
 #pragma once
 
 #include "tests/playthrough/dodge.h"
+#include "tests/playthrough/pondrix_foresight.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,25 +22,45 @@ namespace pilot {
 // flash, so one pass of the head gives two or three blows. His fists are beaten while they lie
 // on the floor after a smash: the pilot draws a smash beside him and strikes the fist once it
 // is down. Falling chunks and flames are kept clear of by standing where their lines do not meet
-// the hero.
+// the hero, and every step is checked against where they, and the sweeping head, will be
+// (pondrix_foresight.h).
 class PondrixTactic : public FightTactic {
 public:
-    PondrixTactic(GameplayScene& play, const Tilemap::MapObject& arena) : FightTactic(play, arena) {
+    PondrixTactic(GameplayScene& play, const Tilemap::MapObject& arena)
+        : FightTactic(play, arena), foresight(left, right, floor) {
         dodger.stillReach = 12;
     }
 
     std::uint64_t decide(Pilot& p, std::uint64_t planned) override {
-        const std::uint64_t out = FightTactic::decide(p, planned);
+        const Player& hero = *play.player;
+        aimX = hero.x;
+        std::uint64_t out = FightTactic::decide(p, planned);
         // Between a sweep's chunks, the lines of flames and a fist's debris the look-ahead's
         // guesses are too coarse, and the head's sweep is no straight line: there the rules' own
         // step goes out.
-        lastSent = ownStep ? ownBits : out;
+        if (ownStep)
+            out = ownBits;
+        // Once the head is broken, and while a fist sweeps across dropping chunks (the head's
+        // sweep may begin before they are down), flames, chunks and the head come thick and
+        // together: they follow known ways, and the move goes out only when it keeps clear of
+        // all of them, else the one that does. The strikes at the head are the rules' own: they
+        // mean to come close to it.
+        const Seen* head = find(p.view.targets, "Pondrix/Head/");
+        const bool broken = head && shows(*head, "/Broken/");
+        if ((broken || sweeper != nullptr) && !fistRules && !striking &&
+            foresight.observe(p.view, hero, frame))
+            out = foresight.filter(hero, Dodger::airborne(hero), out, aimX);
+        else
+            foresight.sent(out);
+        lastSent = out;
         return lastSent;
     }
 
 protected:
     std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t) override {
         ownStep = false;
+        fistRules = false;
+        striking = false;
         watchBlows(find(p.view.targets, "Pondrix/Head/"));
         if (const std::optional<std::uint64_t> bits = sweepDodge(p, hero)) {
             ownStep = true;
@@ -56,6 +78,7 @@ protected:
             if (shows(t, "Pondrix/Hand/") && (shows(t, "IdleToFist") || shows(t, "/Fist")) &&
                 (!fist || std::fabs(t.centreX() - hero.x) < std::fabs(fist->centreX() - hero.x)))
                 fist = &t;
+        fistRules = fist != nullptr || hoverFist(p) != nullptr;
         if (fist) {
             const int side = fist->centreX() > hero.x ? 1 : -1;
             // It throws debris up both ways as it lands: the hero waits crouched where the
@@ -96,12 +119,7 @@ protected:
         }
         // Hovering fists smash where the hero stands: he steps just under one, from the middle's
         // side, to draw it.
-        const Seen* hover = nullptr;
-        for (const Seen& t : p.view.targets)
-            if (shows(t, "Pondrix/Hand/") && shows(t, "/Idle") && t.bottom < floor - 40.0f &&
-                (!hover || std::fabs(t.centreX() - hero.x) < std::fabs(hover->centreX() - hero.x)))
-                hover = &t;
-        if (hover) {
+        if (const Seen* hover = hoverFist(p)) {
             const float inward = hover->centreX() < centre ? 1.0f : -1.0f;
             return goTo(hero, hover->centreX() + inward * 12.0f, 0);
         }
@@ -109,13 +127,16 @@ protected:
         if (!head)
             return goTo(hero, spot, -1);
         if (const std::optional<std::uint64_t> bits = strike(hero, *head)) {
+            striking = true;
             ownStep = true;
             ownBits = *bits;
             return *bits;
         }
         // While the head sweeps the hero waits on his side of it, as near as its widest swing
         // lets him.
+        aimX = spot;
         if (sweeping()) {
+            aimX = strikeX(hero);
             const int face = hero.x < centre ? 1 : -1;
             if (std::fabs(hero.x - strikeX(hero)) > kStrikeSlack || faceSign(hero) == face)
                 return stepTo(hero, strikeX(hero));
@@ -354,6 +375,23 @@ private:
         headBlinking = blinking;
     }
 
+    // A fist that hovers over its side, drawn down beside the hero.
+    const Seen* hoverFist(const Pilot& p) const {
+        const Seen* hover = nullptr;
+        for (const Seen& t : p.view.targets)
+            if (shows(t, "Pondrix/Hand/") && shows(t, "/Idle") && t.bottom < floor - 40.0f &&
+                (!hover || std::fabs(t.centreX() - play.player->x) <
+                               std::fabs(hover->centreX() - play.player->x)))
+                hover = &t;
+        return hover;
+    }
+
+    PondrixForesight foresight;
+    bool fistRules = false;
+    bool striking = false;
+    // Where the rules head for this step.
+    float aimX = 0.0f;
+
     HeadPath path;
     int lastMoved = -1000;
     bool ownJump = false;
@@ -478,13 +516,23 @@ private:
         if (chasing)
             aim = hero.x + 40.0f * static_cast<float>(chaseDir);
         // Rows of flames fly level from both walls, the lowest (the only one that meets a
-        // standing hero) from one side, the next above it from the other: near the wall the
-        // lowest comes from, the hero is over it and down again long before the next arrives.
+        // standing hero) from one side, the next above it (over a standing hero, in the way of
+        // a hop) from the other. They meet in the middle; anywhere else one has passed before
+        // the other comes, so the hero keeps out of the middle while they wind up.
+        bool rowComing = false;
         for (const Seen& t : p.view.threats)
             if (shows(t, "Flame/Ignite") && t.bottom > floor - 24.0f &&
-                (t.centreX() < left + 24.0f || t.centreX() > right - 24.0f))
-                aim = t.centreX() < centre ? left + 60.0f : right - 60.0f;
+                (t.centreX() < left + 24.0f || t.centreX() > right - 24.0f)) {
+                const float side = hero.x < centre ? -1.0f : 1.0f;
+                aim = std::fabs(hero.x - centre) < 60.0f ? centre + 70.0f * side : hero.x;
+                rowComing = true;
+            }
         float want = aim;
+        // There the look-ahead keeps him clear of what falls on the way.
+        if (rowComing) {
+            aimX = aim;
+            return stepTo(hero, aim);
+        }
         float bestScore = -1e9f;
         for (float x = left + 12.0f; x <= right - 12.0f; x += 0.5f) {
             float clear = 1e9f;
@@ -510,6 +558,7 @@ private:
                     std::printf(" [%.0f,%.0f]", a, b);
             std::printf("\n");
         }
+        aimX = want;
         return stepTo(hero, want);
     }
 
