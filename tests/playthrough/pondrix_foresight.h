@@ -44,7 +44,7 @@ public:
             path.vx = s.vx;
             path.vy = s.vy;
             if (starts(name, "Flame/Ignite")) {
-                Track& t = tracks[s.owner];
+                Track& t = tracks[s.ownerId];
                 // A frame or two without a box does not make it a new flame.
                 const bool fresh = t.lastFrame < frame - kForget || t.flying ||
                                    std::hypot(t.x - path.x, t.y - path.y) > 8.0f;
@@ -69,7 +69,7 @@ public:
                     path.vy = -t.dy * kDrift;
                 }
             } else if (starts(name, "Bullets/Boss")) {
-                Track& t = tracks[s.owner];
+                Track& t = tracks[s.ownerId];
                 t.flying = true;
                 t.lastFrame = frame;
             } else if (starts(name, "Particles/Meteor")) {
@@ -440,7 +440,7 @@ private:
     std::vector<std::vector<Box>> boxes;
     std::vector<std::size_t> live;
     bool rowsPending = false;
-    std::map<const Actor*, Track> tracks;
+    std::map<std::uint64_t, Track> tracks; // by the flame's serial
     std::uint64_t lastBits = 0;
     int now = 0;
 };

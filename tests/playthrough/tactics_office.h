@@ -47,7 +47,7 @@ public:
         // mean to come close to it.
         const Seen* head = find(p.view.targets, "Pondrix/Head/");
         const bool broken = head && shows(*head, "/Broken/");
-        if ((broken || sweeper != nullptr) && !fistRules && !striking &&
+        if ((broken || sweeper != 0) && !fistRules && !striking &&
             foresight.observe(p.view, hero, frame))
             out = foresight.filter(hero, Dodger::airborne(hero), out, aimX);
         else
@@ -461,14 +461,14 @@ private:
         const Seen* hand = nullptr;
         for (const Seen& t : p.view.threats)
             if (shows(t, "Pondrix/Hand/") &&
-                (t.owner == sweeper || (sweeper == nullptr && t.top < floor - 130.0f &&
-                                        (std::fabs(t.centreX() - left - 8.0f) < 24.0f ||
-                                         std::fabs(t.centreX() - right + 8.0f) < 24.0f))))
+                (t.ownerId == sweeper || (sweeper == 0 && t.top < floor - 130.0f &&
+                                          (std::fabs(t.centreX() - left - 8.0f) < 24.0f ||
+                                           std::fabs(t.centreX() - right + 8.0f) < 24.0f))))
                 hand = &t;
         if (!hand)
-            sweeper = nullptr;
-        else if (sweeper == nullptr) {
-            sweeper = hand->owner;
+            sweeper = 0;
+        else if (sweeper == 0) {
+            sweeper = hand->ownerId;
             sweepDir = hand->centreX() < centre ? 1 : -1;
         }
         std::vector<std::pair<float, float>> spans = dangerSpans(p, hero);
@@ -572,7 +572,7 @@ private:
         return towards(dx > 0.0f ? 1 : -1);
     }
 
-    const Actor* sweeper = nullptr;
+    std::uint64_t sweeper = 0; // serial of the fist sweeping across
     int sweepDir = 1;
     int chaseDir = 0;
     int landedAt = 0;
