@@ -424,6 +424,16 @@ protected:
         shootNotSwing = true;
         return out;
     }
+    // Crouched, with the bat pressed every other step while the struck is in reach.
+    std::uint64_t crouchStrike(bool inReach) {
+        std::uint64_t out = actionMask(InputAction::Down);
+        if (inReach) {
+            strikePress = !strikePress;
+            if (strikePress)
+                out |= actionMask(InputAction::Attack);
+        }
+        return out;
+    }
     bool lastJump() const { return swingAt > 0; }
     bool swinging() const { return swingAt > 0; }
 
@@ -444,6 +454,7 @@ private:
     bool shootNotSwing = false;
     int retreat = 0;
     std::uint64_t steer = 0;
+    bool strikePress = false;
 };
 
 } // namespace pilot

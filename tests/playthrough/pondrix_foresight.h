@@ -20,6 +20,11 @@
 
 namespace pilot {
 
+// The head's sweep: its centre runs on a circle of this radius round a point this far over the
+// arena's floor (the rules' strikes and the foresight both follow it).
+inline constexpr float kHeadCircleRadius = 48.0f;
+inline constexpr float kHeadCircleRise = 96.0f;
+
 class PondrixForesight {
 public:
     PondrixForesight(float arenaLeft, float arenaRight, float arenaFloor)
@@ -394,10 +399,10 @@ private:
     // angle and the way it turns now give the rest.
     void headPath(Path& path) const {
         const float dx = path.x - bossX;
-        const float dy = path.y - (floor - 96.0f);
+        const float dy = path.y - (floor - kHeadCircleRise);
         const float r = std::hypot(dx, dy);
         const bool moving = std::fabs(path.vx) + std::fabs(path.vy) > 0.3f;
-        if (!moving || std::fabs(r - 48.0f) > 6.0f)
+        if (!moving || std::fabs(r - kHeadCircleRadius) > 6.0f)
             return;
         const double phi = std::atan2(dx, dy);
         // The turn: the cross of the place from the centre and the motion.
@@ -413,8 +418,9 @@ private:
         if (q.head) {
             const double v = q.v0 + kHeadRate * static_cast<double>(std::max(0, k - q.hold));
             const double phi = kPi * std::sin(v);
-            return {bossX + 48.0f * static_cast<float>(std::sin(phi)),
-                    floor - 96.0f + 48.0f * static_cast<float>(std::cos(phi))};
+            return {bossX + kHeadCircleRadius * static_cast<float>(std::sin(phi)),
+                    floor - kHeadCircleRise +
+                        kHeadCircleRadius * static_cast<float>(std::cos(phi))};
         }
         if (q.born > 0) {
             const float age = static_cast<float>(std::max(0, k - q.born));

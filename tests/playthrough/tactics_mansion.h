@@ -89,13 +89,7 @@ protected:
                 return goTo(hero, at, side);
             if (faceSign(hero) != side)
                 return towards(side);
-            std::uint64_t out = actionMask(InputAction::Down);
-            if (!boss->blinking && d < 36.0f) {
-                press = !press;
-                if (press)
-                    out |= actionMask(InputAction::Attack);
-            }
-            return out;
+            return crouchStrike(!boss->blinking && d < 36.0f);
         }
         // At her sight point, low over the floor: hops beside her while the sight builds.
         const bool low = still && boss->bottom > floor - 60.0f && boss->bottom < floor - 6.0f;
@@ -130,7 +124,6 @@ private:
     // A forced step with no key held.
     static constexpr std::uint64_t noBits = ~std::uint64_t{0};
     std::uint64_t forced = 0;
-    bool press = false;
     int hopAt = 0;
     float hopBase = 0.0f;
     int sightFrom = 0;

@@ -179,7 +179,7 @@ private:
     static constexpr int kLatestJump = 40;
     // Beside the circle, just out of the head's way wherever it is on it: the circle's radius,
     // the head's hurting half-width, the hero's half-width and a little room.
-    static constexpr float kStrikeSpot = 48.0f + 30.0f + 6.0f + 3.0f;
+    static constexpr float kStrikeSpot = kHeadCircleRadius + 30.0f + 6.0f + 3.0f;
     static constexpr float kStrikeSlack = 2.5f;
     bool sweeping() const { return frame - lastMoved < 90; }
     float strikeX(const Player& hero) const {
@@ -187,9 +187,13 @@ private:
     }
 
     float circleX() const { return 0.5f * (left + right); }
-    float circleY() const { return floor - 96.0f; }
-    float headX(const HeadPath& h) const { return circleX() + 48.0f * std::sin(h.angle()); }
-    float headY(const HeadPath& h) const { return circleY() + 48.0f * std::cos(h.angle()); }
+    float circleY() const { return floor - kHeadCircleRise; }
+    float headX(const HeadPath& h) const {
+        return circleX() + kHeadCircleRadius * std::sin(h.angle());
+    }
+    float headY(const HeadPath& h) const {
+        return circleY() + kHeadCircleRadius * std::cos(h.angle());
+    }
 
     // The bat's box (or the body's, for a blow taken) against the head's at step k of a plan.
     static bool overlaps(float l, float t, float r, float b, float hx, float hy, float half) {
@@ -301,10 +305,11 @@ private:
     std::optional<std::uint64_t> strike(const Player& hero, const Seen& head) {
         const float dx = head.centreX() - circleX();
         const float dy = head.centreY() - circleY();
-        if (std::fabs(std::hypot(dx, dy) - 48.0f) > 4.0f)
+        if (std::fabs(std::hypot(dx, dy) - kHeadCircleRadius) > 4.0f)
             return std::nullopt;
         const float angle = std::atan2(dx, dy);
-        const float turn = (head.vx * std::cos(angle) - head.vy * std::sin(angle)) / 48.0f;
+        const float turn =
+            (head.vx * std::cos(angle) - head.vy * std::sin(angle)) / kHeadCircleRadius;
         if (std::fabs(turn) > 0.0005f)
             path.dir = turn > 0.0f ? 1 : -1;
         path.phase =

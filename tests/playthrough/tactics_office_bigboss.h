@@ -164,25 +164,13 @@ private:
             return towards(-side);
         if (faceSign(hero) != side)
             return towards(side);
-        std::uint64_t out = actionMask(InputAction::Down);
-        if (!boss->blinking && d < 38.0f) {
-            press = !press;
-            if (press)
-                out |= actionMask(InputAction::Attack);
-        }
-        return out;
+        return crouchStrike(!boss->blinking && d < 38.0f);
     }
     // Down under his kick where he stands, striking while he is in reach.
     std::uint64_t duck(const Player& hero, const Seen* boss, int side, float d) {
         if (faceSign(hero) != side && !hero.inState(Player::Crouch))
             return towards(side);
-        std::uint64_t out = actionMask(InputAction::Down);
-        if (!boss->blinking && d < 38.0f) {
-            press = !press;
-            if (press)
-                out |= actionMask(InputAction::Attack);
-        }
-        return out;
+        return crouchStrike(!boss->blinking && d < 38.0f);
     }
 
     std::uint64_t hold(const Player& hero) { return goTo(hero, 0.5f * (left + right), 0); }
@@ -279,7 +267,6 @@ private:
 
     // A forced step with no key held.
     static constexpr std::uint64_t noBits = ~std::uint64_t{0};
-    bool press = false;
     int overJump = 0;
     int hopAt = 0;
     bool hopSwung = false;
