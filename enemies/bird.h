@@ -12,7 +12,7 @@
 
 class Sprite;
 
-// The bird's numbers.
+// The numbers that tune the bird, read through tuning(); the tests read them there too.
 struct BirdTuning {
     // Timings in seconds, counted from the start of the state each one names: how long the
     // state lasts, or when its step comes.

@@ -14,7 +14,7 @@
 
 class Sprite;
 
-// The ceiling turret's numbers.
+// The numbers that tune the ceiling turret, read through tuning(); the tests read them there too.
 struct CeilingTurretTuning {
     // Timings in seconds, counted from the start of the state each one names: how long the
     // state lasts, or when its step comes.

@@ -15,7 +15,7 @@
 
 class Sprite;
 
-// The guard dog's numbers.
+// The numbers that tune the guard dog, read through tuning(); the tests read them there too.
 struct DogTuning {
     // Timings in seconds, counted from the start of the state each one names: how long the
     // state lasts, or when its step comes.

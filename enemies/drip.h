@@ -13,7 +13,7 @@
 
 class Sprite;
 
-// The drip's numbers.
+// The numbers that tune the drip, read through tuning(); the tests read them there too.
 struct DripTuning {
     // Timings in seconds, counted from the start of the state each one names: how long the
     // state lasts, or when its step comes.
@@ -47,7 +47,7 @@ private:
     DripTuning tuning_;
 };
 
-// The ember's numbers.
+// The numbers that tune the ember, read through tuning(); the tests read them there too.
 struct EmberTuning {
     // Seconds counted from the start of Resting: the next toss comes after it.
     double restingTime = 1.0;

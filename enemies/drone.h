@@ -12,7 +12,7 @@
 
 class Sprite;
 
-// The drone's numbers.
+// The numbers that tune the drone, read through tuning(); the tests read them there too.
 struct DroneTuning {
     // Timings in seconds, counted from the start of the state each one names: how long the
     // state lasts, or when its step comes.

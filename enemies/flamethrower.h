@@ -14,7 +14,7 @@
 
 class Sprite;
 
-// The flamethrower's numbers.
+// The numbers that tune the flamethrower, read through tuning(); the tests read them there too.
 struct FlamethrowerTuning {
     // Timings in seconds, counted from the start of the state each one names: how long the
     // state lasts, or when its step comes.

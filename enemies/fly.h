@@ -8,7 +8,7 @@
 
 class Sprite;
 
-// The fly's numbers.
+// The numbers that tune the fly, read through tuning(); the tests read them there too.
 struct FlyTuning {
     // The flight, placed from the state's clock: across at 2π times speedCycles px/s, bobbing
     // bobHeight px about its start height at bobRate radians per second, from the top.

@@ -11,7 +11,7 @@
 
 class Sprite;
 
-// The gator's numbers.
+// The numbers that tune the gator, read through tuning(); the tests read them there too.
 struct GatorTuning {
     // Timings in seconds, counted from the start of the state each one names: how long the
     // state lasts, or when its step comes.

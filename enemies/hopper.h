@@ -15,7 +15,7 @@
 
 class Sprite;
 
-// The hopper's numbers.
+// The numbers that tune the hopper, read through tuning(); the tests read them there too.
 struct HopperTuning {
     // Timings in seconds, counted from the start of the state each one names: how long the
     // state lasts, or when its step comes.

@@ -14,7 +14,7 @@
 
 class Sprite;
 
-// The mine's numbers.
+// The numbers that tune the mine, read through tuning(); the tests read them there too.
 struct MineTuning {
     // The shrapnel (shrapnelCount pieces): shrapnelSpeed px/s plus up to shrapnelSpeedSpread
     // at random, falling at shrapnelGravity px/s² up to shrapnelMaxFall px/s.

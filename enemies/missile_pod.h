@@ -14,7 +14,8 @@
 class MissilePodMissile;
 class Sprite;
 
-// The missile pod's numbers, its missile's among them.
+// The numbers that tune the missile pod and its missile, read through tuning(); the tests read them
+// there too.
 struct MissilePodTuning {
     // Timings in seconds, counted from the start of the state each one names: how long the
     // state lasts, or when its step comes.

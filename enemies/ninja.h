@@ -13,7 +13,8 @@
 
 class Sprite;
 
-// The ninja's numbers, its glider's among them.
+// The numbers that tune the ninja and its glider, read through tuning(); the tests read them there
+// too.
 struct NinjaTuning {
     // Speeds in px/s, falls in px/s².
     float glideSpeedX = 120.0f; // the glider's, and the empty glider's after the drop

@@ -15,7 +15,7 @@
 
 class Sprite;
 
-// The roller's numbers.
+// The numbers that tune the roller, read through tuning(); the tests read them there too.
 struct RollerTuning {
     // Timings in seconds, counted from the start of the state each one names: how long the
     // state lasts, or when its step comes.
@@ -56,7 +56,7 @@ private:
     RollerTuning tuning_;
 };
 
-// The kicked barrel's numbers.
+// The numbers that tune the kicked barrel, read through tuning(); the tests read them there too.
 struct BarrelTuning {
     // The kicked barrel: px/s forward and up, its fall in px/s² and its top speed either way; a
     // conveyor under it pushes it by conveyorPush px/s² up to conveyorTopSpeed.

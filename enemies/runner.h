@@ -12,7 +12,7 @@
 
 class Sprite;
 
-// The runner's numbers.
+// The numbers that tune the runner, read through tuning(); the tests read them there too.
 struct RunnerTuning {
     float speed = 100.0f;
 

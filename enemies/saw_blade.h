@@ -8,7 +8,7 @@
 
 class Sprite;
 
-// The saw blade's numbers.
+// The numbers that tune the saw blade, read through tuning(); the tests read them there too.
 struct SawBladeTuning {
     // Speeds in px/s, falls in px/s².
     float rollSpeed = 140.0f;      // thrown, and rolling after its landing

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-// The spark fountain's numbers.
+// The numbers that tune the spark fountain, read through tuning(); the tests read them there too.
 struct SparkTuning {
     // Seconds in its state before a burst; each burst winds the state's clock back to a random
     // point up to rewindSpread seconds.

@@ -10,7 +10,8 @@
 
 class Sprite;
 
-// The steam jet's numbers: its cycle's lengths in seconds when the map gives none.
+// The numbers that tune the steam jet, read through tuning(); the tests read them there too.
+// Its cycle's lengths in seconds when the map gives none.
 struct SteamJetTuning {
     float intro = 0.8f;     // winding up
     float blastTime = 2.0f; // blasting
@@ -44,7 +45,8 @@ private:
     SteamJetTuning tuning_;
 };
 
-// The tesla coil's numbers: its cycle's lengths in seconds when the map gives none.
+// The numbers that tune the tesla coil, read through tuning(); the tests read them there too.
+// Its cycle's lengths in seconds when the map gives none.
 struct TeslaCoilTuning {
     float arcTime = 0.8f;  // arcing before the zap
     float restTime = 0.8f; // resting after it

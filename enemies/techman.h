@@ -13,7 +13,7 @@
 
 class Sprite;
 
-// The techman's numbers.
+// The numbers that tune the techman, read through tuning(); the tests read them there too.
 struct TechmanTuning {
     // Timings in seconds, counted from the start of the state each one names: how long the
     // state lasts, or when its step comes.
