@@ -43,8 +43,9 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
-void putId(std::vector<std::uint8_t>& out, const char* id) {
-    out.insert(out.end(), id, id + 4);
+void putId(std::vector<std::uint8_t>& out, const char (&id)[5]) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(id[i]));
 }
 
 // RIFF WAVE, 16-bit PCM (mono effects, stereo music), a 16-byte "fmt " chunk, "data", and a
@@ -56,6 +57,7 @@ std::vector<std::uint8_t> wavFile(const std::vector<std::int16_t>& pcm, std::uin
     const bool cue = loopEnd > loopBegin;
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(pcm.size() * 2);
     const std::uint32_t riffSize = 4 + (8 + 16) + (8 + dataBytes) + (cue ? 8 + 52 : 0);
+    out.reserve(8 + riffSize);
     putId(out, "RIFF");
     put32(out, riffSize);
     putId(out, "WAVE");
@@ -103,9 +105,11 @@ std::vector<std::uint8_t> adpcmWavFile(const std::vector<std::int16_t>& pcm, std
     const std::uint32_t frames = static_cast<std::uint32_t>(blocks.size() / blockAlign * perBlock);
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(blocks.size());
     const std::uint32_t pad = dataBytes & 1u;
+    const std::uint32_t riffSize = 4 + (8 + 50) + (8 + 4) + (8 + 52) + (8 + dataBytes + pad);
     std::vector<std::uint8_t> out;
+    out.reserve(8 + riffSize);
     putId(out, "RIFF");
-    put32(out, 4 + (8 + 50) + (8 + 4) + (8 + 52) + (8 + dataBytes + pad));
+    put32(out, riffSize);
     putId(out, "WAVE");
     putId(out, "fmt ");
     put32(out, 50);
