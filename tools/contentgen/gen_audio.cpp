@@ -248,8 +248,11 @@ bool parseLayer(const std::string& text, synth::Layer& layer, std::string& error
 }
 
 // Effects share one loudness: the loudest 50 ms of each, weighed as the ear does (K-weighted),
-// reaches the same level over the music unless its peak would pass the ceiling.
+// reaches the same level over the music. Peaks that would pass a knee are rounded off on the
+// way, as a hit's first crack may be; a sound whose peaks stand too far over its body to get
+// there stays quieter rather than be crushed.
 std::vector<std::int16_t> effectPcm(const std::vector<float>& mix, float level) {
+    constexpr double kKnee = 0.6, kRoom = 0.38, kDeepest = 1.4;
     const float peak = synth::truePeak(mix.data(), mix.size(), 1);
     const std::size_t window = std::min<std::size_t>(kRate / 20, mix.size());
     double loudest = 0;
@@ -257,11 +260,16 @@ std::vector<std::int16_t> effectPcm(const std::vector<float>& mix, float level) 
         loudest = std::max(loudest, p);
     const double measured = synth::loudnessOf(loudest);
     const double want = std::pow(10.0, (synth::kEffectLoudness - measured) / 20.0);
-    const double gain = peak > 0 ? std::min(0.85 / peak, loudest > 0 ? want : 1e9) * level : 0.0;
+    const double gain =
+        peak > 0 ? std::min(kDeepest / peak, loudest > 0 ? want : 1e9) * level : 0.0;
     std::vector<std::int16_t> pcm(mix.size());
-    for (std::size_t i = 0; i < mix.size(); ++i)
-        pcm[i] =
-            static_cast<std::int16_t>(std::lround(std::clamp(mix[i] * gain, -0.9, 0.9) * 32767.0));
+    for (std::size_t i = 0; i < mix.size(); ++i) {
+        double v = mix[i] * gain;
+        const double a = std::fabs(v);
+        if (a > kKnee)
+            v = std::copysign(kKnee + kRoom * std::tanh((a - kKnee) / kRoom), v);
+        pcm[i] = static_cast<std::int16_t>(std::lround(v * 32767.0));
+    }
     return pcm;
 }
 
@@ -304,6 +312,15 @@ bool makeEffect(const std::vector<std::string>& segments, const std::vector<std:
         mix[i] = mix[i] * w + mix[frames + i] * (1.0f - w);
     }
     mix.resize(frames);
+    // A sound played once dies out to silence over its last 20 ms: the high-pass's tail and any
+    // layer still sounding would otherwise stop on a step that ticks.
+    if (!loop) {
+        const std::size_t fade = std::min<std::size_t>(frames, kRate / 50);
+        for (std::size_t i = 0; i < fade; ++i) {
+            const double x = static_cast<double>(i) / static_cast<double>(fade);
+            mix[frames - 1 - i] *= static_cast<float>(0.5 - 0.5 * std::cos(3.14159265358979 * x));
+        }
+    }
     out = wavFile(effectPcm(mix, static_cast<float>(level)), 1);
     return true;
 }
@@ -348,7 +365,7 @@ bool generateEffects(const Context& ctx) {
 
 // Bump when the synthesiser or the notation changes how a track sounds: tracks rendered before
 // are then rendered again.
-constexpr const char* kSynthVersion = "synth-8";
+constexpr const char* kSynthVersion = "synth-9";
 
 // Rendering is the slow part of the generator, so a track is rendered only when its text (or the
 // synthesiser) changed: a stamp in the build folder keeps the hash of the text its file was
