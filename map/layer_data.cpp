@@ -151,11 +151,12 @@ std::string_view gzipBody(const std::vector<std::uint8_t>& bytes) {
 // Decodes a tile layer's data written as a string into its gids. Empty when that worked, else
 // what this reader cannot take.
 std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64_t budget) {
-    if (layer.encodedData.empty())
+    const std::string_view text =
+        layer.decodedData.empty() ? layer.encodedData : std::string_view(layer.decodedData);
+    if (text.empty())
         return {};
     if (!layer.encoding.empty() && layer.encoding != "base64")
         return "data in the encoding \"" + layer.encoding + "\"";
-    const std::string_view text = layer.encodedData;
     if (layer.compression.empty()) {
         decodeBase64Gids(layer.gids, text.data(), static_cast<std::uint32_t>(text.size()));
         return {};

@@ -4,86 +4,25 @@
 #include "map/tilemap.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace lua {
 
 namespace {
 
-// strtoul(text, 0, 0) over a token span (which never holds blanks or a sign): "0x" hex, a
-// leading 0 octal, else decimal; stops at the first character that is not a digit of the base;
-// saturates like strtoul on overflow.
-std::uint64_t parseUnsigned(std::string_view text) {
-    std::size_t i = 0;
-    unsigned base = 10;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
-        text.size() > 2 && std::isxdigit(static_cast<unsigned char>(text[2]))) {
-        base = 16;
-        i = 2;
-    } else if (!text.empty() && text[0] == '0') {
-        base = 8;
-    }
-    std::uint64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-            digit = (c | 0x20) - 'a' + 10;
-        else
-            break;
-        if (digit >= base)
-            break;
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / base)
-            return std::numeric_limits<std::uint64_t>::max();
-        value = value * base + digit;
-    }
-    return value;
-}
-
 thread_local std::string tValueError;
 
-// For a decimal text that a double cannot hold: true when it is too close to zero rather than
-// too large (the power of ten of its first significant digit, exponent included, is negative).
-bool decimalUnderflows(std::string_view text) {
-    std::int64_t magnitude = 0;
-    bool found = false;
-    bool fraction = false;
-    std::int64_t integerDigits = 0;
-    std::size_t i = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && !fraction) {
-            fraction = true;
-            continue;
-        }
-        if (c < '0' || c > '9')
-            break;
-        if (!found && c != '0') {
-            found = true;
-            magnitude = fraction ? -1 : 0;
-        } else if (found && !fraction) {
-            ++integerDigits;
-        } else if (!found && fraction) {
-            --magnitude;
-        }
-    }
-    magnitude += integerDigits;
-    if (i < text.size() && (text[i] | 0x20) == 'e') {
-        ++i;
-        const bool negative = i < text.size() && text[i] == '-';
-        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-            ++i;
-        std::int64_t exponent = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-            exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1000000000);
-        magnitude += negative ? -exponent : exponent;
-    }
-    return magnitude < 0;
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+        return (c | 0x20) - 'a' + 10;
+    return -1;
 }
 
 // The text of a number value as written, for messages.
@@ -103,24 +42,35 @@ void refuseValue(const Lexer& lexer, std::string what) {
             std::move(what) + " at line " + std::to_string(lexer.lineOf(lexer.current.text));
 }
 
-// The value of a number token, as Lua reads it where it differs from strtoul: a number written
-// with a fraction or an exponent is read whole ("2.5e+02" is 250, "1.77636e-15" nearly 0).
-// Plain integers keep strtoul's rules ("0x" hex, a leading 0 octal, digits up to the first
-// other character); a value past every field's range comes out as infinity.
 double numberValue(const Lexer::Token& token) {
     const std::string_view text = token.view();
-    const bool decimal = token.kind == K::Number && text.find_first_of(".eE") != text.npos;
-    if (!decimal) {
-        const std::uint64_t value = parseUnsigned(text);
-        return value == std::numeric_limits<std::uint64_t>::max()
-                   ? std::numeric_limits<double>::infinity()
-                   : static_cast<double>(value);
+    const bool hex = token.kind == K::HexNumber;
+    // An integer when Lua takes it as one: hexadecimal digits alone (wrapping around at 64 bits,
+    // "0xFFFFFFFFFFFFFFFF" is -1), or decimal digits alone that fit 64 bits.
+    if (text.find_first_of(hex ? ".pP" : ".eE") == std::string_view::npos) {
+        std::uint64_t value = 0;
+        bool fits = true;
+        for (std::size_t i = hex ? 2 : 0; i < text.size() && fits; ++i) {
+            const int digit = hexValue(text[i]);
+            if (digit < 0)
+                break;
+            if (hex) {
+                value = value * 16 + static_cast<std::uint64_t>(digit);
+            } else if (value >
+                       (std::uint64_t{INT64_MAX} - static_cast<std::uint64_t>(digit)) / 10) {
+                fits = false; // read as a float, as Lua does
+            } else {
+                value = value * 10 + static_cast<std::uint64_t>(digit);
+            }
+        }
+        if (fits)
+            return static_cast<double>(static_cast<std::int64_t>(value));
     }
-    double value = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec == std::errc::result_out_of_range)
-        return decimalUnderflows(text) ? 0.0 : std::numeric_limits<double>::infinity();
-    return value;
+    // A float as Lua reads it, with the C library's strtod in the "C" locale whatever the
+    // process locale: hexadecimal ones too, a value past the largest double is infinity.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const std::string copy(text); // strtod needs the end marked
+    return strtod_l(copy.c_str(), nullptr, cLocale);
 }
 
 // Passes over one value whatever it is: a whole table (nested ones included), a signed number
@@ -191,7 +141,7 @@ bool readString(Lexer& lexer, std::string& out) {
     if (!is(lexer, K::String))
         return skipValue(lexer);
     out = readStringToken(lexer);
-    return tValueError.empty();
+    return true;
 }
 
 bool readBool(Lexer& lexer, bool& out) {
@@ -203,15 +153,38 @@ bool readBool(Lexer& lexer, bool& out) {
     return skipValue(lexer);
 }
 
-void logFailure(const Lexer& lexer) {
+void logFailure(const Lexer& lexer, const std::string& prefix) {
+    const Lexer::Token& token = lexer.current;
     if (is(lexer, K::End)) {
-        Log::instance()->write("Map error: the text ends inside a table\n");
-    } else {
-        const unsigned char c =
-            lexer.current.text && lexer.current.text < lexer.end ? *lexer.current.text : 0;
-        Log::instance()->write("Map error: unexpected character 0x%02X at line %d\n", c,
-                               lexer.lineOf(lexer.current.text));
+        Log::instance()->write("Map error: %sthe text ends inside a table\n", prefix.c_str());
+        return;
     }
+    if (!lexer.problem) {
+        const unsigned char c = token.text && token.text < lexer.end ? *token.text : 0;
+        Log::instance()->write("Map error: %sunexpected character 0x%02X at line %d\n",
+                               prefix.c_str(), c, lexer.lineOf(token.text));
+        return;
+    }
+    // As Lua words it: the reason, then the text up to where it was found (its start at most,
+    // printable, so a long string does not fill the log), on the line where it was found.
+    constexpr std::size_t kNearAtMost = 40;
+    std::string near;
+    const std::string_view text = token.view();
+    for (std::size_t i = 0; i < text.size() && i < kNearAtMost; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            near.push_back(static_cast<char>(c));
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "<\\%d>", c);
+            near += code;
+        }
+    }
+    if (text.size() > kNearAtMost)
+        near += "...";
+    const char* last = token.length > 0 ? token.text + token.length - 1 : token.text;
+    Log::instance()->write("Map error: %s%s near '%s' at line %d\n", prefix.c_str(), lexer.problem,
+                           near.c_str(), lexer.lineOf(last));
 }
 
 } // namespace lua
@@ -222,28 +195,50 @@ using namespace lua;
 // Strings
 
 std::string readStringToken(Lexer& lexer) {
-    const Lexer::Token& token = lexer.current;
-    std::string text;
-    if (token.length >= 2) {
-        bool valid = true;
-        text = decodeLuaString(std::string_view(token.text + 1, token.length - 2), &valid);
-        if (!valid)
-            refuseValue(lexer, "the string " + std::string(token.view()) +
-                                   " holds an escape \\u{...} beyond 7FFFFFFF");
-    }
+    std::string scratch;
+    const std::string_view value = stringValue(lexer.current, scratch);
+    std::string text = value.data() == scratch.data() ? std::move(scratch) : std::string(value);
     advance(lexer);
     return text;
 }
 
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-        return (c | 0x20) - 'a' + 10;
-    return -1;
+std::string_view lua::stringValue(const Lexer::Token& token, std::string& scratch) {
+    const std::string_view text = token.view();
+    if (text.size() < 2)
+        return {};
+    if (text[0] != '[') {
+        const std::string_view body = text.substr(1, text.size() - 2);
+        if (body.find('\\') == std::string_view::npos)
+            return body;
+        scratch = decodeLuaString(body);
+        return scratch;
+    }
+    // A long bracket: no escapes; a line end right after the opening is not part of the value,
+    // and every line end ("\r\n", "\n\r", "\r") reads as "\n".
+    const std::size_t level = text.find('[', 1) - 1;
+    std::string_view body = text.substr(level + 2, text.size() - 2 * (level + 2));
+    const auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
+    if (!body.empty() && lineEnd(body[0])) {
+        const bool pair = body.size() > 1 && lineEnd(body[1]) && body[1] != body[0];
+        body.remove_prefix(pair ? 2 : 1);
+    }
+    if (body.find('\r') == std::string_view::npos)
+        return body;
+    scratch.clear();
+    scratch.reserve(body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (!lineEnd(body[i])) {
+            scratch.push_back(body[i]);
+            continue;
+        }
+        scratch.push_back('\n');
+        if (i + 1 < body.size() && lineEnd(body[i + 1]) && body[i + 1] != body[i])
+            ++i;
+    }
+    return scratch;
 }
+
+namespace {
 
 // UTF-8 as Lua writes its \u escapes: the usual forms up to U+10FFFF, and past it the longer
 // forms of the original definition (up to six bytes for 7FFFFFFF).
@@ -273,6 +268,10 @@ std::string decodeLuaString(std::string_view body, bool* valid) {
     std::string out;
     out.reserve(body.size());
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto refused = [valid] {
+        if (valid)
+            *valid = false;
+    };
     std::size_t i = 0;
     while (i < body.size()) {
         const char c = body[i++];
@@ -307,10 +306,18 @@ std::string decodeLuaString(std::string_view body, bool* valid) {
             while (i < body.size() && isBlank(body[i]))
                 ++i;
             break;
+        case '\n':
+        case '\r':
+            // An escaped line end ("\r\n" and "\n\r" being one) is a "\n".
+            out.push_back('\n');
+            if (i < body.size() && (body[i] == '\n' || body[i] == '\r') && body[i] != e)
+                ++i;
+            break;
         case 'x': {
             const int high = i < body.size() ? hexValue(body[i]) : -1;
             const int low = i + 1 < body.size() ? hexValue(body[i + 1]) : -1;
             if (high < 0 || low < 0) {
+                refused();
                 out.push_back(e);
                 break;
             }
@@ -322,6 +329,7 @@ std::string decodeLuaString(std::string_view body, bool* valid) {
             // \u{XXX}: a code point written in hexadecimal, put as UTF-8.
             std::size_t j = i;
             if (j >= body.size() || body[j] != '{') {
+                refused();
                 out.push_back(e);
                 break;
             }
@@ -339,13 +347,12 @@ std::string decodeLuaString(std::string_view body, bool* valid) {
                     cp = cp * 16 + static_cast<std::uint32_t>(v);
             }
             if (digits == 0 || j >= body.size() || body[j] != '}') {
+                refused();
                 out.push_back(e);
                 break;
             }
             if (tooLarge) {
-                // Lua refuses it; the text is kept whole and the caller told.
-                if (valid)
-                    *valid = false;
+                refused();
                 out.append(body.substr(i - 2, j + 1 - (i - 2)));
                 i = j + 1;
                 break;
@@ -359,9 +366,14 @@ std::string decodeLuaString(std::string_view body, bool* valid) {
                 int value = e - '0';
                 for (int n = 1; n < 3 && i < body.size() && digit(body[i]); ++n)
                     value = value * 10 + (body[i++] - '0');
+                if (value > 255)
+                    refused();
                 out.push_back(static_cast<char>(value & 0xFF));
+            } else if (e == '\\' || e == '"' || e == '\'') {
+                out.push_back(e);
             } else {
-                out.push_back(e); // \\, \", \', a backslash before a line end, unknown escapes
+                refused();
+                out.push_back(e);
             }
             break;
         }

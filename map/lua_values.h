@@ -31,17 +31,20 @@ inline bool isNumber(const Lexer& lexer) {
     return is(lexer, K::Number) || is(lexer, K::HexNumber);
 }
 
-// The first value of the map text that cannot be taken (a number that does not fit its field,
-// an escape beyond the widest code point), set where it is found; the readers then stop as on
+// The first value of the map text that cannot be taken (a number that does not fit its field),
+// set where it is found; the readers then stop as on
 // a broken text and the parse reports it. Empty while there is none.
 std::string& valueError();
 void refuseValue(const Lexer& lexer, std::string what);
 
-// The value of a number token, as Lua reads it where it differs from strtoul: a number written
-// with a fraction or an exponent is read whole ("2.5e+02" is 250, "1.77636e-15" nearly 0).
-// Plain integers keep strtoul's rules ("0x" hex, a leading 0 octal, digits up to the first
-// other character); a value past every field's range comes out as infinity.
+// The value of a numeral token of the Lua dialect, as Lua gives it ("010" is 10, "0x.8p5" 16,
+// "1e400" infinity), as a double: integers past 2^53 lose their last digits, which no field of a
+// map can hold anyway.
 double numberValue(const Lexer::Token& token);
+
+// The value of a string token of the Lua dialect (short or long bracket): a view into the token
+// when the value is its text as written, else decoded into scratch.
+std::string_view stringValue(const Lexer::Token& token, std::string& scratch);
 
 // Passes over one value whatever it is: a whole table (nested ones included), a signed number
 // or a single token. False when the text breaks off inside it.
@@ -55,9 +58,9 @@ bool readFloat(Lexer& lexer, float& out, std::string_view field);
 bool readString(Lexer& lexer, std::string& out);
 bool readBool(Lexer& lexer, bool& out);
 
-// Walks the entries of a table "{ key = value, ... }", calling onKey(key) with the lexer on
-// the value; onKey returns false for a key it does not know, whose value is then passed over.
-// Positional entries (a value without "key =") are passed over too.
+// Walks the entries of a table "{ key = value, ["key"] = value, ... }", calling onKey(key) with the
+// lexer on the value; onKey returns false for a key it does not know, whose value is then passed
+// over. Positional entries (a value without "key =") are passed over too.
 template <class OnKey>
 bool readTable(Lexer& lexer, OnKey&& onKey) {
     if (!is(lexer, K::LBrace))
@@ -79,7 +82,20 @@ bool readTable(Lexer& lexer, OnKey&& onKey) {
                 return false;
             continue;
         }
-        const std::string_view key = lexer.current.view();
+        // A key is a name, or any value in brackets: ["name"] is the key name, and a key of
+        // another kind ([1], [true]) names no field.
+        std::string scratch;
+        std::string_view key = lexer.current.view();
+        if (is(lexer, K::LBracket)) {
+            advance(lexer);
+            if (broken(lexer))
+                return false;
+            key = is(lexer, K::String) ? stringValue(lexer.current, scratch) : std::string_view();
+            if (!skipValue(lexer))
+                return false;
+            if (!is(lexer, K::RBracket))
+                continue;
+        }
         advance(lexer);
         if (!is(lexer, K::Assign))
             continue;
@@ -126,8 +142,8 @@ inline bool isBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Logs why the text could not be read further: its end inside a table, or the character that
-// starts no token.
-void logFailure(const Lexer& lexer);
+// Logs why the text could not be read further: its end inside a table, what Lua's lexer would
+// refuse, or a character that starts no token. The prefix names the map.
+void logFailure(const Lexer& lexer, const std::string& prefix);
 
 } // namespace lua

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 using namespace lua;
 
@@ -186,9 +187,9 @@ bool IHasProperties::readProperties(Lexer& lexer, PropertyMap& out) {
         advance(lexer);
         if (broken(lexer))
             return false;
-        std::string_view key = keyToken.view();
-        if (keyToken.kind == K::String)
-            key = key.substr(1, key.size() - 2);
+        std::string keyScratch;
+        const std::string_view key =
+            keyToken.kind == K::String ? stringValue(keyToken, keyScratch) : keyToken.view();
         if (is(lexer, K::LBrace)) {
             // A table-valued property has no single text: it is passed over whole.
             if (!skipValue(lexer))
@@ -353,17 +354,22 @@ bool Tilemap::MapObject::read(Lexer& lexer) {
 }
 
 bool Tilemap::Layer::read(Lexer& lexer) {
-    // Groups nest layers in layers; a damaged text must not take the stack with it.
+    // Groups nest layers in layers; a damaged text must not take the stack with it. A layer
+    // too deep is passed over but for its name, which the message gives.
     static thread_local int depth = 0;
     constexpr int kMaxGroupDepth = 32;
     if (depth >= kMaxGroupDepth) {
         unsupported = "groups nested more than 32 deep";
-        return skipValue(lexer);
+        return readTable(lexer, [&](std::string_view key, bool& known) {
+            known = key == "name";
+            return !known || readString(lexer, name);
+        });
     }
     ++depth;
     struct Leave {
         ~Leave() { --depth; }
     } leave;
+    bool dataSeen = false;
     return readTable(lexer, [&](std::string_view key, bool& known) {
         known = true;
         if (key == "name")
@@ -415,10 +421,19 @@ bool Tilemap::Layer::read(Lexer& lexer) {
         if (key == "compression")
             return readString(lexer, compression);
         if (key == "data") {
+            // Lua would take the last of two; a layer written so is refused with that reason
+            // rather than read one way or the other.
+            if (dataSeen)
+                unsupported = "more than one \"data\" entry";
+            dataSeen = true;
             if (is(lexer, K::String)) {
-                // Decoded once the whole map is read: "compression" may come after it.
-                const Lexer::Token& token = lexer.current;
-                encodedData = std::string_view(token.text + 1, token.length - 2);
+                // Decoded once the whole map is read: "compression" may come after it. Text
+                // with escapes or line ends to convert is kept decoded.
+                std::string scratch;
+                encodedData = stringValue(lexer.current, scratch);
+                decodedData = std::move(scratch);
+                if (!decodedData.empty())
+                    encodedData = {};
                 advance(lexer);
                 return true;
             }
@@ -547,7 +562,9 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
         if (key == "renderorder")
             return readString(lexer, renderorder);
         if (key == "orientation") {
-            orientation = lexer.current.view() == "\"isometric\"" ? 1 : 0;
+            std::string scratch;
+            orientation =
+                is(lexer, K::String) && stringValue(lexer.current, scratch) == "isometric" ? 1 : 0;
             return skipValue(lexer);
         }
         if (key == "width")
@@ -586,7 +603,7 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
         if (!valueError().empty())
             Log::instance()->write("Map error: %s%s\n", prefix.c_str(), valueError().c_str());
         else
-            logFailure(lexer);
+            logFailure(lexer, prefix);
         valueError().clear();
         *this = Tilemap();
         return false;
@@ -608,11 +625,13 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
     // nothing (look-ups find no cell), and all layers together stay within MaxCells.
     const auto cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::int64_t budget = MaxCells;
+    std::unordered_map<std::string, int> nextNumber; // by a name taken twice: where to look on
     for (Layer& layer : flat) {
         std::string problem = layer.unsupported;
         if (problem.empty() && layer.type == Layer::TileLayer)
             problem = decodeLayerData(layer, cells, budget);
         layer.encodedData = {};
+        layer.decodedData = std::string();
         if (problem.empty() && !layer.gids.empty()) {
             const std::string mismatch = layerSizeMismatch(layer, *this);
             if (!mismatch.empty()) {
@@ -634,8 +653,17 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
             return false;
         }
         std::string key = layer.name;
-        for (int n = 2; layers.count(key) != 0; ++n)
-            key = layer.name + "#" + std::to_string(n);
+        if (layers.count(key) != 0) {
+            // The lowest free "#n" from 2 up. Every number below the one given last time is
+            // still taken (names are never given back), so the search goes on from there and
+            // each failed try passes a different layer: linear in the layers, however many
+            // share a name.
+            int& n = nextNumber[layer.name];
+            n = std::max(n, 2);
+            do
+                key = layer.name + "#" + std::to_string(n++);
+            while (layers.count(key) != 0);
+        }
         if (key != layer.name) {
             Log::instance()->write(
                 "Map warning: %stwo layers are named \"%s\"; the later one is kept as \"%s\"\n",

@@ -145,7 +145,8 @@ public:
         // into the text), a group's children, and what this reader cannot take.
         std::string encoding;
         std::string compression;
-        std::string_view encodedData;
+        std::string_view encodedData; // or, when decoding changed it, in decodedData
+        std::string decodedData;
         std::vector<Layer> children;
         std::string unsupported;
     };
@@ -222,14 +223,14 @@ private:
 // the alphabet count as 0; "=" ends the data; bytes that do not fill a gid are dropped.
 void decodeBase64Gids(std::vector<std::uint32_t>& out, const char* text, std::uint32_t length);
 
-// The current token's text without its first and last character (a string's quotes), with Lua
-// escapes decoded; advances.
+// The value of the current string token (short, with Lua escapes decoded, or long-bracket);
+// advances.
 std::string readStringToken(Lexer& lexer);
 
 // The body of a Lua string literal (without quotes) with its escapes decoded: \n \t \\ \" \ddd
-// \xHH \u{...} \z and the rest; an unknown escape keeps the character after the backslash.
-// \u{...} takes values up to 7FFFFFFF as Lua does (past U+10FFFF in UTF-8's longer forms); a
-// larger one is kept as written and clears *valid.
+// \xHH \u{...} \z, an escaped line end and the rest. \u{...} takes values up to 7FFFFFFF as Lua
+// does (past U+10FFFF in UTF-8's longer forms). An escape Lua refuses (\q, \x4, \u{}, \300, a
+// code point past 7FFFFFFF) clears *valid; the map lexer refuses those before they get here.
 std::string decodeLuaString(std::string_view body, bool* valid = nullptr);
 
 namespace qel {
