@@ -166,7 +166,7 @@ void logFailure(const Lexer& lexer, const std::string& prefix) {
         return;
     }
     // As Lua words it: the reason, then the text up to where it was found (its start at most,
-    // printable, so a long string does not fill the log), on the line where it was found.
+    // printable, so a long string does not fill the log), and the line where that text starts.
     constexpr std::size_t kNearAtMost = 40;
     std::string near;
     const std::string_view text = token.view();
@@ -182,9 +182,8 @@ void logFailure(const Lexer& lexer, const std::string& prefix) {
     }
     if (text.size() > kNearAtMost)
         near += "...";
-    const char* last = token.length > 0 ? token.text + token.length - 1 : token.text;
     Log::instance()->write("Map error: %s%s near '%s' at line %d\n", prefix.c_str(), lexer.problem,
-                           near.c_str(), lexer.lineOf(last));
+                           near.c_str(), lexer.lineOf(token.text));
 }
 
 } // namespace lua
