@@ -558,6 +558,9 @@ TEST(FontFormat, ChosenByContentsThenByExtensionInAnyCase) {
     const Bytes collection = {'t', 't', 'c', 'f', 0, 0};
     const Bytes apple = {'t', 'r', 'u', 'e', 0, 0};
     const Bytes other = {'x', 'y'};
+    const Bytes type1Binary = {0x80, 0x01, 0x10, 0x00, 0x00, 0x00, '%', '!'};
+    const Bytes type1Text = {'%', '!', 'F', 'o', 'n', 't', 'T', 'y', 'p', 'e', '1'};
+    const Bytes adobe = {'%', '!', 'P', 'S', '-', 'A', 'd', 'o', 'b', 'e', 'F', 'o', 'n', 't'};
     struct Case {
         const char* path;
         const Bytes& bytes;
@@ -580,6 +583,13 @@ TEST(FontFormat, ChosenByContentsThenByExtensionInAnyCase) {
              Case{"font/a.fnt", other, F::BitmapFont},
              Case{"font/a.ttfx", other, F::BitmapFont},
              Case{"font.ttf/a", other, F::BitmapFont},
+             Case{"font/a.fnt", type1Binary, F::Type1},
+             Case{"font/a.bin", type1Text, F::Type1},
+             Case{"font/a", adobe, F::Type1},
+             Case{"font/a.pfb", other, F::Type1},
+             Case{"font/a.PFA", other, F::Type1},
+             Case{"font/a.t1", other, F::Type1},
+             Case{"font/a.pfb", sfnt, F::TrueType},
          }) {
         EXPECT_EQ(Font::formatOf(c.path, c.bytes.data(), c.bytes.size()), c.format) << c.path;
     }
