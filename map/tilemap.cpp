@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 
@@ -543,7 +544,9 @@ Tilemap::Tilemap(PHYSFS_File* file, std::string_view source) {
 
 bool Tilemap::parse(std::string_view text, std::string_view source) {
     *this = Tilemap();
-    std::vector<Layer> read; // in file order, groups still nested
+    // In file order, groups still nested; a deque, so that a map of many layers is not moved
+    // whole each time the list grows.
+    std::deque<Layer> read;
     // A byte-order mark before the text is passed over, as Lua passes it over.
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
@@ -617,6 +620,7 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
         return false;
     }
     std::vector<Layer> flat;
+    flat.reserve(read.size());
     for (Layer& layer : read)
         flattenLayer(std::move(layer), GroupState{}, flat);
     read.clear();

@@ -565,6 +565,24 @@ void Lexer::readName() {
 
 void Lexer::readOperator() {
     const char* start = position - 1;
+    // No other operator starts with these, the characters a map's tables are made of: the
+    // search below would find the same token.
+    switch (*start) {
+    case '{':
+        setToken(TokenKind::LBrace, start);
+        return;
+    case '}':
+        setToken(TokenKind::RBrace, start);
+        return;
+    case ',':
+        setToken(TokenKind::Comma, start);
+        return;
+    case ']':
+        setToken(TokenKind::RBracket, start);
+        return;
+    default:
+        break;
+    }
     // The run past the longest operator can never be part of this token, so the scan stops
     // there: a long run without blanks costs the same per token as a short one.
     const char* runEnd = position;
