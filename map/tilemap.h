@@ -58,7 +58,8 @@ public:
         return properties.find(key) != properties.end();
     }
 
-    // Reads a table of ["name"] = value pairs; false on a broken table (logged by the caller).
+    // Reads a table of ["name"] = value pairs (a key in any string form); false on a broken
+    // table (logged by the caller).
     static bool readProperties(Lexer& lexer, PropertyMap& out);
 
     PropertyMap properties;
@@ -164,10 +165,11 @@ public:
     // names the map in log lines.
     explicit Tilemap(PHYSFS_File* file, std::string_view source = {});
 
-    // Parses map text, replacing everything read before. On damaged text (a table that never
-    // closes, a character that starts no token), on layer data this reader does not take
-    // (infinite-map chunks, an unknown compression or layer type) and on maps larger than
-    // MaxCells it logs "Map error: ..." and returns false. Layers of a group are also listed
+    // Parses map text, read as Lua 5.4 reads it, replacing everything read before. On damaged
+    // text (a table that never closes, text Lua's lexer refuses, given with Lua's reason and the
+    // line), on layer data this reader does not take (infinite-map chunks, an unknown
+    // compression or layer type, two "data" entries, groups nested too deep) and on maps larger
+    // than MaxCells it logs "Map error: ..." and returns false. Layers of a group are also listed
     // on their own (their offsets, opacity and visibility combined with the group's); a later
     // layer whose name is taken is kept as "<name>#2" (or #3, ...), with a log line.
     bool parse(std::string_view text, std::string_view source = {});
