@@ -2,8 +2,10 @@
 // every way of cutting or damaging it (or an installed font) is refused before stb_truetype reads
 // it. The bytes sit right before an unreadable page, so a read past their end faults even inside
 // the stb library, which the sanitizers do not see into.
+#include "engine/content.h"
 #include "engine/gfx/font.h"
 #include "engine/log.h"
+#include "tests/support/fs_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -595,6 +597,26 @@ TEST(FontFormat, ChosenByContentsThenByExtensionInAnyCase) {
     }
     EXPECT_EQ(Font::formatOf("a.ttf", nullptr, 0), F::TrueType);
     EXPECT_EQ(Font::formatOf("a.fnt", nullptr, 0), F::BitmapFont);
+}
+
+// A Type 1 font is named as a kind of font the game does not read, not as a damaged file.
+class FontKinds : public qtest::FsTest {};
+
+TEST_F(FontKinds, TypeOneFontIsRefusedAsAKindNotRead) {
+    std::filesystem::create_directories(writeDir() / "font");
+    putFile("font/serif.pfb", std::string("\x80\x01\x10\x00\x00\x00%!PS-AdobeFont-1.0", 24));
+    putFile("font/serif.t1", std::string("%!FontType1-1.0: Serif"));
+    for (const char* path : {"font/serif.pfb", "font/serif.t1"}) {
+        Log::instance()->echo = false;
+        Log::instance()->history.clear();
+        qel::ContentManager manager;
+        auto font = manager.get<Font>(path);
+        EXPECT_TRUE(qtest::logContains(std::string("Font ") + path + " is a Type 1 font")) << path;
+        EXPECT_FALSE(qtest::logContains("damaged")) << path;
+        if (font) {
+            EXPECT_TRUE(font->glyphs.empty()) << path;
+        }
+    }
 }
 
 // Installed fonts: each sound one is taken, and cut at any table's edge or pointed outside
