@@ -25,17 +25,6 @@ constexpr float kFallGravity = 400.0f;
 constexpr float kAirBrake = 3.0f;     // per second: how fast a pounce loses its sideways speed
 constexpr float kKnockSpeed = 100.0f; // thrown back and up by a hit
 
-float facingSign(Facing facing) {
-    switch (facing) {
-    case Facing::Left:
-        return -1.0f;
-    case Facing::Right:
-        return 1.0f;
-    default:
-        return 0.0f;
-    }
-}
-
 } // namespace
 
 Dog::Dog(const Tilemap::MapObject& object) : Foe(object, "Dog", Foe::Sides::RightUnlessLeft) {}
@@ -144,7 +133,7 @@ void Dog::buildStates() {
     };
 
     jumpUp.onEnter = [this] {
-        velocityX = facingSign(facing) * kPounceSpeedX;
+        velocityX = foekit::facingSign(facing) * kPounceSpeedX;
         velocityY = -kPounceSpeedY;
         gravity = kRiseGravity;
         playAnimation("JumpUp");

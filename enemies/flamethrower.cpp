@@ -70,7 +70,9 @@ Flamethrower::Flamethrower(const Tilemap::MapObject& object)
     };
     stop.onEnter = [this] { playAnimation("Stop"); };
     stop.update = [this](double) -> State* {
-        turnTowardHero();
+        float hx = 0.0f, hy = 0.0f;
+        if (foekit::heroPosition(*this, hx, hy))
+            foekit::turnToward(*this, hx);
         return stateTime > kStopTime ? &idle : &stop;
     };
     dying.onEnter = [this] { die(); };
@@ -107,21 +109,6 @@ HurtResult Flamethrower::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, fl
     return HurtResult::Killed;
 }
 
-bool Flamethrower::turnTowardHero() {
-    float hx = 0.0f, hy = 0.0f;
-    if (!foekit::heroPosition(*this, hx, hy))
-        return false;
-    if (facing == Facing::Left && hx > x)
-        facing = Facing::Right;
-    else if (facing == Facing::Right && x > hx)
-        facing = Facing::Left;
-    else
-        return false;
-    playAnimation("Reverse");
-    stateTime = 0.0;
-    return true;
-}
-
 State* Flamethrower::updateIdle() {
     if (stateTime <= kIdleTime)
         return &idle;
@@ -133,7 +120,7 @@ State* Flamethrower::updateIdle() {
     // It flames the way it faces; it does not turn first.
     if (dx * dx + dy * dy < kReachSquared)
         return &ready;
-    turnTowardHero();
+    foekit::turnToward(*this, hx);
     return &idle;
 }
 

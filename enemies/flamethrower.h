@@ -41,7 +41,5 @@ public:
 
 private:
     State* updateIdle();
-    // Turns toward the hero ("Reverse", state clock restarted); false when no turn was needed.
-    bool turnTowardHero();
     void die();
 };
