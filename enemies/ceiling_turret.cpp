@@ -110,7 +110,7 @@ void CeilingTurret::burst() {
     sparks.delayStep = 0.2f;
     sparks.radiusMin = 0.0f;
     sparks.radiusMax = 6.0f;
-    sparks.directionMode = 1;
+    sparks.directionMode = ParticleEmitter::AsGiven;
     sparks.direction = -pi / 2.0f;
     sparks.directionSpread = pi / 6.0f;
     sparks.speed = 420.0f;

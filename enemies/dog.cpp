@@ -9,20 +9,6 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-float facingSign(Facing facing) {
-    switch (facing) {
-    case Facing::Left:
-        return -1.0f;
-    case Facing::Right:
-        return 1.0f;
-    default:
-        return 0.0f;
-    }
-}
-
-} // namespace
-
 Dog::Dog(const Tilemap::MapObject& object) : Foe(object, "Dog", Foe::Sides::RightUnlessLeft) {}
 
 Dog::~Dog() = default;
@@ -132,7 +118,7 @@ void Dog::buildStates() {
     };
 
     jumpUp.onEnter = [this] {
-        velocityX = facingSign(facing) * tuning().pounceSpeedX;
+        velocityX = foekit::facingSign(facing) * tuning().pounceSpeedX;
         velocityY = -tuning().pounceSpeedY;
         gravity = tuning().riseGravity;
         playAnimation("JumpUp");

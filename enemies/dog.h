@@ -56,7 +56,7 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // Stops the dog at a wall of type-1 tiles: -1 left, +1 right, 0 none (both sides at rest).
+    // Stops the dog at a wall of Solid tiles: -1 left, +1 right, 0 none (both sides at rest).
     int probeWall();
 
     const DogTuning& tuning() const { return tuning_; }

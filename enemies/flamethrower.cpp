@@ -59,7 +59,9 @@ Flamethrower::Flamethrower(const Tilemap::MapObject& object)
     };
     stop.onEnter = [this] { playAnimation("Stop"); };
     stop.update = [this](double) -> State* {
-        turnTowardHero();
+        float hx = 0.0f, hy = 0.0f;
+        if (foekit::heroPosition(*this, hx, hy))
+            foekit::turnToward(*this, hx);
         return stateTime > tuning().stopTime ? &idle : &stop;
     };
     dying.onEnter = [this] { die(); };
@@ -96,21 +98,6 @@ HurtResult Flamethrower::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, fl
     return HurtResult::Killed;
 }
 
-bool Flamethrower::turnTowardHero() {
-    float hx = 0.0f, hy = 0.0f;
-    if (!foekit::heroPosition(*this, hx, hy))
-        return false;
-    if (facing == Facing::Left && hx > x)
-        facing = Facing::Right;
-    else if (facing == Facing::Right && x > hx)
-        facing = Facing::Left;
-    else
-        return false;
-    playAnimation("Reverse");
-    stateTime = 0.0;
-    return true;
-}
-
 State* Flamethrower::updateIdle() {
     if (stateTime <= tuning().idleTime)
         return &idle;
@@ -122,7 +109,7 @@ State* Flamethrower::updateIdle() {
     // It flames the way it faces; it does not turn first.
     if (dx * dx + dy * dy < tuning().reachSquared)
         return &ready;
-    turnTowardHero();
+    foekit::turnToward(*this, hx);
     return &idle;
 }
 

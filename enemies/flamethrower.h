@@ -60,8 +60,6 @@ public:
 
 private:
     State* updateIdle();
-    // Turns toward the hero ("Reverse", state clock restarted); false when no turn was needed.
-    bool turnTowardHero();
     void die();
     FlamethrowerTuning tuning_;
 };

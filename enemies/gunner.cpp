@@ -25,7 +25,7 @@ Gunner::Gunner(const Tilemap::MapObject& object)
     firing.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
         if (foekit::heroPosition(*this, hx, hy))
-            turnTowardHero(hx);
+            foekit::turnToward(*this, hx);
         if (stateTime > tuning().firingTime) {
             playAnimation("Idle");
             return &idle;
@@ -73,18 +73,6 @@ HurtResult Gunner::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
     return HurtResult::Killed;
 }
 
-bool Gunner::turnTowardHero(float heroX) {
-    if (facing == Facing::Left && heroX > x)
-        facing = Facing::Right;
-    else if (facing == Facing::Right && x > heroX)
-        facing = Facing::Left;
-    else
-        return false;
-    playAnimation("Reverse");
-    stateTime = 0.0;
-    return true;
-}
-
 State* Gunner::updateFalling() {
     // Once coming down it passes in front of the scenery it dropped behind.
     if (velocityY > 0.0f && sprite && sprite->depth > 53)
@@ -115,7 +103,7 @@ State* Gunner::updateIdle() {
     float hx = 0.0f, hy = 0.0f;
     if (!foekit::heroPosition(*this, hx, hy))
         return &idle;
-    turnTowardHero(hx);
+    foekit::turnToward(*this, hx);
     if (!(hy > y - tuning().band && hy <= y + tuning().band))
         return &idle;
     if (!(std::fabs(x - hx) < tuning().range))

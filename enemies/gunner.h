@@ -61,9 +61,6 @@ public:
 private:
     State* updateFalling();
     State* updateIdle();
-    // Turns toward the hero (playing "Reverse" and restarting the state clock); false when no
-    // turn was needed.
-    bool turnTowardHero(float heroX);
     void fire();
     void die();
     GunnerTuning tuning_;

@@ -93,7 +93,7 @@ void MissilePodMissile::init() {
     smoke.chance = 0.5f;
     smoke.offsetX = -10.0f;
     smoke.offsetY = 0.0f;
-    smoke.directionMode = 0;
+    smoke.directionMode = ParticleEmitter::TurnedByAngle;
     smoke.direction = 3.1415927f;
     smoke.directionSpread = 1.0471976f;
     smoke.speed = 30.0f;

@@ -173,7 +173,7 @@ void Mortar::fire() {
     foekit::playSound(*this, "explosion03");
 
     ParticleEmitter smoke(foekit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
-    smoke.directionMode = 0;
+    smoke.directionMode = ParticleEmitter::TurnedByAngle;
     smoke.direction = 0.0f;
     smoke.directionSpread = 1.0471976f;
     smoke.speed = 30.0f;

@@ -1,6 +1,7 @@
 #include "enemies/ninja.h"
 
 #include "enemies/foe_kit.h"
+#include "game/view.h"
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
@@ -329,7 +330,8 @@ void NinjaGlider::update(double dt) {
         return;
     const float cx = play->viewCentre().x;
     const float cy = play->viewCentre().y;
-    if (x < cx - 200.0f || y < cy - 112.0f || x > cx + 200.0f || y > cy + 112.0f)
+    if (x < cx - kViewHalfWidth || y < cy - kViewHalfHeight || x > cx + kViewHalfWidth ||
+        y > cy + kViewHalfHeight)
         foekit::giveUp(*this);
 }
 

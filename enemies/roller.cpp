@@ -1,6 +1,7 @@
 #include "enemies/roller.h"
 
 #include "enemies/foe_kit.h"
+#include "game/view.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/stage.h"
@@ -173,8 +174,8 @@ void Barrel::update(double dt) {
         return;
     const float cx = play->viewCentre().x;
     const float cy = play->viewCentre().y;
-    if (!(cx - 200.0f < x + 8.0f && x - 8.0f < cx + 200.0f && cy - 112.0f < y &&
-          y - 6.0f < cy + 112.0f))
+    if (!(cx - kViewHalfWidth < x + 8.0f && x - 8.0f < cx + kViewHalfWidth &&
+          cy - kViewHalfHeight < y && y - 6.0f < cy + kViewHalfHeight))
         foekit::giveUp(*this);
 }
 

@@ -44,7 +44,7 @@ void Runner::init() {
         sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 103);
     smokeEmitter =
         ParticleEmitter(foekit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
-    smokeEmitter.directionMode = 1;
+    smokeEmitter.directionMode = ParticleEmitter::AsGiven;
     smokeEmitter.direction = -1.5707964f;
     smokeEmitter.directionSpread = 1.0471976f;
     smokeEmitter.speed = 30.0f;
@@ -123,8 +123,8 @@ State* Runner::updateRunning(double dt) {
         return &running;
     }
     if (probeFloor()) {
-        // Slopes: type 4 slows a runner heading right and speeds one heading left, type 5 the
-        // reverse.
+        // Slopes: ConveyorLeft slows a runner heading right and speeds one heading left,
+        // ConveyorRight the reverse.
         const std::int32_t slope = foekit::tileAt(*this, x, y + 1.0f);
         const float base = foekit::facingSign(facing) * tuning().speed;
         if (slope == tiles::ConveyorLeft)

@@ -52,7 +52,8 @@ public:
     // A wall on the side of motion: stops, snaps against it and answers -1 (left) or +1 (right);
     // 0 when the way is free.
     int probeWall();
-    // Ground (tile types 1, 4 and 5 only) under either foot: lands on the row's top.
+    // Ground (Solid, ConveyorLeft and ConveyorRight only) under either foot: lands on the row's
+    // top.
     bool probeFloor();
 
     const RunnerTuning& tuning() const { return tuning_; }

@@ -19,7 +19,7 @@ void Spark::init() {
     emitter.lifetime = 0.85f;
     emitter.radiusMin = 0.0f;
     emitter.radiusMax = 1.0f;
-    emitter.directionMode = 1;
+    emitter.directionMode = ParticleEmitter::AsGiven;
     emitter.direction = -pi / 2.0f;
     emitter.directionSpread = pi / 6.0f;
     emitter.speed = 120.0f;

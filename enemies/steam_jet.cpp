@@ -1,6 +1,7 @@
 #include "enemies/steam_jet.h"
 
 #include "enemies/foe_kit.h"
+#include "game/view.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
@@ -90,7 +91,8 @@ bool TeslaCoil::onScreen() const {
         return false;
     const float cx = play->viewCentre().x;
     const float cy = play->viewCentre().y;
-    return x + 16.0f > cx - 200.0f && cx + 200.0f > x && y + 48.0f > cy - 112.0f && cy + 112.0f > y;
+    return x + 16.0f > cx - kViewHalfWidth && cx + kViewHalfWidth > x &&
+           y + 48.0f > cy - kViewHalfHeight && cy + kViewHalfHeight > y;
 }
 
 void TeslaCoil::init() {

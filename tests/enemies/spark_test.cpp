@@ -30,7 +30,7 @@ TEST_F(SparkTest, SetsUpAnUpwardEmitterOfFiveSparksAndStartsBursting) {
     EXPECT_FLOAT_EQ(e.lifetime, 0.85f);
     EXPECT_FLOAT_EQ(e.chance, 1.0f);
     EXPECT_FLOAT_EQ(e.radiusMax, 1.0f);
-    EXPECT_EQ(e.directionMode, 1);
+    EXPECT_EQ(e.directionMode, ParticleEmitter::AsGiven);
     EXPECT_FLOAT_EQ(e.direction, -std::numbers::pi_v<float> / 2.0f);
     EXPECT_FLOAT_EQ(e.directionSpread, std::numbers::pi_v<float> / 6.0f);
     EXPECT_FLOAT_EQ(e.speed, 120.0f);
