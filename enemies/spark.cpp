@@ -32,11 +32,12 @@ void Spark::init() {
 
     // The time in state doubles as the burst timer: each burst winds it back to a random point.
     burst.update = [this](double) -> State* {
-        if (stateTime > BurstAfter) {
+        if (stateTime > tuning().burstAfter) {
             if (sparkEmitter.system)
                 sparkEmitter.emit(x, y, 0.0f);
             const std::uint32_t s = foekit::nextRandom(randomSeed);
-            stateTime = static_cast<double>(static_cast<float>(foekit::unit(s)) * 4.0f);
+            stateTime =
+                static_cast<double>(static_cast<float>(foekit::unit(s)) * tuning().rewindSpread);
         }
         return &burst;
     };

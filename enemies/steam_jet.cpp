@@ -21,9 +21,9 @@ SteamJet::SteamJet(const Tilemap::MapObject& object) : Actor(object) {
     respawnsWhenKilled = true;
     deactivateOffscreen = false;
     delay = object.getFloat("delay", 0.0f);
-    intro = object.getFloat("intro", 0.8f);
-    blastTime = object.getFloat("time", 2.0f);
-    restTime = object.getFloat("rate", 1.0f);
+    intro = object.getFloat("intro", tuning().intro);
+    blastTime = object.getFloat("time", tuning().blastTime);
+    restTime = object.getFloat("rate", tuning().restTime);
     facing = object.type == "left" ? Facing::Left : Facing::Right;
 
     waiting.update = [this](double) { return stateTime >= delay ? &windingUp : &waiting; };
@@ -61,8 +61,8 @@ TeslaCoil::TeslaCoil(const Tilemap::MapObject& object) : Actor(object) {
     respawnsWhenKilled = true;
     deactivateOffscreen = false;
     delay = object.getFloat("delay", 0.0f);
-    arcTime = object.getFloat("arctime", 0.8f);
-    restTime = object.getFloat("rate", 0.8f);
+    arcTime = object.getFloat("arctime", tuning().arcTime);
+    restTime = object.getFloat("rate", tuning().restTime);
 
     waiting.update = [this](double) { return stateTime >= delay ? &resting : &waiting; };
     resting.update = [this](double) { return stateTime >= restTime ? &arcing : &resting; };
