@@ -122,8 +122,11 @@ void Bouncer::buildStates() {
     };
 
     dead.onEnter = [this] {
-        if (Stage* play = foekit::stage(*this))
+        if (Stage* play = foekit::stage(*this)) {
             play->setArenaLock(false, false);
+            // Beaten for the rest of the visit: a respawn does not bring it back to lock again.
+            play->keepBeaten(*this);
+        }
         foekit::playBlip(*this);
         foekit::emitGroundFlash(*this, x, y);
         foekit::switchOff(*this);

@@ -25,6 +25,23 @@ std::string_view scancodeName(int scancode) {
     return name ? std::string_view(name) : std::string_view();
 }
 
+// Whether the pad's binding of the action went down in this step; the keyboard's is not looked at.
+bool padJustPressed(const PlayerInput& pi, InputAction action) {
+    if (!pi.connected)
+        return false;
+    const PadBinding& pad = pi.padBindings[static_cast<int>(action)];
+    if (pad.button >= 0 && pad.button < PlayerInput::kButtons && pi.buttons[pad.button] &&
+        !pi.previousButtons[pad.button])
+        return true;
+    if (pad.axis < 0 || pad.axis >= PlayerInput::kAxes || pad.direction == 0)
+        return false;
+    const int deadZone = Input::instance().deadZone;
+    const auto past = [&](std::int16_t value) {
+        return pad.direction > 0 ? value > deadZone : value < -deadZone;
+    };
+    return past(pi.axes[pad.axis]) && !past(pi.previousAxes[pad.axis]);
+}
+
 } // namespace
 
 const BindingRowInfo kBindingRowInfo[kBindingRows] = {
@@ -140,7 +157,7 @@ void BindingPageScene::handleInput(double dt) {
         }
         break;
     case BindingEditMode::WaitForInput:
-        if (cancel && cancelEndsCapture()) {
+        if (captureCancelled(cancel)) {
             editMode = BindingEditMode::ChooseRow;
             editRepeatTimer = editRepeatDelay;
             editRepeatHeld = true;
@@ -152,7 +169,7 @@ void BindingPageScene::handleInput(double dt) {
         }
         break;
     case BindingEditMode::EditAll:
-        if (cancel && cancelEndsCapture()) {
+        if (captureCancelled(cancel)) {
             editMode = BindingEditMode::Cooldown;
             editRepeatTimer = editRepeatDelay;
             break;
@@ -243,9 +260,9 @@ bool GamepadControlsScene::captureRow(std::size_t row) {
     return true;
 }
 
-bool GamepadControlsScene::cancelEndsCapture() const {
+bool GamepadControlsScene::captureCancelled(bool menuCancel) const {
     // Without a connected pad the cancel can only come from the keyboard.
-    return !currentInput().connected;
+    return menuCancel && !currentInput().connected;
 }
 
 void GamepadControlsScene::drawRowBinding(std::size_t row, std::uint32_t color) {
@@ -296,6 +313,14 @@ bool KeyboardControlsScene::captureRow(std::size_t row) {
         return false;
     rows[row].setScancode(scancode);
     return true;
+}
+
+bool KeyboardControlsScene::captureCancelled(bool) const {
+    // Every key is a binding to take, Escape too; a player who came here with a pad has only the
+    // pad's cancel to leave by.
+    const PlayerInput& pi = currentInput();
+    return padJustPressed(pi,
+                          pi.swapConfirmCancel ? InputAction::MenuAccept : InputAction::MenuCancel);
 }
 
 void KeyboardControlsScene::drawRowBinding(std::size_t row, std::uint32_t color) {

@@ -170,9 +170,13 @@ protected:
 
     // The capture for one row; true when a new binding was taken (and the row shows it).
     virtual bool captureRow(std::size_t row) = 0;
-    // Whether the menu cancel ends a waiting capture: only when the capture cannot read the cancel
-    // itself, so that a page with nothing to capture from can always be left.
-    virtual bool cancelEndsCapture() const { return false; }
+    // Whether a waiting capture ends without a new binding in this step (`menuCancel`: the menu's
+    // cancel went down). Only a cancel the capture cannot read itself ends it, so that a page can
+    // always be left from whatever device reached it.
+    virtual bool captureCancelled(bool menuCancel) const {
+        (void)menuCancel;
+        return false;
+    }
     virtual std::size_t rowCount() const = 0;
     virtual std::string_view rowLabel(std::size_t row) const = 0;
     virtual glm::vec2 rowPos(std::size_t row) const = 0;
@@ -197,7 +201,7 @@ public:
 
 protected:
     bool captureRow(std::size_t row) override;
-    bool cancelEndsCapture() const override;
+    bool captureCancelled(bool menuCancel) const override;
     std::size_t rowCount() const override { return rows.size(); }
     std::string_view rowLabel(std::size_t row) const override { return rows[row].label; }
     glm::vec2 rowPos(std::size_t row) const override { return rows[row].position; }
@@ -214,6 +218,7 @@ public:
 
 protected:
     bool captureRow(std::size_t row) override;
+    bool captureCancelled(bool menuCancel) const override;
     std::size_t rowCount() const override { return rows.size(); }
     std::string_view rowLabel(std::size_t row) const override { return rows[row].label; }
     glm::vec2 rowPos(std::size_t row) const override { return rows[row].position; }

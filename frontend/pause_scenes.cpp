@@ -169,6 +169,15 @@ void ControllerReconnectScene::leave() {
         gameInstance->audio->setEngineRunning(true);
 }
 
+void ControllerReconnectScene::update(double dt, bool otherHasFocus, bool covered) {
+    // The poll makes a pad the player's when any of its buttons goes down (the d-pad, a shoulder,
+    // Back): the wait is over then too, or unplugging that pad would put a second page over this.
+    const PlayerInput& player = Input::instance().players[currentPlayer];
+    if (player.assigned && player.connected)
+        exiting = true;
+    MenuScene::update(dt, otherHasFocus, covered);
+}
+
 void ControllerReconnectScene::handleInput(double dt) {
     (void)dt;
     if (Input::instance().chooseController())

@@ -43,13 +43,15 @@ public:
 };
 
 // Stops the audio engine and waits for any allowed key or controller button; the controller
-// whose button closes it becomes player 0's.
+// whose button closes it becomes player 0's. It also closes when the input poll has given the
+// player a pad by some other button.
 class ControllerReconnectScene : public MenuScene {
 public:
     ControllerReconnectScene();
 
     void enter() override;
     void leave() override;
+    void update(double dt, bool otherHasFocus, bool covered) override;
     // Only the controller choice is read; the menu's cancel and accept handling is replaced.
     void handleInput(double dt) override;
     void draw(double frameSeconds) override;

@@ -1,11 +1,14 @@
-// The controller bindings page driven through the real input poll: a keyboard player can always
-// leave a waiting row, and a pad plugged in while a row waits answers it.
+// The bindings pages driven through the real input poll: a keyboard player can always leave a
+// waiting row of the pad page, a pad plugged in while a row waits answers it, and a pad player can
+// always leave a waiting row of the keyboard page.
 #include "frontend/options_controls.h"
 #include "tests/frontend/frontend_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,21 @@ protected:
         if (device >= 0)
             Input::instance().onControllerAdded(device);
         return device;
+    }
+
+    std::shared_ptr<KeyboardControlsScene> openKeyPage() {
+        clearStack();
+        auto page = game->sceneManager.pushScene<KeyboardControlsScene>();
+        steps(30); // past the fade-in
+        return page;
+    }
+
+    // A pad button held for one step and then let go for one step.
+    void press(int button) {
+        keyboard.buttons[button] = true;
+        step();
+        keyboard.buttons[button] = false;
+        step();
     }
 
     void TearDown() override {
@@ -113,6 +131,85 @@ TEST_F(BindingCaptureTest, APadPluggedInWhileARowWaitsAnswersIt) {
     EXPECT_EQ(page->rows[5].code, SDL_CONTROLLER_BUTTON_Y);
     EXPECT_EQ(player.padBindings[static_cast<int>(InputAction::Attack)].button,
               SDL_CONTROLLER_BUTTON_Y);
+}
+
+// A player with only a pad reaches the keyboard page and starts a row waiting (one row, or all
+// in turn): no pad button but the menu's cancel ends the wait, it leaves the bindings as they
+// were, and the page is then left by the pad. The keyboard's own cancel key is still taken as a
+// binding, as every key is.
+TEST_F(BindingCaptureTest, APadPlayerCanLeaveAWaitingKeyboardRow) {
+    const int device = plugPad();
+    ASSERT_GE(device, 0) << SDL_GetError();
+    press(SDL_CONTROLLER_BUTTON_A); // the pad becomes player 0's
+    PlayerInput& player = Input::instance().players[0];
+    ASSERT_TRUE(player.connected);
+
+    struct Case {
+        const char* name;
+        std::size_t entry;
+        bool swapped;     // confirm and cancel exchanged: the pad's cancel is its A
+        int otherButtons; // pressed while waiting first; none of them ends it
+        BindingEditMode waiting;
+        BindingEditMode after;
+    };
+    const Case cases[] = {
+        {"edit one", 0, false, 1, BindingEditMode::WaitForInput, BindingEditMode::ChooseRow},
+        {"edit all", 1, false, 1, BindingEditMode::EditAll, BindingEditMode::Menu},
+        {"edit one, swapped", 0, true, 0, BindingEditMode::WaitForInput,
+         BindingEditMode::ChooseRow},
+    };
+    const int idleButtons[] = {SDL_CONTROLLER_BUTTON_X,
+                               SDL_CONTROLLER_BUTTON_Y,
+                               SDL_CONTROLLER_BUTTON_BACK,
+                               SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                               SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                               SDL_CONTROLLER_BUTTON_DPAD_UP,
+                               SDL_CONTROLLER_BUTTON_DPAD_DOWN};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = openKeyPage();
+        player.swapConfirmCancel = c.swapped;
+        const int accept = c.swapped ? SDL_CONTROLLER_BUTTON_B : SDL_CONTROLLER_BUTTON_A;
+        const int cancel = c.swapped ? SDL_CONTROLLER_BUTTON_A : SDL_CONTROLLER_BUTTON_B;
+        std::vector<std::string> before;
+        for (const KeyBindingRow& row : page->rows)
+            before.emplace_back(row.keyName);
+
+        page->selected = c.entry;
+        press(accept);
+        if (c.waiting == BindingEditMode::WaitForInput) {
+            ASSERT_EQ(page->editMode, BindingEditMode::ChooseRow);
+            press(accept);
+        }
+        ASSERT_EQ(page->editMode, c.waiting);
+        if (c.otherButtons)
+            for (int button : idleButtons)
+                press(button);
+        press(accept);
+        EXPECT_EQ(page->editMode, c.waiting) << "a pad button other than cancel ended the wait";
+
+        press(cancel);
+        EXPECT_EQ(page->editMode, c.after);
+        if (c.after == BindingEditMode::ChooseRow)
+            press(cancel);
+        steps(30);
+        ASSERT_EQ(page->editMode, BindingEditMode::Menu);
+        for (std::size_t i = 0; i < page->rows.size(); ++i)
+            EXPECT_EQ(page->rows[i].keyName, before[i]) << "row " << i;
+        press(cancel);
+        EXPECT_TRUE(page->exiting);
+    }
+    player.swapConfirmCancel = false;
+
+    // The keyboard's cancel key is a key like any other while a row waits.
+    auto page = openKeyPage();
+    page->selected = 0;
+    press(SDL_CONTROLLER_BUTTON_A);
+    press(SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(page->editMode, BindingEditMode::WaitForInput);
+    tap(kCancel);
+    EXPECT_EQ(page->editMode, BindingEditMode::ChooseRow);
+    EXPECT_EQ(player.keyBindings[page->rows[0].action].scancode, kCancel);
 }
 
 } // namespace

@@ -310,6 +310,74 @@ TEST_F(PlayOverlayTest, ReconnectPageSilencesTheEngineAndGivesTheChosenPadToPlay
     SDL_JoystickDetachVirtual(device);
 }
 
+// A pad plugged in while the reconnect page waits and pressed with a button the page does not
+// choose by (the d-pad, a shoulder, Back) is made player 0's by the input poll: the page closes
+// then too, and unplugging that pad brings up one page, not a second over the first.
+TEST_F(PlayOverlayTest, APadTakenByAnyButtonClosesTheReconnectPageAndAnUnplugShowsOnePage) {
+    Input& input = Input::instance();
+    PlayerInput& player = input.players[0];
+    const auto plug = [&input] {
+        SDL_VirtualJoystickDesc desc;
+        SDL_zero(desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "replug test pad";
+        const int device = SDL_JoystickAttachVirtualEx(&desc);
+        if (device >= 0)
+            input.onControllerAdded(device);
+        return device;
+    };
+    const auto unplug = [&input](int device) {
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+        input.onControllerRemoved(id);
+        SDL_JoystickDetachVirtual(device);
+    };
+
+    for (const int button : {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                             SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_BACK}) {
+        SCOPED_TRACE(button);
+        clearStack();
+        player = PlayerInput{};
+        input.setDefaultBindings();
+
+        // The player's pad, taken at the start, is unplugged: one page.
+        int device = plug();
+        ASSERT_GE(device, 0) << SDL_GetError();
+        keyboard.buttons[SDL_CONTROLLER_BUTTON_A] = true;
+        step();
+        keyboard.buttons[SDL_CONTROLLER_BUTTON_A] = false;
+        ASSERT_TRUE(player.assigned && player.connected);
+        unplug(device);
+        steps(3);
+        ASSERT_EQ(countOnStack<ControllerReconnectScene>(), 1);
+
+        // A pad is plugged in and pressed: it is the player's, and the page goes.
+        device = plug();
+        ASSERT_GE(device, 0) << SDL_GetError();
+        steps(3);
+        EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 1);
+        keyboard.buttons[button] = true;
+        step();
+        keyboard.buttons[button] = false;
+        EXPECT_TRUE(player.assigned && player.connected);
+        steps(2);
+        EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 0);
+        EXPECT_TRUE(game->audio->engineRunning);
+
+        // That pad unplugged: one page again, and one key press leaves it.
+        unplug(device);
+        steps(3);
+        EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 1);
+        tap(kAccept);
+        EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 0);
+    }
+    input.closeControllers();
+    player = PlayerInput{};
+    input.setDefaultBindings();
+}
+
 TEST_F(PlayOverlayTest, AlertClosesByConfirmOrCancelAndUncoversTheSceneBelow) {
     for (int key : {kAccept, kCancel}) {
         SCOPED_TRACE(key);
