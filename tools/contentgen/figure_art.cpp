@@ -669,8 +669,9 @@ void trolley(Parts& p, const Pose& pose) {
     }
     p.polygon({{7.7f, 6.4f}, {8.3f, 6.4f}, {8.3f, 14.8f}, {7.7f, 14.8f}}, "metal", true);
     p.polygon({{7.1f, 14.7f}, {8.9f, 14.7f}, {8.9f, 16.0f}, {7.1f, 16.0f}}, "dark", true);
-    p.polygon({{1.0f, 2.1f}, {15.0f, 2.1f}, {15.0f, 5.9f}, {13.6f, 6.5f}, {2.4f, 6.5f}, {1.0f, 5.9f}},
-              "body", true);
+    p.polygon(
+        {{1.0f, 2.1f}, {15.0f, 2.1f}, {15.0f, 5.9f}, {13.6f, 6.5f}, {2.4f, 6.5f}, {1.0f, 5.9f}},
+        "body", true);
     p.polygon({{1.3f, 5.3f}, {14.7f, 5.3f}, {14.7f, 5.95f}, {1.3f, 5.95f}}, "accent");
     for (int i = 0; i < 7; ++i) {
         const float x = 1.8f + 2.0f * static_cast<float>(i);
