@@ -2,8 +2,9 @@
 # Sets up a Debian machine, then builds and runs the game or builds and runs every test.
 #   ./build.sh run    build the game and its content (build/) and start it
 #   ./build.sh test   build everything with the sanitizers (build-test/) and run every test, then
-#                     run the suites once more in a plain build (build-plain/) and the audio
-#                     tests under ThreadSanitizer (build-tsan/)
+#                     run the suites once more in a plain build (build-plain/), build the game
+#                     and the benchmarks optimised with warnings as errors (build-opt/) and run
+#                     the audio tests under ThreadSanitizer (build-tsan/)
 #   ./build.sh bench  build and run the benchmarks (build-bench/)
 # A compiler launcher such as ccache is used when CMAKE_CXX_COMPILER_LAUNCHER is set.
 set -euo pipefail
@@ -47,6 +48,12 @@ test)
         -DCMAKE_C_FLAGS_DEBUG=-O0 -DQORVA_WERROR=ON -DQORVA_FUZZ=OFF
     cmake --build build-plain -j "$jobs"
     (cd build-plain && ctest --output-on-failure -j "$jobs" -E '^soak$')
+    # Once optimised, with warnings as errors: the optimiser finds faults the unoptimised builds
+    # above never see (a null copy, a write past an end). Built, not run; the bench build's
+    # configuration, which compiles every source the run build does and the benchmarks besides.
+    cmake -S . -B build-opt -DCMAKE_BUILD_TYPE=Release -DQORVA_TESTS=OFF -DQORVA_BENCH=ON \
+        -DQORVA_WERROR=ON
+    cmake --build build-opt -j "$jobs"
     # The audio tests once more under ThreadSanitizer: FAudio calls back on its own thread.
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQORVA_TSAN=ON -DQORVA_WERROR=ON
     cmake --build build-tsan -j "$jobs" --target test_audio

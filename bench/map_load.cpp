@@ -1,5 +1,6 @@
 // Loading a stage map: our reader (tokenizer, model, base64 cells) against Lua 5.4 running the
-// same file and building its tables, for every map the game ships and a large synthetic one.
+// same file and building its tables, for every map the game ships, a large synthetic one and one
+// of 20,000 layers that share a name.
 // Prints the time ratio reader / Lua per map at the end.
 #include "engine/file_io.h"
 #include "engine/log.h"
@@ -98,6 +99,17 @@ std::string makeLargeStage() {
     return s;
 }
 
+// 20,000 layers of one name, which the reader keeps under numbered names ("Layer#2", ...).
+std::string makeOneNameLayers() {
+    std::string s = "return {\n  width = 4,\n  height = 2,\n  tilewidth = 16,\n  tileheight = 16,\n"
+                    "  layers = {\n";
+    for (int i = 0; i < 20000; ++i)
+        s += "    {\n      type = \"tilelayer\",\n      id = " + std::to_string(i + 1) +
+             ",\n      name = \"Layer\",\n      visible = true,\n      opacity = 1\n    },\n";
+    s += "  }\n}\n";
+    return s;
+}
+
 void readerLoad(benchmark::State& state, const std::string* text) {
     for (auto _ : state) {
         Tilemap map;
@@ -165,6 +177,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     maps.emplace_back("large", makeLargeStage());
+    maps.emplace_back("one-name", makeOneNameLayers());
     for (const auto& [name, text] : maps) {
         benchmark::RegisterBenchmark(("MapLoad/Reader/" + name).c_str(), readerLoad, &text)
             ->Unit(benchmark::kMicrosecond);

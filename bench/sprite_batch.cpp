@@ -7,6 +7,7 @@
 // vertices, the way the game draws atlas frames. Run it under a display (xvfb-run -a).
 #include "engine/gfx/sprite_batch.h"
 #include "engine/gfx/texture.h"
+#include "game/view.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -50,8 +51,8 @@ using qel::gfx::SpriteBatch;
 constexpr int SpriteCount = 10000;
 constexpr int SheetSize = 256;
 constexpr int Cell = 16;
-constexpr int TargetWidth = 400;
-constexpr int TargetHeight = 224;
+constexpr int TargetWidth = kViewWidth;
+constexpr int TargetHeight = kViewHeight;
 
 struct Sprite {
     float x, y;

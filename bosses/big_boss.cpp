@@ -505,7 +505,7 @@ void BigBoss::buildDefeatStates() {
             bosskit::playSound(*this, "floor-breakaway");
             bosskit::setLayerVisible(*this, "False Floor", false);
             if (Stage* scene = bosskit::stage(*this))
-                scene->setSwitch(0, false); // collision type 11 stops being solid
+                scene->setSwitch(0, false); // FirstSwitchWall stops being solid
             return &state(Defeated);
         }
         return &state(FloorCollapse);

@@ -239,7 +239,7 @@ namespace {
 
 ParticleEmitter puffEmitter(ParticleSystem* system) {
     ParticleEmitter e(system, "Particles/Smoke", ParticleEmitter::Circle);
-    e.directionMode = 1;
+    e.directionMode = ParticleEmitter::AsGiven;
     e.direction = -std::numbers::pi_v<float> / 2.0f;
     e.directionSpread = std::numbers::pi_v<float> / 3.0f;
     e.speed = 30.0f;
@@ -271,7 +271,7 @@ void landingSmoke(const Entity& entity, float x, float y) {
 ParticleEmitter skidSmoke(const Entity& entity) {
     ParticleEmitter e = emitter(entity, "Particles/Smoke", ParticleEmitter::Circle);
     e.chance = 0.25f;
-    e.directionMode = 0;
+    e.directionMode = ParticleEmitter::TurnedByAngle;
     e.direction = 0.0f;
     e.directionSpread = std::numbers::pi_v<float> / 3.0f;
     e.speed = 30.0f;

@@ -537,7 +537,7 @@ void ClubBoss::arenaSmoke(float spread) {
     smoke.endX = arenaRight - arenaLeft;
     smoke.endY = 0.0f;
     smoke.count = 16;
-    smoke.directionMode = 1;
+    smoke.directionMode = ParticleEmitter::AsGiven;
     smoke.direction = -Pi;
     smoke.directionSpread = spread;
     smoke.speed = 40.0f;

@@ -3,6 +3,7 @@
 #include "bosses/boss_kit.h"
 #include "engine/sound.h"
 #include "game/run_state.h"
+#include "game/view.h"
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
@@ -325,7 +326,8 @@ void Hammer::update(double dt) {
     if (Stage* play = bosskit::stage(*this)) {
         const float cx = play->viewCentre().x;
         const float cy = play->viewCentre().y;
-        if (x < cx - 200.0f || x > cx + 200.0f || y < cy - 112.0f || y > cy + 112.0f)
+        if (x < cx - kViewHalfWidth || x > cx + kViewHalfWidth || y < cy - kViewHalfHeight ||
+            y > cy + kViewHalfHeight)
             bosskit::remove(*this);
     }
 }

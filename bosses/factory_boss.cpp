@@ -531,7 +531,7 @@ void FactoryBoss::init() {
 
     auto upward = [this](const char* animation) {
         ParticleEmitter e = bosskit::emitter(*this, animation, ParticleEmitter::Circle);
-        e.directionMode = 1;
+        e.directionMode = ParticleEmitter::AsGiven;
         e.direction = -PiF / 2.0f;
         return e;
     };

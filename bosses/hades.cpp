@@ -228,7 +228,7 @@ void Hades::updateNozzles(double dt) {
         effectTimer += dt;
         if (effectTimer > 0.2) {
             ParticleEmitter puff = bosskit::emitter(*this, "Particles/Smoke", 0);
-            puff.directionMode = 1;
+            puff.directionMode = ParticleEmitter::AsGiven;
             puff.direction = -Pi / 2.0f;
             puff.directionSpread = 0.0f;
             puff.speed = 80.0f;

@@ -284,7 +284,7 @@ void Hoplite::leapIn() {
     };
     for (const Pane& pane : panes) {
         ParticleEmitter glass = bosskit::emitter(*this, pane.animation, ParticleEmitter::Box);
-        glass.directionMode = 1;
+        glass.directionMode = ParticleEmitter::AsGiven;
         glass.options = GlassOptions;
         glass.particleDepth = 30;
         glass.direction = -Pi / 2.0f;
@@ -406,7 +406,7 @@ float Hoplite::heroX() const {
 
 void Hoplite::smokePuff(float px, float py) {
     ParticleEmitter smoke = bosskit::emitter(*this, "Particles/Smoke", ParticleEmitter::Circle);
-    smoke.directionMode = 1;
+    smoke.directionMode = ParticleEmitter::AsGiven;
     smoke.count = 3;
     smoke.direction = -Pi / 2.0f;
     smoke.directionSpread = Pi / 3.0f;

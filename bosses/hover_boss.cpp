@@ -377,7 +377,7 @@ void HoverBoss::buildFanStates() {
         jumpToFarSide();
         auto half = [this](const char* animation, float hx, float hy, float angle, float speed) {
             ParticleEmitter e = bosskit::emitter(*this, animation, ParticleEmitter::Circle);
-            e.directionMode = 1;
+            e.directionMode = ParticleEmitter::AsGiven;
             e.direction = angle;
             e.directionSpread = 0.0f;
             e.speed = speed;
@@ -560,7 +560,7 @@ void HoverBoss::init() {
     smoke.offsetY = arenaBottom + 32.0f;
     smoke.endX = arenaRight;
     smoke.endY = arenaBottom + 32.0f;
-    smoke.directionMode = 1;
+    smoke.directionMode = ParticleEmitter::AsGiven;
     smoke.direction = -PiF / 2.0f;
     smoke.speed = 160.0f;
     smoke.speedSpread = 60.0f;

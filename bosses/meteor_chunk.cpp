@@ -43,7 +43,7 @@ void MeteorChunk::update(double dt) {
     smoke.chance = 0.3f;
     smoke.radiusMin = 3.0f;
     smoke.radiusMax = 6.0f;
-    smoke.directionMode = 0;
+    smoke.directionMode = ParticleEmitter::TurnedByAngle;
     smoke.direction = 0.0f;
     smoke.directionSpread = std::numbers::pi_v<float> / 8.0f;
     smoke.speed = 120.0f;

@@ -5,6 +5,7 @@
 #include "engine/gfx/texture.h"
 #include "engine/sound.h"
 #include "game/run_state.h"
+#include "game/view.h"
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
@@ -111,7 +112,10 @@ bool insideWideView(const Entity& entity, float x, float y) {
         return true;
     const float cx = play->viewCentre().x;
     const float cy = play->viewCentre().y;
-    return x >= cx - 264.0f && x <= cx + 264.0f && y >= cy - 176.0f && y <= cy + 176.0f;
+    constexpr float halfWidth = kViewHalfWidth + 64.0f;
+    constexpr float halfHeight = kViewHalfHeight + 64.0f;
+    return x >= cx - halfWidth && x <= cx + halfWidth && y >= cy - halfHeight &&
+           y <= cy + halfHeight;
 }
 
 void burst(const Entity& entity, const char* animation, int shape, float radiusMin, float radiusMax,
@@ -660,7 +664,7 @@ void Pondrix::init() {
     inferno.offsetY = arenaBottom + 32.0f;
     inferno.endX = arenaRight;
     inferno.endY = arenaBottom + 32.0f;
-    inferno.directionMode = 1;
+    inferno.directionMode = ParticleEmitter::AsGiven;
     inferno.direction = -Pi / 2.0f;
     inferno.directionSpread = 0.0f;
     inferno.speed = 250.0f;

@@ -2,6 +2,7 @@
 
 #include "bosses/boss_kit.h"
 #include "engine/sound.h"
+#include "game/view.h"
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
@@ -165,7 +166,7 @@ void RefineryBot::shoot() {
 
     ParticleEmitter smoke = bosskit::emitter(*this, "Particles/Smoke", ParticleEmitter::Circle);
     smoke.count = 12;
-    smoke.directionMode = 0;
+    smoke.directionMode = ParticleEmitter::TurnedByAngle;
     smoke.direction = 0.0f;
     smoke.directionSpread = Pi / 4.0f;
     smoke.speed = 50.0f;
@@ -231,7 +232,9 @@ void TechBall::update(double dt) {
     if (play) {
         const float cx = play->viewCentre().x;
         const float cy = play->viewCentre().y;
-        if (x < cx - 264.0f || x > cx + 264.0f || y < cy - 176.0f || y > cy + 176.0f)
+        constexpr float halfWidth = kViewHalfWidth + 64.0f; // the view grown by 64 px a side
+        constexpr float halfHeight = kViewHalfHeight + 64.0f;
+        if (x < cx - halfWidth || x > cx + halfWidth || y < cy - halfHeight || y > cy + halfHeight)
             bosskit::remove(*this);
     }
 }

@@ -57,7 +57,7 @@ public:
 };
 
 // A bouncing ball lobbed by the refinery robot and the factory boss: it rebounds off solid
-// tiles, pops when hit, on a tile of type 3 or when its lifetime runs out, and vanishes silently
+// tiles, pops when hit, on a Harmful tile or when its lifetime runs out, and vanishes silently
 // far outside the view.
 class TechBall : public Actor {
 public:

@@ -321,7 +321,7 @@ void RoofMidboss::railSparks() {
     sparks.chance = 0.2f;
     sparks.lifetime = 0.35f;
     sparks.radiusMax = 6.0f;
-    sparks.directionMode = 1;
+    sparks.directionMode = ParticleEmitter::AsGiven;
     sparks.direction = -Pi / 2.0f;
     sparks.directionSpread = Pi / 6.0f;
     sparks.speed = 120.0f;
@@ -336,7 +336,7 @@ void RoofMidboss::wallSparks(float px, float py, float direction) {
     sparks.count = 12;
     sparks.lifetime = 0.35f;
     sparks.radiusMax = 6.0f;
-    sparks.directionMode = 1;
+    sparks.directionMode = ParticleEmitter::AsGiven;
     sparks.direction = direction;
     sparks.directionSpread = Pi / 6.0f;
     sparks.speed = 120.0f;
@@ -383,7 +383,7 @@ void RoofMidboss::deathBursts() {
     railEnd.count = 32;
     railEnd.radiusMin = 10.0f;
     railEnd.radiusMax = 24.0f;
-    railEnd.directionMode = 1;
+    railEnd.directionMode = ParticleEmitter::AsGiven;
     railEnd.direction = 5.0f * Pi / 4.0f;
     railEnd.directionSpread = Pi / 4.0f;
     railEnd.speed = 80.0f;

@@ -418,7 +418,7 @@ void Sniper::init() {
     explosionLoop = bosskit::makeExplosionLoop(*this);
 
     smoke = bosskit::emitter(*this, "Particles/Smoke", 1);
-    smoke.directionMode = 1;
+    smoke.directionMode = ParticleEmitter::AsGiven;
     smoke.direction = -Pi / 2.0f;
     smoke.directionSpread = Pi / 3.0f;
     smoke.speed = 30.0f;
@@ -430,7 +430,7 @@ void Sniper::init() {
 
     shells = bosskit::emitter(*this, "Sniper/Shell", 1);
     shells.lifetime = 2.0f;
-    shells.directionMode = 0;
+    shells.directionMode = ParticleEmitter::TurnedByAngle;
     shells.direction = 0.0f;
     shells.directionSpread = Pi / 16.0f;
     shells.speed = 140.0f;
@@ -445,7 +445,7 @@ void Sniper::init() {
     floorBlast.endX = 56.0f;
     floorBlast.endY = 0.0f;
     floorBlast.chance = 0.4f;
-    floorBlast.directionMode = 1;
+    floorBlast.directionMode = ParticleEmitter::AsGiven;
     floorBlast.direction = -Pi / 2.0f;
     floorBlast.directionSpread = 0.0f;
     floorBlast.speed = 140.0f;
@@ -584,7 +584,7 @@ void Sniper::showSight() {
     ParticleEmitter burst = bosskit::emitter(*this, "Particles/Explosions/Blue", 1);
     burst.radiusMin = 4.0f;
     burst.radiusMax = 16.0f;
-    burst.directionMode = 0;
+    burst.directionMode = ParticleEmitter::TurnedByAngle;
     burst.direction = 0.0f;
     burst.directionSpread = Pi / 4.0f;
     burst.speed = 40.0f;

@@ -245,7 +245,7 @@ void SplashBoss::init() {
     }
     facing = Facing::Left;
     bubbleEmitter = bosskit::emitter(*this, "Particles/Bubble", ParticleEmitter::Line);
-    bubbleEmitter.directionMode = 1;
+    bubbleEmitter.directionMode = ParticleEmitter::AsGiven;
     bubbleEmitter.direction = static_cast<float>(-Pi / 2.0);
     bubbleEmitter.directionSpread = 0.0f;
     bubbleEmitter.speed = 70.0f;

@@ -6,22 +6,6 @@
 
 #include <cmath>
 
-namespace {
-
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kStartDiveTime = 0.25;
-
-// Speeds in px/s.
-constexpr float kCruiseSpeed = 100.0f;  // level flight towards the hero
-constexpr float kDrawBackSpeed = 80.0f; // backwards and upwards before the dive
-constexpr float kDiveSpeedX = 200.0f;
-constexpr float kDiveSpeedY = 160.0f; // downwards at the start of the dive
-constexpr float kDiveSteer = 3.5f;    // per second: how fast the dive closes on the hero's height
-constexpr float kDiveAimAbove = 8.0f; // px above the hero's feet that the dive steers at
-
-} // namespace
-
 Bird::Bird(const Tilemap::MapObject& object) : Foe(object, "Bird", Foe::Sides::LeftUnlessRight) {
     foekit::switchOff(*this);
 
@@ -32,7 +16,7 @@ Bird::Bird(const Tilemap::MapObject& object) : Foe(object, "Bird", Foe::Sides::L
             return &fly;
         const float dx = std::fabs(x - hx);
         const float dy = std::fabs(y - hy);
-        return 2.0f * dy > dx ? &startDive : &fly;
+        return tuning().diveSteepness * dy > dx ? &startDive : &fly;
     };
 
     // Faces the hero and draws back, away from it and upwards.
@@ -41,12 +25,12 @@ Bird::Bird(const Tilemap::MapObject& object) : Foe(object, "Bird", Foe::Sides::L
         foekit::heroPosition(*this, hx, hy);
         if (hx - x < 0.0f) {
             facing = Facing::Left;
-            velocityX = kDrawBackSpeed;
+            velocityX = tuning().drawBackSpeed;
         } else {
             facing = Facing::Right;
-            velocityX = -kDrawBackSpeed;
+            velocityX = -tuning().drawBackSpeed;
         }
-        velocityY = -kDrawBackSpeed;
+        velocityY = -tuning().drawBackSpeed;
         foekit::playSound(*this, "bird-alert");
         playAnimation("StartDive");
     };
@@ -54,12 +38,12 @@ Bird::Bird(const Tilemap::MapObject& object) : Foe(object, "Bird", Foe::Sides::L
         const auto f = static_cast<float>(dt);
         velocityX -= 2.0f * velocityX * f;
         velocityY -= velocityY * f;
-        return stateTime > kStartDiveTime ? &dive : &startDive;
+        return stateTime > tuning().startDiveTime ? &dive : &startDive;
     };
 
     dive.onEnter = [this] {
-        velocityX = facing == Facing::Left ? -kDiveSpeedX : kDiveSpeedX;
-        velocityY = kDiveSpeedY;
+        velocityX = facing == Facing::Left ? -tuning().diveSpeedX : tuning().diveSpeedX;
+        velocityY = tuning().diveSpeedY;
     };
     dive.update = [this](double dt) -> State* {
         float hx = 0.0f, hy = 0.0f;
@@ -68,9 +52,9 @@ Bird::Bird(const Tilemap::MapObject& object) : Foe(object, "Bird", Foe::Sides::L
         // Ahead: the hero lies on the side the bird flies towards.
         const bool ahead = seen && ((hx - x < 0.0f) == (sign < 0.0f));
         if (ahead)
-            velocityY = ((hy - kDiveAimAbove) - y) * kDiveSteer;
+            velocityY = ((hy - tuning().diveAimAbove) - y) * tuning().diveSteer;
         else
-            velocityY -= velocityY * kDiveSteer * static_cast<float>(dt);
+            velocityY -= velocityY * tuning().diveSteer * static_cast<float>(dt);
         return &dive;
     };
 
@@ -101,7 +85,7 @@ void Bird::onRespawn() {
     float hx = 0.0f, hy = 0.0f;
     const bool seen = foekit::heroPosition(*this, hx, hy);
     const bool heroLeft = seen && x > hx;
-    velocityX = heroLeft ? -kCruiseSpeed : kCruiseSpeed;
+    velocityX = heroLeft ? -tuning().cruiseSpeed : tuning().cruiseSpeed;
 
     facing = heroLeft ? Facing::Left : Facing::Right;
     velocityY = 0.0f;
@@ -109,7 +93,7 @@ void Bird::onRespawn() {
 }
 
 HurtResult Bird::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
-    foekit::shield(*this, 0.2);
+    foekit::shield(*this, tuning().hitShield);
     setState(&dead);
     return HurtResult::Killed;
 }

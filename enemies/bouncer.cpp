@@ -7,18 +7,6 @@
 
 #include <cmath>
 
-namespace {
-
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kKickTime = 1.5;
-
-// Speeds in px/s.
-constexpr float kRunSpeed = 100.0f; // the chase, and the walk back home
-constexpr float kKickBrake = 4.0f;  // per second: how fast a kick eats up the run's speed
-
-} // namespace
-
 Bouncer::Bouncer(const Tilemap::MapObject& object)
     : Foe(object, "Bouncer", Foe::Sides::RightUnlessLeft) {
     zoneLeft = static_cast<float>(object.x);
@@ -32,6 +20,7 @@ Bouncer::Bouncer(const Tilemap::MapObject& object)
     hittable = false;
     deactivateOffscreen = false;
     respawnsAtSpawn = false;
+    hitPoints = tuning().fullHitPoints;
 }
 
 Bouncer::~Bouncer() = default;
@@ -51,14 +40,13 @@ void Bouncer::update(double dt) {
 HurtResult Bouncer::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
     if (hurtTimer > 0.0)
         return HurtResult::Ignored;
-    if (hitPoints == FullHitPoints)
+    if (hitPoints == tuning().fullHitPoints)
         setState(&chase);
     if (sprite)
-        sprite->flashTimer = FlashSeconds;
+        sprite->flashTimer = tuning().flashSeconds;
     --hitPoints;
     if (hitPoints > 0) {
-        hurtDuration = FlashSeconds;
-        hurtTimer = FlashSeconds;
+        foekit::shield(*this, tuning().flashSeconds);
         return HurtResult::Hurt;
     }
     setState(&dead);
@@ -81,7 +69,7 @@ void Bouncer::buildStates() {
     guard.onEnter = [this] { playAnimation("Idle"); };
     guard.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
-        if (foekit::heroPosition(*this, hx, hy) && std::fabs(hx - x) < 60.0f)
+        if (foekit::heroPosition(*this, hx, hy) && std::fabs(hx - x) < tuning().guardReach)
             return &chase;
         return &guard;
     };
@@ -89,11 +77,11 @@ void Bouncer::buildStates() {
     chase.onEnter = [this] {
         float hx = x, hy = y;
         foekit::heroPosition(*this, hx, hy);
-        velocityX = x > hx ? -kRunSpeed : kRunSpeed;
+        velocityX = x > hx ? -tuning().runSpeed : tuning().runSpeed;
         playAnimation("Run");
     };
     chase.update = [this](double) -> State* {
-        if (std::fabs(x - homeX) > 256.0f)
+        if (std::fabs(x - homeX) > tuning().strayLimit)
             return &walkBack;
         float hx = 0.0f, hy = 0.0f;
         if (!foekit::heroPosition(*this, hx, hy))
@@ -106,21 +94,21 @@ void Bouncer::buildStates() {
             facing = Facing::Right;
             playAnimation("Run");
         }
-        return std::fabs(hx - x) < 40.0f ? &kick : &chase;
+        return std::fabs(hx - x) < tuning().kickReach ? &kick : &chase;
     };
 
     kick.onEnter = [this] { playAnimation("Kick"); };
     kick.update = [this](double dt) -> State* {
-        velocityX -= kKickBrake * velocityX * static_cast<float>(dt);
-        if (stateTime > kKickTime)
-            return std::fabs(x - homeX) > 80.0f ? &walkBack : &chase;
+        velocityX -= tuning().kickBrake * velocityX * static_cast<float>(dt);
+        if (stateTime > tuning().kickTime)
+            return std::fabs(x - homeX) > tuning().kickStrayLimit ? &walkBack : &chase;
         return &kick;
     };
 
     walkBack.onEnter = [this] {
         facing = Facing::Right;
         playAnimation("Run");
-        velocityX = kRunSpeed;
+        velocityX = tuning().runSpeed;
     };
 
     walkBack.update = [this](double) -> State* {

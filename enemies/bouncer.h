@@ -15,11 +15,30 @@
 
 class Sprite;
 
+// The numbers that tune the bouncer, read through tuning(); the tests read them there too.
+struct BouncerTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double kickTime = 1.5;
+
+    // Speeds in px/s.
+    float runSpeed = 100.0f; // the chase, and the walk back home
+    float kickBrake = 4.0f;  // per second: how fast a kick eats up the run's speed
+
+    // Reaches in px, along x: the hero this close to the guarded post wakes it, this close to a
+    // chasing bouncer is kicked; a chase this far from the post, or a kick ending this far
+    // from it, sends it back.
+    float guardReach = 60.0f;
+    float kickReach = 40.0f;
+    float strayLimit = 256.0f;
+    float kickStrayLimit = 80.0f;
+
+    std::int32_t fullHitPoints = 4;
+    double flashSeconds = 0.3; // the flash and the shield after a hit
+};
+
 class Bouncer : public Foe {
 public:
-    static constexpr std::int32_t FullHitPoints = 4;
-    static constexpr double FlashSeconds = 0.3;
-
     explicit Bouncer(const Tilemap::MapObject& object);
     ~Bouncer() override;
 
@@ -28,6 +47,8 @@ public:
     void update(double dt) override;
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
+
+    const BouncerTuning& tuning() const { return tuning_; }
 
     State sentry;
     State wait;
@@ -38,12 +59,13 @@ public:
     State dead;
 
     float homeX = 0.0f;
-    std::int32_t hitPoints = FullHitPoints;
+    std::int32_t hitPoints = 0; // full at the start
     float zoneLeft = 0.0f;
     float zoneRight = 0.0f;
 
 private:
     void buildStates();
+    BouncerTuning tuning_;
 };
 
 using BouncerFactory = MapObjectFactory<Bouncer>;

@@ -9,39 +9,27 @@
 
 #include <numbers>
 
-namespace {
-
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kHiddenTime = 0.5;
-constexpr double kRevealingTime = 1.5;
-constexpr double kFiringTime = 0.1;
-constexpr double kCooldownTime = 1.0;
-constexpr double kHidingTime = 0.5;
-
-} // namespace
-
 CeilingTurret::CeilingTurret(const Tilemap::MapObject& object)
     : Foe(object, "CeilingTurret", Foe::Sides::Unsided) {
     foekit::switchOff(*this);
 
     hidden.onEnter = [this] { playAnimation("Hidden"); };
     hidden.update = [this](double) -> State* {
-        return stateTime > kHiddenTime ? &revealing : &hidden;
+        return stateTime > tuning().hiddenTime ? &revealing : &hidden;
     };
 
     revealing.onEnter = [this] { playAnimation("Revealing"); };
     revealing.update = [this](double) -> State* {
-        return stateTime > kRevealingTime ? &firing : &revealing;
+        return stateTime > tuning().revealingTime ? &firing : &revealing;
     };
 
-    // Two volleys, each after more than 0.1 s, then a third interval before the cooldown.
+    // The volleys, each after more than firingTime, then one more interval before the cooldown.
     firing.onEnter = [this] { volleyCount = 0; };
     firing.update = [this](double) -> State* {
-        if (stateTime <= kFiringTime)
+        if (stateTime <= tuning().firingTime)
             return &firing;
         const std::int32_t fired = volleyCount++;
-        if (fired >= 2)
+        if (fired >= tuning().volleys)
             return &cooldown;
         fireVolley();
         stateTime = 0.0;
@@ -49,12 +37,12 @@ CeilingTurret::CeilingTurret(const Tilemap::MapObject& object)
     };
 
     cooldown.update = [this](double) -> State* {
-        return stateTime > kCooldownTime ? &hiding : &cooldown;
+        return stateTime > tuning().cooldownTime ? &hiding : &cooldown;
     };
 
     hiding.onEnter = [this] { playAnimation("Hiding"); };
     hiding.update = [this](double) -> State* {
-        return stateTime > kHidingTime ? &hidden : &hiding;
+        return stateTime > tuning().hidingTime ? &hidden : &hiding;
     };
 
     dead.onEnter = [this] { burst(); };
@@ -93,8 +81,8 @@ void CeilingTurret::fireVolley() {
     constexpr float pi = std::numbers::pi_v<float>;
     const float angles[5] = {0.0f, pi / 4.0f, pi / 2.0f, 3.0f * pi / 4.0f, pi};
     for (float angle : angles)
-        scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Small), x, y + MuzzleDrop, angle,
-                             BulletSpeed);
+        scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Small), x, y + tuning().muzzleDrop,
+                             angle, tuning().bulletSpeed);
 }
 
 void CeilingTurret::burst() {
@@ -122,7 +110,7 @@ void CeilingTurret::burst() {
     sparks.delayStep = 0.2f;
     sparks.radiusMin = 0.0f;
     sparks.radiusMax = 6.0f;
-    sparks.directionMode = 1;
+    sparks.directionMode = ParticleEmitter::AsGiven;
     sparks.direction = -pi / 2.0f;
     sparks.directionSpread = pi / 6.0f;
     sparks.speed = 420.0f;

@@ -14,11 +14,23 @@
 
 class Sprite;
 
+// The numbers that tune the ceiling turret, read through tuning(); the tests read them there too.
+struct CeilingTurretTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double hiddenTime = 0.5;
+    double revealingTime = 1.5;
+    double firingTime = 0.1;
+    double cooldownTime = 1.0;
+    double hidingTime = 0.5;
+
+    std::int32_t volleys = 2;   // fans fired in each cycle
+    float bulletSpeed = 140.0f; // px/s
+    float muzzleDrop = 8.0f;    // bullets start this far below the turret
+};
+
 class CeilingTurret : public Foe {
 public:
-    static constexpr float BulletSpeed = 140.0f;
-    static constexpr float MuzzleDrop = 8.0f; // bullets start this far below the turret
-
     // Starts switched off, with no state, until the range logic activates it.
     explicit CeilingTurret(const Tilemap::MapObject& object);
     ~CeilingTurret() override;
@@ -29,6 +41,8 @@ public:
     // Every hit destroys it.
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
+
+    const CeilingTurretTuning& tuning() const { return tuning_; }
 
     State hidden;
     State revealing;
@@ -43,6 +57,7 @@ private:
     // Five bullets from straight right round through straight down to straight left.
     void fireVolley();
     void burst();
+    CeilingTurretTuning tuning_;
 };
 
 using CeilingTurretFactory = MapObjectFactory<CeilingTurret>;

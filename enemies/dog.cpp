@@ -9,35 +9,6 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kJumpStartTime = 0.4;
-constexpr double kHurtStateTime = 0.5;
-
-// Speeds in px/s, their falls in px/s².
-constexpr float kRunSpeed = 220.0f;       // the run eases towards it, towards the hero
-constexpr float kPounceMinSpeed = 100.0f; // the run must be this fast to end in a pounce
-constexpr float kPounceSpeedX = 300.0f;
-constexpr float kPounceSpeedY = 200.0f; // upwards
-constexpr float kRiseGravity = 600.0f;  // rising from a pounce or a hit
-constexpr float kFallGravity = 400.0f;
-constexpr float kAirBrake = 3.0f;     // per second: how fast a pounce loses its sideways speed
-constexpr float kKnockSpeed = 100.0f; // thrown back and up by a hit
-
-float facingSign(Facing facing) {
-    switch (facing) {
-    case Facing::Left:
-        return -1.0f;
-    case Facing::Right:
-        return 1.0f;
-    default:
-        return 0.0f;
-    }
-}
-
-} // namespace
-
 Dog::Dog(const Tilemap::MapObject& object) : Foe(object, "Dog", Foe::Sides::RightUnlessLeft) {}
 
 Dog::~Dog() = default;
@@ -104,7 +75,7 @@ void Dog::buildStates() {
         if (!foekit::heroPosition(*this, hx, hy))
             return &idle;
         const float d = hx - x;
-        if (std::fabs(d) < 192.0f) {
+        if (std::fabs(d) < tuning().wakeReach) {
             facing = d >= 0.0f ? Facing::Right : Facing::Left;
             return &run;
         }
@@ -120,10 +91,13 @@ void Dog::buildStates() {
         if (!foekit::heroPosition(*this, hx, hy))
             return &run;
         const float d = hx - x;
-        if ((facing == Facing::Right && 16.0f < d && d < 80.0f && velocityX > kPounceMinSpeed) ||
-            (facing == Facing::Left && -80.0f < d && d < -16.0f && velocityX < -kPounceMinSpeed))
+        const auto& tn = tuning();
+        if ((facing == Facing::Right && tn.pounceNear < d && d < tn.pounceFar &&
+             velocityX > tn.pounceMinSpeed) ||
+            (facing == Facing::Left && -tn.pounceFar < d && d < -tn.pounceNear &&
+             velocityX < -tn.pounceMinSpeed))
             return &jumpStart;
-        const float target = d < 0.0f ? -kRunSpeed : kRunSpeed;
+        const float target = d < 0.0f ? -tn.runSpeed : tn.runSpeed;
         velocityX = velocityX - (velocityX - target) * static_cast<float>(dt);
         if (velocityX > 0.0f && facing == Facing::Left) {
             facing = Facing::Right;
@@ -140,24 +114,24 @@ void Dog::buildStates() {
         playAnimation("JumpStart");
     };
     jumpStart.update = [this](double) -> State* {
-        return stateTime > kJumpStartTime ? &jumpUp : &jumpStart;
+        return stateTime > tuning().jumpStartTime ? &jumpUp : &jumpStart;
     };
 
     jumpUp.onEnter = [this] {
-        velocityX = facingSign(facing) * kPounceSpeedX;
-        velocityY = -kPounceSpeedY;
-        gravity = kRiseGravity;
+        velocityX = foekit::facingSign(facing) * tuning().pounceSpeedX;
+        velocityY = -tuning().pounceSpeedY;
+        gravity = tuning().riseGravity;
         playAnimation("JumpUp");
     };
     jumpUp.update = [this](double dt) -> State* {
         if (probeWall() != 0 || velocityY > 0.0f)
             return &jumpDown;
-        velocityX -= velocityX * kAirBrake * static_cast<float>(dt);
+        velocityX -= velocityX * tuning().airBrake * static_cast<float>(dt);
         return &jumpUp;
     };
 
     jumpDown.onEnter = [this] {
-        gravity = kFallGravity;
+        gravity = tuning().fallGravity;
         playAnimation("JumpDown");
     };
     jumpDown.update = [this](double dt) -> State* {
@@ -169,26 +143,26 @@ void Dog::buildStates() {
             y = std::floor(y / th) * th;
             return &run;
         }
-        velocityX -= velocityX * kAirBrake * static_cast<float>(dt);
+        velocityX -= velocityX * tuning().airBrake * static_cast<float>(dt);
         return &jumpDown;
     };
 
     hurtState.onEnter = [this] {
-        foekit::shield(*this, 1.0);
+        foekit::shield(*this, tuning().hitShield);
         playAnimation("Hurt");
         float hx = x, hy = y;
         foekit::heroPosition(*this, hx, hy);
-        velocityX = x > hx ? kKnockSpeed : -kKnockSpeed;
-        velocityY = -kKnockSpeed;
-        gravity = kRiseGravity;
+        velocityX = x > hx ? tuning().knockSpeed : -tuning().knockSpeed;
+        velocityY = -tuning().knockSpeed;
+        gravity = tuning().riseGravity;
     };
     hurtState.update = [this](double dt) -> State* {
         velocityX -= 2.0f * velocityX * static_cast<float>(dt);
         if (sprite) {
-            const bool shown = std::cos(stateTime * std::numbers::pi * 30.0) > 0.0;
+            const bool shown = std::cos(stateTime * std::numbers::pi * tuning().blinkRate) > 0.0;
             sprite->color = shown ? 0xFFFFFFFFu : 0x00000000u;
         }
-        if (stateTime > kHurtStateTime) {
+        if (stateTime > tuning().hurtStateTime) {
             foekit::switchOff(*this);
             return nullptr;
         }

@@ -15,6 +15,34 @@
 
 class Sprite;
 
+// The numbers that tune the guard dog, read through tuning(); the tests read them there too.
+struct DogTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double jumpStartTime = 0.4;
+    double hurtStateTime = 0.5;
+
+    // Speeds in px/s, their falls in px/s².
+    float runSpeed = 220.0f;       // the run eases towards it, towards the hero
+    float pounceMinSpeed = 100.0f; // the run must be this fast to end in a pounce
+    float pounceSpeedX = 300.0f;
+    float pounceSpeedY = 200.0f; // upwards
+    float riseGravity = 600.0f;  // rising from a pounce or a hit
+    float fallGravity = 400.0f;
+    float airBrake = 3.0f;     // per second: how fast a pounce loses its sideways speed
+    float knockSpeed = 100.0f; // thrown back and up by a hit
+
+    // Reaches in px, along x: the hero this close wakes it; a run ends in a pounce at a hero
+    // ahead between pounceNear and pounceFar.
+    float wakeReach = 192.0f;
+    float pounceNear = 16.0f;
+    float pounceFar = 80.0f;
+
+    double hitShield = 1.0; // s out of harm's way after the first hit
+    // Hurt, it shows while cos(π · blinkRate · t) is positive, t its time in the state.
+    double blinkRate = 30.0;
+};
+
 class Dog : public Foe {
 public:
     explicit Dog(const Tilemap::MapObject& object);
@@ -28,8 +56,10 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
-    // Stops the dog at a wall of type-1 tiles: -1 left, +1 right, 0 none (both sides at rest).
+    // Stops the dog at a wall of Solid tiles: -1 left, +1 right, 0 none (both sides at rest).
     int probeWall();
+
+    const DogTuning& tuning() const { return tuning_; }
 
     State idle;
     State run;
@@ -43,6 +73,7 @@ public:
 
 private:
     void buildStates();
+    DogTuning tuning_;
 };
 
 class DogFriend : public Foe, public Pettable {

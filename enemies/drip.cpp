@@ -9,22 +9,10 @@
 #include <cmath>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kLandingTime = 2.0;
-constexpr double kRestingTime = 1.0;
-
 const MapObjectFactory<Drip> dripFactory;
 const EntityFactoryRegistration dripRegistration("Drip", dripFactory);
 const MapObjectFactory<Ember> emberFactory;
 const EntityFactoryRegistration emberRegistration("Ember", emberFactory);
-
-// A tossed spark: sideways at up to kEmberSpreadX px/s either way, upwards at 125 to 175 px/s
-// (kEmberSpeedY less kEmberSpreadY / 2, plus up to kEmberSpreadY), falling at kEmberGravity px/s².
-constexpr float kEmberSpreadX = 100.0f;
-constexpr float kEmberSpeedY = 150.0f;
-constexpr float kEmberSpreadY = 50.0f;
-constexpr float kEmberGravity = 300.0f;
 
 } // namespace
 
@@ -42,7 +30,7 @@ Drip::Drip(const Tilemap::MapObject& object) : Foe(object, "Drip", Foe::Sides::U
     };
     // "Start" loops: the drop falls when it has just come round to its first frame.
     start.update = [this](double) { return sprite && sprite->looped ? &descent : &start; };
-    descent.onEnter = [this] { gravity = 400.0f; };
+    descent.onEnter = [this] { gravity = tuning().fallGravity; };
     descent.update = [this](double) -> State* {
         // Any tile at all stops the drop, solid or not.
         if (foekit::tileAt(*this, x, y + 16.0f) != tiles::Empty) {
@@ -56,7 +44,7 @@ Drip::Drip(const Tilemap::MapObject& object) : Foe(object, "Drip", Foe::Sides::U
         playAnimation("Land");
     };
     landing.update = [this](double) -> State* {
-        if (stateTime > kLandingTime - delay) {
+        if (stateTime > tuning().landingTime - delay) {
             x = spawnX;
             y = spawnY;
             return &waiting;
@@ -105,7 +93,7 @@ Ember::Ember(const Tilemap::MapObject& object) : Actor(object) {
         gravity = 0.0f;
     };
     resting.update = [this](double) -> State* {
-        if (stateTime > kRestingTime && foekit::inView(*this, x, y))
+        if (stateTime > tuning().restingTime && foekit::inView(*this, x, y))
             return &tossed;
         return &resting;
     };
@@ -138,9 +126,9 @@ void Ember::update(double dt) {
 void Ember::toss() {
     const auto r1 = static_cast<float>(foekit::nextUnit(randomSeed));
     const auto r2 = static_cast<float>(foekit::nextUnit(randomSeed));
-    velocityX = r1 * kEmberSpreadX - kEmberSpreadX * 0.5f;
-    velocityY = -kEmberSpeedY - r2 * kEmberSpreadY + kEmberSpreadY * 0.5f;
-    gravity = kEmberGravity;
+    velocityX = r1 * tuning().emberSpreadX - tuning().emberSpreadX * 0.5f;
+    velocityY = -tuning().emberSpeedY - r2 * tuning().emberSpreadY + tuning().emberSpreadY * 0.5f;
+    gravity = tuning().emberGravity;
 
     if (sprite)
         sprite->play("Ember/Flicker", 0.0);

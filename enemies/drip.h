@@ -13,6 +13,15 @@
 
 class Sprite;
 
+// The numbers that tune the drip, read through tuning(); the tests read them there too.
+struct DripTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double landingTime = 2.0;
+
+    float fallGravity = 400.0f; // px/s²
+};
+
 class Drip : public Foe {
 public:
     // "delay" (0 s) shifts the phase; it runs off screen too.
@@ -24,6 +33,8 @@ public:
     // Sprite white, waiting again (the position is reset only by a landing).
     void onRespawn() override;
 
+    const DripTuning& tuning() const { return tuning_; }
+
     State waiting;
     State start;
     State descent;
@@ -33,6 +44,20 @@ public:
 
 private:
     void halt();
+    DripTuning tuning_;
+};
+
+// The numbers that tune the ember, read through tuning(); the tests read them there too.
+struct EmberTuning {
+    // Seconds counted from the start of Resting: the next toss comes after it.
+    double restingTime = 1.0;
+
+    // A tossed spark: sideways at up to emberSpreadX px/s either way, upwards at 125 to 175 px/s
+    // (emberSpeedY less emberSpreadY / 2, plus up to emberSpreadY), falling at emberGravity px/s².
+    float emberSpreadX = 100.0f;
+    float emberSpeedY = 150.0f;
+    float emberSpreadY = 50.0f;
+    float emberGravity = 300.0f;
 };
 
 class Ember : public Actor {
@@ -43,6 +68,8 @@ public:
     // Moves the spark (the sprite's offset), then the state machine.
     void update(double dt) override;
 
+    const EmberTuning& tuning() const { return tuning_; }
+
     State resting;
     State tossed;
     float velocityX = 0.0f; // of the spark
@@ -52,4 +79,5 @@ public:
 
 private:
     void toss();
+    EmberTuning tuning_;
 };

@@ -8,27 +8,18 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kOpeningTime = 0.8;
-constexpr double kWreckedTime = 1.0;
-
-} // namespace
-
 Drone::Drone(const Tilemap::MapObject& object) : Actor(object) {
     closed.onEnter = [this] { stopBody(); };
     closed.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
-        if (foekit::heroPosition(*this, hx, hy) && std::fabs(hx - x) < 192.0f && y > hy)
+        if (foekit::heroPosition(*this, hx, hy) && std::fabs(hx - x) < tuning().wakeReach && y > hy)
             return &opening;
         return &closed;
     };
 
     opening.onEnter = [this] { startOpening(); };
     opening.update = [this](double) -> State* {
-        return stateTime > kOpeningTime ? &rising : &opening;
+        return stateTime > tuning().openingTime ? &rising : &opening;
     };
 
     rising.onEnter = [this] {
@@ -40,12 +31,12 @@ Drone::Drone(const Tilemap::MapObject& object) : Actor(object) {
     };
     rising.update = [this](double) -> State* {
         const double t = stateTime;
-        const double p = std::clamp(t * 0.5, 0.0, 1.0);
+        const double p = std::clamp(t / tuning().risingTime, 0.0, 1.0);
         const double q = 2.0 * p;
         // Quadratic ease in and out.
         const double e = q < 1.0 ? 0.5 * q * q : -0.5 * ((q - 1.0) * (q - 3.0) - 1.0);
         const float height = top - bottom;
-        if (t >= 2.0) {
+        if (t >= tuning().risingTime) {
             if (body)
                 body->y = height;
             return &hovering;
@@ -65,7 +56,7 @@ Drone::Drone(const Tilemap::MapObject& object) : Actor(object) {
     };
 
     wrecked.update = [this](double) -> State* {
-        return stateTime > kWreckedTime ? &opening : &wrecked;
+        return stateTime > tuning().wreckedTime ? &opening : &wrecked;
     };
 
     top = static_cast<float>(object.y);

@@ -12,6 +12,17 @@
 
 class Sprite;
 
+// The numbers that tune the drone, read through tuning(); the tests read them there too.
+struct DroneTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double openingTime = 0.8;
+    double wreckedTime = 1.0;
+    double risingTime = 2.0; // the rise eases in and out over it
+
+    float wakeReach = 192.0f; // px along x: a hero this close, and higher, opens it
+};
+
 class Drone : public Actor {
 public:
     // Stands at the bottom centre of its rectangle; the rectangle's top is the hover height.
@@ -24,6 +35,8 @@ public:
     // Blows the drone up; the hatch answers Hurt and is never killed.
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
+
+    const DroneTuning& tuning() const { return tuning_; }
 
     State closed;
     State opening;
@@ -40,6 +53,7 @@ public:
 private:
     void startOpening();
     void stopBody();
+    DroneTuning tuning_;
 };
 
 using DroneFactory = MapObjectFactory<Drone>;

@@ -7,20 +7,8 @@
 #include "world/prop_support.h"
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kRunInTime = 1.0;
-constexpr double kCrouchTime = 0.75;
-constexpr double kReadyTime = 0.6;
-constexpr double kFlameTime = 2.4;
-constexpr double kStopTime = 1.15;
-constexpr double kIdleTime = 0.25;
-
 const MapObjectFactory<Flamethrower> flamethrowerFactory;
 const EntityFactoryRegistration flamethrowerRegistration("Flamethrower", flamethrowerFactory);
-
-// The reach: (dx)² + (3 dy)² below 144².
-constexpr float kReachSquared = 20736.0f;
 
 } // namespace
 
@@ -31,37 +19,38 @@ Flamethrower::Flamethrower(const Tilemap::MapObject& object)
 
     runIn.onEnter = [this] {
         if (sprite)
-            sprite->x = facing == Facing::Left ? 80.0f : -80.0f;
+            sprite->x = facing == Facing::Left ? tuning().runInFrom : -tuning().runInFrom;
         playAnimation("Run");
     };
     runIn.update = [this](double) -> State* {
-        if (stateTime >= kRunInTime) {
+        if (stateTime >= tuning().runInTime) {
             if (sprite)
                 sprite->x = 0.0f;
             playAnimation("Crouch");
             return &crouch;
         }
-        const auto left = static_cast<float>(1.0 - stateTime);
+        const auto left = static_cast<float>(1.0 - stateTime / tuning().runInTime);
         if (sprite)
-            sprite->x = (facing == Facing::Right ? -80.0f : 80.0f) * left * left;
+            sprite->x =
+                (facing == Facing::Right ? -tuning().runInFrom : tuning().runInFrom) * left * left;
         return &runIn;
     };
     crouch.onEnter = [this] {
         if (sprite)
             sprite->depth = 45;
     };
-    crouch.update = [this](double) { return stateTime > kCrouchTime ? &stop : &crouch; };
+    crouch.update = [this](double) { return stateTime > tuning().crouchTime ? &stop : &crouch; };
     idle.onEnter = [this] { playAnimation("Idle"); };
     idle.update = [this](double) { return updateIdle(); };
     ready.onEnter = [this] { playAnimation("Ready"); };
-    ready.update = [this](double) { return stateTime > kReadyTime ? &flame : &ready; };
+    ready.update = [this](double) { return stateTime > tuning().readyTime ? &flame : &ready; };
     // The flame itself is what the atlas shows after "Ready".
     flame.onEnter = [this] {
         if (voice)
             voice->play(false);
     };
     flame.update = [this](double) -> State* {
-        if (stateTime > kFlameTime) {
+        if (stateTime > tuning().flameTime) {
             if (voice)
                 voice->stop();
             return &stop;
@@ -70,8 +59,10 @@ Flamethrower::Flamethrower(const Tilemap::MapObject& object)
     };
     stop.onEnter = [this] { playAnimation("Stop"); };
     stop.update = [this](double) -> State* {
-        turnTowardHero();
-        return stateTime > kStopTime ? &idle : &stop;
+        float hx = 0.0f, hy = 0.0f;
+        if (foekit::heroPosition(*this, hx, hy))
+            foekit::turnToward(*this, hx);
+        return stateTime > tuning().stopTime ? &idle : &stop;
     };
     dying.onEnter = [this] { die(); };
 }
@@ -107,23 +98,8 @@ HurtResult Flamethrower::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, fl
     return HurtResult::Killed;
 }
 
-bool Flamethrower::turnTowardHero() {
-    float hx = 0.0f, hy = 0.0f;
-    if (!foekit::heroPosition(*this, hx, hy))
-        return false;
-    if (facing == Facing::Left && hx > x)
-        facing = Facing::Right;
-    else if (facing == Facing::Right && x > hx)
-        facing = Facing::Left;
-    else
-        return false;
-    playAnimation("Reverse");
-    stateTime = 0.0;
-    return true;
-}
-
 State* Flamethrower::updateIdle() {
-    if (stateTime <= kIdleTime)
+    if (stateTime <= tuning().idleTime)
         return &idle;
     float hx = 0.0f, hy = 0.0f;
     if (!foekit::heroPosition(*this, hx, hy))
@@ -131,9 +107,9 @@ State* Flamethrower::updateIdle() {
     const float dx = x - hx;
     const float dy = 3.0f * (y - hy);
     // It flames the way it faces; it does not turn first.
-    if (dx * dx + dy * dy < kReachSquared)
+    if (dx * dx + dy * dy < tuning().reachSquared)
         return &ready;
-    turnTowardHero();
+    foekit::turnToward(*this, hx);
     return &idle;
 }
 

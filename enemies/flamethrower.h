@@ -14,6 +14,23 @@
 
 class Sprite;
 
+// The numbers that tune the flamethrower, read through tuning(); the tests read them there too.
+struct FlamethrowerTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double runInTime = 1.0;
+    double crouchTime = 0.75;
+    double readyTime = 0.6;
+    double flameTime = 2.4;
+    double stopTime = 1.15;
+    double idleTime = 0.25;
+
+    // The reach: (dx)² + (3 dy)² below 144².
+    float reachSquared = 20736.0f;
+    // px: how far to the side its picture starts the run-in, easing in to its place.
+    float runInFrom = 80.0f;
+};
+
 class Flamethrower : public Foe {
 public:
     // Facing from "direction": "right" exactly gives Right, anything else Left. Starts inactive.
@@ -30,6 +47,8 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
+    const FlamethrowerTuning& tuning() const { return tuning_; }
+
     State runIn;
     State crouch;
     State idle;
@@ -41,7 +60,6 @@ public:
 
 private:
     State* updateIdle();
-    // Turns toward the hero ("Reverse", state clock restarted); false when no turn was needed.
-    bool turnTowardHero();
     void die();
+    FlamethrowerTuning tuning_;
 };

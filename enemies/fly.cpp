@@ -64,16 +64,17 @@ HurtResult Fly::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
 }
 
 State* Fly::updateFlying() {
-    // Placed from the clock, not integrated: 20π px/s across, a 32-px bob starting at the top.
+    // Placed from the clock, not integrated.
+    const auto& tn = tuning();
     const double t = stateTime;
-    x = spawnX + foekit::facingSign(facing) * static_cast<float>(t * kPi * 2.0 * 10.0);
-    y = spawnY - static_cast<float>(std::cos(t * 3.0) * 32.0);
+    x = spawnX + foekit::facingSign(facing) * static_cast<float>(t * kPi * 2.0 * tn.speedCycles);
+    y = spawnY - static_cast<float>(std::cos(t * tn.bobRate) * tn.bobHeight);
 
     float hx = 0.0f, hy = 0.0f;
     if (foekit::heroPosition(*this, hx, hy)) {
         const bool passed =
             (facing == Facing::Left && hx > x) || (facing == Facing::Right && x > hx);
-        if (!passed && std::fabs(y - hy) <= 128.0f)
+        if (!passed && std::fabs(y - hy) <= tn.heightReach)
             return &flying;
     }
     if (!foekit::inView(*this, x, y))

@@ -8,6 +8,17 @@
 
 class Sprite;
 
+// The numbers that tune the fly, read through tuning(); the tests read them there too.
+struct FlyTuning {
+    // The flight, placed from the state's clock: across at 2π times speedCycles px/s, bobbing
+    // bobHeight px about its start height at bobRate radians per second, from the top.
+    double speedCycles = 10.0;
+    double bobHeight = 32.0;
+    double bobRate = 3.0;
+    // px: off the view, it leaves play once this far from the hero's height.
+    float heightReach = 128.0f;
+};
+
 class Fly : public Actor {
 public:
     // facing: 1 Left, 2 Right; (x, y) becomes the start of the flight.
@@ -20,10 +31,13 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
+    const FlyTuning& tuning() const { return tuning_; }
+
     State flying;
     State dying;
     Sprite* sprite = nullptr;
 
 private:
     State* updateFlying();
+    FlyTuning tuning_;
 };

@@ -1,5 +1,7 @@
 #include "enemies/foe_kit.h"
 
+#include "enemies/foe.h"
+#include "game/view.h"
 #include "hero/player.h"
 #include "world/prop_support.h"
 #include "world/stage.h"
@@ -64,6 +66,17 @@ Facing facingToward(const Actor& actor, float x) {
     return actor.x > x ? Facing::Left : Facing::Right;
 }
 
+void turnToward(Foe& foe, float x) {
+    if (foe.facing == Facing::Left && x > foe.x)
+        foe.facing = Facing::Right;
+    else if (foe.facing == Facing::Right && foe.x > x)
+        foe.facing = Facing::Left;
+    else
+        return;
+    foe.playAnimation("Reverse");
+    foe.stateTime = 0.0;
+}
+
 bool inView(const Entity& entity, float x, float y) {
     Stage* scene = stage(entity);
     if (!scene)
@@ -71,7 +84,8 @@ bool inView(const Entity& entity, float x, float y) {
     const glm::vec2 centre = scene->viewCentre();
     const float cx = centre.x;
     const float cy = centre.y;
-    return cx - 200.0f <= x && x <= cx + 200.0f && cy - 112.0f <= y && y <= cy + 112.0f;
+    return cx - kViewHalfWidth <= x && x <= cx + kViewHalfWidth && cy - kViewHalfHeight <= y &&
+           y <= cy + kViewHalfHeight;
 }
 
 std::uint32_t floatBits(float value) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+class Foe;
+
 namespace foekit {
 
 // What foes share with the bosses (world/actor_kit.h): the atlas, the stage and the hero, the
@@ -53,8 +55,11 @@ const char* sideName(Facing facing);
 Facing mapFacing(const Tilemap::MapObject& object, Facing absent, Facing named);
 // Left when the actor stands right of x, otherwise Right.
 Facing facingToward(const Actor& actor, float x);
+// Turns a foe that faces away from x toward it, playing "Reverse" and restarting its state clock;
+// a foe that faces x, or neither side, is left as it is.
+void turnToward(Foe& foe, float x);
 
-// Whether a point lies in the 400 x 224 view around the camera centre, bounds included. True
+// Whether a point lies in the view (game/view.h) around the camera centre, bounds included. True
 // outside a stage, so that nothing leaves play for want of a camera.
 bool inView(const Entity& entity, float x, float y);
 

@@ -9,13 +9,6 @@
 #include <cmath>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kSurfacedTime = 0.3;
-constexpr double kPounceTime = 0.8;
-constexpr double kSplashdownTime = 1.0;
-constexpr double kDyingTime = 3.0;
-
 const MapObjectFactory<Gator> gatorFactory;
 const EntityFactoryRegistration gatorRegistration("Gator", gatorFactory);
 
@@ -25,7 +18,7 @@ Gator::Gator(const Tilemap::MapObject& object) : Foe(object, "Gator", Foe::Sides
     submerged.onEnter = [this] { stopSprite(); };
     submerged.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
-        if (foekit::heroPosition(*this, hx, hy) && std::fabs(x - hx) < 96.0f)
+        if (foekit::heroPosition(*this, hx, hy) && std::fabs(x - hx) < tuning().wakeReach)
             return &surfaced;
         return &submerged;
     };
@@ -36,14 +29,14 @@ Gator::Gator(const Tilemap::MapObject& object) : Foe(object, "Gator", Foe::Sides
         playAnimation("Surface");
     };
     surfaced.update = [this](double) -> State* {
-        if (stateTime <= kSurfacedTime)
+        if (stateTime <= tuning().surfacedTime)
             return &surfaced;
         float hx = 0.0f, hy = 0.0f;
         if (!foekit::heroPosition(*this, hx, hy))
             return &surfaced;
-        // A cone above it: within 48 px up or down, and across closer than the height above
-        // (measured from 4 px below its y) over 1.05.
-        if (std::fabs(y - hy) < 48.0f && std::fabs(y + 4.0f - hy) / 1.05f > std::fabs(x - hx))
+        const auto& tn = tuning();
+        if (std::fabs(y - hy) < tn.coneHeight &&
+            std::fabs(y + tn.coneDrop - hy) / tn.coneSlope > std::fabs(x - hx))
             return &pounce;
         return &surfaced;
     };
@@ -52,22 +45,22 @@ Gator::Gator(const Tilemap::MapObject& object) : Foe(object, "Gator", Foe::Sides
         foekit::playSound(*this, "gator");
     };
     pounce.update = [this](double) -> State* {
-        if (stateTime > kPounceTime) {
+        if (stateTime > tuning().pounceTime) {
             splash();
             return &splashdown;
         }
         return &pounce;
     };
     splashdown.update = [this](double) {
-        return stateTime > kSplashdownTime ? &submerged : &splashdown;
+        return stateTime > tuning().splashdownTime ? &submerged : &splashdown;
     };
     dying.onEnter = [this] {
-        foekit::shield(*this, 1.0);
+        foekit::shield(*this, tuning().hitShield);
         stopSprite();
         foekit::playBlip(*this);
         foekit::emitGroundFlash(*this, x, y);
     };
-    dying.update = [this](double) { return stateTime > kDyingTime ? &submerged : &dying; };
+    dying.update = [this](double) { return stateTime > tuning().dyingTime ? &submerged : &dying; };
 }
 
 void Gator::stopSprite() {

@@ -11,6 +11,25 @@
 
 class Sprite;
 
+// The numbers that tune the gator, read through tuning(); the tests read them there too.
+struct GatorTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double surfacedTime = 0.3;
+    double pounceTime = 0.8;
+    double splashdownTime = 1.0;
+    double dyingTime = 3.0;
+
+    float wakeReach = 96.0f; // px along x: a hero this close makes it surface
+    double hitShield = 1.0;  // s out of harm's way after a hit
+
+    // The cone above it that it pounces into: a hero less than coneHeight px up or down, and
+    // across closer than the height above a point coneDrop px below it, over coneSlope.
+    float coneHeight = 48.0f;
+    float coneDrop = 4.0f;
+    float coneSlope = 1.05f;
+};
+
 class Gator : public Foe {
 public:
     explicit Gator(const Tilemap::MapObject& object);
@@ -22,6 +41,8 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
+    const GatorTuning& tuning() const { return tuning_; }
+
     State submerged;
     State surfaced;
     State pounce;
@@ -32,4 +53,5 @@ private:
     // Nothing drawn and no boxes.
     void stopSprite();
     void splash();
+    GatorTuning tuning_;
 };

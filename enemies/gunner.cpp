@@ -9,26 +9,8 @@
 #include <cmath>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kReadyTime = 0.5;
-constexpr double kFiringTime = 1.0;
-constexpr double kIdleTime = 0.25;
-
 const MapObjectFactory<Gunner> gunnerFactory;
 const EntityFactoryRegistration gunnerRegistration("Gunner", gunnerFactory);
-
-constexpr float kRange = 192.0f;
-constexpr float kBand = 32.0f;
-
-// The shot: px/s along the facing, from the muzzle kMuzzleX px ahead and kMuzzleY px up.
-constexpr float kShotSpeed = 300.0f;
-constexpr float kMuzzleX = 18.0f;
-constexpr float kMuzzleY = 28.0f;
-// The leap out of its hiding place into the arena: px/s up and sideways, fall in px/s².
-constexpr float kReleaseSpeedY = 130.0f;
-constexpr float kReleaseSpeedX = 120.0f;
-constexpr float kReleaseGravity = 600.0f;
 
 } // namespace
 
@@ -38,13 +20,13 @@ Gunner::Gunner(const Tilemap::MapObject& object)
     falling.update = [this](double) { return updateFalling(); };
     idle.update = [this](double) { return updateIdle(); };
     ready.onEnter = [this] { playAnimation("Ready"); };
-    ready.update = [this](double) { return stateTime > kReadyTime ? &firing : &ready; };
+    ready.update = [this](double) { return stateTime > tuning().readyTime ? &firing : &ready; };
     firing.onEnter = [this] { fire(); };
     firing.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
         if (foekit::heroPosition(*this, hx, hy))
-            turnTowardHero(hx);
-        if (stateTime > kFiringTime) {
+            foekit::turnToward(*this, hx);
+        if (stateTime > tuning().firingTime) {
             playAnimation("Idle");
             return &idle;
         }
@@ -71,9 +53,9 @@ void Gunner::update(double dt) {
 void Gunner::release(double) {
     if (sprite)
         sprite->depth = 160;
-    velocityY = -kReleaseSpeedY;
-    gravity = kReleaseGravity;
-    velocityX = facing == Facing::Left ? -kReleaseSpeedX : kReleaseSpeedX;
+    velocityY = -tuning().releaseSpeedY;
+    gravity = tuning().releaseGravity;
+    velocityX = facing == Facing::Left ? -tuning().releaseSpeedX : tuning().releaseSpeedX;
     playAnimation("FallArena");
     setState(&falling);
 }
@@ -89,18 +71,6 @@ void Gunner::onRespawn() {
 HurtResult Gunner::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
     setState(&dying);
     return HurtResult::Killed;
-}
-
-bool Gunner::turnTowardHero(float heroX) {
-    if (facing == Facing::Left && heroX > x)
-        facing = Facing::Right;
-    else if (facing == Facing::Right && x > heroX)
-        facing = Facing::Left;
-    else
-        return false;
-    playAnimation("Reverse");
-    stateTime = 0.0;
-    return true;
 }
 
 State* Gunner::updateFalling() {
@@ -128,15 +98,15 @@ State* Gunner::updateFalling() {
 }
 
 State* Gunner::updateIdle() {
-    if (stateTime <= kIdleTime)
+    if (stateTime <= tuning().idleTime)
         return &idle;
     float hx = 0.0f, hy = 0.0f;
     if (!foekit::heroPosition(*this, hx, hy))
         return &idle;
-    turnTowardHero(hx);
-    if (!(hy > y - kBand && hy <= y + kBand))
+    foekit::turnToward(*this, hx);
+    if (!(hy > y - tuning().band && hy <= y + tuning().band))
         return &idle;
-    if (!(std::fabs(x - hx) < kRange))
+    if (!(std::fabs(x - hx) < tuning().range))
         return &idle;
     // The line of fire at gun height, cell by cell from the Gunner toward the hero.
     const float lineY = y - 24.0f;
@@ -158,9 +128,11 @@ void Gunner::fire() {
     if (!scene)
         return;
     if (facing == Facing::Left)
-        scene->spawn<Bullet>(std::uint8_t{0}, x - kMuzzleX, y - kMuzzleY, 3.1415927f, kShotSpeed);
+        scene->spawn<Bullet>(std::uint8_t{0}, x - tuning().muzzleX, y - tuning().muzzleY,
+                             3.1415927f, tuning().shotSpeed);
     else
-        scene->spawn<Bullet>(std::uint8_t{0}, x + kMuzzleX, y - kMuzzleY, 0.0f, kShotSpeed);
+        scene->spawn<Bullet>(std::uint8_t{0}, x + tuning().muzzleX, y - tuning().muzzleY, 0.0f,
+                             tuning().shotSpeed);
 }
 
 void Gunner::die() {

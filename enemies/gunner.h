@@ -11,6 +11,28 @@
 
 class Sprite;
 
+// The numbers that tune the gunner, read through tuning(); the tests read them there too.
+struct GunnerTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double readyTime = 0.5;
+    double firingTime = 1.0;
+    double idleTime = 0.25;
+
+    float range = 192.0f;
+    float band = 32.0f;
+
+    // The shot: px/s along the facing, from the muzzle muzzleX px ahead and muzzleY px up.
+    float shotSpeed = 300.0f;
+    float muzzleX = 18.0f;
+    float muzzleY = 28.0f;
+
+    // The leap out of its hiding place into the arena: px/s up and sideways, fall in px/s².
+    float releaseSpeedY = 130.0f;
+    float releaseSpeedX = 120.0f;
+    float releaseGravity = 600.0f;
+};
+
 class Gunner : public Foe {
 public:
     // Facing from "direction": "right" exactly gives Right, anything else Left.
@@ -27,6 +49,8 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
+    const GunnerTuning& tuning() const { return tuning_; }
+
     State falling;
     State idle;
     State ready;
@@ -37,9 +61,7 @@ public:
 private:
     State* updateFalling();
     State* updateIdle();
-    // Turns toward the hero (playing "Reverse" and restarting the state clock); false when no
-    // turn was needed.
-    bool turnTowardHero(float heroX);
     void fire();
     void die();
+    GunnerTuning tuning_;
 };

@@ -7,29 +7,6 @@
 
 #include <cmath>
 
-namespace {
-
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kLandedTime = 0.2;
-
-// A hop, in px/s: a third of them high, the rest low; sideways fast towards a hero beyond
-// kFarReach, a little slower (now and then) within it, and a small hop either way up close.
-constexpr float kHighHopSpeed = 190.0f;
-constexpr float kLowHopSpeed = 95.0f;
-constexpr float kFarReach = 96.0f;  // px
-constexpr float kNearReach = 48.0f; // px
-constexpr float kHopSpeedX = 120.0f;
-constexpr float kShortHopSpeedX = 102.0f;
-constexpr float kSmallHopSpeedX = 60.0f;
-// Meeting the floor: the speed kept sideways, and the bounce (a rebound slower than
-// kSettleSpeed px/s lands it).
-constexpr float kLandFriction = 0.8f;
-constexpr float kBounce = 0.2f;
-constexpr float kSettleSpeed = 20.0f;
-
-} // namespace
-
 Hopper::Hopper(float feetX, float feetY)
     : Foe(feetX, feetY, "Hopper", Foe::Sides::RightUnlessLeft) {
     randomSeed = Seed;
@@ -41,7 +18,7 @@ Hopper::Hopper(float feetX, float feetY)
     fall.onEnter = settle;
     fall.update = [this](double) -> State* {
         if (stateTime > releaseDelay)
-            gravity = Gravity;
+            gravity = tuning().gravity;
         if (solid(x, y)) {
             y = std::floor(y / foekit::tileHeight(*this)) * foekit::tileHeight(*this);
             return &airborne;
@@ -52,8 +29,9 @@ Hopper::Hopper(float feetX, float feetY)
     wait.onEnter = settle;
     wait.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
-        if (foekit::heroPosition(*this, hx, hy) && x - 112.0f < hx && hx < x + 112.0f &&
-            y - 64.0f < hy && hy < y + 16.0f) {
+        const auto& tn = tuning();
+        if (foekit::heroPosition(*this, hx, hy) && x - tn.wakeReach < hx && hx < x + tn.wakeReach &&
+            y - tn.wakeAbove < hy && hy < y + tn.wakeBelow) {
             faceHero();
             foekit::playSound(*this, "tech-jump");
             playAnimation("Jump");
@@ -63,7 +41,7 @@ Hopper::Hopper(float feetX, float feetY)
     };
 
     landed.update = [this](double) -> State* {
-        if (stateTime > kLandedTime) {
+        if (stateTime > tuning().landedTime) {
             faceHero();
             foekit::playSound(*this, "tech-jump", {.pitch = 0.5f});
             playAnimation("Jump");
@@ -75,24 +53,24 @@ Hopper::Hopper(float feetX, float feetY)
     airborne.onEnter = [this] { startJump(); };
     airborne.update = [this](double) -> State* {
         if (probeCeiling())
-            velocityY *= 0.5f;
+            velocityY *= tuning().ceilingKeep;
         if (probeFloor()) {
-            velocityX *= kLandFriction;
-            velocityY *= -kBounce;
+            velocityX *= tuning().landFriction;
+            velocityY *= -tuning().bounce;
             playAnimation("Idle");
-            if (std::fabs(velocityY) < kSettleSpeed) {
+            if (std::fabs(velocityY) < tuning().settleSpeed) {
                 velocityX = velocityY = gravity = 0.0f;
                 faceHero();
                 return &landed;
             }
         }
         if (probeWall() != 0)
-            velocityX *= -kBounce;
+            velocityX *= -tuning().bounce;
         return &airborne;
     };
 
     dying.onEnter = [this] {
-        foekit::shield(*this, 1.0);
+        foekit::shield(*this, tuning().hitShield);
         foekit::playBlip(*this);
         playAnimation("Idle");
         if (gravity != 0.0f)
@@ -154,26 +132,26 @@ HurtResult Hopper::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
 }
 
 void Hopper::startJump() {
-    gravity = Gravity;
+    gravity = tuning().gravity;
     const std::uint32_t first = foekit::nextRandom(randomSeed);
-    velocityY = first < 0x55555555u ? -kHighHopSpeed : -kLowHopSpeed;
+    velocityY = first < 0x55555555u ? -tuning().highHopSpeed : -tuning().lowHopSpeed;
     float hx = x, hy = y;
     foekit::heroPosition(*this, hx, hy);
-    if (x - kFarReach > hx) {
-        velocityX = -kHopSpeedX;
+    if (x - tuning().farReach > hx) {
+        velocityX = -tuning().hopSpeedX;
         return;
     }
-    if (hx > x + kFarReach) {
-        velocityX = kHopSpeedX;
+    if (hx > x + tuning().farReach) {
+        velocityX = tuning().hopSpeedX;
         return;
     }
     const std::uint32_t second = foekit::nextRandom(randomSeed);
-    if (x - kNearReach > hx)
-        velocityX = second < 0x3FFFFFFFu ? -kShortHopSpeedX : -kHopSpeedX;
-    else if (hx > x + kNearReach)
-        velocityX = second < 0x3FFFFFFFu ? kShortHopSpeedX : kHopSpeedX;
+    if (x - tuning().nearReach > hx)
+        velocityX = second < 0x3FFFFFFFu ? -tuning().shortHopSpeedX : -tuning().hopSpeedX;
+    else if (hx > x + tuning().nearReach)
+        velocityX = second < 0x3FFFFFFFu ? tuning().shortHopSpeedX : tuning().hopSpeedX;
     else
-        velocityX = second < 0x7FFFFFFFu ? -kSmallHopSpeedX : kSmallHopSpeedX;
+        velocityX = second < 0x7FFFFFFFu ? -tuning().smallHopSpeedX : tuning().smallHopSpeedX;
 }
 
 bool Hopper::probeCeiling() {

@@ -15,10 +15,42 @@
 
 class Sprite;
 
+// The numbers that tune the hopper, read through tuning(); the tests read them there too.
+struct HopperTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double landedTime = 0.2;
+
+    // A hop, in px/s: a third of them high, the rest low; sideways fast towards a hero beyond
+    // farReach, a little slower (now and then) within it, and a small hop either way up close.
+    float highHopSpeed = 190.0f;
+    float lowHopSpeed = 95.0f;
+    float farReach = 96.0f;  // px
+    float nearReach = 48.0f; // px
+    float hopSpeedX = 120.0f;
+    float shortHopSpeedX = 102.0f;
+    float smallHopSpeedX = 60.0f;
+
+    // Meeting the floor: the speed kept sideways, and the bounce (a rebound slower than
+    // settleSpeed px/s lands it).
+    float landFriction = 0.8f;
+    float bounce = 0.2f;
+    float settleSpeed = 20.0f;
+    float ceilingKeep = 0.5f; // the share of a rise kept when the head meets a ceiling
+
+    // The box around a waiting hopper that wakes it for a hero inside: px either way, above and
+    // below its feet.
+    float wakeReach = 112.0f;
+    float wakeAbove = 64.0f;
+    float wakeBelow = 16.0f;
+
+    float gravity = 330.0f; // px/s², in the air
+    double hitShield = 1.0; // s out of harm's way after a hit
+};
+
 class Hopper : public Foe {
 public:
     static constexpr std::uint32_t Seed = 0xBED67FADu;
-    static constexpr float Gravity = 330.0f;
 
     // At its feet position, with no state.
     Hopper(float x, float y);
@@ -37,6 +69,8 @@ public:
     // The take-off of one hop: gravity and pseudo-random speeds towards the hero.
     void startJump();
 
+    const HopperTuning& tuning() const { return tuning_; }
+
     State fall;
     State wait;
     State landed;
@@ -53,6 +87,7 @@ private:
     bool probeCeiling();
     bool probeFloor();
     int probeWall(); // -1 left wall, +1 right wall, 0 none
+    HopperTuning tuning_;
 };
 
 // Map hoppers start switched off until the range logic activates them.

@@ -9,17 +9,6 @@
 #include <cstdint>
 #include <numbers>
 
-namespace {
-
-// The shrapnel (Mine::ShrapnelCount pieces): kShrapnelSpeed px/s plus up to kShrapnelSpeedSpread
-// at random, falling at kShrapnelGravity px/s² up to kShrapnelMaxFall px/s.
-constexpr double kShrapnelSpeed = 180.0;
-constexpr double kShrapnelSpeedSpread = 120.0;
-constexpr float kShrapnelGravity = 450.0f;
-constexpr float kShrapnelMaxFall = 300.0f;
-
-} // namespace
-
 Mine::Mine(const Tilemap::MapObject& object) : Foe(object, "Mine", Foe::Sides::Unsided) {
     buildStates();
     foekit::switchOff(*this);
@@ -42,7 +31,7 @@ void Mine::buildStates() {
         playAnimation("Tripped");
     };
     tripped.update = [this](double) -> State* {
-        return stateTime > FuseSeconds ? &exploding : &tripped;
+        return stateTime > tuning().fuseSeconds ? &exploding : &tripped;
     };
 
     exploding.onEnter = [this] {
@@ -85,15 +74,15 @@ void Mine::explode() {
     if (!scene)
         return;
     constexpr double pi = std::numbers::pi;
-    for (int i = 0; i < ShrapnelCount; ++i) {
+    for (int i = 0; i < tuning().shrapnelCount; ++i) {
         const std::uint32_t s1 = foekit::nextRandom(randomSeed);
         const std::uint32_t s2 = foekit::nextRandom(randomSeed);
-        const auto speed =
-            static_cast<float>(foekit::unit(s1) * kShrapnelSpeedSpread + kShrapnelSpeed);
+        const auto speed = static_cast<float>(foekit::unit(s1) * tuning().shrapnelSpeedSpread +
+                                              tuning().shrapnelSpeed);
         const auto angle = static_cast<float>(i * pi / 20.0 - 5.0 * pi / 8.0 +
                                               std::cos(static_cast<double>(s2)) * pi / 32.0);
-        scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x, y, kShrapnelGravity,
-                             kShrapnelMaxFall, angle, speed);
+        scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x, y,
+                             tuning().shrapnelGravity, tuning().shrapnelMaxFall, angle, speed);
     }
 }
 

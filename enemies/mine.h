@@ -14,11 +14,21 @@
 
 class Sprite;
 
+// The numbers that tune the mine, read through tuning(); the tests read them there too.
+struct MineTuning {
+    // The shrapnel (shrapnelCount pieces): shrapnelSpeed px/s plus up to shrapnelSpeedSpread
+    // at random, falling at shrapnelGravity px/s² up to shrapnelMaxFall px/s.
+    double shrapnelSpeed = 180.0;
+    double shrapnelSpeedSpread = 120.0;
+    float shrapnelGravity = 450.0f;
+    float shrapnelMaxFall = 300.0f;
+
+    double fuseSeconds = 0.8; // from the touch to the explosion
+    int shrapnelCount = 5;
+};
+
 class Mine : public Foe {
 public:
-    static constexpr double FuseSeconds = 0.8;
-    static constexpr int ShrapnelCount = 5;
-
     // Seeded from its position and switched off until the range logic activates it.
     explicit Mine(const Tilemap::MapObject& object);
     ~Mine() override;
@@ -36,12 +46,15 @@ public:
     // Flash, sound and shrapnel; only while exploding.
     void explode();
 
+    const MineTuning& tuning() const { return tuning_; }
+
     State armed;
     State tripped;
     State exploding;
 
 private:
     void buildStates();
+    MineTuning tuning_;
 };
 
 class MineFactory : public EntityFactory {

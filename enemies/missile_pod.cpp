@@ -10,20 +10,10 @@
 #include <memory>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kOpeningTime = 1.0;
-constexpr double kLaunchingTime = 1.0;
-constexpr double kClosingTime = 2.0;
-
 const MapObjectFactory<MissilePod> missilePodFactory;
 const EntityFactoryRegistration missilePodRegistration("MissilePod", missilePodFactory);
 
 constexpr double kPi = 3.141592653589793;
-
-// The missile speeds up by kMissileThrust px/s² from rest to kMissileTopSpeed px/s.
-constexpr float kMissileThrust = 100.0f;
-constexpr float kMissileTopSpeed = 150.0f;
 
 } // namespace
 
@@ -35,19 +25,21 @@ MissilePod::MissilePod(const Tilemap::MapObject& object)
         float hx = 0.0f, hy = 0.0f;
         if (!foekit::heroPosition(*this, hx, hy))
             return &closed;
-        if (std::fabs(hx - x) < 128.0f && y < hy && hy < y + 208.0f)
+        if (std::fabs(hx - x) < tuning().sightReach && y < hy && hy < y + tuning().sightBelow)
             return &opening;
         return &closed;
     };
     opening.onEnter = [this] { playAnimation("Opening"); };
-    opening.update = [this](double) { return stateTime > kOpeningTime ? &launching : &opening; };
+    opening.update = [this](double) {
+        return stateTime > tuning().openingTime ? &launching : &opening;
+    };
     launching.onEnter = [this] { launch(); };
     launching.update = [this](double) {
-        return stateTime > kLaunchingTime ? &closing : &launching;
+        return stateTime > tuning().launchingTime ? &closing : &launching;
     };
     closing.onEnter = [this] { playAnimation("Closing"); };
     closing.update = [this](double) -> State* {
-        if (stateTime > kClosingTime && !missile)
+        if (stateTime > tuning().closingTime && !missile)
             return &opening;
         return &closing;
     };
@@ -101,7 +93,7 @@ void MissilePodMissile::init() {
     smoke.chance = 0.5f;
     smoke.offsetX = -10.0f;
     smoke.offsetY = 0.0f;
-    smoke.directionMode = 0;
+    smoke.directionMode = ParticleEmitter::TurnedByAngle;
     smoke.direction = 3.1415927f;
     smoke.directionSpread = 1.0471976f;
     smoke.speed = 30.0f;
@@ -128,7 +120,7 @@ bool MissilePodMissile::acceptHit(Sprite*, const qel::Atlas::Hitbox&) {
 
 State* MissilePodMissile::updateFlight(double dt) {
     const auto f = static_cast<float>(dt);
-    speed = std::min(speed + f * kMissileThrust, kMissileTopSpeed);
+    speed = std::min(speed + f * tuning().missileThrust, tuning().missileTopSpeed);
 
     float hx = 0.0f, hy = 0.0f;
     if (foekit::heroPosition(*this, hx, hy)) {

@@ -14,6 +14,24 @@
 class MissilePodMissile;
 class Sprite;
 
+// The numbers that tune the missile pod and its missile, read through tuning(); the tests read them
+// there too.
+struct MissilePodTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double openingTime = 1.0;
+    double launchingTime = 1.0;
+    double closingTime = 2.0;
+
+    // The missile speeds up by missileThrust px/s² from rest to missileTopSpeed px/s.
+    float missileThrust = 100.0f;
+    float missileTopSpeed = 150.0f;
+
+    // It opens for a hero below it, less than sightBelow px down and sightReach px across.
+    float sightReach = 128.0f;
+    float sightBelow = 208.0f;
+};
+
 class MissilePod : public Foe {
 public:
     explicit MissilePod(const Tilemap::MapObject& object);
@@ -21,6 +39,8 @@ public:
     ~MissilePod() override;
 
     void init() override;
+
+    const MissilePodTuning& tuning() const { return tuning_; }
 
     State closed;
     State opening;
@@ -31,6 +51,7 @@ public:
 
 private:
     void launch();
+    MissilePodTuning tuning_;
 };
 
 class MissilePodMissile : public Actor {
@@ -54,7 +75,12 @@ public:
     ParticleEmitter smoke;
     double smokeTimer = 0.0;
 
+    // The pod's record, whose missile speeds it reads.
+    const MissilePodTuning& tuning() const { return tuning_; }
+
 private:
+    MissilePodTuning tuning_;
+
     State* updateFlight(double dt);
     void explode();
     void forgetOwner();

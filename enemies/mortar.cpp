@@ -10,26 +10,10 @@
 #include <cmath>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kStandingTime = 1.0;
-constexpr double kCrouchingTime = 0.4;
-constexpr double kReversingTime = 0.2;
-constexpr double kAimingTime = 0.2;
-constexpr double kFiringTime = 0.3;
-
 const MapObjectFactory<Mortar> mortarFactory;
 const EntityFactoryRegistration mortarRegistration("Mortar", mortarFactory);
 
 constexpr float kPiF = 3.1415927f;
-constexpr float kRunSpeed = 80.0f;
-
-// The shell: kShellSpeed px/s plus up to kShellSpeedSpread at random along the aim, falling at
-// kShellGravity px/s² up to kShellMaxFall px/s.
-constexpr float kShellSpeed = 110.0f;
-constexpr float kShellSpeedSpread = 30.0f;
-constexpr float kShellGravity = 280.0f;
-constexpr float kShellMaxFall = 400.0f;
 
 } // namespace
 
@@ -46,13 +30,14 @@ void Mortar::init() {
     waiting.onEnter = [this] { playAnimation("Stand"); };
     waiting.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
-        if (foekit::heroPosition(*this, hx, hy) && std::fabs(hx - x) + std::fabs(hy - y) < 288.0f)
+        if (foekit::heroPosition(*this, hx, hy) &&
+            std::fabs(hx - x) + std::fabs(hy - y) < tuning().wakeReach)
             return &running;
         return &waiting;
     };
     standing.onEnter = [this] { playAnimation("Stand"); };
     standing.update = [this](double) -> State* {
-        if (stateTime > kStandingTime) {
+        if (stateTime > tuning().standingTime) {
             playAnimation("Run");
             return &running;
         }
@@ -62,18 +47,20 @@ void Mortar::init() {
     running.update = [this](double dt) { return updateRun(dt); };
     crouching.onEnter = [this] { playAnimation("Crouch"); };
     crouching.update = [this](double) -> State* {
-        if (stateTime > kCrouchingTime) {
+        if (stateTime > tuning().crouchingTime) {
             playAnimation("Ready");
-            shotsLeft = 2;
+            shotsLeft = tuning().volleyShots;
             return &aiming;
         }
         return &crouching;
     };
     // Aiming has already set the new facing, so this shows the turn toward it.
     reversing.onEnter = [this] { playAnimation("Reverse"); };
-    reversing.update = [this](double) { return stateTime > kReversingTime ? &aiming : &reversing; };
+    reversing.update = [this](double) {
+        return stateTime > tuning().reversingTime ? &aiming : &reversing;
+    };
     aiming.update = [this](double) -> State* {
-        if (stateTime <= kAimingTime)
+        if (stateTime <= tuning().aimingTime)
             return &aiming;
         float hx = 0.0f, hy = 0.0f;
         const bool seen = foekit::heroPosition(*this, hx, hy);
@@ -89,7 +76,7 @@ void Mortar::init() {
     };
     firing.onEnter = [this] { fire(); };
     firing.update = [this](double) -> State* {
-        if (stateTime <= kFiringTime)
+        if (stateTime <= tuning().firingTime)
             return &firing;
         shotsLeft -= 1;
         return shotsLeft > 0 ? &aiming : &standing;
@@ -140,16 +127,17 @@ void Mortar::chooseRunDirection() {
     const bool floorBehind = foekit::solidAt(*this, x - 16.0f * d, y + 8.0f);
     if (wallBehind || !floorBehind) {
         if (draw() < 0x7FFFFFFFu)
-            runSpeed = kRunSpeed * d;
+            runSpeed = tuning().runSpeed * d;
         else
             setState(&crouching);
         return;
     }
-    runSpeed = draw() < 0x7FFFFFFFu ? kRunSpeed : -kRunSpeed;
+    runSpeed = draw() < 0x7FFFFFFFu ? tuning().runSpeed : -tuning().runSpeed;
 }
 
 State* Mortar::updateRun(double dt) {
-    const double limit = 0.1 + 0.3 * static_cast<double>(draw() % 100u) / 100.0;
+    const double limit =
+        tuning().runTurnAfter + tuning().runTurnSpread * static_cast<double>(draw() % 100u) / 100.0;
     if (stateTime > limit) {
         const std::uint32_t s = draw();
         if (s < 0x1FFFFFFFu)
@@ -185,7 +173,7 @@ void Mortar::fire() {
     foekit::playSound(*this, "explosion03");
 
     ParticleEmitter smoke(foekit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
-    smoke.directionMode = 0;
+    smoke.directionMode = ParticleEmitter::TurnedByAngle;
     smoke.direction = 0.0f;
     smoke.directionSpread = 1.0471976f;
     smoke.speed = 30.0f;
@@ -195,8 +183,9 @@ void Mortar::fire() {
     smoke.options |= ParticleEmitter::AnimateOption | ParticleEmitter::RandomRotation;
     smoke.emit(muzzleX, muzzleY, angle);
 
-    const auto speed = static_cast<float>(draw() / 4294967295.0) * kShellSpeedSpread + kShellSpeed;
+    const auto speed =
+        static_cast<float>(draw() / 4294967295.0) * tuning().shellSpeedSpread + tuning().shellSpeed;
     if (scene)
-        scene->spawn<Bullet>(std::uint8_t{1}, muzzleX, muzzleY, kShellGravity, kShellMaxFall, angle,
-                             speed);
+        scene->spawn<Bullet>(std::uint8_t{1}, muzzleX, muzzleY, tuning().shellGravity,
+                             tuning().shellMaxFall, angle, speed);
 }

@@ -12,6 +12,34 @@
 
 class Sprite;
 
+// The numbers that tune the mortar, read through tuning(); the tests read them there too.
+struct MortarTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double standingTime = 1.0;
+    double crouchingTime = 0.4;
+    double reversingTime = 0.2;
+    double aimingTime = 0.2;
+    double firingTime = 0.3;
+
+    float runSpeed = 80.0f;
+
+    // The shell: shellSpeed px/s plus up to shellSpeedSpread at random along the aim, falling at
+    // shellGravity px/s² up to shellMaxFall px/s.
+    float shellSpeed = 110.0f;
+    float shellSpeedSpread = 30.0f;
+    float shellGravity = 280.0f;
+    float shellMaxFall = 400.0f;
+
+    // A run may turn or stop after runTurnAfter seconds plus up to runTurnSpread at random.
+    double runTurnAfter = 0.1;
+    double runTurnSpread = 0.3;
+
+    // It wakes for a hero closer than wakeReach px, across plus up or down.
+    float wakeReach = 288.0f;
+    std::int32_t volleyShots = 2; // shells lobbed after each crouch
+};
+
 class Mortar : public Foe {
 public:
     // Facing from "direction": "right" exactly gives Right, anything else Left. Starts inactive.
@@ -25,6 +53,8 @@ public:
     // Any hit kills.
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
+
+    const MortarTuning& tuning() const { return tuning_; }
 
     State waiting;
     State standing;
@@ -42,4 +72,5 @@ private:
     void chooseRunDirection();
     State* updateRun(double dt);
     void fire();
+    MortarTuning tuning_;
 };

@@ -1,6 +1,7 @@
 #include "enemies/ninja.h"
 
 #include "enemies/foe_kit.h"
+#include "game/view.h"
 #include "hero/player.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
@@ -11,22 +12,6 @@
 namespace {
 
 constexpr float Tile = 16.0f;
-
-// Speeds in px/s, falls in px/s².
-constexpr float kGlideSpeedX = 120.0f; // the glider's, and the empty glider's after the drop
-constexpr float kGlideSinkSpeed = 100.0f;
-constexpr float kGliderRiseSpeed = 100.0f; // the empty glider drifts up to it
-constexpr float kSpinSpeed = 350.0f;       // upwards, leaving the glider
-constexpr float kSpinGravity = 900.0f;
-constexpr float kRunSpeed = 140.0f;       // the run and the leaping attack
-constexpr float kRunFallGravity = 400.0f; // off a ledge
-constexpr float kHopSpeed = 150.0f;       // up over a step ahead
-constexpr float kHopGravity = 600.0f;
-constexpr float kAttackSpeedY = 200.0f;
-constexpr float kAttackGravity = 620.0f;
-constexpr float kBackflipSpeedX = 150.0f; // away from the hero
-constexpr float kBackflipSpeedY = 275.0f;
-constexpr float kBackflipGravity = 800.0f;
 
 float snapDown(float y) {
     return std::floor(y / Tile) * Tile;
@@ -103,7 +88,7 @@ void Ninja::dropGlider() {
 }
 
 void Ninja::dieEffects() {
-    foekit::shield(*this, 1.0);
+    foekit::shield(*this, tuning().hitShield);
     foekit::playBlip(*this);
     if (velocityY == 0.0f)
         foekit::emitGroundFlash(*this, x, y);
@@ -134,7 +119,7 @@ void Ninja::buildStates() {
             facing = Facing::Right;
             playAnimation("Reverse");
         }
-        if (std::fabs(x - hx) < 160.0f && hy <= y + 8.0f)
+        if (std::fabs(x - hx) < tuning().wakeReach && hy <= y + tuning().wakeBelow)
             return &run;
         return &idle;
     };
@@ -144,14 +129,14 @@ void Ninja::buildStates() {
         const bool seen = foekit::heroPosition(*this, hx, hy);
         if (seen && x > hx) {
             facing = Facing::Left;
-            velocityX = -kGlideSpeedX;
+            velocityX = -tuning().glideSpeedX;
         } else {
             facing = Facing::Right;
-            velocityX = kGlideSpeedX;
+            velocityX = tuning().glideSpeedX;
         }
         gravity = 0.0f;
-        velocityY = kGlideSinkSpeed;
-        y -= 160.0f;
+        velocityY = tuning().glideSinkSpeed;
+        y -= tuning().glideHeight;
         playAnimation("GliderFull");
     };
     glide.update = [this](double dt) -> State* {
@@ -159,7 +144,7 @@ void Ninja::buildStates() {
         velocityX += (0.0f - velocityX) * 0.05f * f;
         velocityY += (0.0f - velocityY) * 2.0f * f;
         float hx = 0.0f, hy = 0.0f;
-        if (foekit::heroPosition(*this, hx, hy) && std::fabs(hx - x) < 80.0f) {
+        if (foekit::heroPosition(*this, hx, hy) && std::fabs(hx - x) < tuning().dropReach) {
             dropGlider();
             return &spin;
         }
@@ -171,8 +156,8 @@ void Ninja::buildStates() {
     spin.onEnter = [this] {
         playAnimation("Spin");
         velocityX = 0.0f;
-        velocityY = -kSpinSpeed;
-        gravity = kSpinGravity;
+        velocityY = -tuning().spinSpeed;
+        gravity = tuning().spinGravity;
     };
     spin.update = [this](double) -> State* {
         if (velocityY > 0.0f && sprite)
@@ -190,10 +175,10 @@ void Ninja::buildStates() {
     run.onEnter = [this, heroToTheRight] {
         if (heroToTheRight()) {
             facing = Facing::Right;
-            velocityX = kRunSpeed;
+            velocityX = tuning().runSpeed;
         } else {
             facing = Facing::Left;
-            velocityX = -kRunSpeed;
+            velocityX = -tuning().runSpeed;
         }
         velocityY = 0.0f;
         gravity = 0.0f;
@@ -207,15 +192,15 @@ void Ninja::buildStates() {
                 y = snapDown(y);
             }
         } else if (!solid(x - 4.0f, y) && !solid(x + 4.0f, y)) {
-            gravity = kRunFallGravity;
+            gravity = tuning().runFallGravity;
         }
         if ((velocityX < 0.0f && (solid(x - 8.0f, y - 1.0f) || solid(x - 8.0f, y - 16.0f))) ||
             (velocityX > 0.0f && (solid(x + 8.0f, y - 1.0f) || solid(x + 8.0f, y - 16.0f))))
             return &jumpStart;
         const float probeX = facing == Facing::Left ? x - 32.0f : x + 32.0f;
         if (solid(probeX, y - 8.0f)) {
-            velocityY = -kHopSpeed;
-            gravity = kHopGravity;
+            velocityY = -tuning().hopSpeed;
+            gravity = tuning().hopGravity;
         }
         const Player* player = foekit::hero(*this);
         if (!player)
@@ -236,13 +221,13 @@ void Ninja::buildStates() {
     attack.onEnter = [this, heroToTheRight] {
         if (heroToTheRight()) {
             facing = Facing::Right;
-            velocityX = kRunSpeed;
+            velocityX = tuning().runSpeed;
         } else {
             facing = Facing::Left;
-            velocityX = -kRunSpeed;
+            velocityX = -tuning().runSpeed;
         }
-        velocityY = -kAttackSpeedY;
-        gravity = kAttackGravity;
+        velocityY = -tuning().attackSpeedY;
+        gravity = tuning().attackGravity;
         playAnimation("Attack");
     };
     attack.update = [this](double) -> State* {
@@ -258,26 +243,26 @@ void Ninja::buildStates() {
     jumpStart.onEnter = [this, heroToTheRight] {
         if (heroToTheRight()) {
             facing = Facing::Right;
-            velocityX = -kBackflipSpeedX;
+            velocityX = -tuning().backflipSpeedX;
         } else {
             facing = Facing::Left;
-            velocityX = kBackflipSpeedX;
+            velocityX = tuning().backflipSpeedX;
         }
-        velocityY = -kBackflipSpeedY;
-        gravity = kBackflipGravity;
+        velocityY = -tuning().backflipSpeedY;
+        gravity = tuning().backflipGravity;
         playAnimation("JumpStart");
     };
     jumpStart.update = [this](double) -> State* {
         if (velocityX < 0.0f && (solid(x - 8.0f, y - 1.0f) || solid(x - 8.0f, y - 16.0f))) {
             x = snapOutOfLeftWall(x);
             velocityX = -velocityX;
-            velocityY = -kBackflipSpeedY;
+            velocityY = -tuning().backflipSpeedY;
             return &jumpStart;
         }
         if (velocityX > 0.0f && (solid(x + 8.0f, y - 1.0f) || solid(x + 8.0f, y - 16.0f))) {
             x = snapOutOfRightWall(x);
             velocityX = -velocityX;
-            velocityY = -kBackflipSpeedY;
+            velocityY = -tuning().backflipSpeedY;
             return &jumpStart;
         }
         if (solid(x - 7.0f, y - 24.0f) || solid(x + 7.0f, y - 24.0f)) {
@@ -329,7 +314,7 @@ void NinjaGlider::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this),
                                   left ? "Ninja/Left/GliderEmpty" : "Ninja/Right/GliderEmpty", 102);
-    velocityX = left ? -kGlideSpeedX : kGlideSpeedX;
+    velocityX = left ? -tuning().glideSpeedX : tuning().glideSpeedX;
     velocityY = 0.0f;
 }
 
@@ -338,14 +323,15 @@ void NinjaGlider::update(double dt) {
     const auto f = static_cast<float>(dt);
     x += velocityX * f;
     y += velocityY * f;
-    velocityY += (-kGliderRiseSpeed - velocityY) * f;
+    velocityY += (-tuning().gliderRiseSpeed - velocityY) * f;
 
     const Stage* play = foekit::stage(*this);
     if (!play)
         return;
     const float cx = play->viewCentre().x;
     const float cy = play->viewCentre().y;
-    if (x < cx - 200.0f || y < cy - 112.0f || x > cx + 200.0f || y > cy + 112.0f)
+    if (x < cx - kViewHalfWidth || y < cy - kViewHalfHeight || x > cx + kViewHalfWidth ||
+        y > cy + kViewHalfHeight)
         foekit::giveUp(*this);
 }
 

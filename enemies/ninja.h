@@ -13,6 +13,36 @@
 
 class Sprite;
 
+// The numbers that tune the ninja and its glider, read through tuning(); the tests read them there
+// too.
+struct NinjaTuning {
+    // Speeds in px/s, falls in px/s².
+    float glideSpeedX = 120.0f; // the glider's, and the empty glider's after the drop
+    float glideSinkSpeed = 100.0f;
+    float gliderRiseSpeed = 100.0f; // the empty glider drifts up to it
+    float spinSpeed = 350.0f;       // upwards, leaving the glider
+    float spinGravity = 900.0f;
+    float runSpeed = 140.0f;       // the run and the leaping attack
+    float runFallGravity = 400.0f; // off a ledge
+    float hopSpeed = 150.0f;       // up over a step ahead
+    float hopGravity = 600.0f;
+    float attackSpeedY = 200.0f;
+    float attackGravity = 620.0f;
+    float backflipSpeedX = 150.0f; // away from the hero
+    float backflipSpeedY = 275.0f;
+    float backflipGravity = 800.0f;
+
+    double hitShield = 1.0; // s out of harm's way after a hit
+
+    // px: an idle ninja runs for a hero closer than wakeReach across and at most wakeBelow
+    // below its feet; a glide starts glideHeight above the spawn point and drops the glider over
+    // a hero closer than dropReach across.
+    float wakeReach = 160.0f;
+    float wakeBelow = 8.0f;
+    float glideHeight = 160.0f;
+    float dropReach = 80.0f;
+};
+
 class Ninja : public Foe {
 public:
     // "Glider" "true" makes it start every respawn gliding in; anything else starts it idle.
@@ -27,6 +57,8 @@ public:
     // Every hit kills.
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
+
+    const NinjaTuning& tuning() const { return tuning_; }
 
     State idle;
     State glide;
@@ -49,6 +81,7 @@ private:
     // Leaves the glider behind as an actor of its own.
     void dropGlider();
     void dieEffects();
+    NinjaTuning tuning_;
 };
 
 // The empty glider: drifts on in its direction while easing into a climb, and gives itself up as
@@ -61,9 +94,15 @@ public:
     void init() override;
     void update(double dt) override;
 
+    // The ninja's record, whose glider speeds it reads.
+    const NinjaTuning& tuning() const { return tuning_; }
+
     Sprite* sprite = nullptr;
     float velocityX = 0.0f;
     float velocityY = 0.0f;
+
+private:
+    NinjaTuning tuning_;
 };
 
 class NinjaFactory : public EntityFactory {

@@ -9,19 +9,8 @@
 #include <cmath>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kRestingTime = 2.0;
-constexpr double kWalkingTime = 3.5;
-
 const MapObjectFactory<Rat> ratFactory;
 const EntityFactoryRegistration ratRegistration("Rat", ratFactory);
-
-constexpr float kSpeed = 40.0f;
-// A slope (conveyor tile) under the rat scales its speed: uphill by kUphill, downhill by
-// kDownhill.
-constexpr float kUphill = 0.2f;
-constexpr float kDownhill = 2.0f;
 
 } // namespace
 
@@ -31,20 +20,20 @@ Rat::Rat(const Tilemap::MapObject& object) : Foe(object, "Rat", Foe::Sides::Righ
         velocityX = 0.0f;
     };
     resting.update = [this](double) -> State* {
-        if (stateTime > kRestingTime) {
+        if (stateTime > tuning().restingTime) {
             foekit::playSound(*this, "rat02");
             return &walking;
         }
         return &resting;
     };
     walking.onEnter = [this] {
-        velocityX = foekit::facingSign(facing) * kSpeed;
+        velocityX = foekit::facingSign(facing) * tuning().speed;
         playAnimation("Walk");
     };
     walking.update = [this](double) { return updateWalking(); };
     // The Rat vanishes at once: no blink, it is switched off in the same step.
     dead.onEnter = [this] {
-        foekit::shield(*this, 1.0);
+        foekit::shield(*this, tuning().hitShield);
         foekit::playBlip(*this);
         playAnimation("Idle");
         velocityX = 0.0f;
@@ -118,15 +107,15 @@ State* Rat::updateWalking() {
     }
     if (probeFloor()) {
         const std::int32_t slope = foekit::tileAt(*this, x, y + 1.0f);
-        const float base = foekit::facingSign(facing) * kSpeed;
+        const float base = foekit::facingSign(facing) * tuning().speed;
         if (slope == tiles::ConveyorLeft)
-            velocityX = velocityX >= 0.0f ? base * kUphill : base * kDownhill;
+            velocityX = velocityX >= 0.0f ? base * tuning().uphill : base * tuning().downhill;
         else if (slope == tiles::ConveyorRight)
-            velocityX = velocityX <= 0.0f ? base * kUphill : base * kDownhill;
+            velocityX = velocityX <= 0.0f ? base * tuning().uphill : base * tuning().downhill;
 
         else
             velocityX = base;
-        return stateTime > kWalkingTime ? &resting : &walking;
+        return stateTime > tuning().walkingTime ? &resting : &walking;
     }
     // A ledge ahead: turn round and rest.
     playAnimation("Idle");

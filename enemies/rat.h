@@ -11,6 +11,23 @@
 
 class Sprite;
 
+// The numbers that tune the rat, read through tuning(); the tests read them there too.
+struct RatTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double restingTime = 2.0;
+    double walkingTime = 3.5;
+
+    float speed = 40.0f;
+
+    // A slope (conveyor tile) under the rat scales its speed: by the first going up, by the
+    // second going down.
+    float uphill = 0.2f;
+    float downhill = 2.0f;
+
+    double hitShield = 1.0; // s out of harm's way after a hit
+};
+
 class Rat : public Foe {
 public:
     explicit Rat(const Tilemap::MapObject& object);
@@ -30,6 +47,8 @@ public:
     // Whether there is solid ground ahead of the facing side.
     bool probeFloor();
 
+    const RatTuning& tuning() const { return tuning_; }
+
     State resting;
     State walking;
     State dead;
@@ -37,4 +56,5 @@ public:
 private:
     State* updateWalking();
     void turnAround();
+    RatTuning tuning_;
 };

@@ -1,6 +1,7 @@
 #include "enemies/roller.h"
 
 #include "enemies/foe_kit.h"
+#include "game/view.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/stage.h"
@@ -9,47 +10,27 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kRaiseTime = 0.8;
-constexpr double kKickTime = 0.35;
-constexpr double kRecoverTime = 1.5;
-
-// The kicked barrel: px/s forward and up, its fall in px/s² and its top speed either way; a
-// conveyor under it pushes it by kConveyorPush px/s² up to kConveyorTopSpeed.
-constexpr float kBarrelSpeedX = 100.0f;
-constexpr float kBarrelSpeedY = 80.0f;
-constexpr float kBarrelGravity = 300.0f;
-constexpr float kBarrelMaxSpeedY = 200.0f;
-constexpr float kBarrelBounce = 0.5f;
-constexpr float kConveyorPush = 150.0f;
-constexpr float kConveyorTopSpeed = 300.0f;
-
-} // namespace
-
 Roller::Roller(const Tilemap::MapObject& object)
     : Foe(object, "Roller", Foe::Sides::RightUnlessLeft) {
     facing = foekit::mapFacing(object, Facing::Left, Facing::Right);
 
     guard.update = [this](double) -> State* { return lookForHero(); };
     raise.update = [this](double) -> State* {
-        if (stateTime > kRaiseTime) {
+        if (stateTime > tuning().raiseTime) {
             playAnimation("Kick");
             return &kick;
         }
         return &raise;
     };
     kick.update = [this](double) -> State* {
-        if (stateTime > kKickTime) {
+        if (stateTime > tuning().kickTime) {
             kickBarrel();
             return &recover;
         }
         return &kick;
     };
     recover.update = [this](double) -> State* {
-        return stateTime > kRecoverTime ? &guard : &recover;
+        return stateTime > tuning().recoverTime ? &guard : &recover;
     };
     dying.onEnter = [this] {
         foekit::playBlip(*this);
@@ -83,11 +64,12 @@ State* Roller::lookForHero() {
         return &guard;
     const float dx = hx - x;
     const float dy = hy - y;
-    if (dx * dx + dy * dy < 25600.0f) {
+    const auto& tn = tuning();
+    if (dx * dx + dy * dy < tn.sightReach * tn.sightReach) {
         playAnimation("Raise");
         return &raise;
     }
-    if (!(hy > y - 32.0f && hy <= y + 32.0f))
+    if (!(hy > y - tn.sightBand && hy <= y + tn.sightBand))
         return &guard;
     // The line of sight runs along the row 24 px above the feet, cell by cell towards the hero.
     const float row = y - 24.0f;
@@ -124,9 +106,9 @@ void Barrel::init() {
     if (scene)
         sprite = scene->addSprite(this, foekit::atlas(), static_cast<Actor*>(this),
                                   left ? "Roller/Left/Barrel" : "Roller/Right/Barrel", 103);
-    velocityX = left ? -kBarrelSpeedX : kBarrelSpeedX;
-    velocityY = -kBarrelSpeedY;
-    gravity = kBarrelGravity;
+    velocityX = left ? -tuning().barrelSpeedX : tuning().barrelSpeedX;
+    velocityY = -tuning().barrelSpeedY;
+    gravity = tuning().barrelGravity;
 }
 
 void Barrel::turn(Facing side) {
@@ -141,20 +123,20 @@ void Barrel::update(double dt) {
     const float next = velocityY + gravity * f;
     x += velocityX * f;
     y += (gravity * f * 0.5f + velocityY) * f;
-    velocityY = std::clamp(next, -kBarrelMaxSpeedY, kBarrelMaxSpeedY);
+    velocityY = std::clamp(next, -tuning().barrelMaxSpeedY, tuning().barrelMaxSpeedY);
 
     const float tw = foekit::tileWidth(*this);
     const float th = foekit::tileHeight(*this);
     if (foekit::solidAt(*this, x - 4.0f, y) || foekit::solidAt(*this, x + 4.0f, y)) {
-        velocityY *= -kBarrelBounce;
+        velocityY *= -tuning().barrelBounce;
         y = std::floor(y / th) * th;
     }
 
     const std::int32_t below = foekit::tileAt(*this, x, y + 1.0f);
     if (below == tiles::ConveyorLeft)
-        velocityX = std::max(velocityX - kConveyorPush * f, -kConveyorTopSpeed);
+        velocityX = std::max(velocityX - tuning().conveyorPush * f, -tuning().conveyorTopSpeed);
     else if (below == tiles::ConveyorRight)
-        velocityX = std::min(velocityX + kConveyorPush * f, kConveyorTopSpeed);
+        velocityX = std::min(velocityX + tuning().conveyorPush * f, tuning().conveyorTopSpeed);
 
     if (velocityX < 0.0f) {
         if (facing == Facing::Right)
@@ -183,7 +165,7 @@ void Barrel::update(double dt) {
         hurt(sprite, noBox, 1, x, y);
         return;
     }
-    if (stateTime > Lifetime || wallBounces > MaxWallBounces) {
+    if (stateTime > tuning().lifetime || wallBounces > tuning().maxWallBounces) {
         burst();
         return;
     }
@@ -192,8 +174,8 @@ void Barrel::update(double dt) {
         return;
     const float cx = play->viewCentre().x;
     const float cy = play->viewCentre().y;
-    if (!(cx - 200.0f < x + 8.0f && x - 8.0f < cx + 200.0f && cy - 112.0f < y &&
-          y - 6.0f < cy + 112.0f))
+    if (!(cx - kViewHalfWidth < x + 8.0f && x - 8.0f < cx + kViewHalfWidth &&
+          cy - kViewHalfHeight < y && y - 6.0f < cy + kViewHalfHeight))
         foekit::giveUp(*this);
 }
 

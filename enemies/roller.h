@@ -15,6 +15,20 @@
 
 class Sprite;
 
+// The numbers that tune the roller, read through tuning(); the tests read them there too.
+struct RollerTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double raiseTime = 0.8;
+    double kickTime = 0.35;
+    double recoverTime = 1.5;
+
+    // px: it raises its barrel for a hero closer than sightReach, or for one ahead in a clear
+    // line less than sightBand above or at most sightBand below its feet.
+    float sightReach = 160.0f;
+    float sightBand = 32.0f;
+};
+
 class Roller : public Foe {
 public:
     // Faces Right only for a "direction" of exactly "right".
@@ -27,6 +41,8 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
+    const RollerTuning& tuning() const { return tuning_; }
+
     State guard;
     State raise;
     State kick;
@@ -37,13 +53,28 @@ private:
     // The guard state's update: the next state.
     State* lookForHero();
     void kickBarrel();
+    RollerTuning tuning_;
+};
+
+// The numbers that tune the kicked barrel, read through tuning(); the tests read them there too.
+struct BarrelTuning {
+    // The kicked barrel: px/s forward and up, its fall in px/s² and its top speed either way; a
+    // conveyor under it pushes it by conveyorPush px/s² up to conveyorTopSpeed.
+    float barrelSpeedX = 100.0f;
+    float barrelSpeedY = 80.0f;
+    float barrelGravity = 300.0f;
+    float barrelMaxSpeedY = 200.0f;
+    float barrelBounce = 0.5f;
+    float conveyorPush = 150.0f;
+    float conveyorTopSpeed = 300.0f;
+
+    // It bursts after this many seconds, or on one more wall bounce than this.
+    double lifetime = 10.0;
+    std::int32_t maxWallBounces = 3;
 };
 
 class Barrel : public Actor {
 public:
-    static constexpr double Lifetime = 10.0;
-    static constexpr std::int32_t MaxWallBounces = 3;
-
     // Rolls away in the given direction once initialised.
     Barrel(float x, float y, Facing direction);
     ~Barrel() override;
@@ -54,6 +85,8 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
+    const BarrelTuning& tuning() const { return tuning_; }
+
     std::int32_t wallBounces = 0;
     Sprite* sprite = nullptr;
     float velocityX = 0.0f;
@@ -63,6 +96,8 @@ public:
 private:
     void burst();
     void turn(Facing side);
+
+    BarrelTuning tuning_;
 };
 
 using RollerFactory = MapObjectFactory<Roller>;

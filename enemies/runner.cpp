@@ -14,21 +14,6 @@ namespace {
 const MapObjectFactory<Runner> runnerFactory;
 const EntityFactoryRegistration runnerRegistration("Runner", runnerFactory);
 
-constexpr float kSpeed = 100.0f;
-// A slope (conveyor tile) under the runner scales its speed: uphill by kUphill, downhill by
-// kDownhill.
-constexpr float kUphill = 0.5f;
-constexpr float kDownhill = 1.5f;
-// Off a ledge: the run speeds up by kLeapBoost, hops kLeapSpeedY px/s and falls at kFallGravity
-// px/s².
-constexpr float kLeapBoost = 1.5f;
-constexpr float kFallStartBoost = 1.1f;
-constexpr float kLeapSpeedY = 100.0f;
-constexpr float kFallGravity = 600.0f;
-// Knocked away by its death: px/s.
-constexpr float kKnockSpeedX = 300.0f;
-constexpr float kKnockSpeedY = 200.0f;
-
 bool isGround(std::int32_t type) {
     return type == tiles::Solid || type == tiles::ConveyorLeft || type == tiles::ConveyorRight;
 }
@@ -45,9 +30,9 @@ Runner::Runner(const Tilemap::MapObject& object)
     };
     running.update = [this](double dt) { return updateRunning(dt); };
     falling.onEnter = [this] {
-        velocityX *= kFallStartBoost;
-        velocityY = -kLeapSpeedY;
-        gravity = kFallGravity;
+        velocityX *= tuning().fallStartBoost;
+        velocityY = -tuning().leapSpeedY;
+        gravity = tuning().fallGravity;
     };
     falling.update = [this](double dt) { return updateFalling(dt); };
     dead.onEnter = [this] { die(); };
@@ -59,7 +44,7 @@ void Runner::init() {
         sprite = scene->addSprite(this, props::spriteAtlas(), static_cast<Actor*>(this), "", 103);
     smokeEmitter =
         ParticleEmitter(foekit::particles(*this), "Particles/Smoke", ParticleEmitter::Circle);
-    smokeEmitter.directionMode = 1;
+    smokeEmitter.directionMode = ParticleEmitter::AsGiven;
     smokeEmitter.direction = -1.5707964f;
     smokeEmitter.directionSpread = 1.0471976f;
     smokeEmitter.speed = 30.0f;
@@ -127,31 +112,31 @@ bool Runner::probeFloor() {
 
 State* Runner::updateRunning(double dt) {
     stepTimer += dt;
-    if (stepTimer > 0.3) {
+    if (stepTimer > tuning().stepSoundEvery) {
         stepTimer = 0.0;
         foekit::playSound(*this, "step02");
     }
     if (probeWall() != 0) {
         facing = facing == Facing::Left ? Facing::Right : Facing::Left;
-        velocityX = foekit::facingSign(facing) * kSpeed;
+        velocityX = foekit::facingSign(facing) * tuning().speed;
         playAnimation("Run");
         return &running;
     }
     if (probeFloor()) {
-        // Slopes: type 4 slows a runner heading right and speeds one heading left, type 5 the
-        // reverse.
+        // Slopes: ConveyorLeft slows a runner heading right and speeds one heading left,
+        // ConveyorRight the reverse.
         const std::int32_t slope = foekit::tileAt(*this, x, y + 1.0f);
-        const float base = foekit::facingSign(facing) * kSpeed;
+        const float base = foekit::facingSign(facing) * tuning().speed;
         if (slope == tiles::ConveyorLeft)
-            velocityX = velocityX >= 0.0f ? base * kUphill : base * kDownhill;
+            velocityX = velocityX >= 0.0f ? base * tuning().uphill : base * tuning().downhill;
         else if (slope == tiles::ConveyorRight)
-            velocityX = velocityX <= 0.0f ? base * kUphill : base * kDownhill;
+            velocityX = velocityX <= 0.0f ? base * tuning().uphill : base * tuning().downhill;
         else
             velocityX = base;
         return &running;
     }
     smokeEmitter.emit(x, y, 0.0f);
-    velocityX *= kLeapBoost;
+    velocityX *= tuning().leapBoost;
     foekit::playSound(*this, "step01");
     playAnimation("FallStart");
     return &falling;
@@ -168,15 +153,15 @@ State* Runner::updateFalling(double dt) {
 }
 
 void Runner::die() {
-    foekit::shield(*this, 1.0);
+    foekit::shield(*this, tuning().hitShield);
     foekit::playBlip(*this);
     playAnimation("FallStart");
     float hx = 0.0f, hy = 0.0f;
     foekit::heroPosition(*this, hx, hy);
     // Knock-back kept for a death that would play out; the Runner is switched off at once.
-    velocityX = x > hx ? kKnockSpeedX : -kKnockSpeedX;
-    velocityY = -kKnockSpeedY;
-    gravity = kFallGravity;
+    velocityX = x > hx ? tuning().knockSpeedX : -tuning().knockSpeedX;
+    velocityY = -tuning().knockSpeedY;
+    gravity = tuning().fallGravity;
 
     foekit::emitGroundFlash(*this, x, y);
     foekit::switchOff(*this);

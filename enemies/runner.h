@@ -12,6 +12,30 @@
 
 class Sprite;
 
+// The numbers that tune the runner, read through tuning(); the tests read them there too.
+struct RunnerTuning {
+    float speed = 100.0f;
+
+    // A slope (conveyor tile) under the runner scales its speed: by the first going up, by the
+    // second going down.
+    float uphill = 0.5f;
+    float downhill = 1.5f;
+
+    // Off a ledge: the run speeds up by leapBoost, hops leapSpeedY px/s and falls at fallGravity
+    // px/s².
+    float leapBoost = 1.5f;
+    float fallStartBoost = 1.1f;
+    float leapSpeedY = 100.0f;
+    float fallGravity = 600.0f;
+
+    // Knocked away by its death: px/s.
+    float knockSpeedX = 300.0f;
+    float knockSpeedY = 200.0f;
+
+    double hitShield = 1.0;      // s out of harm's way after a hit
+    double stepSoundEvery = 0.3; // s between footfalls heard while running
+};
+
 class Runner : public Foe {
 public:
     explicit Runner(const Tilemap::MapObject& object);
@@ -28,8 +52,11 @@ public:
     // A wall on the side of motion: stops, snaps against it and answers -1 (left) or +1 (right);
     // 0 when the way is free.
     int probeWall();
-    // Ground (tile types 1, 4 and 5 only) under either foot: lands on the row's top.
+    // Ground (Solid, ConveyorLeft and ConveyorRight only) under either foot: lands on the row's
+    // top.
     bool probeFloor();
+
+    const RunnerTuning& tuning() const { return tuning_; }
 
     State running;
     State falling;
@@ -43,4 +70,5 @@ private:
     State* updateRunning(double dt);
     State* updateFalling(double dt);
     void die();
+    RunnerTuning tuning_;
 };

@@ -11,17 +11,6 @@
 
 namespace {
 
-// Speeds in px/s, falls in px/s².
-constexpr float kRollSpeed = 140.0f;      // thrown, and rolling after its landing
-constexpr float kPlacedRollSpeed = 50.0f; // a placed blade's, unless the map's "v" says otherwise
-constexpr float kThrowSpeedY = 150.0f;    // upwards
-constexpr float kThrowGravity = 300.0f;
-constexpr float kMaxFallSpeed = 400.0f;
-constexpr float kAirBrake = 3.0f; // per second: how fast a thrown blade loses its sideways speed
-// Landing: a bounce keeps kBounce of the speed; one slower than kSettleSpeed starts the roll.
-constexpr float kBounce = 0.6f;
-constexpr float kSettleSpeed = 20.0f;
-
 float floor16(float v) {
     return std::floor(v * 0.0625f) * 16.0f;
 }
@@ -52,8 +41,8 @@ const bool sawBladeLoose = [] {
 SawBlade::SawBlade(int facingValue, float x, float y) : Actor(x, y) {
     facing = static_cast<Facing>(facingValue);
     airborne.onEnter = [this] {
-        velocityY = -kThrowSpeedY;
-        gravity = kThrowGravity;
+        velocityY = -tuning().throwSpeedY;
+        gravity = tuning().throwGravity;
     };
     airborne.update = [this](double dt) { return updateAirborne(dt); };
     rolling.onEnter = [this] { gravity = 0.0f; };
@@ -64,7 +53,7 @@ SawBlade::SawBlade(const Tilemap::MapObject& object)
     : SawBlade(static_cast<int>(facingFromDirection(object)), static_cast<float>(object.x),
                static_cast<float>(object.y)) {
     deactivateOffscreen = false;
-    velocityX = object.getFloat("v", kPlacedRollSpeed) * foekit::facingSign(facing);
+    velocityX = object.getFloat("v", tuning().placedRollSpeed) * foekit::facingSign(facing);
     velocityY = 0.0f;
 }
 
@@ -77,27 +66,26 @@ void SawBlade::init() {
 }
 
 void SawBlade::release(double) {
-    velocityX = facing == Facing::Right ? kRollSpeed : -kRollSpeed;
+    velocityX = facing == Facing::Right ? tuning().rollSpeed : -tuning().rollSpeed;
     setState(&airborne);
 }
 
 HurtResult SawBlade::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
     if (hurtTimer > 0.0)
         return HurtResult::Blocked;
-    hurtDuration = 0.2;
-    hurtTimer = 0.2;
+    foekit::shield(*this, tuning().hitShield);
     if (sprite)
-        sprite->flashTimer = 0.2;
+        sprite->flashTimer = tuning().hitShield;
     foekit::playSound(*this, "shield1");
     return HurtResult::Blocked;
 }
 
 State* SawBlade::updateAirborne(double dt) {
     const auto f = static_cast<float>(dt);
-    velocityX -= velocityX * f * kAirBrake;
+    velocityX -= velocityX * f * tuning().airBrake;
     x += velocityX * f;
     y += (gravity * f * 0.5f + velocityY) * f;
-    velocityY = std::clamp(gravity * f + velocityY, -kMaxFallSpeed, kMaxFallSpeed);
+    velocityY = std::clamp(gravity * f + velocityY, -tuning().maxFallSpeed, tuning().maxFallSpeed);
     if (!foekit::solidAt(*this, x, y))
         return &airborne;
 
@@ -109,12 +97,12 @@ State* SawBlade::updateAirborne(double dt) {
         return &airborne;
     }
     y = floor16(y);
-    if (velocityY < kSettleSpeed) {
-        velocityX = foekit::facingSign(facing) * kRollSpeed;
+    if (velocityY < tuning().settleSpeed) {
+        velocityX = foekit::facingSign(facing) * tuning().rollSpeed;
         velocityY = 0.0f;
         return &rolling;
     }
-    velocityY = -velocityY * kBounce;
+    velocityY = -velocityY * tuning().bounce;
 
     return &airborne;
 }

@@ -8,6 +8,24 @@
 
 class Sprite;
 
+// The numbers that tune the saw blade, read through tuning(); the tests read them there too.
+struct SawBladeTuning {
+    // Speeds in px/s, falls in px/s².
+    float rollSpeed = 140.0f;      // thrown, and rolling after its landing
+    float placedRollSpeed = 50.0f; // a placed blade's, unless the map's "v" says otherwise
+    float throwSpeedY = 150.0f;    // upwards
+    float throwGravity = 300.0f;
+    float maxFallSpeed = 400.0f;
+    float airBrake = 3.0f; // per second: how fast a thrown blade loses its sideways speed
+
+    // Landing: a bounce keeps that share of the speed; one slower than settleSpeed starts the
+    // roll.
+    float bounce = 0.6f;
+    float settleSpeed = 20.0f;
+
+    double hitShield = 0.2; // s: a hit knocked away flashes it and shields it this long
+};
+
 class SawBlade : public Actor {
 public:
     // A thrower's blade: no state until init (rolling) or release (airborne).
@@ -23,6 +41,8 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
+    const SawBladeTuning& tuning() const { return tuning_; }
+
     State airborne;
     State rolling;
     float velocityX = 0.0f;
@@ -33,6 +53,7 @@ public:
 private:
     State* updateAirborne(double dt);
     State* updateRolling(double dt);
+    SawBladeTuning tuning_;
 };
 
 class SawBladeFactory : public EntityFactory {

@@ -19,7 +19,7 @@ void Spark::init() {
     emitter.lifetime = 0.85f;
     emitter.radiusMin = 0.0f;
     emitter.radiusMax = 1.0f;
-    emitter.directionMode = 1;
+    emitter.directionMode = ParticleEmitter::AsGiven;
     emitter.direction = -pi / 2.0f;
     emitter.directionSpread = pi / 6.0f;
     emitter.speed = 120.0f;
@@ -32,11 +32,12 @@ void Spark::init() {
 
     // The time in state doubles as the burst timer: each burst winds it back to a random point.
     burst.update = [this](double) -> State* {
-        if (stateTime > BurstAfter) {
+        if (stateTime > tuning().burstAfter) {
             if (sparkEmitter.system)
                 sparkEmitter.emit(x, y, 0.0f);
             const std::uint32_t s = foekit::nextRandom(randomSeed);
-            stateTime = static_cast<double>(static_cast<float>(foekit::unit(s)) * 4.0f);
+            stateTime =
+                static_cast<double>(static_cast<float>(foekit::unit(s)) * tuning().rewindSpread);
         }
         return &burst;
     };

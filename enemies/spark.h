@@ -10,10 +10,17 @@
 
 #include <cstdint>
 
+// The numbers that tune the spark fountain, read through tuning(); the tests read them there too.
+struct SparkTuning {
+    // Seconds in its state before a burst; each burst winds the state's clock back to a random
+    // point up to rewindSpread seconds.
+    double burstAfter = 7.0;
+    float rewindSpread = 4.0f;
+};
+
 class Spark : public Actor {
 public:
     static constexpr std::uint32_t Seed = 0x0BADFADEu;
-    static constexpr double BurstAfter = 7.0;
 
     explicit Spark(const Tilemap::MapObject& object);
     ~Spark() override;
@@ -21,8 +28,13 @@ public:
     // Sets up the emitter on the play scene's particles and starts bursting.
     void init() override;
 
+    const SparkTuning& tuning() const { return tuning_; }
+
     State burst;
     ParticleEmitter sparkEmitter;
+
+private:
+    SparkTuning tuning_;
 };
 
 using SparkFactory = MapObjectFactory<Spark>;

@@ -1,6 +1,7 @@
 #include "enemies/steam_jet.h"
 
 #include "enemies/foe_kit.h"
+#include "game/view.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/prop_support.h"
@@ -21,9 +22,9 @@ SteamJet::SteamJet(const Tilemap::MapObject& object) : Actor(object) {
     respawnsWhenKilled = true;
     deactivateOffscreen = false;
     delay = object.getFloat("delay", 0.0f);
-    intro = object.getFloat("intro", 0.8f);
-    blastTime = object.getFloat("time", 2.0f);
-    restTime = object.getFloat("rate", 1.0f);
+    intro = object.getFloat("intro", tuning().intro);
+    blastTime = object.getFloat("time", tuning().blastTime);
+    restTime = object.getFloat("rate", tuning().restTime);
     facing = object.type == "left" ? Facing::Left : Facing::Right;
 
     waiting.update = [this](double) { return stateTime >= delay ? &windingUp : &waiting; };
@@ -61,8 +62,8 @@ TeslaCoil::TeslaCoil(const Tilemap::MapObject& object) : Actor(object) {
     respawnsWhenKilled = true;
     deactivateOffscreen = false;
     delay = object.getFloat("delay", 0.0f);
-    arcTime = object.getFloat("arctime", 0.8f);
-    restTime = object.getFloat("rate", 0.8f);
+    arcTime = object.getFloat("arctime", tuning().arcTime);
+    restTime = object.getFloat("rate", tuning().restTime);
 
     waiting.update = [this](double) { return stateTime >= delay ? &resting : &waiting; };
     resting.update = [this](double) { return stateTime >= restTime ? &arcing : &resting; };
@@ -90,7 +91,8 @@ bool TeslaCoil::onScreen() const {
         return false;
     const float cx = play->viewCentre().x;
     const float cy = play->viewCentre().y;
-    return x + 16.0f > cx - 200.0f && cx + 200.0f > x && y + 48.0f > cy - 112.0f && cy + 112.0f > y;
+    return x + 16.0f > cx - kViewHalfWidth && cx + kViewHalfWidth > x &&
+           y + 48.0f > cy - kViewHalfHeight && cy + kViewHalfHeight > y;
 }
 
 void TeslaCoil::init() {

@@ -10,6 +10,14 @@
 
 class Sprite;
 
+// The numbers that tune the steam jet, read through tuning(); the tests read them there too.
+// Its cycle's lengths in seconds when the map gives none.
+struct SteamJetTuning {
+    float intro = 0.8f;     // winding up
+    float blastTime = 2.0f; // blasting
+    float restTime = 1.0f;  // resting
+};
+
 class SteamJet : public Actor {
 public:
     // "delay" (0), "intro" (0.8), "time" (2.0) and "rate" (1.0) seconds; faces Left only for an
@@ -21,15 +29,27 @@ public:
     // "Steam/<side>/" + name; nothing while the facing is None.
     void playAnimation(const std::string& name);
 
+    const SteamJetTuning& tuning() const { return tuning_; }
+
     State waiting;
     State windingUp;
     State blasting;
     State resting;
     float delay = 0.0f;
-    float intro = 0.8f;
-    float blastTime = 2.0f;
-    float restTime = 1.0f;
+    float intro = SteamJetTuning{}.intro;
+    float blastTime = SteamJetTuning{}.blastTime;
+    float restTime = SteamJetTuning{}.restTime;
     Sprite* sprite = nullptr;
+
+private:
+    SteamJetTuning tuning_;
+};
+
+// The numbers that tune the tesla coil, read through tuning(); the tests read them there too.
+// Its cycle's lengths in seconds when the map gives none.
+struct TeslaCoilTuning {
+    float arcTime = 0.8f;  // arcing before the zap
+    float restTime = 0.8f; // resting after it
 };
 
 class TeslaCoil : public Actor {
@@ -39,16 +59,20 @@ public:
 
     void init() override;
 
+    const TeslaCoilTuning& tuning() const { return tuning_; }
+
     State waiting;
     State resting;
     State arcing;
     State zapping;
     float delay = 0.0f;
-    float arcTime = 0.8f;
-    float restTime = 0.8f;
+    float arcTime = TeslaCoilTuning{}.arcTime;
+    float restTime = TeslaCoilTuning{}.restTime;
     Sprite* sprite = nullptr;
 
 private:
+    TeslaCoilTuning tuning_;
+
     // Whether the coil's 16 x 48 box overlaps the view.
     bool onScreen() const;
 };

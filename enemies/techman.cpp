@@ -8,22 +8,8 @@
 #include <cmath>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kPunchingTime = 1.0;
-constexpr double kSteppingTime = 0.5;
-
 const MapObjectFactory<Techman> techmanFactory;
 const EntityFactoryRegistration techmanRegistration("Techman", techmanFactory);
-
-constexpr double kFlash = 0.3;
-
-// The lunge of a punch and the recoil from a hit: px/s at the start, and how much of it each
-// second eats up.
-constexpr float kLungeSpeed = 150.0f;
-constexpr float kLungeBrake = 10.0f;
-constexpr float kRecoilSpeed = 120.0f;
-constexpr float kRecoilBrake = 12.0f;
 
 } // namespace
 
@@ -43,7 +29,7 @@ Techman::Techman(const Tilemap::MapObject& object)
     punching.onEnter = [this] {
         float hx = x, hy = y;
         foekit::heroPosition(*this, hx, hy);
-        velocityX = x <= hx ? kLungeSpeed : -kLungeSpeed;
+        velocityX = x <= hx ? tuning().lungeSpeed : -tuning().lungeSpeed;
         facing = x <= hx ? Facing::Right : Facing::Left;
         foekit::playSound(*this, "tech-punch");
         playAnimation("Attack");
@@ -52,8 +38,8 @@ Techman::Techman(const Tilemap::MapObject& object)
     punching.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         x += velocityX * f;
-        velocityX -= velocityX * kLungeBrake * f;
-        if (stateTime > kPunchingTime) {
+        velocityX -= velocityX * tuning().lungeBrake * f;
+        if (stateTime > tuning().punchingTime) {
             velocityX = 0.0f;
             return &guarding;
         }
@@ -62,14 +48,14 @@ Techman::Techman(const Tilemap::MapObject& object)
     recoiling.onEnter = [this] {
         float hx = x, hy = y;
         foekit::heroPosition(*this, hx, hy);
-        velocityX = hx <= x ? kRecoilSpeed : -kRecoilSpeed;
+        velocityX = hx <= x ? tuning().recoilSpeed : -tuning().recoilSpeed;
         playAnimation("Walk");
     };
     // So does the recoil.
     recoiling.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         x += velocityX * f;
-        velocityX -= velocityX * kRecoilBrake * f;
+        velocityX -= velocityX * tuning().recoilBrake * f;
 
         if (std::fabs(velocityX) < 0.05f) {
             playAnimation("Idle");
@@ -91,7 +77,7 @@ void Techman::init() {
 }
 
 void Techman::onRespawn() {
-    hitPoints = 3;
+    hitPoints = tuning().fullHitPoints;
     float hx = 0.0f, hy = 0.0f;
     if (foekit::heroPosition(*this, hx, hy))
         facing = x <= hx ? Facing::Right : Facing::Left;
@@ -109,10 +95,10 @@ HurtResult Techman::hurt(Sprite*, const qel::Atlas::Hitbox&, int hitKind, float,
         return HurtResult::Ignored;
     hitPoints -= 1;
     if (sprite)
-        sprite->flashTimer = kFlash;
+        sprite->flashTimer = tuning().flash;
     if (hitPoints > 0) {
         foekit::playSound(*this, "enemy-hurt01");
-        foekit::shield(*this, kFlash);
+        foekit::shield(*this, tuning().flash);
         setState(&recoiling);
         return HurtResult::Hurt;
     }
@@ -121,7 +107,7 @@ HurtResult Techman::hurt(Sprite*, const qel::Atlas::Hitbox&, int hitKind, float,
 }
 
 bool Techman::heroInBand(float heroY) const {
-    return y - 48.0f < heroY && heroY < y + 16.0f;
+    return y - tuning().bandAbove < heroY && heroY < y + tuning().bandBelow;
 }
 
 bool Techman::wayClear() const {
@@ -136,13 +122,13 @@ State* Techman::updateGuarding() {
         return &guarding;
     // A turn here shows only at the next state's animation.
     if (facing == Facing::Left) {
-        if (x - 96.0f < hx && hx < x)
+        if (x - tuning().stepReach < hx && hx < x)
             return wayClear() ? &stepping : &guarding;
         if (hx > x)
             facing = Facing::Right;
         return &guarding;
     }
-    if (x < hx && hx < x + 96.0f)
+    if (x < hx && hx < x + tuning().stepReach)
         return wayClear() ? &stepping : &guarding;
     if (hx < x)
         facing = Facing::Left;
@@ -152,11 +138,12 @@ State* Techman::updateGuarding() {
 State* Techman::updateStepping(double dt) {
     if (!wayClear())
         return &guarding;
-    x += 20.0f * static_cast<float>(dt) * forward();
-    if (stateTime <= kSteppingTime)
+    x += tuning().stepSpeed * static_cast<float>(dt) * forward();
+    if (stateTime <= tuning().steppingTime)
         return &stepping;
     float hx = 0.0f, hy = 0.0f;
-    if (foekit::heroPosition(*this, hx, hy) && x - 34.0f < hx && hx < x + 34.0f && heroInBand(hy))
+    if (foekit::heroPosition(*this, hx, hy) && x - tuning().punchReach < hx &&
+        hx < x + tuning().punchReach && heroInBand(hy))
         return &punching;
     return &guarding;
 }

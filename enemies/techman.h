@@ -13,6 +13,34 @@
 
 class Sprite;
 
+// The numbers that tune the techman, read through tuning(); the tests read them there too.
+struct TechmanTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double punchingTime = 1.0;
+    double steppingTime = 0.5;
+
+    double flash = 0.3; // the flash and the shield after a hit that it survives
+
+    // The lunge of a punch and the recoil from a hit: px/s at the start, and how much of it each
+    // second eats up.
+    float lungeSpeed = 150.0f;
+    float lungeBrake = 10.0f;
+    float recoilSpeed = 120.0f;
+    float recoilBrake = 12.0f;
+
+    // Reaches in px, along x, with the hero at its level: it steps towards a hero this close, at
+    // stepSpeed px/s, and punches one within punchReach.
+    float stepReach = 96.0f;
+    float stepSpeed = 20.0f;
+    float punchReach = 34.0f;
+    // px: the band of heights it sees the hero in, above and below its feet.
+    float bandAbove = 48.0f;
+    float bandBelow = 16.0f;
+
+    std::int32_t fullHitPoints = 3;
+};
+
 class Techman : public Foe {
 public:
     explicit Techman(const Tilemap::MapObject& object);
@@ -25,12 +53,14 @@ public:
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
+    const TechmanTuning& tuning() const { return tuning_; }
+
     State guarding;
     State recoiling;
     State stepping;
     State punching;
     State dead;
-    std::int32_t hitPoints = 3;
+    std::int32_t hitPoints = TechmanTuning{}.fullHitPoints;
 
 private:
     // The hero stands between 48 px above and 16 px below its feet.
@@ -40,4 +70,5 @@ private:
     float forward() const { return facing == Facing::Left ? -1.0f : 1.0f; }
     State* updateGuarding();
     State* updateStepping(double dt);
+    TechmanTuning tuning_;
 };

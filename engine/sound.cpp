@@ -518,12 +518,10 @@ void SoundInstance::setVolume(float v) {
 bool computePanMatrix(int sourceChannels, float* matrix, float pan) {
     std::fill(matrix, matrix + 16, 0.0f);
     if (sourceChannels == 1) {
-        // Equal power: at the centre each output gets 1/sqrt(2), so a mono sound is as loud in
-        // the middle as at either side and as loud as a stereo sound of the same level.
-        const float p = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
-        const float angle = (p + 1.0f) * 0.25f * 3.14159265358979f;
-        matrix[0] = p >= 1.0f ? 0.0f : std::cos(angle);
-        matrix[1] = p <= -1.0f ? 0.0f : std::sin(angle);
+        // Linear: half to each output at the centre, all to one side at either end.
+        const float p = std::isnan(pan) ? 0.0f : pan;
+        matrix[0] = std::clamp(0.5f - p * 0.5f, 0.0f, 1.0f);
+        matrix[1] = std::clamp(0.5f + p * 0.5f, 0.0f, 1.0f);
         return true;
     }
     if (sourceChannels == 2) {

@@ -252,22 +252,18 @@ void QORVA::onResize(int width, int height) {
     settings.save();
 }
 
-void QORVA::playSound(const std::string& name, int bus, float volume) {
+void QORVA::playSound(const std::string& name, int bus, float volume, float pitch) {
     if (audio)
-        audio->getSound(assetPath(AssetKind::Sound, name))->play(bus, volume, 0.0f, 0.0f);
+        audio->getSound(assetPath(AssetKind::Sound, name))->play(bus, volume, pitch, 0.0f);
 }
 
 void QORVA::playSoundPitched(const std::string& name, float pitch) {
-    if (audio)
-        audio->getSound(assetPath(AssetKind::Sound, name))
-            ->play(AudioBus::Effects, 1.0f, pitch, 0.0f);
+    playSound(name, AudioBus::Effects, 1.0f, pitch);
 }
 
 void QORVA::playHitSound() {
-    if (!audio)
-        return;
-    const float pitch = audio->nextJitterPitch();
-    audio->getSound("audio/sound002.wav")->play(AudioBus::Effects, 1.0f, pitch, 0.0f);
+    if (audio)
+        playSound("sound002", AudioBus::Effects, 1.0f, audio->nextJitterPitch());
 }
 
 void QORVA::preloadSound(const std::string& name) {

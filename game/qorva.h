@@ -38,8 +38,9 @@ public:
     void onFocusGained() override;
     void onResize(int width, int height) override;
 
-    // Plays a sound effect once by short name ("zap" -> "audio/zap.wav") on an AudioBus.
-    void playSound(const std::string& name, int bus, float volume);
+    // Plays a sound effect once by short name ("zap" -> "audio/zap.wav") on an AudioBus, pitch in
+    // octaves; every effect the game plays goes through here.
+    void playSound(const std::string& name, int bus, float volume, float pitch = 0.0f);
     // Once on the Effects bus at full volume, pitch in octaves.
     void playSoundPitched(const std::string& name, float pitch);
     // The short impact sound with a random pitch in [-0.5, 0.5] octave, on the Effects bus.

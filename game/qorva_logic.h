@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/gfx/sprite_batch.h"
+#include "game/view.h"
 
 #include <glm/glm.hpp>
 
@@ -12,10 +13,6 @@
 #include <string_view>
 
 struct PlayerInput;
-
-// The size every scene draws at.
-constexpr int kViewWidth = 400;
-constexpr int kViewHeight = 224;
 
 // Where the 400x224 picture goes in a w x h window for a stretch mode: 0 pixel exact (centred,
 // falling back to 1 when the window is smaller), 1 aspect fit (bars on two sides), 2 fill, any

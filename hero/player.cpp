@@ -142,7 +142,7 @@ void Player::init() {
     smokeEmitterA.delayStep = 0.1f;
     smokeEmitterA.speed = 30.0f;
     smokeEmitterA.speedSpread = 10.0f;
-    smokeEmitterA.directionMode = 1;
+    smokeEmitterA.directionMode = ParticleEmitter::AsGiven;
     smokeEmitterA.direction = -1.5707964f;
     smokeEmitterA.directionSpread = kThirdPi;
     smokeEmitterA.particleDepth = 51;
@@ -153,7 +153,7 @@ void Player::init() {
     smokeEmitterB.delayStep = 0.1f;
     smokeEmitterB.speed = 30.0f;
     smokeEmitterB.speedSpread = 10.0f;
-    smokeEmitterB.directionMode = 0;
+    smokeEmitterB.directionMode = ParticleEmitter::TurnedByAngle;
     smokeEmitterB.direction = 0.0f;
     smokeEmitterB.directionSpread = kThirdPi;
     smokeEmitterB.particleDepth = 51;
@@ -164,7 +164,7 @@ void Player::init() {
     smokeEmitterC.delayStep = 0.1f;
     smokeEmitterC.speed = 30.0f;
     smokeEmitterC.speedSpread = 10.0f;
-    smokeEmitterC.directionMode = 0;
+    smokeEmitterC.directionMode = ParticleEmitter::TurnedByAngle;
     smokeEmitterC.direction = 0.0f;
     smokeEmitterC.directionSpread = kThirdPi;
     smokeEmitterC.dragX = 0.9f;

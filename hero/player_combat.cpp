@@ -8,6 +8,7 @@
 #include "game/run_rules.h"
 #include "game/run_state.h"
 #include "game/settings.h"
+#include "game/view.h"
 #include "world/actor_kit.h"
 #include "world/component.h"
 #include "world/pickup.h"
@@ -149,8 +150,8 @@ void Player::moveBullets(double dt) {
         const bool inWall = isSolid(play->getCollisionTile(bx, by));
         const float camX = play->viewCentre().x;
         const float camY = play->viewCentre().y;
-        const bool offView =
-            bx < camX - 200.0f || bx > camX + 200.0f || by < camY - 112.0f || by > camY + 112.0f;
+        const bool offView = bx < camX - kViewHalfWidth || bx > camX + kViewHalfWidth ||
+                             by < camY - kViewHalfHeight || by > camY + kViewHalfHeight;
         if (inWall || offView)
             retireBullet(slot);
     }

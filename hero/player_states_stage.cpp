@@ -65,7 +65,7 @@ void glassBurst(ParticleSystem* system, const char* animation, float lifetime, f
     burst.offsetY = -144.0f;
     burst.endX = -168.0f;
     burst.endY = -112.0f;
-    burst.directionMode = 1;
+    burst.directionMode = ParticleEmitter::AsGiven;
     burst.direction = static_cast<float>(-hero_states::kPi / 4.0);
     burst.directionSpread = static_cast<float>(hero_states::kPi / 8.0);
     burst.speed = speed;

@@ -2,298 +2,22 @@
 
 #include "engine/geometry.h"
 #include "engine/log.h"
+#include "map/layer_data.h"
+#include "map/lua_values.h"
 #include "map/tokenizer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <unordered_map>
 
-#include <stb_image.h>
+using namespace lua;
 
 namespace {
-
-using K = TokenKind;
-
-inline bool is(const Lexer& lexer, K kind) {
-    return lexer.current.kind == kind;
-}
-// End inside a table, or a character that starts no token: the text cannot be read further.
-inline bool broken(const Lexer& lexer) {
-    return is(lexer, K::End) || is(lexer, K::Error);
-}
-inline void advance(Lexer& lexer) {
-    if (!is(lexer, K::End))
-        lexer.next();
-}
-inline void skip(Lexer& lexer, K kind) {
-    if (is(lexer, kind))
-        advance(lexer);
-}
-inline bool isNumber(const Lexer& lexer) {
-    return is(lexer, K::Number) || is(lexer, K::HexNumber);
-}
-
-// strtoul(text, 0, 0) over a token span (which never holds blanks or a sign): "0x" hex, a
-// leading 0 octal, else decimal; stops at the first character that is not a digit of the base;
-// saturates like strtoul on overflow.
-std::uint64_t parseUnsigned(std::string_view text) {
-    std::size_t i = 0;
-    unsigned base = 10;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
-        text.size() > 2 && std::isxdigit(static_cast<unsigned char>(text[2]))) {
-        base = 16;
-        i = 2;
-    } else if (!text.empty() && text[0] == '0') {
-        base = 8;
-    }
-    std::uint64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-            digit = (c | 0x20) - 'a' + 10;
-        else
-            break;
-        if (digit >= base)
-            break;
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / base)
-            return std::numeric_limits<std::uint64_t>::max();
-        value = value * base + digit;
-    }
-    return value;
-}
-
-// The first value of the map text that cannot be taken (a number that does not fit its field,
-// an escape beyond the widest code point), set where it is found; the readers then stop as on
-// a broken text and the parse reports it. Empty while there is none.
-thread_local std::string tValueError;
-
-void refuseValue(const Lexer& lexer, std::string what) {
-    if (tValueError.empty())
-        tValueError =
-            std::move(what) + " at line " + std::to_string(lexer.lineOf(lexer.current.text));
-}
-
-// For a decimal text that a double cannot hold: true when it is too close to zero rather than
-// too large (the power of ten of its first significant digit, exponent included, is negative).
-bool decimalUnderflows(std::string_view text) {
-    std::int64_t magnitude = 0;
-    bool found = false;
-    bool fraction = false;
-    std::int64_t integerDigits = 0;
-    std::size_t i = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && !fraction) {
-            fraction = true;
-            continue;
-        }
-        if (c < '0' || c > '9')
-            break;
-        if (!found && c != '0') {
-            found = true;
-            magnitude = fraction ? -1 : 0;
-        } else if (found && !fraction) {
-            ++integerDigits;
-        } else if (!found && fraction) {
-            --magnitude;
-        }
-    }
-    magnitude += integerDigits;
-    if (i < text.size() && (text[i] | 0x20) == 'e') {
-        ++i;
-        const bool negative = i < text.size() && text[i] == '-';
-        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-            ++i;
-        std::int64_t exponent = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-            exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1000000000);
-        magnitude += negative ? -exponent : exponent;
-    }
-    return magnitude < 0;
-}
-
-// The value of a number token, as Lua reads it where it differs from strtoul: a number written
-// with a fraction or an exponent is read whole ("2.5e+02" is 250, "1.77636e-15" nearly 0).
-// Plain integers keep strtoul's rules ("0x" hex, a leading 0 octal, digits up to the first
-// other character); a value past every field's range comes out as infinity.
-double numberValue(const Lexer::Token& token) {
-    const std::string_view text = token.view();
-    const bool decimal = token.kind == K::Number && text.find_first_of(".eE") != text.npos;
-    if (!decimal) {
-        const std::uint64_t value = parseUnsigned(text);
-        return value == std::numeric_limits<std::uint64_t>::max()
-                   ? std::numeric_limits<double>::infinity()
-                   : static_cast<double>(value);
-    }
-    double value = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec == std::errc::result_out_of_range)
-        return decimalUnderflows(text) ? 0.0 : std::numeric_limits<double>::infinity();
-    return value;
-}
-
-// Passes over one value whatever it is: a whole table (nested ones included), a signed number
-// or a single token. False when the text breaks off inside it.
-bool skipValue(Lexer& lexer) {
-    if (is(lexer, K::LBrace)) {
-        int depth = 0;
-        do {
-            if (broken(lexer))
-                return false;
-            if (is(lexer, K::LBrace))
-                ++depth;
-            else if (is(lexer, K::RBrace))
-                --depth;
-            advance(lexer);
-        } while (depth > 0);
-        return true;
-    }
-    if (is(lexer, K::Minus))
-        advance(lexer);
-    if (broken(lexer))
-        return false;
-    advance(lexer);
-    return true;
-}
-
-// The text of a number value as written, for messages.
-std::string writtenNumber(const Lexer& lexer, bool negative) {
-    return (negative ? "-" : "") + std::string(lexer.current.view());
-}
-
-// A number value: an optional "-", then the number; a fraction is cut off. A value outside
-// the field's range fails the read (never wrapped or cut). Any other value keeps the field as
-// it was.
-bool readInt(Lexer& lexer, std::int32_t& out, std::string_view field) {
-    const bool negative = is(lexer, K::Minus);
-    if (negative)
-        advance(lexer);
-    if (!isNumber(lexer))
-        return skipValue(lexer);
-    double value = std::trunc(numberValue(lexer.current));
-    if (negative)
-        value = -value;
-    if (!(value >= std::numeric_limits<std::int32_t>::min() &&
-          value <= std::numeric_limits<std::int32_t>::max())) {
-        refuseValue(lexer, "\"" + std::string(field) + "\" = " + writtenNumber(lexer, negative) +
-                               " does not fit a 32-bit integer");
-        return false;
-    }
-    out = static_cast<std::int32_t>(value);
-    advance(lexer);
-    return true;
-}
-
-bool readFloat(Lexer& lexer, float& out, std::string_view field) {
-    const bool negative = is(lexer, K::Minus);
-    if (negative)
-        advance(lexer);
-    if (!isNumber(lexer))
-        return skipValue(lexer);
-    const double value = numberValue(lexer.current);
-    if (!(value <= std::numeric_limits<float>::max())) {
-        refuseValue(lexer, "\"" + std::string(field) + "\" = " + writtenNumber(lexer, negative) +
-                               " does not fit a float");
-        return false;
-    }
-    out = static_cast<float>(negative ? -value : value);
-    advance(lexer);
-    return true;
-}
-
-bool readString(Lexer& lexer, std::string& out) {
-    if (!is(lexer, K::String))
-        return skipValue(lexer);
-    out = readStringToken(lexer);
-    return tValueError.empty();
-}
-
-bool readBool(Lexer& lexer, bool& out) {
-    if (is(lexer, K::True) || is(lexer, K::False)) {
-        out = is(lexer, K::True);
-        advance(lexer);
-        return true;
-    }
-    return skipValue(lexer);
-}
-
-// Walks the entries of a table "{ key = value, ... }", calling onKey(key) with the lexer on
-// the value; onKey returns false for a key it does not know, whose value is then passed over.
-// Positional entries (a value without "key =") are passed over too.
-template <class OnKey>
-bool readTable(Lexer& lexer, OnKey&& onKey) {
-    if (!is(lexer, K::LBrace))
-        return !broken(lexer) && skipValue(lexer);
-    advance(lexer);
-    for (;;) {
-        if (broken(lexer))
-            return false;
-        if (is(lexer, K::RBrace)) {
-            advance(lexer);
-            return true;
-        }
-        if (is(lexer, K::Comma)) {
-            advance(lexer);
-            continue;
-        }
-        if (is(lexer, K::LBrace)) {
-            if (!skipValue(lexer))
-                return false;
-            continue;
-        }
-        const std::string_view key = lexer.current.view();
-        advance(lexer);
-        if (!is(lexer, K::Assign))
-            continue;
-        advance(lexer);
-        if (broken(lexer))
-            return false;
-        bool known = false;
-        if (!onKey(key, known))
-            return false;
-        if (!known && !skipValue(lexer))
-            return false;
-    }
-}
-
-// Walks the entries of a list "{ {...}, {...} }", calling onItem with the lexer on each table.
-template <class OnItem>
-bool readList(Lexer& lexer, OnItem&& onItem) {
-    if (!is(lexer, K::LBrace))
-        return skipValue(lexer);
-    advance(lexer);
-    for (;;) {
-        if (broken(lexer))
-            return false;
-        if (is(lexer, K::RBrace)) {
-            advance(lexer);
-            return true;
-        }
-        if (is(lexer, K::Comma)) {
-            advance(lexer);
-            continue;
-        }
-        if (!is(lexer, K::LBrace)) {
-            if (!skipValue(lexer))
-                return false;
-            continue;
-        }
-        if (!onItem())
-            return false;
-    }
-}
-
-// The "C" locale's blanks, as std::stoi and std::stof skip them.
-inline bool isBlank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // std::stoi's reading (base 10, leading blanks and sign, digits up to the first other
 // character), but without throwing: false when no digit can be read or the value overflows.
@@ -365,34 +89,6 @@ float bitsFloat(std::uint32_t bits) {
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
-
-void logFailure(const Lexer& lexer) {
-    if (is(lexer, K::End)) {
-        Log::instance()->write("Map error: the text ends inside a table\n");
-    } else {
-        const unsigned char c =
-            lexer.current.text && lexer.current.text < lexer.end ? *lexer.current.text : 0;
-        Log::instance()->write("Map error: unexpected character 0x%02X at line %d\n", c,
-                               lexer.lineOf(lexer.current.text));
-    }
-}
-
-// Base64 alphabet values; '=' is marked with 64, every other character counts as 0.
-struct Base64Table {
-    std::uint8_t value[256];
-    constexpr Base64Table() : value() {
-        for (int i = 0; i < 26; ++i) {
-            value['A' + i] = static_cast<std::uint8_t>(i);
-            value['a' + i] = static_cast<std::uint8_t>(26 + i);
-        }
-        for (int i = 0; i < 10; ++i)
-            value['0' + i] = static_cast<std::uint8_t>(52 + i);
-        value[static_cast<unsigned char>('+')] = 62;
-        value[static_cast<unsigned char>('/')] = 63;
-        value[static_cast<unsigned char>('=')] = 64;
-    }
-};
-constexpr Base64Table kBase64;
 
 } // namespace
 
@@ -492,9 +188,9 @@ bool IHasProperties::readProperties(Lexer& lexer, PropertyMap& out) {
         advance(lexer);
         if (broken(lexer))
             return false;
-        std::string_view key = keyToken.view();
-        if (keyToken.kind == K::String)
-            key = key.substr(1, key.size() - 2);
+        std::string keyScratch;
+        const std::string_view key =
+            keyToken.kind == K::String ? stringValue(keyToken, keyScratch) : keyToken.view();
         if (is(lexer, K::LBrace)) {
             // A table-valued property has no single text: it is passed over whole.
             if (!skipValue(lexer))
@@ -513,7 +209,7 @@ bool IHasProperties::readProperties(Lexer& lexer, PropertyMap& out) {
             text.push_back('-');
         if (is(lexer, K::String)) {
             text += readStringToken(lexer);
-            if (!tValueError.empty())
+            if (!valueError().empty())
                 return false;
         } else {
             text.append(lexer.current.view());
@@ -528,219 +224,6 @@ bool IHasProperties::readProperties(Lexer& lexer, PropertyMap& out) {
 
 // ---------------------------------------------------------------------------------------------
 // Reader
-
-std::string readStringToken(Lexer& lexer) {
-    const Lexer::Token& token = lexer.current;
-    std::string text;
-    if (token.length >= 2) {
-        bool valid = true;
-        text = decodeLuaString(std::string_view(token.text + 1, token.length - 2), &valid);
-        if (!valid)
-            refuseValue(lexer, "the string " + std::string(token.view()) +
-                                   " holds an escape \\u{...} beyond 7FFFFFFF");
-    }
-    advance(lexer);
-    return text;
-}
-
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-        return (c | 0x20) - 'a' + 10;
-    return -1;
-}
-
-// UTF-8 as Lua writes its \u escapes: the usual forms up to U+10FFFF, and past it the longer
-// forms of the original definition (up to six bytes for 7FFFFFFF).
-void putUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-        return;
-    }
-    char bytes[6];
-    int n = 0;
-    std::uint32_t firstByteRoom = 0x3F; // the largest value the first byte can still hold
-    do {
-        bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-        cp >>= 6;
-        firstByteRoom >>= 1;
-    } while (cp > firstByteRoom);
-    out.push_back(static_cast<char>(((~firstByteRoom << 1) | cp) & 0xFF));
-    while (n > 0)
-        out.push_back(bytes[--n]);
-}
-
-} // namespace
-
-std::string decodeLuaString(std::string_view body, bool* valid) {
-    if (valid)
-        *valid = true;
-    std::string out;
-    out.reserve(body.size());
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    std::size_t i = 0;
-    while (i < body.size()) {
-        const char c = body[i++];
-        if (c != '\\' || i >= body.size()) {
-            out.push_back(c);
-            continue;
-        }
-        const char e = body[i++];
-        switch (e) {
-        case 'a':
-            out.push_back('\a');
-            break;
-        case 'b':
-            out.push_back('\b');
-            break;
-        case 'f':
-            out.push_back('\f');
-            break;
-        case 'n':
-            out.push_back('\n');
-            break;
-        case 'r':
-            out.push_back('\r');
-            break;
-        case 't':
-            out.push_back('\t');
-            break;
-        case 'v':
-            out.push_back('\v');
-            break;
-        case 'z':
-            while (i < body.size() && isBlank(body[i]))
-                ++i;
-            break;
-        case 'x': {
-            const int high = i < body.size() ? hexValue(body[i]) : -1;
-            const int low = i + 1 < body.size() ? hexValue(body[i + 1]) : -1;
-            if (high < 0 || low < 0) {
-                out.push_back(e);
-                break;
-            }
-            out.push_back(static_cast<char>(high * 16 + low));
-            i += 2;
-            break;
-        }
-        case 'u': {
-            // \u{XXX}: a code point written in hexadecimal, put as UTF-8.
-            std::size_t j = i;
-            if (j >= body.size() || body[j] != '{') {
-                out.push_back(e);
-                break;
-            }
-            std::uint32_t cp = 0;
-            int digits = 0;
-            bool tooLarge = false;
-            for (++j; j < body.size() && body[j] != '}'; ++j) {
-                const int v = hexValue(body[j]);
-                if (v < 0)
-                    break;
-                ++digits;
-                if (cp > (0x7FFFFFFFu >> 4))
-                    tooLarge = true;
-                else
-                    cp = cp * 16 + static_cast<std::uint32_t>(v);
-            }
-            if (digits == 0 || j >= body.size() || body[j] != '}') {
-                out.push_back(e);
-                break;
-            }
-            if (tooLarge) {
-                // Lua refuses it; the text is kept whole and the caller told.
-                if (valid)
-                    *valid = false;
-                out.append(body.substr(i - 2, j + 1 - (i - 2)));
-                i = j + 1;
-                break;
-            }
-            putUtf8(out, cp);
-            i = j + 1;
-            break;
-        }
-        default:
-            if (digit(e)) {
-                int value = e - '0';
-                for (int n = 1; n < 3 && i < body.size() && digit(body[i]); ++n)
-                    value = value * 10 + (body[i++] - '0');
-                out.push_back(static_cast<char>(value & 0xFF));
-            } else {
-                out.push_back(e); // \\, \", \', a backslash before a line end, unknown escapes
-            }
-            break;
-        }
-    }
-    return out;
-}
-
-void decodeBase64Gids(std::vector<std::uint32_t>& out, const char* text, std::uint32_t length) {
-    out.clear();
-    out.reserve(length / 16 * 3 + 1);
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* end = p + length;
-    const std::uint8_t* table = kBase64.value;
-
-    // Sixteen characters make exactly three gids; runs without padding take the fast path.
-    while (end - p >= 16) {
-        std::uint8_t v[16];
-        std::uint8_t any = 0;
-        for (int i = 0; i < 16; ++i) {
-            v[i] = table[p[i]];
-            any |= v[i];
-        }
-        if (any & 64)
-            break;
-        std::uint8_t bytes[12];
-        for (int g = 0; g < 4; ++g) {
-            const std::uint32_t bits = (std::uint32_t{v[4 * g]} << 18) |
-                                       (std::uint32_t{v[4 * g + 1]} << 12) |
-                                       (std::uint32_t{v[4 * g + 2]} << 6) | v[4 * g + 3];
-            bytes[3 * g] = static_cast<std::uint8_t>(bits >> 16);
-            bytes[3 * g + 1] = static_cast<std::uint8_t>(bits >> 8);
-            bytes[3 * g + 2] = static_cast<std::uint8_t>(bits);
-        }
-        for (int k = 0; k < 3; ++k) {
-            out.push_back(std::uint32_t{bytes[4 * k]} | (std::uint32_t{bytes[4 * k + 1]} << 8) |
-                          (std::uint32_t{bytes[4 * k + 2]} << 16) |
-                          (std::uint32_t{bytes[4 * k + 3]} << 24));
-        }
-        p += 16;
-    }
-
-    // The rest, group by group; "=" (or the end of the text) ends the data.
-    std::uint32_t word = 0;
-    int wordBytes = 0;
-    auto put = [&](std::uint8_t byte) {
-        word |= std::uint32_t{byte} << (8 * wordBytes);
-        if (++wordBytes == 4) {
-            out.push_back(word);
-            word = 0;
-            wordBytes = 0;
-        }
-    };
-    while (p < end) {
-        std::uint32_t bits = 0;
-        int count = 0;
-        bool padded = false;
-        for (; count < 4 && p < end; ++count, ++p) {
-            const std::uint8_t v = table[*p];
-            if (v == 64) {
-                padded = true;
-                break;
-            }
-            bits |= std::uint32_t{v} << (18 - 6 * count);
-        }
-        const int bytes = count == 4 ? 3 : std::max(count - 1, 0);
-        for (int i = 0; i < bytes; ++i)
-            put(static_cast<std::uint8_t>(bits >> (16 - 8 * i)));
-        if (padded || count < 4)
-            break;
-    }
-}
 
 bool Tilemap::Tileset::readTileAnimations(Lexer& lexer) {
     TileAnimation entry;
@@ -872,17 +355,22 @@ bool Tilemap::MapObject::read(Lexer& lexer) {
 }
 
 bool Tilemap::Layer::read(Lexer& lexer) {
-    // Groups nest layers in layers; a damaged text must not take the stack with it.
+    // Groups nest layers in layers; a damaged text must not take the stack with it. A layer
+    // too deep is passed over but for its name, which the message gives.
     static thread_local int depth = 0;
     constexpr int kMaxGroupDepth = 32;
     if (depth >= kMaxGroupDepth) {
         unsupported = "groups nested more than 32 deep";
-        return skipValue(lexer);
+        return readTable(lexer, [&](std::string_view key, bool& known) {
+            known = key == "name";
+            return !known || readString(lexer, name);
+        });
     }
     ++depth;
     struct Leave {
         ~Leave() { --depth; }
     } leave;
+    bool dataSeen = false;
     return readTable(lexer, [&](std::string_view key, bool& known) {
         known = true;
         if (key == "name")
@@ -934,10 +422,19 @@ bool Tilemap::Layer::read(Lexer& lexer) {
         if (key == "compression")
             return readString(lexer, compression);
         if (key == "data") {
+            // Lua would take the last of two; a layer written so is refused with that reason
+            // rather than read one way or the other.
+            if (dataSeen)
+                unsupported = "more than one \"data\" entry";
+            dataSeen = true;
             if (is(lexer, K::String)) {
-                // Decoded once the whole map is read: "compression" may come after it.
-                const Lexer::Token& token = lexer.current;
-                encodedData = std::string_view(token.text + 1, token.length - 2);
+                // Decoded once the whole map is read: "compression" may come after it. Text
+                // with escapes or line ends to convert is kept decoded.
+                std::string scratch;
+                encodedData = stringValue(lexer.current, scratch);
+                decodedData = std::move(scratch);
+                if (!decodedData.empty())
+                    encodedData = {};
                 advance(lexer);
                 return true;
             }
@@ -993,126 +490,9 @@ bool Tilemap::Layer::read(Lexer& lexer) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Layer data and groups
+// Groups
 
 namespace {
-
-std::vector<std::uint8_t> decodeBase64Bytes(std::string_view text) {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3 + 3);
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (const char ch : text) {
-        const std::uint8_t v = kBase64.value[static_cast<unsigned char>(ch)];
-        if (v == 64)
-            break;
-        bits = (bits << 6) | v;
-        if (++count == 4) {
-            out.push_back(static_cast<std::uint8_t>(bits >> 16));
-            out.push_back(static_cast<std::uint8_t>(bits >> 8));
-            out.push_back(static_cast<std::uint8_t>(bits));
-            bits = 0;
-            count = 0;
-        }
-    }
-    if (count >= 2) {
-        bits <<= 6 * (4 - count);
-        out.push_back(static_cast<std::uint8_t>(bits >> 16));
-        if (count == 3)
-            out.push_back(static_cast<std::uint8_t>(bits >> 8));
-    }
-    return out;
-}
-
-// The deflate stream of a gzip member, past the header's optional fields; empty when the
-// header is damaged.
-std::string_view gzipBody(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() < 18 || bytes[0] != 0x1F || bytes[1] != 0x8B || bytes[2] != 8)
-        return {};
-    const std::uint8_t flags = bytes[3];
-    std::size_t at = 10;
-    if (flags & 4) {
-        if (at + 2 > bytes.size())
-            return {};
-        at += 2 + (bytes[at] | (std::size_t{bytes[at + 1]} << 8));
-    }
-    for (const std::uint8_t field : {std::uint8_t{8}, std::uint8_t{16}}) {
-        if (!(flags & field))
-            continue;
-        while (at < bytes.size() && bytes[at] != 0)
-            ++at;
-        ++at;
-    }
-    if (flags & 2)
-        at += 2;
-    if (at >= bytes.size())
-        return {};
-    return {reinterpret_cast<const char*>(bytes.data()) + at, bytes.size() - at};
-}
-
-// Decodes a tile layer's data written as a string into its gids. Empty when that worked, else
-// what this reader cannot take.
-std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64_t budget) {
-    if (layer.encodedData.empty())
-        return {};
-    if (!layer.encoding.empty() && layer.encoding != "base64")
-        return "data in the encoding \"" + layer.encoding + "\"";
-    const std::string_view text = layer.encodedData;
-    if (layer.compression.empty()) {
-        decodeBase64Gids(layer.gids, text.data(), static_cast<std::uint32_t>(text.size()));
-        return {};
-    }
-    if (layer.compression != "zlib" && layer.compression != "gzip")
-        return "data compressed with \"" + layer.compression + "\"";
-    const std::vector<std::uint8_t> bytes = decodeBase64Bytes(text);
-    std::string_view stream(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (layer.compression == "gzip")
-        stream = gzipBody(bytes);
-    // The output never grows past a whole layer of cells, nor past what the map has left: a
-    // small input cannot claim more.
-    const std::size_t room =
-        std::min(cells, static_cast<std::size_t>(std::max<std::int64_t>(budget, 0)));
-    std::vector<char> out(std::max<std::size_t>(room, 1) * 4);
-    int length = -1;
-    if (!stream.empty() && stream.size() <= static_cast<std::size_t>(INT_MAX)) {
-        const int size = static_cast<int>(stream.size());
-        const int limit = static_cast<int>(out.size());
-        length = layer.compression == "gzip"
-                     ? stbi_zlib_decode_noheader_buffer(out.data(), limit, stream.data(), size)
-                     : stbi_zlib_decode_buffer(out.data(), limit, stream.data(), size);
-    }
-    if (length < 0)
-        return "damaged " + layer.compression + " data, or more of it than the map's cells,";
-    layer.gids.resize(static_cast<std::size_t>(length) / 4);
-    const auto* b = reinterpret_cast<const unsigned char*>(out.data());
-    for (std::size_t i = 0; i < layer.gids.size(); ++i, b += 4)
-        layer.gids[i] = std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) |
-                        (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
-    return {};
-}
-
-// Why a tile layer's data does not fit it, empty when it does. Cells are looked up by the map's
-// width, so a layer that states its size must have the map's size and exactly that many cells.
-// A layer that states none takes the map's size; shorter data is filled with empty cells
-// later, longer data has cells outside the map.
-std::string layerSizeMismatch(const Tilemap::Layer& layer, const Tilemap& map) {
-    const auto count = std::to_string(layer.gids.size());
-    const auto cells = static_cast<std::size_t>(map.width) * static_cast<std::size_t>(map.height);
-    const std::string mapSize = std::to_string(map.width) + " x " + std::to_string(map.height);
-    if (cells == 0)
-        return "tile data (" + count + " cells) in a map of " + mapSize + " tiles";
-    if (layer.width != 0 || layer.height != 0) {
-        const std::string layerSize =
-            std::to_string(layer.width) + " x " + std::to_string(layer.height);
-        if (layer.width != map.width || layer.height != map.height)
-            return "a layer of " + layerSize + " tiles in a map of " + mapSize + " tiles";
-        if (layer.gids.size() != cells)
-            return count + " cells of data for a layer of " + layerSize + " tiles";
-    } else if (layer.gids.size() > cells) {
-        return count + " cells of data for a map of " + mapSize + " tiles";
-    }
-    return {};
-}
 
 // What a group passes on to its layers.
 struct GroupState {
@@ -1164,11 +544,13 @@ Tilemap::Tilemap(PHYSFS_File* file, std::string_view source) {
 
 bool Tilemap::parse(std::string_view text, std::string_view source) {
     *this = Tilemap();
-    std::vector<Layer> read; // in file order, groups still nested
+    // In file order, groups still nested; a deque, so that a map of many layers is not moved
+    // whole each time the list grows.
+    std::deque<Layer> read;
     // A byte-order mark before the text is passed over, as Lua passes it over.
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
-    tValueError.clear();
+    valueError().clear();
     Lexer lexer(text, Lexer::Dialect::Lua);
     advance(lexer);
     skip(lexer, K::Return);
@@ -1183,7 +565,9 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
         if (key == "renderorder")
             return readString(lexer, renderorder);
         if (key == "orientation") {
-            orientation = lexer.current.view() == "\"isometric\"" ? 1 : 0;
+            std::string scratch;
+            orientation =
+                is(lexer, K::String) && stringValue(lexer.current, scratch) == "isometric" ? 1 : 0;
             return skipValue(lexer);
         }
         if (key == "width")
@@ -1219,11 +603,11 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
     });
     const std::string prefix = source.empty() ? std::string() : std::string(source) + ": ";
     if (!ok) {
-        if (!tValueError.empty())
-            Log::instance()->write("Map error: %s%s\n", prefix.c_str(), tValueError.c_str());
+        if (!valueError().empty())
+            Log::instance()->write("Map error: %s%s\n", prefix.c_str(), valueError().c_str());
         else
-            logFailure(lexer);
-        tValueError.clear();
+            logFailure(lexer, prefix);
+        valueError().clear();
         *this = Tilemap();
         return false;
     }
@@ -1236,6 +620,7 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
         return false;
     }
     std::vector<Layer> flat;
+    flat.reserve(read.size());
     for (Layer& layer : read)
         flattenLayer(std::move(layer), GroupState{}, flat);
     read.clear();
@@ -1244,11 +629,13 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
     // nothing (look-ups find no cell), and all layers together stay within MaxCells.
     const auto cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::int64_t budget = MaxCells;
+    std::unordered_map<std::string, int> nextNumber; // by a name taken twice: where to look on
     for (Layer& layer : flat) {
         std::string problem = layer.unsupported;
         if (problem.empty() && layer.type == Layer::TileLayer)
             problem = decodeLayerData(layer, cells, budget);
         layer.encodedData = {};
+        layer.decodedData = std::string();
         if (problem.empty() && !layer.gids.empty()) {
             const std::string mismatch = layerSizeMismatch(layer, *this);
             if (!mismatch.empty()) {
@@ -1270,8 +657,17 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
             return false;
         }
         std::string key = layer.name;
-        for (int n = 2; layers.count(key) != 0; ++n)
-            key = layer.name + "#" + std::to_string(n);
+        if (layers.count(key) != 0) {
+            // The lowest free "#n" from 2 up. Every number below the one given last time is
+            // still taken (names are never given back), so the search goes on from there and
+            // each failed try passes a different layer: linear in the layers, however many
+            // share a name.
+            int& n = nextNumber[layer.name];
+            n = std::max(n, 2);
+            do
+                key = layer.name + "#" + std::to_string(n++);
+            while (layers.count(key) != 0);
+        }
         if (key != layer.name) {
             Log::instance()->write(
                 "Map warning: %stwo layers are named \"%s\"; the later one is kept as \"%s\"\n",

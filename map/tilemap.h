@@ -58,7 +58,8 @@ public:
         return properties.find(key) != properties.end();
     }
 
-    // Reads a table of ["name"] = value pairs; false on a broken table (logged by the caller).
+    // Reads a table of ["name"] = value pairs (a key in any string form); false on a broken
+    // table (logged by the caller).
     static bool readProperties(Lexer& lexer, PropertyMap& out);
 
     PropertyMap properties;
@@ -145,7 +146,8 @@ public:
         // into the text), a group's children, and what this reader cannot take.
         std::string encoding;
         std::string compression;
-        std::string_view encodedData;
+        std::string_view encodedData; // or, when decoding changed it, in decodedData
+        std::string decodedData;
         std::vector<Layer> children;
         std::string unsupported;
     };
@@ -163,10 +165,11 @@ public:
     // names the map in log lines.
     explicit Tilemap(PHYSFS_File* file, std::string_view source = {});
 
-    // Parses map text, replacing everything read before. On damaged text (a table that never
-    // closes, a character that starts no token), on layer data this reader does not take
-    // (infinite-map chunks, an unknown compression or layer type) and on maps larger than
-    // MaxCells it logs "Map error: ..." and returns false. Layers of a group are also listed
+    // Parses map text, read as Lua 5.4 reads it, replacing everything read before. On damaged
+    // text (a table that never closes, text Lua's lexer refuses, given with Lua's reason and the
+    // line), on layer data this reader does not take (infinite-map chunks, an unknown
+    // compression or layer type, two "data" entries, groups nested too deep) and on maps larger
+    // than MaxCells it logs "Map error: ..." and returns false. Layers of a group are also listed
     // on their own (their offsets, opacity and visibility combined with the group's); a later
     // layer whose name is taken is kept as "<name>#2" (or #3, ...), with a log line.
     bool parse(std::string_view text, std::string_view source = {});
@@ -222,14 +225,14 @@ private:
 // the alphabet count as 0; "=" ends the data; bytes that do not fill a gid are dropped.
 void decodeBase64Gids(std::vector<std::uint32_t>& out, const char* text, std::uint32_t length);
 
-// The current token's text without its first and last character (a string's quotes), with Lua
-// escapes decoded; advances.
+// The value of the current string token (short, with Lua escapes decoded, or long-bracket);
+// advances.
 std::string readStringToken(Lexer& lexer);
 
 // The body of a Lua string literal (without quotes) with its escapes decoded: \n \t \\ \" \ddd
-// \xHH \u{...} \z and the rest; an unknown escape keeps the character after the backslash.
-// \u{...} takes values up to 7FFFFFFF as Lua does (past U+10FFFF in UTF-8's longer forms); a
-// larger one is kept as written and clears *valid.
+// \xHH \u{...} \z, an escaped line end and the rest. \u{...} takes values up to 7FFFFFFF as Lua
+// does (past U+10FFFF in UTF-8's longer forms). An escape Lua refuses (\q, \x4, \u{}, \300, a
+// code point past 7FFFFFFF) clears *valid; the map lexer refuses those before they get here.
 std::string decodeLuaString(std::string_view body, bool* valid = nullptr);
 
 namespace qel {

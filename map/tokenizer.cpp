@@ -1,5 +1,6 @@
 #include "map/tokenizer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -146,37 +147,237 @@ std::string_view operatorText(TokenKind kind) {
 Lexer::Lexer(const char* text, std::size_t length, Dialect dialect)
     : position(text), begin(text), end(text + length), dialect(dialect) {}
 
-void Lexer::skipLuaComment() {
+long longBracketOpening(const char* text, const char* end, std::size_t& level) {
+    if (text >= end || *text != '[')
+        return 0;
+    const char* p = text + 1;
+    while (p < end && *p == '=')
+        ++p;
+    level = static_cast<std::size_t>(p - text - 1);
+    if (p < end && *p == '[')
+        return p + 1 - text;
+    return level > 0 ? -1 : 0;
+}
+
+namespace {
+
+// The end of the long bracket closing "]", level times "=", "]" that first follows p; null when
+// the text ends before it.
+const char* longBracketEnd(const char* p, const char* end, std::size_t level) {
+    for (; p < end; ++p) {
+        if (*p != ']')
+            continue;
+        const char* q = p + 1;
+        std::size_t closing = 0;
+        while (q < end && *q == '=' && closing < level) {
+            ++closing;
+            ++q;
+        }
+        if (closing == level && q < end && *q == ']')
+            return q + 1;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool isLuaNumeral(std::string_view text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    const bool hex = n >= 2 && text[0] == '0' && (text[1] | 0x20) == 'x';
+    if (hex)
+        i = 2;
+    const auto mantissaDigit = [&](char c) {
+        return hex ? isHexDigit(static_cast<unsigned char>(c))
+                   : isDigit(static_cast<unsigned char>(c));
+    };
+    std::size_t digits = 0;
+    for (; i < n && mantissaDigit(text[i]); ++i)
+        ++digits;
+    if (i < n && text[i] == '.') {
+        for (++i; i < n && mantissaDigit(text[i]); ++i)
+            ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (text[i] | 0x20) == (hex ? 'p' : 'e')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        std::size_t exponentDigits = 0;
+        for (; i < n && isDigit(static_cast<unsigned char>(text[i])); ++i)
+            ++exponentDigits;
+        if (exponentDigits == 0)
+            return false;
+    }
+    return i == n;
+}
+
+bool Lexer::skipLuaComment() {
     // A long comment: "--[", any number of "=", "[" ... "]", the same "=", "]".
-    if (position < end && *position == '[') {
-        const char* p = position + 1;
-        std::size_t level = 0;
-        while (p < end && *p == '=') {
-            ++level;
-            ++p;
-        }
-        if (p < end && *p == '[') {
-            ++p;
-            for (; p < end; ++p) {
-                if (*p != ']')
-                    continue;
-                const char* q = p + 1;
-                std::size_t closing = 0;
-                while (q < end && *q == '=' && closing < level) {
-                    ++closing;
-                    ++q;
-                }
-                if (closing == level && q < end && *q == ']') {
-                    position = q + 1;
-                    return;
-                }
-            }
-            position = end; // never closed: the rest of the text is comment
-            return;
-        }
+    std::size_t level = 0;
+    const long opening = longBracketOpening(position, end, level);
+    if (opening > 0) {
+        const char* close = longBracketEnd(position + opening, end, level);
+        if (!close)
+            return false;
+        position = close;
+        return true;
     }
     while (position < end && *position != '\n' && *position != '\r')
         ++position;
+    return true;
+}
+
+void Lexer::refuse(const char* start, const char* stop, const char* why) {
+    position = stop;
+    setToken(TokenKind::Error, start);
+    position = start;
+    problem = why;
+}
+
+void Lexer::readLuaString(const char* start) {
+    const char quote = *start;
+    const char* p = start + 1;
+    for (;;) {
+        if (p >= end || *p == '\n' || *p == '\r') {
+            refuse(start, p, "unfinished string");
+            return;
+        }
+        if (*p == quote) {
+            position = p + 1;
+            setToken(TokenKind::String, start);
+            return;
+        }
+        if (*p != '\\') {
+            ++p;
+            continue;
+        }
+        ++p;
+        if (p >= end) {
+            refuse(start, p, "unfinished string");
+            return;
+        }
+        const char e = *p;
+        switch (e) {
+        case 'a':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+        case 'v':
+        case '\\':
+        case '"':
+        case '\'':
+            ++p;
+            break;
+        case '\n':
+        case '\r':
+            // A line end, "\r\n" or "\n\r" counting as one.
+            ++p;
+            if (p < end && (*p == '\n' || *p == '\r') && *p != e)
+                ++p;
+            break;
+        case 'x':
+            ++p;
+            for (int i = 0; i < 2; ++i, ++p) {
+                if (p >= end || !isHexDigit(static_cast<unsigned char>(*p))) {
+                    refuse(start, std::min(p + 1, end), "hexadecimal digit expected");
+                    return;
+                }
+            }
+            break;
+        case 'z':
+            for (++p; p < end && isSpace(static_cast<unsigned char>(*p));)
+                ++p;
+            break;
+        case 'u': {
+            ++p;
+            if (p >= end || *p != '{') {
+                refuse(start, std::min(p + 1, end), "missing '{'");
+                return;
+            }
+            ++p;
+            if (p >= end || !isHexDigit(static_cast<unsigned char>(*p))) {
+                refuse(start, std::min(p + 1, end), "hexadecimal digit expected");
+                return;
+            }
+            std::uint32_t value = 0;
+            for (; p < end && isHexDigit(static_cast<unsigned char>(*p)); ++p) {
+                if (value > (0x7FFFFFFFu >> 4)) {
+                    refuse(start, p + 1, "UTF-8 value too large");
+                    return;
+                }
+                const unsigned char c = static_cast<unsigned char>(*p);
+                value = value * 16 +
+                        static_cast<std::uint32_t>(isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+            }
+            if (p >= end || *p != '}') {
+                refuse(start, std::min(p + 1, end), "missing '}'");
+                return;
+            }
+            ++p;
+            break;
+        }
+        default: {
+            if (!isDigit(static_cast<unsigned char>(e))) {
+                refuse(start, p + 1, "invalid escape sequence");
+                return;
+            }
+            int value = 0;
+            for (int i = 0; i < 3 && p < end && isDigit(static_cast<unsigned char>(*p)); ++i, ++p)
+                value = value * 10 + (*p - '0');
+            if (value > 255) {
+                refuse(start, std::min(p + 1, end), "decimal escape too large");
+                return;
+            }
+            break;
+        }
+        }
+    }
+}
+
+void Lexer::readLongString(const char* start, std::size_t level) {
+    const char* close = longBracketEnd(start + level + 2, end, level);
+    if (!close) {
+        refuse(start, end, "unfinished long string");
+        return;
+    }
+    position = close;
+    setToken(TokenKind::String, start);
+}
+
+void Lexer::readLuaNumeral(const char* start) {
+    // As Lua's lexer: the run of hexadecimal digits, '.' and exponents with their sign, plus a
+    // letter touching it, is one numeral, well formed or refused whole ("1_" and "1..2" are
+    // malformed, not a number and what follows).
+    const char* p = start + 1;
+    char exponent = 'e';
+    if (*start == '0' && p < end && (*p | 0x20) == 'x') {
+        exponent = 'p';
+        ++p;
+    }
+    for (;;) {
+        if (p < end && (*p | 0x20) == exponent) {
+            ++p;
+            if (p < end && (*p == '+' || *p == '-'))
+                ++p;
+        } else if (p < end && (isHexDigit(static_cast<unsigned char>(*p)) || *p == '.')) {
+            ++p;
+        } else {
+            break;
+        }
+    }
+    if (p < end && (isAlpha(static_cast<unsigned char>(*p)) || *p == '_'))
+        ++p;
+    const std::string_view text(start, static_cast<std::size_t>(p - start));
+    if (!isLuaNumeral(text)) {
+        refuse(start, p, "malformed number");
+        return;
+    }
+    position = p;
+    setToken(exponent == 'p' ? TokenKind::HexNumber : TokenKind::Number, start);
 }
 
 void Lexer::setToken(TokenKind kind, const char* start) {
@@ -198,6 +399,7 @@ int Lexer::lineOf(const char* where) const {
 }
 
 void Lexer::next() {
+    problem = nullptr;
     for (;;) {
         if (position > end)
             return;
@@ -211,6 +413,40 @@ void Lexer::next() {
             readOperator();
             return;
         }
+        if (dialect == Dialect::Lua) {
+            if (c == 0) {
+                // Lua has no token for it: the file is refused, not read around it.
+                position = start;
+                setToken(TokenKind::Error, start);
+                return;
+            }
+            if (c == '"' || c == '\'') {
+                readLuaString(start);
+                return;
+            }
+            if (isDigit(c) ||
+                (c == '.' && position < end && isDigit(static_cast<unsigned char>(*position)))) {
+                readLuaNumeral(start);
+                return;
+            }
+            if (c == '[') {
+                std::size_t level = 0;
+                const long opening = longBracketOpening(start, end, level);
+                if (opening > 0) {
+                    readLongString(start, level);
+                    return;
+                }
+                if (opening < 0) {
+                    refuse(start, start + 1 + level, "invalid long string delimiter");
+                    return;
+                }
+            }
+            if (c == '#' || c == '/') {
+                // Neither starts a comment in Lua.
+                readOperator();
+                return;
+            }
+        }
         switch (c) {
         case 0:
         case '\t':
@@ -221,14 +457,8 @@ void Lexer::next() {
         case ' ':
             continue;
         case '"': {
-            const bool escapes = dialect == Dialect::Lua;
-            while (position < end && *position != '"' && *position != '\n' && *position != '\r') {
-                // An escaped character never ends the string (a backslash before a line end
-                // continues it on the next line).
-                if (escapes && *position == '\\' && position + 1 < end)
-                    ++position;
+            while (position < end && *position != '"' && *position != '\n' && *position != '\r')
                 ++position;
-            }
             if (position < end && *position == '"') {
                 ++position;
                 setToken(TokenKind::String, start);
@@ -274,7 +504,10 @@ void Lexer::next() {
         case '-':
             if (dialect == Dialect::Lua && position < end && *position == '-') {
                 ++position;
-                skipLuaComment();
+                if (!skipLuaComment()) {
+                    refuse(start, end, "unfinished long comment");
+                    return;
+                }
                 continue;
             }
             readOperator();
@@ -310,16 +543,6 @@ void Lexer::next() {
                        (isDigit(static_cast<unsigned char>(*position)) || *position == '_'))
                     ++position;
             }
-            if (dialect == Dialect::Lua && position < end && (*position | 0x20) == 'e') {
-                const char* p = position + 1;
-                if (p < end && (*p == '+' || *p == '-'))
-                    ++p;
-                if (p < end && isDigit(static_cast<unsigned char>(*p))) {
-                    while (p < end && isDigit(static_cast<unsigned char>(*p)))
-                        ++p;
-                    position = p;
-                }
-            }
             setToken(TokenKind::Number, start);
             return;
         }
@@ -342,6 +565,24 @@ void Lexer::readName() {
 
 void Lexer::readOperator() {
     const char* start = position - 1;
+    // No other operator starts with these, the characters a map's tables are made of: the
+    // search below would find the same token.
+    switch (*start) {
+    case '{':
+        setToken(TokenKind::LBrace, start);
+        return;
+    case '}':
+        setToken(TokenKind::RBrace, start);
+        return;
+    case ',':
+        setToken(TokenKind::Comma, start);
+        return;
+    case ']':
+        setToken(TokenKind::RBracket, start);
+        return;
+    default:
+        break;
+    }
     // The run past the longest operator can never be part of this token, so the scan stops
     // there: a long run without blanks costs the same per token as a short one.
     const char* runEnd = position;

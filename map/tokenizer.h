@@ -120,9 +120,13 @@ public:
         bool is(TokenKind k) const { return kind == k; }
     };
 
-    // Lua adds what the map editor's Lua export writes: "--" comments (line and long-bracket),
-    // backslash escapes inside strings (the token still spans the raw text, quotes included)
-    // and numbers with an exponent ("1.5e-15").
+    // Plain is the vocabulary above. Lua reads the editor's Lua export as Lua 5.4's own lexer
+    // does: "--" comments (line and long-bracket), short strings in either quote with every
+    // escape, long-bracket strings ("[==[...]==]"), and every numeral, decimal or hexadecimal,
+    // with fractions and exponents ("0x.8p5", ".5e2", "010"). What Lua's lexer refuses (an
+    // unknown escape, a malformed number, a NUL byte between tokens, an unfinished string or
+    // long comment) gives an Error token spanning the offending text, with `problem` saying
+    // why. The token still spans the raw text, quotes or brackets included.
     enum class Dialect : std::uint8_t { Plain, Lua };
 
     // The text is not copied: the caller keeps it alive while the lexer is used.
@@ -152,11 +156,30 @@ public:
     // Characters the operator step has looked at, summed over every token: its cost, which
     // stays within a small multiple of the text's length whatever the text.
     std::size_t lookahead = 0;
+    // Why the current Error token was given, in Lua's words ("malformed number"); null for a
+    // character that starts no token.
+    const char* problem = nullptr;
 
 private:
-    // Lua dialect: passes over a "--" comment whose dashes were just consumed.
-    void skipLuaComment();
+    // Lua dialect: passes over a "--" comment whose dashes were just consumed; false when a
+    // long comment is never closed.
+    bool skipLuaComment();
+    // Lua dialect, each from the character just consumed (the opening quote, the first digit or
+    // '.', the opening '[' of a long bracket).
+    void readLuaString(const char* start);
+    void readLuaNumeral(const char* start);
+    void readLongString(const char* start, std::size_t level);
+    // An Error token spanning [start, stop) for the reason given; the position stays at start.
+    void refuse(const char* start, const char* stop, const char* why);
 };
+
+// The length of the long bracket opening at text ("[[" 2, "[==[" 4), 0 when it is none; level
+// gets the number of '='. A '[' followed by '=' but no second '[' gives -1 (Lua refuses it).
+long longBracketOpening(const char* text, const char* end, std::size_t& level);
+// True when the text is a whole Lua numeral: decimal digits with an optional fraction and
+// exponent ("3.", ".5e-2"), or "0x"/"0X" with hexadecimal digits, an optional fraction and an
+// optional binary exponent ("0xA.8p1").
+bool isLuaNumeral(std::string_view text);
 
 // The keyword (or "e") kind of a name, Name when it is none.
 TokenKind keywordKind(std::string_view name);

@@ -8,6 +8,7 @@
 #include "game/run_state.h"
 #include "game/screens.h"
 #include "game/settings.h"
+#include "game/view.h"
 #include "hero/player.h"
 #include "play/gameplay_rules.h"
 #include "world/props.h"
@@ -123,7 +124,7 @@ void GameplayScene::respawnAtCheckpoint() {
     if (Tilemap* map = tilemap.get()) {
         const float hx = player ? player->x : camera.target.x;
         const float hy = player ? player->y : camera.target.y + 24.0f;
-        map->clampCamera(ViewHeight, camera.target, hx, hy - 24.0f, ViewWidth);
+        map->clampCamera(kViewHeight, camera.target, hx, hy - 24.0f, kViewWidth);
         camera.position = camera.target;
     }
 

@@ -9,6 +9,7 @@
 #include "game/qorva.h"
 #include "game/run_rules.h"
 #include "game/settings.h"
+#include "game/view.h"
 #include "hero/player.h"
 #include "play/gameplay_rules.h"
 
@@ -36,7 +37,8 @@ constexpr std::uint32_t kGreyRamp[6] = {0xFF191414u, 0xFF515151u, 0xFF797979u,
                                         0xFFB2B2B2u, 0xFFEBEBEBu, 0xFFFFFFFFu};
 
 glm::mat4 screenMatrix() {
-    return glm::ortho(0.0f, 400.0f, 224.0f, 0.0f, -1.0f, 1.0f);
+    return glm::ortho(0.0f, static_cast<float>(kViewWidth), static_cast<float>(kViewHeight), 0.0f,
+                      -1.0f, 1.0f);
 }
 
 std::uint32_t greyRamp(double level) {
@@ -106,8 +108,8 @@ void GameplayScene::drawHud() {
 
     bool heroInCorner = false;
     if (player) {
-        const float left = camera.position.x - 200.0f;
-        const float top = camera.position.y - 112.0f;
+        const float left = camera.position.x - kViewHalfWidth;
+        const float top = camera.position.y - kViewHalfHeight;
         heroInCorner = player->y <= top + 80.0f && player->x < left + 96.0f;
     }
 

@@ -11,6 +11,7 @@
 #include "game/run_rules.h"
 #include "game/screens.h"
 #include "game/settings.h"
+#include "game/view.h"
 #include "hero/hero_figures.h"
 #include "hero/player.h"
 #include "play/gameplay_rules.h"
@@ -176,7 +177,7 @@ void GameplayScene::load() {
             auto hero = std::make_unique<Player>(object, Settings::instance()->skin,
                                                  spawnModeOf(object.getString("spawn", "stand")));
             player = adopt(*this, std::move(hero));
-            map->clampCamera(ViewHeight, camera.target, player->x, player->y - 24.0f, ViewWidth);
+            map->clampCamera(kViewHeight, camera.target, player->x, player->y - 24.0f, kViewWidth);
             camera.position = camera.target;
         }
     }
@@ -345,15 +346,15 @@ void GameplayScene::putOutHarmTiles() {
     harmTilesOut = true;
 }
 
-void ParticleSystem::update(GameplayScene& scene, double dt) {
-    const Tilemap* map = scene.tilemap.get();
+void GameplayScene::updateParticles(double dt) {
+    const Tilemap* map = tilemap.get();
     if (!map) {
-        update(static_cast<const ParticleCollision*>(nullptr), dt);
+        particles.update(nullptr, dt);
         return;
     }
     ParticleCollision collision;
-    collision.tileAt = [&scene](float x, float y) { return scene.getCollisionTile(x, y); };
+    collision.tileAt = [this](float x, float y) { return getCollisionTile(x, y); };
     collision.tileWidth = static_cast<float>(map->tilewidth);
     collision.tileHeight = static_cast<float>(map->tileheight);
-    update(&collision, dt);
+    particles.update(&collision, dt);
 }

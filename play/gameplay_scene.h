@@ -34,9 +34,6 @@ class Player;
 
 class GameplayScene : public Stage {
 public:
-    // The view the camera and the activation window work with.
-    static constexpr float ViewWidth = 400.0f;
-    static constexpr float ViewHeight = 224.0f;
     static constexpr int GunCapacity = 6;
 
     // mapName: "intro", "maps/intro" and "intro.lua" all name "maps/intro.lua".
@@ -63,6 +60,8 @@ public:
     void forgetEntity(Entity& entity) override;
     // Moves the camera target after the hero (dead zone, ground reference, pins).
     void updateCamera();
+    // One step of the particles, bouncing on the "Collision" layer.
+    void updateParticles(double dt);
     // While the arena is shut: the view centre that holds both of the hero's arena doors in
     // sight, when they fit in one view.
     bool lockedArenaCentre(float heroX, float& centreX) const;
@@ -71,7 +70,7 @@ public:
     // The tile type of the "Collision" layer at a world point; 0 outside the map, on empty cells
     // and without the layer.
     std::int32_t getCollisionTile(float x, float y) override;
-    // Whether a tile type blocks movers now; includeGate also tests type 16.
+    // Whether a tile type blocks movers now; includeGate also tests Gate.
     bool isSolidTile(std::int32_t type, bool includeGate) const override;
 
     // --- Checkpoints, respawn, stage end and completion ---------------------------------------
@@ -203,7 +202,7 @@ public:
     std::vector<Actor*> mapActors; // not owning
     std::vector<Door*> doors;
     std::map<std::int32_t, Checkpoint*> checkpoints;
-    bool harmTilesActive = true; // collision type 3 hurts the hero while set
+    bool harmTilesActive = true; // Harmful tiles hurt the hero while set
     bool harmTilesOut = false;   // put out for the visit: respawns leave harmTilesActive clear
     // Indices in the "Entities" layer of the bosses beaten in this visit.
     std::set<std::size_t> beatenBosses;
@@ -240,8 +239,8 @@ public:
     std::int32_t musicPriority = 0;
     std::unique_ptr<SoundInstance> music;
     std::map<std::string, Sound*> musicTracks; // preloaded by track name
-    bool arenaLocked = false;                  // collision type 6 is solid while set
-    bool switchOn[3] = {true, false, false};   // collision types 11, 12, 13
+    bool arenaLocked = false;                  // ArenaWall is solid while set
+    bool switchOn[3] = {true, false, false};   // the switch walls, FirstSwitchWall on
     double hitStopTime = 0.0;
     double hitStopScale = 0.0;
 

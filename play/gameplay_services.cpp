@@ -84,8 +84,8 @@ void GameplayScene::playSound(const std::string& name, const SoundCue& cue) {
     AudioSystem* audio = gameInstance ? gameInstance->audio.get() : nullptr;
     if (!audio)
         return;
-    const float pitch = cue.jitter ? audio->nextJitterPitch() : cue.pitch;
-    audio->getSound(assetPath(AssetKind::Sound, name))->play(cue.bus, cue.volume, pitch, 0.0f);
+    gameInstance->playSound(name, cue.bus, cue.volume,
+                            cue.jitter ? audio->nextJitterPitch() : cue.pitch);
 }
 
 std::unique_ptr<SoundInstance> GameplayScene::soundVoice(const std::string& name) {

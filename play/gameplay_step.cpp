@@ -10,6 +10,7 @@
 #include "game/qorva.h"
 #include "game/run_rules.h"
 #include "game/settings.h"
+#include "game/view.h"
 #include "hero/hero_figures.h"
 #include "hero/player.h"
 #include "play/gameplay_rules.h"
@@ -104,7 +105,7 @@ void GameplayScene::update(double dt, bool otherHasFocus, bool covered) {
     }
     for (const std::unique_ptr<Sprite>& pip : healthPips)
         pip->update(dt);
-    particles.update(*this, step);
+    updateParticles(step);
 }
 
 void GameplayScene::updateCamera() {
@@ -119,7 +120,7 @@ void GameplayScene::updateCamera() {
         reference = hy;
 
     glm::vec3 desired{0.0f};
-    map->clampCamera(ViewHeight, desired, hx, reference - 24.0f, ViewWidth);
+    map->clampCamera(kViewHeight, desired, hx, reference - 24.0f, kViewWidth);
     float arenaX = 0.0f;
     if (!cameraPinnedX && !cameraPinnedY && lockedArenaCentre(hx, arenaX)) {
         // A shut arena is framed whole, both doors and the fight, wherever the hero goes in it.
@@ -149,7 +150,7 @@ void GameplayScene::updateCamera() {
     default: {
         const float cx = camera.position.x;
         const float cy = camera.position.y;
-        if (hy - cy > 112.0f || std::fabs(hx - cx) > 64.0f) {
+        if (hy - cy > kViewHalfHeight || std::fabs(hx - cx) > 64.0f) {
             camera.mode = Camera::SpringSnap;
             camera.target = desired;
         } else if (cx - 16.0f < hx && hx < cx + 16.0f) {
@@ -183,7 +184,7 @@ bool GameplayScene::lockedArenaCentre(float heroX, float& centreX) const {
     }
     // A door is 16 pixels wide, centred on its x.
     constexpr float HalfDoor = 8.0f;
-    if (!left || !right || right->x - left->x + 2.0f * HalfDoor > ViewWidth)
+    if (!left || !right || right->x - left->x + 2.0f * HalfDoor > kViewWidth)
         return false;
     centreX = (left->x + right->x) * 0.5f;
     return true;
@@ -348,7 +349,7 @@ void GameplayScene::collectibleTrigger(const Tilemap::MapObject& trigger, bool i
         ParticleEmitter stars(&particles, "Particles/Star", ParticleEmitter::Line);
         stars.endX = static_cast<float>(trigger.width);
         stars.endY = 0.0f;
-        stars.directionMode = 1;
+        stars.directionMode = ParticleEmitter::AsGiven;
         stars.direction = -std::numbers::pi_v<float> / 2.0f;
         stars.directionSpread = 0.0f;
         stars.speed = 140.0f;
@@ -453,8 +454,8 @@ void GameplayScene::flyTrigger(const Tilemap::MapObject& trigger) {
     const float tileH = map ? static_cast<float>(map->tileheight) : 0.0f;
     const bool fromLeft = trigger.type == "right";
     const Facing facing = fromLeft ? Facing::Right : Facing::Left;
-    const float x =
-        fromLeft ? camera.position.x - 200.0f - tileW : camera.position.x + 200.0f + tileW;
+    const float x = fromLeft ? camera.position.x - kViewHalfWidth - tileW
+                             : camera.position.x + kViewHalfWidth + tileW;
     const float y = player->y - tileH;
     FlyMaker maker = flyMaker();
     if (!maker) {

@@ -1,6 +1,7 @@
 #include "world/camera.h"
 
 #include "engine/gfx/shader.h"
+#include "game/view.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -37,8 +38,8 @@ void Camera::update(double dt) {
     }
 
     projection = glm::mat4(0.0f);
-    projection[0][0] = 2.0f / ViewWidth;
-    projection[1][1] = -2.0f / ViewHeight;
+    projection[0][0] = 2.0f / kViewWidth;
+    projection[1][1] = -2.0f / kViewHeight;
     projection[2][2] = -2.0f / (farPlane - nearPlane);
     projection[3][2] = -(farPlane + nearPlane) / (farPlane - nearPlane);
     projection[3][3] = 1.0f;

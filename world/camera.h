@@ -1,6 +1,6 @@
 // The 2D follow camera of the scenes that show a map: it moves its centre toward a target by a
-// damped spring or at constant speed, builds the view and projection of the 400 x 224 target,
-// and applies a vertical screen shake while one runs.
+// damped spring or at constant speed, builds the view and projection of the game's picture
+// (game/view.h), and applies a vertical screen shake while one runs.
 #pragma once
 
 #include <glm/mat4x4.hpp>
@@ -30,8 +30,6 @@ public:
         double amplitude = 0.0;
     };
 
-    static constexpr float ViewWidth = 400.0f;
-    static constexpr float ViewHeight = 224.0f;
     static constexpr float TravelSpeed = 50.0f;
 
     Camera() = default;

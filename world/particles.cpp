@@ -190,11 +190,11 @@ void ParticleEmitter::emit(float x, float y, float angle) {
             const float px = x + offsetX * cosA - offsetY * sinA + r * std::cos(a);
             const float py = y + offsetY * cosA + offsetX * sinA + r * std::sin(a);
             float heading = a;
-            if (directionMode == 0)
+            if (directionMode == TurnedByAngle)
                 heading = d + angle;
-            else if (directionMode == 1)
+            else if (directionMode == AsGiven)
                 heading = d;
-            else if (directionMode == 2)
+            else if (directionMode == FromOutward)
                 heading = d + a;
             add(px, py, s * std::cos(heading), s * std::sin(heading), rotation,
                 delay + delayStep * delayT, particleFrame);
@@ -218,7 +218,7 @@ void ParticleEmitter::emit(float x, float y, float angle) {
             float px = x + offsetX + along * dx;
             float py = y + offsetY + along * dy;
             float side = 0.0f;
-            const bool needSign = radiusMax > 0.0f || directionMode == 2;
+            const bool needSign = radiusMax > 0.0f || directionMode == FromOutward;
             float distance = 0.0f;
             if (radiusMax > 0.0f)
                 distance = ps.uniform(radiusMin, radiusMax);
@@ -230,10 +230,10 @@ void ParticleEmitter::emit(float x, float y, float angle) {
             }
             float vx = 0.0f;
             float vy = 0.0f;
-            if (directionMode == 0 || directionMode == 1) {
+            if (directionMode == TurnedByAngle || directionMode == AsGiven) {
                 vx = s * std::cos(d + angle);
                 vy = s * std::sin(d + angle);
-            } else if (directionMode == 2) {
+            } else if (directionMode == FromOutward) {
                 vx = s * side * nx;
                 vy = s * side * ny;
             }
@@ -278,10 +278,10 @@ void ParticleEmitter::emit(float x, float y, float angle) {
             const float py = y + along * sinW + across * cosW;
             float vx = 0.0f;
             float vy = 0.0f;
-            if (directionMode == 0 || directionMode == 1) {
+            if (directionMode == TurnedByAngle || directionMode == AsGiven) {
                 vx = s * std::cos(d + angle);
                 vy = s * std::sin(d + angle);
-            } else if (directionMode == 2) {
+            } else if (directionMode == FromOutward) {
                 vx = s * v * across;
                 vy = s * v * along;
             }

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-class GameplayScene;
 namespace qel::gfx {
 class SpriteBatch;
 }
@@ -59,11 +58,9 @@ public:
                     float dragX, float dragY, float rotation, std::uint16_t depth, float lifetime,
                     std::uint8_t flags, float delay, std::uint8_t frame);
 
-    // One step: waits out delays, moves (gravity, drag), bounces Collide particles off tiles of
-    // index 1 and drops the finished particles. Without a collision source nothing bounces.
+    // One step: waits out delays, moves (gravity, drag), bounces Collide particles off Solid
+    // tiles and drops the finished particles. Without a collision source nothing bounces.
     void update(const ParticleCollision* collision, double dt);
-    // The play scene's step, bouncing on its "Collision" layer. Defined with GameplayScene.
-    void update(GameplayScene& scene, double dt);
     // Queues every shown particle, last spawned first.
     void draw(qel::gfx::SpriteBatch& batch) const;
 
@@ -81,6 +78,16 @@ class ParticleEmitter {
 public:
     enum Shape : std::int32_t { Line = 0, Circle = 1, None = 2, Wave = 3, Box = 4 };
 
+    // How `direction` (with its spread) sets a particle's heading. Boxes ignore it: their
+    // particles fly along their own angle.
+    enum DirectionMode : std::int32_t {
+        TurnedByAngle = 0, // direction plus the angle given to emit
+        AsGiven = 1,       // direction alone on a Circle; on a Line or a Wave as TurnedByAngle
+        FromOutward = 2,   // Circle: direction plus the outward angle; Line: straight off either
+                           // side of the segment; Wave: from the wave's own sway
+        StraightOut = 3,   // Circle: straight outward; Line and Wave: no motion
+    };
+
     // `options` bits.
     static constexpr std::uint32_t EvenSpacing = 1;
     static constexpr std::uint32_t ReverseDelay = 2;
@@ -95,8 +102,8 @@ public:
     ParticleEmitter(ParticleSystem* system, const std::string& animation, int shape)
         : system(system), shape(shape), animation(animation) {}
 
-    // One burst at (x, y); angle turns the Circle offset and the direction of directionMode 0
-    // (and 1 for Line and Wave).
+    // One burst at (x, y); angle turns the Circle offset and the direction of TurnedByAngle
+    // (and of AsGiven on a Line or a Wave).
     void emit(float x, float y, float angle);
 
     // The particle flags the options ask for.
@@ -113,7 +120,7 @@ public:
     float endY = 0.0f;
     float radiusMin = 0.0f;
     float radiusMax = 0.0f;
-    std::int32_t directionMode = 2;
+    std::int32_t directionMode = FromOutward;
     float direction = 0.0f;
     float directionSpread = 3.14159274f;
     float speed = 0.0f;

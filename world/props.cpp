@@ -126,7 +126,7 @@ void Tube::update(double dt) {
     bubbles.offsetY = -4.0f;
     bubbles.endX = 10.0f;
     bubbles.endY = -4.0f;
-    bubbles.directionMode = 1;
+    bubbles.directionMode = ParticleEmitter::AsGiven;
     bubbles.direction = -std::numbers::pi_v<float> / 2.0f;
     bubbles.directionSpread = 0.0f;
     bubbles.speed = 40.0f;

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace qel {
 
@@ -134,9 +135,11 @@ bool Font::load(const std::string& path, PHYSFS_File* file) {
     reset();
     bool readOk;
     const std::vector<std::uint8_t> bytes = readWholeFile(file, readOk);
-    const bool trueType = formatOf(path, bytes.data(), bytes.size()) == Format::TrueType;
-    const bool parsed = trueType ? loadTrueType(bytes.data(), bytes.size())
-                                 : loadBMFont(bytes.data(), bytes.size());
+    format = formatOf(path, bytes.data(), bytes.size());
+    if (format == Format::Type1)
+        return false;
+    const bool parsed = format == Format::TrueType ? loadTrueType(bytes.data(), bytes.size())
+                                                   : loadBMFont(bytes.data(), bytes.size());
     return readOk && parsed;
 }
 
@@ -153,14 +156,23 @@ Font::Format Font::formatOf(const std::string& path, const std::uint8_t* data, s
     }
     if (size >= 3 && std::memcmp(data, "BMF", 3) == 0)
         return Format::BitmapFont;
+    const auto startsWith = [&](std::string_view text) {
+        return size >= text.size() && std::memcmp(data, text.data(), text.size()) == 0;
+    };
+    if ((size >= 2 && data[0] == 0x80 && data[1] == 0x01) || startsWith("%!PS-AdobeFont") ||
+        startsWith("%!FontType1"))
+        return Format::Type1;
     const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.size() - dot != 4)
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
         return Format::BitmapFont;
     std::string extension = path.substr(dot + 1);
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == "ttf" || extension == "otf" || extension == "ttc" ? Format::TrueType
-                                                                          : Format::BitmapFont;
+    if (extension == "ttf" || extension == "otf" || extension == "ttc")
+        return Format::TrueType;
+    if (extension == "pfb" || extension == "pfa" || extension == "t1")
+        return Format::Type1;
+    return Format::BitmapFont;
 }
 
 bool Font::loadBMFont(const std::uint8_t* data, std::size_t size) {
@@ -337,9 +349,15 @@ template <>
 std::unique_ptr<Font> loadAsset<Font>(ContentManager& manager, const std::string& path,
                                       PHYSFS_File* file) {
     auto font = std::make_unique<Font>();
-    if (!font->load(path, file))
-        Log::instance()->write("Error: Font %s is damaged; kept the complete blocks before it\n",
-                               path.c_str());
+    if (!font->load(path, file)) {
+        if (font->format == Font::Format::Type1)
+            Log::instance()->write("Error: Font %s is a Type 1 font, a kind this game does not "
+                                   "read (it reads bitmap fonts and TrueType fonts)\n",
+                                   path.c_str());
+        else
+            Log::instance()->write(
+                "Error: Font %s is damaged; kept the complete blocks before it\n", path.c_str());
+    }
     for (Font::Page& page : font->pages) {
         if (page.fileName.empty())
             continue;

@@ -60,11 +60,16 @@ public:
     // Set for TrueType fonts only; then every glyph is drawn from it.
     std::unique_ptr<gfx::Texture2D> bakedTexture;
 
-    enum class Format { BitmapFont, TrueType };
+    // Type1 is a kind no reader here takes; it is named so that its refusal says so.
+    enum class Format { BitmapFont, TrueType, Type1 };
     // The reader a font file needs, by its first bytes: the TrueType and OpenType signatures
-    // (CFF and collections included, so that their refusal says why) or the bitmap font's "BMF".
-    // Bytes that say neither go by the name's extension, in any case: ".ttf", ".otf", ".ttc".
+    // (CFF and collections included, so that their refusal says why), the bitmap font's "BMF",
+    // or a Type 1 font's (a binary segment's 0x80 0x01, or "%!PS-AdobeFont" / "%!FontType1").
+    // Bytes that say none go by the name's extension, in any case: ".ttf", ".otf", ".ttc";
+    // ".pfb", ".pfa", ".t1".
     static Format formatOf(const std::string& path, const std::uint8_t* data, std::size_t size);
+    // The format of the file last given to load.
+    Format format = Format::BitmapFont;
 
     // Resets the font and reads it in the format formatOf gives. False when the file was
     // damaged (a refused TrueType file is logged with the reason); the complete blocks of a

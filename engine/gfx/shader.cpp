@@ -23,8 +23,8 @@ bool headerStage(std::string_view line, ShaderStage& stage) {
     return true;
 }
 
-// Reads lines from a text the way shaderReadLine reads them from a file: each up to and
-// including its "\n"; at end() once the last byte has been consumed.
+// Reads lines from a text, each up to and including its "\n"; at end() once the last byte has
+// been consumed.
 class LineReader {
 public:
     explicit LineReader(std::string_view text) : text_(text) {}
@@ -87,18 +87,6 @@ std::vector<ShaderSection> splitShaderSections(std::string_view text) {
         sections.push_back(std::move(section));
     }
     return sections;
-}
-
-void shaderReadLine(PHYSFS_File* file, std::string& line) {
-    line.clear();
-    char byte = 0;
-    while (!PHYSFS_eof(file)) {
-        if (PHYSFS_readBytes(file, &byte, 1) != 1)
-            break;
-        line.push_back(byte);
-        if (byte == '\n')
-            break;
-    }
 }
 
 Shader::Shader(std::string name) : name(std::move(name)) {}

@@ -73,9 +73,6 @@ private:
     void compileStage(GLuint& stage, GLenum type, const char* label, const std::string& source);
 };
 
-// Reads one line, up to and including its "\n", from the file into line (emptied first).
-void shaderReadLine(PHYSFS_File* file, std::string& line);
-
 } // namespace qel::gfx
 
 namespace qel {

@@ -1,6 +1,7 @@
 // Measurements of generated audio as a listener hears it: loudness K-weighted as in ITU-R
 // BS.1770 (gated integrated and per 50 ms window), through a 200 Hz high-pass standing in for
-// small speakers, DC, stereo width, energy below 60 Hz, and how alike bars or sounds are.
+// small speakers, DC, stereo width, energy below 60 Hz, true peak, and how alike bars or sounds
+// are.
 // Written apart from the generator's own code, so the check does not share its faults.
 #pragma once
 
@@ -171,6 +172,120 @@ inline double median50(const Clip& clip, std::size_t from, std::size_t count) {
         return -200.0;
     std::nth_element(w.begin(), w.begin() + w.size() / 2, w.end());
     return lufs(w[w.size() / 2]);
+}
+
+// The loudest momentary (400 ms) loudness of [from, from + count), in windows every 100 ms, and
+// where its window starts.
+struct Momentary {
+    double lufs = -200.0;
+    std::size_t at = 0;
+};
+inline Momentary loudest400(const Clip& clip, std::size_t from, std::size_t count) {
+    const std::size_t window = clip.rate * 2 / 5, hop = clip.rate / 10;
+    const auto w = windows(kPower(clip, from, count), window, hop);
+    Momentary m;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        if (lufs(w[i]) > m.lufs) {
+            m.lufs = lufs(w[i]);
+            m.at = from + i * hop;
+        }
+    return m;
+}
+
+// The peak between samples too, as a part of full scale: each channel four times oversampled
+// through a windowed sinc of 48 taps per phase.
+inline double truePeak(const Clip& clip) {
+    constexpr int kOver = 4, kHalf = 24;
+    double kernel[kOver][2 * kHalf];
+    for (int p = 0; p < kOver; ++p)
+        for (int k = 0; k < 2 * kHalf; ++k) {
+            const double x = (k - kHalf + 1) - static_cast<double>(p) / kOver;
+            const double sinc = x == 0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
+            const double window = 0.5 + 0.5 * std::cos(kPi * x / kHalf);
+            kernel[p][k] = sinc * window;
+        }
+    double peak = 0;
+    for (const auto& channel : clip.channels) {
+        const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(channel.size());
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            peak = std::max(peak, static_cast<double>(std::fabs(channel[i])));
+            for (int p = 1; p < kOver; ++p) {
+                double v = 0;
+                for (int k = 0; k < 2 * kHalf; ++k) {
+                    const std::ptrdiff_t at = i + k - kHalf + 1;
+                    if (at >= 0 && at < n)
+                        v += channel[at] * kernel[p][k];
+                }
+                peak = std::max(peak, std::fabs(v));
+            }
+        }
+    }
+    return peak;
+}
+
+inline double decibels(double amplitude) {
+    return amplitude > 0 ? 20 * std::log10(amplitude) : -200.0;
+}
+
+// Pearson correlation of two equally long series.
+inline double pearson(const std::vector<double>& a, const std::vector<double>& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    if (n == 0)
+        return 0.0;
+    double ma = 0, mb = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= n;
+    mb /= n;
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+// The loudness over time of a channel: RMS per 5 ms, `frames` long (silence past its end).
+inline std::vector<double> envelope(const std::vector<float>& channel, std::uint32_t rate,
+                                    std::size_t frames) {
+    const std::size_t step = std::max<std::size_t>(1, rate / 200);
+    std::vector<double> out;
+    for (std::size_t at = 0; at < frames; at += step) {
+        double sum = 0;
+        for (std::size_t i = at; i < std::min(at + step, channel.size()); ++i)
+            sum += static_cast<double>(channel[i]) * channel[i];
+        out.push_back(std::sqrt(sum / step));
+    }
+    return out;
+}
+
+// The mean magnitude spectrum of a channel: Hann-windowed frames of 1024, half overlapped, in
+// 512 bins from 0 to half the rate.
+inline std::vector<double> spectrum(const std::vector<float>& channel) {
+    constexpr std::size_t kSize = 1024;
+    std::vector<double> out(kSize / 2, 0.0), frame(kSize), cosine(kSize), sine(kSize);
+    for (std::size_t i = 0; i < kSize; ++i) {
+        cosine[i] = std::cos(2 * kPi * i / kSize);
+        sine[i] = std::sin(2 * kPi * i / kSize);
+    }
+    std::vector<float> padded = channel;
+    padded.resize(std::max(padded.size(), kSize), 0.0f);
+    for (std::size_t at = 0; at + kSize <= padded.size(); at += kSize / 2) {
+        for (std::size_t i = 0; i < kSize; ++i)
+            frame[i] = padded[at + i] * (0.5 - 0.5 * std::cos(2 * kPi * i / kSize));
+        for (std::size_t k = 0; k < kSize / 2; ++k) {
+            double re = 0, im = 0;
+            for (std::size_t i = 0; i < kSize; ++i) {
+                re += frame[i] * cosine[(k * i) % kSize];
+                im -= frame[i] * sine[(k * i) % kSize];
+            }
+            out[k] += std::sqrt(re * re + im * im);
+        }
+    }
+    return out;
 }
 
 // Largest channel mean, as a part of full scale.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -83,15 +84,18 @@ TEST(PanMatrix, MonoAndStereoRouting) {
         std::array<float, 4> expected; // the first 2 (mono) or 4 (stereo) entries
     };
     const Case cases[] = {
-        // Mono: equal power, 1/sqrt(2) to each output at the centre.
-        {1, 0.0f, {0.70710678f, 0.70710678f, 0, 0}},
+        // Mono: linear, half to each output at the centre.
+        {1, 0.0f, {0.5f, 0.5f, 0, 0}},
         {1, -1.0f, {1.0f, 0.0f, 0, 0}}, // only the left output
         {1, 1.0f, {0.0f, 1.0f, 0, 0}},
         {1, -3.0f, {1.0f, 0.0f, 0, 0}}, // clamped
-        {1, 0.5f, {0.38268343f, 0.92387953f, 0, 0}},
-        {2, 0.0f, {1, 0, 0, 1}},        // identity
-        {2, -1.0f, {0.5f, 0.5f, 0, 0}}, // all to the left
-        {2, 1.0f, {0, 0, 0.5f, 0.5f}},  // half of each channel to the right, none left
+        {1, 3.0f, {0.0f, 1.0f, 0, 0}},
+        {1, 0.5f, {0.25f, 0.75f, 0, 0}},
+        {1, -0.25f, {0.625f, 0.375f, 0, 0}},
+        {1, std::nanf(""), {0.5f, 0.5f, 0, 0}}, // no pan at all
+        {2, 0.0f, {1, 0, 0, 1}},                // identity
+        {2, -1.0f, {0.5f, 0.5f, 0, 0}},         // all to the left
+        {2, 1.0f, {0, 0, 0.5f, 0.5f}},          // half of each channel to the right, none left
         {2, -0.5f, {0.75f, 0.25f, 0, 0.5f}},
         {2, 0.5f, {0.5f, 0, 0.25f, 0.75f}},
         {2, 4.0f, {0, 0, 0.5f, 0.5f}}, // out-of-range pans hold at the ends

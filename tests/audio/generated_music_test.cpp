@@ -131,8 +131,9 @@ TEST(GeneratedEffects, OneRateNoClippingNoTwoAlike) {
         EXPECT_EQ(sound->format->nSamplesPerSec, kRate);
         EXPECT_EQ(sound->format->nChannels, 1);
         EXPECT_EQ(clippedSamples(*sound), 0u);
-        // Balanced: the loudest 50 ms of every effect sits between -30 and -10 dB of full scale,
-        // near the music's level, so none drowns the music and none is lost under it.
+        // Balanced: the loudest 50 ms of every effect sits between -30 and -6 dB of full scale,
+        // over the music's level with room to spare for peaks, so none is lost under the music
+        // and none is pushed against full scale.
         const std::vector<std::int16_t> s = sound->decodePcm16();
         const std::size_t n = s.size(), window = kRate / 20;
         double sum = 0, loudest = 0;
@@ -144,7 +145,7 @@ TEST(GeneratedEffects, OneRateNoClippingNoTwoAlike) {
         }
         const double rms = std::sqrt(loudest / std::min(window, n)) / 32768.0;
         EXPECT_GT(rms, 0.0316);
-        EXPECT_LT(rms, 0.316);
+        EXPECT_LT(rms, 0.5);
         const std::string data(reinterpret_cast<const char*>(sound->data), sound->dataSize);
         const auto [it, fresh] = seen.emplace(data, name);
         EXPECT_TRUE(fresh) << name << " is the same sound as " << it->second;

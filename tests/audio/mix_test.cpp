@@ -154,6 +154,38 @@ protected:
             EXPECT_EQ(tail, 0.0f) << name;
     }
 
+    // A track from frame `begin` (a block start) on the music bus; `effect`, when given, starts
+    // once `lead` seconds of it have been mixed. The output from just before the track starts,
+    // for `lead` + 0.8 s.
+    std::vector<float> musicWithEffect(Sound* track, std::uint32_t begin, double lead,
+                                       const std::function<void()>& effect) {
+        runFor(written(), 0.1);
+        FAudioSourceVoice* voice = nullptr;
+        audio.acquireVoice(voice, track->format, AudioBus::Music, false);
+        EXPECT_NE(voice, nullptr);
+        if (!voice)
+            return {};
+        FAudioBuffer buffer{};
+        buffer.Flags = FAUDIO_END_OF_STREAM;
+        buffer.AudioBytes = track->dataSize;
+        buffer.pAudioData = track->data;
+        buffer.PlayBegin = begin;
+        FAudioSourceVoice_SubmitSourceBuffer(voice, &buffer, nullptr);
+        const std::uintmax_t from = written();
+        FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
+        if (effect) {
+            runFor(from, lead);
+            effect();
+        }
+        runFor(from, lead + 0.8);
+        std::vector<float> samples = mixedSince(from, lead + 0.8);
+        FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
+        FAudioVoice_DestroyVoice(voice);
+        // Let the hit's voice end before the next capture.
+        runFor(written(), 0.5);
+        return samples;
+    }
+
     std::filesystem::path output;
     std::string previousDriver;
     AudioSystem audio;
@@ -348,63 +380,77 @@ audiomeasure::Clip outputClip(const std::vector<float>& samples, std::uint32_t r
     return clip;
 }
 
-// At the default volumes the hero's bat swing and gun shot stand 4-6 LU (loudest 50 ms,
-// K-weighted) over the stage music's typical 50 ms, as the mixer puts them out: the bus
-// volumes, the pan law and the instance or one-shot path the game takes all count.
-TEST_F(MixTest, TheHerosEffectsLeadTheStageMusic) {
+// At the default volumes the hero's swing, the bat's hit, the shot and the hero's hurt, each
+// landing as the loudest 400 ms of a stage track's loop begins, lift the mix's momentary
+// loudness (400 ms, K-weighted) by 3 LU or more as the mixer puts them out: the bus volumes, the
+// pan law and the instance or one-shot path the game takes all count. The mix keeps 1 dB under
+// full scale, between samples too.
+TEST_F(MixTest, TheHerosHitsLiftTheLoudestMusic) {
     using namespace audiomeasure;
     const std::uint32_t rate = audio.outputSampleRate;
+    const Clip file =
+        readClip(std::filesystem::path(QORVA_CONTENT_DIR) / "music" / "construction.wav");
+    ASSERT_GT(file.loopLength, 0u);
+    const Momentary top = loudest400(file, file.loopBegin, file.loopLength);
     Sound* track = audio.getSound(assetPath(AssetKind::Music, "construction"));
     ASSERT_TRUE(track->playable());
-    ASSERT_GT(track->loopLength, 0u);
-    // The music's typical 50 ms over its whole loop, heard in five stretches spread over it
-    // (the loop runs past a minute) on the music bus as an instance plays it.
-    std::vector<float> heardSamples;
     const std::uint32_t block =
         track->format->wFormatTag == 2
             ? reinterpret_cast<const FAudioADPCMWaveFormat*>(track->format)->wSamplesPerBlock
             : 1;
-    for (std::uint32_t part = 0; part < 5; ++part) {
-        FAudioSourceVoice* voice = nullptr;
-        audio.acquireVoice(voice, track->format, AudioBus::Music, false);
-        ASSERT_NE(voice, nullptr);
-        FAudioBuffer buffer{};
-        buffer.Flags = FAUDIO_END_OF_STREAM;
-        buffer.AudioBytes = track->dataSize;
-        buffer.pAudioData = track->data;
-        buffer.PlayBegin = (track->loopBegin + track->loopLength / 5 * part) / block * block;
-        FAudioSourceVoice_SubmitSourceBuffer(voice, &buffer, nullptr);
-        FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
-        runFor(written(), 0.1);
-        const std::vector<float> stretch = mixedSince(written(), 2.5);
-        heardSamples.insert(heardSamples.end(), stretch.begin(), stretch.end());
-        FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
-        FAudioVoice_DestroyVoice(voice);
-    }
-    const Clip heard = outputClip(heardSamples, rate);
-    const double musicMedian = median50(heard, 0, heard.frames());
-    runFor(written(), 0.1);
+    // Half a second of music before the loudest stretch, from a block start.
+    const std::uint32_t begin =
+        static_cast<std::uint32_t>(top.at - std::min<std::size_t>(top.at, file.rate / 2)) / block *
+        block;
+    const double lead = static_cast<double>(top.at - begin) / file.rate;
 
-    // The bat swing on the hero's own instance, the shot as a one-shot.
     Sound* swingSound = audio.getSound(assetPath(AssetKind::Sound, "attack2"));
     std::unique_ptr<SoundInstance> swing = swingSound->createInstance(AudioBus::Effects);
-    Sound* shot = audio.getSound(assetPath(AssetKind::Sound, "gun"));
-    const std::pair<const char*, std::function<void()>> effects[] = {
-        {"swing", [&] { swing->play(false); }},
-        {"shot", [&] { shot->play(AudioBus::Effects, 1.0f, 0.0f, 0.0f); }},
+    const auto oneShot = [&](const char* name) {
+        Sound* sound = audio.getSound(assetPath(AssetKind::Sound, name));
+        return [sound] { sound->play(AudioBus::Effects, 1.0f, 0.0f, 0.0f); };
     };
-    for (const auto& [name, playIt] : effects) {
-        const std::uintmax_t from = written();
-        playIt();
-        runFor(from, 0.6);
-        const double top = loudest50(outputClip(mixedSince(from, 0.6), rate));
-        const double margin = top - musicMedian;
-        std::printf("%s: loudest 50 ms %.2f LUFS, music median 50 ms %.2f LUFS, margin %+.2f LU\n",
-                    name, top, musicMedian, margin);
-        // A quarter of a unit either way for the capture's timing; a level or pan-law fault
-        // moves it by whole units.
-        EXPECT_GE(margin, 3.75) << name;
-        EXPECT_LE(margin, 6.25) << name;
+    const std::pair<const char*, std::function<void()>> hits[] = {
+        {"swing", [&] { swing->play(false); }},
+        {"bat's hit", oneShot("sound002")},
+        {"shot", oneShot("gun")},
+        {"hurt", oneShot("hurt1")},
+    };
+
+    // The same stretch alone, then under each hit. Each capture starts at the music's first
+    // sound, so the two line up to the sample.
+    const auto fromFirstSound = [](std::vector<float> samples) {
+        const auto first =
+            std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0f; });
+        samples.erase(samples.begin(), first - (first - samples.begin()) % 2);
+        return samples;
+    };
+    const std::vector<float> alone = fromFirstSound(musicWithEffect(track, begin, lead, nullptr));
+    const std::size_t window = rate * 2 / 5;
+    for (const auto& [name, playIt] : hits) {
+        SCOPED_TRACE(name);
+        const std::vector<float> mixed =
+            fromFirstSound(musicWithEffect(track, begin, lead, playIt));
+        const std::size_t frames = std::min(alone.size(), mixed.size()) / 2;
+        std::size_t onset = 0;
+        while (onset < frames && std::fabs(mixed[2 * onset] - alone[2 * onset]) < 1e-3f)
+            ++onset;
+        ASSERT_GT(onset, rate / 4) << "the hit came before the music had run";
+        ASSERT_LE(onset + window, frames) << "the hit came too late to be measured";
+        const Clip withHit = outputClip(mixed, rate), without = outputClip(alone, rate);
+        const auto momentaryAt = [&](const Clip& clip) {
+            const std::vector<double> power = kPower(clip, 0, onset + window);
+            double sum = 0;
+            for (std::size_t i = onset; i < onset + window; ++i)
+                sum += power[i];
+            return lufs(sum / window);
+        };
+        const double before = momentaryAt(without), after = momentaryAt(withHit);
+        const double peak = decibels(truePeak(withHit));
+        std::printf("%-9s music %.2f LUFS, with the hit %.2f LUFS: %+.2f LU; true peak %.2f dBTP\n",
+                    name, before, after, after - before, peak);
+        EXPECT_GE(after - before, 3.0);
+        EXPECT_LE(peak, -1.0);
     }
 }
 

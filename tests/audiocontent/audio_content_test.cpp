@@ -85,10 +85,19 @@ const std::vector<Track>& effects() {
     return all;
 }
 
-// Effects written to stay in the background (vol= under 1 in their recipe) and loops.
-std::set<std::string> quietEffects() {
+const Clip& effect(const std::string& name) {
+    static const Clip none;
+    for (const Track& t : effects())
+        if (t.name == name)
+            return t.clip;
+    ADD_FAILURE() << "no effect " << name;
+    return none;
+}
+
+// The effects whose recipe head holds a word the predicate accepts.
+std::set<std::string> effectsWith(bool (*accept)(const std::string& word)) {
     std::ifstream in(fs::path(QORVA_ASSETS_DIR) / "audio" / "sounds.txt");
-    std::set<std::string> quiet;
+    std::set<std::string> found;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line.substr(0, line.find('|')));
@@ -97,11 +106,27 @@ std::set<std::string> quietEffects() {
         if (key != "sfx")
             continue;
         while (words >> word)
-            if (word.rfind("vol=", 0) == 0 || word == "loop")
-                quiet.insert(name);
+            if (accept(word))
+                found.insert(name);
     }
-    return quiet;
+    return found;
 }
+
+// Effects written to stay in the background (vol= under 1 in their recipe) and loops.
+std::set<std::string> quietEffects() {
+    return effectsWith(
+        [](const std::string& word) { return word.rfind("vol=", 0) == 0 || word == "loop"; });
+}
+
+std::set<std::string> loopingEffects() {
+    return effectsWith([](const std::string& word) { return word == "loop"; });
+}
+
+// At the default volumes (music 0.8, sound 0.8), as the mixer puts them out: a mono effect at
+// the centre reaches each output at half its level, so the two outputs together carry half its
+// power.
+const double kMusicGain = 0.8;
+const double kEffectGain = 0.8 * 0.5;
 
 double spread(const std::vector<double>& values) {
     if (values.empty())
@@ -170,10 +195,8 @@ TEST(EffectMix, OverTheMusicOnAnySpeakerAndDistinct) {
         if (kPlayTracks.count(t.name))
             medians.push_back(median50(t.clip, t.clip.loopBegin, t.clip.loopLength));
     std::sort(medians.begin(), medians.end());
-    const double music = medians[medians.size() / 2] + 20 * std::log10(0.8);
-    // An effect plays at the default sound volume (0.8) and, mono at the centre, reaches each
-    // output at 1/sqrt(2): the two outputs together carry its own power.
-    const double effectGain = 20 * std::log10(0.8);
+    const double music = medians[medians.size() / 2] + decibels(kMusicGain);
+    const double effectGain = decibels(kEffectGain) + 10 * std::log10(2.0);
     const std::set<std::string> quiet = quietEffects();
     std::vector<double> margins;
     for (const Track& t : effects()) {
@@ -192,8 +215,8 @@ TEST(EffectMix, OverTheMusicOnAnySpeakerAndDistinct) {
     const double median = margins[margins.size() / 2];
     std::printf("music median 50 ms %.2f LUFS; effects' loudest 50 ms over it: median %+.2f LU\n",
                 music, median);
-    EXPECT_GE(median, 4.0);
-    EXPECT_LE(median, 6.5);
+    EXPECT_GE(median, 9.0);
+    EXPECT_LE(median, 15.0);
 
     // No two effects alike: aligned at their starts, no pair correlates above 0.9.
     double worst = 0;
@@ -220,6 +243,104 @@ TEST(EffectMix, OverTheMusicOnAnySpeakerAndDistinct) {
         }
     std::printf("most alike effects: %s, correlation %.3f\n", pair.c_str(), worst);
     EXPECT_LE(worst, 0.9) << pair;
+}
+
+// The loudness of the last 400 ms of `clip` (the part before lets the filters settle).
+double lastMomentary(const Clip& clip) {
+    const std::size_t window = clip.rate * 2 / 5;
+    const std::vector<double> power = kPower(clip, 0, clip.frames());
+    double sum = 0;
+    for (std::size_t i = power.size() - window; i < power.size(); ++i)
+        sum += power[i];
+    return lufs(sum / window);
+}
+
+// The hero's swing, the bat's hit, the shot and the hero's hurt, each landing as the loudest
+// 400 ms of a stage's music begins, lift the mix's momentary loudness by 3 LU or more.
+TEST(EffectMix, HitsLiftTheLoudestMusic) {
+    const char* const hits[] = {"attack2", "sound002", "gun", "hurt1"};
+    std::map<std::string, double> least;
+    for (const Track& t : tracks()) {
+        if (!kPlayTracks.count(t.name))
+            continue;
+        SCOPED_TRACE(t.name);
+        const Clip& c = t.clip;
+        const Momentary top = loudest400(c, c.loopBegin, c.loopLength);
+        const std::size_t settle = c.rate / 10, window = c.rate * 2 / 5;
+        ASSERT_GE(top.at, settle);
+        Clip music;
+        music.rate = c.rate;
+        for (const auto& channel : c.channels) {
+            music.channels.emplace_back(
+                channel.begin() + static_cast<std::ptrdiff_t>(top.at - settle),
+                channel.begin() + static_cast<std::ptrdiff_t>(top.at + window));
+            for (float& v : music.channels.back())
+                v = static_cast<float>(v * kMusicGain);
+        }
+        const double alone = lastMomentary(music);
+        std::printf("%-14s loudest 400 ms %6.2f LUFS; with", t.name.c_str(), alone);
+        for (const char* name : hits) {
+            const Clip& e = effect(name);
+            Clip mixed = music;
+            for (auto& channel : mixed.channels)
+                for (std::size_t i = 0; i < std::min(e.frames(), window); ++i)
+                    channel[settle + i] += static_cast<float>(e.channels[0][i] * kEffectGain);
+            const double rise = lastMomentary(mixed) - alone;
+            std::printf(" %s %+.2f", name, rise);
+            EXPECT_GE(rise, 3.0) << name;
+            least[name] = least.count(name) ? std::min(least[name], rise) : rise;
+        }
+        std::printf(" LU\n");
+    }
+    for (const auto& [name, rise] : least)
+        std::printf("%-10s least rise %+.2f LU\n", name.c_str(), rise);
+}
+
+// Every sound played once dies out to silence at its end, so nothing ticks as its voice stops.
+TEST(EffectMix, OneShotsEndInSilence) {
+    const std::set<std::string> loops = loopingEffects();
+    int oneShots = 0;
+    double worst = 0;
+    std::string worstName;
+    for (const Track& t : effects()) {
+        if (loops.count(t.name))
+            continue;
+        SCOPED_TRACE(t.name);
+        const std::vector<float>& samples = t.clip.channels.at(0);
+        ASSERT_GE(samples.size(), 8u);
+        double end = 0;
+        for (std::size_t i = samples.size() - 8; i < samples.size(); ++i)
+            end = std::max(end, static_cast<double>(std::fabs(samples[i])));
+        ++oneShots;
+        if (end >= worst) {
+            worst = end;
+            worstName = t.name;
+        }
+        EXPECT_LT(end, 0.001);
+    }
+    std::printf("%d one-shots; the loudest end: %s at %.5f of full scale\n", oneShots,
+                worstName.c_str(), worst);
+}
+
+// Sounds made as variations of each other still tell apart: their loudness over time and their
+// spectra correlate below 0.8.
+TEST(EffectMix, VariationsToldApart) {
+    const std::pair<const char*, const char*> pairs[] = {{"swoosh1", "swoosh6"},
+                                                         {"stinger", "stinger_2"}};
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(std::string(first) + " / " + second);
+        const Clip& a = effect(first);
+        const Clip& b = effect(second);
+        ASSERT_FALSE(a.channels.empty());
+        ASSERT_FALSE(b.channels.empty());
+        const std::size_t frames = std::max(a.frames(), b.frames());
+        const double shape = pearson(envelope(a.channels[0], a.rate, frames),
+                                     envelope(b.channels[0], b.rate, frames));
+        const double colour = pearson(spectrum(a.channels[0]), spectrum(b.channels[0]));
+        std::printf("%s / %s: envelopes %.3f, spectra %.3f\n", first, second, shape, colour);
+        EXPECT_LT(shape, 0.8);
+        EXPECT_LT(colour, 0.8);
+    }
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TEST_F(HoverBossTest, FactoryBuildsHimWaitingUnhittableAtTheRightOfTheFloor) {
     EXPECT_FLOAT_EQ(boss->spawnY, kFloor);
     EXPECT_EQ(boss->hitPoints, 16);
     EXPECT_EQ(boss->facing, Facing::Left);
-    EXPECT_TRUE(play->switchOn[0]); // tiles of type 11 are solid during the intro
+    EXPECT_TRUE(play->switchOn[0]); // FirstSwitchWall is solid during the intro
     EXPECT_EQ(boss->sprite->depth, 40);
 }
 

@@ -3,6 +3,7 @@
 // tileset is textured; terrain tiles named by their base name take the edge variants their
 // neighbours call for.
 #include "engine/file_io.h"
+#include "game/view.h"
 #include "map/tilemap.h"
 #include "tests/support/fs_fixture.h"
 
@@ -73,8 +74,6 @@ constexpr StageSetting kStages[] = {
     {"intro", "site"},       {"rooftop", "roof"},    {"club", "club"},    {"sewer", "sewer"},
     {"factory", "refinery"}, {"mansion", "mansion"}, {"office", "office"}};
 
-constexpr int kViewWidth = 400;
-constexpr int kViewHeight = 224;
 // The smallest texture size every GL 3 driver we meet takes without complaint.
 constexpr int kLargestPicture = 2048;
 

@@ -24,14 +24,15 @@ TEST_F(BirdTest, StartsOffAndFliesTowardsTheHeroOnEveryRespawn) {
 
     putHero(100.0f, 200.0f);
     bird->activate();
+    const BirdTuning& tn = bird->tuning();
     EXPECT_EQ(bird->currentState, &bird->fly);
     EXPECT_EQ(bird->facing, Facing::Left);
-    EXPECT_FLOAT_EQ(bird->velocityX, -100.0f);
+    EXPECT_FLOAT_EQ(bird->velocityX, -tn.cruiseSpeed);
     EXPECT_TRUE(playing(bird->sprite, "Bird/Left/Fly"));
 
     // A respawn while flying restarts Fly from its first frame.
     bird->update(0.5);
-    EXPECT_FLOAT_EQ(bird->x, 250.0f);
+    EXPECT_FLOAT_EQ(bird->x, 300.0f - tn.cruiseSpeed * 0.5f);
     bird->sprite->frameIndex = 1;
     bird->activate();
     EXPECT_FLOAT_EQ(bird->x, 300.0f);
@@ -44,11 +45,13 @@ TEST_F(BirdTest, DivesOnlyWhenTheHeroIsSteeplyEnoughAboveOrBelow) {
         float dx, dy;
         bool dives;
     };
+    // Steep enough: the height apart times the steepness beyond the distance across.
+    const float edge = -BirdTuning{}.diveSteepness * 50.0f;
     const Case cases[] = {
-        {-300.0f, 0.0f, false},  // level: never
-        {-100.0f, 50.0f, false}, // 2 x 50 = 100, not greater
-        {-99.0f, 50.0f, true},   // one pixel closer
-        {-99.0f, -50.0f, true},  // above counts too
+        {-300.0f, 0.0f, false},      // level: never
+        {edge, 50.0f, false},        // just as steep, not steeper
+        {edge + 1.0f, 50.0f, true},  // one pixel closer
+        {edge + 1.0f, -50.0f, true}, // above counts too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
@@ -65,33 +68,34 @@ TEST_F(BirdTest, DrawsBackForAQuarterSecondThenDivesAtTheHero) {
     Bird* bird = makeBird(400.0f, 200.0f);
     putHero(340.0f, 260.0f);
     bird->activate();
+    const BirdTuning& tn = bird->tuning();
     bird->update(0.0);
     ASSERT_EQ(bird->currentState, &bird->startDive);
     EXPECT_EQ(bird->facing, Facing::Left);
-    EXPECT_FLOAT_EQ(bird->velocityX, 80.0f) << "backs away from the hero";
-    EXPECT_FLOAT_EQ(bird->velocityY, -80.0f);
+    EXPECT_FLOAT_EQ(bird->velocityX, tn.drawBackSpeed) << "backs away from the hero";
+    EXPECT_FLOAT_EQ(bird->velocityY, -tn.drawBackSpeed);
     EXPECT_TRUE(heard("bird-alert"));
     EXPECT_TRUE(playing(bird->sprite, "Bird/Left/StartDive"));
 
-    // Exactly 0.25 s in the state still waits; the next update dives.
-    bird->update(0.125);
-    bird->update(0.125);
+    // Exactly the draw-back's time in the state still waits; the next update dives.
+    bird->update(tn.startDiveTime / 2.0);
+    bird->update(tn.startDiveTime / 2.0);
     bird->update(0.0);
     EXPECT_EQ(bird->currentState, &bird->startDive);
     bird->update(0.01);
     bird->update(0.0);
     ASSERT_EQ(bird->currentState, &bird->dive);
-    EXPECT_FLOAT_EQ(bird->velocityX, -200.0f);
-    EXPECT_FLOAT_EQ(bird->velocityY, 160.0f);
+    EXPECT_FLOAT_EQ(bird->velocityX, -tn.diveSpeedX);
+    EXPECT_FLOAT_EQ(bird->velocityY, tn.diveSpeedY);
 
-    // Ahead, it steers at 8 px above the hero's feet; behind, it levels out.
+    // Ahead, it steers at a point above the hero's feet; behind, it levels out.
     const float y = bird->y;
     bird->update(0.0);
-    EXPECT_FLOAT_EQ(bird->velocityY, (252.0f - y) * 3.5f);
+    EXPECT_FLOAT_EQ(bird->velocityY, (260.0f - tn.diveAimAbove - y) * tn.diveSteer);
     putHero(bird->x + 10.0f, 260.0f);
     const float before = bird->velocityY;
     bird->update(0.1);
-    EXPECT_NEAR(bird->velocityY, before - before * 0.35f, 1e-3f);
+    EXPECT_NEAR(bird->velocityY, before - before * tn.diveSteer * 0.1f, 1e-3f);
     EXPECT_EQ(bird->currentState, &bird->dive);
 }
 
@@ -101,7 +105,7 @@ TEST_F(BirdTest, AnyHitKillsOnceWithABlipAndAnExplosion) {
     EXPECT_EQ(strike(*bird), HurtResult::Killed);
     EXPECT_EQ(bird->currentState, &bird->dead);
     EXPECT_FALSE(bird->active);
-    EXPECT_DOUBLE_EQ(bird->hurtTimer, 0.2);
+    EXPECT_DOUBLE_EQ(bird->hurtTimer, bird->tuning().hitShield);
     EXPECT_EQ(particles("Particles/Explosions/Medium"), 1);
     EXPECT_TRUE(heard("sound002"));
     EXPECT_EQ(strike(*bird), HurtResult::Killed);

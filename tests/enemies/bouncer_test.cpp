@@ -57,9 +57,10 @@ TEST_F(BouncerTest, TakesFourAcceptedHitsAndUnlocksTheArena) {
 
     EXPECT_EQ(strike(*bouncer), HurtResult::Hurt);
     EXPECT_EQ(bouncer->currentState, &bouncer->chase) << "the first hit wakes it";
-    EXPECT_DOUBLE_EQ(bouncer->sprite->flashTimer, 0.3);
+    EXPECT_DOUBLE_EQ(bouncer->sprite->flashTimer, bouncer->tuning().flashSeconds);
+    EXPECT_DOUBLE_EQ(bouncer->hurtTimer, bouncer->tuning().flashSeconds);
     EXPECT_EQ(strike(*bouncer), HurtResult::Ignored) << "flashing";
-    EXPECT_EQ(bouncer->hitPoints, 3);
+    EXPECT_EQ(bouncer->hitPoints, bouncer->tuning().fullHitPoints - 1);
     const HurtResult expected[] = {HurtResult::Hurt, HurtResult::Hurt, HurtResult::Killed};
     for (HurtResult result : expected) {
         bouncer->hurtTimer = 0.0;
@@ -76,39 +77,40 @@ TEST_F(BouncerTest, TakesFourAcceptedHitsAndUnlocksTheArena) {
 }
 
 TEST_F(BouncerTest, ChasesKicksAndWalksBackToItsPost) {
+    const BouncerTuning& tn = bouncer->tuning();
     putHero(300.0f, 300.0f);
     strike(*bouncer); // from Sentry: no lock
     EXPECT_FALSE(scene->arenaLocked);
     ASSERT_EQ(bouncer->currentState, &bouncer->chase);
-    EXPECT_FLOAT_EQ(bouncer->velocityX, -100.0f);
+    EXPECT_FLOAT_EQ(bouncer->velocityX, -tn.runSpeed);
     EXPECT_TRUE(playing(bouncer->sprite, "Bouncer/Right/Run")) << "facing None shows Right";
 
     for (int i = 0; i < 120 && bouncer->currentState == &bouncer->chase; ++i)
         bouncer->update(ftest::kStep);
     ASSERT_EQ(bouncer->currentState, &bouncer->kick);
-    EXPECT_LT(bouncer->x - 300.0f, 40.0f);
+    EXPECT_LT(bouncer->x - 300.0f, tn.kickReach);
     EXPECT_TRUE(playing(bouncer->sprite, "Bouncer/Right/Kick"));
 
-    // The kick ends after more than 1.5 s; within 80 px of the post it chases again.
-    bouncer->update(0.75);
-    bouncer->update(0.75);
+    // The kick ends after more than its time; near enough the post it chases again.
+    bouncer->update(tn.kickTime / 2.0);
+    bouncer->update(tn.kickTime / 2.0);
     EXPECT_EQ(bouncer->currentState, &bouncer->kick);
     bouncer->update(0.01);
     EXPECT_EQ(bouncer->currentState, &bouncer->chase);
 
     // Too far from the post: back it goes, and it guards there facing Left.
-    bouncer->x = 130.0f;
+    bouncer->x = bouncer->homeX - tn.strayLimit - 1.0f;
     bouncer->update(0.0);
     ASSERT_EQ(bouncer->currentState, &bouncer->walkBack);
     EXPECT_EQ(bouncer->facing, Facing::Right);
-    EXPECT_FLOAT_EQ(bouncer->velocityX, 100.0f);
+    EXPECT_FLOAT_EQ(bouncer->velocityX, tn.runSpeed);
     putHero(50.0f, 300.0f);
     for (int i = 0; i < 400 && bouncer->currentState == &bouncer->walkBack; ++i)
         bouncer->update(ftest::kStep);
     EXPECT_EQ(bouncer->currentState, &bouncer->guard);
     EXPECT_FLOAT_EQ(bouncer->x, 400.0f);
     EXPECT_EQ(bouncer->facing, Facing::Left);
-    putHero(341.0f, 300.0f);
+    putHero(400.0f - tn.guardReach + 1.0f, 300.0f);
     bouncer->update(ftest::kStep);
     EXPECT_EQ(bouncer->currentState, &bouncer->chase);
 }
@@ -120,12 +122,13 @@ TEST_F(BouncerTest, TurnsToFaceTheHeroButKeepsSliding) {
     bouncer->update(0.0); // snapped onto the post, facing Left
     putHero(200.0f, 300.0f);
     bouncer->setState(&bouncer->chase);
-    EXPECT_FLOAT_EQ(bouncer->velocityX, -100.0f);
+    const float runSpeed = bouncer->tuning().runSpeed;
+    EXPECT_FLOAT_EQ(bouncer->velocityX, -runSpeed);
     putHero(bouncer->x + 100.0f, 300.0f); // jumped over it
     bouncer->update(ftest::kStep);
     EXPECT_EQ(bouncer->facing, Facing::Right);
     EXPECT_TRUE(playing(bouncer->sprite, "Bouncer/Right/Run"));
-    EXPECT_FLOAT_EQ(bouncer->velocityX, -100.0f);
+    EXPECT_FLOAT_EQ(bouncer->velocityX, -runSpeed);
 }
 
 } // namespace

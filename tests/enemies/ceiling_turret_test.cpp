@@ -36,6 +36,7 @@ TEST_F(CeilingTurretTest, RunsItsCycleAndFiresTwoFansOfFive) {
     EXPECT_EQ(turret->currentState, nullptr);
     EXPECT_EQ(turret->sprite->depth, 45);
     turret->activate();
+    const CeilingTurretTuning& tn = turret->tuning();
     ASSERT_EQ(turret->currentState, &turret->hidden);
     EXPECT_TRUE(playing(turret->sprite, "CeilingTurret/Hidden"));
 
@@ -45,10 +46,10 @@ TEST_F(CeilingTurretTest, RunsItsCycleAndFiresTwoFansOfFive) {
         double limit;
         State* next;
     };
-    const Leg legs[] = {{&turret->hidden, 0.5, &turret->revealing},
-                        {&turret->revealing, 1.5, &turret->firing},
-                        {&turret->cooldown, 1.0, &turret->hiding},
-                        {&turret->hiding, 0.5, &turret->hidden}};
+    const Leg legs[] = {{&turret->hidden, tn.hiddenTime, &turret->revealing},
+                        {&turret->revealing, tn.revealingTime, &turret->firing},
+                        {&turret->cooldown, tn.cooldownTime, &turret->hiding},
+                        {&turret->hiding, tn.hidingTime, &turret->hidden}};
     for (const Leg& leg : legs) {
         force(*turret, leg.state);
         turret->stateTime = leg.limit;
@@ -60,23 +61,25 @@ TEST_F(CeilingTurretTest, RunsItsCycleAndFiresTwoFansOfFive) {
     }
     EXPECT_TRUE(playing(turret->sprite, "CeilingTurret/Hidden"));
 
-    // Firing: two fans, each after more than 0.1 s, and a third interval to the cooldown.
+    // Firing: the fans, each after more than the firing time, and one more interval to the
+    // cooldown.
     force(*turret, &turret->firing);
     EXPECT_EQ(turret->volleyCount, 0);
-    turret->update(0.1);
-    turret->update(0.0); // exactly 0.1 s: not yet
+    turret->update(tn.firingTime);
+    turret->update(0.0); // exactly the firing time: not yet
     EXPECT_TRUE(bullets().empty());
-    for (std::size_t fan = 1; fan <= 2; ++fan) {
-        turret->update(0.05);
+    const auto fans = static_cast<std::size_t>(tn.volleys);
+    for (std::size_t fan = 1; fan <= fans; ++fan) {
+        turret->update(tn.firingTime / 2.0);
         turret->update(0.0);
         EXPECT_EQ(bullets().size(), 5 * fan);
         EXPECT_DOUBLE_EQ(turret->stateTime, 0.0);
-        turret->update(0.1);
+        turret->update(tn.firingTime);
     }
-    turret->update(0.05);
+    turret->update(tn.firingTime / 2.0);
     turret->update(0.0);
     EXPECT_EQ(turret->currentState, &turret->cooldown);
-    EXPECT_EQ(bullets().size(), 10u);
+    EXPECT_EQ(bullets().size(), 5 * fans);
 
     const std::vector<Bullet*> shots = bullets();
     for (int i = 0; i < 5; ++i) {
@@ -85,9 +88,9 @@ TEST_F(CeilingTurretTest, RunsItsCycleAndFiresTwoFansOfFive) {
         const double angle = i * std::numbers::pi / 4.0;
         EXPECT_EQ(b.kind, Bullet::Small);
         EXPECT_FLOAT_EQ(b.startX, 200.0f);
-        EXPECT_FLOAT_EQ(b.startY, 168.0f);
-        EXPECT_NEAR(b.vx, 140.0 * std::cos(angle), 1e-3);
-        EXPECT_NEAR(b.vy, 140.0 * std::sin(angle), 1e-3);
+        EXPECT_FLOAT_EQ(b.startY, 160.0f + tn.muzzleDrop);
+        EXPECT_NEAR(b.vx, tn.bulletSpeed * std::cos(angle), 1e-3);
+        EXPECT_NEAR(b.vy, tn.bulletSpeed * std::sin(angle), 1e-3);
         EXPECT_GE(b.vy, -1e-3f) << "the fan points down";
     }
 }

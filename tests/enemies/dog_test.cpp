@@ -23,7 +23,9 @@ TEST_F(DogTest, WakesOnlyByHorizontalDistance) {
         float dx, dy;
         bool runs;
     };
-    const Case cases[] = {{191.0f, -300.0f, true}, {192.0f, 0.0f, false}, {-191.9f, 50.0f, true}};
+    const float reach = DogTuning{}.wakeReach;
+    const Case cases[] = {
+        {reach - 1.0f, -300.0f, true}, {reach, 0.0f, false}, {-reach + 0.1f, 50.0f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dx);
         Dog* dog = makeDog(300.0f, 400.0f);
@@ -42,24 +44,26 @@ TEST_F(DogTest, RunsUpToSpeedPouncesAndLandsOnTypeOneTiles) {
     Dog* dog = makeDog(300.0f, 400.0f);
     putHero(480.0f, 400.0f);
     dog->activate();
+    const DogTuning& tn = dog->tuning();
     dog->update(ftest::kStep);
     ASSERT_EQ(dog->currentState, &dog->run);
-    dog->update(0.5); // eases from rest: 0 - (0 - 220) x 0.5
-    EXPECT_FLOAT_EQ(dog->velocityX, 110.0f);
+    dog->update(0.5); // eases from rest: 0 - (0 - run speed) x 0.5
+    EXPECT_FLOAT_EQ(dog->velocityX, tn.runSpeed * 0.5f);
+    ASSERT_GT(dog->velocityX, tn.pounceMinSpeed);
 
-    // The hero 16..80 px ahead and the dog faster than 100 px/s: it crouches.
-    putHero(dog->x + 50.0f, 400.0f);
+    // The hero within the pounce's reach ahead and the dog fast enough: it crouches.
+    putHero(dog->x + (tn.pounceNear + tn.pounceFar) / 2.0f, 400.0f);
     dog->update(0.0);
     ASSERT_EQ(dog->currentState, &dog->jumpStart);
     EXPECT_FLOAT_EQ(dog->velocityX, 0.0f);
-    dog->update(0.25);
-    dog->update(0.25);
-    EXPECT_EQ(dog->currentState, &dog->jumpStart) << "0.25 s seen, not beyond 0.4 s";
+    dog->update(tn.jumpStartTime);
+    dog->update(0.01);
+    EXPECT_EQ(dog->currentState, &dog->jumpStart) << "its time seen, not beyond";
     dog->update(0.0);
     ASSERT_EQ(dog->currentState, &dog->jumpUp);
-    EXPECT_FLOAT_EQ(dog->velocityX, 300.0f);
-    EXPECT_FLOAT_EQ(dog->velocityY, -200.0f);
-    EXPECT_FLOAT_EQ(dog->gravity, 600.0f);
+    EXPECT_FLOAT_EQ(dog->velocityX, tn.pounceSpeedX);
+    EXPECT_FLOAT_EQ(dog->velocityY, -tn.pounceSpeedY);
+    EXPECT_FLOAT_EQ(dog->gravity, tn.riseGravity);
 
     std::vector<State*> path{dog->currentState};
     for (int i = 0; i < 240 && path.size() < 3; ++i) {
@@ -81,8 +85,8 @@ TEST_F(DogTest, TurnsWhenItsRunSpeedChangesSign) {
     dog->facing = Facing::Right;
     dog->velocityX = 10.0f;
     putHero(100.0f, 400.0f); // now behind it
-    dog->update(0.1);        // 10 - (10 + 220) x 0.1 = -13
-    EXPECT_FLOAT_EQ(dog->velocityX, -13.0f);
+    dog->update(0.1);        // 10 - (10 + run speed) x 0.1
+    EXPECT_FLOAT_EQ(dog->velocityX, 10.0f - (10.0f + dog->tuning().runSpeed) * 0.1f);
     EXPECT_EQ(dog->facing, Facing::Left);
     EXPECT_TRUE(playing(dog->sprite, "Dog/Left/Run"));
 }
@@ -109,26 +113,27 @@ TEST_F(DogTest, EveryHitKillsButOnlyTheFirstKnocksItBackAndItBlinksOut) {
     Dog* dog = makeDog(300.0f, 400.0f);
     putHero(250.0f, 400.0f);
     dog->activate();
+    const DogTuning& tn = dog->tuning();
     EXPECT_EQ(strike(*dog), HurtResult::Killed);
     ASSERT_EQ(dog->currentState, &dog->hurtState);
-    EXPECT_FLOAT_EQ(dog->velocityX, 100.0f) << "away from the hero";
-    EXPECT_FLOAT_EQ(dog->velocityY, -100.0f);
-    EXPECT_DOUBLE_EQ(dog->hurtTimer, 1.0);
+    EXPECT_FLOAT_EQ(dog->velocityX, tn.knockSpeed) << "away from the hero";
+    EXPECT_FLOAT_EQ(dog->velocityY, -tn.knockSpeed);
+    EXPECT_DOUBLE_EQ(dog->hurtTimer, tn.hitShield);
     dog->update(0.04);
     dog->hurtTimer = 0.5;
     EXPECT_EQ(strike(*dog), HurtResult::Killed);
     EXPECT_DOUBLE_EQ(dog->stateTime, 0.04) << "not restarted";
 
-    dog->stateTime = 1.0 / 30.0; // cos(pi): hidden
+    dog->stateTime = 1.0 / tn.blinkRate; // cos(pi): hidden
     dog->update(0.0);
     EXPECT_EQ(dog->sprite->color, 0u);
     dog->stateTime = 0.0;
     dog->update(0.0);
     EXPECT_EQ(dog->sprite->color, 0xFFFFFFFFu);
 
-    dog->stateTime = 0.5;
+    dog->stateTime = tn.hurtStateTime;
     dog->update(0.0);
-    EXPECT_TRUE(dog->active) << "0.5 s is not beyond";
+    EXPECT_TRUE(dog->active) << "its time is not beyond it";
     dog->update(0.01);
     dog->update(0.0);
     EXPECT_FALSE(dog->active);

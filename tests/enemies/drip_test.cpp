@@ -53,7 +53,7 @@ TEST_F(DripTest, FormsFallsOntoTheTileLandsAndRestsTwoSecondsAtItsSpawn) {
     EXPECT_FLOAT_EQ(drip->x, 300.0f);
     EXPECT_TRUE(playing(drip->sprite, "Drip/Land"));
     EXPECT_EQ(drip->velocityY, 0.0f);
-    EXPECT_NEAR(until(*drip), 2.0, 0.05);
+    EXPECT_NEAR(until(*drip), drip->tuning().landingTime, 0.05);
     EXPECT_EQ(drip->currentState, &drip->waiting);
     EXPECT_FLOAT_EQ(drip->y, 200.0f);
     step(ftest::kStep);
@@ -69,7 +69,7 @@ TEST_F(DripTest, DelayShiftsTheFirstDripAndShortensEachRest) {
     until(*drip);
     until(*drip);
     ASSERT_EQ(drip->currentState, &drip->landing);
-    EXPECT_NEAR(until(*drip), 1.5, 0.05);
+    EXPECT_NEAR(until(*drip), drip->tuning().landingTime - 0.5, 0.05);
 }
 
 TEST_F(DripTest, AnyTileStopsTheFallEvenOneThatIsNotSolid) {
@@ -98,17 +98,18 @@ TEST_F(DripTest, EmberTossesOnlyOnScreenAndRestsAfterTheSparkLeavesTheView) {
     Ember* ember = makeEmber(300.0f, 400.0f);
     EXPECT_EQ(ember->currentState, &ember->resting);
     EXPECT_EQ(ember->sprite->animation, nullptr);
+    const EmberTuning& tn = ember->tuning();
 
-    run(0.98);
+    run(tn.restingTime - 0.02);
     EXPECT_EQ(ember->currentState, &ember->resting);
     run(0.05);
     ASSERT_EQ(ember->currentState, &ember->tossed);
     EXPECT_TRUE(playing(ember->sprite, "Ember/Flicker"));
-    EXPECT_GE(ember->velocityX, -50.0f);
-    EXPECT_LE(ember->velocityX, 50.0f);
-    EXPECT_GE(ember->velocityY, -175.0f);
-    EXPECT_LE(ember->velocityY, -125.0f);
-    EXPECT_EQ(ember->gravity, 300.0f);
+    EXPECT_GE(ember->velocityX, -tn.emberSpreadX / 2.0f);
+    EXPECT_LE(ember->velocityX, tn.emberSpreadX / 2.0f);
+    EXPECT_GE(ember->velocityY, -tn.emberSpeedY - tn.emberSpreadY / 2.0f);
+    EXPECT_LE(ember->velocityY, -tn.emberSpeedY + tn.emberSpreadY / 2.0f);
+    EXPECT_EQ(ember->gravity, tn.emberGravity);
 
     float highest = 0.0f;
     for (int i = 0; i < 600 && ember->currentState == &ember->tossed; ++i) {
@@ -130,7 +131,7 @@ TEST_F(DripTest, EmbersAtOnePlaceTossAlikeAndAtAnotherDifferently) {
     Ember* a = makeEmber(300.0f, 300.0f);
     Ember* b = makeEmber(300.0f, 300.0f);
     Ember* c = makeEmber(316.0f, 300.0f);
-    run(1.05);
+    run(a->tuning().restingTime + 0.05);
     ASSERT_EQ(a->currentState, &a->tossed);
     ASSERT_EQ(c->currentState, &c->tossed);
     EXPECT_EQ(a->velocityX, b->velocityX);

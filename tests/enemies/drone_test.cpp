@@ -42,9 +42,10 @@ TEST_F(DroneTest, OpensOnlyForAHeroNearAndAboveTheHatch) {
         float dx, heroY;
         bool opens;
     };
-    const Case cases[] = {{192.0f, 380.0f, false},
-                          {191.0f, 380.0f, true},
-                          {-191.0f, 399.0f, true},
+    const float reach = drone->tuning().wakeReach;
+    const Case cases[] = {{reach, 380.0f, false},
+                          {reach - 1.0f, 380.0f, true},
+                          {1.0f - reach, 399.0f, true},
                           {0.0f, 400.0f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.heroY));
@@ -56,32 +57,33 @@ TEST_F(DroneTest, OpensOnlyForAHeroNearAndAboveTheHatch) {
 }
 
 TEST_F(DroneTest, RisesWithAnEaseAndHoversWithin2PxOfTheTop) {
+    const DroneTuning& tn = drone->tuning();
     putHero(200.0f, 380.0f);
     drone->activate();
     drone->update(ftest::kStep);
     ASSERT_EQ(drone->currentState, &drone->opening);
     EXPECT_TRUE(playing(drone->body, "Drone/Left/Hover"));
     EXPECT_TRUE(playing(drone->doors, "Drone/DoorsOpening"));
-    drone->update(0.5);
-    drone->update(0.5);
-    drone->update(0.0); // enters the rise at time 0
+    drone->update(tn.openingTime); // beyond it, with the first step's time
+    drone->update(0.0);            // enters the rise at time 0
     ASSERT_EQ(drone->currentState, &drone->rising);
     EXPECT_TRUE(heard("drone"));
     EXPECT_EQ(drone->body->depth, 40);
 
+    // Shares of the rise, and the eased height at each.
     struct Sample {
-        double t;
+        double share;
         float y;
     };
-    const Sample samples[] = {{0.5, -12.5f}, {1.0, -50.0f}, {1.5, -87.5f}};
+    const Sample samples[] = {{0.25, -12.5f}, {0.5, -50.0f}, {0.75, -87.5f}};
     double at = 0.0;
     for (const Sample& s : samples) {
-        drone->update(s.t - at);
-        at = s.t;
+        drone->update(s.share * tn.risingTime - at);
+        at = s.share * tn.risingTime;
         drone->update(0.0);
-        EXPECT_NEAR(drone->body->y, s.y, 1e-3f) << s.t;
+        EXPECT_NEAR(drone->body->y, s.y, 1e-3f) << s.share;
     }
-    drone->update(0.5);
+    drone->update(tn.risingTime - at);
     drone->update(0.0);
     EXPECT_EQ(drone->currentState, &drone->hovering);
     EXPECT_FLOAT_EQ(drone->body->y, -100.0f);
@@ -108,9 +110,9 @@ TEST_F(DroneTest, EveryHitWrecksTheDroneAndANewOneComesASecondLater) {
     EXPECT_FLOAT_EQ(scene->particles.particles[0].y, bodyY);
     EXPECT_EQ(strike(*drone), HurtResult::Hurt);
 
-    drone->update(1.0);
+    drone->update(drone->tuning().wreckedTime);
     drone->update(0.0);
-    EXPECT_EQ(drone->currentState, &drone->wrecked) << "1 s is not beyond";
+    EXPECT_EQ(drone->currentState, &drone->wrecked) << "its time is not beyond it";
     drone->update(0.01);
     drone->update(0.0);
     EXPECT_EQ(drone->currentState, &drone->opening);

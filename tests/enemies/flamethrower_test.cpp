@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,16 +61,19 @@ TEST_F(FlamethrowerTest, FlamesOnlyForAHeroInsideItsEllipse) {
         float dx, dy;
         bool flames;
     };
+    // The ellipse's half-width; it is a third of that high.
+    const float r = std::sqrt(FlamethrowerTuning{}.reachSquared);
     const Case cases[] = {
-        {150.0f, 0.0f, false},   {0.0f, -50.0f, false}, {100.0f, -30.0f, true},
-        {-100.0f, -30.0f, true}, {143.0f, 0.0f, true},  {0.0f, 47.0f, true},
+        {r + 6.0f, 0.0f, false},     {0.0f, -(r + 6.0f) / 3.0f, false},
+        {0.7f * r, -0.2f * r, true}, {-0.7f * r, -0.2f * r, true},
+        {r - 1.0f, 0.0f, true},      {0.0f, (r - 3.0f) / 3.0f, true},
     };
     Flamethrower* flamer = makeFlamer(300.0f, 400.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
         putHero(300.0f + c.dx, 400.0f + c.dy);
         flamer->activate();
-        run(0.3);
+        run(flamer->tuning().idleTime + 0.05);
         EXPECT_EQ(flamer->currentState, c.flames ? &flamer->ready : &flamer->idle);
     }
 }
@@ -81,16 +85,17 @@ TEST_F(FlamethrowerTest, ReadiesFlamesWithItsSoundForTwoPointFourSecondsAndStops
     until(*flamer);
     ASSERT_EQ(flamer->currentState, &flamer->ready);
     EXPECT_TRUE(playing(flamer->sprite, "Flamer/Right/Ready"));
-    EXPECT_NEAR(until(*flamer), 0.6, 0.02);
+    const FlamethrowerTuning& tn = flamer->tuning();
+    EXPECT_NEAR(until(*flamer), tn.readyTime, 0.02);
     ASSERT_EQ(flamer->currentState, &flamer->flame);
     EXPECT_EQ(flamer->voice->state, SoundInstance::Playing);
 
     putHero(2000.0f, 400.0f); // leaving does not cut the flame short
-    EXPECT_NEAR(until(*flamer), 2.4, 0.02);
+    EXPECT_NEAR(until(*flamer), tn.flameTime, 0.02);
     ASSERT_EQ(flamer->currentState, &flamer->stop);
     EXPECT_EQ(flamer->voice->state, SoundInstance::Stopped);
     EXPECT_TRUE(playing(flamer->sprite, "Flamer/Right/Stop"));
-    EXPECT_NEAR(until(*flamer), 1.15, 0.02);
+    EXPECT_NEAR(until(*flamer), tn.stopTime, 0.02);
     EXPECT_EQ(flamer->currentState, &flamer->idle);
 }
 
@@ -133,11 +138,12 @@ TEST_F(FlamethrowerTest, ReleasedFlamerRunsInCrouchesAndJoinsItsCycle) {
     EXPECT_FALSE(flamer->deactivateOffscreen);
     EXPECT_EQ(flamer->sprite->depth, 160);
     EXPECT_EQ(flamer->currentState, &flamer->runIn);
-    EXPECT_FLOAT_EQ(flamer->sprite->x, 80.0f);
+    const FlamethrowerTuning& tn = flamer->tuning();
+    EXPECT_FLOAT_EQ(flamer->sprite->x, tn.runInFrom);
     EXPECT_TRUE(playing(flamer->sprite, "Flamer/Left/Run"));
 
-    run(0.5);
-    EXPECT_NEAR(flamer->sprite->x, 80.0f * 0.25f, 1.5f) << "(1 - t)^2 of the way";
+    run(tn.runInTime / 2.0);
+    EXPECT_NEAR(flamer->sprite->x, tn.runInFrom * 0.25f, 1.5f) << "(1 - t)^2 of the way";
     EXPECT_FLOAT_EQ(flamer->x, 300.0f) << "only the picture slides";
     const std::vector<State*> expected = {&flamer->crouch, &flamer->stop, &flamer->idle};
     std::vector<State*> path;

@@ -48,23 +48,25 @@ TEST_F(FlyTest, ThePlaySceneHookBuildsAFlyAtThePointItGives) {
     }
 }
 
-TEST_F(FlyTest, FliesAcrossAt20PiPxPerSecondBobbing32PxFromTheTop) {
+TEST_F(FlyTest, FliesAcrossAtItsSpeedBobbingFromTheTop) {
     putHero(0.0f, 100.0f);
     Fly* fly = sendFly(Facing::Left, 216.0f, 84.0f);
     ASSERT_NE(fly, nullptr);
+    const FlyTuning& tn = fly->tuning();
+    const double speed = 2.0 * kPi * tn.speedCycles;
     step(ftest::kStep);
     EXPECT_FLOAT_EQ(fly->x, 216.0f) << "placed from the clock, which starts at 0";
-    EXPECT_FLOAT_EQ(fly->y, 84.0f - 32.0f);
+    EXPECT_FLOAT_EQ(fly->y, 84.0f - static_cast<float>(tn.bobHeight));
     for (int i = 0; i < 59; ++i)
         step(ftest::kStep);
     const double t = fly->stateTime - ftest::kStep; // the clock the last update read
-    EXPECT_NEAR(fly->x, 216.0 - 20.0 * kPi * t, 1e-3);
-    EXPECT_NEAR(fly->y, 84.0 - 32.0 * std::cos(3.0 * t), 1e-3);
+    EXPECT_NEAR(fly->x, 216.0 - speed * t, 1e-3);
+    EXPECT_NEAR(fly->y, 84.0 - tn.bobHeight * std::cos(tn.bobRate * t), 1e-3);
 
     Fly* right = sendFly(Facing::Right, -216.0f, 84.0f);
     step(ftest::kStep);
     step(ftest::kStep);
-    EXPECT_NEAR(right->x, -216.0 + 20.0 * kPi * ftest::kStep, 1e-3);
+    EXPECT_NEAR(right->x, -216.0 + speed * ftest::kStep, 1e-3);
 }
 
 TEST_F(FlyTest, LeavesOnlyOnceOffTheViewAfterPassingTheHero) {
@@ -86,13 +88,15 @@ TEST_F(FlyTest, LeavesOnlyOnceOffTheViewAfterPassingTheHero) {
 
 TEST_F(FlyTest, AFlyFarFromTheHerosHeightGoesAsSoonAsItIsOffTheView) {
     scene->camera.position = {0.0f, 100.0f, 0.0f};
-    putHero(100.0f, 300.0f); // 216 px below the fly's bob at its start
+    const FlyTuning tn{};
+    const float top = 84.0f - static_cast<float>(tn.bobHeight); // the bob's start
+    putHero(100.0f, top + tn.heightReach + 1.0f);
     Fly* fly = sendFly(Facing::Left, 216.0f, 84.0f);
     ASSERT_NE(fly, nullptr);
     step(ftest::kStep);
     EXPECT_FALSE(inScene(fly));
 
-    putHero(100.0f, 150.0f); // within 128 px: it stays though off the view
+    putHero(100.0f, top + tn.heightReach); // within reach: it stays though off the view
     Fly* near = sendFly(Facing::Left, 216.0f, 84.0f);
     step(ftest::kStep);
     EXPECT_TRUE(inScene(near));

@@ -22,23 +22,24 @@ protected:
         Gator* gator = makeGator(x, y);
         putHero(x + 50.0f, y - 200.0f);
         step(ftest::kStep);
-        run(0.35);
+        run(gator->tuning().surfacedTime + 0.05);
         EXPECT_EQ(gator->currentState, &gator->surfaced);
         return gator;
     }
 };
 
-TEST_F(GatorTest, LurksUnseenUntilAHeroComesWithin96PxAcross) {
+TEST_F(GatorTest, LurksUnseenUntilAHeroComesWithinItsReachAcross) {
     Gator* gator = makeGator(300.0f, 400.0f);
+    const float reach = gator->tuning().wakeReach;
     EXPECT_EQ(gator->currentState, &gator->submerged);
     EXPECT_EQ(gator->sprite->animation, nullptr) << "nothing shown, nothing to hit";
     EXPECT_EQ(gator->sprite->depth, 103);
 
-    putHero(396.0f, 400.0f);
+    putHero(300.0f + reach, 400.0f);
     run(0.5);
     EXPECT_EQ(gator->currentState, &gator->submerged);
 
-    putHero(205.0f, 100.0f); // 95 px across, far above
+    putHero(301.0f - reach, 100.0f); // just within reach across, far above
     step(ftest::kStep);
     EXPECT_EQ(gator->currentState, &gator->surfaced);
     EXPECT_EQ(gator->facing, Facing::Left);
@@ -55,9 +56,11 @@ TEST_F(GatorTest, PouncesOnlyOnAHeroInTheConeAbove) {
         float dx, dy;
         bool pounces;
     };
+    const float height = GatorTuning{}.coneHeight;
     const Case cases[] = {
-        {0.0f, -20.0f, true}, {30.0f, -20.0f, false}, {10.0f, -40.0f, true},  {0.0f, -48.0f, false},
-        {0.0f, 20.0f, true},  {-20.0f, 30.0f, true},  {-30.0f, 30.0f, false},
+        {0.0f, -20.0f, true},   {30.0f, -20.0f, false}, {10.0f, -40.0f, true},
+        {0.0f, -height, false}, {0.0f, 20.0f, true},    {-20.0f, 30.0f, true},
+        {-30.0f, 30.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
@@ -74,14 +77,15 @@ TEST_F(GatorTest, WaitsAMomentAfterSurfacingBeforeItPounces) {
     putHero(300.0f, 380.0f); // in the cone at once
     step(ftest::kStep);
     ASSERT_EQ(gator->currentState, &gator->surfaced);
-    run(0.25);
+    run(gator->tuning().surfacedTime - 0.05);
     EXPECT_EQ(gator->currentState, &gator->surfaced);
     run(0.1);
     EXPECT_EQ(gator->currentState, &gator->pounce);
 }
 
-TEST_F(GatorTest, PounceSnapsSplashesAtPointEightAndDivesASecondLater) {
+TEST_F(GatorTest, PounceSnapsSplashesAndDivesOnItsTimes) {
     Gator* gator = surfacedGator(300.0f, 400.0f);
+    const GatorTuning& tn = gator->tuning();
     putHero(300.0f, 380.0f);
     forgetSounds();
     step(ftest::kStep);
@@ -94,7 +98,7 @@ TEST_F(GatorTest, PounceSnapsSplashesAtPointEightAndDivesASecondLater) {
         step(ftest::kStep);
         pounced += ftest::kStep;
     }
-    EXPECT_NEAR(pounced, 0.8, 0.04);
+    EXPECT_NEAR(pounced, tn.pounceTime, 0.04);
     ASSERT_EQ(gator->currentState, &gator->splashdown);
     EXPECT_TRUE(heard("splash03"));
     EXPECT_GT(particles("Particles/Splash"), 0);
@@ -103,25 +107,26 @@ TEST_F(GatorTest, PounceSnapsSplashesAtPointEightAndDivesASecondLater) {
         step(ftest::kStep);
         down += ftest::kStep;
     }
-    EXPECT_NEAR(down, 1.0, 0.04);
+    EXPECT_NEAR(down, tn.splashdownTime, 0.04);
     EXPECT_EQ(gator->currentState, &gator->submerged);
     EXPECT_EQ(gator->sprite->animation, nullptr);
 }
 
-TEST_F(GatorTest, AHitMakesItVanishForThreeSecondsThenItLurksAgain) {
+TEST_F(GatorTest, AHitMakesItVanishForAWhileThenItLurksAgain) {
     Gator* gator = surfacedGator(300.0f, 400.0f);
+    const GatorTuning& tn = gator->tuning();
     forgetSounds();
     EXPECT_EQ(strike(*gator), HurtResult::Killed);
     EXPECT_EQ(gator->currentState, &gator->dying);
     EXPECT_TRUE(gator->active) << "it stays in play";
     EXPECT_EQ(gator->sprite->animation, nullptr);
-    EXPECT_DOUBLE_EQ(gator->hurtTimer, 1.0);
-    EXPECT_DOUBLE_EQ(gator->hurtDuration, 1.0);
+    EXPECT_DOUBLE_EQ(gator->hurtTimer, tn.hitShield);
+    EXPECT_DOUBLE_EQ(gator->hurtDuration, tn.hitShield);
     EXPECT_TRUE(heard("sound002"));
     EXPECT_EQ(particles("Particles/Explosions/GroundFlash"), 1);
 
     putHero(2000.0f, 400.0f);
-    run(2.9);
+    run(tn.dyingTime - 0.1);
     EXPECT_EQ(gator->currentState, &gator->dying);
     run(0.2);
     EXPECT_EQ(gator->currentState, &gator->submerged);

@@ -67,18 +67,19 @@ TEST_F(GunnerTest, FiresOneSmallBulletAfterReadyingThenIdlesAgain) {
     const std::vector<State*> expected = {&gunner->idle, &gunner->ready, &gunner->firing,
                                           &gunner->idle};
     ASSERT_EQ(path, expected);
-    EXPECT_NEAR(times[1], 0.25, 0.05);
-    EXPECT_NEAR(times[2] - times[1], 0.5, 0.05);
-    EXPECT_NEAR(times[3] - times[2], 1.0, 0.05);
+    const GunnerTuning& tn = gunner->tuning();
+    EXPECT_NEAR(times[1], tn.idleTime, 0.05);
+    EXPECT_NEAR(times[2] - times[1], tn.readyTime, 0.05);
+    EXPECT_NEAR(times[3] - times[2], tn.firingTime, 0.05);
     EXPECT_TRUE(heard("gun"));
     EXPECT_TRUE(playing(gunner->sprite, "Gunner/Right/Idle"));
 
     ASSERT_EQ(countOf<Bullet>(), 1);
     const Bullet* bullet = firstOf<Bullet>();
     EXPECT_EQ(bullet->kind, Bullet::Small);
-    EXPECT_FLOAT_EQ(bullet->startX, 318.0f);
-    EXPECT_FLOAT_EQ(bullet->startY, 372.0f);
-    EXPECT_FLOAT_EQ(bullet->vx, 300.0f);
+    EXPECT_FLOAT_EQ(bullet->startX, 300.0f + tn.muzzleX);
+    EXPECT_FLOAT_EQ(bullet->startY, 400.0f - tn.muzzleY);
+    EXPECT_FLOAT_EQ(bullet->vx, tn.shotSpeed);
     EXPECT_NEAR(bullet->vy, 0.0f, 1e-4f);
 }
 
@@ -89,9 +90,10 @@ TEST_F(GunnerTest, FacingLeftShootsFromItsLeftSide) {
     gunner->setState(&gunner->firing);
     ASSERT_EQ(countOf<Bullet>(), 1);
     const Bullet* bullet = firstOf<Bullet>();
-    EXPECT_FLOAT_EQ(bullet->startX, 282.0f);
-    EXPECT_FLOAT_EQ(bullet->startY, 372.0f);
-    EXPECT_FLOAT_EQ(bullet->vx, -300.0f);
+    const GunnerTuning& tn = gunner->tuning();
+    EXPECT_FLOAT_EQ(bullet->startX, 300.0f - tn.muzzleX);
+    EXPECT_FLOAT_EQ(bullet->startY, 400.0f - tn.muzzleY);
+    EXPECT_FLOAT_EQ(bullet->vx, -tn.shotSpeed);
     EXPECT_TRUE(playing(gunner->sprite, "Gunner/Left/Fire"));
 }
 
@@ -103,11 +105,17 @@ TEST_F(GunnerTest, OnlyALevelNearHeroInAClearLineDrawsFire) {
         float dx, dy;
         bool fires;
     };
+    // The band reaches up short of its edge and down to it; the range stops short of its end.
+    const GunnerTuning tn{};
     const Case cases[] = {
-        {"level, near", 100.0f, 0.0f, true},  {"31 px up", 100.0f, -31.0f, true},
-        {"32 px up", 100.0f, -32.0f, false},  {"32 px down", 100.0f, 32.0f, true},
-        {"33 px down", 100.0f, 33.0f, false}, {"191 px away", 191.0f, 0.0f, true},
-        {"192 px away", 192.0f, 0.0f, false}, {"behind the block", -100.0f, 0.0f, false},
+        {"level, near", 100.0f, 0.0f, true},
+        {"just inside the band above", 100.0f, 1.0f - tn.band, true},
+        {"at the band's top", 100.0f, -tn.band, false},
+        {"at the band's bottom", 100.0f, tn.band, true},
+        {"below the band", 100.0f, tn.band + 1.0f, false},
+        {"just within range", tn.range - 1.0f, 0.0f, true},
+        {"at the range", tn.range, 0.0f, false},
+        {"behind the block", -100.0f, 0.0f, false},
         {"same x", 0.0f, 0.0f, true},
     };
     Gunner* gunner = makeGunner(300.0f, 400.0f);
@@ -115,7 +123,7 @@ TEST_F(GunnerTest, OnlyALevelNearHeroInAClearLineDrawsFire) {
         SCOPED_TRACE(c.what);
         putHero(300.0f + c.dx, 400.0f + c.dy);
         gunner->activate();
-        run(0.4); // idle for 0.25 s, then its first look
+        run(tn.idleTime + 0.15); // idle for its wait, then its first look
         EXPECT_EQ(gunner->currentState, c.fires ? &gunner->ready : &gunner->idle);
     }
 }
@@ -156,8 +164,8 @@ TEST_F(GunnerTest, ReleasedGunnerDropsInLandsOnTheFloorAndFacesTheHero) {
     gunner->release(0.0);
     EXPECT_EQ(gunner->currentState, &gunner->falling);
     EXPECT_EQ(gunner->sprite->depth, 160);
-    EXPECT_FLOAT_EQ(gunner->velocityX, 120.0f);
-    EXPECT_FLOAT_EQ(gunner->velocityY, -130.0f);
+    EXPECT_FLOAT_EQ(gunner->velocityX, gunner->tuning().releaseSpeedX);
+    EXPECT_FLOAT_EQ(gunner->velocityY, -gunner->tuning().releaseSpeedY);
     EXPECT_TRUE(playing(gunner->sprite, "Gunner/Right/FallArena"));
 
     for (int i = 0; i < 240 && gunner->currentState == &gunner->falling; ++i)

@@ -30,9 +30,9 @@ protected:
 TEST_F(HazardsTest, TimingsComeFromTheMapWithDefaults) {
     SteamJet* plain = make<SteamJet>("SteamJet", 100.0f, 100.0f);
     EXPECT_FLOAT_EQ(plain->delay, 0.0f);
-    EXPECT_FLOAT_EQ(plain->intro, 0.8f);
-    EXPECT_FLOAT_EQ(plain->blastTime, 2.0f);
-    EXPECT_FLOAT_EQ(plain->restTime, 1.0f);
+    EXPECT_FLOAT_EQ(plain->intro, plain->tuning().intro);
+    EXPECT_FLOAT_EQ(plain->blastTime, plain->tuning().blastTime);
+    EXPECT_FLOAT_EQ(plain->restTime, plain->tuning().restTime);
     SteamJet* tuned =
         make<SteamJet>("SteamJet", 100.0f, 100.0f,
                        {{"delay", "0.5"}, {"intro", "0.3"}, {"time", "1.5"}, {"rate", "2"}});
@@ -43,8 +43,8 @@ TEST_F(HazardsTest, TimingsComeFromTheMapWithDefaults) {
 
     TeslaCoil* coil = make<TeslaCoil>("TeslaCoil", 100.0f, 100.0f);
     EXPECT_FLOAT_EQ(coil->delay, 0.0f);
-    EXPECT_FLOAT_EQ(coil->arcTime, 0.8f);
-    EXPECT_FLOAT_EQ(coil->restTime, 0.8f);
+    EXPECT_FLOAT_EQ(coil->arcTime, coil->tuning().arcTime);
+    EXPECT_FLOAT_EQ(coil->restTime, coil->tuning().restTime);
     TeslaCoil* tunedCoil =
         make<TeslaCoil>("TeslaCoil", 100.0f, 100.0f, {{"arctime", "0.2"}, {"rate", "1.5"}});
     EXPECT_FLOAT_EQ(tunedCoil->arcTime, 0.2f);
@@ -65,13 +65,14 @@ TEST_F(HazardsTest, SteamJetWindsUpBlastsAndRestsOverAndOver) {
     EXPECT_EQ(jet->facing, Facing::Right);
     ASSERT_EQ(jet->currentState, &jet->windingUp) << "no delay: it starts winding up";
     EXPECT_TRUE(playing(jet->sprite, "Steam/Right/Intro"));
-    EXPECT_NEAR(until(*jet), 0.8, 0.05);
+    const SteamJetTuning& tn = jet->tuning();
+    EXPECT_NEAR(until(*jet), tn.intro, 0.05);
     ASSERT_EQ(jet->currentState, &jet->blasting);
     EXPECT_TRUE(playing(jet->sprite, "Steam/Right/Blast"));
-    EXPECT_NEAR(until(*jet), 2.0, 0.05);
+    EXPECT_NEAR(until(*jet), tn.blastTime, 0.05);
     ASSERT_EQ(jet->currentState, &jet->resting);
     EXPECT_EQ(jet->sprite->name, "Steam/Right/Outro");
-    EXPECT_NEAR(until(*jet), 1.0, 0.05);
+    EXPECT_NEAR(until(*jet), tn.restTime, 0.05);
     EXPECT_EQ(jet->currentState, &jet->windingUp);
     EXPECT_TRUE(playing(jet->sprite, "Steam/Right/Intro"));
 }
@@ -93,11 +94,11 @@ TEST_F(HazardsTest, TeslaCoilRestsArcsAndZapsForItsAnimationsLength) {
     scene->camera.position = {100.0f, 100.0f, 0.0f};
     TeslaCoil* coil = make<TeslaCoil>("TeslaCoil", 100.0f, 100.0f);
     ASSERT_EQ(coil->currentState, &coil->resting) << "no delay: it starts resting";
-    EXPECT_NEAR(until(*coil), 0.8, 0.05);
+    EXPECT_NEAR(until(*coil), coil->tuning().restTime, 0.05);
     ASSERT_EQ(coil->currentState, &coil->arcing);
     EXPECT_TRUE(playing(coil->sprite, "TeslaCoil/Arc"));
     forgetSounds();
-    EXPECT_NEAR(until(*coil), 0.8, 0.05);
+    EXPECT_NEAR(until(*coil), coil->tuning().arcTime, 0.05);
     ASSERT_EQ(coil->currentState, &coil->zapping);
     EXPECT_TRUE(playing(coil->sprite, "TeslaCoil/Zap"));
     EXPECT_TRUE(heard("zap"));

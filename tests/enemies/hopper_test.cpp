@@ -25,9 +25,14 @@ TEST_F(HopperTest, MapHopperWaitsSwitchedOffAndWakesForAHeroInItsBox) {
         float dx, dy;
         bool wakes;
     };
+    const HopperTuning tn{};
     const Case cases[] = {
-        {111.0f, 0.0f, true},  {112.0f, 0.0f, false}, {-111.0f, -63.0f, true},
-        {0.0f, -64.0f, false}, {0.0f, 15.0f, true},   {0.0f, 16.0f, false},
+        {tn.wakeReach - 1.0f, 0.0f, true},
+        {tn.wakeReach, 0.0f, false},
+        {1.0f - tn.wakeReach, 1.0f - tn.wakeAbove, true},
+        {0.0f, -tn.wakeAbove, false},
+        {0.0f, tn.wakeBelow - 1.0f, true},
+        {0.0f, tn.wakeBelow, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
@@ -48,18 +53,21 @@ TEST_F(HopperTest, HopsTowardsAFarHeroWithOneDrawAndRandomlyForANearOne) {
     putHero(500.0f, 400.0f);
     std::uint32_t seed = Hopper::Seed;
     const std::uint32_t first = foekit::nextRandom(seed);
+    const HopperTuning& tn = hopper->tuning();
+    ASSERT_GT(200.0f, tn.farReach);
     hopper->startJump();
-    EXPECT_FLOAT_EQ(hopper->velocityX, 120.0f);
-    EXPECT_FLOAT_EQ(hopper->velocityY, first < 0x55555555u ? -190.0f : -95.0f);
-    EXPECT_FLOAT_EQ(hopper->gravity, 330.0f);
+    EXPECT_FLOAT_EQ(hopper->velocityX, tn.hopSpeedX);
+    EXPECT_FLOAT_EQ(hopper->velocityY, first < 0x55555555u ? -tn.highHopSpeed : -tn.lowHopSpeed);
+    EXPECT_FLOAT_EQ(hopper->gravity, tn.gravity);
     EXPECT_EQ(hopper->randomSeed, seed) << "one draw";
 
-    // Within 48 px: a second draw picks the side.
-    putHero(310.0f, 400.0f);
+    // Up close: a second draw picks the side.
+    putHero(300.0f + tn.nearReach / 2.0f, 400.0f);
     foekit::nextRandom(seed);
     const std::uint32_t second = foekit::nextRandom(seed);
     hopper->startJump();
-    EXPECT_FLOAT_EQ(hopper->velocityX, second < 0x7FFFFFFFu ? -60.0f : 60.0f);
+    EXPECT_FLOAT_EQ(hopper->velocityX,
+                    second < 0x7FFFFFFFu ? -tn.smallHopSpeedX : tn.smallHopSpeedX);
     EXPECT_EQ(hopper->randomSeed, seed);
 
     // Two hoppers made together choose alike.
@@ -78,32 +86,33 @@ TEST_F(HopperTest, BouncesOnTheFloorUntilSlowAndSettlesThenHopsAgain) {
     Hopper* hopper = makeHopper(300.0f, 400.0f);
     putHero(600.0f, 400.0f);
     hopper->activate();
+    const HopperTuning& tn = hopper->tuning();
     force(*hopper, &hopper->airborne);
-    hopper->velocityY = 150.0f; // falling fast onto the floor: bounces at 0.2 v
+    hopper->velocityY = 150.0f; // falling fast onto the floor: bounces back a little
     hopper->velocityX = 100.0f;
     hopper->y = 401.0f;
     hopper->prevX = hopper->x;
     hopper->update(0.0);
-    EXPECT_FLOAT_EQ(hopper->velocityY, -30.0f);
-    EXPECT_FLOAT_EQ(hopper->velocityX, 80.0f);
+    EXPECT_FLOAT_EQ(hopper->velocityY, -150.0f * tn.bounce);
+    EXPECT_FLOAT_EQ(hopper->velocityX, 100.0f * tn.landFriction);
     EXPECT_FLOAT_EQ(hopper->y, 400.0f);
     EXPECT_EQ(hopper->currentState, &hopper->airborne);
 
-    hopper->velocityY = 99.0f; // |0.2 v| < 20: it settles
+    hopper->velocityY = tn.settleSpeed / tn.bounce - 1.0f; // rebounds too slowly: it settles
     hopper->update(0.0);
     EXPECT_EQ(hopper->currentState, &hopper->landed);
     EXPECT_FLOAT_EQ(hopper->velocityX, 0.0f);
     EXPECT_FLOAT_EQ(hopper->gravity, 0.0f);
 
-    hopper->update(0.125);
-    hopper->update(0.125);
+    hopper->update(tn.landedTime);
+    hopper->update(0.01);
     EXPECT_EQ(hopper->currentState, &hopper->landed);
-    hopper->update(0.125);
-    EXPECT_EQ(hopper->currentState, &hopper->airborne) << "after more than 0.2 s";
-    EXPECT_FLOAT_EQ(hopper->velocityX, 120.0f);
+    hopper->update(0.0);
+    EXPECT_EQ(hopper->currentState, &hopper->airborne) << "after more than its rest";
+    EXPECT_FLOAT_EQ(hopper->velocityX, tn.hopSpeedX);
 }
 
-TEST_F(HopperTest, WallsReverseItAtAFifthAndCeilingsHalveTheRise) {
+TEST_F(HopperTest, WallsBounceItBackAndCeilingsCutItsRise) {
     wallAt(340.0f, 300.0f, 399.0f); // cells 336..352
     setTile(300.0f, 360.0f, Solid); // a ceiling cell 352..368 above
     Hopper* hopper = makeHopper(300.0f, 390.0f);
@@ -115,7 +124,8 @@ TEST_F(HopperTest, WallsReverseItAtAFifthAndCeilingsHalveTheRise) {
     hopper->velocityY = 0.0f;
     hopper->gravity = 0.0f;
     hopper->update(0.0);
-    EXPECT_FLOAT_EQ(hopper->velocityX, -20.0f);
+    const HopperTuning& tn = hopper->tuning();
+    EXPECT_FLOAT_EQ(hopper->velocityX, -100.0f * tn.bounce);
     EXPECT_FLOAT_EQ(hopper->x, 330.0f);
 
     hopper->x = 300.0f;
@@ -124,7 +134,7 @@ TEST_F(HopperTest, WallsReverseItAtAFifthAndCeilingsHalveTheRise) {
     hopper->velocityX = 0.0f;
     hopper->velocityY = -100.0f;
     hopper->update(0.0);
-    EXPECT_FLOAT_EQ(hopper->velocityY, -50.0f);
+    EXPECT_FLOAT_EQ(hopper->velocityY, -100.0f * tn.ceilingKeep);
     EXPECT_FLOAT_EQ(hopper->y, 383.0f) << "15 px below the cell's bottom";
 }
 
@@ -142,7 +152,7 @@ TEST_F(HopperTest, ReleasedHopperHangsForItsDelayThenFallsAndHops) {
     EXPECT_FLOAT_EQ(hopper->gravity, 0.0f) << "0.25 s is not beyond the delay";
     EXPECT_FLOAT_EQ(hopper->y, 380.0f);
     hopper->update(0.125);
-    EXPECT_FLOAT_EQ(hopper->gravity, 330.0f);
+    EXPECT_FLOAT_EQ(hopper->gravity, hopper->tuning().gravity);
     for (int i = 0; i < 120 && hopper->currentState == &hopper->fall; ++i)
         hopper->update(ftest::kStep);
     EXPECT_EQ(hopper->currentState, &hopper->airborne);

@@ -51,16 +51,18 @@ TEST_F(MineTest, TouchTripsItOnceAndExplodesAfterTheFuse) {
     EXPECT_EQ(mine->currentState, &mine->tripped);
     EXPECT_TRUE(heard("lock-blip"));
     EXPECT_TRUE(playing(mine->sprite, "Mine/Tripped"));
-    mine->update(0.5);
+    const MineTuning& tn = mine->tuning();
+    const auto pieces = static_cast<std::size_t>(tn.shrapnelCount);
+    mine->update(tn.fuseSeconds / 2.0);
     EXPECT_FALSE(touch());
-    mine->update(0.3);
+    mine->update(tn.fuseSeconds / 2.0);
     mine->update(0.0);
     EXPECT_EQ(mine->currentState, &mine->tripped) << "the second touch did not restart the fuse";
     mine->update(0.01);
     mine->update(0.0);
     ASSERT_EQ(mine->currentState, &mine->exploding);
     EXPECT_EQ(mine->sprite->animation, nullptr);
-    EXPECT_EQ(shrapnel().size(), 5u);
+    EXPECT_EQ(shrapnel().size(), pieces);
     EXPECT_EQ(particles("Particles/Explosions/GroundFlash"), 1);
     EXPECT_TRUE(heard("explosion-small"));
 
@@ -68,7 +70,7 @@ TEST_F(MineTest, TouchTripsItOnceAndExplodesAfterTheFuse) {
     EXPECT_FALSE(touch());
     EXPECT_EQ(mine->currentState, &mine->exploding);
     EXPECT_EQ(strike(*mine), HurtResult::Killed);
-    EXPECT_EQ(shrapnel().size(), 5u);
+    EXPECT_EQ(shrapnel().size(), pieces);
     EXPECT_FALSE(mine->killed) << "a touch never marks it killed";
 }
 
@@ -77,8 +79,9 @@ TEST_F(MineTest, AHitExplodesItAtOnceWithAnUpwardFanOfShrapnel) {
     std::uint32_t seed = mine->randomSeed;
     EXPECT_EQ(strike(*mine), HurtResult::Killed);
     EXPECT_EQ(mine->currentState, &mine->exploding);
+    const MineTuning& tn = mine->tuning();
     const std::vector<Bullet*> shots = shrapnel();
-    ASSERT_EQ(shots.size(), 5u);
+    ASSERT_EQ(shots.size(), static_cast<std::size_t>(tn.shrapnelCount));
     constexpr double pi = std::numbers::pi;
     for (std::size_t i = 0; i < shots.size(); ++i) {
         SCOPED_TRACE(i);
@@ -87,15 +90,15 @@ TEST_F(MineTest, AHitExplodesItAtOnceWithAnUpwardFanOfShrapnel) {
         const std::uint32_t s2 = foekit::nextRandom(seed);
         const double speed = std::hypot(b.vx, b.vy);
         const double angle = std::atan2(b.vy, b.vx);
-        EXPECT_GE(speed, 180.0 - 1e-3);
-        EXPECT_LE(speed, 300.0 + 1e-3);
-        EXPECT_NEAR(speed, foekit::unit(s1) * 120.0 + 180.0, 1e-3);
+        EXPECT_GE(speed, tn.shrapnelSpeed - 1e-3);
+        EXPECT_LE(speed, tn.shrapnelSpeed + tn.shrapnelSpeedSpread + 1e-3);
+        EXPECT_NEAR(speed, foekit::unit(s1) * tn.shrapnelSpeedSpread + tn.shrapnelSpeed, 1e-3);
         const double base = static_cast<double>(i) * pi / 20.0 - 5.0 * pi / 8.0;
         EXPECT_NEAR(angle, base, pi / 32.0 + 1e-6);
         EXPECT_NEAR(angle, base + std::cos(static_cast<double>(s2)) * pi / 32.0, 1e-5);
         EXPECT_EQ(b.kind, Bullet::Large);
-        EXPECT_FLOAT_EQ(b.gravity, 450.0f);
-        EXPECT_FLOAT_EQ(b.maxFallSpeed, 300.0f);
+        EXPECT_FLOAT_EQ(b.gravity, tn.shrapnelGravity);
+        EXPECT_FLOAT_EQ(b.maxFallSpeed, tn.shrapnelMaxFall);
         EXPECT_FLOAT_EQ(b.startX, 300.0f);
         EXPECT_FLOAT_EQ(b.startY, 400.0f);
     }

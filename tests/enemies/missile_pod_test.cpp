@@ -44,10 +44,17 @@ TEST_F(MissilePodTest, OpensOnlyForAHeroBelowItWithinReach) {
         float dx, dy;
         bool opens;
     };
+    const MissilePodTuning tn{};
+    const float mid = tn.sightBelow / 2.0f;
     const Case cases[] = {
-        {0.0f, 100.0f, true},    {0.0f, 0.0f, false},     {0.0f, -10.0f, false},
-        {0.0f, 207.0f, true},    {0.0f, 208.0f, false},   {127.0f, 100.0f, true},
-        {-127.0f, 100.0f, true}, {128.0f, 100.0f, false},
+        {0.0f, mid, true},
+        {0.0f, 0.0f, false},
+        {0.0f, -10.0f, false},
+        {0.0f, tn.sightBelow - 1.0f, true},
+        {0.0f, tn.sightBelow, false},
+        {tn.sightReach - 1.0f, mid, true},
+        {1.0f - tn.sightReach, mid, true},
+        {tn.sightReach, mid, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
@@ -75,7 +82,8 @@ TEST_F(MissilePodTest, LaunchesAfterOpeningAndWaitsForItsMissileToGo) {
         step(ftest::kStep);
         opened += ftest::kStep;
     }
-    EXPECT_NEAR(opened, 1.0, 0.02);
+    const MissilePodTuning& tn = pod->tuning();
+    EXPECT_NEAR(opened, tn.openingTime, 0.02);
     ASSERT_EQ(pod->currentState, &pod->launching);
     ASSERT_EQ(countOf<MissilePodMissile>(), 1);
     MissilePodMissile* missile = firstOf<MissilePodMissile>();
@@ -91,10 +99,10 @@ TEST_F(MissilePodTest, LaunchesAfterOpeningAndWaitsForItsMissileToGo) {
             step(ftest::kStep);
         }
     };
-    follow(1.05);
+    follow(tn.launchingTime + 0.05);
     ASSERT_EQ(pod->currentState, &pod->closing);
     EXPECT_TRUE(playing(pod->sprite, "MissilePod/Closing"));
-    follow(2.5);
+    follow(tn.closingTime + 0.5);
     EXPECT_EQ(pod->currentState, &pod->closing) << "held while the missile lives";
 
     Sprite* struck = missile->sprite;
@@ -110,7 +118,7 @@ TEST_F(MissilePodTest, LaunchesAfterOpeningAndWaitsForItsMissileToGo) {
     EXPECT_EQ(pod->currentState, &pod->opening);
 }
 
-TEST_F(MissilePodTest, NewMissileLeavesBelowThePodAndReaches150After1Point5Seconds) {
+TEST_F(MissilePodTest, NewMissileLeavesBelowThePodAndSpeedsUpSteadilyToItsTop) {
     putHero(400.0f, 2000.0f); // straight below: the heading stays down
     MissilePod* pod = launchedPod(400.0f, 100.0f);
     MissilePodMissile* missile = pod->missile;
@@ -121,12 +129,14 @@ TEST_F(MissilePodTest, NewMissileLeavesBelowThePodAndReaches150After1Point5Secon
     EXPECT_EQ(missile->speed, 0.0f);
     EXPECT_EQ(missile->currentState, &missile->flight);
 
+    const MissilePodTuning& tn = missile->tuning();
     for (int i = 0; i < 45; ++i)
         missile->update(ftest::kStep);
-    EXPECT_NEAR(missile->speed, 75.0f, 0.01f);
-    for (int i = 0; i < 60; ++i)
+    EXPECT_NEAR(missile->speed, tn.missileThrust * 45.0 * ftest::kStep, 0.01f);
+    const double toTop = tn.missileTopSpeed / tn.missileThrust;
+    for (int i = 45; i < static_cast<int>(toTop / ftest::kStep) + 15; ++i)
         missile->update(ftest::kStep);
-    EXPECT_FLOAT_EQ(missile->speed, 150.0f);
+    EXPECT_FLOAT_EQ(missile->speed, tn.missileTopSpeed);
     EXPECT_FLOAT_EQ(missile->x, 400.0f);
     EXPECT_GT(missile->y, 108.0f);
     EXPECT_FLOAT_EQ(missile->sprite->rotation, static_cast<float>(kHalfPi));

@@ -1,4 +1,4 @@
-// The mortar: dormant start and facing, waking for a hero within 288 px (by x plus y), its run
+// The mortar: dormant start and facing, waking for a hero within its reach (by x plus y), its run
 // stopping at walls and ledges, the two-shell volley with its turns, release, and death.
 #include "enemies/mortar.h"
 #include "tests/enemies/foes_fixture.h"
@@ -61,15 +61,17 @@ TEST_F(MortarTest, StartsDormantAndActivationFacesTheHeroEvenAtTheSameX) {
     EXPECT_NE(mortar->randomSeed, 0u);
 }
 
-TEST_F(MortarTest, WakesForAHeroCloserThan288ByXPlusY) {
+TEST_F(MortarTest, WakesForAHeroWithinItsReachByXPlusY) {
     floorAt(400.0f, 0.0f, 900.0f);
     struct Case {
         float dx, dy;
         bool wakes;
     };
+    const float reach = MortarTuning{}.wakeReach;
     const Case cases[] = {
-        {287.0f, 0.0f, true},   {288.0f, 0.0f, false},    {200.0f, 87.0f, true},
-        {200.0f, 88.0f, false}, {-100.0f, -150.0f, true},
+        {reach - 1.0f, 0.0f, true},      {reach, 0.0f, false},
+        {200.0f, reach - 201.0f, true},  {200.0f, reach - 200.0f, false},
+        {-100.0f, 101.0f - reach, true},
     };
     Mortar* mortar = makeMortar(300.0f, 400.0f);
     for (const Case& c : cases) {
@@ -115,10 +117,11 @@ TEST_F(MortarTest, KeepsRunningOnOpenGroundAndStandsBeforeRunningAgain) {
     Mortar* mortar = makeMortar(300.0f, 400.0f);
     putHero(1000.0f, 1000.0f);
     mortar->activate();
-    runAt(*mortar, 300.0f, 80.0f);
+    const MortarTuning& tn = mortar->tuning();
+    runAt(*mortar, 300.0f, tn.runSpeed);
     mortar->update(ftest::kStep);
     EXPECT_EQ(mortar->currentState, &mortar->running);
-    EXPECT_NEAR(mortar->x, 300.0f + 80.0f / 60.0f, 1e-4);
+    EXPECT_NEAR(mortar->x, 300.0f + tn.runSpeed / 60.0f, 1e-4);
 
     mortar->setState(&mortar->standing);
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Stand"));
@@ -127,7 +130,7 @@ TEST_F(MortarTest, KeepsRunningOnOpenGroundAndStandsBeforeRunningAgain) {
         mortar->update(ftest::kStep);
         stood += ftest::kStep;
     }
-    EXPECT_NEAR(stood, 1.0, 0.02);
+    EXPECT_NEAR(stood, tn.standingTime, 0.02);
     EXPECT_EQ(mortar->currentState, &mortar->running);
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Run"));
 }
@@ -142,7 +145,8 @@ TEST_F(MortarTest, VolleyAimsTurnsAndLobsTwoShellsThenStands) {
     for (int i = 0; i < 60 && mortar->currentState == &mortar->crouching; ++i)
         mortar->update(ftest::kStep);
     ASSERT_EQ(mortar->currentState, &mortar->aiming);
-    EXPECT_EQ(mortar->shotsLeft, 2);
+    const MortarTuning& tn = mortar->tuning();
+    EXPECT_EQ(mortar->shotsLeft, tn.volleyShots);
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Ready"));
 
     forgetSounds();
@@ -157,11 +161,11 @@ TEST_F(MortarTest, VolleyAimsTurnsAndLobsTwoShellsThenStands) {
     EXPECT_EQ(shell->kind, Bullet::Large);
     EXPECT_FLOAT_EQ(shell->startX, 308.0f);
     EXPECT_FLOAT_EQ(shell->startY, 376.0f);
-    EXPECT_FLOAT_EQ(shell->gravity, 280.0f);
-    EXPECT_FLOAT_EQ(shell->maxFallSpeed, 400.0f);
+    EXPECT_FLOAT_EQ(shell->gravity, tn.shellGravity);
+    EXPECT_FLOAT_EQ(shell->maxFallSpeed, tn.shellMaxFall);
     const float speed = std::hypot(shell->vx, shell->vy);
-    EXPECT_GE(speed, 110.0f);
-    EXPECT_LE(speed, 140.0f);
+    EXPECT_GE(speed, tn.shellSpeed);
+    EXPECT_LE(speed, tn.shellSpeed + tn.shellSpeedSpread);
     EXPECT_NEAR(shell->vx, -shell->vy, 1e-3f) << "up and forward at 45 degrees";
     EXPECT_GT(shell->vx, 0.0f);
 

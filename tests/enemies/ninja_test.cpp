@@ -42,14 +42,19 @@ TEST_F(NinjaTest, MapObjectChoosesGlideOnlyForTheExactTextTrue) {
     }
 }
 
-TEST_F(NinjaTest, IdleNinjaRunsForAHeroWithin160PxAndNotFarBelow) {
+TEST_F(NinjaTest, IdleNinjaRunsForAHeroWithinItsReachAndNotFarBelow) {
     struct Case {
         float dx, dy;
         bool runs;
     };
+    const NinjaTuning tn{};
     const Case cases[] = {
-        {100.0f, 0.0f, true},  {159.0f, -300.0f, true}, {160.0f, 0.0f, false},
-        {-100.0f, 8.0f, true}, {-100.0f, 9.0f, false},  {-159.5f, 0.0f, true},
+        {100.0f, 0.0f, true},
+        {tn.wakeReach - 1.0f, -300.0f, true},
+        {tn.wakeReach, 0.0f, false},
+        {-100.0f, tn.wakeBelow, true},
+        {-100.0f, tn.wakeBelow + 1.0f, false},
+        {0.5f - tn.wakeReach, 0.0f, true},
     };
     floorAt(400.0f, 0.0f, 900.0f);
     for (const Case& c : cases) {
@@ -104,10 +109,11 @@ TEST_F(NinjaTest, JumpStartFacesTheHeroAndLeapsAwayFromIt) {
     putHero(500.0f, 400.0f);
     ninja->activate();
     ninja->setState(&ninja->jumpStart);
+    const NinjaTuning& tn = ninja->tuning();
     EXPECT_EQ(ninja->facing, Facing::Right);
-    EXPECT_FLOAT_EQ(ninja->velocityX, -150.0f);
-    EXPECT_FLOAT_EQ(ninja->velocityY, -275.0f);
-    EXPECT_FLOAT_EQ(ninja->gravity, 800.0f);
+    EXPECT_FLOAT_EQ(ninja->velocityX, -tn.backflipSpeedX);
+    EXPECT_FLOAT_EQ(ninja->velocityY, -tn.backflipSpeedY);
+    EXPECT_FLOAT_EQ(ninja->gravity, tn.backflipGravity);
 }
 
 TEST_F(NinjaTest, JumpEndKicksOffAWallBackIntoJumpStart) {
@@ -130,8 +136,8 @@ TEST_F(NinjaTest, ReleaseSpinsAtOnceOrAfterThePositiveDelay) {
         Ninja* ninja = makeNinja(300.0f, 400.0f);
         ninja->release(delay);
         EXPECT_EQ(ninja->currentState, &ninja->spin) << delay;
-        EXPECT_FLOAT_EQ(ninja->velocityY, -350.0f);
-        EXPECT_FLOAT_EQ(ninja->gravity, 900.0f);
+        EXPECT_FLOAT_EQ(ninja->velocityY, -ninja->tuning().spinSpeed);
+        EXPECT_FLOAT_EQ(ninja->gravity, ninja->tuning().spinGravity);
     }
     Ninja* ninja = makeNinja(300.0f, 400.0f);
     ninja->release(0.25);
@@ -150,8 +156,9 @@ TEST_F(NinjaTest, GlidesInFromAboveItsSpawnAndLeavesTheGlider) {
     putHero(600.0f, 400.0f);
     ninja->activate();
     ASSERT_EQ(ninja->currentState, &ninja->glide);
-    EXPECT_FLOAT_EQ(ninja->y, 240.0f);
-    EXPECT_FLOAT_EQ(ninja->velocityX, 120.0f);
+    const NinjaTuning& tn = ninja->tuning();
+    EXPECT_FLOAT_EQ(ninja->y, 400.0f - tn.glideHeight);
+    EXPECT_FLOAT_EQ(ninja->velocityX, tn.glideSpeedX);
     EXPECT_TRUE(playing(ninja->sprite, "Ninja/Right/GliderFull"));
 
     // It dies in the air and comes back: the glide starts above the spawn point again.
@@ -160,9 +167,9 @@ TEST_F(NinjaTest, GlidesInFromAboveItsSpawnAndLeavesTheGlider) {
     EXPECT_FALSE(ninja->active);
     ninja->activate();
     EXPECT_EQ(ninja->currentState, &ninja->glide);
-    EXPECT_FLOAT_EQ(ninja->y, 240.0f);
+    EXPECT_FLOAT_EQ(ninja->y, 400.0f - tn.glideHeight);
 
-    putHero(ninja->x + 79.0f, 400.0f);
+    putHero(ninja->x + tn.dropReach - 1.0f, 400.0f);
     EXPECT_EQ(countOf<NinjaGlider>(), 0);
     ninja->update(ftest::kStep);
     EXPECT_EQ(ninja->currentState, &ninja->spin);
@@ -170,7 +177,7 @@ TEST_F(NinjaTest, GlidesInFromAboveItsSpawnAndLeavesTheGlider) {
     const NinjaGlider* glider = firstOf<NinjaGlider>();
     EXPECT_FLOAT_EQ(glider->x, ninja->x);
     EXPECT_EQ(glider->facing, Facing::Right);
-    EXPECT_FLOAT_EQ(glider->velocityX, 120.0f);
+    EXPECT_FLOAT_EQ(glider->velocityX, tn.glideSpeedX);
     EXPECT_TRUE(playing(glider->sprite, "Ninja/Right/GliderEmpty"));
     EXPECT_EQ(glider->sprite->depth, 102);
 
@@ -184,11 +191,12 @@ TEST_F(NinjaTest, GlidesInFromAboveItsSpawnAndLeavesTheGlider) {
 
 TEST_F(NinjaTest, GliderRisesAwayAndGoesOnlyOnceOutsideTheView) {
     NinjaGlider* glider = scene->spawn<NinjaGlider>(300.0f, 200.0f, Facing::Left);
-    EXPECT_FLOAT_EQ(glider->velocityX, -120.0f);
+    const NinjaTuning& tn = glider->tuning();
+    EXPECT_FLOAT_EQ(glider->velocityX, -tn.glideSpeedX);
     scene->camera.position = {300.0f, 200.0f, 0.0f};
     glider->update(0.5);
-    EXPECT_FLOAT_EQ(glider->x, 240.0f);
-    EXPECT_FLOAT_EQ(glider->velocityY, -50.0f) << "eases towards rising at 100 px/s";
+    EXPECT_FLOAT_EQ(glider->x, 300.0f - tn.glideSpeedX * 0.5f);
+    EXPECT_FLOAT_EQ(glider->velocityY, -tn.gliderRiseSpeed * 0.5f) << "eases towards its rise";
     EXPECT_FALSE(glider->pendingRemoval);
 
     // On the view's edge it stays; a hair beyond it goes.
@@ -222,7 +230,7 @@ TEST_F(NinjaTest, EveryHitKillsWithAFlashAtTheFeetOrAnExplosionAbove) {
         EXPECT_EQ(strike(*ninja), HurtResult::Killed);
         EXPECT_EQ(ninja->currentState, &ninja->dead);
         EXPECT_FALSE(ninja->active);
-        EXPECT_DOUBLE_EQ(ninja->hurtTimer, 1.0);
+        EXPECT_DOUBLE_EQ(ninja->hurtTimer, ninja->tuning().hitShield);
         EXPECT_EQ(particles(c.particle), 1);
         ASSERT_EQ(scene->particles.particles.size(), 1u);
         EXPECT_FLOAT_EQ(scene->particles.particles[0].y, c.particleY);

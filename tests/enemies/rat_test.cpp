@@ -20,7 +20,7 @@ protected:
     double until(Actor& actor, double limit = 8.0) { return untilStateChanges(actor, limit); }
 };
 
-TEST_F(RatTest, RestsTwoSecondsThenSqueaksAndWalksTowardItsFacing) {
+TEST_F(RatTest, RestsThenSqueaksAndWalksTowardItsFacing) {
     floorAt(400.0f, 0.0f, 900.0f);
     Rat* rat = makeRat(300.0f, 400.0f);
     EXPECT_FALSE(rat->active);
@@ -30,13 +30,14 @@ TEST_F(RatTest, RestsTwoSecondsThenSqueaksAndWalksTowardItsFacing) {
     EXPECT_EQ(rat->currentState, &rat->resting);
     EXPECT_EQ(rat->facing, Facing::Left);
     EXPECT_TRUE(playing(rat->sprite, "Rat/Left/Idle"));
-    EXPECT_NEAR(until(*rat), 2.0, 0.05);
+    const RatTuning& tn = rat->tuning();
+    EXPECT_NEAR(until(*rat), tn.restingTime, 0.05);
     ASSERT_EQ(rat->currentState, &rat->walking);
     EXPECT_TRUE(heard("rat02"));
-    EXPECT_FLOAT_EQ(rat->velocityX, -40.0f);
+    EXPECT_FLOAT_EQ(rat->velocityX, -tn.speed);
     EXPECT_TRUE(playing(rat->sprite, "Rat/Left/Walk"));
     run(0.5);
-    EXPECT_NEAR(rat->x, 300.0f - 20.0f, 1.0f);
+    EXPECT_NEAR(rat->x, 300.0f - tn.speed * 0.5f, 1.0f);
     EXPECT_FLOAT_EQ(rat->y, 400.0f) << "it never leaves its floor";
 }
 
@@ -63,7 +64,7 @@ TEST_F(RatTest, AtALedgeItTurnsAroundAndRests) {
     EXPECT_NEAR(rat->x, 312.0f, 1.0f);
 }
 
-TEST_F(RatTest, RestsAfterThreeAndAHalfSecondsOfWalkingEvenPastAWallTurn) {
+TEST_F(RatTest, RestsAfterItsWalkingTimeEvenPastAWallTurn) {
     floorAt(400.0f, 0.0f, 900.0f);
     wallAt(432.0f, 384.0f, 399.0f); // x 432..447
     Rat* rat = makeRat(400.0f, 400.0f);
@@ -71,7 +72,7 @@ TEST_F(RatTest, RestsAfterThreeAndAHalfSecondsOfWalkingEvenPastAWallTurn) {
     rat->activate();
     rat->setState(&rat->walking);
     const double walked = until(*rat);
-    EXPECT_NEAR(walked, 3.5, 0.05);
+    EXPECT_NEAR(walked, rat->tuning().walkingTime, 0.05);
     EXPECT_EQ(rat->currentState, &rat->resting);
     EXPECT_EQ(rat->facing, Facing::Left) << "it turned at the wall on the way";
 }
@@ -90,7 +91,7 @@ TEST_F(RatTest, TurnsAtAWallSnappedAgainstIt) {
     EXPECT_EQ(rat->currentState, &rat->walking);
     EXPECT_TRUE(playing(rat->sprite, "Rat/Left/Walk"));
     run(0.1);
-    EXPECT_FLOAT_EQ(rat->velocityX, -40.0f);
+    EXPECT_FLOAT_EQ(rat->velocityX, -rat->tuning().speed);
     EXPECT_LT(rat->x, 424.0f);
 }
 
@@ -100,9 +101,12 @@ TEST_F(RatTest, SlopesChangeItsPaceByDirection) {
         float heroDx;
         float speed;
     };
+    const RatTuning tn{};
+    const float uphill = tn.speed * tn.uphill;
+    const float downhill = tn.speed * tn.downhill;
     const Case cases[] = {
-        {4, 500.0f, 8.0f},   {4, -500.0f, -80.0f}, {5, 500.0f, 80.0f},
-        {5, -500.0f, -8.0f}, {1, 500.0f, 40.0f},
+        {4, 500.0f, uphill},   {4, -500.0f, -downhill}, {5, 500.0f, downhill},
+        {5, -500.0f, -uphill}, {1, 500.0f, tn.speed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + (c.heroDx > 0 ? " right" : " left"));
@@ -126,7 +130,7 @@ TEST_F(RatTest, AHitOrADeadlyTileKillsIt) {
     EXPECT_EQ(strike(*rat), HurtResult::Killed);
     EXPECT_EQ(rat->currentState, &rat->dead);
     EXPECT_FALSE(rat->active);
-    EXPECT_DOUBLE_EQ(rat->hurtTimer, 1.0);
+    EXPECT_DOUBLE_EQ(rat->hurtTimer, rat->tuning().hitShield);
     EXPECT_TRUE(heard("sound002"));
     ASSERT_EQ(particles("Particles/Explosions/Medium"), 1);
     EXPECT_NEAR(scene->particles.particles.back().y, 392.0f, 0.5f) << "8 px above its feet";

@@ -53,15 +53,16 @@ TEST_F(RollerTest, NoticesTheHeroByDistanceOrByAClearLevelLine) {
         bool cellInLine; // a solid cell at x 192..208 in the sight row 24 px above the feet
         bool raises;
     };
+    const RollerTuning tn{};
     const Case cases[] = {
-        {300.0f, 240.0f, true, false}, // straight above at 160 px exactly
-        {300.0f, 240.1f, true, true},  // within 160 px, whatever lies between
-        {100.0f, 400.0f, false, true}, // level in front with a clear line
-        {100.0f, 400.0f, true, false}, // the cell blocks the line
-        {60.0f, 368.0f, false, false}, // 32 px above: outside the band
-        {60.0f, 432.0f, false, true},  // 32 px below: inside the band
-        {60.0f, 433.0f, false, false}, // below the band
-        {520.0f, 400.0f, true, true},  // behind it: nothing is tested, it kicks all the same
+        {300.0f, 400.0f - tn.sightReach, true, false}, // straight above at its reach exactly
+        {300.0f, 400.1f - tn.sightReach, true, true},  // within reach, whatever lies between
+        {100.0f, 400.0f, false, true},                 // level in front with a clear line
+        {100.0f, 400.0f, true, false},                 // the cell blocks the line
+        {60.0f, 400.0f - tn.sightBand, false, false},  // at the band's top: outside
+        {60.0f, 400.0f + tn.sightBand, false, true},   // at its bottom: inside
+        {60.0f, 401.0f + tn.sightBand, false, false},  // below the band
+        {520.0f, 400.0f, true, true}, // behind it: nothing is tested, it kicks all the same
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.heroX) + ", " + std::to_string(c.heroY));
@@ -81,24 +82,27 @@ TEST_F(RollerTest, KicksOneBarrelPerCycleAndDiesAtAnyHit) {
     roller->update(ftest::kStep);
     ASSERT_EQ(roller->currentState, &roller->raise);
     EXPECT_TRUE(playing(roller->sprite, "Roller/Right/Raise"));
-    roller->update(0.5);
-    roller->update(0.5);
+    // Each timed state ends on the update after its time has run out (the raise has already
+    // seen the first step).
+    const RollerTuning& tn = roller->tuning();
+    roller->update(tn.raiseTime);
     roller->update(0.0);
     ASSERT_EQ(roller->currentState, &roller->kick);
     EXPECT_TRUE(playing(roller->sprite, "Roller/Right/Kick"));
-    roller->update(0.25);
-    roller->update(0.25);
+    roller->update(tn.kickTime);
+    roller->update(0.01);
     roller->update(0.0);
     ASSERT_EQ(roller->currentState, &roller->recover);
     ASSERT_EQ(countOf<Barrel>(), 1);
     const Barrel* barrel = firstOf<Barrel>();
+    const BarrelTuning& bt = barrel->tuning();
     EXPECT_FLOAT_EQ(barrel->x, 308.0f);
-    EXPECT_FLOAT_EQ(barrel->velocityX, 100.0f);
-    EXPECT_FLOAT_EQ(barrel->velocityY, -80.0f);
-    EXPECT_FLOAT_EQ(barrel->gravity, 300.0f);
+    EXPECT_FLOAT_EQ(barrel->velocityX, bt.barrelSpeedX);
+    EXPECT_FLOAT_EQ(barrel->velocityY, -bt.barrelSpeedY);
+    EXPECT_FLOAT_EQ(barrel->gravity, bt.barrelGravity);
     EXPECT_TRUE(playing(barrel->sprite, "Roller/Right/Barrel"));
-    roller->update(1.0);
-    roller->update(0.6);
+    roller->update(tn.recoverTime);
+    roller->update(0.01);
     roller->update(0.0);
     EXPECT_EQ(roller->currentState, &roller->guard);
     EXPECT_EQ(countOf<Barrel>(), 1);
@@ -115,23 +119,29 @@ TEST_F(RollerTest, KicksOneBarrelPerCycleAndDiesAtAnyHit) {
 TEST_F(RollerTest, BarrelBouncesOnTheFloorWithinItsSpeedLimit) {
     floorAt(400.0f, 0.0f, 900.0f);
     Barrel* barrel = makeBarrel(300.0f, 399.5f, Facing::Right);
-    barrel->velocityY = 199.0f;
-    barrel->update(0.01); // 199 + 3 = 202, held at 200; the floor turns it up at half
-    EXPECT_FLOAT_EQ(barrel->velocityY, -100.0f);
+    const BarrelTuning& tn = barrel->tuning();
+    barrel->velocityY = tn.barrelMaxSpeedY - 1.0f;
+    barrel->update(0.01); // its fall speeds it past the limit, held there; the floor turns it up
+    EXPECT_FLOAT_EQ(barrel->velocityY, -tn.barrelMaxSpeedY * tn.barrelBounce);
     EXPECT_FLOAT_EQ(barrel->y, 400.0f);
-    barrel->velocityY = -300.0f;
+    barrel->velocityY = -tn.barrelMaxSpeedY - 100.0f;
     barrel->y = 300.0f;
     barrel->update(0.0);
-    EXPECT_FLOAT_EQ(barrel->velocityY, -200.0f);
+    EXPECT_FLOAT_EQ(barrel->velocityY, -tn.barrelMaxSpeedY);
 }
 
-TEST_F(RollerTest, ConveyorsPushTheBarrelUpTo300) {
+TEST_F(RollerTest, ConveyorsPushTheBarrelUpToTheirTopSpeed) {
     struct Case {
         int type;
         float start, after;
     };
-    const Case cases[] = {
-        {4, -100.0f, -101.5f}, {4, -299.0f, -300.0f}, {5, 100.0f, 101.5f}, {5, 299.0f, 300.0f}};
+    const BarrelTuning tn{};
+    const float push = tn.conveyorPush * 0.01f; // over the one update below
+    const float top = tn.conveyorTopSpeed;
+    const Case cases[] = {{4, -100.0f, -100.0f - push},
+                          {4, 1.0f - top, -top},
+                          {5, 100.0f, 100.0f + push},
+                          {5, top - 1.0f, top}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         setTile(300.0f, 402.0f, c.type);
@@ -145,13 +155,14 @@ TEST_F(RollerTest, ConveyorsPushTheBarrelUpTo300) {
     }
 }
 
-TEST_F(RollerTest, BarrelTurnsAtWallsAndBurstsAtTheFourthContactOrWhenOld) {
+TEST_F(RollerTest, BarrelTurnsAtWallsAndBurstsAtOneContactTooManyOrWhenOld) {
     wallAt(200.0f, 300.0f, 399.0f); // cells 192..208
     wallAt(264.0f, 300.0f, 399.0f); // cells 256..272
     Barrel* barrel = makeBarrel(240.0f, 390.0f, Facing::Right);
+    const BarrelTuning& tn = barrel->tuning();
     barrel->gravity = 0.0f;
     barrel->velocityY = 0.0f;
-    for (int contact = 1; contact <= 3; ++contact) {
+    for (int contact = 1; contact <= tn.maxWallBounces; ++contact) {
         for (int i = 0; i < 120 && barrel->wallBounces < contact; ++i)
             barrel->update(ftest::kStep);
         ASSERT_EQ(barrel->wallBounces, contact);
@@ -161,14 +172,14 @@ TEST_F(RollerTest, BarrelTurnsAtWallsAndBurstsAtTheFourthContactOrWhenOld) {
     EXPECT_TRUE(playing(barrel->sprite, "Roller/Left/Barrel"));
     for (int i = 0; i < 120 && !barrel->pendingRemoval; ++i)
         barrel->update(ftest::kStep);
-    EXPECT_EQ(barrel->wallBounces, 4);
+    EXPECT_EQ(barrel->wallBounces, tn.maxWallBounces + 1);
     EXPECT_TRUE(barrel->pendingRemoval);
     EXPECT_EQ(particles("Particles/Explosions/Medium"), 1);
 
     Barrel* old = makeBarrel(600.0f, 300.0f, Facing::Right);
     old->gravity = old->velocityY = old->velocityX = 0.0f;
-    old->update(10.0);
-    EXPECT_FALSE(old->pendingRemoval) << "10 s is not beyond its life";
+    old->update(tn.lifetime);
+    EXPECT_FALSE(old->pendingRemoval) << "its whole life is not beyond it";
     old->update(0.01);
     EXPECT_TRUE(old->pendingRemoval);
     EXPECT_EQ(particles("Particles/Explosions/Medium"), 2);

@@ -35,10 +35,11 @@ TEST_F(RunnerTest, StartsDormantAndRunsTowardTheHeroOnceActivated) {
     EXPECT_EQ(runner->currentState, &runner->running);
     EXPECT_TRUE(playing(runner->sprite, "Runner/Left/Run"));
     run(0.1);
-    EXPECT_FLOAT_EQ(runner->velocityX, -100.0f);
+    const RunnerTuning& tn = runner->tuning();
+    EXPECT_FLOAT_EQ(runner->velocityX, -tn.speed);
     EXPECT_LT(runner->x, 300.0f);
     EXPECT_FLOAT_EQ(runner->y, 400.0f);
-    run(0.5);
+    run(tn.stepSoundEvery + 0.2);
     EXPECT_TRUE(heard("step02"));
 }
 
@@ -48,9 +49,12 @@ TEST_F(RunnerTest, SlopesSpeedItUpOrSlowItDownByDirection) {
         float heroDx;
         float speed;
     };
+    const RunnerTuning tn{};
+    const float uphill = tn.speed * tn.uphill;
+    const float downhill = tn.speed * tn.downhill;
     const Case cases[] = {
-        {1, 500.0f, 100.0f},   {1, -500.0f, -100.0f}, {4, 500.0f, 50.0f},
-        {4, -500.0f, -150.0f}, {5, 500.0f, 150.0f},   {5, -500.0f, -50.0f},
+        {1, 500.0f, tn.speed},   {1, -500.0f, -tn.speed}, {4, 500.0f, uphill},
+        {4, -500.0f, -downhill}, {5, 500.0f, downhill},   {5, -500.0f, -uphill},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + (c.heroDx > 0 ? " right" : " left"));
@@ -75,7 +79,7 @@ TEST_F(RunnerTest, TurnsAtAWallSnappedAgainstIt) {
         step(ftest::kStep);
     ASSERT_EQ(runner->facing, Facing::Left);
     EXPECT_FLOAT_EQ(runner->x, 347.0f);
-    EXPECT_FLOAT_EQ(runner->velocityX, -100.0f);
+    EXPECT_FLOAT_EQ(runner->velocityX, -runner->tuning().speed);
     EXPECT_TRUE(playing(runner->sprite, "Runner/Left/Run"));
     step(ftest::kStep);
     EXPECT_LT(runner->x, 347.0f) << "off the other way at once";
@@ -90,14 +94,16 @@ TEST_F(RunnerTest, HopsOffALedgeAndLandsRunning) {
     for (int i = 0; i < 120 && runner->currentState == &runner->running; ++i)
         step(ftest::kStep);
     ASSERT_EQ(runner->currentState, &runner->falling);
-    EXPECT_NEAR(runner->velocityX, 165.0f, 1e-3f) << "100 x 1.5 x 1.1";
-    EXPECT_FLOAT_EQ(runner->velocityY, -100.0f);
-    EXPECT_FLOAT_EQ(runner->gravity, 600.0f);
+    const RunnerTuning& tn = runner->tuning();
+    const float hop = tn.speed * tn.leapBoost * tn.fallStartBoost;
+    EXPECT_NEAR(runner->velocityX, hop, 1e-3f) << "the run's speed, boosted twice";
+    EXPECT_FLOAT_EQ(runner->velocityY, -tn.leapSpeedY);
+    EXPECT_FLOAT_EQ(runner->gravity, tn.fallGravity);
     EXPECT_TRUE(heard("step01"));
     EXPECT_GT(particles("Particles/Smoke"), 0);
 
     step(ftest::kStep);
-    EXPECT_LT(runner->velocityX, 165.0f) << "the hop's speed decays";
+    EXPECT_LT(runner->velocityX, hop) << "the hop's speed decays";
     forgetSounds();
     for (int i = 0; i < 120 && runner->currentState == &runner->falling; ++i)
         step(ftest::kStep);
@@ -107,7 +113,7 @@ TEST_F(RunnerTest, HopsOffALedgeAndLandsRunning) {
     EXPECT_EQ(runner->gravity, 0.0f);
     EXPECT_TRUE(heard("step01"));
     step(ftest::kStep);
-    EXPECT_FLOAT_EQ(runner->velocityX, 100.0f);
+    EXPECT_FLOAT_EQ(runner->velocityX, tn.speed);
 }
 
 TEST_F(RunnerTest, OnlyTileTypesOneFourAndFiveAreGroundUnderfoot) {
@@ -151,9 +157,9 @@ TEST_F(RunnerTest, AHitKillsWithTheFlashAndKnockBackStored) {
     EXPECT_EQ(strike(*runner), HurtResult::Killed);
     EXPECT_EQ(runner->currentState, &runner->dead);
     EXPECT_FALSE(runner->active);
-    EXPECT_DOUBLE_EQ(runner->hurtTimer, 1.0);
-    EXPECT_FLOAT_EQ(runner->velocityX, 300.0f) << "away from the hero";
-    EXPECT_FLOAT_EQ(runner->velocityY, -200.0f);
+    EXPECT_DOUBLE_EQ(runner->hurtTimer, runner->tuning().hitShield);
+    EXPECT_FLOAT_EQ(runner->velocityX, runner->tuning().knockSpeedX) << "away from the hero";
+    EXPECT_FLOAT_EQ(runner->velocityY, -runner->tuning().knockSpeedY);
     EXPECT_TRUE(heard("sound002"));
     EXPECT_EQ(particles("Particles/Explosions/GroundFlash"), 1);
 

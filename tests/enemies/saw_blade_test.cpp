@@ -35,11 +35,12 @@ TEST_F(SawBladeTest, MapObjectSetsFacingAndSpeedAndRollsAtOnce) {
         float velocityX;
         const char* animation;
     };
+    const float placed = SawBladeTuning{}.placedRollSpeed;
     const Case cases[] = {
-        {std::nullopt, std::nullopt, Facing::Left, -50.0f, "NinjaBoss/Left/Sawblade"},
-        {"left", std::nullopt, Facing::Left, -50.0f, "NinjaBoss/Left/Sawblade"},
-        {"right", std::nullopt, Facing::Right, 50.0f, "NinjaBoss/Right/Sawblade"},
-        {"Left", std::nullopt, Facing::Right, 50.0f, "NinjaBoss/Right/Sawblade"},
+        {std::nullopt, std::nullopt, Facing::Left, -placed, "NinjaBoss/Left/Sawblade"},
+        {"left", std::nullopt, Facing::Left, -placed, "NinjaBoss/Left/Sawblade"},
+        {"right", std::nullopt, Facing::Right, placed, "NinjaBoss/Right/Sawblade"},
+        {"Left", std::nullopt, Facing::Right, placed, "NinjaBoss/Right/Sawblade"},
         {"right", "-30", Facing::Right, -30.0f, "NinjaBoss/Right/Sawblade"},
         {"left", "80", Facing::Left, -80.0f, "NinjaBoss/Left/Sawblade"},
     };
@@ -122,18 +123,19 @@ TEST_F(SawBladeTest, ZeroSpeedTakesTheBladeOutAtItsFirstUpdate) {
     EXPECT_FALSE(blade->active);
 }
 
-TEST_F(SawBladeTest, ThrownBladeArcsBouncesAndRollsAtExactly140) {
+TEST_F(SawBladeTest, ThrownBladeArcsBouncesAndRollsAtExactlyItsSpeed) {
     floorAt(400.0f, 0.0f, 900.0f);
     SawBlade* blade = scene->spawn<SawBlade>(static_cast<int>(Facing::Right), 200.0f, 380.0f);
+    const SawBladeTuning& tn = blade->tuning();
     ASSERT_EQ(blade->currentState, &blade->rolling);
     blade->release(0.0);
     EXPECT_EQ(blade->currentState, &blade->airborne);
-    EXPECT_FLOAT_EQ(blade->velocityX, 140.0f);
-    EXPECT_FLOAT_EQ(blade->velocityY, -150.0f);
-    EXPECT_FLOAT_EQ(blade->gravity, 300.0f);
+    EXPECT_FLOAT_EQ(blade->velocityX, tn.rollSpeed);
+    EXPECT_FLOAT_EQ(blade->velocityY, -tn.throwSpeedY);
+    EXPECT_FLOAT_EQ(blade->gravity, tn.throwGravity);
 
     step(ftest::kStep);
-    EXPECT_LT(blade->velocityX, 140.0f) << "air drag";
+    EXPECT_LT(blade->velocityX, tn.rollSpeed) << "air drag";
     bool bounced = false;
     float before = blade->velocityY;
     for (int i = 0; i < 1200 && blade->currentState == &blade->airborne; ++i) {
@@ -147,7 +149,7 @@ TEST_F(SawBladeTest, ThrownBladeArcsBouncesAndRollsAtExactly140) {
     EXPECT_TRUE(bounced);
     EXPECT_TRUE(heard("land2"));
     ASSERT_EQ(blade->currentState, &blade->rolling);
-    EXPECT_FLOAT_EQ(blade->velocityX, 140.0f);
+    EXPECT_FLOAT_EQ(blade->velocityX, tn.rollSpeed);
     EXPECT_EQ(blade->velocityY, 0.0f);
     EXPECT_EQ(blade->gravity, 0.0f);
     EXPECT_FLOAT_EQ(blade->y, 400.0f);
@@ -157,7 +159,7 @@ TEST_F(SawBladeTest, ThrownBladeRisingIntoACeilingStopsBelowItAndFalls) {
     floorAt(320.0f, 0.0f, 900.0f); // the ceiling's cells: y 320..335
     SawBlade* blade = scene->spawn<SawBlade>(static_cast<int>(Facing::Left), 200.0f, 340.0f);
     blade->release(0.0);
-    EXPECT_FLOAT_EQ(blade->velocityX, -140.0f);
+    EXPECT_FLOAT_EQ(blade->velocityX, -blade->tuning().rollSpeed);
     step(ftest::kStep); // y about 337.5
     step(ftest::kStep); // into the cell
     EXPECT_EQ(blade->currentState, &blade->airborne);
@@ -174,15 +176,16 @@ TEST_F(SawBladeTest, HitsAreBlockedAndOnlyOneInAFlashSounds) {
     forgetSounds();
     EXPECT_EQ(strike(*blade), HurtResult::Blocked);
     EXPECT_TRUE(heard("shield1"));
-    EXPECT_DOUBLE_EQ(blade->hurtTimer, 0.2);
-    EXPECT_DOUBLE_EQ(blade->sprite->flashTimer, 0.2);
+    const double flash = blade->tuning().hitShield;
+    EXPECT_DOUBLE_EQ(blade->hurtTimer, flash);
+    EXPECT_DOUBLE_EQ(blade->sprite->flashTimer, flash);
 
     forgetSounds();
-    blade->update(0.1);
+    blade->update(flash / 2.0);
     EXPECT_EQ(strike(*blade), HurtResult::Blocked);
     EXPECT_FALSE(heard("shield1")) << "within the flash";
 
-    blade->update(0.15);
+    blade->update(flash * 0.75);
     EXPECT_EQ(strike(*blade), HurtResult::Blocked);
     EXPECT_TRUE(heard("shield1"));
 }

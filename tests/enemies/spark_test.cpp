@@ -1,4 +1,5 @@
-// The spark fountain: its emitter, the strictly-after-7-s first burst and the seeded intervals.
+// The spark fountain: its emitter, the first burst strictly after its wait and the seeded
+// intervals.
 #include "enemies/foe_kit.h"
 #include "enemies/spark.h"
 #include "tests/enemies/foes_fixture.h"
@@ -29,7 +30,7 @@ TEST_F(SparkTest, SetsUpAnUpwardEmitterOfFiveSparksAndStartsBursting) {
     EXPECT_FLOAT_EQ(e.lifetime, 0.85f);
     EXPECT_FLOAT_EQ(e.chance, 1.0f);
     EXPECT_FLOAT_EQ(e.radiusMax, 1.0f);
-    EXPECT_EQ(e.directionMode, 1);
+    EXPECT_EQ(e.directionMode, ParticleEmitter::AsGiven);
     EXPECT_FLOAT_EQ(e.direction, -std::numbers::pi_v<float> / 2.0f);
     EXPECT_FLOAT_EQ(e.directionSpread, std::numbers::pi_v<float> / 6.0f);
     EXPECT_FLOAT_EQ(e.speed, 120.0f);
@@ -41,23 +42,25 @@ TEST_F(SparkTest, SetsUpAnUpwardEmitterOfFiveSparksAndStartsBursting) {
     EXPECT_EQ(strike(*spark), HurtResult::Ignored);
 }
 
-TEST_F(SparkTest, BurstsJustAfterSevenSecondsThenAfterSeededIntervals) {
+TEST_F(SparkTest, BurstsJustAfterItsWaitThenAfterSeededIntervals) {
     Spark* spark = makeSpark();
-    spark->update(7.0);
+    const SparkTuning& tn = spark->tuning();
+    spark->update(tn.burstAfter);
     spark->update(0.0);
-    EXPECT_EQ(particles("Particles/Spark"), 0) << "exactly 7 s: not yet";
+    EXPECT_EQ(particles("Particles/Spark"), 0) << "exactly its wait: not yet";
     spark->update(0.001);
     spark->update(0.0);
     EXPECT_EQ(particles("Particles/Spark"), 5);
 
     std::uint32_t seed = Spark::Seed;
-    const double wound = static_cast<float>(foekit::unit(foekit::nextRandom(seed))) * 4.0f;
+    const double wound =
+        static_cast<float>(foekit::unit(foekit::nextRandom(seed))) * tn.rewindSpread;
     EXPECT_DOUBLE_EQ(spark->stateTime, wound);
     EXPECT_EQ(spark->currentState, &spark->burst);
 
     // A second fountain follows the same sequence.
     Spark* twin = makeSpark();
-    twin->update(7.5);
+    twin->update(tn.burstAfter + 0.5);
     twin->update(0.0);
     EXPECT_DOUBLE_EQ(twin->stateTime, wound);
 }

@@ -28,7 +28,7 @@ TEST_F(TechmanTest, StartsDormantAndGuardsFacingTheHero) {
     Techman* techman = makeTechman(300.0f, 400.0f);
     EXPECT_FALSE(techman->active);
     EXPECT_EQ(techman->currentState, nullptr);
-    EXPECT_EQ(techman->hitPoints, 3);
+    EXPECT_EQ(techman->hitPoints, techman->tuning().fullHitPoints);
     putHero(100.0f, 400.0f);
     techman->activate();
     EXPECT_EQ(techman->currentState, &techman->guarding);
@@ -43,12 +43,18 @@ TEST_F(TechmanTest, StepsOnlyForAHeroInFrontWithinReachAndInTheBand) {
         float dx, dy;
         bool steps;
     };
+    const TechmanTuning tn{};
+    const float reach = tn.stepReach;
     const Case cases[] = {
-        {"95 px ahead", 95.0f, 0.0f, true},  {"96 px ahead", 96.0f, 0.0f, false},
-        {"95 px left", -95.0f, 0.0f, true},  {"96 px left", -96.0f, 0.0f, false},
-        {"at its x", 0.0f, 0.0f, false},     {"47 px up", 50.0f, -47.0f, true},
-        {"48 px up", 50.0f, -48.0f, false},  {"15 px down", 50.0f, 15.0f, true},
-        {"16 px down", 50.0f, 16.0f, false},
+        {"just within reach ahead", reach - 1.0f, 0.0f, true},
+        {"at its reach ahead", reach, 0.0f, false},
+        {"just within reach left", 1.0f - reach, 0.0f, true},
+        {"at its reach left", -reach, 0.0f, false},
+        {"at its x", 0.0f, 0.0f, false},
+        {"just inside the band above", 50.0f, 1.0f - tn.bandAbove, true},
+        {"at the band's top", 50.0f, -tn.bandAbove, false},
+        {"just inside the band below", 50.0f, tn.bandBelow - 1.0f, true},
+        {"at the band's bottom", 50.0f, tn.bandBelow, false},
     };
     Techman* techman = makeTechman(300.0f, 400.0f);
     for (const Case& c : cases) {
@@ -76,7 +82,7 @@ TEST_F(TechmanTest, TurnsWhileGuardingWithoutReplayingItsAnimation) {
     EXPECT_EQ(techman->facing, Facing::Right);
 }
 
-TEST_F(TechmanTest, StepsHalfASecondThenPunchesAHeroWithinReach) {
+TEST_F(TechmanTest, StepsForItsTimeThenPunchesAHeroWithinReach) {
     floorAt(400.0f, 0.0f, 900.0f);
     Techman* techman = makeTechman(300.0f, 400.0f);
     putHero(340.0f, 400.0f);
@@ -90,18 +96,20 @@ TEST_F(TechmanTest, StepsHalfASecondThenPunchesAHeroWithinReach) {
         step(ftest::kStep);
         stepped += ftest::kStep;
     }
-    EXPECT_NEAR(stepped, 0.5, 0.05);
+    const TechmanTuning& tn = techman->tuning();
+    EXPECT_NEAR(stepped, tn.steppingTime, 0.05);
     ASSERT_EQ(techman->currentState, &techman->punching);
-    EXPECT_NEAR(techman->x, 310.0f, 0.5f) << "20 px/s for half a second";
+    const auto stepTime = static_cast<float>(tn.steppingTime);
+    EXPECT_NEAR(techman->x, 300.0f + tn.stepSpeed * stepTime, 0.5f) << "its pace for its time";
     EXPECT_TRUE(heard("tech-punch"));
     EXPECT_TRUE(playing(techman->sprite, "Techman/Right/Attack"));
-    EXPECT_FLOAT_EQ(techman->velocityX, 150.0f);
+    EXPECT_FLOAT_EQ(techman->velocityX, tn.lungeSpeed);
 
     putHero(1000.0f, 400.0f); // gone: no new step after the punch
     run(0.5);
     EXPECT_GT(techman->x, 320.0f) << "the lunge";
     EXPECT_LT(techman->velocityX, 5.0f) << "decays quickly";
-    run(0.55);
+    run(tn.punchingTime + 0.05 - 0.5);
     EXPECT_EQ(techman->currentState, &techman->guarding);
     EXPECT_EQ(techman->velocityX, 0.0f);
 }
@@ -113,15 +121,16 @@ TEST_F(TechmanTest, HitsCostAPointEachRecoilThenPunchAndTheThirdKills) {
     techman->activate();
     forgetSounds();
 
+    const TechmanTuning& tn = techman->tuning();
     EXPECT_EQ(hit(*techman, 2), HurtResult::Hurt);
-    EXPECT_EQ(techman->hitPoints, 2);
+    EXPECT_EQ(techman->hitPoints, tn.fullHitPoints - 1);
     EXPECT_TRUE(heard("enemy-hurt01"));
-    EXPECT_DOUBLE_EQ(techman->hurtTimer, 0.3);
-    EXPECT_DOUBLE_EQ(techman->sprite->flashTimer, 0.3);
+    EXPECT_DOUBLE_EQ(techman->hurtTimer, tn.flash);
+    EXPECT_DOUBLE_EQ(techman->sprite->flashTimer, tn.flash);
     ASSERT_EQ(techman->currentState, &techman->recoiling);
-    EXPECT_FLOAT_EQ(techman->velocityX, 120.0f) << "away from the hero";
+    EXPECT_FLOAT_EQ(techman->velocityX, tn.recoilSpeed) << "away from the hero";
     EXPECT_EQ(hit(*techman, 3), HurtResult::Ignored) << "while the hurt timer runs";
-    EXPECT_EQ(techman->hitPoints, 2);
+    EXPECT_EQ(techman->hitPoints, tn.fullHitPoints - 1);
 
     int steps = 0;
     while (techman->currentState == &techman->recoiling && steps < 100) {
@@ -144,7 +153,7 @@ TEST_F(TechmanTest, HitsCostAPointEachRecoilThenPunchAndTheThirdKills) {
     EXPECT_EQ(particles("Particles/Explosions/GroundFlash"), 1);
 
     techman->activate();
-    EXPECT_EQ(techman->hitPoints, 3);
+    EXPECT_EQ(techman->hitPoints, tn.fullHitPoints);
     EXPECT_EQ(hit(*techman, 1), HurtResult::Killed) << "a deadly tile kills outright";
 }
 

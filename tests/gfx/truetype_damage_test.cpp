@@ -2,8 +2,10 @@
 // every way of cutting or damaging it (or an installed font) is refused before stb_truetype reads
 // it. The bytes sit right before an unreadable page, so a read past their end faults even inside
 // the stb library, which the sanitizers do not see into.
+#include "engine/content.h"
 #include "engine/gfx/font.h"
 #include "engine/log.h"
+#include "tests/support/fs_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -558,6 +560,9 @@ TEST(FontFormat, ChosenByContentsThenByExtensionInAnyCase) {
     const Bytes collection = {'t', 't', 'c', 'f', 0, 0};
     const Bytes apple = {'t', 'r', 'u', 'e', 0, 0};
     const Bytes other = {'x', 'y'};
+    const Bytes type1Binary = {0x80, 0x01, 0x10, 0x00, 0x00, 0x00, '%', '!'};
+    const Bytes type1Text = {'%', '!', 'F', 'o', 'n', 't', 'T', 'y', 'p', 'e', '1'};
+    const Bytes adobe = {'%', '!', 'P', 'S', '-', 'A', 'd', 'o', 'b', 'e', 'F', 'o', 'n', 't'};
     struct Case {
         const char* path;
         const Bytes& bytes;
@@ -580,11 +585,38 @@ TEST(FontFormat, ChosenByContentsThenByExtensionInAnyCase) {
              Case{"font/a.fnt", other, F::BitmapFont},
              Case{"font/a.ttfx", other, F::BitmapFont},
              Case{"font.ttf/a", other, F::BitmapFont},
+             Case{"font/a.fnt", type1Binary, F::Type1},
+             Case{"font/a.bin", type1Text, F::Type1},
+             Case{"font/a", adobe, F::Type1},
+             Case{"font/a.pfb", other, F::Type1},
+             Case{"font/a.PFA", other, F::Type1},
+             Case{"font/a.t1", other, F::Type1},
+             Case{"font/a.pfb", sfnt, F::TrueType},
          }) {
         EXPECT_EQ(Font::formatOf(c.path, c.bytes.data(), c.bytes.size()), c.format) << c.path;
     }
     EXPECT_EQ(Font::formatOf("a.ttf", nullptr, 0), F::TrueType);
     EXPECT_EQ(Font::formatOf("a.fnt", nullptr, 0), F::BitmapFont);
+}
+
+// A Type 1 font is named as a kind of font the game does not read, not as a damaged file.
+class FontKinds : public qtest::FsTest {};
+
+TEST_F(FontKinds, TypeOneFontIsRefusedAsAKindNotRead) {
+    std::filesystem::create_directories(writeDir() / "font");
+    putFile("font/serif.pfb", std::string("\x80\x01\x10\x00\x00\x00%!PS-AdobeFont-1.0", 24));
+    putFile("font/serif.t1", std::string("%!FontType1-1.0: Serif"));
+    for (const char* path : {"font/serif.pfb", "font/serif.t1"}) {
+        Log::instance()->echo = false;
+        Log::instance()->history.clear();
+        qel::ContentManager manager;
+        auto font = manager.get<Font>(path);
+        EXPECT_TRUE(qtest::logContains(std::string("Font ") + path + " is a Type 1 font")) << path;
+        EXPECT_FALSE(qtest::logContains("damaged")) << path;
+        if (font) {
+            EXPECT_TRUE(font->glyphs.empty()) << path;
+        }
+    }
 }
 
 // Installed fonts: each sound one is taken, and cut at any table's edge or pointed outside

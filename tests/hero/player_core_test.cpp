@@ -142,7 +142,7 @@ TEST_F(HeroTest, LoadMakesTheSpriteTheBulletPoolAndTheEmitters) {
         EXPECT_EQ(c.emitter.particleDepth, c.depth);
     }
     EXPECT_EQ(hero->smokeEmitterA.count, 3);
-    EXPECT_EQ(hero->smokeEmitterA.directionMode, 1);
+    EXPECT_EQ(hero->smokeEmitterA.directionMode, ParticleEmitter::AsGiven);
     EXPECT_FLOAT_EQ(hero->smokeEmitterA.direction, -1.5707964f);
     EXPECT_FLOAT_EQ(hero->smokeEmitterB.chance, 0.25f);
     EXPECT_FLOAT_EQ(hero->smokeEmitterC.chance, 0.8f);

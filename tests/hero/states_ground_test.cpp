@@ -205,7 +205,7 @@ TEST_F(StatesTest, ConveyorsCarryAndLimitTheHero) {
 }
 
 TEST_F(StatesTest, HarmfulTileHurtsOnlyWhileActiveAndNotInvulnerable) {
-    // A type-3 cell just above the floor where the hero stands.
+    // A Harmful cell just above the floor where the hero stands.
     std::vector<std::string> grid = stest::floorGrid();
     grid[7][5] = '3';
     setGrid(grid);

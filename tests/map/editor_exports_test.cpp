@@ -111,20 +111,38 @@ TEST(EditorExports, CommentsExponentsAndEscapesReadAsLuaReadsThem) {
     EXPECT_EQ(map.getString("bytes", ""), "AB\xC3\xA9");
 }
 
+// Bodies as a caller may hand them over; those with an escape Lua refuses are flagged, with
+// the text decoded as far as it goes.
 TEST(EditorExports, LuaStringEscapes) {
     struct Case {
         const char* body;
         std::string text;
+        bool valid;
     };
-    for (const Case& c :
-         {Case{R"(plain)", "plain"}, Case{R"(a\"b)", "a\"b"}, Case{R"(\\n)", "\\n"},
-          Case{R"(\a\b\f\v\r)", "\a\b\f\v\r"}, Case{R"(\0651)", "A1"}, Case{R"(\x4a\x4)", "Jx4"},
-          Case{R"(\u{1F600})", "\xF0\x9F\x98\x80"}, Case{R"(\u{110000})", "\xF4\x90\x80\x80"},
-          Case{R"(\u{7FFFFFFF})", "\xFD\xBF\xBF\xBF\xBF\xBF"}, Case{R"(\u{000000041})", "A"},
-          Case{R"(\u{80000000}.)", "\\u{80000000}."}, Case{R"(\u{41)", "u{41"},
-          Case{R"(\u{})", "u{}"}, Case{"a\\z   \n  b", "ab"}, Case{R"(\q)", "q"},
-          Case{R"(end\)", "end\\"}}) {
-        EXPECT_EQ(decodeLuaString(c.body), c.text) << c.body;
+    for (const Case& c : {
+             Case{R"(plain)", "plain", true},
+             Case{R"(a\"b)", "a\"b", true},
+             Case{R"(\\n)", "\\n", true},
+             Case{R"(\a\b\f\v\r)", "\a\b\f\v\r", true},
+             Case{R"(\0651)", "A1", true},
+             Case{R"(\x4a)", "J", true},
+             Case{R"(\u{1F600})", "\xF0\x9F\x98\x80", true},
+             Case{R"(\u{110000})", "\xF4\x90\x80\x80", true},
+             Case{R"(\u{7FFFFFFF})", "\xFD\xBF\xBF\xBF\xBF\xBF", true},
+             Case{R"(\u{000000041})", "A", true},
+             Case{"a\\z   \n  b", "ab", true},
+             Case{"a\\\r\nb", "a\nb", true},
+             Case{"a\\\n\rb", "a\nb", true},
+             Case{R"(\x4)", "x4", false},
+             Case{R"(\u{80000000}.)", "\\u{80000000}.", false},
+             Case{R"(\u{41)", "u{41", false},
+             Case{R"(\u{})", "u{}", false},
+             Case{R"(\q)", "q", false},
+             Case{R"(\300)", ",", false},
+         }) {
+        bool valid = !c.valid;
+        EXPECT_EQ(decodeLuaString(c.body, &valid), c.text) << c.body;
+        EXPECT_EQ(valid, c.valid) << c.body;
     }
 }
 

@@ -244,14 +244,29 @@ TEST(MapReader, LaterLayerOfATakenNameIsKeptUnderANumberedName) {
     EXPECT_TRUE(qtest::logContains("maps/dup.lua: two layers are named \"Background\""));
 }
 
+// A name a layer already carries is passed over: the lowest free number is taken, and a later
+// layer of that name is numbered in turn.
+TEST(MapReader, NumberedNamesSkipTheNamesTaken) {
+    maptest::quietLog();
+    Tilemap map;
+    ASSERT_TRUE(map.parse(smallMap("    { name = \"A\", id = 1 }, { name = \"A#3\", id = 2 },\n"
+                                   "    { name = \"A\", id = 3 }, { name = \"A\", id = 4 },\n"
+                                   "    { name = \"A#2\", id = 5 }, { name = \"A\", id = 6 }\n")));
+    std::vector<std::pair<std::string, int>> names;
+    for (const auto& [name, layer] : map.layers)
+        names.emplace_back(name, layer.id);
+    EXPECT_EQ(names, (std::vector<std::pair<std::string, int>>{
+                         {"A", 1}, {"A#2", 3}, {"A#2#2", 5}, {"A#3", 2}, {"A#4", 4}, {"A#5", 6}}));
+}
+
 TEST(MapReader, ObjectNumbers) {
     struct Case {
         const char* written;
         int value;
     };
     for (const Case& c :
-         {Case{"12.75", 12}, Case{"-8", -8}, Case{"010", 8}, Case{"0x10", 16}, Case{"0x1F_ff", 31},
-          Case{"1_000", 1}, Case{"\"12\"", 0}, Case{"{ 5 }", 0}}) {
+         {Case{"12.75", 12}, Case{"-8", -8}, Case{"010", 10}, Case{"0x10", 16}, Case{"0X1f", 31},
+          Case{"-0x.8p5", -16}, Case{"\"12\"", 0}, Case{"{ 5 }", 0}}) {
         Tilemap map;
         ASSERT_TRUE(
             map.parse(smallMap("    { name = \"E\", type = \"objectgroup\", objects = {\n"
@@ -518,14 +533,13 @@ TEST(MapReader, EscapeBeyondTheWidestCodePointFailsTheLoad) {
     EXPECT_FALSE(map.parse("return { width = 2, height = 1, tilewidth = 16, tileheight = 16,\n"
                            "  properties = { [\"p\"] = \"a\\u{80000000}b\" } }",
                            "maps/u.lua"));
-    EXPECT_TRUE(qtest::logContains("Map error: maps/u.lua: the string \"a\\u{80000000}b\" holds "
-                                   "an escape"));
-    EXPECT_TRUE(qtest::logContains("line 2"));
+    EXPECT_TRUE(qtest::logContains("Map error: maps/u.lua: UTF-8 value too large near "
+                                   "'\"a\\u{80000000' at line 2"));
     maptest::quietLog();
     Tilemap named;
     EXPECT_FALSE(named.parse("return { width = 2, height = 1, tilewidth = 16, tileheight = 16,\n"
                              "  layers = { { name = \"\\u{FFFFFFFFF}\" } } }"));
-    EXPECT_TRUE(qtest::logContains("holds an escape"));
+    EXPECT_TRUE(qtest::logContains("UTF-8 value too large"));
     Tilemap wide;
     ASSERT_TRUE(wide.parse("return { width = 2, height = 1, tilewidth = 16, tileheight = 16,\n"
                            "  properties = { [\"p\"] = \"\\u{7FFFFFFF}\" } }"));
@@ -641,6 +655,31 @@ TEST(MapReader, HostileNestedBracesEndPromptly) {
         if (!map.valid) {
             EXPECT_TRUE(qtest::logContains("Map error"));
         }
+    }
+}
+
+// Layers the reader refuses are named in the message, with the reason itself.
+TEST(MapReader, RefusedLayersAreNamedWithTheirReason) {
+    std::string deep;
+    for (int i = 0; i < 40; ++i)
+        deep += "{ name = \"G" + std::to_string(i) + "\", type = \"group\", layers = { ";
+    for (int i = 0; i < 40; ++i)
+        deep += "} }, ";
+    struct Case {
+        std::string layers;
+        const char* says;
+    };
+    for (const Case& c : {
+             Case{deep, "layer \"G32\": groups nested more than 32 deep is not supported"},
+             Case{"{ name = \"D\", encoding = \"lua\", data = { 1, 2 }, data = \"AQAAAA==\" }",
+                  "layer \"D\": more than one \"data\" entry is not supported"},
+             Case{"{ name = \"D\", data = \"AQAAAA==\", data = { 1, 2 } }",
+                  "layer \"D\": more than one \"data\" entry is not supported"},
+         }) {
+        maptest::quietLog();
+        Tilemap map;
+        EXPECT_FALSE(map.parse(smallMap(c.layers), "maps/r.lua")) << c.says;
+        EXPECT_TRUE(qtest::logContains(std::string("Map error: maps/r.lua: ") + c.says)) << c.says;
     }
 }
 

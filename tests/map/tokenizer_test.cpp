@@ -12,8 +12,8 @@ using K = TokenKind;
 using Tok = std::pair<K, std::string>;
 
 // Every token up to (not including) End, or up to and including the first Error.
-std::vector<Tok> tokenize(const std::string& text) {
-    Lexer lexer(text);
+std::vector<Tok> tokenize(const std::string& text, Lexer::Dialect dialect = Lexer::Dialect::Plain) {
+    Lexer lexer(text, dialect);
     std::vector<Tok> out;
     for (int guard = 0; guard < 1000; ++guard) {
         lexer.next();
@@ -112,6 +112,61 @@ INSTANTIATE_TEST_SUITE_P(
         // A character that starts no token: an empty Error.
         Case{"a ' b", {{K::Name, "a"}, {K::Error, ""}}}, Case{"\xC3\xA9", {{K::Error, ""}}},
         Case{"$", {{K::Error, ""}}}));
+
+// The Lua dialect splits as Lua's own lexer: what the plain vocabulary reads as a number and a
+// name ("0X1F", "1_000") is one numeral, well formed or refused whole, and strings come in
+// either quote or in long brackets. An Error spans the text Lua's message points at.
+class LuaLexerCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LuaLexerCases, SplitsTextAsLuaDoes) {
+    const Case& c = GetParam();
+    const auto tokens = tokenize(c.text, Lexer::Dialect::Lua);
+    ASSERT_EQ(tokens.size(), c.tokens.size()) << c.text;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        EXPECT_EQ(static_cast<int>(tokens[i].first), static_cast<int>(c.tokens[i].first))
+            << c.text << " token " << i << " '" << tokens[i].second << "'";
+        EXPECT_EQ(tokens[i].second, c.tokens[i].second) << c.text << " token " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LuaLexerCases,
+    ::testing::Values(
+        Case{"0X1F 0x1F", {{K::HexNumber, "0X1F"}, {K::HexNumber, "0x1F"}}},
+        Case{"1_000", {{K::Error, "1_"}}}, Case{"0x1F_ff", {{K::Error, "0x1F_"}}},
+        Case{"1..2", {{K::Error, "1..2"}}},
+        Case{"a..b", {{K::Name, "a"}, {K::DotDot, ".."}, {K::Name, "b"}}},
+        Case{"x=.5e2,y=-3.",
+             {{K::Name, "x"},
+              {K::Assign, "="},
+              {K::Number, ".5e2"},
+              {K::Comma, ","},
+              {K::Name, "y"},
+              {K::Assign, "="},
+              {K::Minus, "-"},
+              {K::Number, "3."}}},
+        Case{"0x1E+2", {{K::HexNumber, "0x1E"}, {K::Plus, "+"}, {K::Number, "2"}}},
+        Case{"'a\"b' \"c\\\"d\"", {{K::String, "'a\"b'"}, {K::String, "\"c\\\"d\""}}},
+        Case{"[[a]] [==[b]]=]c]==]", {{K::String, "[[a]]"}, {K::String, "[==[b]]=]c]==]"}}},
+        Case{"[ [[k]] ] = 1",
+             {{K::LBracket, "["},
+              {K::String, "[[k]]"},
+              {K::RBracket, "]"},
+              {K::Assign, "="},
+              {K::Number, "1"}}},
+        Case{"[\"k\"]", {{K::LBracket, "["}, {K::String, "\"k\""}, {K::RBracket, "]"}}},
+        Case{"--[==[ x ]] ]==] y -- z\nw", {{K::Name, "y"}, {K::Name, "w"}}},
+        Case{"a --[[ never closed", {{K::Name, "a"}, {K::Error, "--[[ never closed"}}},
+        Case{"[=[ never closed", {{K::Error, "[=[ never closed"}}}, Case{"[=x", {{K::Error, "[="}}},
+        Case{"\"a\\qb\"", {{K::Error, "\"a\\q"}}}, Case{"\"open\nx", {{K::Error, "\"open"}}},
+        Case{"# x", {{K::Error, ""}}}, Case{"a\x80", {{K::Name, "a"}, {K::Error, ""}}}));
+
+TEST(Lexer, LuaDialectRefusesNulBytes) {
+    const std::string text("a\0b", 3);
+    const auto tokens = tokenize(text, Lexer::Dialect::Lua);
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[1].first, K::Error);
+}
 
 TEST(Lexer, NulBytesAreSkipped) {
     const std::string text("a\0\0b", 4);

@@ -5,6 +5,7 @@
 
 #include "bosses/roof_midboss.h"
 #include "enemies/bouncer.h"
+#include "game/view.h"
 #include "world/component.h"
 #include "world/props.h"
 
@@ -52,10 +53,10 @@ protected:
     }
 
     static float viewLeft(const GameplayScene& scene) {
-        return scene.camera.position.x - GameplayScene::ViewWidth * 0.5f;
+        return scene.camera.position.x - kViewHalfWidth;
     }
     static float viewTop(const GameplayScene& scene) {
-        return scene.camera.position.y - GameplayScene::ViewHeight * 0.5f;
+        return scene.camera.position.y - kViewHalfHeight;
     }
 };
 
@@ -176,14 +177,13 @@ TEST_F(ArenaMomentsTest, AShutArenaShowsBothDoorsAndItsFoes) {
                 standHero(*scene, leftX + (rightX - leftX) * share, floorY);
                 step(*scene, 120);
                 const float left = viewLeft(*scene);
-                const float right = left + GameplayScene::ViewWidth;
+                const float right = left + kViewWidth;
                 const float top = viewTop(*scene);
                 EXPECT_LE(left, leftX - 8.0f) << "the left door is cut off";
                 EXPECT_GE(right, rightX + 8.0f) << "the right door is cut off";
                 for (const Tilemap::MapObject* door : {arena.left, arena.right}) {
                     EXPECT_GE(static_cast<float>(door->y), top) << "a door's top is out of view";
-                    EXPECT_LE(static_cast<float>(door->y + door->height),
-                              top + GameplayScene::ViewHeight)
+                    EXPECT_LE(static_cast<float>(door->y + door->height), top + kViewHeight)
                         << "a door's foot is out of view";
                 }
                 for (const Tilemap::MapObject* foe : arena.foes) {
@@ -250,7 +250,7 @@ TEST_F(ArenaMomentsTest, TheCraneRidesBelowTheHudRows) {
             continue;
         const float top = crane->carriage->getWorldY() + box[1];
         const float screenX = crane->carriage->getWorldX() - viewLeft(*scene);
-        if (screenX < -24.0f || screenX > GameplayScene::ViewWidth + 24.0f)
+        if (screenX < -24.0f || screenX > kViewWidth + 24.0f)
             continue; // still off the side of the view
         ++seen;
         ASSERT_GE(top - viewTop(*scene), kHudBottom) << "behind the HUD at step " << i;

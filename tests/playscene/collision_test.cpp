@@ -106,7 +106,7 @@ TEST_F(CollisionTest, CollidingParticlesStopOnTheGround) {
         Particle::Gravity | Particle::Collide | Particle::LoopUntilLifetime, 0.0f, 0);
     (void)p;
     for (int i = 0; i < 120; ++i)
-        scene->particles.update(*scene, ptest::kStep);
+        scene->updateParticles(ptest::kStep);
     ASSERT_FALSE(scene->particles.particles.empty());
     // Within the ground's top row, not fallen through it.
     EXPECT_LT(scene->particles.particles.front().y, 208.0f);

@@ -50,7 +50,7 @@ TEST_F(ParticleTest, DefaultsOfBothConstructors) {
     for (const ParticleEmitter* e : {&plain, &made}) {
         EXPECT_EQ(e->lifetime, 10.0f);
         EXPECT_EQ(e->chance, 1.0f);
-        EXPECT_EQ(e->directionMode, 2);
+        EXPECT_EQ(e->directionMode, ParticleEmitter::FromOutward);
         EXPECT_EQ(e->directionSpread, 3.14159274f);
         EXPECT_EQ(e->count, 1);
         EXPECT_EQ(e->frameMin, -1);
@@ -154,7 +154,7 @@ TEST_F(ParticleTest, EvenCircleMakesARingSentOutward) {
     ring.options = ParticleEmitter::EvenSpacing;
     ring.radiusMin = ring.radiusMax = 10.0f;
     ring.count = 4;
-    ring.directionMode = 3;
+    ring.directionMode = ParticleEmitter::StraightOut;
     ring.speed = 5.0f;
     ring.emit(100.0f, 200.0f, 0.0f);
     ASSERT_EQ(system.particles.size(), 4u);
@@ -171,11 +171,13 @@ TEST_F(ParticleTest, EvenCircleMakesARingSentOutward) {
 
 TEST_F(ParticleTest, CircleOffsetAndDirectionFollowTheAngle) {
     struct Case {
-        int directionMode;
+        ParticleEmitter::DirectionMode directionMode;
         float vx, vy;
     };
     // direction 0 with no spread, angle a quarter turn, emission angle a = 0 (even, first).
-    const Case cases[] = {{0, 0.0f, 7.0f}, {1, 7.0f, 0.0f}, {2, 7.0f, 0.0f}};
+    const Case cases[] = {{ParticleEmitter::TurnedByAngle, 0.0f, 7.0f},
+                          {ParticleEmitter::AsGiven, 7.0f, 0.0f},
+                          {ParticleEmitter::FromOutward, 7.0f, 0.0f}};
     for (const Case& c : cases) {
         system.particles.clear();
         ParticleEmitter e = emitter(ParticleEmitter::Circle);
@@ -254,7 +256,7 @@ TEST_F(ParticleTest, BoxFillsItsRectangleWithExactlyCountParticles) {
     box.endY = 32.0f;
     box.count = 15;
     box.speed = 20.0f;
-    box.directionMode = 0; // ignored by boxes
+    box.directionMode = ParticleEmitter::TurnedByAngle; // ignored by boxes
     box.delay = 0.1f;
     box.delayStep = 0.2f;
     box.emit(100.0f, 50.0f, 1.0f);

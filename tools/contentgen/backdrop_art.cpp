@@ -5,6 +5,7 @@
 #include "tile_art.h"
 
 #include "backdrop_kit.h"
+#include "game/view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,8 +199,8 @@ void backdropSize(const BackdropLayer& layer, int mapWidth, int mapHeight, int& 
         const double travel = std::max(map - view, 0) / 2.0 * std::clamp(parallax, 0.0, 1.0);
         return view + 2 * (static_cast<int>(std::ceil(travel)) + kMargin);
     };
-    width = span(400, mapWidth, layer.parallaxX);
-    height = span(224, mapHeight, layer.parallaxY);
+    width = span(kViewWidth, mapWidth, layer.parallaxX);
+    height = span(kViewHeight, mapHeight, layer.parallaxY);
 }
 
 BackdropLayer fitted(const BackdropLayer& layer, int mapWidth, int mapHeight) {
@@ -213,8 +214,8 @@ BackdropLayer fitted(const BackdropLayer& layer, int mapWidth, int mapHeight) {
         // Two pixels spare for the rounding up in backdropSize.
         return std::min(parallax, static_cast<double>(kLargestPicture - still - 2) / travel);
     };
-    out.parallaxX = fit(layer.parallaxX, mapWidth, 400, width);
-    out.parallaxY = fit(layer.parallaxY, mapHeight, 224, height);
+    out.parallaxX = fit(layer.parallaxX, mapWidth, kViewWidth, width);
+    out.parallaxY = fit(layer.parallaxY, mapHeight, kViewHeight, height);
     return out;
 }
 

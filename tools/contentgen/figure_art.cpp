@@ -49,29 +49,25 @@ public:
     std::vector<Prim> list;
 
     void capsule(Vec a, Vec b, float r1, float r2, const std::string& m, bool core = false) {
-        Prim p;
-        p.type = Prim::Capsule;
-        p.points = {a, b};
-        p.r1 = r1;
-        p.r2 = r2;
-        p.material = m;
-        p.core = core;
-        list.push_back(p);
+        list.push_back({.type = Prim::Capsule,
+                        .points = {a, b},
+                        .r1 = r1,
+                        .r2 = r2,
+                        .material = m,
+                        .core = core});
     }
     void capsule(Vec a, Vec b, float r, const std::string& m, bool core = false) {
         capsule(a, b, r, r, m, core);
     }
     void ellipse(Vec c, float rx, float ry, const std::string& m, bool core = false,
                  float angle = 0) {
-        Prim p;
-        p.type = Prim::Ellipse;
-        p.points = {c};
-        p.r1 = rx;
-        p.r2 = ry;
-        p.angle = angle;
-        p.material = m;
-        p.core = core;
-        list.push_back(p);
+        list.push_back({.type = Prim::Ellipse,
+                        .points = {c},
+                        .r1 = rx,
+                        .r2 = ry,
+                        .angle = angle,
+                        .material = m,
+                        .core = core});
     }
     void polygon(std::vector<Vec> corners, const std::string& m, bool core = false) {
         Prim p;

@@ -43,8 +43,9 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
-void putId(std::vector<std::uint8_t>& out, const char* id) {
-    out.insert(out.end(), id, id + 4);
+void putId(std::vector<std::uint8_t>& out, const char (&id)[5]) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(id[i]));
 }
 
 // RIFF WAVE, 16-bit PCM (mono effects, stereo music), a 16-byte "fmt " chunk, "data", and a
@@ -56,6 +57,7 @@ std::vector<std::uint8_t> wavFile(const std::vector<std::int16_t>& pcm, std::uin
     const bool cue = loopEnd > loopBegin;
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(pcm.size() * 2);
     const std::uint32_t riffSize = 4 + (8 + 16) + (8 + dataBytes) + (cue ? 8 + 52 : 0);
+    out.reserve(8 + riffSize);
     putId(out, "RIFF");
     put32(out, riffSize);
     putId(out, "WAVE");
@@ -103,9 +105,11 @@ std::vector<std::uint8_t> adpcmWavFile(const std::vector<std::int16_t>& pcm, std
     const std::uint32_t frames = static_cast<std::uint32_t>(blocks.size() / blockAlign * perBlock);
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(blocks.size());
     const std::uint32_t pad = dataBytes & 1u;
+    const std::uint32_t riffSize = 4 + (8 + 50) + (8 + 4) + (8 + 52) + (8 + dataBytes + pad);
     std::vector<std::uint8_t> out;
+    out.reserve(8 + riffSize);
     putId(out, "RIFF");
-    put32(out, 4 + (8 + 50) + (8 + 4) + (8 + 52) + (8 + dataBytes + pad));
+    put32(out, riffSize);
     putId(out, "WAVE");
     putId(out, "fmt ");
     put32(out, 50);
@@ -244,8 +248,11 @@ bool parseLayer(const std::string& text, synth::Layer& layer, std::string& error
 }
 
 // Effects share one loudness: the loudest 50 ms of each, weighed as the ear does (K-weighted),
-// reaches the same level over the music unless its peak would pass the ceiling.
+// reaches the same level over the music. Peaks that would pass a knee are rounded off on the
+// way, as a hit's first crack may be; a sound whose peaks stand too far over its body to get
+// there stays quieter rather than be crushed.
 std::vector<std::int16_t> effectPcm(const std::vector<float>& mix, float level) {
+    constexpr double kKnee = 0.6, kRoom = 0.38, kDeepest = 1.4;
     const float peak = synth::truePeak(mix.data(), mix.size(), 1);
     const std::size_t window = std::min<std::size_t>(kRate / 20, mix.size());
     double loudest = 0;
@@ -253,11 +260,16 @@ std::vector<std::int16_t> effectPcm(const std::vector<float>& mix, float level) 
         loudest = std::max(loudest, p);
     const double measured = synth::loudnessOf(loudest);
     const double want = std::pow(10.0, (synth::kEffectLoudness - measured) / 20.0);
-    const double gain = peak > 0 ? std::min(0.85 / peak, loudest > 0 ? want : 1e9) * level : 0.0;
+    const double gain =
+        peak > 0 ? std::min(kDeepest / peak, loudest > 0 ? want : 1e9) * level : 0.0;
     std::vector<std::int16_t> pcm(mix.size());
-    for (std::size_t i = 0; i < mix.size(); ++i)
-        pcm[i] =
-            static_cast<std::int16_t>(std::lround(std::clamp(mix[i] * gain, -0.9, 0.9) * 32767.0));
+    for (std::size_t i = 0; i < mix.size(); ++i) {
+        double v = mix[i] * gain;
+        const double a = std::fabs(v);
+        if (a > kKnee)
+            v = std::copysign(kKnee + kRoom * std::tanh((a - kKnee) / kRoom), v);
+        pcm[i] = static_cast<std::int16_t>(std::lround(v * 32767.0));
+    }
     return pcm;
 }
 
@@ -300,6 +312,15 @@ bool makeEffect(const std::vector<std::string>& segments, const std::vector<std:
         mix[i] = mix[i] * w + mix[frames + i] * (1.0f - w);
     }
     mix.resize(frames);
+    // A sound played once dies out to silence over its last 20 ms: the high-pass's tail and any
+    // layer still sounding would otherwise stop on a step that ticks.
+    if (!loop) {
+        const std::size_t fade = std::min<std::size_t>(frames, kRate / 50);
+        for (std::size_t i = 0; i < fade; ++i) {
+            const double x = static_cast<double>(i) / static_cast<double>(fade);
+            mix[frames - 1 - i] *= static_cast<float>(0.5 - 0.5 * std::cos(3.14159265358979 * x));
+        }
+    }
     out = wavFile(effectPcm(mix, static_cast<float>(level)), 1);
     return true;
 }
@@ -344,7 +365,7 @@ bool generateEffects(const Context& ctx) {
 
 // Bump when the synthesiser or the notation changes how a track sounds: tracks rendered before
 // are then rendered again.
-constexpr const char* kSynthVersion = "synth-8";
+constexpr const char* kSynthVersion = "synth-9";
 
 // Rendering is the slow part of the generator, so a track is rendered only when its text (or the
 // synthesiser) changed: a stamp in the build folder keeps the hash of the text its file was

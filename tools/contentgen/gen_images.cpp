@@ -4,6 +4,7 @@
 // brightness (bright texels appear first); the shader multiplies them by a tint, so they are
 // mostly white and grey. The stage title strips ("font/titles_<code>.png") are made for every
 // language listed in assets/l10n/languages.txt.
+#include "game/view.h"
 #include "generator.h"
 #include "pixel_image.h"
 
@@ -19,8 +20,8 @@
 namespace contentgen {
 namespace {
 
-constexpr int kW = 400;
-constexpr int kH = 224;
+constexpr int kW = kViewWidth;
+constexpr int kH = kViewHeight;
 
 // Opaque grey of the given level (0..255), 0xRRGGBBAA.
 std::uint32_t grey(int level) {

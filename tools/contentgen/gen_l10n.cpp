@@ -240,17 +240,26 @@ bool generateL10n(const contentgen::Context& ctx) {
     if (!ok)
         return false;
 
+    // Cells are appended one piece at a time: GCC 12 at -O3 reports a false overlap in
+    // "," + cell(...), and the appends build no temporary string either.
     std::string csv = "KEY,NOTE";
-    for (const Language& language : languages)
-        csv += "," + cell(language.code);
+    for (const Language& language : languages) {
+        csv += ',';
+        csv += cell(language.code);
+    }
     csv += "\r\n,";
-    for (const Language& language : languages)
-        csv += "," + cell(language.flag);
+    for (const Language& language : languages) {
+        csv += ',';
+        csv += cell(language.flag);
+    }
     csv += "\r\n";
     for (const std::string& key : reference.order) {
-        csv += key + ",";
-        for (const TextFile& file : files)
-            csv += "," + cell(file.texts.at(key));
+        csv += key;
+        csv += ',';
+        for (const TextFile& file : files) {
+            csv += ',';
+            csv += cell(file.texts.at(key));
+        }
         csv += "\r\n";
     }
     return contentgen::writeOutput(ctx, "L10N - QORVA.csv", csv);

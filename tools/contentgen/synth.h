@@ -96,8 +96,9 @@ double integratedLoudness(const float* samples, std::size_t frames, int channels
 float truePeak(const float* samples, std::size_t count, int channels);
 
 // Where music and effects sit: the music's integrated loudness, and an effect's loudest 50 ms.
-constexpr double kMusicLoudness = -18.0;
-constexpr double kEffectLoudness = -13.5;
+// Hits have to stand out of the music's loudest moments, not just its typical ones.
+constexpr double kMusicLoudness = -26.0;
+constexpr double kEffectLoudness = -11.0;
 // What a typical track loses through a 200 Hz high-pass (LU), for the blended level.
 constexpr double kSmallSpeakerLoss = 3.0;
 

@@ -61,8 +61,9 @@ struct BackdropLayer {
 };
 
 bool knowsBackdrop(const std::string& pattern);
-// The picture size that covers the 400 x 224 view wherever the camera goes on a map of the given
-// pixel size, when the picture is centred on the map and moves with the layer's parallax.
+// The picture size that covers the game's view (game/view.h) wherever the camera goes on a map of
+// the given pixel size, when the picture is centred on the map and moves with the layer's
+// parallax.
 void backdropSize(const BackdropLayer& layer, int mapWidth, int mapHeight, int& width, int& height);
 // The layer with its parallax lowered where needed, so that on a map this large its picture stays
 // within kLargestPicture (the texture size every GL 3 driver takes).

@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "frontend/stage_tables.h"
 #include "game/qorva.h"
+#include "game/view.h"
 #include "hero/player.h"
 #include "play/gameplay_scene.h"
 #include "tests/support/private_game_files.h"
@@ -85,8 +86,8 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 void shoot(QORVA& game, const std::string& path) {
-    constexpr int w = 400;
-    constexpr int h = 224;
+    constexpr int w = kViewWidth;
+    constexpr int h = kViewHeight;
     std::vector<unsigned char> pixels(static_cast<std::size_t>(w * h * 4));
     glBindFramebuffer(GL_FRAMEBUFFER, game.renderTarget->framebuffer);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

@@ -1,0 +1,19 @@
+// A tile layer's data written as a string: base64, optionally zlib- or gzip-compressed, decoded
+// into gids, and the check that the cells fit the map. Internal to map/.
+#pragma once
+
+#include "map/tilemap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Decodes a tile layer's data written as a string into its gids. Empty when that worked, else
+// what this reader cannot take.
+std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64_t budget);
+
+// Why a tile layer's data does not fit it, empty when it does. Cells are looked up by the map's
+// width, so a layer that states its size must have the map's size and exactly that many cells.
+// A layer that states none takes the map's size; shorter data is filled with empty cells
+// later, longer data has cells outside the map.
+std::string layerSizeMismatch(const Tilemap::Layer& layer, const Tilemap& map);
