@@ -11,6 +11,7 @@
 #include <physfs.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,36 @@ TEST_F(GeneratedContent, ScreenPicturesLeaveTheTextBesideThemFree) {
         opaque += rgba[static_cast<std::size_t>(i) * 4 + 3] != 0;
     stbi_image_free(rgba);
     EXPECT_LE(opaque * 3, w * h) << opaque << " of " << w * h << " pixels opaque";
+}
+
+// The pause picture lies over the paused stage with its HUD. Its top band hides the HUD rows
+// whole (a frame cutting "GUN:" to "UN:" reads as a fault), and a backing lies behind the menu
+// lines, which stand from x 140 in three or four rows about y 112, whatever stage lies below.
+TEST_F(GeneratedContent, PausePictureHidesTheHudAndBacksTheMenuLines) {
+    const auto data = bytes("images/pause.png");
+    int w = 0, h = 0, n = 0;
+    unsigned char* rgba =
+        stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &n, 4);
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 224);
+    struct Area {
+        const char* what;
+        int x1, y1, x2, y2; // inclusive
+    };
+    const Area covered[] = {
+        {"HUD rows and the clock", 0, 0, 399, 36},
+        {"menu lines, the longest translated one included", 136, 82, 262, 140},
+    };
+    for (const Area& a : covered) {
+        SCOPED_TRACE(a.what);
+        int open = 0;
+        for (int y = a.y1; y <= std::min(a.y2, h - 1); ++y)
+            for (int x = a.x1; x <= std::min(a.x2, w - 1); ++x)
+                open += rgba[(static_cast<std::size_t>(y) * w + x) * 4 + 3] == 0;
+        EXPECT_EQ(open, 0);
+    }
+    stbi_image_free(rgba);
 }
 
 TEST_F(GeneratedContent, LeftAnimationsMirrorTheirRightOnes) {

@@ -138,6 +138,28 @@ TEST_F(StageArt, EveryStageUsesItsSettingAndStandsBeforeParallaxPicturesCovering
     }
 }
 
+// Tile layers are walls, floors and props, drawn whole: a back wall drawn half see-through shows
+// the backdrop's flames and pipes through solid rock, and a back prop floats as a ghost. A back
+// layer may be darker than the play layer (its colour), never transparent. Only glass and fire
+// are seen through.
+TEST_F(StageArt, TileLayersAreOpaqueExceptGlassAndFire) {
+    const std::set<std::string> seeThrough = {"Windows 1", "Windows 2", "Windows 1B", "Windows 2B",
+                                              "Inferno"};
+    for (const StageSetting& s : kStages) {
+        SCOPED_TRACE(s.stage);
+        Tilemap map;
+        ASSERT_TRUE(parseMap(readText(std::string("maps/") + s.stage + ".lua"), map));
+        for (const auto& [name, layer] : map.layers) {
+            if (layer.type != Tilemap::Layer::TileLayer || name == "Collision" ||
+                seeThrough.count(name))
+                continue;
+            SCOPED_TRACE(name);
+            EXPECT_EQ(layer.opacity, 1.0f);
+            EXPECT_EQ(layer.getColor("color", 0xFFFFFFFFu) >> 24, 0xFFu);
+        }
+    }
+}
+
 TEST_F(StageArt, EachSettingsTilesetHasTwelveTexturedTilesAndIsNotFlat) {
     for (const StageSetting& s : kStages) {
         SCOPED_TRACE(s.setting);

@@ -646,37 +646,39 @@ void pod(Parts& p, const Pose& pose) {
     rotateAll(p, right, {13.0f, 11.4f}, -open * 80.0f);
 }
 
-// A crane trolley: the rail it runs on across the top, two wheels ("turn" spins their spokes)
-// on hangers, the cab with its lamp ("light") and hoist drum, and the cable going down.
+// A crane trolley, flat so that the rail stays low: the rail it runs on across the top, two
+// wheels ("turn" spins their spokes) on hangers under it, the cab with its lamp ("light") and
+// the hoist drum in the middle, and the cable going down from the drum to a hook at the bottom
+// of the square, where the chain's first link hangs.
 void trolley(Parts& p, const Pose& pose) {
-    p.polygon({{-2.0f, 0.0f}, {18.0f, 0.0f}, {18.0f, 1.4f}, {-2.0f, 1.4f}}, "dark", true);
+    p.polygon({{-2.0f, 0.0f}, {18.0f, 0.0f}, {18.0f, 0.75f}, {-2.0f, 0.75f}}, "dark", true);
     for (int i = 0; i < 6; ++i)
-        p.dot({-0.5f + 3.4f * static_cast<float>(i), 0.7f}, 0.3f, "metal");
+        p.dot({-0.5f + 3.4f * static_cast<float>(i), 0.37f}, 0.25f, "metal");
     for (const float x : {4.0f, 12.0f}) {
-        p.polygon({{x - 0.8f, 2.0f}, {x + 0.8f, 2.0f}, {x + 1.4f, 4.6f}, {x - 1.4f, 4.6f}}, "metal",
+        p.polygon({{x - 0.8f, 1.2f}, {x + 0.8f, 1.2f}, {x + 1.4f, 2.4f}, {x - 1.4f, 2.4f}}, "metal",
                   true);
-        p.ellipse({x, 2.5f}, 1.6f, 1.1f, "metal", true);
-        const Vec spoke = dir(pose.get("turn")) * 1.3f;
-        p.stroke(Vec{x, 2.5f} - Vec{spoke.x, spoke.y * 0.7f},
-                 Vec{x, 2.5f} + Vec{spoke.x, spoke.y * 0.7f}, 0.25f, "dark");
-        p.dot({x, 2.5f}, 0.4f, "dark");
+        p.ellipse({x, 1.35f}, 1.5f, 0.9f, "metal", true);
+        const Vec spoke = dir(pose.get("turn")) * 1.2f;
+        p.stroke(Vec{x, 1.35f} - Vec{spoke.x, spoke.y * 0.6f},
+                 Vec{x, 1.35f} + Vec{spoke.x, spoke.y * 0.6f}, 0.25f, "dark");
+        p.dot({x, 1.35f}, 0.35f, "dark");
     }
+    p.polygon({{7.7f, 6.4f}, {8.3f, 6.4f}, {8.3f, 14.8f}, {7.7f, 14.8f}}, "metal", true);
+    p.polygon({{7.1f, 14.7f}, {8.9f, 14.7f}, {8.9f, 16.0f}, {7.1f, 16.0f}}, "dark", true);
     p.polygon(
-        {{1.0f, 4.2f}, {15.0f, 4.2f}, {15.0f, 10.6f}, {13.6f, 12.4f}, {2.4f, 12.4f}, {1.0f, 10.6f}},
+        {{1.0f, 2.1f}, {15.0f, 2.1f}, {15.0f, 5.9f}, {13.6f, 6.5f}, {2.4f, 6.5f}, {1.0f, 5.9f}},
         "body", true);
-    p.polygon({{1.3f, 9.8f}, {14.7f, 9.8f}, {14.7f, 11.0f}, {1.3f, 11.0f}}, "accent");
+    p.polygon({{1.3f, 5.3f}, {14.7f, 5.3f}, {14.7f, 5.95f}, {1.3f, 5.95f}}, "accent");
     for (int i = 0; i < 7; ++i) {
         const float x = 1.8f + 2.0f * static_cast<float>(i);
-        p.stroke({x, 10.9f}, {x + 1.0f, 9.9f}, 0.3f, "dark");
+        p.stroke({x, 5.9f}, {x + 1.0f, 5.35f}, 0.3f, "dark");
     }
-    p.polygon({{10.4f, 5.2f}, {14.0f, 5.2f}, {14.0f, 8.4f}, {10.4f, 8.4f}}, "glass");
-    p.stroke({10.9f, 5.8f}, {12.2f, 5.8f}, 0.2f, "white");
-    p.ellipse({6.5f, 7.2f}, 2.6f, 2.2f, "metal", true);
-    for (const float y : {6.2f, 7.2f, 8.2f})
-        p.stroke({4.7f, y}, {8.3f, y}, 0.2f, "dark");
-    p.dot({2.5f, 5.6f}, 0.7f, pose.get("light") > 0.5f ? "eye" : "dark");
-    p.stroke({6.5f, 12.4f}, {6.5f, 15.0f}, 0.35f, "outline");
-    p.polygon({{5.6f, 14.2f}, {7.4f, 14.2f}, {7.4f, 16.0f}, {5.6f, 16.0f}}, "dark", true);
+    p.polygon({{11.0f, 2.7f}, {14.0f, 2.7f}, {14.0f, 4.5f}, {11.0f, 4.5f}}, "glass");
+    p.stroke({11.4f, 3.0f}, {12.6f, 3.0f}, 0.2f, "white");
+    p.ellipse({8.0f, 3.8f}, 2.2f, 1.5f, "metal", true);
+    for (const float y : {3.3f, 4.3f})
+        p.stroke({6.4f, y}, {9.6f, y}, 0.15f, "dark");
+    p.dot({2.8f, 3.2f}, 0.6f, pose.get("light") > 0.5f ? "eye" : "dark");
 }
 
 void machine(Parts& p, const Figure& f, const Pose& pose) {

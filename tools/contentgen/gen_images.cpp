@@ -421,15 +421,22 @@ PixelImage wipeOff() {
     return image;
 }
 
-// The pause picture (tinted): a frame, bars and the word, bright parts first.
+// The pause picture (tinted): a frame, bars and the word, bright parts first. Its top band covers
+// the HUD rows (14 to 34) whole, so no label shows cut by the frame, and the title stands on it;
+// a dark panel lies behind the menu lines (from x 140, three or four rows about y 112, up to the
+// longest translated line), so they never stand on the stage picture or cross the hero.
 PixelImage pause() {
+    constexpr int kTopBand = 40;
+    constexpr int kPanelX1 = 124, kPanelY1 = 78, kPanelX2 = 275, kPanelY2 = 143;
     PixelImage image(kW, kH);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
-            if (x < 24 || x >= kW - 24 || y < 16 || y >= kH - 16)
+            if (x < 24 || x >= kW - 24 || y < kTopBand || y >= kH - 16)
                 image.set(x, y, order(0.4 + 0.5 * std::abs(y - 111.5) / 112.0));
     for (int i = 0; i < 12; ++i)
         image.fillRect(40 + i * 28, 180, 52 + i * 28, 190, order(0.6));
+    image.fillRect(kPanelX1, kPanelY1, kPanelX2, kPanelY2, order(0.6));
+    image.fillRect(kPanelX1 + 2, kPanelY1 + 2, kPanelX2 - 2, kPanelY2 - 2, order(0.85));
     // The word appears first, lit on top, then its outline.
     drawLettering(image, "PAUSE", kW / 2 - textWidth("PAUSE", 4) / 2, 44, 4,
                   {order(0.0), order(0.06), order(0.16), order(0.3), 0x00000000u});

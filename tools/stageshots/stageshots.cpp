@@ -5,10 +5,11 @@
 // collision types just above and below its foot line and the free drop beneath it, and for a
 // door the types around its lock column, to find things floating or sunk.
 //
-//   qorva_stageshots [--low] [--walk N] [--start N] [--report] <stage> <out dir>
+//   qorva_stageshots [--low] [--walk N] [--start N] [--pause] [--report] <stage> <out dir>
 //                    [checkpoint] [step px] [x from] [x to] [settle steps]
 //
 // --walk N holds Right for N steps after each placement (trigger areas see the hero come in);
+// --pause takes each picture with the pause menu open over the stage, then closes it again;
 // --start N runs N steps before the first picture (default 360, past the title card).
 // Needs a display (xvfb-run -a) and the generated content of its build.
 #include "engine/file_io.h"
@@ -40,6 +41,7 @@ namespace {
 struct Options {
     bool low = false;
     bool report = false;
+    bool pause = false;
     int walk = 0;
     int start = 360;
     std::string stage;
@@ -59,6 +61,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.low = true;
         else if (a == "--report")
             o.report = true;
+        else if (a == "--pause")
+            o.pause = true;
         else if (a == "--walk" && i + 1 < argc)
             o.walk = std::atoi(argv[++i]);
         else if (a == "--start" && i + 1 < argc)
@@ -165,8 +169,8 @@ float floorAt(GameplayScene& scene, int x, int heightPx, bool low) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: qorva_stageshots [--low] [--walk N] [--start N] [--report] "
-                             "<stage> <out dir> [checkpoint] [step px] [x from] [x to] "
+        std::fprintf(stderr, "usage: qorva_stageshots [--low] [--walk N] [--start N] [--pause] "
+                             "[--report] <stage> <out dir> [checkpoint] [step px] [x from] [x to] "
                              "[settle steps]\n");
         return 2;
     }
@@ -216,10 +220,19 @@ int main(int argc, char** argv) {
                 scene->player->velocityY = 0.0f;
                 run(game, *scene, o.walk, actionMask(InputAction::Right));
                 run(game, *scene, o.settle, 0);
+                if (o.pause) {
+                    // One press opens the menu; its fade-in takes 0.3 s.
+                    run(game, *scene, 1, actionMask(InputAction::Pause));
+                    run(game, *scene, 30, 0);
+                }
                 game.draw(1.0 / 60.0);
                 char name[32];
                 std::snprintf(name, sizeof name, "-x%05d.png", x);
                 shoot(game, prefix + name);
+                if (o.pause && game.sceneManager.top().get() != scene.get()) {
+                    game.sceneManager.top()->exiting = true;
+                    run(game, *scene, 30, 0);
+                }
                 if (scene->player)
                     std::printf("%s%s: hero at %.0f,%.0f\n", prefix.c_str(), name, scene->player->x,
                                 scene->player->y);
