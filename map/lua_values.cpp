@@ -27,7 +27,21 @@ int hexValue(char c) {
 
 // The text of a number value as written, for messages.
 std::string writtenNumber(const Lexer& lexer, bool negative) {
-    return (negative ? "-" : "") + std::string(lexer.current.view());
+    std::string text = negative ? "-" : "";
+    text += lexer.current.view();
+    return text;
+}
+
+// "<field>" = <number as written><why>, built piece by piece: GCC 12 at -O3 warns of an
+// overlapping copy in a chain of string additions.
+std::string refusedNumber(const Lexer& lexer, std::string_view field, bool negative,
+                          std::string_view why) {
+    std::string text = "\"";
+    text += field;
+    text += "\" = ";
+    text += writtenNumber(lexer, negative);
+    text += why;
+    return text;
 }
 
 } // namespace
@@ -111,8 +125,7 @@ bool readInt(Lexer& lexer, std::int32_t& out, std::string_view field) {
         value = -value;
     if (!(value >= std::numeric_limits<std::int32_t>::min() &&
           value <= std::numeric_limits<std::int32_t>::max())) {
-        refuseValue(lexer, "\"" + std::string(field) + "\" = " + writtenNumber(lexer, negative) +
-                               " does not fit a 32-bit integer");
+        refuseValue(lexer, refusedNumber(lexer, field, negative, " does not fit a 32-bit integer"));
         return false;
     }
     out = static_cast<std::int32_t>(value);
@@ -128,8 +141,7 @@ bool readFloat(Lexer& lexer, float& out, std::string_view field) {
         return skipValue(lexer);
     const double value = numberValue(lexer.current);
     if (!(value <= std::numeric_limits<float>::max())) {
-        refuseValue(lexer, "\"" + std::string(field) + "\" = " + writtenNumber(lexer, negative) +
-                               " does not fit a float");
+        refuseValue(lexer, refusedNumber(lexer, field, negative, " does not fit a float"));
         return false;
     }
     out = static_cast<float>(negative ? -value : value);

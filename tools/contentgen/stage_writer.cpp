@@ -89,8 +89,15 @@ bool writeProperties(LuaWriter& lua, int depth, const std::vector<PropDef>& prop
         std::string value;
         if (!propertyValue(props[i], objectIds, value))
             return false;
-        lua.line(depth + 1, "[" + LuaWriter::quote(props[i].name) + "] = " + value +
-                                (i + 1 < props.size() ? "," : ""));
+        // Appended piece by piece: GCC 12 at -O3 warns of an overlapping copy in a chain of
+        // string additions.
+        std::string entry = "[";
+        entry += LuaWriter::quote(props[i].name);
+        entry += "] = ";
+        entry += value;
+        if (i + 1 < props.size())
+            entry += ",";
+        lua.line(depth + 1, entry);
     }
     lua.line(depth, "}");
     return true;
