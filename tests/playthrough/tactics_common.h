@@ -51,8 +51,18 @@ inline std::optional<std::uint64_t> walk(pilot::Pilot& p, float x, bool crouchTh
     for (float px = hero.x; (x - px) * static_cast<float>(dir) > 0.0f;
          px += 8.0f * static_cast<float>(dir))
         pitBetween = pitBetween || p.harmful(px, hero.y - 4.0f) || p.gapAhead(hero, dir);
-    if (pitBetween && p.needsJump(hero, dir))
+    if (pitBetween && p.needsJump(hero, dir)) {
+        // A leap from a slow start falls short: over fire it is taken at the brink.
+        const float d = static_cast<float>(dir);
+        const bool slow = std::fabs(hero.velocityX) < 0.8f * hero.walkSpeed;
+        const bool fireAtBrink = p.harmful(hero.x + d * 12.0f, hero.y + 2.0f) ||
+                                 p.harmful(hero.x + d * 12.0f, hero.y - 4.0f);
+        const bool fireFarther = p.harmful(hero.x + d * 20.0f, hero.y + 2.0f) ||
+                                 p.harmful(hero.x + d * 20.0f, hero.y - 4.0f);
+        if (slow && fireFarther && !fireAtBrink && !p.gapAhead(hero, dir))
+            return Pilot::bit(dir > 0 ? InputAction::Right : InputAction::Left);
         return hero.inState(Player::Crouch) ? 0 : p.startJump(dir);
+    }
     return Pilot::bit(dir > 0 ? InputAction::Right : InputAction::Left);
 }
 

@@ -35,15 +35,21 @@ public:
     std::optional<std::uint64_t> first(pilot::Pilot& p) override {
         ++frame;
         watch(p);
-        if (!him || (!flying && !fanless)) {
+        constexpr int side = -1; // the wall the pilot keeps to: the left one
+        const float wallSide = side < 0 ? arenaLeft + 12.0f : arenaRight - 12.0f;
+        if (!flying && !fanless) {
             p.hunt = true; // before his fight: he stands and rises
+            return std::nullopt;
+        }
+        if (!him) {
+            // Zoomed off the screen: he comes back over the floor.
+            p.hunt = false;
+            p.goalX = wallSide;
             return std::nullopt;
         }
         if (fanless)
             return fanlessRules(p);
-        constexpr int side = -1; // the wall the pilot keeps to: the left one
         const Player& hero = p.hero();
-        const float wallSide = side < 0 ? arenaLeft + 12.0f : arenaRight - 12.0f;
         const float landing = side < 0 ? arenaLeft + kLandingGap : arenaRight - kLandingGap;
         p.hunt = false;
         const int face = hero.facing == Facing::Left ? -1 : 1;
