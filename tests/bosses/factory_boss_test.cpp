@@ -75,7 +75,8 @@ TEST_F(FactoryBossTest, FactoryBuildsTheHiddenMachineWaitingAtTheTopCentre) {
     EXPECT_FALSE(boss->respawnsAtSpawn);
     EXPECT_EQ(boss->hitPoints, 16);
     EXPECT_EQ(boss->facing, Facing::Left);
-    EXPECT_FLOAT_EQ(boss->baseSprite->y, -128.0f); // out of sight above the arena
+    // Out of sight above the arena.
+    EXPECT_FLOAT_EQ(boss->baseSprite->y, -boss->tuning().hangHeight);
 
     const struct {
         Sprite* sprite;

@@ -43,7 +43,9 @@ inline std::unique_ptr<pilot::Tactic> hades(GameplayScene& play, const Tilemap::
             const float bx = boss->x + (drifting ? boss->velocityX * 0.19f : 0.0f);
             const int side = hero.x < bx ? 1 : -1;
             const float spot = bx - static_cast<float>(side) * 25.0f;
-            const double toFire = drifting ? 2.0 - boss->stateTime : 0.8 - boss->stateTime;
+            const HadesTuning& tn = boss->tuning();
+            const double toFire =
+                (drifting ? tn.driftTime + tn.volleyTime : tn.volleyTime) - boss->stateTime;
             // Crouched in good time: the ring's lines clear a crouching hero anywhere near the
             // spot.
             const float u = std::fabs(hero.x - bx);
@@ -105,18 +107,19 @@ inline std::unique_ptr<pilot::Tactic> factoryBoss(GameplayScene& play, const Til
         const float right = boss->arenaRight - 40.0f;
         const float floorLine = boss->arenaBottom - 16.0f; // the orb's centre on the floor
         if (s == &boss->shake || s == &boss->bounce) {
+            const FactoryBossTuning& tn = boss->tuning();
             float vx = boss->velocityX;
             float vy = boss->velocityY;
             float y = boss->y;
             double wait = 0.0;
             if (s == &boss->shake) {
-                if (std::fabs(vx) < 40.0f)
-                    vx = vx < 0.0f ? -40.0f : 40.0f;
-                vy = -150.0f;
+                if (std::fabs(vx) < tn.bounceMinSpeedX)
+                    vx = vx < 0.0f ? -tn.bounceMinSpeedX : tn.bounceMinSpeedX;
+                vy = -tn.bounceSpeedY;
                 y = boss->arenaTop;
-                wait = std::max(0.0, 0.5 - boss->stateTime);
+                wait = std::max(0.0, tn.shakeTime - boss->stateTime);
             }
-            const float g = 300.0f;
+            const float g = tn.bounceGravity;
             const float t =
                 (-vy + std::sqrt(vy * vy + 2.0f * g * std::max(0.0f, floorLine - y))) / g;
             const float land =
