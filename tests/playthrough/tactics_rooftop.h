@@ -87,7 +87,8 @@ inline std::unique_ptr<pilot::Tactic> hoverBoss(GameplayScene& play, const Tilem
         const State* s = boss->currentState;
         const float centre = boss->centreX();
         const float wallSide = side < 0 ? boss->arenaLeft + 12.0f : boss->arenaRight - 12.0f;
-        const float landing = side < 0 ? boss->arenaLeft + 80.0f : boss->arenaRight - 80.0f;
+        const float gap = boss->tuning().sideGap;
+        const float landing = side < 0 ? boss->arenaLeft + gap : boss->arenaRight - gap;
         const bool fanPhase = s == &boss->hover || s == &boss->blown || s == &boss->kneeling ||
                               s == &boss->rising || s == &boss->zoom || s == &boss->beamRain ||
                               s == &boss->descend;
