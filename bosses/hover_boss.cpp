@@ -128,11 +128,7 @@ void HoverBoss::addBeam(double delay, double lockTime, double blastTime, float b
 }
 
 void HoverBoss::hurtReaction() {
-    if (sprite)
-        sprite->flashTimer = 0.3;
-    hurtDuration = 0.3;
-    hurtTimer = 0.3;
-    bosskit::playSound(*this, "enemy-hurt01");
+    bosskit::wound(*this, sprite, hitPoints);
 }
 
 // --- Intro -----------------------------------------------------------------------------------
@@ -201,7 +197,8 @@ void HoverBoss::buildFanStates() {
     hover.update = [this](double dt) -> State* {
         const double t = stateTime;
         const double theta = tuning().hoverTurnSpeed * t + hoverPhase;
-        const double s = std::clamp((t - 3.0) / 6.0, 0.0, 1.0);
+        const double s =
+            std::clamp((t - tuning().hoverSinkFrom) / tuning().hoverSinkTime, 0.0, 1.0);
         x = static_cast<float>(centreX() + tuning().hoverSwing * std::sin(theta));
         y = static_cast<float>(centreY() + tuning().hoverDepth + tuning().hoverSink * s * s);
         const double sn = std::sin(theta);
@@ -253,7 +250,7 @@ void HoverBoss::buildFanStates() {
     });
 
     zoom.update = [this](double) -> State* {
-        const double s = std::clamp(stateTime / 2.5, 0.0, 1.0);
+        const double s = std::clamp(stateTime / tuning().zoomEaseTime, 0.0, 1.0);
         const double d = tuning().zoomDistance * s * s * (2.70158 * s - 1.70158);
         x = static_cast<float>(facing == Facing::Right ? arenaLeft + tuning().zoomStart + d
                                                        : arenaRight - tuning().zoomStart - d);
@@ -285,7 +282,7 @@ void HoverBoss::buildFanStates() {
         y = arenaTop + 32.0f;
     };
     descend.update = [this](double) -> State* {
-        const double s = std::clamp(stateTime / 2.0, 0.0, 1.0);
+        const double s = std::clamp(stateTime / tuning().descendEaseTime, 0.0, 1.0);
         y = static_cast<float>((arenaTop + 32.0) + s * (2.0 - s) * (centreY() - arenaTop));
         if (stateTime <= tuning().descendTime)
             return &descend;

@@ -45,6 +45,10 @@ struct HoverBossTuning {
     double fanlessLandTime = 0.2;
     double introRiseDelay = 0.15; // the rise to the hover starts after this
     double introRiseTime = 1.0;
+    double hoverSinkFrom = 3.0;   // the hover starts sinking after this
+    double hoverSinkTime = 6.0;   // and sinks over this long
+    double zoomEaseTime = 2.5;    // the zoom across, eased (the state lasts zoomTime)
+    double descendEaseTime = 2.0; // the descent, eased (the state lasts descendTime)
 
     // The balls of its shots (px/s along the aim; they fall at ballGravity px/s² up to a top
     // speed): the fan's spray of sprayShots at spraySpeed, and the low shot's three speeds.

@@ -92,7 +92,8 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
 
     lower.update = [this](double) -> State* {
         const double t = stateTime;
-        const double e = t < 1.0 ? t * t / 2.0 : -((t - 1.0) * (t - 3.0) - 1.0) / 2.0;
+        const double q = 2.0 * t / tuning().lowerTime; // eased in, then out, halfway
+        const double e = q < 1.0 ? q * q / 2.0 : -((q - 1.0) * (q - 3.0) - 1.0) / 2.0;
         linkSpacing = static_cast<float>(16.0 * e);
         if (t <= tuning().lowerTime)
             return &lower;
