@@ -3,6 +3,8 @@
 // watching the fight teaches of its timings, and plays the openings that fight gives.
 #pragma once
 
+#include "bosses/factory_boss.h"
+#include "bosses/hades.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/tactics_common.h"
 
@@ -19,10 +21,11 @@ namespace tactics {
 // lines all pass over a crouching hero there, going out and creeping back.
 class HadesTactic : public pilot::Tactic {
 public:
-    // What a player learns of her round by watching: the drift after she passes him lasts this
-    // long, and the ring leaves this long after she turns to fire.
-    static constexpr double kDriftSeconds = 1.2;
-    static constexpr double kVolleySeconds = 0.8;
+    // What a player learns of her round: the drift after she passes him lasts driftTime, and
+    // the ring leaves volleyTime after she turns to fire.
+    static constexpr HadesTuning kTuning{};
+    static constexpr double kDriftSeconds = kTuning.driftTime;
+    static constexpr double kVolleySeconds = kTuning.volleyTime;
 
     HadesTactic(GameplayScene& scene, const Tilemap::MapObject& arena)
         : play(scene), left(static_cast<float>(arena.x)),
@@ -145,14 +148,15 @@ inline std::unique_ptr<pilot::Tactic> hades(GameplayScene& play, const Tilemap::
 // the hatch opens for the balls.
 class FactoryBossTactic : public pilot::Tactic {
 public:
-    // What a player learns of the orb by watching: the side doors stand open this long before
-    // the beams charge; it shakes this long once they shut, then leaves its line at least this
-    // fast sideways and this fast upward, and falls at this rate.
-    static constexpr double kOpenSeconds = 1.5;
-    static constexpr double kShakeSeconds = 0.5;
-    static constexpr float kBounceMinSpeedX = 40.0f;
-    static constexpr float kBounceSpeedY = 150.0f;
-    static constexpr float kBounceGravity = 300.0f;
+    // What a player learns of the orb: the side doors stand open for a while before the beams
+    // charge; it shakes for a while once they shut, then leaves its line at least so fast
+    // sideways and so fast upward, and falls back.
+    static constexpr FactoryBossTuning kTuning{};
+    static constexpr double kOpenSeconds = kTuning.openSidesTime;
+    static constexpr double kShakeSeconds = kTuning.shakeTime;
+    static constexpr float kBounceMinSpeedX = kTuning.bounceMinSpeedX;
+    static constexpr float kBounceSpeedY = kTuning.bounceSpeedY;
+    static constexpr float kBounceGravity = kTuning.bounceGravity;
 
     FactoryBossTactic(GameplayScene& scene, const Tilemap::MapObject& arena)
         : play(scene), arenaLeft(static_cast<float>(arena.x)),

@@ -4,6 +4,7 @@
 // general rules of the pilot.
 #pragma once
 
+#include "bosses/hover_boss.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/tactics_common.h"
 
@@ -21,12 +22,14 @@ namespace tactics {
 // Without the fan he stands on the floor: the pilot bats him between his shots.
 class HoverBossTactic : public pilot::Tactic {
 public:
-    // What a player learns of him by watching: every leap of his ends this far from the wall he
-    // leaps to; once up from his knees he rises, zooms off, rains beams and comes down for this
-    // long before he hovers again.
-    static constexpr float kLandingGap = 80.0f;
-    static constexpr double kRisingSeconds = 0.75;
-    static constexpr double kAwaySeconds = kRisingSeconds + 3.0 + 3.0 + 2.5;
+    // What a player learns of him: every leap of his ends sideGap from the wall he leaps to;
+    // once up from his knees he rises, zooms off, rains beams and comes down before he hovers
+    // again.
+    static constexpr HoverBossTuning kTuning{};
+    static constexpr float kLandingGap = kTuning.sideGap;
+    static constexpr double kRisingSeconds = kTuning.risingTime;
+    static constexpr double kAwaySeconds =
+        kRisingSeconds + kTuning.zoomTime + kTuning.beamRainTime + kTuning.descendTime;
 
     HoverBossTactic(GameplayScene& scene, const Tilemap::MapObject& arena)
         : play(scene), arenaLeft(static_cast<float>(arena.x)),
