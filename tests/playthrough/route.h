@@ -63,7 +63,7 @@ public:
             inFlight = true; // off the edge
             flightFrame = 0;
             if (!landingShows(current))
-                ++blindLeaps;
+                blind(hero);
         }
         if (inFlight)
             return flightBits(hero, grounded);
@@ -290,6 +290,13 @@ private:
         return sight->holds(x, y - 1.0f) && y + 8.0f <= sight->bottom;
     }
 
+    void blind(const Player& hero) {
+        ++blindLeaps;
+        if (trace)
+            std::printf("route: leap from %.0f,%.0f to %d,%d, its landing off screen\n", hero.x,
+                        hero.y, current.to.column, current.to.row);
+    }
+
     const stagewalk::Move* choose(const Player& hero, const stagewalk::Spot& s) const {
         if (inGoal(s))
             return nullptr;
@@ -422,7 +429,7 @@ private:
         flightFrame = 0;
         jumpWasHeld = true;
         if (!landingShows(m))
-            ++blindLeaps;
+            blind(hero);
         return bit(InputAction::Jump) | (m.from == 0 ? dirBit(m.dir) : 0);
     }
 
