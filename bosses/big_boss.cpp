@@ -12,27 +12,6 @@
 #include <cmath>
 
 namespace {
-// A jump too steep for an arc runs straight; its apex counts as passed at this share of it.
-constexpr float kStraightJumpApex = 0.3f;
-
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kIntroHoldTime = 2.0;
-constexpr double kIntroTauntTime = 2.0;
-constexpr double kIntroPoseTime = 1.8;
-constexpr double kIntroCrouchTime = 0.4;
-constexpr double kIntroLeapTime = 1.4;
-constexpr double kIntroTurnTime = 1.4;
-constexpr double kIntroLaughTime = 2.0;
-constexpr double kReadyTime = 1.0;
-constexpr double kTurnAroundLimit = 5.0; // the turn ends with its animation, or then
-constexpr double kDeskCrouchTime = 0.4;
-constexpr double kDeskLaughTime = 3.0;
-constexpr double kDeskRiseTime = 1.0;
-constexpr double kDeskDescendTime = 0.8;
-constexpr double kKneelTime = 2.5;
-constexpr double kFloorCollapseTime = 2.5;
-
 const BigBossFactory bigBossFactory;
 EntityFactoryRegistration bigBossRegistration("BigBoss", bigBossFactory);
 
@@ -91,8 +70,7 @@ void BigBoss::update(double dt) {
 HurtResult BigBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float hitY) {
     if (hurtTimer > 0.0 || hitPoints < 1)
         return HurtResult::Ignored;
-    hurtDuration = 0.3;
-    hurtTimer = 0.3;
+    bosskit::shield(*this, tuning().hurtTime);
     if (sprite)
         sprite->flashTimer = 0.3;
     bosskit::playSound(*this, "enemy-hurt01");
@@ -124,7 +102,7 @@ void BigBoss::startJump(float targetX, float targetY, float apexY, double durati
 }
 
 bool BigBoss::jumpStep(const std::function<void()>& onApex, double dt) {
-    if (!jump.step(*this, dt, kStraightJumpApex, onApex))
+    if (!jump.step(*this, dt, tuning().straightJumpApex, onApex))
         return false;
     jumpActive = 0;
     return true;
@@ -217,7 +195,7 @@ void BigBoss::buildIntroStates() {
     };
     state(IntroHold).update = [this](double) -> State* {
         park();
-        if (stateTime > kIntroHoldTime) {
+        if (stateTime > tuning().introHoldTime) {
             bosskit::lockArena(*this, true);
             playAnimation("Intro1");
             return &state(IntroTaunt);
@@ -227,7 +205,7 @@ void BigBoss::buildIntroStates() {
 
     state(IntroTaunt).update = [this](double) -> State* {
         park();
-        if (stateTime > kIntroTauntTime) {
+        if (stateTime > tuning().introTauntTime) {
             playAnimation("Intro2");
             return &state(IntroPose);
         }
@@ -235,7 +213,7 @@ void BigBoss::buildIntroStates() {
     };
 
     state(IntroPose).update = [this](double) -> State* {
-        if (stateTime > kIntroPoseTime) {
+        if (stateTime > tuning().introPoseTime) {
             facing = Facing::Right;
             playAnimation("Jump");
             return &state(IntroCrouch);
@@ -244,7 +222,7 @@ void BigBoss::buildIntroStates() {
     };
 
     state(IntroCrouch).update = [this](double) -> State* {
-        if (stateTime > kIntroCrouchTime) {
+        if (stateTime > tuning().introCrouchTime) {
             playAnimation("JumpUp");
             startJump(centre() + 96.0f, arenaBottom, arenaBottom - 80.0f, 1.0);
             return &state(IntroLeap);
@@ -258,7 +236,7 @@ void BigBoss::buildIntroStates() {
             playAnimation("Run");
             bosskit::playSound(*this, "land3");
         }
-        if (stateTime > kIntroLeapTime) {
+        if (stateTime > tuning().introLeapTime) {
             velocityX = 0.0f;
             facing = Facing::Left;
             playAnimation("Reverse");
@@ -268,7 +246,7 @@ void BigBoss::buildIntroStates() {
     };
 
     state(IntroTurn).update = [this](double) -> State* {
-        if (stateTime > kIntroTurnTime) {
+        if (stateTime > tuning().introTurnTime) {
             bosskit::playSound(*this, "mrb-laugh");
             playAnimation("Laugh");
             return &state(IntroLaugh);
@@ -277,7 +255,7 @@ void BigBoss::buildIntroStates() {
     };
 
     state(IntroLaugh).update = [this](double) -> State* {
-        if (stateTime > kIntroLaughTime) {
+        if (stateTime > tuning().introLaughTime) {
             if (Player* player = bosskit::hero(*this))
                 player->enterIdle();
             if (Stage* scene = bosskit::stage(*this))
@@ -289,12 +267,12 @@ void BigBoss::buildIntroStates() {
     };
 
     state(Ready).update = [this](double) -> State* {
-        return stateTime > kReadyTime ? chooseAttack() : &state(Ready);
+        return stateTime > tuning().readyTime ? chooseAttack() : &state(Ready);
     };
 
     state(TurnAround).onEnter = [this] { playAnimation("Reverse"); };
     state(TurnAround).update = [this](double) -> State* {
-        if (bosskit::animationHandedOver(sprite) || stateTime > kTurnAroundLimit) {
+        if (bosskit::animationHandedOver(sprite) || stateTime > tuning().turnAroundLimit) {
             State* next = resumeState;
             resumeState = nullptr;
             return next ? next : chooseAttack();
@@ -312,7 +290,7 @@ void BigBoss::buildDeskStates() {
         stopMotion();
     };
     state(DeskCrouch).update = [this](double) -> State* {
-        return stateTime > kDeskCrouchTime ? &state(DeskLeap) : &state(DeskCrouch);
+        return stateTime > tuning().deskCrouchTime ? &state(DeskLeap) : &state(DeskCrouch);
     };
 
     state(DeskLeap).onEnter = [this] {
@@ -322,10 +300,10 @@ void BigBoss::buildDeskStates() {
             chopper = scene->spawn<Chopper>(arena);
         }
         playAnimation("DeskJumpUp");
-        startJump(spawnX, spawnY, std::min(y - 16.0f, spawnY - 48.0f), 1.3);
+        startJump(spawnX, spawnY, std::min(y - 16.0f, spawnY - 48.0f), tuning().deskLeapTime);
     };
     state(DeskLeap).update = [this](double dt) -> State* {
-        setSpriteOffset(-parallaxOffset() * static_cast<float>(stateTime / 1.3));
+        setSpriteOffset(-parallaxOffset() * static_cast<float>(stateTime / tuning().deskLeapTime));
         if (jumpStep(apexAction("DeskJumpApex", BackgroundDepth), dt))
             return &state(DeskLaugh);
         return &state(DeskLeap);
@@ -339,7 +317,7 @@ void BigBoss::buildDeskStates() {
         setSpriteOffset(-parallaxOffset());
         if (hitPoints <= LastPhaseHitPoints)
             return &state(DeskRise);
-        if (stateTime > kDeskLaughTime) {
+        if (stateTime > tuning().deskLaughTime) {
             const float hx = heroX();
             if (facing == Facing::Left && hx > spawnX) {
                 facing = Facing::Right;
@@ -354,7 +332,7 @@ void BigBoss::buildDeskStates() {
 
     state(DeskRise).update = [this](double) -> State* {
         setSpriteOffset(-parallaxOffset());
-        if (stateTime > kDeskRiseTime) {
+        if (stateTime > tuning().deskRiseTime) {
             facing = spawnX > heroX() ? Facing::Right : Facing::Left;
             playAnimation("Jump");
             return &state(DeskDescend);
@@ -368,7 +346,7 @@ void BigBoss::buildDeskStates() {
     };
     state(DeskDescend).update = [this](double) -> State* {
         setSpriteOffset(-parallaxOffset());
-        if (stateTime > kDeskDescendTime) {
+        if (stateTime > tuning().deskDescendTime) {
             playAnimation("JumpUp");
             const float landX = facing == Facing::Left ? centre() - 96.0f : centre() + 96.0f;
             startJump(landX, arenaBottom, arenaBottom - 80.0f, 1.0);
@@ -378,7 +356,8 @@ void BigBoss::buildDeskStates() {
     };
 
     state(DeskReturn).update = [this](double dt) -> State* {
-        setSpriteOffset(-parallaxOffset() * (1.0f - static_cast<float>(stateTime / 1.3)));
+        setSpriteOffset(-parallaxOffset() *
+                        (1.0f - static_cast<float>(stateTime / tuning().deskReturnShiftTime)));
         if (jumpStep(apexAction("JumpApex", ArenaDepth), dt)) {
             bosskit::playSound(*this, "land3");
             return chooseAttack();
@@ -416,7 +395,7 @@ void BigBoss::buildDefeatStates() {
 
     state(Kneel).onEnter = [this] { playAnimation("Kneel"); };
     state(Kneel).update = [this](double) -> State* {
-        if (stateTime > kKneelTime)
+        if (stateTime > tuning().kneelTime)
             return std::fabs(centre() - x) < 16.0f ? &state(EscapeJump) : &state(EscapeRun);
         return &state(Kneel);
     };
@@ -500,7 +479,7 @@ void BigBoss::buildDefeatStates() {
             explosionLoop->play(true);
     };
     state(FloorCollapse).update = [this](double) -> State* {
-        if (stateTime > kFloorCollapseTime) {
+        if (stateTime > tuning().floorCollapseTime) {
             bosskit::stopInstance(explosionLoop.get());
             bosskit::playSound(*this, "floor-breakaway");
             bosskit::setLayerVisible(*this, "False Floor", false);

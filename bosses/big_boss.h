@@ -21,6 +21,73 @@ class Chopper;
 class SoundInstance;
 class Sprite;
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct BigBossTuning {
+    // A jump too steep for an arc runs straight; its apex counts as passed at this share of it.
+    float straightJumpApex = 0.3f;
+
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double introHoldTime = 2.0;
+    double introTauntTime = 2.0;
+    double introPoseTime = 1.8;
+    double introCrouchTime = 0.4;
+    double introLeapTime = 1.4;
+    double introTurnTime = 1.4;
+    double introLaughTime = 2.0;
+    double readyTime = 1.0;
+    double turnAroundLimit = 5.0; // the turn ends with its animation, or then
+    double deskCrouchTime = 0.4;
+    double deskLeapTime = 1.3;        // the leap onto the desk, the backdrop shifting with it
+    double deskReturnShiftTime = 1.3; // the backdrop shifting back as he leaves the desk
+    double deskLaughTime = 3.0;
+    double deskRiseTime = 1.0;
+    double deskDescendTime = 0.8;
+    double kneelTime = 2.5;
+    double floorCollapseTime = 2.5;
+
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double kickTime = 2.0;
+    double slideRecoverTime = 0.3;
+    double throwTime = 0.9;
+    double throwFinishTime = 5.0;
+    double jumpThrowTime = 1.2;
+    double jumpLandTime = 1.0;
+    double leapAwayTime = 0.3;
+    double leapTowardTime = 0.3;
+    double leapLandTime = 0.2;
+    double rushJumpTime = 0.2;
+    double meteorRecoverTime = 1.0;
+
+    // The thrown wave: px/s along the floor, waves a second, px high.
+    float waveSpeed = 100.0f;
+    float waveFrequency = 1.0f;
+    float waveAmplitude = 32.0f;
+    // The shots of the jump throw: px/s.
+    float jumpShotSpeed = 180.0f;
+    // The run (and the last phase's rush): it starts at runStartSpeed px/s and closes on
+    // runTopSpeed by the step's share of a second; near the hero it ends in a slide when faster
+    // than slideFromSpeed, else in a kick.
+    float runStartSpeed = 30.0f;
+    float runTopSpeed = 200.0f;
+    float slideFromSpeed = 120.0f;
+    float kickBrake = 250.0f; // px/s², the kick's slowing down
+    // The slide: px/s forwards and up, its fall in px/s², the bounce kept off the floor, the speed
+    // it rebounds from a wall at, its braking per second (capped) and the speed it stops below.
+    float slideSpeedX = 300.0f;
+    float slideSpeedY = 80.0f;
+    float slideGravity = 300.0f;
+    float slideBounce = 0.35f;
+    float slideReboundSpeed = 80.0f;
+    float slideBrake = 2.4f;
+    float slideMaxBrake = 400.0f;
+    float slideStopSpeed = 40.0f;
+    // How long a hit shields him from the next.
+    double hurtTime = 0.3;
+};
+
 class BigBoss : public Actor, public bosskit::Arena {
 public:
     // State indices.
@@ -82,6 +149,8 @@ public:
     explicit BigBoss(const Tilemap::MapObject& object);
     ~BigBoss() override;
 
+    const BigBossTuning& tuning() const { return tuning_; }
+
     void init() override;
     // Puts the office back as the map has it (windows whole, false floor shown).
     void onRemove() override;
@@ -127,6 +196,8 @@ public:
     bosskit::Jump jump;
 
 private:
+    BigBossTuning tuning_;
+
     void buildIntroStates();
     void buildDeskStates();
     void buildDefeatStates();

@@ -14,45 +14,7 @@
 #include <numbers>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kKickTime = 2.0;
-constexpr double kSlideRecoverTime = 0.3;
-constexpr double kThrowTime = 0.9;
-constexpr double kThrowFinishTime = 5.0;
-constexpr double kJumpThrowTime = 1.2;
-constexpr double kJumpLandTime = 1.0;
-constexpr double kLeapAwayTime = 0.3;
-constexpr double kLeapTowardTime = 0.3;
-constexpr double kLeapLandTime = 0.2;
-constexpr double kRushJumpTime = 0.2;
-constexpr double kMeteorRecoverTime = 1.0;
-
 constexpr float Pi = std::numbers::pi_v<float>;
-
-// The thrown wave: px/s along the floor, waves a second, px high.
-constexpr float kWaveSpeed = 100.0f;
-constexpr float kWaveFrequency = 1.0f;
-constexpr float kWaveAmplitude = 32.0f;
-// The shots of the jump throw: px/s.
-constexpr float kJumpShotSpeed = 180.0f;
-// The run (and the last phase's rush): it starts at kRunStartSpeed px/s and closes on kRunTopSpeed
-// by the step's share of a second; near the hero it ends in a slide when faster than
-// kSlideFromSpeed, else in a kick.
-constexpr float kRunStartSpeed = 30.0f;
-constexpr float kRunTopSpeed = 200.0f;
-constexpr float kSlideFromSpeed = 120.0f;
-constexpr float kKickBrake = 250.0f; // px/s², the kick's slowing down
-// The slide: px/s forwards and up, its fall in px/s², the bounce kept off the floor, the speed it
-// rebounds from a wall at, its braking per second (capped) and the speed it stops below.
-constexpr float kSlideSpeedX = 300.0f;
-constexpr float kSlideSpeedY = 80.0f;
-constexpr float kSlideGravity = 300.0f;
-constexpr float kSlideBounce = 0.35f;
-constexpr float kSlideReboundSpeed = 80.0f;
-constexpr float kSlideBrake = 2.4f;
-constexpr float kSlideMaxBrake = 400.0f;
-constexpr float kSlideStopSpeed = 40.0f;
 
 } // namespace
 
@@ -78,7 +40,7 @@ State* BigBoss::chooseAttack() {
 
 void BigBoss::buildGroundStates() {
     auto startRun = [this] {
-        velocityX = facing == Facing::Left ? -kRunStartSpeed : kRunStartSpeed;
+        velocityX = facing == Facing::Left ? -tuning().runStartSpeed : tuning().runStartSpeed;
         playAnimation("Run");
     };
 
@@ -86,23 +48,25 @@ void BigBoss::buildGroundStates() {
     state(Run).update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         if (velocityX < 0.0f) {
-            velocityX = std::max(-kRunTopSpeed, velocityX + (-kRunTopSpeed - velocityX) * f);
+            velocityX = std::max(-tuning().runTopSpeed,
+                                 velocityX + (-tuning().runTopSpeed - velocityX) * f);
             if (x < arenaLeft + 8.0f) {
                 x = arenaLeft + 8.0f;
                 velocityX = 0.0f;
             }
             if (heroDistance() < 32.0f)
-                return velocityX < -kSlideFromSpeed ? &state(Slide) : &state(Kick);
+                return velocityX < -tuning().slideFromSpeed ? &state(Slide) : &state(Kick);
             return &state(Run);
         }
         if (velocityX > 0.0f) {
-            velocityX = std::min(kRunTopSpeed, velocityX + (kRunTopSpeed - velocityX) * f);
+            velocityX =
+                std::min(tuning().runTopSpeed, velocityX + (tuning().runTopSpeed - velocityX) * f);
             if (x > arenaRight - 8.0f) {
                 x = arenaRight - 8.0f;
                 velocityX = 0.0f;
             }
             if (heroDistance() < 32.0f)
-                return velocityX > kSlideFromSpeed ? &state(Slide) : &state(Kick);
+                return velocityX > tuning().slideFromSpeed ? &state(Slide) : &state(Kick);
             return &state(Run);
         }
         return chooseAttack();
@@ -110,36 +74,36 @@ void BigBoss::buildGroundStates() {
 
     state(Kick).onEnter = [this] { playAnimation("Kick"); };
     state(Kick).update = [this](double dt) -> State* {
-        velocityX = towardZero(velocityX, kKickBrake * static_cast<float>(dt));
+        velocityX = towardZero(velocityX, tuning().kickBrake * static_cast<float>(dt));
         if ((velocityX < 0.0f && x < arenaLeft + 8.0f) ||
             (velocityX > 0.0f && x > arenaRight - 8.0f))
             velocityX = -velocityX;
-        if (bosskit::animationHandedOver(sprite) || stateTime > kKickTime)
+        if (bosskit::animationHandedOver(sprite) || stateTime > tuning().kickTime)
             return &state(LeapAway);
         return &state(Kick);
     };
 
     state(Slide).onEnter = [this] {
-        velocityX = facing == Facing::Right ? kSlideSpeedX : -kSlideSpeedX;
-        velocityY = -kSlideSpeedY;
-        gravity = kSlideGravity;
+        velocityX = facing == Facing::Right ? tuning().slideSpeedX : -tuning().slideSpeedX;
+        velocityY = -tuning().slideSpeedY;
+        gravity = tuning().slideGravity;
         playAnimation("Slide");
     };
     state(Slide).update = [this](double dt) -> State* {
         if (velocityY > 0.0f && y >= arenaBottom) {
             y = arenaBottom;
-            velocityY *= -kSlideBounce;
+            velocityY *= -tuning().slideBounce;
         }
         if (velocityX < 0.0f && x < arenaLeft + 16.0f) {
             x = arenaLeft + 16.0f;
-            velocityX = kSlideReboundSpeed;
+            velocityX = tuning().slideReboundSpeed;
         } else if (velocityX > 0.0f && x > arenaRight - 16.0f) {
             x = arenaRight - 16.0f;
-            velocityX = -kSlideReboundSpeed;
+            velocityX = -tuning().slideReboundSpeed;
         }
-        velocityX -= std::clamp(velocityX * kSlideBrake * static_cast<float>(dt), -kSlideMaxBrake,
-                                kSlideMaxBrake);
-        if (std::fabs(velocityX) < kSlideStopSpeed) {
+        velocityX -= std::clamp(velocityX * tuning().slideBrake * static_cast<float>(dt),
+                                -tuning().slideMaxBrake, tuning().slideMaxBrake);
+        if (std::fabs(velocityX) < tuning().slideStopSpeed) {
             stopMotion();
             y = arenaBottom;
             playAnimation("JumpLand");
@@ -149,27 +113,27 @@ void BigBoss::buildGroundStates() {
     };
 
     state(SlideRecover).update = [this](double) -> State* {
-        return stateTime > kSlideRecoverTime ? chooseAttack() : &state(SlideRecover);
+        return stateTime > tuning().slideRecoverTime ? chooseAttack() : &state(SlideRecover);
     };
 
     // Thrown wave.
     state(Throw).onEnter = [this] { playAnimation("Throw"); };
     state(Throw).update = [this](double) -> State* {
-        if (stateTime > kThrowTime) {
+        if (stateTime > tuning().throwTime) {
             if (scene) {
                 if (facing == Facing::Left)
-                    scene->spawn<BigWave>(x - 32.0f, y - 36.0f, -kWaveSpeed, kWaveFrequency,
-                                          kWaveAmplitude);
+                    scene->spawn<BigWave>(x - 32.0f, y - 36.0f, -tuning().waveSpeed,
+                                          tuning().waveFrequency, tuning().waveAmplitude);
                 else
-                    scene->spawn<BigWave>(x + 32.0f, y - 36.0f, kWaveSpeed, kWaveFrequency,
-                                          kWaveAmplitude);
+                    scene->spawn<BigWave>(x + 32.0f, y - 36.0f, tuning().waveSpeed,
+                                          tuning().waveFrequency, tuning().waveAmplitude);
             }
             return &state(ThrowFinish);
         }
         return &state(Throw);
     };
     state(ThrowFinish).update = [this](double) -> State* {
-        if (bosskit::animationHandedOver(sprite) || stateTime > kThrowFinishTime)
+        if (bosskit::animationHandedOver(sprite) || stateTime > tuning().throwFinishTime)
             return &state(LeapAway);
         return &state(ThrowFinish);
     };
@@ -207,14 +171,15 @@ void BigBoss::buildAirStates() {
             if (scene) {
                 if (facing == Facing::Right)
                     scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Boss), x + 42.0f,
-                                         y - 42.0f, Pi / 3.0f - u * Pi / 8.0f, kJumpShotSpeed);
+                                         y - 42.0f, Pi / 3.0f - u * Pi / 8.0f,
+                                         tuning().jumpShotSpeed);
                 else
                     scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Boss), x - 42.0f,
                                          y - 42.0f, 2.0f * Pi / 3.0f + u * Pi / 8.0f,
-                                         kJumpShotSpeed);
+                                         tuning().jumpShotSpeed);
             }
         }
-        return stateTime > kJumpThrowTime ? &state(JumpDrift) : &state(JumpThrow);
+        return stateTime > tuning().jumpThrowTime ? &state(JumpDrift) : &state(JumpThrow);
     };
 
     state(JumpDrift).onEnter = [this] {
@@ -241,14 +206,14 @@ void BigBoss::buildAirStates() {
 
     state(JumpLand).onEnter = [this] { playAnimation("JumpLand"); };
     state(JumpLand).update = [this](double) -> State* {
-        if (bosskit::animationHandedOver(sprite) || stateTime > kJumpLandTime)
+        if (bosskit::animationHandedOver(sprite) || stateTime > tuning().jumpLandTime)
             return turnToward(&state(Throw));
         return &state(JumpLand);
     };
 
     state(LeapAway).onEnter = [this] { playAnimation("Jump"); };
     state(LeapAway).update = [this](double) -> State* {
-        if (stateTime <= kLeapAwayTime)
+        if (stateTime <= tuning().leapAwayTime)
             return &state(LeapAway);
         float targetX = 0.0f, apexY = 0.0f;
         if (heroX() > x) {
@@ -273,7 +238,7 @@ void BigBoss::buildAirStates() {
 
     state(LeapToward).onEnter = [this] { playAnimation("Jump"); };
     state(LeapToward).update = [this](double) -> State* {
-        if (stateTime <= kLeapTowardTime)
+        if (stateTime <= tuning().leapTowardTime)
             return &state(LeapToward);
         const float hx = heroX();
         // 64 px from the hero on the centre's side.
@@ -288,7 +253,7 @@ void BigBoss::buildAirStates() {
 
     state(LeapLand).onEnter = [this] { playAnimation("JumpLand"); };
     state(LeapLand).update = [this](double) -> State* {
-        return stateTime > kLeapLandTime ? chooseAttack() : &state(LeapLand);
+        return stateTime > tuning().leapLandTime ? chooseAttack() : &state(LeapLand);
     };
 }
 
@@ -296,13 +261,14 @@ void BigBoss::buildAirStates() {
 
 void BigBoss::buildLastPhaseStates() {
     state(Rush).onEnter = [this] {
-        velocityX = facing == Facing::Left ? -kRunStartSpeed : kRunStartSpeed;
+        velocityX = facing == Facing::Left ? -tuning().runStartSpeed : tuning().runStartSpeed;
         playAnimation("Run");
     };
     state(Rush).update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         if (facing == Facing::Right) {
-            velocityX = std::min(kRunTopSpeed, velocityX + (kRunTopSpeed - velocityX) * f);
+            velocityX =
+                std::min(tuning().runTopSpeed, velocityX + (tuning().runTopSpeed - velocityX) * f);
             if (x > arenaRight - 8.0f) {
                 x = arenaRight - 8.0f;
                 velocityX = 0.0f;
@@ -310,7 +276,8 @@ void BigBoss::buildLastPhaseStates() {
             if (x > arenaRight - 160.0f)
                 return &state(RushJump);
         } else if (facing == Facing::Left) {
-            velocityX = std::max(-kRunTopSpeed, velocityX + (-kRunTopSpeed - velocityX) * f);
+            velocityX = std::max(-tuning().runTopSpeed,
+                                 velocityX + (-tuning().runTopSpeed - velocityX) * f);
             if (x < arenaLeft + 8.0f) {
                 x = arenaLeft + 8.0f;
                 velocityX = 0.0f;
@@ -323,7 +290,7 @@ void BigBoss::buildLastPhaseStates() {
 
     state(RushJump).onEnter = [this] { playAnimation("Jump"); };
     state(RushJump).update = [this](double) -> State* {
-        return stateTime > kRushJumpTime ? &state(WallLeap) : &state(RushJump);
+        return stateTime > tuning().rushJumpTime ? &state(WallLeap) : &state(RushJump);
     };
 
     state(WallLeap).onEnter = [this] {
@@ -384,7 +351,7 @@ void BigBoss::buildLastPhaseStates() {
 
     state(MeteorRecover).onEnter = [this] { playAnimation("JumpLand"); };
     state(MeteorRecover).update = [this](double) -> State* {
-        if (bosskit::animationHandedOver(sprite) || stateTime > kMeteorRecoverTime)
+        if (bosskit::animationHandedOver(sprite) || stateTime > tuning().meteorRecoverTime)
             return heroDistance() < 80.0f ? turnToward(&state(Kick)) : chooseAttack();
         return &state(MeteorRecover);
     };

@@ -10,44 +10,7 @@
 #include <numbers>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kRiseTime = 4.0;
-constexpr double kWindowBurstTime = 0.6;
-constexpr double kWindowsBrokenTime = 0.6;
-constexpr double kRepositionTime = 1.5;
-constexpr double kStrafeTime = 1.0;
-constexpr double kTrackTime = 2.0;
-constexpr double kBarrageTime = 1.5;
-
 constexpr double TwoPi = 2.0 * std::numbers::pi;
-
-// How far the helicopter rises from below the floor, and sinks back, in px.
-constexpr float kRiseHeight = 168.0f;
-// How far from the arena's walls it stops when it crosses, in px, and how far its aim keeps from
-// them.
-constexpr float kWallGap = 16.0f;
-constexpr float kAimWallGap = 48.0f;
-// The strafe: blasts at kStrafeSteps + 1 even steps across the floor (two of them left out), each
-// starting kStrafeDelayStep s later than the last and locking for kStrafeLockTime s.
-constexpr int kStrafeSteps = 9;
-constexpr double kStrafeDelayStep = 0.5;
-constexpr double kStrafeLockTime = 1.5;
-// The barrage: one blast every kBarrageInterval s, kBarrageScatter px round a point kBarrageAimUp
-// px above the hero, locking for kBarrageLockTime s.
-constexpr double kBarrageInterval = 0.2;
-constexpr float kBarrageScatter = 16.0f;
-constexpr float kBarrageAimUp = 32.0f;
-constexpr double kBarrageLockTime = 1.0;
-// Springs that pull it toward a point: stiffness per s², damping per s.
-constexpr float kTrackStiffness = 3.0f;
-constexpr float kTrackDamping = 2.4f;
-constexpr float kDepartStiffness = 2.0f;
-constexpr float kDepartEaseTime = 1.2f; // seconds the pull takes to settle
-// Below this speed in px/s the departure ends and it sinks.
-constexpr float kDepartStopSpeed = 10.0f;
-// How fast the hull bobs, in radians per second.
-constexpr double kBobSpeed = 3.0;
 
 } // namespace
 
@@ -66,9 +29,14 @@ void Chopper::buildArrival() {
     };
     rise.update = [this](double) -> State* {
         // An ease-out with overshoot from below the floor to cruise height, after 2 s.
-        const float p = std::clamp(static_cast<float>((stateTime - 2.0) / 2.0), 0.0f, 1.0f) - 1.0f;
-        y = arenaBottom + RestDepth - ((2.70158f * p + 1.70158f) * p * p + 1.0f) * kRiseHeight;
-        if (stateTime > kRiseTime) {
+        const auto& tn = tuning();
+        const float p = std::clamp(static_cast<float>((stateTime - tn.riseDelay) /
+                                                      (tn.riseTime - tn.riseDelay)),
+                                   0.0f, 1.0f) -
+                        1.0f;
+        y = arenaBottom + RestDepth -
+            ((2.70158f * p + 1.70158f) * p * p + 1.0f) * tuning().riseHeight;
+        if (stateTime > tuning().riseTime) {
             y = arenaBottom - CruiseHeight;
             return &windowBurst;
         }
@@ -96,11 +64,12 @@ void Chopper::buildArrival() {
             burst.emit(c - 1.0f - 224.0f * f, arenaBottom - 144.0f, 0.0f);
         }
         if (bladesLoop)
-            bladesLoop->setVolume(1.0f -
-                                  std::clamp(2.0f * static_cast<float>(stateTime), 0.0f, 1.0f));
+            bladesLoop->setVolume(
+                1.0f -
+                std::clamp(static_cast<float>(stateTime / tuning().bladesFadeTime), 0.0f, 1.0f));
     };
     windowBurst.update = [this](double) -> State* {
-        if (stateTime > kWindowBurstTime) {
+        if (stateTime > tuning().windowBurstTime) {
             bosskit::stopInstance(bladesLoop.get());
             bosskit::playSound(*this, "chopper-explosion");
             return &windowsBroken;
@@ -109,7 +78,7 @@ void Chopper::buildArrival() {
     };
 
     windowsBroken.update = [this](double) -> State* {
-        if (stateTime > kWindowsBrokenTime) {
+        if (stateTime > tuning().windowsBrokenTime) {
             gunsHidden();
             bosskit::setLayerVisible(*this, "Windows 1", false);
             bosskit::setLayerVisible(*this, "Windows 2", false);
@@ -125,15 +94,16 @@ void Chopper::buildAttacks() {
     reposition.onEnter = [this] {
         float hx = x, hy = y;
         bosskit::heroPosition(*this, hx, hy);
-        moveTargetX = hx > centre() ? arenaRight - kWallGap : arenaLeft + kWallGap;
+        moveTargetX = hx > centre() ? arenaRight - tuning().wallGap : arenaLeft + tuning().wallGap;
         moveStartX = x;
     };
     reposition.update = [this](double) -> State* {
-        const float u = std::clamp(static_cast<float>(stateTime / 1.5), 0.0f, 1.0f);
+        const float u =
+            std::clamp(static_cast<float>(stateTime / tuning().repositionTime), 0.0f, 1.0f);
         const float e =
             u < 0.5f ? 2.0f * u * u : -((2.0f * u - 1.0f) * (2.0f * u - 3.0f) - 1.0f) * 0.5f;
         x = moveStartX + (moveTargetX - moveStartX) * e;
-        if (stateTime >= kRepositionTime) {
+        if (stateTime >= tuning().repositionTime) {
             x = moveTargetX;
             return &strafe;
         }
@@ -142,26 +112,29 @@ void Chopper::buildAttacks() {
 
     strafe.onEnter = [this] {
         const float c = centre();
-        moveTargetX = c > moveTargetX ? arenaRight - kWallGap : arenaLeft + kWallGap;
+        moveTargetX =
+            c > moveTargetX ? arenaRight - tuning().wallGap : arenaLeft + tuning().wallGap;
         moveStartX = x;
         bosskit::playSound(*this, "machine-gun", {.volume = 0.5f});
         gunsFlash();
         // Eight floor blasts that follow the helicopter across the arena.
-        const float near = arenaLeft + kWallGap;
-        const float far = arenaRight - kWallGap;
+        const float near = arenaLeft + tuning().wallGap;
+        const float far = arenaRight - tuning().wallGap;
         const float span = far - near;
-        for (int i = 0; i <= kStrafeSteps; ++i) {
+        for (int i = 0; i <= tuning().strafeSteps; ++i) {
             if (i == 2 || i == 7)
                 continue;
-            const float f = static_cast<float>(i) / static_cast<float>(kStrafeSteps);
+            const float f = static_cast<float>(i) / static_cast<float>(tuning().strafeSteps);
             const float bx = c > x ? near + span * f : far - span * f;
-            spawnBlast(bx, arenaBottom - 16.0f, f * kStrafeDelayStep, kStrafeLockTime);
+            spawnBlast(bx, arenaBottom - 16.0f, f * tuning().strafeDelayStep,
+                       tuning().strafeLockTime);
         }
     };
     strafe.update = [this](double) -> State* {
         x = moveStartX +
-            (moveTargetX - moveStartX) * std::clamp(static_cast<float>(stateTime), 0.0f, 1.0f);
-        if (stateTime > kStrafeTime) {
+            (moveTargetX - moveStartX) *
+                std::clamp(static_cast<float>(stateTime / tuning().strafeTime), 0.0f, 1.0f);
+        if (stateTime > tuning().strafeTime) {
             x = moveTargetX;
             return &track;
         }
@@ -171,7 +144,7 @@ void Chopper::buildAttacks() {
 
     track.update = [this](double dt) -> State* {
         springToward(heroAim(), dt);
-        return stateTime > kTrackTime ? &barrage : &track;
+        return stateTime > tuning().trackTime ? &barrage : &track;
     };
 
     barrage.onEnter = [this] {
@@ -185,11 +158,12 @@ void Chopper::buildAttacks() {
             const auto a = static_cast<float>(bosskit::nextUnit(randomSeed) * TwoPi);
             float hx = x, hy = y;
             bosskit::heroPosition(*this, hx, hy);
-            spawnBlast(hx + kBarrageScatter * std::cos(a),
-                       hy - kBarrageAimUp + kBarrageScatter * std::sin(a), 0.0, kBarrageLockTime);
-            fireTimer = kBarrageInterval;
+            spawnBlast(hx + tuning().barrageScatter * std::cos(a),
+                       hy - tuning().barrageAimUp + tuning().barrageScatter * std::sin(a), 0.0,
+                       tuning().barrageLockTime);
+            fireTimer = tuning().barrageInterval;
         }
-        return stateTime > kBarrageTime ? &reposition : &barrage;
+        return stateTime > tuning().barrageTime ? &reposition : &barrage;
     };
     barrage.onExit = [this] { gunsHidden(); };
 }
@@ -198,15 +172,17 @@ void Chopper::buildDeparture() {
     depart.onEnter = [this] { gunsHidden(); };
     depart.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
-        velocityX += (((x - centre()) * -kDepartStiffness - velocityX) / kDepartEaseTime) * f;
+        velocityX +=
+            (((x - centre()) * -tuning().departStiffness - velocityX) / tuning().departEaseTime) *
+            f;
         x += velocityX * f;
-        return std::fabs(velocityX) < kDepartStopSpeed ? &sink : &depart;
+        return std::fabs(velocityX) < tuning().departStopSpeed ? &sink : &depart;
     };
 
     sink.update = [this](double) -> State* {
         // An ease-in with a small lift first, down below the floor line.
-        const float u = std::clamp(static_cast<float>(stateTime / 3.0), 0.0f, 1.0f);
-        y = u * u * (2.70158f * u - 1.70158f) * kRiseHeight + (arenaBottom - CruiseHeight);
+        const float u = std::clamp(static_cast<float>(stateTime / tuning().sinkTime), 0.0f, 1.0f);
+        y = u * u * (2.70158f * u - 1.70158f) * tuning().riseHeight + (arenaBottom - CruiseHeight);
         return &sink;
     };
 }
@@ -241,7 +217,7 @@ void Chopper::init() {
 }
 
 void Chopper::update(double dt) {
-    bobPhase += kBobSpeed * dt;
+    bobPhase += tuning().bobSpeed * dt;
     while (bobPhase > TwoPi)
         bobPhase -= TwoPi;
     Actor::update(dt);
@@ -258,7 +234,7 @@ void Chopper::update(double dt) {
 
 void Chopper::springToward(float aim, double dt) {
     const auto f = static_cast<float>(dt);
-    velocityX += ((x - aim) * -kTrackStiffness - velocityX * kTrackDamping) * f;
+    velocityX += ((x - aim) * -tuning().trackStiffness - velocityX * tuning().trackDamping) * f;
     x += velocityX * f;
 }
 
@@ -266,7 +242,7 @@ float Chopper::heroAim() const {
     float hx = x, hy = y;
     if (!bosskit::heroPosition(*this, hx, hy))
         return x;
-    return std::clamp(hx, arenaLeft + kAimWallGap, arenaRight - kAimWallGap);
+    return std::clamp(hx, arenaLeft + tuning().aimWallGap, arenaRight - tuning().aimWallGap);
 }
 
 void Chopper::gunsFlash() {

@@ -12,6 +12,50 @@
 class SoundInstance;
 class Sprite;
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct ChopperTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double riseTime = 4.0;
+    double riseDelay = 2.0;      // the rise waits this long, then eases up until riseTime
+    double bladesFadeTime = 0.5; // the blades' sound fading as the windows burst
+    double sinkTime = 3.0;       // the sink below the floor, eased
+    double windowBurstTime = 0.6;
+    double windowsBrokenTime = 0.6;
+    double repositionTime = 1.5;
+    double strafeTime = 1.0;
+    double trackTime = 2.0;
+    double barrageTime = 1.5;
+
+    // How far the helicopter rises from below the floor, and sinks back, in px.
+    float riseHeight = 168.0f;
+    // How far from the arena's walls it stops when it crosses, in px, and how far its aim keeps
+    // from them.
+    float wallGap = 16.0f;
+    float aimWallGap = 48.0f;
+    // The strafe: blasts at strafeSteps + 1 even steps across the floor (two of them left out),
+    // each starting strafeDelayStep s later than the last and locking for strafeLockTime s.
+    int strafeSteps = 9;
+    double strafeDelayStep = 0.5;
+    double strafeLockTime = 1.5;
+    // The barrage: one blast every barrageInterval s, barrageScatter px round a point barrageAimUp
+    // px above the hero, locking for barrageLockTime s.
+    double barrageInterval = 0.2;
+    float barrageScatter = 16.0f;
+    float barrageAimUp = 32.0f;
+    double barrageLockTime = 1.0;
+    // Springs that pull it toward a point: stiffness per s², damping per s.
+    float trackStiffness = 3.0f;
+    float trackDamping = 2.4f;
+    float departStiffness = 2.0f;
+    float departEaseTime = 1.2f; // seconds the pull takes to settle
+    // Below this speed in px/s the departure ends and it sinks.
+    float departStopSpeed = 10.0f;
+    // How fast the hull bobs, in radians per second.
+    double bobSpeed = 3.0;
+};
+
 class Chopper : public Actor {
 public:
     // Height above the floor line at which the helicopter flies, and depth below it at rest.
@@ -22,6 +66,8 @@ public:
     // arena: left, top, right, bottom of the boss's arena. Starts below the floor, centred.
     explicit Chopper(const float arena[4]);
     ~Chopper() override;
+
+    const ChopperTuning& tuning() const { return tuning_; }
 
     void init() override;
     void update(double dt) override;
@@ -66,6 +112,8 @@ public:
     float velocityX = 0.0f;
 
 private:
+    ChopperTuning tuning_;
+
     // The arrival: the rise and the window bursts.
     void buildArrival();
     // The attacks: repositioning, strafing, tracking and the barrage.
@@ -78,6 +126,8 @@ private:
 // hurt the hero) and collapses, then leaves play.
 class ChopperBullet : public Actor {
 public:
+    const ChopperTuning& tuning() const { return tuning_; }
+
     ChopperBullet(float x, float y, double delay, double lockTime);
     ~ChopperBullet() override;
 
@@ -91,4 +141,7 @@ public:
     Sprite* sprite = nullptr; // no animation until the reticle shows
     double delay = 0.0;
     double lockTime = 0.0;
+
+private:
+    ChopperTuning tuning_;
 };

@@ -16,41 +16,7 @@
 #include <numbers>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kWaveDrinkTime = 1.0;
-constexpr double kJumpStartTime = 0.5;
-constexpr double kIdleTime = 0.4;
-constexpr double kPunchTime = 1.8;
-constexpr double kBlockTime = 1.0;
-constexpr double kDrinkTime = 1.0;
-constexpr double kThrowBottleTime = 0.6;
-constexpr double kThrowRecoverTime = 0.3;
-constexpr double kDeathJumpApexTime = 0.24;
-constexpr double kDeathJumpTime = 0.6;
-constexpr double kRaiseTime = 1.5;
-constexpr double kSlideTime = 0.05;
-constexpr double kDyingTime = 1.4;
-constexpr double kExplodedTime = 0.25;
-constexpr double kQuickSnapTime = 0.5;
-constexpr double kSnapTime = 0.6;
-constexpr double kDeathJumpStartTime = 0.7;
-constexpr double kDefeatedTime = 5.5;
-
 constexpr float Pi = std::numbers::pi_v<float>;
-constexpr double FlashTime = 0.3;
-constexpr float WalkSpeed = 100.0f;
-constexpr float SpeedLimit = 400.0f;
-// The jump at the start of the fight: px/s forward and up, its fall in px/s², and the rising
-// speed below which it reaches its apex.
-constexpr float kJumpSpeedX = 50.0f;
-constexpr float kJumpSpeedY = 200.0f;
-constexpr float kJumpGravity = 700.0f;
-constexpr float kApexSpeed = 10.0f;
-constexpr float kPunchBrake = 8.0f; // per second: how fast a punch eats up his speed
-// The death slide: backwards at kSlideSpeed px/s, pushed forwards by kSlideAcceleration px/s².
-constexpr float kSlideSpeed = 100.0f;
-constexpr float kSlideAcceleration = 400.0f;
 
 const ClubBossFactory clubBossFactory;
 
@@ -94,8 +60,9 @@ void ClubBoss::update(double dt) {
     const auto f = static_cast<float>(dt);
     x += (accelerationX * f * 0.5f + velocityX) * f;
     y += (gravity * f * 0.5f + velocityY) * f;
-    velocityX = std::clamp(velocityX + accelerationX * f, -SpeedLimit, SpeedLimit);
-    velocityY = std::clamp(velocityY + gravity * f, -SpeedLimit, SpeedLimit);
+    velocityX =
+        std::clamp(velocityX + accelerationX * f, -tuning().speedLimit, tuning().speedLimit);
+    velocityY = std::clamp(velocityY + gravity * f, -tuning().speedLimit, tuning().speedLimit);
 }
 
 HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, float, float) {
@@ -113,7 +80,7 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
         if (hurtTimer > 0.0)
             return HurtResult::Blocked;
         bosskit::playSound(*this, "shield1");
-        hurtDuration = hurtTimer = FlashTime;
+        bosskit::shield(*this, tuning().flashTime);
         changeState(&block);
         return HurtResult::Blocked;
     }
@@ -121,7 +88,7 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
         return HurtResult::Ignored;
     hitPoints -= 1;
     if (sprite)
-        sprite->flashTimer = FlashTime;
+        sprite->flashTimer = tuning().flashTime;
     if (hitPoints <= 0) {
         bosskit::playSound(*this, "boss-death");
         bosskit::stopInstance(punchSound.get());
@@ -132,11 +99,11 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
         setState(&drink);
         bosskit::stopInstance(punchSound.get());
         bosskit::playSound(*this, "enemy-hurt01");
-        hurtDuration = hurtTimer = FlashTime;
+        bosskit::shield(*this, tuning().flashTime);
         return HurtResult::Hurt;
     }
     bosskit::playSound(*this, "enemy-hurt01");
-    hurtDuration = hurtTimer = FlashTime;
+    bosskit::shield(*this, tuning().flashTime);
     if (hitKind == 3 && bottlesLeft < 3) {
         bosskit::stopInstance(punchSound.get());
         setState(&block);
@@ -172,12 +139,12 @@ void ClubBoss::buildFightStates() {
     entrance.update = [this](double) -> State* {
         const double t = stateTime;
         // Clamped so that the drop ends exactly on the boss, whatever the step size.
-        const double u = std::min(t, 1.0);
+        const double u = std::min(t / tuning().entranceTime, 1.0);
         if (sprite) {
             sprite->x = static_cast<float>(32.0 * (1.0 - u * u));
             sprite->y = static_cast<float>(-160.0 * (1.0 - u * u * u));
         }
-        if (t <= 1.0)
+        if (t <= tuning().entranceTime)
             return &entrance;
         playAnimation("JumpLand");
         bosskit::shake(*this, 0.4, 10.0, 3.0);
@@ -187,13 +154,13 @@ void ClubBoss::buildFightStates() {
         return &quickSnap;
     };
 
-    bosskit::hold(*this, quickSnap, kQuickSnapTime, snap, [this] {
+    bosskit::hold(*this, quickSnap, tuning().quickSnapTime, snap, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
         playAnimation("QuickSnap");
     });
 
-    bosskit::hold(*this, snap, kSnapTime, hopperWave, [this] {
+    bosskit::hold(*this, snap, tuning().snapTime, hopperWave, [this] {
         bosskit::playSound(*this, "snap");
         if (dj)
             dj->setState(&dj->fidget);
@@ -203,22 +170,22 @@ void ClubBoss::buildFightStates() {
     hopperWave.update = [this](double) -> State* { return sweepHoppers(); };
 
     waveDrink.update = [this](double) -> State* {
-        return stateTime > kWaveDrinkTime ? &jumpStart : &waveDrink;
+        return stateTime > tuning().waveDrinkTime ? &jumpStart : &waveDrink;
     };
 
     jumpStart.onEnter = [this] { playAnimation("JumpStart"); };
     jumpStart.update = [this](double) -> State* {
-        return stateTime > kJumpStartTime ? &jumpUp : &jumpStart;
+        return stateTime > tuning().jumpStartTime ? &jumpUp : &jumpStart;
     };
 
     jumpUp.onEnter = [this] {
         playAnimation("JumpUp");
-        velocityX = kJumpSpeedX;
-        velocityY = -kJumpSpeedY;
-        gravity = kJumpGravity;
+        velocityX = tuning().jumpSpeedX;
+        velocityY = -tuning().jumpSpeedY;
+        gravity = tuning().jumpGravity;
     };
     jumpUp.update = [this](double) -> State* {
-        return velocityY > -kApexSpeed ? &jumpApex : &jumpUp;
+        return velocityY > -tuning().apexSpeed ? &jumpApex : &jumpUp;
     };
 
     jumpApex.onEnter = [this] {
@@ -240,7 +207,9 @@ void ClubBoss::buildFightStates() {
     };
 
     idle.onEnter = [this] { playAnimation("Idle"); };
-    idle.update = [this](double) -> State* { return stateTime > kIdleTime ? &walk : &idle; };
+    idle.update = [this](double) -> State* {
+        return stateTime > tuning().idleTime ? &walk : &idle;
+    };
 
     walk.onEnter = [this] {
         velocityY = gravity = 0.0f;
@@ -252,11 +221,11 @@ void ClubBoss::buildFightStates() {
         if (x > hx) {
             if (facing == Facing::Right)
                 return reverseInto(&walk);
-            velocityX = -WalkSpeed;
+            velocityX = -tuning().walkSpeed;
         } else {
             if (facing == Facing::Left)
                 return reverseInto(&walk);
-            velocityX = WalkSpeed;
+            velocityX = tuning().walkSpeed;
         }
         const bool inReach = facing == Facing::Left ? (hx > x - 40.0f && x - 8.0f > hx)
                                                     : (hx > x + 8.0f && x + 40.0f > hx);
@@ -272,8 +241,8 @@ void ClubBoss::buildFightStates() {
             punchSound->play(false);
     };
     punch.update = [this](double dt) -> State* {
-        velocityX -= velocityX * kPunchBrake * static_cast<float>(dt);
-        if (stateTime <= kPunchTime)
+        velocityX -= velocityX * tuning().punchBrake * static_cast<float>(dt);
+        if (stateTime <= tuning().punchTime)
             return &punch;
         return heroBehind() ? reverseInto(&walk) : &walk;
     };
@@ -284,7 +253,7 @@ void ClubBoss::buildFightStates() {
         playAnimation("Block");
     };
     block.update = [this](double) -> State* {
-        if (stateTime <= kBlockTime)
+        if (stateTime <= tuning().blockTime)
             return &block;
         if (bottlesLeft < 1)
             return &idle;
@@ -311,7 +280,7 @@ void ClubBoss::buildFightStates() {
         playAnimation("Drink");
     };
     drink.update = [this](double) -> State* {
-        if (stateTime <= kDrinkTime)
+        if (stateTime <= tuning().drinkTime)
             return &drink;
         const float hx = bosskit::heroX(*this, x);
         if ((facing == Facing::Left && hx > x + 16.0f) ||
@@ -325,7 +294,7 @@ void ClubBoss::buildFightStates() {
         const float dx = bosskit::heroX(*this, x) - x;
         if (std::fabs(dx) < 24.0f && bosskit::heroY(*this, y) > y - 16.0f)
             return &punch;
-        if (stateTime <= kThrowBottleTime)
+        if (stateTime <= tuning().throwBottleTime)
             return &throwBottle;
         throwOneBottle();
         return &throwRecover;
@@ -333,7 +302,7 @@ void ClubBoss::buildFightStates() {
 
     throwRecover.onEnter = [this] { bottlesLeft -= 1; };
     throwRecover.update = [this](double) -> State* {
-        if (stateTime <= kThrowRecoverTime)
+        if (stateTime <= tuning().throwRecoverTime)
             return &throwRecover;
         const float dx = bosskit::heroX(*this, x) - x;
         // Turning round to throw only when a bottle is left: a drink gives exactly three.
@@ -363,18 +332,18 @@ void ClubBoss::buildDefeatStates() {
         }
         playAnimation("JumpStart");
     };
-    bosskit::hold(*this, deathJumpStart, kDeathJumpStartTime, deathJump,
+    bosskit::hold(*this, deathJumpStart, tuning().deathJumpStartTime, deathJump,
                   [this] { playAnimation("JumpUp"); });
 
     deathJump.update = [this](double) -> State* {
-        const auto p = static_cast<float>(stateTime / 0.6);
+        const auto p = static_cast<float>(stateTime / tuning().deathJumpTime);
         x = (jumpToX - jumpFromX) * p + jumpFromX;
         y = (p - 1.0f) * p * 64.0f * 4.0f + arenaBottom;
-        if (apexPending && stateTime > kDeathJumpApexTime) {
+        if (apexPending && stateTime > tuning().deathJumpApexTime) {
             apexPending = false;
             playAnimation("JumpApex");
         }
-        if (stateTime <= kDeathJumpTime)
+        if (stateTime <= tuning().deathJumpTime)
             return &deathJump;
         x = jumpToX;
         y = arenaBottom;
@@ -385,13 +354,16 @@ void ClubBoss::buildDefeatStates() {
     };
 
     raise.onEnter = [this] { playAnimation("Raise"); };
-    raise.update = [this](double) -> State* { return stateTime > kRaiseTime ? &slide : &raise; };
+    raise.update = [this](double) -> State* {
+        return stateTime > tuning().raiseTime ? &slide : &raise;
+    };
 
     slide.onEnter = [this] {
         hittable = true;
         playAnimation("Slide");
-        velocityX = facing == Facing::Left ? kSlideSpeed : -kSlideSpeed;
-        accelerationX = facing == Facing::Left ? -kSlideAcceleration : kSlideAcceleration;
+        velocityX = facing == Facing::Left ? tuning().slideSpeed : -tuning().slideSpeed;
+        accelerationX =
+            facing == Facing::Left ? -tuning().slideAcceleration : tuning().slideAcceleration;
     };
     slide.update = [this](double) -> State* {
         if (bosskit::particles(*this)) {
@@ -400,7 +372,7 @@ void ClubBoss::buildDefeatStates() {
             smoke.emit(x - 8.0f, y, -Pi / 6.0f);
             smoke.emit(x + 8.0f, y, -Pi / 6.0f);
         }
-        if (stateTime > kSlideTime) {
+        if (stateTime > tuning().slideTime) {
             stateTime = 0.0;
             if (scene)
                 scene->spawn<Burst>(x - 8.0f, y, 0.0);
@@ -432,8 +404,9 @@ void ClubBoss::buildDefeatStates() {
     };
     dying.update = [this](double) -> State* {
         if (sprite)
-            sprite->y = static_cast<float>(std::clamp(stateTime / 1.4, 0.0, 1.0) * 16.0);
-        return stateTime > kDyingTime ? &exploded : &dying;
+            sprite->y =
+                static_cast<float>(std::clamp(stateTime / tuning().dyingTime, 0.0, 1.0) * 16.0);
+        return stateTime > tuning().dyingTime ? &exploded : &dying;
     };
 
     exploded.onEnter = [this] {
@@ -445,14 +418,14 @@ void ClubBoss::buildDefeatStates() {
         bosskit::heroKneels(*this, StageIndex);
     };
     exploded.update = [this](double) -> State* {
-        return stateTime > kExplodedTime ? &defeated : &exploded;
+        return stateTime > tuning().explodedTime ? &defeated : &exploded;
     };
 
     defeated.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
             bosskit::playSound(*this, "stinger");
     };
-    bosskit::hold(*this, defeated, kDefeatedTime, defeated, [this] {
+    bosskit::hold(*this, defeated, tuning().defeatedTime, defeated, [this] {
         bosskit::lockArena(*this, false);
         bosskit::forceHero(*this, Player::KneelStand);
         // Gone for good: the range logic must not wake the boss again and replay the release of

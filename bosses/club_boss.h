@@ -19,6 +19,71 @@ class BossDJ;
 class SoundInstance;
 class Sprite;
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct BossDJTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double fidgetTime = 1.5;
+    double idleTime = 1.5;
+    double throwStartTime = 1.5;
+    double throwingTime = 0.5;
+    double convulseTime = 1.8;      // the beaten DJ's jump, up and down
+    double convulseLayerTime = 1.0; // from then on he is drawn on another layer
+
+    // The DJ stops to throw once within throwRange px of the hero, and jumps convulseHeight px when
+    // beaten.
+    float throwRange = 8.0f;
+    double convulseHeight = 16.0;
+    // A bottle's row of bursts: the first follows burstFirstStep s after the one before it, and
+    // each gap grows by burstStepGrowth s.
+    double burstFirstStep = 0.01;
+    double burstStepGrowth = 0.015;
+    // Crates fall no faster than this, in px/s.
+    float crateMaxFallSpeed = 400.0f;
+};
+
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct ClubBossTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double waveDrinkTime = 1.0;
+    double entranceTime = 1.0; // his drop into the arena
+    double jumpStartTime = 0.5;
+    double idleTime = 0.4;
+    double punchTime = 1.8;
+    double blockTime = 1.0;
+    double drinkTime = 1.0;
+    double throwBottleTime = 0.6;
+    double throwRecoverTime = 0.3;
+    double deathJumpApexTime = 0.24;
+    double deathJumpTime = 0.6;
+    double raiseTime = 1.5;
+    double slideTime = 0.05;
+    double dyingTime = 1.4;
+    double explodedTime = 0.25;
+    double quickSnapTime = 0.5;
+    double snapTime = 0.6;
+    double deathJumpStartTime = 0.7;
+    double defeatedTime = 5.5;
+
+    float walkSpeed = 100.0f;
+    float speedLimit = 400.0f;
+    // The jump at the start of the fight: px/s forward and up, its fall in px/s², and the rising
+    // speed below which it reaches its apex.
+    float jumpSpeedX = 50.0f;
+    float jumpSpeedY = 200.0f;
+    float jumpGravity = 700.0f;
+    float apexSpeed = 10.0f;
+    float punchBrake = 8.0f; // per second: how fast a punch eats up his speed
+    // The death slide: backwards at slideSpeed px/s, pushed forwards by slideAcceleration px/s².
+    float slideSpeed = 100.0f;
+    float slideAcceleration = 400.0f;
+    // How long a hit or a blocked blow flashes him and shields him from the next.
+    double flashTime = 0.3;
+};
+
 class ClubBoss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::int32_t StartHitPoints = 16;
@@ -29,6 +94,8 @@ public:
     // line, not hittable.
     explicit ClubBoss(const Tilemap::MapObject& object);
     ~ClubBoss() override;
+
+    const ClubBossTuning& tuning() const { return tuning_; }
 
     // Sprite, the DJ, the two sound instances, then WaitForHero.
     void init() override;
@@ -63,6 +130,8 @@ public:
     BossDJ* dj = nullptr;        // not owning; let go when the boss dies
 
 private:
+    ClubBossTuning tuning_;
+
     void buildFightStates();
     void buildDefeatStates();
     void faceHero();
@@ -94,6 +163,8 @@ public:
     BossDJ(float x, float y, float minX, float maxX, float floorY);
     ~BossDJ() override;
 
+    const BossDJTuning& tuning() const { return tuning_; }
+
     // "DJ/Left/Idle", facing Left, no state.
     void init() override;
     void update(double dt) override;
@@ -111,6 +182,8 @@ public:
     float floorY = 0.0f;
 
 private:
+    BossDJTuning tuning_;
+
     void convulsion();
 };
 
@@ -118,6 +191,8 @@ private:
 // ground bursts away from the thrower until the row meets a wall.
 class Bottle : public Actor {
 public:
+    const BossDJTuning& tuning() const { return tuning_; }
+
     static constexpr double FlightTime = 0.3;
 
     Bottle(float x, float y, float targetX, float targetY, int facing);
@@ -134,6 +209,8 @@ public:
     Sprite* sprite = nullptr;
 
 private:
+    BossDJTuning tuning_;
+
     bool outsideMap() const;
     void burstRun();
 };
@@ -141,6 +218,8 @@ private:
 // A crate thrown down by the DJ: it falls to its floor line and breaks, freeing what it holds.
 class Crate : public Actor {
 public:
+    const BossDJTuning& tuning() const { return tuning_; }
+
     enum Kind : std::uint8_t { Plain = 0, WithHopper = 1, WithHealth = 2 };
 
     Crate(std::uint8_t kind, float floorY, float x, float y);
@@ -156,4 +235,7 @@ public:
     float gravity = 300.0f;
     float velocityY = -100.0f;
     float floorY = 0.0f;
+
+private:
+    BossDJTuning tuning_;
 };

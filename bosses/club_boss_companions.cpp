@@ -15,27 +15,7 @@
 #include <iterator>
 #include <numbers>
 
-namespace {
-
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kFidgetTime = 1.5;
-constexpr double kIdleTime = 1.5;
-constexpr double kThrowStartTime = 1.5;
-constexpr double kThrowingTime = 0.5;
-
-// The DJ stops to throw once within kThrowRange px of the hero, and jumps kConvulseHeight px when
-// beaten.
-constexpr float kThrowRange = 8.0f;
-constexpr double kConvulseHeight = 16.0;
-// A bottle's row of bursts: the first follows kBurstFirstStep s after the one before it, and each
-// gap grows by kBurstStepGrowth s.
-constexpr double kBurstFirstStep = 0.01;
-constexpr double kBurstStepGrowth = 0.015;
-// Crates fall no faster than this, in px/s.
-constexpr float kCrateMaxFallSpeed = 400.0f;
-
-} // namespace
+namespace {} // namespace
 
 // --- BossDJ -------------------------------------------------------------------------------------
 
@@ -45,13 +25,17 @@ BossDJ::BossDJ(float px, float py, float minLimit, float maxLimit, float floorLi
         velocityX = 0.0f;
         playAnimation("Fidget");
     };
-    fidget.update = [this](double) -> State* { return stateTime > kFidgetTime ? &walk : &fidget; };
+    fidget.update = [this](double) -> State* {
+        return stateTime > tuning().fidgetTime ? &walk : &fidget;
+    };
 
     idle.onEnter = [this] {
         velocityX = 0.0f;
         playAnimation("Idle");
     };
-    idle.update = [this](double) -> State* { return stateTime > kIdleTime ? &walk : &idle; };
+    idle.update = [this](double) -> State* {
+        return stateTime > tuning().idleTime ? &walk : &idle;
+    };
 
     walk.onEnter = [this] {
         if (x > bosskit::heroX(*this, x)) {
@@ -73,7 +57,7 @@ BossDJ::BossDJ(float px, float py, float minLimit, float maxLimit, float floorLi
             return &throwStart;
         }
         const float hx = bosskit::heroX(*this, x);
-        if (hx - kThrowRange < x && x < hx + kThrowRange)
+        if (hx - tuning().throwRange < x && x < hx + tuning().throwRange)
             return &throwStart;
         return &walk;
     };
@@ -83,12 +67,12 @@ BossDJ::BossDJ(float px, float py, float minLimit, float maxLimit, float floorLi
         playAnimation("ThrowStart");
     };
     throwStart.update = [this](double) -> State* {
-        return stateTime > kThrowStartTime ? &throwing : &throwStart;
+        return stateTime > tuning().throwStartTime ? &throwing : &throwStart;
     };
 
     throwing.onEnter = [this] { throwCrate(); };
     throwing.update = [this](double) -> State* {
-        return stateTime > kThrowingTime ? &idle : &throwing;
+        return stateTime > tuning().throwingTime ? &idle : &throwing;
     };
 
     convulse.onEnter = [this] {
@@ -136,17 +120,18 @@ void BossDJ::convulsion() {
     const double t = stateTime;
     if (!sprite)
         return;
-    if (t > 1.0)
+    const double length = tuning().convulseTime;
+    if (t > tuning().convulseLayerTime)
         sprite->depth = 900;
     double e = 0.0;
-    if (t < 0.9) {
-        const double u = 2.0 * t / 1.8;
+    if (t < length / 2.0) {
+        const double u = 2.0 * t / length;
         e = 0.5 * u * (2.0 - u);
     } else {
-        const double u = (2.0 * t - 1.8) / 1.8;
+        const double u = (2.0 * t - length) / length;
         e = 0.5 * u * u + 0.5;
     }
-    sprite->y = static_cast<float>(-kConvulseHeight * std::sin(std::numbers::pi * e));
+    sprite->y = static_cast<float>(-tuning().convulseHeight * std::sin(std::numbers::pi * e));
 
     ParticleSystem* system = bosskit::particles(*this);
     if (!system)
@@ -218,14 +203,14 @@ void Bottle::burstRun() {
     const float column = std::floor(targetX / 16.0f) * 16.0f;
     const float stepX = facing == Facing::Left ? -16.0f : 16.0f;
     double delay = 0.0;
-    double step = kBurstFirstStep;
+    double step = tuning().burstFirstStep;
     // A row that meets no wall ends at the map's edge: outside the map every tile reads as empty.
     for (float cx = column + stepX; play && cx >= 0.0f && cx < mapRight; cx += stepX) {
         if (play->isSolidTile(play->getCollisionTile(cx + 8.0f, targetY - 8.0f), true))
             break;
         play->spawn<Burst>(cx, targetY, delay);
         delay += step;
-        step += kBurstStepGrowth;
+        step += tuning().burstStepGrowth;
     }
     bosskit::giveUp(*this);
 }
@@ -237,7 +222,8 @@ Crate::Crate(std::uint8_t crateKind, float floorLine, float px, float py)
     falling.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         y += (gravity * f * 0.5f + velocityY) * f;
-        velocityY = std::clamp(gravity * f + velocityY, -kCrateMaxFallSpeed, kCrateMaxFallSpeed);
+        velocityY = std::clamp(gravity * f + velocityY, -tuning().crateMaxFallSpeed,
+                               tuning().crateMaxFallSpeed);
         if (y <= floorY)
             return &falling;
         if (kind == WithHopper && scene) {

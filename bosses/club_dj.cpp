@@ -8,10 +8,6 @@
 #include "world/stage.h"
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kClapTime = 2.5;
-
 const ClubDJFactory clubDJFactory;
 const ScooterDJFactory scooterDJFactory;
 
@@ -55,7 +51,9 @@ ClubDJ::ClubDJ(const Tilemap::MapObject& object) : Actor(object), arena(rectOf(o
         if (defender)
             defender->release(2.0);
     };
-    clap.update = [this](double) -> State* { return stateTime > kClapTime ? &headBang : &clap; };
+    clap.update = [this](double) -> State* {
+        return stateTime > tuning().clapTime ? &headBang : &clap;
+    };
 
     headBang.onEnter = [this] { playDJAnimation("HeadBang"); };
     headBang.update = [this](double) -> State* { return allDefeated() ? &point : &headBang; };

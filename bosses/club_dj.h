@@ -14,11 +14,21 @@
 
 class Sprite;
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct ClubDJTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double clapTime = 2.5;
+};
+
 class ClubDJ : public Actor {
 public:
     // The object's rectangle is the arena; the DJ stands at its middle, 40 px above its floor.
     explicit ClubDJ(const Tilemap::MapObject& object);
     ~ClubDJ() override;
+
+    const ClubDJTuning& tuning() const { return tuning_; }
 
     // Sprite, facing Left, then Fiddle (which builds the fighters).
     void init() override;
@@ -38,6 +48,8 @@ public:
     DefenderOneOhTwo* defender = nullptr;
 
 private:
+    ClubDJTuning tuning_;
+
     void createFighters();
     bool heroCrossedIn() const;
     bool allDefeated() const;
@@ -45,6 +57,8 @@ private:
 
 class ScooterDJ : public Actor {
 public:
+    const ClubDJTuning& tuning() const { return tuning_; }
+
     explicit ScooterDJ(const Tilemap::MapObject& object);
     ~ScooterDJ() override;
 
@@ -55,6 +69,9 @@ public:
 
     Sprite* sprite = nullptr;
     ArenaRect trigger;
+
+private:
+    ClubDJTuning tuning_;
 };
 
 class ClubDJFactory : public EntityFactory {

@@ -12,75 +12,7 @@
 #include <cmath>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kWhipTime = 2.0;      // then it turns and walks away
-constexpr double kWhipTurnAfter = 1.0; // a hero behind it is noticed from then on
-constexpr double kThrowFinishTime = 1.0;
-constexpr double kDyingTime = 1.2;
-constexpr double kWalkAwayTime = 4.0;
-constexpr double kJumpUpTime = 0.8;
-constexpr double kJumpingTime = 0.3;
-constexpr double kGrabTime = 0.2;
-constexpr double kThrowStarTime = 1.0;
-constexpr double kFallTime = 0.8;
-constexpr double kLandTime = 1.0;
-constexpr double kStandTime = 1.0;
-constexpr double kCogDyingTime = 1.4;
-constexpr double kIdleTime = 1.6;
-constexpr double kLaserStartTime = 1.0;
-constexpr double kThrowCogTime = 0.4;
-constexpr double kJumpBackTime = 0.35;
-constexpr double kJumpStartTime = 0.35;
-
 constexpr double FlashTime = 0.3;
-
-// The Cogsmith's ranges to the hero, in px: beyond kWalkToRange it walks to him, within
-// kWalkAwayRange it walks away (and whips him if it walks into him), within kWhipRange of its walk
-// it whips, and beyond kThrowRange on its walk away it throws a cog.
-constexpr float kWalkToRange = 64.0f;
-constexpr float kWalkAwayRange = 48.0f;
-constexpr float kWhipRange = 56.0f;
-constexpr float kThrowRange = 128.0f;
-// A cog: thrown at kCogSpeedX px/s forward and kCogSpeedUp px/s up, braking by kCogBrake px/s² and
-// falling at kCogGravity px/s², its speeds capped at kCogMaxSpeedX and kCogMaxSpeedY px/s. It
-// keeps kCogBounce of its speed off the floor, and clanks when that is over kCogClankSpeed px/s.
-// It goes once kCogReachX or kCogReachY px from the view's centre.
-constexpr float kCogSpeedX = 120.0f;
-constexpr float kCogSpeedUp = 120.0f;
-constexpr float kCogBrake = 40.0f;
-constexpr float kCogGravity = 300.0f;
-constexpr float kCogMaxSpeedX = 500.0f;
-constexpr float kCogMaxSpeedY = 1000.0f;
-constexpr float kCogBounce = 0.85f;
-constexpr float kCogClankSpeed = 0.15f;
-constexpr float kCogReachX = 200.0f;
-constexpr float kCogReachY = 112.0f;
-// Olivia's star: dropped with a nudge of kStarSpeedY px/s, falling at kStarGravity px/s². She
-// crawls at twice her clamped distance to the hero (at most kCrawlReach px, in whole tiles) per
-// second, keeps kCrawlWallGap px from the walls and throws within kCrawlThrowRange px of him.
-constexpr float kStarSpeedY = 10.0f;
-constexpr float kStarGravity = 200.0f;
-constexpr float kCrawlReach = 40.0f;
-constexpr float kCrawlWallGap = 16.0f;
-constexpr float kCrawlThrowRange = 8.0f;
-// The Defender's jumps, each a distance and a rise in px and a flight time in s: a hop back (taken
-// while it has kHopBackRoom px behind it), a long jump to half way to a hero beyond
-// kLongJumpRange, and a short jump aside (toward the room side when kShortJumpRoom px are left).
-constexpr float kHopBackRoom = 48.0f;
-constexpr float kHopBackDistance = 48.0f;
-constexpr float kHopBackRise = 32.0f;
-constexpr double kHopBackTime = 0.6;
-constexpr float kLongJumpRange = 64.0f;
-constexpr float kLongJumpRise = 16.0f;
-constexpr double kLongJumpTime = 1.0;
-constexpr float kShortJumpRoom = 80.0f;
-constexpr float kShortJumpDistance = 48.0f;
-constexpr float kShortJumpRise = 48.0f;
-constexpr double kShortJumpTime = 0.4;
-// Laser shots per volley, and how far the laser's smoke line runs out over one shot, in px.
-constexpr int kLaserShots = 2;
-constexpr float kLaserReach = 64.0f;
 
 // The fighters' sprite (empty until the first picture) and their looping explosion sound.
 Sprite* makeFighterSprite(Actor& fighter, int depth, std::unique_ptr<SoundInstance>& loop) {
@@ -105,7 +37,7 @@ HurtResult fighterHurt(Actor& fighter, Sprite* sprite, std::int32_t& health, Sta
     if (sprite)
         sprite->flashTimer = FlashTime;
     bosskit::playSound(fighter, "enemy-hurt01");
-    fighter.hurtTimer = fighter.hurtDuration = FlashTime;
+    bosskit::shield(fighter, FlashTime);
     return HurtResult::Hurt;
 }
 
@@ -145,11 +77,11 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
     idle.onEnter = [this] { playCogsmithAnimation("Idle"); };
     idle.update = [this](double) -> State* {
         const float d = heroDistance();
-        if (std::fabs(d) > kWalkToRange) {
+        if (std::fabs(d) > tuning().walkToRange) {
             facing = d >= 0.0f ? Facing::Right : Facing::Left;
             return &walk;
         }
-        if (std::fabs(d) < kWalkAwayRange) {
+        if (std::fabs(d) < tuning().walkAwayRange) {
             facing = d >= 0.0f ? Facing::Left : Facing::Right;
             return &walkAway;
         }
@@ -168,7 +100,7 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
             afterReverse = &walk;
             return &reverse;
         }
-        return std::fabs(heroDistance()) < kWhipRange ? &whip : &walk;
+        return std::fabs(heroDistance()) < tuning().whipRange ? &whip : &walk;
     };
 
     walkAway.onEnter = [this] { playCogsmithAnimation("Walk"); };
@@ -179,11 +111,11 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
         playCogsmithAnimation("Whip");
     };
     whip.update = [this](double) -> State* {
-        if (stateTime > kWhipTime) {
+        if (stateTime > tuning().whipTime) {
             flip();
             return &walkAway;
         }
-        if (stateTime > kWhipTurnAfter && heroBehind()) {
+        if (stateTime > tuning().whipTurnAfter && heroBehind()) {
             turn();
             afterReverse = &walkAway;
             return &reverse;
@@ -192,13 +124,13 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
     };
 
     throwCog.onEnter = [this] { playCogsmithAnimation("Throw"); };
-    bosskit::hold(*this, throwCog, kThrowCogTime, throwFinish, [this] {
+    bosskit::hold(*this, throwCog, tuning().throwCogTime, throwFinish, [this] {
         if (scene)
             scene->spawn<Cog>(x, y - 8.0f, facing);
     });
 
     throwFinish.update = [this](double) -> State* {
-        return stateTime > kThrowFinishTime ? &walk : &throwFinish;
+        return stateTime > tuning().throwFinishTime ? &walk : &throwFinish;
     };
 
     reverse.onEnter = [this] { playCogsmithAnimation("Reverse"); };
@@ -218,7 +150,7 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
     dying.update = [this](double) -> State* {
         if (sprite)
             sprite->y = dyingLift(stateTime);
-        return stateTime > kDyingTime ? &dead : &dying;
+        return stateTime > tuning().dyingTime ? &dead : &dying;
     };
 
     dead.onEnter = [this] {
@@ -272,7 +204,7 @@ void Cogsmith::flip() {
 }
 
 State* Cogsmith::walkAwayStep(double dt) {
-    if (stateTime > kWalkAwayTime) {
+    if (stateTime > tuning().walkAwayTime) {
         flip();
         return &whip;
     }
@@ -292,9 +224,9 @@ State* Cogsmith::walkAwayStep(double dt) {
     const float d = heroDistance();
     const bool inFront =
         (d < 0.0f && facing == Facing::Left) || (d > 0.0f && facing == Facing::Right);
-    if (std::fabs(d) < kWalkAwayRange && inFront)
+    if (std::fabs(d) < tuning().walkAwayRange && inFront)
         return &whip;
-    if (std::fabs(d) > kThrowRange) {
+    if (std::fabs(d) > tuning().throwRange) {
         if (heroBehind()) {
             turn();
             afterReverse = &throwCog;
@@ -319,29 +251,29 @@ void Cog::init() {
             this, bosskit::atlas(), static_cast<Actor*>(this),
             facing == Facing::Right ? "Cogsmith/Right/Cog" : "Cogsmith/Left/Cog", 105);
     if (facing == Facing::Right) {
-        vx = kCogSpeedX;
-        ax = -kCogBrake;
+        vx = tuning().cogSpeedX;
+        ax = -tuning().cogBrake;
     } else {
-        vx = -kCogSpeedX;
-        ax = kCogBrake;
+        vx = -tuning().cogSpeedX;
+        ax = tuning().cogBrake;
     }
-    vy = -kCogSpeedUp;
-    gravity = kCogGravity;
+    vy = -tuning().cogSpeedUp;
+    gravity = tuning().cogGravity;
 }
 
 void Cog::update(double dt) {
     const auto f = static_cast<float>(dt);
     x += vx * f;
     y += (vy + gravity * f * 0.5f) * f;
-    vx = std::clamp(vx + ax * f, -kCogMaxSpeedX, kCogMaxSpeedX);
-    vy = std::clamp(vy + gravity * f, -kCogMaxSpeedY, kCogMaxSpeedY);
+    vx = std::clamp(vx + ax * f, -tuning().cogMaxSpeedX, tuning().cogMaxSpeedX);
+    vy = std::clamp(vy + gravity * f, -tuning().cogMaxSpeedY, tuning().cogMaxSpeedY);
 
     Stage* play = bosskit::stage(*this);
     if (play) {
         const float cx = play->viewCentre().x;
         const float cy = play->viewCentre().y;
-        if (x < cx - kCogReachX || x > cx + kCogReachX || y < cy - kCogReachY ||
-            y > cy + kCogReachY) {
+        if (x < cx - tuning().cogReachX || x > cx + tuning().cogReachX ||
+            y < cy - tuning().cogReachY || y > cy + tuning().cogReachY) {
             bosskit::giveUp(*this);
             return;
         }
@@ -361,9 +293,9 @@ void Cog::update(double dt) {
         return;
     }
     if (bosskit::solidAt(*this, x, y)) {
-        vy = -vy * kCogBounce;
+        vy = -vy * tuning().cogBounce;
         y = std::floor(y / 16.0f) * 16.0f;
-        if (std::fabs(vy) > kCogClankSpeed)
+        if (std::fabs(vy) > tuning().cogClankSpeed)
             bosskit::playSound(*this, "land3");
     }
 }
@@ -392,7 +324,7 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
 
     jumpUp.onEnter = [this] { playOliviaAnimation("Jump"); };
     jumpUp.update = [this](double) -> State* {
-        return stateTime > kJumpUpTime ? &jumping : &jumpUp;
+        return stateTime > tuning().jumpUpTime ? &jumping : &jumpUp;
     };
 
     jumping.onEnter = [this] {
@@ -400,17 +332,19 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
         bosskit::smokePuff(*this, x, y);
     };
     jumping.update = [this](double) -> State* {
-        const double u = stateTime / 0.3 - 1.0;
+        const double u = stateTime / tuning().jumpingTime - 1.0;
         const double e = u * u * u + 1.0;
         y = static_cast<float>(arena.bottom + e * (arena.top + 8.0f - arena.bottom));
-        if (stateTime < kJumpingTime)
+        if (stateTime < tuning().jumpingTime)
             return &jumping;
         y = arena.top;
         return &grab;
     };
 
     grab.onEnter = [this] { playOliviaAnimation("CrawlIdle"); };
-    grab.update = [this](double) -> State* { return stateTime > kGrabTime ? &crawl : &grab; };
+    grab.update = [this](double) -> State* {
+        return stateTime > tuning().grabTime ? &crawl : &grab;
+    };
 
     crawl.onEnter = [this] { playOliviaAnimation("Crawl"); };
     crawl.update = [this](double dt) -> State* { return crawlStep(dt); };
@@ -418,17 +352,17 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
     throwStar.onEnter = [this] {
         playOliviaAnimation("Throw");
         if (scene)
-            scene->spawn<Shuriken>(x, y, 0.0f, kStarSpeedY, kStarGravity, true);
+            scene->spawn<Shuriken>(x, y, 0.0f, tuning().starSpeedY, tuning().starGravity, true);
     };
     throwStar.update = [this](double) -> State* {
-        return stateTime > kThrowStarTime ? &crawl : &throwStar;
+        return stateTime > tuning().throwStarTime ? &crawl : &throwStar;
     };
 
     fall.onEnter = [this] { playOliviaAnimation("Fall"); };
     fall.update = [this](double) -> State* {
-        const double t = stateTime / 0.8;
+        const double t = stateTime / tuning().fallTime;
         y = static_cast<float>((1.0 - t * t) * (arena.top - arena.bottom) + arena.bottom);
-        if (stateTime < kFallTime)
+        if (stateTime < tuning().fallTime)
             return &fall;
         y = arena.bottom;
         return &land;
@@ -438,17 +372,23 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
         bosskit::playSound(*this, "land2");
         playOliviaAnimation("Land");
     };
-    land.update = [this](double) -> State* { return stateTime > kLandTime ? &stand : &land; };
+    land.update = [this](double) -> State* {
+        return stateTime > tuning().landTime ? &stand : &land;
+    };
 
     stand.onEnter = [this] { playOliviaAnimation("Stand"); };
-    stand.update = [this](double) -> State* { return stateTime > kStandTime ? &jumpUp : &stand; };
+    stand.update = [this](double) -> State* {
+        return stateTime > tuning().standTime ? &jumpUp : &stand;
+    };
 
     dying.onEnter = [this] {
         defeated = true;
         playOliviaAnimation("Hurt");
         bosskit::explode(*this, explosionLoop.get(), x, y, 2.0f, 16.0f);
     };
-    dying.update = [this](double) -> State* { return stateTime > kCogDyingTime ? &dead : &dying; };
+    dying.update = [this](double) -> State* {
+        return stateTime > tuning().cogDyingTime ? &dead : &dying;
+    };
 
     dead.onEnter = [this] { fighterGone(*this, sprite, explosionLoop.get()); };
 }
@@ -479,17 +419,18 @@ void OliviaNinjaJohn::playOliviaAnimation(const std::string& name) {
 }
 
 State* OliviaNinjaJohn::crawlStep(double dt) {
-    const float c = std::clamp(bosskit::heroX(*this, x) - x, -kCrawlReach, kCrawlReach);
+    const float c =
+        std::clamp(bosskit::heroX(*this, x) - x, -tuning().crawlReach, tuning().crawlReach);
     x += 2.0f * (std::floor(c / 16.0f) * 16.0f + 5.0f) * static_cast<float>(dt);
-    if (x < arena.left + kCrawlWallGap) {
-        x = arena.left + kCrawlWallGap;
+    if (x < arena.left + tuning().crawlWallGap) {
+        x = arena.left + tuning().crawlWallGap;
         return &throwStar;
     }
-    if (x > arena.right - kCrawlWallGap) {
-        x = arena.right - kCrawlWallGap;
+    if (x > arena.right - tuning().crawlWallGap) {
+        x = arena.right - tuning().crawlWallGap;
         return &throwStar;
     }
-    return std::fabs(bosskit::heroX(*this, x) - x) < kCrawlThrowRange ? &throwStar : &crawl;
+    return std::fabs(bosskit::heroX(*this, x) - x) < tuning().crawlThrowRange ? &throwStar : &crawl;
 }
 
 // --- Defender -----------------------------------------------------------------------------------
@@ -504,36 +445,39 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
         states[i]->name = names[i];
 
     idle.update = [this](double) -> State* {
-        if (stateTime <= kIdleTime)
+        if (stateTime <= tuning().idleTime)
             return &idle;
-        if (facing == Facing::Right && x > arena.left + kHopBackRoom)
+        if (facing == Facing::Right && x > arena.left + tuning().hopBackRoom)
             return &jumpBack;
-        if (facing == Facing::Left && x < arena.right - kHopBackRoom)
+        if (facing == Facing::Left && x < arena.right - tuning().hopBackRoom)
             return &jumpBack;
         return &jumpStart;
     };
 
     jumpBack.onEnter = [this] { playDefenderAnimation("Jump"); };
-    bosskit::hold(*this, jumpBack, kJumpBackTime, jump, [this] {
-        startJump(facing == Facing::Right ? x - kHopBackDistance : x + kHopBackDistance,
-                  arena.bottom, arena.bottom - kHopBackRise, kHopBackTime);
+    bosskit::hold(*this, jumpBack, tuning().jumpBackTime, jump, [this] {
+        startJump(facing == Facing::Right ? x - tuning().hopBackDistance
+                                          : x + tuning().hopBackDistance,
+                  arena.bottom, arena.bottom - tuning().hopBackRise, tuning().hopBackTime);
     });
 
     jumpStart.onEnter = [this] { playDefenderAnimation("Jump"); };
-    bosskit::hold(*this, jumpStart, kJumpStartTime, jump, [this] {
+    bosskit::hold(*this, jumpStart, tuning().jumpStartTime, jump, [this] {
         faceHero();
         const float hx = bosskit::heroX(*this, x);
-        if (std::fabs(hx - x) > kLongJumpRange) {
-            startJump((x + hx) * 0.5f, arena.bottom, arena.bottom - kLongJumpRise, kLongJumpTime);
+        if (std::fabs(hx - x) > tuning().longJumpRange) {
+            startJump((x + hx) * 0.5f, arena.bottom, arena.bottom - tuning().longJumpRise,
+                      tuning().longJumpTime);
         } else {
             float to = 0.0f;
             if (x > hx)
-                to = x + kShortJumpRoom > arena.right ? x - kShortJumpDistance
-                                                      : x + kShortJumpDistance;
+                to = x + tuning().shortJumpRoom > arena.right ? x - tuning().shortJumpDistance
+                                                              : x + tuning().shortJumpDistance;
             else
-                to = x - kShortJumpRoom < arena.left ? x + kShortJumpDistance
-                                                     : x - kShortJumpDistance;
-            startJump(to, arena.bottom, arena.bottom - kShortJumpRise, kShortJumpTime);
+                to = x - tuning().shortJumpRoom < arena.left ? x + tuning().shortJumpDistance
+                                                             : x - tuning().shortJumpDistance;
+            startJump(to, arena.bottom, arena.bottom - tuning().shortJumpRise,
+                      tuning().shortJumpTime);
         }
     });
 
@@ -542,12 +486,13 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
             return &jump;
         bosskit::playSound(*this, "land2");
         playDefenderAnimation("JumpLand");
-        return std::fabs(bosskit::heroX(*this, x) - x) > kLongJumpRange ? &jumpStart : &laserStart;
+        return std::fabs(bosskit::heroX(*this, x) - x) > tuning().longJumpRange ? &jumpStart
+                                                                                : &laserStart;
     };
 
-    laserStart.onEnter = [this] { shots = kLaserShots; };
+    laserStart.onEnter = [this] { shots = tuning().laserShots; };
     laserStart.update = [this](double) -> State* {
-        return stateTime > kLaserStartTime ? &laser : &laserStart;
+        return stateTime > tuning().laserStartTime ? &laser : &laserStart;
     };
 
     laser.onEnter = [this] {
@@ -564,7 +509,7 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
     dying.update = [this](double) -> State* {
         if (sprite)
             sprite->y = dyingLift(stateTime);
-        return stateTime > kDyingTime ? &dead : &dying;
+        return stateTime > tuning().dyingTime ? &dead : &dying;
     };
 
     dead.onEnter = [this] { fighterGone(*this, sprite, explosionLoop.get()); };
@@ -625,7 +570,7 @@ State* DefenderOneOhTwo::laserStep() {
     const double length =
         animation ? static_cast<double>(animation->frames.size()) * animation->frameDuration : 0.0;
     const float reach =
-        length > 0.0 ? static_cast<float>(stateTime / length) * kLaserReach + 5.0f : 5.0f;
+        length > 0.0 ? static_cast<float>(stateTime / length) * tuning().laserReach + 5.0f : 5.0f;
     bosskit::laserSmoke(*this, facing == Facing::Left ? x - reach : x + reach, arena.bottom);
     return &laser;
 }

@@ -13,36 +13,14 @@
 #include <numbers>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kIntroLandingTime = 2.0;
-constexpr double kRegroupTime = 1.5;
-constexpr double kCrouchTime = 0.5;
-constexpr double kDyingTime = 1.4;
-constexpr double kExplodedTime = 0.25;
-constexpr double kThrowHammerTime = 0.4;
-
 const ConstructionWorkerFactory constructionWorkerFactory;
 EntityFactoryRegistration constructionWorkerRegistration("ConstructionWorker",
                                                          constructionWorkerFactory);
 
 constexpr float Pi = std::numbers::pi_v<float>;
 
-// Speeds in px/s, falls in px/s².
-constexpr float kFallInSpeedX = 100.0f; // dropping into the arena, leftwards
-constexpr float kFallInSpeedY = 200.0f;
-constexpr float kFallInGravity = 700.0f;
-constexpr float kThrowSpeed = 350.0f; // a hammer thrown level at the hero
-constexpr float kLeapSpeedX = 140.0f;
-constexpr float kLeapSpeedY = 280.0f;
-constexpr float kLeapGravity = 600.0f;
 // The hammers scattered by a leap: sideways and upwards speeds, one row a hammer, and their fall.
 constexpr float kScatterThrows[3][2] = {{30, -300}, {110, -400}, {190, -500}};
-constexpr float kScatterGravity = 500.0f;
-// The knock of his defeat: a slow drift away from the hero, a small hop and a slow fall.
-constexpr float kDefeatDriftSpeed = 5.0f;
-constexpr float kDefeatHopSpeed = 60.0f;
-constexpr float kDefeatGravity = 100.0f;
 
 float cellFloor(float v) {
     return std::floor(v * 0.0625f) * 16.0f;
@@ -76,9 +54,9 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     };
 
     fallIn.onEnter = [this] {
-        gravity = kFallInGravity;
-        velocityX = -kFallInSpeedX;
-        velocityY = kFallInSpeedY;
+        gravity = tuning().fallInGravity;
+        velocityX = -tuning().fallInSpeedX;
+        velocityY = tuning().fallInSpeedY;
         bosskit::startFight(*this);
         playAnimation("Jump");
     };
@@ -98,7 +76,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         landingSmoke();
     };
     introLanding.update = [this](double) -> State* {
-        return stateTime > kIntroLandingTime ? &throwHammer : &introLanding;
+        return stateTime > tuning().introLandingTime ? &throwHammer : &introLanding;
     };
     introLanding.onExit = [this] {
         if (Player* player = bosskit::hero(*this))
@@ -106,7 +84,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     };
 
     throwHammer.onEnter = [this] { playAnimation("Throw"); };
-    bosskit::hold(*this, throwHammer, kThrowHammerTime, regroup, [this] {
+    bosskit::hold(*this, throwHammer, tuning().throwHammerTime, regroup, [this] {
         bosskit::playSound(*this, "swoosh1");
         const std::int32_t n = throwCount;
         throwCount = n + 1;
@@ -114,32 +92,35 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         // Even throws fly high, odd ones low.
         const float hy = n % 2 == 0 ? y - 32.0f : y - 8.0f;
         if (scene)
-            scene->spawn<Hammer>(x + 32.0f * s, hy, kThrowSpeed * s, 0.0f, 0.0f, std::uint8_t{0});
+            scene->spawn<Hammer>(x + 32.0f * s, hy, tuning().throwSpeed * s, 0.0f, 0.0f,
+                                 std::uint8_t{0});
     });
 
     regroup.update = [this](double) -> State* {
-        if (stateTime > kRegroupTime)
+        if (stateTime > tuning().regroupTime)
             return std::fabs(heroX() - x) < 64.0f ? &crouch : &throwHammer;
         return &regroup;
     };
 
     crouch.onEnter = [this] { playAnimation("Duck"); };
-    crouch.update = [this](double) -> State* { return stateTime > kCrouchTime ? &leap : &crouch; };
+    crouch.update = [this](double) -> State* {
+        return stateTime > tuning().crouchTime ? &leap : &crouch;
+    };
 
     leap.onEnter = [this] {
-        gravity = kLeapGravity;
-        velocityY = -kLeapSpeedY;
+        gravity = tuning().leapGravity;
+        velocityY = -tuning().leapSpeedY;
         // The hero is on the side s; he leaps the other way and scatters hammers toward the
         // hero, unless a wall right behind him sends him over the hero instead.
         const float s = heroX() - x < 0.0f ? -1.0f : 1.0f;
         if (solid(x - 20.0f * s, y - 8.0f)) {
-            velocityX = kLeapSpeedX * s;
+            velocityX = tuning().leapSpeedX * s;
         } else {
             for (const auto& t : kScatterThrows)
                 if (scene)
-                    scene->spawn<Hammer>(x + 8.0f * s, y - 32.0f, t[0] * s, t[1], kScatterGravity,
-                                         std::uint8_t{1});
-            velocityX = -kLeapSpeedX * s;
+                    scene->spawn<Hammer>(x + 8.0f * s, y - 32.0f, t[0] * s, t[1],
+                                         tuning().scatterGravity, std::uint8_t{1});
+            velocityX = -tuning().leapSpeedX * s;
         }
         bosskit::playSound(*this, "swoosh2");
         playAnimation("Jump");
@@ -171,14 +152,16 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         if (scene)
             scene->removeAll<Hammer>();
         bosskit::stopMusic(*this);
-        velocityX = x > heroX() ? kDefeatDriftSpeed : -kDefeatDriftSpeed;
-        velocityY = -kDefeatHopSpeed;
-        gravity = kDefeatGravity;
+        velocityX = x > heroX() ? tuning().defeatDriftSpeed : -tuning().defeatDriftSpeed;
+        velocityY = -tuning().defeatHopSpeed;
+        gravity = tuning().defeatGravity;
 
         playAnimation("Hurt");
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
-    dying.update = [this](double) -> State* { return stateTime > kDyingTime ? &exploded : &dying; };
+    dying.update = [this](double) -> State* {
+        return stateTime > tuning().dyingTime ? &exploded : &dying;
+    };
 
     exploded.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
@@ -187,7 +170,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         bosskit::endExplosions(*this, explosionLoop.get());
     };
     exploded.update = [this](double) -> State* {
-        return stateTime > kExplodedTime ? &defeated : &exploded;
+        return stateTime > tuning().explodedTime ? &defeated : &exploded;
     };
 
     bosskit::outro(*this, defeated);
@@ -220,15 +203,13 @@ HurtResult ConstructionWorker::hurt(Sprite*, const qel::Atlas::Hitbox&, int, flo
     hitPoints -= 1;
     if (hitPoints > 0) {
         bosskit::playSound(*this, "enemy-hurt01");
-        hurtDuration = 0.2;
-        hurtTimer = 0.2;
+        bosskit::shield(*this, tuning().hurtTime);
         if (sprite)
             sprite->flashTimer = 0.2;
         return HurtResult::Hurt;
     }
     bosskit::playSound(*this, "boss-death");
-    hurtDuration = 2.0;
-    hurtTimer = 2.0;
+    bosskit::shield(*this, tuning().beatenShieldTime);
     setState(&dying);
     return HurtResult::Killed;
 }

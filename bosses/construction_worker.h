@@ -18,12 +18,44 @@
 class SoundInstance;
 class Sprite;
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct ConstructionWorkerTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double introLandingTime = 2.0;
+    double regroupTime = 1.5;
+    double crouchTime = 0.5;
+    double dyingTime = 1.4;
+    double explodedTime = 0.25;
+    double throwHammerTime = 0.4;
+
+    // Speeds in px/s, falls in px/s².
+    float fallInSpeedX = 100.0f; // dropping into the arena, leftwards
+    float fallInSpeedY = 200.0f;
+    float fallInGravity = 700.0f;
+    float throwSpeed = 350.0f; // a hammer thrown level at the hero
+    float leapSpeedX = 140.0f;
+    float leapSpeedY = 280.0f;
+    float leapGravity = 600.0f;
+    float scatterGravity = 500.0f;
+    // The knock of his defeat: a slow drift away from the hero, a small hop and a slow fall.
+    float defeatDriftSpeed = 5.0f;
+    float defeatHopSpeed = 60.0f;
+    float defeatGravity = 100.0f;
+    // How long a hit shields him from the next, and the last one while he goes down.
+    double hurtTime = 0.2;
+    double beatenShieldTime = 2.0;
+};
+
 class ConstructionWorker : public Actor, public bosskit::Arena {
 public:
     static constexpr int MaxHitPoints = 16;
 
     explicit ConstructionWorker(const Tilemap::MapObject& object);
     ~ConstructionWorker() override;
+
+    const ConstructionWorkerTuning& tuning() const { return tuning_; }
 
     void init() override;
     // Silences the explosion loop.
@@ -56,6 +88,8 @@ public:
     Sprite* sprite = nullptr;
 
 private:
+    ConstructionWorkerTuning tuning_;
+
     bool solid(float px, float py) const;
     float heroX() const;
     void landingSmoke();
@@ -66,6 +100,8 @@ private:
 // it leaves the view.
 class Hammer : public Actor {
 public:
+    const ConstructionWorkerTuning& tuning() const { return tuning_; }
+
     Hammer(float x, float y, float velocityX, float velocityY, float gravity, std::uint8_t bounces);
     ~Hammer() override;
 
@@ -83,6 +119,8 @@ public:
     Sprite* sprite = nullptr;
 
 private:
+    ConstructionWorkerTuning tuning_;
+
     bool solid(float px, float py) const;
 };
 

@@ -13,62 +13,11 @@
 #include <numbers>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kDescendTime = 3.0;
-constexpr double kOpenSidesTime = 1.5;
-constexpr double kChargeCueTime = 0.2;
-constexpr double kLaserChargeTime = 1.5;
-constexpr double kCentreShotInterval = 0.3; // between two shots of the centre gun
-constexpr double kCentreFireEndTime = 0.25;
-constexpr double kWreckTime = 6.0;
-constexpr double kDyingTime = 1.4;
-constexpr double kDeadTime = 0.25;
-constexpr double kFinishedTime = 5.5;
-constexpr double kReadyTime = 0.1;
-
-// The centre gun's balls: their life in seconds, their speeds along the launch angle (px/s) and
-// their fall (px/s²).
-constexpr double kCentreShotLife = 9.0;
-constexpr float kCentreShotSpeedX = 110.0f;
-constexpr float kCentreShotSpeedY = 200.0f;
-constexpr float kShotGravity = 400.0f;
-// The death volley: kDeathShots balls that live 5 to 7 s, thrown up at 180 to 300 px/s and
-// sideways at up to 100 px/s either way.
-constexpr int kDeathShots = 10;
-constexpr double kDeathShotLife = 5.0;
-constexpr double kDeathShotLifeSpread = 2.0;
-constexpr double kDeathShotSpreadX = 200.0;
-constexpr double kDeathShotCentreX = 100.0;
-constexpr double kDeathShotSpeedY = -180.0;
-constexpr double kDeathShotSpreadY = 120.0;
-
-// The orb's own moves, in px/s (falls in px/s²).
-constexpr float kRecentreSpeed = 20.0f;
-constexpr float kChargeTopSpeed = 100.0f; // drifting while the beams charge
-constexpr float kLaserTopSpeed = 70.0f;   // drifting while the beams sweep
-constexpr double kLaserPush = 50.0;       // the sweep's push, times a sum of two cosines
-constexpr float kBounceMinSpeedX = 40.0f; // the bouncing that follows the sweep
-constexpr float kBounceSpeedY = 150.0f;
-constexpr float kBounceGravity = 300.0f;
-constexpr int kFloorBounces = 3;             // floor hits before it rises to the centre gun
-constexpr float kCentreDriftSpeed = 50.0f;   // as the centre gun opens
-constexpr double kChaseAcceleration = 180.0; // towards the hero under the centre gun
-constexpr float kChaseTopSpeed = 140.0f;
-constexpr int kCentreShots = 4;           // balls of the centre gun per round
-constexpr float kDeathFallSpeed = 100.0f; // the wreck drops from above the arena
-constexpr float kDeathGravity = 400.0f;
-constexpr float kMaxFallSpeed = 400.0f;
-
 const FactoryBossFactory factoryBossFactory;
 EntityFactoryRegistration factoryBossRegistration("FactoryBoss", factoryBossFactory);
 
 constexpr double Pi = std::numbers::pi;
 constexpr float PiF = std::numbers::pi_v<float>;
-// Resting angle of the side beams (about 20 degrees off the vertical).
-constexpr float BeamAngle = 0.349f;
-// How far above its resting place the machine hangs before it descends.
-constexpr float HangHeight = 128.0f;
 
 void playOn(Sprite* sprite, const char* name) {
     if (sprite)
@@ -159,21 +108,23 @@ void FactoryBoss::centreShot() {
     bosskit::playSound(*this, "gun-big1");
     const float a = launchAngles[shotCount];
     if (scene)
-        scene->spawn<TechBall>(x, y + 16.0f, kCentreShotLife, kCentreShotSpeedX * std::cos(a),
-                               kCentreShotSpeedY * std::sin(a), kShotGravity);
+        scene->spawn<TechBall>(x, y + 16.0f, tuning().centreShotLife,
+                               tuning().centreShotSpeedX * std::cos(a),
+                               tuning().centreShotSpeedY * std::sin(a), tuning().shotGravity);
     shotCount += 1;
 }
 
 void FactoryBoss::deathVolley() {
-    for (int i = 0; i < kDeathShots; ++i) {
+    for (int i = 0; i < tuning().deathShots; ++i) {
         const double u1 = nextUnit();
         const double u2 = nextUnit();
         const double u3 = nextUnit();
         if (scene)
-            scene->spawn<TechBall>(x, y + 16.0f, kDeathShotLife + kDeathShotLifeSpread * u1,
-                                   static_cast<float>(kDeathShotSpreadX * u2 - kDeathShotCentreX),
-                                   static_cast<float>(kDeathShotSpeedY - kDeathShotSpreadY * u3),
-                                   kShotGravity);
+            scene->spawn<TechBall>(
+                x, y + 16.0f, tuning().deathShotLife + tuning().deathShotLifeSpread * u1,
+                static_cast<float>(tuning().deathShotSpreadX * u2 - tuning().deathShotCentreX),
+                static_cast<float>(tuning().deathShotSpeedY - tuning().deathShotSpreadY * u3),
+                tuning().shotGravity);
     }
 }
 
@@ -182,7 +133,7 @@ void FactoryBoss::deathVolley() {
 void FactoryBoss::buildFightStates() {
     wait.onEnter = [this] {
         if (baseSprite)
-            baseSprite->y = -HangHeight;
+            baseSprite->y = -tuning().hangHeight;
     };
     wait.update = [this](double) -> State* {
         if (heroInside(*this, arenaLeft + 48.0f))
@@ -196,27 +147,28 @@ void FactoryBoss::buildFightStates() {
         randomSeed = seedFromClock(play ? play->stageClock() : 0.0);
     };
     descend.update = [this](double) -> State* {
-        if (stateTime > kDescendTime) {
+        if (stateTime > tuning().descendTime) {
             if (baseSprite)
                 baseSprite->y = 0.0f;
             return &ready;
         }
         // Lowers with a small overshoot below the resting place before it settles.
-        const double s = std::clamp(stateTime / kDescendTime, 0.0, 1.0);
+        const double s = std::clamp(stateTime / tuning().descendTime, 0.0, 1.0);
         const double q = 1.0 - s;
         if (baseSprite)
-            baseSprite->y = static_cast<float>(-HangHeight * q * q * (2.70158 * q - 1.70158));
+            baseSprite->y =
+                static_cast<float>(-tuning().hangHeight * q * q * (2.70158 * q - 1.70158));
         return &descend;
     };
 
-    bosskit::hold(*this, ready, kReadyTime, recentre, [this] {
+    bosskit::hold(*this, ready, tuning().readyTime, recentre, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
         hittable = true;
     });
 
     recentre.onEnter = [this] {
-        velocityX = mid() > x ? kRecentreSpeed : -kRecentreSpeed;
+        velocityX = mid() > x ? tuning().recentreSpeed : -tuning().recentreSpeed;
         velocityY = 0.0f;
         gravity = 0.0f;
     };
@@ -238,7 +190,7 @@ void FactoryBoss::buildFightStates() {
     openSides.update = [this](double) -> State* {
         bob();
         wallBounce(-1.0f, true);
-        return stateTime > kOpenSidesTime ? &chargeCue : &openSides;
+        return stateTime > tuning().openSidesTime ? &chargeCue : &openSides;
     };
 
     chargeCue.onEnter = [this] { bosskit::playSound(*this, "laser-charge"); };
@@ -248,24 +200,24 @@ void FactoryBoss::buildFightStates() {
         for (Sprite* beam : {leftLaser, rightLaser})
             if (beam)
                 laserSmoke.emit(beam->getWorldX(), beam->getWorldY(), 0.0f);
-        return stateTime > kChargeCueTime ? &laserCharge : &chargeCue;
+        return stateTime > tuning().chargeCueTime ? &laserCharge : &chargeCue;
     };
 
     laserCharge.onEnter = [this] {
         playOn(leftLaser, "FactoryBoss/LaserCharge");
         playOn(rightLaser, "FactoryBoss/LaserCharge");
         if (leftLaser)
-            leftLaser->rotation = BeamAngle;
+            leftLaser->rotation = tuning().beamAngle;
         if (rightLaser)
-            rightLaser->rotation = -BeamAngle;
+            rightLaser->rotation = -tuning().beamAngle;
     };
     laserCharge.update = [this](double) -> State* {
         bob();
-        velocityX = std::clamp(velocityX, -kChargeTopSpeed, kChargeTopSpeed);
+        velocityX = std::clamp(velocityX, -tuning().chargeTopSpeed, tuning().chargeTopSpeed);
         laserSmoke.emit(x - 32.0f, y, 0.0f);
         laserSmoke.emit(x + 32.0f, y, 0.0f);
         wallBounce(-1.0f, true);
-        return stateTime > kLaserChargeTime ? &laser : &laserCharge;
+        return stateTime > tuning().laserChargeTime ? &laser : &laserCharge;
     };
 
     laser.onEnter = [this] {
@@ -283,10 +235,10 @@ void FactoryBoss::buildFightStates() {
             laserPhase += Pi;
         velocityX = std::clamp(
             static_cast<float>(velocityX +
-                               kLaserPush *
+                               tuning().laserPush *
                                    (std::cos(1.253 * t + laserPhase) + std::cos(0.71 * t)) * dt),
-            -kLaserTopSpeed, kLaserTopSpeed);
-        const double r = std::sin(1.2 * t) * Pi / 8.0 + BeamAngle;
+            -tuning().laserTopSpeed, tuning().laserTopSpeed);
+        const double r = std::sin(1.2 * t) * Pi / 8.0 + tuning().beamAngle;
         if (leftLaser)
             leftLaser->rotation = static_cast<float>(r);
         if (rightLaser)
@@ -296,7 +248,7 @@ void FactoryBoss::buildFightStates() {
             laserSmoke.emit(leftLaser->getWorldX() + d, arenaBottom, 0.0f);
         if (rightLaser)
             laserSmoke.emit(rightLaser->getWorldX() - d, arenaBottom, 0.0f);
-        return t > 5.0 ? &shake : &laser;
+        return t > tuning().laserTime ? &shake : &laser;
     };
     laser.onExit = [this] {
         bosskit::stopInstance(laserLoop.get());
@@ -315,23 +267,23 @@ void FactoryBoss::buildFightStates() {
         wallBounce(-0.9f, false);
         if (baseSprite)
             baseSprite->x = static_cast<float>(0.5 * std::cos(7.0 * t) + std::cos(27.0 * t));
-        if (t <= 0.5)
+        if (t <= tuning().shakeTime)
             return &shake;
         if (baseSprite)
             baseSprite->x = 0.0f;
-        if (std::fabs(velocityX) < kBounceMinSpeedX)
-            velocityX = velocityX < 0.0f ? -kBounceMinSpeedX : kBounceMinSpeedX;
-        velocityY = -kBounceSpeedY;
-        gravity = kBounceGravity;
+        if (std::fabs(velocityX) < tuning().bounceMinSpeedX)
+            velocityX = velocityX < 0.0f ? -tuning().bounceMinSpeedX : tuning().bounceMinSpeedX;
+        velocityY = -tuning().bounceSpeedY;
+        gravity = tuning().bounceGravity;
         shotCount = 0;
         return &bounce;
     };
 
     bounce.update = [this](double) -> State* {
         wallBounce(-0.7f, false);
-        if (velocityY < 0.0f && y <= arenaTop && shotCount >= kFloorBounces) {
+        if (velocityY < 0.0f && y <= arenaTop && shotCount >= tuning().floorBounces) {
             gravity = 0.0f;
-            velocityX = velocityX > 0.0f ? kCentreDriftSpeed : -kCentreDriftSpeed;
+            velocityX = velocityX > 0.0f ? tuning().centreDriftSpeed : -tuning().centreDriftSpeed;
             velocityY = 0.0f;
             return &centreFire;
         }
@@ -354,19 +306,19 @@ void FactoryBoss::buildFightStates() {
     centreFire.update = [this](double dt) -> State* {
         float hx = x, hy = y;
         bosskit::heroPosition(*this, hx, hy);
-        const auto step = static_cast<float>(kChaseAcceleration * dt);
-        velocityX = std::clamp(hx >= x ? velocityX + step : velocityX - step, -kChaseTopSpeed,
-                               kChaseTopSpeed);
+        const auto step = static_cast<float>(tuning().chaseAcceleration * dt);
+        velocityX = std::clamp(hx >= x ? velocityX + step : velocityX - step,
+                               -tuning().chaseTopSpeed, tuning().chaseTopSpeed);
         wallBounce(-0.6f, false);
         bob();
-        if (shotCount < kCentreShots) {
-            if (stateTime > kCentreShotInterval) {
+        if (shotCount < tuning().centreShots) {
+            if (stateTime > tuning().centreShotInterval) {
                 centreShot();
                 stateTime = 0.0;
             }
             return &centreFire;
         }
-        if (stateTime <= kCentreFireEndTime)
+        if (stateTime <= tuning().centreFireEndTime)
             return &centreFire;
         playOn(centreDoor, "FactoryBoss/Center/Close");
         return &openSides;
@@ -397,8 +349,8 @@ void FactoryBoss::buildDeathStates() {
 
     deathFall.onEnter = [this] {
         velocityX = 0.0f;
-        velocityY = kDeathFallSpeed;
-        gravity = kDeathGravity;
+        velocityY = tuning().deathFallSpeed;
+        gravity = tuning().deathGravity;
         x = mid();
         y = arenaTop - 112.0f;
         playOn(baseSprite, "FactoryBoss/Base");
@@ -411,7 +363,7 @@ void FactoryBoss::buildDeathStates() {
             return &deathFall;
         velocityX = 0.0f;
         velocityY *= -0.5f;
-        gravity = kDeathGravity;
+        gravity = tuning().deathGravity;
         y = arenaTop + 16.0f;
         bosskit::playSound(*this, "crane-brake");
         deathVolley();
@@ -452,7 +404,7 @@ void FactoryBoss::buildDeathStates() {
                         static_cast<float>(y - 24.0 + 48.0 * u2), 0.0f);
         }
         trailSmoke.emit(x, y, 0.0f);
-        return stateTime > kWreckTime ? &dying : &wreck;
+        return stateTime > tuning().wreckTime ? &dying : &wreck;
     };
 
     dying.onEnter = [this] {
@@ -469,7 +421,7 @@ void FactoryBoss::buildDeathStates() {
             y = arenaBottom - 16.0f;
         }
         trailSmoke.emit(x, y, 0.0f);
-        return stateTime > kDyingTime ? &dead : &dying;
+        return stateTime > tuning().dyingTime ? &dead : &dying;
     };
 
     dead.onEnter = [this] {
@@ -483,14 +435,16 @@ void FactoryBoss::buildDeathStates() {
         if (Stage* play = bosskit::stage(*this))
             play->putOutHarmTiles();
     };
-    dead.update = [this](double) -> State* { return stateTime > kDeadTime ? &finished : &dead; };
+    dead.update = [this](double) -> State* {
+        return stateTime > tuning().deadTime ? &finished : &dead;
+    };
 
     finished.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
             bosskit::playSound(*this, "stinger");
     };
     finished.update = [this](double) -> State* {
-        if (stateTime <= kFinishedTime || !active)
+        if (stateTime <= tuning().finishedTime || !active)
             return &finished;
         bosskit::lockArena(*this, false);
         // A hero who went down meanwhile is left to his own respawn.
@@ -583,7 +537,7 @@ void FactoryBoss::update(double dt) {
     bobPhase += 2.0 * dt;
     x += velocityX * f;
     y += (velocityY + gravity * f / 2.0f) * f;
-    velocityY = std::clamp(velocityY + gravity * f, -kMaxFallSpeed, kMaxFallSpeed);
+    velocityY = std::clamp(velocityY + gravity * f, -tuning().maxFallSpeed, tuning().maxFallSpeed);
 }
 
 HurtResult FactoryBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
@@ -594,15 +548,11 @@ HurtResult FactoryBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, flo
         return HurtResult::Ignored;
     hitPoints -= 1;
     flashMachine(0.3);
-    if (hitPoints > 0) {
-        bosskit::playSound(*this, "enemy-hurt01");
-        hurtDuration = 0.3;
-        hurtTimer = 0.3;
+    if (bosskit::wound(*this, nullptr, hitPoints)) {
         // Every damaging hit advances the dice, so the fight depends on when it is struck.
         bosskit::nextRandom(randomSeed);
         return HurtResult::Hurt;
     }
-    bosskit::playSound(*this, "boss-death");
     setState(&deathRise);
     return HurtResult::Killed;
 }

@@ -21,6 +21,64 @@
 class SoundInstance;
 class Sprite;
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct FactoryBossTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double descendTime = 3.0;
+    double openSidesTime = 1.5;
+    double chargeCueTime = 0.2;
+    double laserChargeTime = 1.5;
+    double laserTime = 5.0;          // the beams' sweep, the longest phase
+    double shakeTime = 0.5;          // before the drop into the bounces
+    double centreShotInterval = 0.3; // between two shots of the centre gun
+    double centreFireEndTime = 0.25;
+    double wreckTime = 6.0;
+    double dyingTime = 1.4;
+    double deadTime = 0.25;
+    double finishedTime = 5.5;
+    double readyTime = 0.1;
+
+    // The centre gun's balls: their life in seconds, their speeds along the launch angle (px/s) and
+    // their fall (px/s²).
+    double centreShotLife = 9.0;
+    float centreShotSpeedX = 110.0f;
+    float centreShotSpeedY = 200.0f;
+    float shotGravity = 400.0f;
+    // The death volley: deathShots balls that live 5 to 7 s, thrown up at 180 to 300 px/s and
+    // sideways at up to 100 px/s either way.
+    int deathShots = 10;
+    double deathShotLife = 5.0;
+    double deathShotLifeSpread = 2.0;
+    double deathShotSpreadX = 200.0;
+    double deathShotCentreX = 100.0;
+    double deathShotSpeedY = -180.0;
+    double deathShotSpreadY = 120.0;
+
+    // The orb's own moves, in px/s (falls in px/s²).
+    float recentreSpeed = 20.0f;
+    float chargeTopSpeed = 100.0f; // drifting while the beams charge
+    float laserTopSpeed = 70.0f;   // drifting while the beams sweep
+    double laserPush = 50.0;       // the sweep's push, times a sum of two cosines
+    float bounceMinSpeedX = 40.0f; // the bouncing that follows the sweep
+    float bounceSpeedY = 150.0f;
+    float bounceGravity = 300.0f;
+    int floorBounces = 3;             // floor hits before it rises to the centre gun
+    float centreDriftSpeed = 50.0f;   // as the centre gun opens
+    double chaseAcceleration = 180.0; // towards the hero under the centre gun
+    float chaseTopSpeed = 140.0f;
+    int centreShots = 4;           // balls of the centre gun per round
+    float deathFallSpeed = 100.0f; // the wreck drops from above the arena
+    float deathGravity = 400.0f;
+    float maxFallSpeed = 400.0f;
+
+    // Resting angle of the side beams (about 20 degrees off the vertical).
+    float beamAngle = 0.349f;
+    // How far above its resting place the machine hangs before it descends.
+    float hangHeight = 128.0f;
+};
+
 class FactoryBoss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::int32_t MaxHitPoints = 16;
@@ -31,6 +89,8 @@ public:
 
     explicit FactoryBoss(const Tilemap::MapObject& object);
     ~FactoryBoss() override;
+
+    const FactoryBossTuning& tuning() const { return tuning_; }
 
     void init() override;
     // Stops the looping sounds when the stage takes the boss out of play.
@@ -89,6 +149,7 @@ public:
     float gravity = 0.0f;
 
 private:
+    FactoryBossTuning tuning_;
     void buildFightStates();
     void buildDeathStates();
     // Holds the orb on the top line with a 2-px bob.

@@ -12,58 +12,11 @@
 #include <numbers>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kLockArenaTime = 1.0;
-constexpr double kDriftTime = 1.2;
-constexpr double kGroundedTime = 1.4;
-constexpr double kVolleyTime = 0.8;
-constexpr double kVanishTime = 4.0;
-
 const HadesFactory hadesFactory;
 EntityFactoryRegistration hadesRegistration("Hades", hadesFactory);
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr double TwoPi = 2.0 * std::numbers::pi;
-
-// The volley: kVolleyShots bullets spread evenly round the circle from the aim at the hero, at
-// kVolleySpeed px/s. The flames of the nozzles leave at kFlameSpeed px/s.
-constexpr int kVolleyShots = 8;
-constexpr float kVolleySpeed = 200.0f;
-constexpr float kFlameSpeed = 220.0f;
-
-// The glide after the hero: a pull of kGlideStiffness per s² toward him, settling over
-// kGlideEaseTime s. The drift after it brakes by kDriftBrake per second, keeping at least
-// kDriftMinKeep of its speed each frame.
-constexpr float kGlideStiffness = 2.0f;
-constexpr float kGlideEaseTime = 0.8f;
-constexpr float kDriftBrake = 55.2f;
-constexpr float kDriftMinKeep = 0.8f;
-// How far from the arena's centre she comes back after vanishing, in px.
-constexpr float kReturnDistance = 112.0f;
-// Her half width against the walls, in px, and the share of her speed a wall sends back.
-constexpr float kHalfWidth = 16.0f;
-constexpr float kWallBounce = 0.8f;
-// The fall when beaten: a small hop up in px/s, gravity in px/s², the speed cap in px/s, and the
-// share of speed kept, reversed, on the first landing and on later ones.
-constexpr float kFallHopSpeed = -30.0f;
-constexpr float kFallGravity = 300.0f;
-constexpr float kMaxFallSpeed = 600.0f;
-constexpr float kFirstBounce = -0.25f;
-constexpr float kGroundBounce = -0.5f;
-// The nozzles smoke while her hits are in [kSmokeHitsMin, kSmokeHitsMax] and spit flames below
-// that, one pair every kFlameInterval s, their aim sweeping at kFlameSweepSpeed rad/s.
-constexpr int kSmokeHitsMin = 9;
-constexpr int kSmokeHitsMax = 11;
-constexpr int kFlameHitsMax = 8;
-constexpr double kFlameInterval = 0.05;
-constexpr double kFlameSweepSpeed = 0.75;
-// Volley bullets brake by kBulletBrake px/s², until they creep back at kBulletBackSpeed px/s.
-constexpr double kBulletBrake = 300.0;
-constexpr float kBulletBackSpeed = 40.0f;
-constexpr float kBulletTopSpeed = 200.0f;
-// Flames keep kFlameDrag of their speed each 60th of a second.
-constexpr float kFlameDrag = 0.95f;
 
 // Whether a sprite's position lies outside the map's current camera area grown by margin. False
 // without a map, so that nothing leaves play for want of one.
@@ -109,14 +62,14 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
         hittable = true;
     };
     lockArena.update = [this](double) -> State* {
-        return stateTime > kLockArenaTime ? &glide : &lockArena;
+        return stateTime > tuning().lockArenaTime ? &glide : &lockArena;
     };
 
     glide.onEnter = [this] { velocityX = velocityY = 0.0f; };
     glide.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         const float hx = heroX();
-        velocityX += ((hx - x) * kGlideStiffness - velocityX) / kGlideEaseTime * f;
+        velocityX += ((hx - x) * tuning().glideStiffness - velocityX) / tuning().glideEaseTime * f;
         x += velocityX * f;
         const bool movingLeft = velocityX < 0.0f;
         const bool movingRight = velocityX > 0.0f;
@@ -134,10 +87,10 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
             playAnimation(look == facing ? "Idle" : "IdleReverse");
         }
         const auto f = static_cast<float>(dt);
-        velocityX *= std::clamp(kDriftBrake * f, kDriftMinKeep, 1.0f);
+        velocityX *= std::clamp(tuning().driftBrake * f, tuning().driftMinKeep, 1.0f);
         x += velocityX * f;
         keepInside();
-        if (stateTime > kDriftTime) {
+        if (stateTime > tuning().driftTime) {
             facing = x > hx ? Facing::Left : Facing::Right;
             look = facing;
             playAnimation("Attack");
@@ -146,23 +99,24 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
         return &drift;
     };
 
-    bosskit::hold(*this, volley, kVolleyTime, vanish, [this] {
+    bosskit::hold(*this, volley, tuning().volleyTime, vanish, [this] {
         const float aim = std::atan2((heroY() - 16.0f) - y, heroX() - x);
         bosskit::playSound(*this, "swoosh6");
         const float bx = facing == Facing::Left ? x - 14.0f : x + 14.0f;
-        for (int i = 0; i < kVolleyShots; ++i) {
-            const auto turn = static_cast<float>(i * std::numbers::pi / (kVolleyShots / 2.0));
+        for (int i = 0; i < tuning().volleyShots; ++i) {
+            const auto turn =
+                static_cast<float>(i * std::numbers::pi / (tuning().volleyShots / 2.0));
             if (scene)
-                scene->spawn<HadesBullet>(bx, y - 16.0f, aim + turn, kVolleySpeed);
+                scene->spawn<HadesBullet>(bx, y - 16.0f, aim + turn, tuning().volleySpeed);
         }
         playAnimation("FadeOut");
     });
 
-    bosskit::hold(*this, vanish, kVanishTime, glide, [this] {
+    bosskit::hold(*this, vanish, tuning().vanishTime, glide, [this] {
         // She comes back on the side away from the hero.
         const float c = (arenaLeft + arenaRight) / 2.0f;
         const float hx = heroX();
-        x = c > hx ? c + kReturnDistance : c - kReturnDistance;
+        x = c > hx ? c + tuning().returnDistance : c - tuning().returnDistance;
         y = arenaTop;
         facing = x > hx ? Facing::Left : Facing::Right;
         look = facing;
@@ -171,7 +125,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
 
     falling.onEnter = [this] {
         velocityX = 0.0f;
-        velocityY = kFallHopSpeed;
+        velocityY = tuning().fallHopSpeed;
         if (scene) {
             scene->removeAll<HadesFlame>();
             scene->removeAll<HadesBullet>();
@@ -186,7 +140,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
     };
     falling.update = [this](double dt) -> State* {
         x += velocityX * static_cast<float>(dt);
-        return fallStep(dt, kFirstBounce) ? &grounded : &falling;
+        return fallStep(dt, tuning().firstBounce) ? &grounded : &falling;
     };
 
     grounded.onEnter = [this] {
@@ -196,9 +150,9 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
         bosskit::explode(*this, explosionLoop.get(), x, y);
     };
     grounded.update = [this](double dt) -> State* {
-        if (fallStep(dt, kGroundBounce))
+        if (fallStep(dt, tuning().groundBounce))
             return &grounded;
-        return stateTime > kGroundedTime ? &finished : &grounded;
+        return stateTime > tuning().groundedTime ? &finished : &grounded;
     };
 
     finished.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
@@ -224,7 +178,7 @@ void Hades::updateNozzles(double dt) {
     const float leftX = arenaLeft + 72.0f;
     const float rightX = arenaRight - 72.0f;
     const float nozzleY = arenaBottom - 40.0f;
-    if (hitPoints >= kSmokeHitsMin && hitPoints <= kSmokeHitsMax) {
+    if (hitPoints >= tuning().smokeHitsMin && hitPoints <= tuning().smokeHitsMax) {
         effectTimer += dt;
         if (effectTimer > 0.2) {
             ParticleEmitter puff = bosskit::emitter(*this, "Particles/Smoke", 0);
@@ -243,18 +197,18 @@ void Hades::updateNozzles(double dt) {
             effectTimer = 0.0;
         }
         flameAngle = std::numbers::pi / 2.0;
-    } else if (hitPoints >= 1 && hitPoints <= kFlameHitsMax) {
-        flameAngle += kFlameSweepSpeed * dt;
+    } else if (hitPoints >= 1 && hitPoints <= tuning().flameHitsMax) {
+        flameAngle += tuning().flameSweepSpeed * dt;
         if (flameAngle > TwoPi)
             flameAngle -= TwoPi;
         effectTimer += dt;
-        if (effectTimer > kFlameInterval) {
+        if (effectTimer > tuning().flameInterval) {
             if (scene) {
                 const auto angle = static_cast<float>(flameAngle);
                 float spin = static_cast<float>(bosskit::nextUnit(randomSeed));
-                scene->spawn<HadesFlame>(leftX, nozzleY, angle, kFlameSpeed, spin);
+                scene->spawn<HadesFlame>(leftX, nozzleY, angle, tuning().flameSpeed, spin);
                 spin = static_cast<float>(bosskit::nextUnit(randomSeed));
-                scene->spawn<HadesFlame>(rightX, nozzleY, Pi - angle, kFlameSpeed, spin);
+                scene->spawn<HadesFlame>(rightX, nozzleY, Pi - angle, tuning().flameSpeed, spin);
             }
             effectTimer = 0.0;
         }
@@ -289,20 +243,20 @@ float Hades::heroY() const {
 }
 
 void Hades::keepInside() {
-    if (velocityX < 0.0f && x - kHalfWidth < arenaLeft) {
-        velocityX *= -kWallBounce;
-        x = arenaLeft + kHalfWidth;
-    } else if (velocityX > 0.0f && x + kHalfWidth > arenaRight) {
-        velocityX *= -kWallBounce;
-        x = arenaRight - kHalfWidth;
+    if (velocityX < 0.0f && x - tuning().halfWidth < arenaLeft) {
+        velocityX *= -tuning().wallBounce;
+        x = arenaLeft + tuning().halfWidth;
+    } else if (velocityX > 0.0f && x + tuning().halfWidth > arenaRight) {
+        velocityX *= -tuning().wallBounce;
+        x = arenaRight - tuning().halfWidth;
     }
 }
 
 bool Hades::fallStep(double dt, float bounce) {
     const auto f = static_cast<float>(dt);
-    const float g = kFallGravity * f;
+    const float g = tuning().fallGravity * f;
     y += (velocityY + g * 0.5f) * f;
-    velocityY = std::clamp(velocityY + g, -kMaxFallSpeed, kMaxFallSpeed);
+    velocityY = std::clamp(velocityY + g, -tuning().maxFallSpeed, tuning().maxFallSpeed);
     if (!bosskit::solidAt(*this, x, y))
         return false;
     velocityY *= bounce;
@@ -332,8 +286,8 @@ void HadesBullet::update(double dt) {
         return;
     moveAlong(sprite, angle, speed, dt);
     // Slows to a stop in two thirds of a second, then creeps back.
-    speed = std::clamp(static_cast<float>(speed - kBulletBrake * dt), -kBulletBackSpeed,
-                       kBulletTopSpeed);
+    speed = std::clamp(static_cast<float>(speed - tuning().bulletBrake * dt),
+                       -tuning().bulletBackSpeed, tuning().bulletTopSpeed);
     if (outsideCameraArea(*this, sprite, 32.0f))
         bosskit::remove(*this);
 }
@@ -357,7 +311,7 @@ void HadesFlame::update(double dt) {
     if (!sprite)
         return;
     moveAlong(sprite, angle, speed, dt);
-    speed *= kFlameDrag * std::clamp(static_cast<float>(60.0 * dt), 0.0f, 1.0f);
+    speed *= tuning().flameDrag * std::clamp(static_cast<float>(60.0 * dt), 0.0f, 1.0f);
     if (outsideCameraArea(*this, sprite, 16.0f) || bosskit::animationGone(sprite))
         bosskit::remove(*this);
 }

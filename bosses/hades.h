@@ -18,6 +18,57 @@
 class SoundInstance;
 class Sprite;
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct HadesTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double lockArenaTime = 1.0;
+    double driftTime = 1.2;
+    double groundedTime = 1.4;
+    double volleyTime = 0.8;
+    double vanishTime = 4.0;
+
+    // The volley: volleyShots bullets spread evenly round the circle from the aim at the hero, at
+    // volleySpeed px/s. The flames of the nozzles leave at flameSpeed px/s.
+    int volleyShots = 8;
+    float volleySpeed = 200.0f;
+    float flameSpeed = 220.0f;
+
+    // The glide after the hero: a pull of glideStiffness per s² toward him, settling over
+    // glideEaseTime s. The drift after it brakes by driftBrake per second, keeping at least
+    // driftMinKeep of its speed each frame.
+    float glideStiffness = 2.0f;
+    float glideEaseTime = 0.8f;
+    float driftBrake = 55.2f;
+    float driftMinKeep = 0.8f;
+    // How far from the arena's centre she comes back after vanishing, in px.
+    float returnDistance = 112.0f;
+    // Her half width against the walls, in px, and the share of her speed a wall sends back.
+    float halfWidth = 16.0f;
+    float wallBounce = 0.8f;
+    // The fall when beaten: a small hop up in px/s, gravity in px/s², the speed cap in px/s, and
+    // the share of speed kept, reversed, on the first landing and on later ones.
+    float fallHopSpeed = -30.0f;
+    float fallGravity = 300.0f;
+    float maxFallSpeed = 600.0f;
+    float firstBounce = -0.25f;
+    float groundBounce = -0.5f;
+    // The nozzles smoke while her hits are in [smokeHitsMin, smokeHitsMax] and spit flames below
+    // that, one pair every flameInterval s, their aim sweeping at flameSweepSpeed rad/s.
+    int smokeHitsMin = 9;
+    int smokeHitsMax = 11;
+    int flameHitsMax = 8;
+    double flameInterval = 0.05;
+    double flameSweepSpeed = 0.75;
+    // Volley bullets brake by bulletBrake px/s², until they creep back at bulletBackSpeed px/s.
+    double bulletBrake = 300.0;
+    float bulletBackSpeed = 40.0f;
+    float bulletTopSpeed = 200.0f;
+    // Flames keep flameDrag of their speed each 60th of a second.
+    float flameDrag = 0.95f;
+};
+
 class Hades : public Actor, public bosskit::Arena {
 public:
     static constexpr int MaxHitPoints = 16;
@@ -25,6 +76,8 @@ public:
 
     explicit Hades(const Tilemap::MapObject& object);
     ~Hades() override;
+
+    const HadesTuning& tuning() const { return tuning_; }
 
     void init() override;
     // The state machine, then the flame nozzles.
@@ -57,6 +110,7 @@ public:
     double flameAngle = 0.0;  // of the left jet; the right one is its mirror image
 
 private:
+    HadesTuning tuning_;
     float heroX() const;
     float heroY() const;
     // Bounces off the arena walls, 16 px inside them.
@@ -69,6 +123,8 @@ private:
 // area.
 class HadesBullet : public Entity {
 public:
+    const HadesTuning& tuning() const { return tuning_; }
+
     HadesBullet(float x, float y, float angle, float speed);
     ~HadesBullet() override;
 
@@ -80,11 +136,16 @@ public:
     float y = 0.0f;
     float angle = 0.0f;
     float speed = 0.0f;
+
+private:
+    HadesTuning tuning_;
 };
 
 // One puff of a flame jet: it slows down and dies with its animation.
 class HadesFlame : public Entity {
 public:
+    const HadesTuning& tuning() const { return tuning_; }
+
     HadesFlame(float x, float y, float angle, float speed, float spin);
     ~HadesFlame() override;
 
@@ -97,6 +158,9 @@ public:
     float angle = 0.0f;
     float speed = 0.0f;
     float spin = 0.0f; // start rotation in radians, in [0, 1]
+
+private:
+    HadesTuning tuning_;
 };
 
 class HadesFactory : public EntityFactory {

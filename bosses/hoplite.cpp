@@ -12,46 +12,10 @@
 #include <numbers>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kLockTime = 1.2;
-constexpr double kLookTime = 2.1;
-constexpr double kCrouchTime = 0.8;
-constexpr double kLandTime = 0.5;
-constexpr double kArmTime = 0.5;
-constexpr double kSpearAttackTime = 2.0;
-constexpr double kStrikeRecoverTime = 1.0;
-constexpr double kThrowRecoverTime = 2.0;
-constexpr double kDyingTime = 1.4;
-constexpr double kSpearWalkTime = 0.5;
-constexpr double kSwordWalkTime = 2.0;
-constexpr double kThrowSwordsTime = 0.5;
-constexpr double kStrikeTime = 1.5;
-constexpr double kSpearStrikeTime = 3.0;
-constexpr double kSpearElectrifyTime = 0.05;
-constexpr double kSpearChargeTime = 0.75;
-constexpr double kSpearCooldownTime = 2.0;
-constexpr double kBallHoverTime = 3.0;
-constexpr double kBallStuckTime = 5.0;
-constexpr double kBallSinkTime = 1.0;
-
 const HopliteFactory hopliteFactory;
 EntityFactoryRegistration hopliteRegistration("Hoplite", hopliteFactory);
 
 constexpr float Pi = std::numbers::pi_v<float>;
-
-// Speeds in px/s, accelerations in px/s².
-constexpr float kWalkTopSpeed = 130.0f; // with the spear, and on the way to the centre
-constexpr float kSwordWalkTopSpeed = 50.0f;
-constexpr float kNearStepSpeed = 60.0f;       // a step at once towards a hero within 96 px
-constexpr float kFarWalkAcceleration = 45.0f; // or a walk that gathers speed
-// The thrown swords: kThrownSwords of them, kSwordSpeed px/s along a fanned angle, thrown up at
-// 130 to 180 px/s (kSwordSpeedY less up to kSwordSpeedSpreadY), falling at kSwordGravity.
-constexpr int kThrownSwords = 3;
-constexpr float kSwordSpeed = 200.0f;
-constexpr float kSwordSpeedY = 180.0f;
-constexpr float kSwordSpeedSpreadY = 50.0f;
-constexpr float kSwordGravity = 300.0f;
 
 // Particle option bits as the emitters take them.
 constexpr std::uint32_t GlassOptions = 220; // gravity, collision, random rotation, animate, loop
@@ -87,13 +51,19 @@ void Hoplite::buildArrival() {
     };
 
     lock.onEnter = [this] { bosskit::lockArena(*this, true); };
-    lock.update = [this](double) -> State* { return stateTime >= kLockTime ? &look : &lock; };
+    lock.update = [this](double) -> State* {
+        return stateTime >= tuning().lockTime ? &look : &lock;
+    };
 
     look.onEnter = [this] { playAnimation("Look"); };
-    look.update = [this](double) -> State* { return stateTime >= kLookTime ? &crouch : &look; };
+    look.update = [this](double) -> State* {
+        return stateTime >= tuning().lookTime ? &crouch : &look;
+    };
 
     crouch.onEnter = [this] { playAnimation("Jump"); };
-    crouch.update = [this](double) -> State* { return stateTime >= kCrouchTime ? &leap : &crouch; };
+    crouch.update = [this](double) -> State* {
+        return stateTime >= tuning().crouchTime ? &leap : &crouch;
+    };
 
     leap.onEnter = [this] { leapIn(); };
     leap.update = [this](double dt) -> State* {
@@ -106,7 +76,7 @@ void Hoplite::buildArrival() {
     };
 
     land.update = [this](double) -> State* {
-        if (stateTime < kLandTime)
+        if (stateTime < tuning().landTime)
             return &land;
         hittable = true;
         bosskit::playSound(*this, "swoosh6");
@@ -114,7 +84,7 @@ void Hoplite::buildArrival() {
     };
 
     arm.update = [this](double) -> State* {
-        if (stateTime < kArmTime)
+        if (stateTime < tuning().armTime)
             return &arm;
         weapon = HopliteWeaponSpear;
         faceAndDrift(!(heroX() < x), 10.0f, 50.0f);
@@ -141,17 +111,17 @@ void Hoplite::buildFight() {
             velocityX = accelerationX = 0.0f;
             facing = Facing::Left;
         }
-        if (stateTime < kSpearAttackTime)
+        if (stateTime < tuning().spearAttackTime)
             return &spearAttack;
         const float hx = heroX();
         const bool right = hx >= x;
         const float s = right ? 1.0f : -1.0f;
         facing = right ? Facing::Right : Facing::Left;
         if (std::fabs(hx - x) < 96.0f) {
-            velocityX = kNearStepSpeed * s;
+            velocityX = tuning().nearStepSpeed * s;
             accelerationX = 0.0f;
         } else {
-            accelerationX = kFarWalkAcceleration * s;
+            accelerationX = tuning().farWalkAcceleration * s;
         }
         return weapon == HopliteWeaponSword ? &swordWalk : &spearWalk;
     };
@@ -163,7 +133,8 @@ void Hoplite::buildFight() {
     toCentre.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         const float target = centre() + 40.0f;
-        velocityX = std::clamp(velocityX + accelerationX * f, -kWalkTopSpeed, kWalkTopSpeed);
+        velocityX = std::clamp(velocityX + accelerationX * f, -tuning().walkTopSpeed,
+                               tuning().walkTopSpeed);
         x += velocityX * f;
         if (facing == Facing::Right && x > target) {
             facing = Facing::Left;
@@ -181,14 +152,14 @@ void Hoplite::buildFight() {
     strike.update = [this](double) -> State* { return updateStrike(); };
 
     strikeRecover.update = [this](double) -> State* {
-        return stateTime >= kStrikeRecoverTime ? &swordWalk : &strikeRecover;
+        return stateTime >= tuning().strikeRecoverTime ? &swordWalk : &strikeRecover;
     };
 
     swordThrow.onEnter = [this] { playAnimation("Attack"); };
     swordThrow.update = [this](double) -> State* { return throwSwords(); };
 
     throwRecover.update = [this](double) -> State* {
-        return stateTime >= kThrowRecoverTime ? &swordWalk : &throwRecover;
+        return stateTime >= tuning().throwRecoverTime ? &swordWalk : &throwRecover;
     };
 
     swordWalk.onEnter = [this] {
@@ -212,12 +183,12 @@ void Hoplite::buildDefeat() {
         bosskit::explode(*this, explosionLoop.get(), x, y - 48.0f);
     };
     dying.update = [this](double) -> State* {
-        // Back ease-out of the lift over the 1.4 s of the fall.
-        const double s = std::min(stateTime / 1.4, 1.0) - 1.0;
+        // Back ease-out of the lift over the fall.
+        const double s = std::min(stateTime / tuning().dyingTime, 1.0) - 1.0;
         const double lift = 1.0 + 2.70158 * s * s * s + 1.70158 * s * s;
         if (sprite)
             sprite->y = static_cast<float>(-16.0 * lift);
-        return stateTime >= kDyingTime ? &dead : &dying;
+        return stateTime >= tuning().dyingTime ? &dead : &dying;
     };
 
     dead.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
@@ -330,7 +301,8 @@ bool Hoplite::updateLeap(double dt) {
 
 State* Hoplite::updateSpearWalk(double dt) {
     const auto f = static_cast<float>(dt);
-    velocityX = std::clamp(velocityX + accelerationX * f, -kWalkTopSpeed, kWalkTopSpeed);
+    velocityX =
+        std::clamp(velocityX + accelerationX * f, -tuning().walkTopSpeed, tuning().walkTopSpeed);
     x += velocityX * f;
     if (velocityX < 0.0f && x < arenaLeft + 16.0f) {
         x = arenaLeft + 16.0f;
@@ -345,14 +317,15 @@ State* Hoplite::updateSpearWalk(double dt) {
         facing = Facing::Left;
         playAnimation("Walk");
     }
-    if (stateTime >= kSpearWalkTime && std::fabs(heroX() - x) < 80.0f)
+    if (stateTime >= tuning().spearWalkTime && std::fabs(heroX() - x) < 80.0f)
         return &spearAttack;
     return &spearWalk;
 }
 
 State* Hoplite::updateSwordWalk(double dt) {
     const auto f = static_cast<float>(dt);
-    velocityX = std::clamp(velocityX + accelerationX * f, -kSwordWalkTopSpeed, kSwordWalkTopSpeed);
+    velocityX = std::clamp(velocityX + accelerationX * f, -tuning().swordWalkTopSpeed,
+                           tuning().swordWalkTopSpeed);
     x += velocityX * f;
     if (x < arenaLeft + 32.0f) {
         x = arenaLeft + 32.0f;
@@ -367,20 +340,20 @@ State* Hoplite::updateSwordWalk(double dt) {
         facing = Facing::Left;
         playAnimation("Walk");
     }
-    return stateTime >= kSwordWalkTime ? &swordThrow : &swordWalk;
+    return stateTime >= tuning().swordWalkTime ? &swordThrow : &swordWalk;
 }
 
 State* Hoplite::throwSwords() {
-    if (stateTime < kThrowSwordsTime)
+    if (stateTime < tuning().throwSwordsTime)
         return &swordThrow;
     const bool left = facing == Facing::Left;
-    for (int i = 0; i < kThrownSwords; ++i) {
+    for (int i = 0; i < tuning().thrownSwords; ++i) {
         const float b = left ? -0.5f * static_cast<float>(i) : 0.5f * static_cast<float>(i);
         const auto u1 = static_cast<float>(bosskit::nextUnit(randomSeed));
         const float angle = b * Pi / 4.0f - Pi / 2.0f + u1 * Pi / 16.0f;
         const auto u2 = static_cast<float>(bosskit::nextUnit(randomSeed));
-        const float vy = u2 * kSwordSpeedSpreadY - kSwordSpeedY;
-        const float vx = kSwordSpeed * std::cos(angle);
+        const float vy = u2 * tuning().swordSpeedSpreadY - tuning().swordSpeedY;
+        const float vx = tuning().swordSpeed * std::cos(angle);
         if (scene)
             scene->spawn<HopliteSword>(vy, left ? x - 16.0f : x + 16.0f, y - 48.0f, vx);
     }
@@ -388,7 +361,7 @@ State* Hoplite::throwSwords() {
 }
 
 State* Hoplite::updateStrike() {
-    if (stateTime < kStrikeTime)
+    if (stateTime < tuning().strikeTime)
         return &strike;
     if (scene)
         spear = scene->spawn<HopliteSpear>(facing, arenaLeft, arenaTop, arenaRight, arenaBottom,
@@ -432,17 +405,17 @@ HopliteSpear::HopliteSpear(Facing side, float left, float top, float right, floa
     facing = side;
     strike.onEnter = [this] { playAnimation("Strike"); };
     strike.update = [this](double) -> State* {
-        return stateTime >= kSpearStrikeTime ? &electrify : &strike;
+        return stateTime >= tuning().spearStrikeTime ? &electrify : &strike;
     };
     electrify.onEnter = [this] { playAnimation("Electrify"); };
     electrify.update = [this](double) -> State* {
-        if (stateTime < kSpearElectrifyTime)
+        if (stateTime < tuning().spearElectrifyTime)
             return &electrify;
         bosskit::playSound(*this, "zap");
         return &charge;
     };
     charge.update = [this](double) -> State* {
-        if (stateTime < kSpearChargeTime)
+        if (stateTime < tuning().spearChargeTime)
             return &charge;
         if (scene) {
             scene->spawn<BallLightning>(Facing::Left, x, y, arenaLeft, arenaTop, arenaRight,
@@ -453,7 +426,7 @@ HopliteSpear::HopliteSpear(Facing side, float left, float top, float right, floa
         return &cooldown;
     };
     cooldown.update = [this](double) -> State* {
-        return stateTime >= kSpearCooldownTime ? &electrify : &cooldown;
+        return stateTime >= tuning().spearCooldownTime ? &electrify : &cooldown;
     };
 }
 
@@ -505,7 +478,7 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx)
     };
     fly.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
-        velocityY += kSwordGravity * f;
+        velocityY += tuning().swordGravity * f;
 
         x += velocityX * f;
         y += velocityY * f;
@@ -525,7 +498,7 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx)
 
     hover.update = [this](double dt) -> State* {
         y -= 5.0f * static_cast<float>(dt);
-        return stateTime >= kBallHoverTime ? &fall : &hover;
+        return stateTime >= tuning().ballHoverTime ? &fall : &hover;
     };
 
     fall.onEnter = [this] {
@@ -534,7 +507,7 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx)
     };
     fall.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
-        velocityY += kSwordGravity * f;
+        velocityY += tuning().swordGravity * f;
 
         y += velocityY * f;
         if (bosskit::solidAt(*this, x, y)) {
@@ -550,13 +523,13 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx)
             sprite->play(sidePath("Strike"), 0.0);
     };
     stuck.update = [this](double) -> State* {
-        return stateTime >= kBallStuckTime ? &sink : &stuck;
+        return stateTime >= tuning().ballStuckTime ? &sink : &stuck;
     };
 
     sink.update = [this](double) -> State* {
         if (sprite)
             sprite->y = static_cast<float>(32.0 * stateTime);
-        if (stateTime >= kBallSinkTime)
+        if (stateTime >= tuning().ballSinkTime)
             bosskit::remove(*this);
         return &sink;
     };

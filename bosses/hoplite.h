@@ -25,6 +25,46 @@ enum HopliteWeapon : std::int32_t {
     HopliteWeaponSword = 2
 };
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct HopliteTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double lockTime = 1.2;
+    double lookTime = 2.1;
+    double crouchTime = 0.8;
+    double landTime = 0.5;
+    double armTime = 0.5;
+    double spearAttackTime = 2.0;
+    double strikeRecoverTime = 1.0;
+    double throwRecoverTime = 2.0;
+    double dyingTime = 1.4;
+    double spearWalkTime = 0.5;
+    double swordWalkTime = 2.0;
+    double throwSwordsTime = 0.5;
+    double strikeTime = 1.5;
+    double spearStrikeTime = 3.0;
+    double spearElectrifyTime = 0.05;
+    double spearChargeTime = 0.75;
+    double spearCooldownTime = 2.0;
+    double ballHoverTime = 3.0;
+    double ballStuckTime = 5.0;
+    double ballSinkTime = 1.0;
+
+    // Speeds in px/s, accelerations in px/s².
+    float walkTopSpeed = 130.0f; // with the spear, and on the way to the centre
+    float swordWalkTopSpeed = 50.0f;
+    float nearStepSpeed = 60.0f;       // a step at once towards a hero within 96 px
+    float farWalkAcceleration = 45.0f; // or a walk that gathers speed
+    // The thrown swords: thrownSwords of them, swordSpeed px/s along a fanned angle, thrown up at
+    // 130 to 180 px/s (swordSpeedY less up to swordSpeedSpreadY), falling at swordGravity.
+    int thrownSwords = 3;
+    float swordSpeed = 200.0f;
+    float swordSpeedY = 180.0f;
+    float swordSpeedSpreadY = 50.0f;
+    float swordGravity = 300.0f;
+};
+
 class Hoplite : public Actor, public bosskit::Arena {
 public:
     static constexpr std::int32_t MaxHitPoints = 20;
@@ -32,6 +72,8 @@ public:
 
     explicit Hoplite(const Tilemap::MapObject& object);
     ~Hoplite() override;
+
+    const HopliteTuning& tuning() const { return tuning_; }
 
     void init() override;
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
@@ -83,6 +125,8 @@ public:
     std::unique_ptr<SoundInstance> explosionLoop;
 
 private:
+    HopliteTuning tuning_;
+
     // The arrival: the wait, the look, the leap in and arming.
     void buildArrival();
     // The fight: spear walks and attacks, the sword strikes and throws.
@@ -100,6 +144,8 @@ private:
 // each side.
 class HopliteSpear : public Actor {
 public:
+    const HopliteTuning& tuning() const { return tuning_; }
+
     HopliteSpear(Facing facing, float arenaLeft, float arenaTop, float arenaRight,
                  float arenaBottom, float x, float y);
     ~HopliteSpear() override;
@@ -118,11 +164,16 @@ public:
     float arenaTop = 0.0f;
     float arenaRight = 0.0f;
     float arenaBottom = 0.0f;
+
+private:
+    HopliteTuning tuning_;
 };
 
 // A ball of lightning rolling along the floor at 100 px/s until it leaves the arena.
 class BallLightning : public Actor {
 public:
+    const HopliteTuning& tuning() const { return tuning_; }
+
     BallLightning(Facing facing, float x, float y, float arenaLeft, float arenaTop,
                   float arenaRight, float arenaBottom);
 
@@ -134,12 +185,17 @@ public:
     float arenaTop = 0.0f;
     float arenaRight = 0.0f;
     float arenaBottom = 0.0f;
+
+private:
+    HopliteTuning tuning_;
 };
 
 // A thrown sword: flies up bouncing off walls, hangs at the top of its arc, falls point first,
 // sticks in the floor and sinks away. One blow destroys it.
 class HopliteSword : public Actor {
 public:
+    const HopliteTuning& tuning() const { return tuning_; }
+
     HopliteSword(float velocityY, float x, float y, float velocityX);
     ~HopliteSword() override;
 
@@ -157,6 +213,8 @@ public:
     float velocityY = 0.0f;
 
 private:
+    HopliteTuning tuning_;
+
     std::string sidePath(const char* name) const;
 };
 

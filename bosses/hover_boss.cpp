@@ -14,88 +14,12 @@
 #include <numbers>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kIntroIdleTime = 1.0;
-constexpr double kZoomTime = 3.0;
-constexpr double kBeamRainTime = 3.0;
-constexpr double kDescendTime = 2.5;
-constexpr double kFanBreakTime = 1.5;
-constexpr double kFanlessChooseTime = 0.2;
-constexpr double kShotReadyTime = 1.0;
-constexpr double kShotRecoverTime = 0.8;
-constexpr double kDyingTime = 1.4;
-constexpr double kFadingTime = 1.0;
-constexpr double kIntroStandTime = 1.0;
-constexpr double kIntroSpinUpTime = 1.0;
-constexpr double kKneelingTime = 0.6;
-constexpr double kRisingTime = 0.75;
-constexpr double kFanlessStandTime = 0.2;
-constexpr double kFanlessKneelTime = 0.4;
-constexpr double kFanlessLandTime = 0.2;
-
 const HoverBossFactory hoverBossFactory;
 EntityFactoryRegistration hoverBossRegistration("HoverBoss", hoverBossFactory);
 
 constexpr double Pi = std::numbers::pi;
 constexpr float PiF = std::numbers::pi_v<float>;
 
-// The balls of its shots (px/s along the aim; they fall at kBallGravity px/s² up to a top speed):
-// the fan's spray of kSprayShots at kSpraySpeed, and the low shot's three speeds.
-constexpr int kSprayShots = 4;
-constexpr float kSpraySpeed = 130.0f;
-constexpr float kBallGravity = 300.0f;
-constexpr float kSprayMaxFall = 350.0f;
-constexpr float kLowShotMaxFall = 800.0f;
-constexpr float kLowShotSpeeds[] = {140.0f, 180.0f, 220.0f};
-// The level shot: three balls, straight out and tilted up and down, at kMidShotSpeed px/s.
-constexpr float kMidShotSpeed = 160.0f;
-// The spray comes every kSprayInterval s at first, kSprayIntervalCut s sooner once it has taken
-// kSprayHitsToFastest hits.
-constexpr double kSprayInterval = 1.5;
-constexpr double kSprayIntervalCut = 0.8;
-constexpr double kSprayHitsToFastest = 6.0;
-// The hover: it swings kHoverSwing px either side of the arena's centre at kHoverTurnSpeed rad/s,
-// kHoverDepth px below it and sinking kHoverSink px more as the hover goes on.
-constexpr double kHoverTurnSpeed = 1.25;
-constexpr double kHoverSwing = 112.0;
-constexpr double kHoverDepth = 32.0;
-constexpr double kHoverSink = 48.0;
-// Where it stands and lands, kSideGap px in from a wall, and the zoom across the arena:
-// kZoomDistance px from kZoomStart px in.
-constexpr float kSideGap = 80.0f;
-constexpr double kZoomStart = 80.0;
-constexpr double kZoomDistance = 320.0;
-// Jumps, a rise in px above the start (or the floor) and a flight time in s: to the far side when
-// blown, to the other side when fanless, and the fall when beaten (aimed kDeathFallGap px in from a
-// wall, kDeathFallDrop px below the floor).
-constexpr float kFarJumpRise = 16.0f;
-constexpr double kFarJumpTime = 1.2;
-constexpr float kSideJumpRise = 64.0f;
-constexpr double kSideJumpTime = 0.8;
-constexpr float kDeathFallGap = 24.0f;
-constexpr float kDeathFallDrop = 48.0f;
-constexpr float kDeathFallRise = 16.0f;
-constexpr double kDeathFallTime = 1.2;
-// The halves of the broken fan fly off at these speeds, in px/s.
-constexpr float kFanHalfSpeed = 380.0f;
-constexpr float kFanHalfSpeedFar = 420.0f;
-// Beams: kRainBeams of them after the zoom, kRainBeamStep s apart, and a wall of kWallBeams,
-// kWallBeamStep s apart, every kAttacksPerWall fanless attacks (counting on from
-// kAttacksAfterWall). Each locks on, then blasts, for the times given.
-constexpr int kRainBeams = 6;
-constexpr double kRainBeamStep = 0.1;
-constexpr double kRainBeamLockTime = 1.6;
-constexpr double kRainBeamBlastTime = 3.0;
-constexpr int kWallBeams = 6;
-constexpr double kWallBeamStep = 0.7;
-constexpr double kWallBeamLockTime = 2.6;
-constexpr double kWallBeamBlastTime = 2.0;
-constexpr int kAttacksPerWall = 6;
-constexpr int kAttacksAfterWall = 2;
-// The low shot: kDownShotBursts floor bursts, kDownShotBurstStep s apart out from the middle one.
-constexpr int kDownShotBursts = 6;
-constexpr double kDownShotBurstStep = 0.1;
 // The stage this boss ends; its time goes to this slot of the run's stage times.
 constexpr std::size_t StageIndex = 1;
 
@@ -113,7 +37,7 @@ std::unique_ptr<Entity> HoverBossFactory::create(const Tilemap::MapObject& objec
 HoverBoss::HoverBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     hittable = false;
     deactivateOffscreen = false;
-    spawnX = arenaRight - kSideGap;
+    spawnX = arenaRight - tuning().sideGap;
     spawnY = arenaBottom;
     x = spawnX;
     y = spawnY;
@@ -159,13 +83,13 @@ void HoverBoss::startJump(float targetX, float targetY, float apexY, double dura
 void HoverBoss::jumpToFarSide() {
     float tx = 0.0f;
     if (x > centreX()) {
-        tx = arenaLeft + kSideGap;
+        tx = arenaLeft + tuning().sideGap;
         facing = Facing::Right;
     } else {
-        tx = arenaRight - kSideGap;
+        tx = arenaRight - tuning().sideGap;
         facing = Facing::Left;
     }
-    startJump(tx, arenaBottom, y - kFarJumpRise, kFarJumpTime);
+    startJump(tx, arenaBottom, y - tuning().farJumpRise, tuning().farJumpTime);
 }
 
 bool HoverBoss::stepJump(bool apexAnimation, double dt) {
@@ -204,11 +128,7 @@ void HoverBoss::addBeam(double delay, double lockTime, double blastTime, float b
 }
 
 void HoverBoss::hurtReaction() {
-    if (sprite)
-        sprite->flashTimer = 0.3;
-    hurtDuration = 0.3;
-    hurtTimer = 0.3;
-    bosskit::playSound(*this, "enemy-hurt01");
+    bosskit::wound(*this, sprite, hitPoints);
 }
 
 // --- Intro -----------------------------------------------------------------------------------
@@ -231,25 +151,25 @@ void HoverBoss::buildIntroStates() {
         playAnimation("StandIdle");
     };
     introIdle.update = [this](double) -> State* {
-        return stateTime > kIntroIdleTime ? &introStand : &introIdle;
+        return stateTime > tuning().introIdleTime ? &introStand : &introIdle;
     };
 
-    bosskit::hold(*this, introStand, kIntroStandTime, introSpinUp,
+    bosskit::hold(*this, introStand, tuning().introStandTime, introSpinUp,
                   [this] { playAnimation("StandToHover"); });
 
-    bosskit::hold(*this, introSpinUp, kIntroSpinUpTime, introRise,
+    bosskit::hold(*this, introSpinUp, tuning().introSpinUpTime, introRise,
                   [this] { bosskit::playSound(*this, "fan"); });
 
     introRise.update = [this](double) -> State* {
         const double t = stateTime;
-        if (t > 0.15) {
-            const double p = std::clamp(t - 0.15, 0.0, 1.0);
+        if (t > tuning().introRiseDelay) {
+            const double p = std::clamp(t - tuning().introRiseDelay, 0.0, 1.0);
             const double q = p - 1.0;
             x = static_cast<float>(spawnX + (centreX() - spawnX) * easeInOut(p));
             y = static_cast<float>(spawnY + (centreY() + 32.0f - spawnY) *
                                                 (1.0 + q * q * (2.70158 * q + 1.70158)));
         }
-        if (t <= 1.0)
+        if (t <= tuning().introRiseTime)
             return &introRise;
         hittable = true;
         if (Player* player = bosskit::hero(*this))
@@ -276,10 +196,11 @@ void HoverBoss::buildFanStates() {
     };
     hover.update = [this](double dt) -> State* {
         const double t = stateTime;
-        const double theta = kHoverTurnSpeed * t + hoverPhase;
-        const double s = std::clamp((t - 3.0) / 6.0, 0.0, 1.0);
-        x = static_cast<float>(centreX() + kHoverSwing * std::sin(theta));
-        y = static_cast<float>(centreY() + kHoverDepth + kHoverSink * s * s);
+        const double theta = tuning().hoverTurnSpeed * t + hoverPhase;
+        const double s =
+            std::clamp((t - tuning().hoverSinkFrom) / tuning().hoverSinkTime, 0.0, 1.0);
+        x = static_cast<float>(centreX() + tuning().hoverSwing * std::sin(theta));
+        y = static_cast<float>(centreY() + tuning().hoverDepth + tuning().hoverSink * s * s);
         const double sn = std::sin(theta);
         const double cs = std::cos(theta);
         if (facing == Facing::Right && sn > 0.0 && cs < 0.4) {
@@ -293,14 +214,16 @@ void HoverBoss::buildFanStates() {
         }
         fireTimer -= dt;
         if (fireTimer <= 0.0) {
-            fireTimer = kSprayInterval -
-                        kSprayIntervalCut *
-                            std::clamp((MaxHitPoints - hitPoints) / kSprayHitsToFastest, 0.0, 1.0);
-            for (int k = 0; k < kSprayShots; ++k) {
+            fireTimer =
+                tuning().sprayInterval -
+                tuning().sprayIntervalCut *
+                    std::clamp((MaxHitPoints - hitPoints) / tuning().sprayHitsToFastest, 0.0, 1.0);
+            for (int k = 0; k < tuning().sprayShots; ++k) {
                 const auto angle = static_cast<float>(-2.0 * Pi / 3.0 + k * Pi / 9.0);
                 if (scene)
                     scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x, y - 48.0f,
-                                         kBallGravity, kSprayMaxFall, angle, kSpraySpeed);
+                                         tuning().ballGravity, tuning().sprayMaxFall, angle,
+                                         tuning().spraySpeed);
                 bosskit::nextRandom(randomSeed);
             }
         }
@@ -318,20 +241,20 @@ void HoverBoss::buildFanStates() {
         return &kneeling;
     };
 
-    bosskit::hold(*this, kneeling, kKneelingTime, rising,
+    bosskit::hold(*this, kneeling, tuning().kneelingTime, rising,
                   [this] { playAnimation("KneelToStand"); });
 
-    bosskit::hold(*this, rising, kRisingTime, zoom, [this] {
+    bosskit::hold(*this, rising, tuning().risingTime, zoom, [this] {
         playAnimation("HoverToZoom");
         bosskit::playSound(*this, "fan");
     });
 
     zoom.update = [this](double) -> State* {
-        const double s = std::clamp(stateTime / 2.5, 0.0, 1.0);
-        const double d = kZoomDistance * s * s * (2.70158 * s - 1.70158);
-        x = static_cast<float>(facing == Facing::Right ? arenaLeft + kZoomStart + d
-                                                       : arenaRight - kZoomStart - d);
-        return stateTime > kZoomTime ? &beamRain : &zoom;
+        const double s = std::clamp(stateTime / tuning().zoomEaseTime, 0.0, 1.0);
+        const double d = tuning().zoomDistance * s * s * (2.70158 * s - 1.70158);
+        x = static_cast<float>(facing == Facing::Right ? arenaLeft + tuning().zoomStart + d
+                                                       : arenaRight - tuning().zoomStart - d);
+        return stateTime > tuning().zoomTime ? &beamRain : &zoom;
     };
 
     beamRain.onEnter = [this] {
@@ -344,12 +267,12 @@ void HoverBoss::buildFanStates() {
             const std::uint32_t j = bosskit::nextRandom(randomSeed) % (i + 1);
             std::swap(candidates[i], candidates[j]);
         }
-        for (int k = 0; k < kRainBeams; ++k)
-            addBeam(kRainBeamStep * k, kRainBeamLockTime, kRainBeamBlastTime, candidates[k] + 8.0f,
-                    arenaBottom);
+        for (int k = 0; k < tuning().rainBeams; ++k)
+            addBeam(tuning().rainBeamStep * k, tuning().rainBeamLockTime,
+                    tuning().rainBeamBlastTime, candidates[k] + 8.0f, arenaBottom);
     };
     beamRain.update = [this](double) -> State* {
-        return stateTime > kBeamRainTime ? &descend : &beamRain;
+        return stateTime > tuning().beamRainTime ? &descend : &beamRain;
     };
 
     descend.onEnter = [this] {
@@ -359,9 +282,9 @@ void HoverBoss::buildFanStates() {
         y = arenaTop + 32.0f;
     };
     descend.update = [this](double) -> State* {
-        const double s = std::clamp(stateTime / 2.0, 0.0, 1.0);
+        const double s = std::clamp(stateTime / tuning().descendEaseTime, 0.0, 1.0);
         y = static_cast<float>((arenaTop + 32.0) + s * (2.0 - s) * (centreY() - arenaTop));
-        if (stateTime <= kDescendTime)
+        if (stateTime <= tuning().descendTime)
             return &descend;
         y = centreY() + 32.0f;
         playAnimation("HoverToZoom");
@@ -390,17 +313,19 @@ void HoverBoss::buildFanStates() {
             e.emit(hx, hy, 0.0f);
         };
         if (rightOfCentre) {
-            half("HoverBoss/Right/Fan", bx, by - 24.0f, -3.0f * PiF / 4.0f, kFanHalfSpeed);
-            half("HoverBoss/Left/Fan", bx - 8.0f, by - 24.0f, -3.0f * PiF / 4.0f, kFanHalfSpeedFar);
+            half("HoverBoss/Right/Fan", bx, by - 24.0f, -3.0f * PiF / 4.0f, tuning().fanHalfSpeed);
+            half("HoverBoss/Left/Fan", bx - 8.0f, by - 24.0f, -3.0f * PiF / 4.0f,
+                 tuning().fanHalfSpeedFar);
         } else {
-            half("HoverBoss/Left/Fan", bx, by - 24.0f, -PiF / 4.0f, kFanHalfSpeed);
-            half("HoverBoss/Right/Fan", bx + 8.0f, by - 24.0f, -PiF / 4.0f, kFanHalfSpeedFar);
+            half("HoverBoss/Left/Fan", bx, by - 24.0f, -PiF / 4.0f, tuning().fanHalfSpeed);
+            half("HoverBoss/Right/Fan", bx + 8.0f, by - 24.0f, -PiF / 4.0f,
+                 tuning().fanHalfSpeedFar);
         }
     };
     fanBreak.update = [this](double dt) -> State* {
         if (stepJump(false, dt))
             playAnimation("FanlessCrouch");
-        return stateTime > kFanBreakTime ? &fanlessStand : &fanBreak;
+        return stateTime > tuning().fanBreakTime ? &fanlessStand : &fanBreak;
     };
 }
 
@@ -412,10 +337,10 @@ void HoverBoss::fireShot(State* which) {
     if (which == &shotUp) {
         playAnimation("ShotUpFire");
         const auto angle = static_cast<float>(left ? Pi + Pi / 8.0 : -Pi / 8.0);
-        for (const float speed : kLowShotSpeeds)
+        for (const float speed : tuning().lowShotSpeeds)
             if (scene)
                 scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x + dx, y - 33.0f,
-                                     kBallGravity, kLowShotMaxFall, angle, speed);
+                                     tuning().ballGravity, tuning().lowShotMaxFall, angle, speed);
 
     } else if (which == &shotMid) {
         playAnimation("ShotMidFire");
@@ -424,16 +349,16 @@ void HoverBoss::fireShot(State* which) {
             const auto angle = static_cast<float>(base + k * Pi / 8.0);
             if (scene)
                 scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x + dx, y - 29.0f,
-                                     angle, kMidShotSpeed);
+                                     angle, tuning().midShotSpeed);
         }
     } else {
         playAnimation("ShotDownFire");
         const bool fromLeft = centreX() > x;
-        for (int k = 0; k < kDownShotBursts; ++k) {
+        for (int k = 0; k < tuning().downShotBursts; ++k) {
             const float bx = fromLeft ? arenaLeft + 48.0f + 16.0f * static_cast<float>(k)
                                       : arenaRight - 64.0f - 16.0f * static_cast<float>(k);
             if (scene)
-                scene->spawn<Burst>(bx, arenaBottom, kDownShotBurstStep * std::abs(k - 3));
+                scene->spawn<Burst>(bx, arenaBottom, tuning().downShotBurstStep * std::abs(k - 3));
         }
     }
     bosskit::playSound(*this, "gun-big1");
@@ -441,21 +366,22 @@ void HoverBoss::fireShot(State* which) {
 
 void HoverBoss::buildFanlessStates() {
     fanlessStand.onEnter = [this] { playAnimation("FanlessStand"); };
-    bosskit::hold(*this, fanlessStand, kFanlessStandTime, fanlessChoose,
+    bosskit::hold(*this, fanlessStand, tuning().fanlessStandTime, fanlessChoose,
                   [this] { attackCounter = 0; });
 
     fanlessChoose.update = [this](double) -> State* {
-        if (stateTime <= kFanlessChooseTime)
+        if (stateTime <= tuning().fanlessChooseTime)
             return &fanlessChoose;
         attackCounter += 1;
-        if (attackCounter == kAttacksPerWall) {
+        if (attackCounter == tuning().attacksPerWall) {
             const bool fromLeft = centreX() > heroX();
-            for (int k = 0; k < kWallBeams; ++k) {
+            for (int k = 0; k < tuning().wallBeams; ++k) {
                 const float bx = fromLeft ? arenaLeft + 56.0f + 16.0f * static_cast<float>(k)
                                           : arenaRight - 56.0f - 16.0f * static_cast<float>(k);
-                addBeam(kWallBeamStep * k, kWallBeamLockTime, kWallBeamBlastTime, bx, arenaBottom);
+                addBeam(tuning().wallBeamStep * k, tuning().wallBeamLockTime,
+                        tuning().wallBeamBlastTime, bx, arenaBottom);
             }
-            attackCounter = kAttacksAfterWall;
+            attackCounter = tuning().attacksAfterWall;
         }
         const bool heads = coin();
         if (sameHalf())
@@ -473,7 +399,7 @@ void HoverBoss::buildFanlessStates() {
         const std::string ready = shot.ready;
         self->onEnter = [this, ready] { playAnimation(ready); };
         self->update = [this, self](double) -> State* {
-            if (stateTime <= kShotReadyTime)
+            if (stateTime <= tuning().shotReadyTime)
                 return self;
             fireShot(self);
             return &shotRecover;
@@ -481,15 +407,16 @@ void HoverBoss::buildFanlessStates() {
     }
 
     shotRecover.update = [this](double) -> State* {
-        if (stateTime <= kShotRecoverTime)
+        if (stateTime <= tuning().shotRecoverTime)
             return &shotRecover;
         return sameHalf() ? &fanlessKneel : &fanlessChoose;
     };
 
     fanlessKneel.onEnter = [this] { playAnimation("FanlessKneel"); };
-    bosskit::hold(*this, fanlessKneel, kFanlessKneelTime, fanlessJump, [this] {
-        const float tx = x <= centreX() ? arenaRight - kSideGap : arenaLeft + kSideGap;
-        startJump(tx, arenaBottom, arenaBottom - kSideJumpRise, kSideJumpTime);
+    bosskit::hold(*this, fanlessKneel, tuning().fanlessKneelTime, fanlessJump, [this] {
+        const float tx =
+            x <= centreX() ? arenaRight - tuning().sideGap : arenaLeft + tuning().sideGap;
+        startJump(tx, arenaBottom, arenaBottom - tuning().sideJumpRise, tuning().sideJumpTime);
     });
 
     fanlessJump.onEnter = [this] { playAnimation("FanlessJumpUp"); };
@@ -502,7 +429,7 @@ void HoverBoss::buildFanlessStates() {
         playAnimation("FanlessJumpLand");
         bosskit::playSound(*this, "land3");
     };
-    bosskit::hold(*this, fanlessLand, kFanlessLandTime, fanlessChoose,
+    bosskit::hold(*this, fanlessLand, tuning().fanlessLandTime, fanlessChoose,
                   [this] { attackCounter = 0; });
 }
 
@@ -515,11 +442,11 @@ void HoverBoss::buildDeathStates() {
         const float c = centreX();
         float tx = c;
         if (hx > x && c > x)
-            tx = arenaLeft + kDeathFallGap;
+            tx = arenaLeft + tuning().deathFallGap;
         else if (x > hx && x > c)
-            tx = arenaRight - kDeathFallGap;
-        startJump(tx, arenaBottom + kDeathFallDrop, std::min(y, arenaBottom) - kDeathFallRise,
-                  kDeathFallTime);
+            tx = arenaRight - tuning().deathFallGap;
+        startJump(tx, arenaBottom + tuning().deathFallDrop,
+                  std::min(y, arenaBottom) - tuning().deathFallRise, tuning().deathFallTime);
     };
     deathFall.update = [this](double dt) -> State* {
         return stepJump(false, dt) ? &dying : &deathFall;
@@ -535,7 +462,9 @@ void HoverBoss::buildDeathStates() {
         bosskit::stopMusic(*this);
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
-    dying.update = [this](double) -> State* { return stateTime > kDyingTime ? &dead : &dying; };
+    dying.update = [this](double) -> State* {
+        return stateTime > tuning().dyingTime ? &dead : &dying;
+    };
 
     bosskit::finale(*this, sprite, explosionLoop, StageIndex, dead, outro, [this] {
         // The fire goes out with the boss, unless the hero went down first.
@@ -685,7 +614,7 @@ ZapBeam::ZapBeam(HoverBoss* owner, double delay, double lockTime, double blastTi
     };
 
     fading.update = [this](double) -> State* {
-        if (stateTime > kFadingTime && !pendingRemoval)
+        if (stateTime > tuning().fadingTime && !pendingRemoval)
             bosskit::remove(*this);
         return &fading;
     };

@@ -21,6 +21,93 @@
 class SoundInstance;
 class Sprite;
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct HoverBossTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double introIdleTime = 1.0;
+    double zoomTime = 3.0;
+    double beamRainTime = 3.0;
+    double descendTime = 2.5;
+    double fanBreakTime = 1.5;
+    double fanlessChooseTime = 0.2;
+    double shotReadyTime = 1.0;
+    double shotRecoverTime = 0.8;
+    double dyingTime = 1.4;
+    double fadingTime = 1.0;
+    double introStandTime = 1.0;
+    double introSpinUpTime = 1.0;
+    double kneelingTime = 0.6;
+    double risingTime = 0.75;
+    double fanlessStandTime = 0.2;
+    double fanlessKneelTime = 0.4;
+    double fanlessLandTime = 0.2;
+    double introRiseDelay = 0.15; // the rise to the hover starts after this
+    double introRiseTime = 1.0;
+    double hoverSinkFrom = 3.0;   // the hover starts sinking after this
+    double hoverSinkTime = 6.0;   // and sinks over this long
+    double zoomEaseTime = 2.5;    // the zoom across, eased (the state lasts zoomTime)
+    double descendEaseTime = 2.0; // the descent, eased (the state lasts descendTime)
+
+    // The balls of its shots (px/s along the aim; they fall at ballGravity px/s² up to a top
+    // speed): the fan's spray of sprayShots at spraySpeed, and the low shot's three speeds.
+    int sprayShots = 4;
+    float spraySpeed = 130.0f;
+    float ballGravity = 300.0f;
+    float sprayMaxFall = 350.0f;
+    float lowShotMaxFall = 800.0f;
+    float lowShotSpeeds[3] = {140.0f, 180.0f, 220.0f};
+    // The level shot: three balls, straight out and tilted up and down, at midShotSpeed px/s.
+    float midShotSpeed = 160.0f;
+    // The spray comes every sprayInterval s at first, sprayIntervalCut s sooner once it has taken
+    // sprayHitsToFastest hits.
+    double sprayInterval = 1.5;
+    double sprayIntervalCut = 0.8;
+    double sprayHitsToFastest = 6.0;
+    // The hover: it swings hoverSwing px either side of the arena's centre at hoverTurnSpeed rad/s,
+    // hoverDepth px below it and sinking hoverSink px more as the hover goes on.
+    double hoverTurnSpeed = 1.25;
+    double hoverSwing = 112.0;
+    double hoverDepth = 32.0;
+    double hoverSink = 48.0;
+    // Where it stands and lands, sideGap px in from a wall, and the zoom across the arena:
+    // zoomDistance px from zoomStart px in.
+    float sideGap = 80.0f;
+    double zoomStart = 80.0;
+    double zoomDistance = 320.0;
+    // Jumps, a rise in px above the start (or the floor) and a flight time in s: to the far side
+    // when blown, to the other side when fanless, and the fall when beaten (aimed deathFallGap px
+    // in from a wall, deathFallDrop px below the floor).
+    float farJumpRise = 16.0f;
+    double farJumpTime = 1.2;
+    float sideJumpRise = 64.0f;
+    double sideJumpTime = 0.8;
+    float deathFallGap = 24.0f;
+    float deathFallDrop = 48.0f;
+    float deathFallRise = 16.0f;
+    double deathFallTime = 1.2;
+    // The halves of the broken fan fly off at these speeds, in px/s.
+    float fanHalfSpeed = 380.0f;
+    float fanHalfSpeedFar = 420.0f;
+    // Beams: rainBeams of them after the zoom, rainBeamStep s apart, and a wall of wallBeams,
+    // wallBeamStep s apart, every attacksPerWall fanless attacks (counting on from
+    // attacksAfterWall). Each locks on, then blasts, for the times given.
+    int rainBeams = 6;
+    double rainBeamStep = 0.1;
+    double rainBeamLockTime = 1.6;
+    double rainBeamBlastTime = 3.0;
+    int wallBeams = 6;
+    double wallBeamStep = 0.7;
+    double wallBeamLockTime = 2.6;
+    double wallBeamBlastTime = 2.0;
+    int attacksPerWall = 6;
+    int attacksAfterWall = 2;
+    // The low shot: downShotBursts floor bursts, downShotBurstStep s apart out from the middle one.
+    int downShotBursts = 6;
+    double downShotBurstStep = 0.1;
+};
+
 class HoverBoss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::int32_t MaxHitPoints = 16;
@@ -28,6 +115,8 @@ public:
 
     explicit HoverBoss(const Tilemap::MapObject& object);
     ~HoverBoss() override;
+
+    const HoverBossTuning& tuning() const { return tuning_; }
 
     void init() override;
     void onRemove() override;
@@ -90,6 +179,7 @@ public:
     bosskit::Jump jump;
 
 private:
+    HoverBossTuning tuning_;
     void buildIntroStates();
     void buildFanStates();
     void buildFanlessStates();
@@ -111,6 +201,8 @@ private:
 // boss share the boss's looping zap sound, which plays while at least one of them blasts.
 class ZapBeam : public Actor {
 public:
+    const HoverBossTuning& tuning() const { return tuning_; }
+
     ZapBeam(HoverBoss* owner, double delay, double lockTime, double blastTime, float x, float y);
     ~ZapBeam() override;
 
@@ -126,6 +218,9 @@ public:
     double lockTime = 0.0;
     double blastTime = 0.0;
     Sprite* sprite = nullptr;
+
+private:
+    HoverBossTuning tuning_;
 };
 
 class HoverBossFactory : public EntityFactory {

@@ -9,10 +9,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-// How fast a chunk spins, in radians per second, turning the way it flies.
-constexpr float kSpinSpeed = 10.0f;
-} // namespace
+namespace {} // namespace
 
 MeteorChunk::MeteorChunk(float x, float y, float angle, float speed)
     : Actor(x, y), vx(std::cos(angle) * speed), vy(std::sin(angle) * speed) {}
@@ -36,7 +33,7 @@ void MeteorChunk::update(double dt) {
     vy += g;
 
     if (sprite)
-        sprite->rotation += vx > 0.0f ? kSpinSpeed * d : -kSpinSpeed * d;
+        sprite->rotation += vx > 0.0f ? tuning().spinSpeed * d : -tuning().spinSpeed * d;
 
     // Smoke trailing backwards along the flight.
     ParticleEmitter smoke = bosskit::emitter(*this, "Particles/Smoke", 1);

@@ -6,6 +6,13 @@
 
 class Sprite;
 
+// The numbers that tune a chunk, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct MeteorChunkTuning {
+    // How fast a chunk spins, in radians per second, turning the way it flies.
+    float spinSpeed = 10.0f;
+};
+
 class MeteorChunk : public Actor {
 public:
     static constexpr float Gravity = 300.0f;
@@ -13,6 +20,8 @@ public:
     // At (x, y) with velocity (cos angle, sin angle) x speed.
     MeteorChunk(float x, float y, float angle, float speed);
     ~MeteorChunk() override;
+
+    const MeteorChunkTuning& tuning() const { return tuning_; }
 
     // One frame of "Particles/Meteor" picked by the play scene's particle dice.
     void init() override;
@@ -25,4 +34,7 @@ public:
     Sprite* sprite = nullptr;
     float vx = 0.0f; // px/s
     float vy = 0.0f;
+
+private:
+    MeteorChunkTuning tuning_;
 };

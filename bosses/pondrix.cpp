@@ -17,85 +17,11 @@
 #include <utility>
 
 namespace {
-// A flame drifts back at kFlameWindUpSpeed while it winds up, then flies at kFlameSpeed (px/s).
-constexpr float kFlameWindUpSpeed = 10.0f;
-constexpr float kFlameSpeed = 220.0f;
-
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kSmashDelay = 0.3; // the fist holds this long before it comes down
-constexpr double kSweepEnterTime = 1.0;
-constexpr double kSweepAcrossTime = 3.0;
-constexpr double kSweepExitTime = 2.0;
-constexpr double kExplodeTime = 0.4;
-constexpr double kReadyTime = 1.0;
-constexpr double kHideTime = 2.0;
-constexpr double kShowTime = 2.0;
-constexpr double kChasePauseTime = 0.5;
-constexpr double kChaseRecoverTime = 1.85;
-constexpr double kFistsWaitTime = 0.5;
-constexpr double kRingRecoverTime = 0.5;
-constexpr double kRowRecoverTime = 1.15;
-constexpr double kHandSweepTime = 2.5;
-constexpr double kDeathShakeTime = 1.4;
-constexpr double kDeathBlastsTime = 2.45;
-constexpr double kDeathSinkTime = 6.5;
-constexpr double kSmashRecoverTime = 1.0;
-constexpr double kIntroTime = 10.0;
-constexpr double kArmTime = 2.0;
-constexpr double kChaseVolleyTime = 0.85;
-constexpr double kFistsSummonTime = 1.5;
-constexpr double kRingVolleyTime = 1.5;
-constexpr double kRowVolleyTime = 0.85;
-constexpr double kCurtainTime = 3.0;
-
 const PondrixFactory pondrixFactory;
 EntityFactoryRegistration pondrixRegistration("Pondrix", pondrixFactory);
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr std::size_t StageIndex = 6; // the seventh stage
-
-// A fist's smash throws up four chunks, the outer two at kChunkSpeedOuter and the inner two at
-// kChunkSpeedInner (px/s). A hand takes kHandHitPoints hits.
-constexpr float kChunkSpeedOuter = 200.0f;
-constexpr float kChunkSpeedInner = 230.0f;
-constexpr std::int32_t kHandHitPoints = 6;
-// The head's sweep: its clock runs at kSweepRate per second while it is not flinching, and the
-// sweep ends when it passes kSweepLength; the head swings kSweepReach px round a point that far
-// below the body.
-constexpr double kSweepRate = 1.25;
-constexpr double kSweepLength = 12.0;
-constexpr float kSweepReach = 48.0f;
-// The beaten head rises at kDeathRiseSpeed px/s, then sinks, speeding up by kDeathSinkGravity
-// px/s² up to kDeathSinkMaxSpeed px/s.
-constexpr float kDeathRiseSpeed = -50.0f;
-constexpr float kDeathSinkGravity = 160.0f;
-constexpr float kDeathSinkMaxSpeed = 30.0f;
-// Its phases by hit points left: the hands go at kHandsGoneAt, the head breaks at kHeadBreaksAt,
-// and down to it the boss hides every kHitsPerHide hits. It chases down to kChasePhaseFrom, sends
-// its fists down to kFistsPhaseFrom, and cycles sweep, ring and hand sweep down to
-// kRingPhaseFrom; then it draws from a bag. Every kAttackCycle attacks it sweeps.
-constexpr std::int32_t kHandsGoneAt = 15;
-constexpr std::int32_t kHeadBreaksAt = 9;
-constexpr std::int32_t kHitsPerHide = 3;
-constexpr std::int32_t kChasePhaseFrom = 19;
-constexpr std::int32_t kFistsPhaseFrom = 16;
-constexpr std::int32_t kRingPhaseFrom = 10;
-constexpr std::int32_t kAttackCycle = 3;
-// The bag: kBagHandSweeps hand sweeps, kBagRowVolleys row volleys, one chase and one ring.
-constexpr int kBagHandSweeps = 3;
-constexpr int kBagRowVolleys = 2;
-// Flames: the chase's four start after kChaseFlameDelay s, kChaseFlameStep s apart; the ring is
-// kRingFlames flames kRingRadius px round the head; the rows are kFlameRows, kFlameRowGap px
-// apart, all starting within kFlameRowsSpread s. Each winds up for kFlameWindUpTime s.
-constexpr double kChaseFlameDelay = 0.75;
-constexpr double kChaseFlameStep = 0.1;
-constexpr int kRingFlames = 8;
-constexpr float kRingRadius = 64.0f;
-constexpr std::uint32_t kFlameRows = 6;
-constexpr float kFlameRowGap = 32.0f;
-constexpr double kFlameRowsSpread = 0.1;
-constexpr double kFlameWindUpTime = 2.0;
 
 double easeInOutQuad(double p) {
     const double q = 2.0 * p;
@@ -144,8 +70,10 @@ std::unique_ptr<Entity> PondrixFactory::create(const Tilemap::MapObject& object)
 // ---------------------------------------------------------------------------------------------
 // PondrixHand
 
-PondrixHand::PondrixHand(float left, float top, float right, float bottom, int side)
-    : Actor(left, top), arenaLeft(left), arenaTop(top), arenaRight(right), arenaBottom(bottom) {
+PondrixHand::PondrixHand(float left, float top, float right, float bottom, int side,
+                         const PondrixTuning& tuning)
+    : Actor(left, top), arenaLeft(left), arenaTop(top), arenaRight(right), arenaBottom(bottom),
+      tuning_(tuning) {
     facing = side == 1 ? Facing::Left : Facing::Right;
     hittable = false;
     spawnX = left;
@@ -201,27 +129,27 @@ void PondrixHand::init() {
         moveStartY = y;
         moveTargetX = x;
         moveTargetY = arenaBottom;
-        moveDuration = 0.6;
+        moveDuration = tuning().smashTime;
         playAnimation("IdleToFist");
     };
     smash.update = [this](double) -> State* {
-        const double p = std::clamp((stateTime - kSmashDelay) / moveDuration, 0.0, 1.0);
+        const double p = std::clamp((stateTime - tuning().smashDelay) / moveDuration, 0.0, 1.0);
         setPositionByEase(p * p * (2.70158 * p - 1.70158));
-        if (stateTime - kSmashDelay < moveDuration)
+        if (stateTime - tuning().smashDelay < moveDuration)
             return &smash;
         if (Stage* play = bosskit::stage(*this))
             play->setCameraShake({0.1, 0.1, 1.0, 2.0});
         bosskit::playSound(*this, "fist-smash");
         if (scene) {
-            scene->spawn<MeteorChunk>(x - 8.0f, y, -2.0f * Pi / 3.0f, kChunkSpeedOuter);
-            scene->spawn<MeteorChunk>(x - 8.0f, y, -1.7671459f, kChunkSpeedInner);
-            scene->spawn<MeteorChunk>(x + 8.0f, y, -1.3744467f, kChunkSpeedInner);
-            scene->spawn<MeteorChunk>(x + 8.0f, y, -Pi / 3.0f, kChunkSpeedOuter);
+            scene->spawn<MeteorChunk>(x - 8.0f, y, -2.0f * Pi / 3.0f, tuning().chunkSpeedOuter);
+            scene->spawn<MeteorChunk>(x - 8.0f, y, -1.7671459f, tuning().chunkSpeedInner);
+            scene->spawn<MeteorChunk>(x + 8.0f, y, -1.3744467f, tuning().chunkSpeedInner);
+            scene->spawn<MeteorChunk>(x + 8.0f, y, -Pi / 3.0f, tuning().chunkSpeedOuter);
         }
         return &smashRecover;
     };
 
-    bosskit::hold(*this, smashRecover, kSmashRecoverTime, returning,
+    bosskit::hold(*this, smashRecover, tuning().smashRecoverTime, returning,
                   [this] { playAnimation("FistToIdle"); });
 
     returning.onEnter = [this] {
@@ -229,7 +157,7 @@ void PondrixHand::init() {
         moveStartY = y;
         moveTargetX = hoverX(phase);
         moveTargetY = hoverY(phase);
-        moveDuration = 0.6;
+        moveDuration = tuning().returnTime;
     };
     returning.update = [this](double) -> State* {
         setPositionByEase(easeInOutQuad(std::clamp(stateTime / moveDuration, 0.0, 1.0)));
@@ -238,12 +166,12 @@ void PondrixHand::init() {
 
     sweepEnter.onEnter = [this] {
         x = facing == Facing::Left ? arenaLeft + 8.0f : arenaRight - 8.0f;
-        y = arenaBottom - 144.0f;
+        y = arenaBottom - tuning().bodyHeight;
         playAnimation("Spawn");
         Entity::activate();
     };
     sweepEnter.update = [this](double) -> State* {
-        return stateTime > kSweepEnterTime ? &sweepAcross : &sweepEnter;
+        return stateTime > tuning().sweepEnterTime ? &sweepAcross : &sweepEnter;
     };
 
     sweepAcross.onEnter = [this] {
@@ -251,22 +179,22 @@ void PondrixHand::init() {
         moveStartY = y;
         moveTargetX = facing == Facing::Left ? arenaRight - 8.0f : arenaLeft + 8.0f;
         moveTargetY = y;
-        moveDuration = 3.0;
+        moveDuration = tuning().sweepAcrossTime;
         phase = 0.0;
     };
     sweepAcross.update = [this](double dt) -> State* {
-        const double p = std::clamp(stateTime / 3.0, 0.0, 1.0);
+        const double p = std::clamp(stateTime / tuning().sweepAcrossTime, 0.0, 1.0);
         phase -= dt;
         if (phase <= 0.0) {
             if (scene)
                 scene->spawn<MeteorChunk>(x, y, Pi / 2.0f, 0.0f);
             bosskit::playSound(*this, "swoosh6");
-            phase = 0.1;
+            phase = tuning().chunkDropInterval;
         }
         const auto e = static_cast<float>(easeInOutQuad(p));
         x = moveStartX * (1.0f - e) + moveTargetX * e;
-        y = moveTargetY + 16.0f * static_cast<float>(std::sin(std::numbers::pi * p));
-        if (stateTime >= kSweepAcrossTime) {
+        y = moveTargetY + tuning().sweepDip * static_cast<float>(std::sin(std::numbers::pi * p));
+        if (stateTime >= tuning().sweepAcrossTime) {
             x = moveTargetX;
             y = moveTargetY;
             return &sweepExit;
@@ -276,7 +204,7 @@ void PondrixHand::init() {
 
     sweepExit.onEnter = [this] { playAnimation("Despawn"); };
     sweepExit.update = [this](double) -> State* {
-        if (fist && fist->animation && stateTime <= kSweepExitTime)
+        if (fist && fist->animation && stateTime <= tuning().sweepExitTime)
             return &sweepExit;
         bosskit::deactivate(*this);
         return nullptr;
@@ -293,7 +221,7 @@ void PondrixHand::init() {
         if (fist)
             fist->x =
                 static_cast<float>(std::cos(103.0 * stateTime) + 2.0 * std::cos(67.0 * stateTime));
-        return stateTime > kExplodeTime ? &gone : &explode;
+        return stateTime > tuning().explodeTime ? &gone : &explode;
     };
 
     gone.onEnter = [this] {
@@ -311,7 +239,7 @@ void PondrixHand::spawnAt(float px, float py) {
     playAnimation("Spawn");
     x = px;
     y = py;
-    hitPoints = kHandHitPoints;
+    hitPoints = tuning().handHitPoints;
     setState(&parked);
     hittable = true;
     Entity::activate();
@@ -346,11 +274,11 @@ HurtResult PondrixHand::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, flo
     if (hitPoints > 0) {
         if (fist)
             fist->flashTimer = 0.3;
-        hurtTimer = hurtDuration = 0.3;
+        bosskit::shield(*this, tuning().hurtTime);
         return HurtResult::Hurt;
     }
     setState(&explode);
-    hurtTimer = hurtDuration = 1.0;
+    bosskit::shield(*this, tuning().handBreakTime);
     return HurtResult::Killed;
 }
 
@@ -372,14 +300,14 @@ FlameBullet::FlameBullet(float x, float y, float angle, bool playSounds, double 
     windUp.update = [this](double dt) -> State* {
         const float a = aimAngle();
         const auto f = static_cast<float>(dt);
-        vx = std::cos(a + Pi) * kFlameWindUpSpeed;
-        vy = std::sin(a + Pi) * kFlameWindUpSpeed;
+        vx = std::cos(a + Pi) * tuning().flameWindUpSpeed;
+        vy = std::sin(a + Pi) * tuning().flameWindUpSpeed;
         this->x += vx * f;
         this->y += vy * f;
         if (stateTime < this->windup)
             return &windUp;
-        vx = std::cos(a) * kFlameSpeed;
-        vy = std::sin(a) * kFlameSpeed;
+        vx = std::cos(a) * tuning().flameSpeed;
+        vy = std::sin(a) * tuning().flameSpeed;
         if (this->playSounds)
             bosskit::playSound(*this, "swoosh1");
         if (sprite)
@@ -418,7 +346,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     hittable = false;
     deactivateOffscreen = false;
     spawnX = (arenaLeft + arenaRight) / 2.0f;
-    spawnY = arenaBottom - 144.0f;
+    spawnY = arenaBottom - tuning().bodyHeight;
 
     buildIntro();
     buildAttacks();
@@ -435,7 +363,7 @@ void Pondrix::buildIntro() {
         return &waitForHero;
     };
 
-    bosskit::hold(*this, intro, kIntroTime, arm, [this] {
+    bosskit::hold(*this, intro, tuning().introTime, arm, [this] {
         if (head) {
             head->x = spawnX;
             head->y = spawnY;
@@ -443,15 +371,15 @@ void Pondrix::buildIntro() {
         playHeadAnimation("Spawn");
     });
 
-    bosskit::hold(*this, arm, kArmTime, ready, [this] { hittable = true; });
+    bosskit::hold(*this, arm, tuning().armTime, ready, [this] { hittable = true; });
 
     ready.update = [this](double) -> State* {
-        return stateTime > kReadyTime ? chooseNextAttack() : &ready;
+        return stateTime > tuning().readyTime ? chooseNextAttack() : &ready;
     };
 
     hide.onEnter = [this] { playHeadAnimation("Hide"); };
     hide.update = [this](double) -> State* {
-        return bosskit::animationHandedOver(head) || stateTime > kHideTime ? &show : &hide;
+        return bosskit::animationHandedOver(head) || stateTime > tuning().hideTime ? &show : &hide;
     };
 
     show.onEnter = [this] {
@@ -462,7 +390,8 @@ void Pondrix::buildIntro() {
         playHeadAnimation("Show");
     };
     show.update = [this](double) -> State* {
-        return bosskit::animationHandedOver(head) || stateTime > kShowTime ? stateAfterShow : &show;
+        return bosskit::animationHandedOver(head) || stateTime > tuning().showTime ? stateAfterShow
+                                                                                   : &show;
     };
 }
 
@@ -475,42 +404,43 @@ void Pondrix::buildAttacks() {
     sweep.update = [this](double dt) -> State* {
         const double progress = hurtDuration > 0.0 ? 1.0 - hurtTimer / hurtDuration : 1.0;
         if (progress > 0.5)
-            sweepTime += kSweepRate * dt;
+            sweepTime += tuning().sweepRate * dt;
         if (head) {
             if (sweepTime < 0.0) {
                 head->x = x + static_cast<float>(std::cos(607.0 * stateTime));
-            } else if (sweepTime <= kSweepLength) {
+            } else if (sweepTime <= tuning().sweepLength) {
                 const double u = std::fmod(sweepTime * 0.125, 1.0) * std::numbers::pi;
                 const double w = std::numbers::pi * std::sin(2.0 * u - std::numbers::pi / 2.0);
                 const float s = facing == Facing::Left ? -1.0f : 1.0f;
-                head->x = x + kSweepReach * static_cast<float>(std::sin(w)) * s;
-                head->y = y + kSweepReach + kSweepReach * static_cast<float>(std::cos(w));
+                head->x = x + tuning().sweepReach * static_cast<float>(std::sin(w)) * s;
+                head->y =
+                    y + tuning().sweepReach + tuning().sweepReach * static_cast<float>(std::cos(w));
             }
         }
-        return sweepTime > kSweepLength ? chooseNextAttack() : &sweep;
+        return sweepTime > tuning().sweepLength ? chooseNextAttack() : &sweep;
     };
 
     chasePause.update = [this](double) -> State* {
-        return stateTime > kChasePauseTime ? &chaseVolley : &chasePause;
+        return stateTime > tuning().chasePauseTime ? &chaseVolley : &chasePause;
     };
     chaseVolley.onEnter = [this] { fireChaseVolley(); };
-    bosskit::hold(*this, chaseVolley, kChaseVolleyTime, chaseRecover,
+    bosskit::hold(*this, chaseVolley, tuning().chaseVolleyTime, chaseRecover,
                   [this] { playHeadAnimation("Angry"); });
     chaseRecover.update = [this](double) -> State* {
-        return stateTime > kChaseRecoverTime ? chooseNextAttack() : &chaseRecover;
+        return stateTime > tuning().chaseRecoverTime ? chooseNextAttack() : &chaseRecover;
     };
 
     fistsSummon.onEnter = [this] {
         if (leftHand) {
             leftHand->spawnAt(arenaLeft + 64.0f, arenaBottom - 64.0f);
-            leftHand->moveTo(arenaLeft + 96.0f, arenaBottom - 112.0f, 1.0);
+            leftHand->moveTo(arenaLeft + 96.0f, arenaBottom - 112.0f, tuning().fistsEnterTime);
         }
         if (rightHand) {
             rightHand->spawnAt(arenaRight - 64.0f, arenaBottom - 64.0f);
-            rightHand->moveTo(arenaRight - 96.0f, arenaBottom - 112.0f, 1.0);
+            rightHand->moveTo(arenaRight - 96.0f, arenaBottom - 112.0f, tuning().fistsEnterTime);
         }
     };
-    bosskit::hold(*this, fistsSummon, kFistsSummonTime, fistsWait, [this] {
+    bosskit::hold(*this, fistsSummon, tuning().fistsSummonTime, fistsWait, [this] {
         if (leftHand)
             leftHand->startHover();
         if (rightHand)
@@ -518,21 +448,21 @@ void Pondrix::buildAttacks() {
     });
     fistsWait.update = [this](double) -> State* {
         const bool anyActive = (leftHand && leftHand->active) || (rightHand && rightHand->active);
-        return stateTime > kFistsWaitTime && !anyActive ? &sweep : &fistsWait;
+        return stateTime > tuning().fistsWaitTime && !anyActive ? &sweep : &fistsWait;
     };
 
     ringVolley.onEnter = [this] { fireFlameRing(); };
-    bosskit::hold(*this, ringVolley, kRingVolleyTime, ringRecover,
+    bosskit::hold(*this, ringVolley, tuning().ringVolleyTime, ringRecover,
                   [this] { playHeadAnimation("Angry"); });
     ringRecover.update = [this](double) -> State* {
-        return stateTime > kRingRecoverTime ? chooseNextAttack() : &ringRecover;
+        return stateTime > tuning().ringRecoverTime ? chooseNextAttack() : &ringRecover;
     };
 
     rowVolley.onEnter = [this] { fireFlameRows(); };
-    bosskit::hold(*this, rowVolley, kRowVolleyTime, rowRecover,
+    bosskit::hold(*this, rowVolley, tuning().rowVolleyTime, rowRecover,
                   [this] { playHeadAnimation("Angry"); });
     rowRecover.update = [this](double) -> State* {
-        return stateTime > kRowRecoverTime ? chooseNextAttack() : &rowRecover;
+        return stateTime > tuning().rowRecoverTime ? chooseNextAttack() : &rowRecover;
     };
 
     handSweep.onEnter = [this] {
@@ -542,7 +472,7 @@ void Pondrix::buildAttacks() {
             hand->setState(&hand->sweepEnter);
     };
     handSweep.update = [this](double) -> State* {
-        return stateTime > kHandSweepTime ? chooseNextAttack() : &handSweep;
+        return stateTime > tuning().handSweepTime ? chooseNextAttack() : &handSweep;
     };
 }
 
@@ -573,7 +503,7 @@ void Pondrix::buildDeath() {
     deathShake.update = [this](double) -> State* {
         if (head)
             head->x = deathHeadX + 2.0f * static_cast<float>(std::cos(607.0 * stateTime));
-        if (stateTime <= kDeathShakeTime)
+        if (stateTime <= tuning().deathShakeTime)
             return &deathShake;
         if (Stage* play = bosskit::stage(*this))
             play->showOverlayImage(0xFFFFFFFFu, "explosion", 1.0, -1.0);
@@ -606,14 +536,14 @@ void Pondrix::buildDeath() {
             if (head)
                 head->flashTimer = 0.1;
         }
-        return stateTime > kDeathBlastsTime ? &deathSink : &deathBlasts;
+        return stateTime > tuning().deathBlastsTime ? &deathSink : &deathBlasts;
     };
 
     deathSink.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
             bosskit::playSound(*this, "stinger_2");
         bosskit::endExplosions(*this, explosionLoop.get());
-        deathHeadSpeedY = kDeathRiseSpeed;
+        deathHeadSpeedY = tuning().deathRiseSpeed;
     };
     deathSink.update = [this](double dt) -> State* {
         if (head) {
@@ -621,16 +551,17 @@ void Pondrix::buildDeath() {
             head->y += 2.0f * static_cast<float>(std::cos(907.0 * stateTime));
             head->y += deathHeadSpeedY * static_cast<float>(dt);
         }
-        deathHeadSpeedY = std::min(deathHeadSpeedY + kDeathSinkGravity * static_cast<float>(dt),
-                                   kDeathSinkMaxSpeed);
-        if (stateTime <= kDeathSinkTime)
+        deathHeadSpeedY =
+            std::min(deathHeadSpeedY + tuning().deathSinkGravity * static_cast<float>(dt),
+                     tuning().deathSinkMaxSpeed);
+        if (stateTime <= tuning().deathSinkTime)
             return &deathSink;
         bosskit::playSound(*this, "land2");
         bosskit::forceHero(*this, Player::Collapsing);
         return &curtain;
     };
 
-    bosskit::hold(*this, curtain, kCurtainTime, gone, [this] {
+    bosskit::hold(*this, curtain, tuning().curtainTime, gone, [this] {
         if (Stage* play = bosskit::stage(*this))
             play->startEndingFade("curtain");
     });
@@ -644,8 +575,8 @@ void Pondrix::init() {
     if (scene) {
         head = scene->addSprite(this, bosskit::atlas(), static_cast<Actor*>(nullptr), "", 115);
         const auto hand = [this](int side) {
-            auto made =
-                std::make_unique<PondrixHand>(arenaLeft, arenaTop, arenaRight, arenaBottom, side);
+            auto made = std::make_unique<PondrixHand>(arenaLeft, arenaTop, arenaRight, arenaBottom,
+                                                      side, tuning());
             PondrixHand* raw = made.get();
             made->scene = scene;
             made->init();
@@ -703,7 +634,7 @@ HurtResult Pondrix::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, float, 
     if (struck != head || !head || !hittable || hitPoints <= 0 || hurtTimer > 0.0)
         return HurtResult::Ignored;
     hitPoints -= 1;
-    hurtTimer = hurtDuration = 0.3;
+    bosskit::shield(*this, tuning().hurtTime);
     head->flashTimer = 0.3;
     bosskit::playSound(*this, "voice-huh");
     if (hitPoints == 0) {
@@ -711,16 +642,16 @@ HurtResult Pondrix::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, float, 
         setState(&deathShake);
         return HurtResult::Killed;
     }
-    if (hitPoints == kHandsGoneAt)
+    if (hitPoints == tuning().handsGoneAt)
         for (PondrixHand* hand : {leftHand, rightHand})
             if (hand && hand->active)
                 hand->setState(&hand->explode);
-    if (hitPoints == kHeadBreaksAt) {
+    if (hitPoints == tuning().headBreaksAt) {
         playHeadAnimation("Idle");
         burst(*this, "Particles/Explosions/Medium", 1, 8.0f, 32.0f, 16, 0.0f, 0.15f, 4u, head->x,
               head->y);
     }
-    if (hitPoints >= kHeadBreaksAt && hitPoints % kHitsPerHide == 0) {
+    if (hitPoints >= tuning().headBreaksAt && hitPoints % tuning().hitsPerHide == 0) {
         attackCounter = 0;
         stateAfterShow = chooseNextAttack();
         showX = spawnX;
@@ -732,19 +663,20 @@ HurtResult Pondrix::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, float, 
 
 void Pondrix::playHeadAnimation(const std::string& name) {
     if (head)
-        head->play((hitPoints > kHeadBreaksAt ? "Pondrix/Head/Normal/" : "Pondrix/Head/Broken/") +
-                       name,
-                   0.0);
+        head->play(
+            (hitPoints > tuning().headBreaksAt ? "Pondrix/Head/Normal/" : "Pondrix/Head/Broken/") +
+                name,
+            0.0);
 }
 
 State* Pondrix::chooseNextAttack() {
     const std::int32_t n = ++attackCounter;
-    if (hitPoints >= kChasePhaseFrom)
-        return n % kAttackCycle == 0 ? &sweep : &chasePause;
-    if (hitPoints >= kFistsPhaseFrom)
+    if (hitPoints >= tuning().chasePhaseFrom)
+        return n % tuning().attackCycle == 0 ? &sweep : &chasePause;
+    if (hitPoints >= tuning().fistsPhaseFrom)
         return &fistsSummon;
-    if (hitPoints >= kRingPhaseFrom) {
-        switch (n % kAttackCycle) {
+    if (hitPoints >= tuning().ringPhaseFrom) {
+        switch (n % tuning().attackCycle) {
         case 0:
             return &sweep;
         case 1:
@@ -765,8 +697,8 @@ State* Pondrix::chooseNextAttack() {
 
 void Pondrix::refillAttackBag() {
     attackBag.clear();
-    attackBag.insert(attackBag.end(), kBagHandSweeps, &handSweep);
-    attackBag.insert(attackBag.end(), kBagRowVolleys, &rowVolley);
+    attackBag.insert(attackBag.end(), tuning().bagHandSweeps, &handSweep);
+    attackBag.insert(attackBag.end(), tuning().bagRowVolleys, &rowVolley);
     attackBag.push_back(&chasePause);
     attackBag.push_back(&ringVolley);
     for (std::uint32_t i = 6; i >= 1; --i) {
@@ -803,7 +735,8 @@ void Pondrix::fireChaseVolley() {
         return;
     for (int i = 0; i < 4; ++i)
         scene->spawn<ChaseFlameBullet>(points[i].x, points[i].y,
-                                       kChaseFlameDelay + kChaseFlameStep * i, kFlameWindUpTime);
+                                       tuning().chaseFlameDelay + tuning().chaseFlameStep * i,
+                                       tuning().flameWindUpTime);
 }
 
 void Pondrix::fireFlameRing() {
@@ -811,16 +744,17 @@ void Pondrix::fireFlameRing() {
     playHeadAnimation("Closed");
     if (!scene)
         return;
-    for (int i = 0; i < kRingFlames; ++i) {
+    for (int i = 0; i < tuning().ringFlames; ++i) {
         const float theta = a0 + static_cast<float>(i) * Pi / 4.0f;
         const float twisted = theta + Pi / 8.0f;
         const bool sounds = i == 0;
-        const float cx = x + kRingRadius * std::cos(theta), cy = y + kRingRadius * std::sin(theta);
-        const float tx = x + kRingRadius * std::cos(twisted),
-                    ty = y + kRingRadius * std::sin(twisted);
-        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 0.0, kFlameWindUpTime);
-        scene->spawn<FlameBullet>(tx, ty, twisted, sounds, 1.0, kFlameWindUpTime);
-        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 2.0, kFlameWindUpTime);
+        const float cx = x + tuning().ringRadius * std::cos(theta),
+                    cy = y + tuning().ringRadius * std::sin(theta);
+        const float tx = x + tuning().ringRadius * std::cos(twisted),
+                    ty = y + tuning().ringRadius * std::sin(twisted);
+        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 0.0, tuning().flameWindUpTime);
+        scene->spawn<FlameBullet>(tx, ty, twisted, sounds, 1.0, tuning().flameWindUpTime);
+        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 2.0, tuning().flameWindUpTime);
     }
 }
 
@@ -829,13 +763,15 @@ void Pondrix::fireFlameRows() {
     const std::uint32_t r = randomSeed & 1u;
     if (!scene)
         return;
-    for (std::uint32_t i = 0; i < kFlameRows; ++i) {
-        const float rowY = arenaBottom - 16.0f - kFlameRowGap * static_cast<float>(i);
-        const double delay =
-            static_cast<double>(i) / static_cast<double>(kFlameRows - 1) * kFlameRowsSpread;
+    for (std::uint32_t i = 0; i < tuning().flameRows; ++i) {
+        const float rowY = arenaBottom - 16.0f - tuning().flameRowGap * static_cast<float>(i);
+        const double delay = static_cast<double>(i) / static_cast<double>(tuning().flameRows - 1) *
+                             tuning().flameRowsSpread;
         if ((i & 1u) == r)
-            scene->spawn<FlameBullet>(arenaLeft + 16.0f, rowY, 0.0f, true, delay, kFlameWindUpTime);
+            scene->spawn<FlameBullet>(arenaLeft + 16.0f, rowY, 0.0f, true, delay,
+                                      tuning().flameWindUpTime);
         else
-            scene->spawn<FlameBullet>(arenaRight - 16.0f, rowY, Pi, true, delay, kFlameWindUpTime);
+            scene->spawn<FlameBullet>(arenaRight - 16.0f, rowY, Pi, true, delay,
+                                      tuning().flameWindUpTime);
     }
 }

@@ -19,6 +19,95 @@
 class SoundInstance;
 class Sprite;
 
+// What tunes the last fight: the head, its fists and its flames. The boss hands it to its fists,
+// and each actor reads it through its tuning(); the tests and the playthrough's pilot read it
+// there too, so a number changed here is followed everywhere.
+struct PondrixTuning {
+    // A flame drifts back at flameWindUpSpeed while it winds up, then flies at flameSpeed (px/s).
+    float flameWindUpSpeed = 10.0f;
+    float flameSpeed = 220.0f;
+
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double smashDelay = 0.3;     // the fist holds this long before it comes down
+    double smashTime = 0.6;      // then comes down in this long
+    double returnTime = 0.6;     // back to its hover
+    double fistsEnterTime = 1.0; // the fists' glide in as they are summoned
+    double sweepEnterTime = 1.0;
+    double sweepAcrossTime = 3.0;
+    double sweepExitTime = 2.0;
+    double explodeTime = 0.4;
+    double readyTime = 1.0;
+    double hideTime = 2.0;
+    double showTime = 2.0;
+    double chasePauseTime = 0.5;
+    double chaseRecoverTime = 1.85;
+    double fistsWaitTime = 0.5;
+    double ringRecoverTime = 0.5;
+    double rowRecoverTime = 1.15;
+    double handSweepTime = 2.5;
+    double deathShakeTime = 1.4;
+    double deathBlastsTime = 2.45;
+    double deathSinkTime = 6.5;
+    double smashRecoverTime = 1.0;
+    double introTime = 10.0;
+    double armTime = 2.0;
+    double chaseVolleyTime = 0.85;
+    double fistsSummonTime = 1.5;
+    double ringVolleyTime = 1.5;
+    double rowVolleyTime = 0.85;
+    double curtainTime = 3.0;
+    double hurtTime = 0.3;      // the head or a fist shielded after a hit
+    double handBreakTime = 1.0; // a broken fist, while it explodes
+
+    // A fist's smash throws up four chunks, the outer two at chunkSpeedOuter and the inner two at
+    // chunkSpeedInner (px/s). A hand takes handHitPoints hits.
+    float chunkSpeedOuter = 200.0f;
+    float chunkSpeedInner = 230.0f;
+    std::int32_t handHitPoints = 6;
+    // The head's sweep: its clock runs at sweepRate per second while it is not flinching, and the
+    // sweep ends when it passes sweepLength; the head swings sweepReach px round a point that far
+    // below the body.
+    double sweepRate = 1.25;
+    double sweepLength = 12.0;
+    float sweepReach = 48.0f;
+    // The body floats this far over the arena's floor; a sweeping fist rides level with it,
+    // sinking sweepDip px lower midway and dropping a chunk every chunkDropInterval s.
+    float bodyHeight = 144.0f;
+    float sweepDip = 16.0f;
+    double chunkDropInterval = 0.1;
+    // The beaten head rises at deathRiseSpeed px/s, then sinks, speeding up by deathSinkGravity
+    // px/s² up to deathSinkMaxSpeed px/s.
+    float deathRiseSpeed = -50.0f;
+    float deathSinkGravity = 160.0f;
+    float deathSinkMaxSpeed = 30.0f;
+    // Its phases by hit points left: the hands go at handsGoneAt, the head breaks at headBreaksAt,
+    // and down to it the boss hides every hitsPerHide hits. It chases down to chasePhaseFrom, sends
+    // its fists down to fistsPhaseFrom, and cycles sweep, ring and hand sweep down to
+    // ringPhaseFrom; then it draws from a bag. Every attackCycle attacks it sweeps.
+    std::int32_t handsGoneAt = 15;
+    std::int32_t headBreaksAt = 9;
+    std::int32_t hitsPerHide = 3;
+    std::int32_t chasePhaseFrom = 19;
+    std::int32_t fistsPhaseFrom = 16;
+    std::int32_t ringPhaseFrom = 10;
+    std::int32_t attackCycle = 3;
+    // The bag: bagHandSweeps hand sweeps, bagRowVolleys row volleys, one chase and one ring.
+    int bagHandSweeps = 3;
+    int bagRowVolleys = 2;
+    // Flames: the chase's four start after chaseFlameDelay s, chaseFlameStep s apart; the ring is
+    // ringFlames flames ringRadius px round the head; the rows are flameRows, flameRowGap px
+    // apart, all starting within flameRowsSpread s. Each winds up for flameWindUpTime s.
+    double chaseFlameDelay = 0.75;
+    double chaseFlameStep = 0.1;
+    int ringFlames = 8;
+    float ringRadius = 64.0f;
+    std::uint32_t flameRows = 6;
+    float flameRowGap = 32.0f;
+    double flameRowsSpread = 0.1;
+    double flameWindUpTime = 2.0;
+};
+
 // -s(s - 2) with s = t / d: fast start, gentle arrival.
 double easeOutQuad(double t, double d);
 
@@ -26,8 +115,11 @@ double easeOutQuad(double t, double d);
 // throws debris; in the broken phase it is sent across the arena shedding debris.
 class PondrixHand : public Actor {
 public:
-    PondrixHand(float left, float top, float right, float bottom, int side);
+    PondrixHand(float left, float top, float right, float bottom, int side,
+                const PondrixTuning& tuning = {});
     ~PondrixHand() override;
+
+    const PondrixTuning& tuning() const { return tuning_; }
 
     void init() override;
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
@@ -69,6 +161,7 @@ public:
     double (*easing)(double, double) = nullptr;
 
 private:
+    PondrixTuning tuning_;
     void setPositionByEase(double e);
 };
 
@@ -83,6 +176,8 @@ public:
     FlameBullet(float x, float y, float angle, bool playSounds, double delay, double windup,
                 FlameAim aim = FlameAim::Along);
     ~FlameBullet() override;
+
+    const PondrixTuning& tuning() const { return tuning_; }
 
     void init() override;
 
@@ -99,6 +194,7 @@ public:
     FlameAim aim = FlameAim::Along;
 
 private:
+    PondrixTuning tuning_;
     // The angle the flame winds up against and flies along at this step.
     float aimAngle() const;
 };
@@ -117,6 +213,8 @@ public:
 
     explicit Pondrix(const Tilemap::MapObject& object);
     ~Pondrix() override;
+
+    const PondrixTuning& tuning() const { return tuning_; }
 
     void init() override;
     // The state machine, the dice (advanced every step) and the fire below the arena.
@@ -174,6 +272,7 @@ public:
     double sweepTime = 0.0;
 
 private:
+    PondrixTuning tuning_;
     // The entrance: the wait, the intro, arming, and the head hiding and showing.
     void buildIntro();
     // The attacks: sweeps, flame volleys, fists and the hand sweep.

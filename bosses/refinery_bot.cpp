@@ -15,28 +15,10 @@
 #include <numbers>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kDecideTime = 0.8;
-constexpr double kPoundTime = 1.8;
-constexpr double kFireTime = 0.6;
-constexpr double kCloseTime = 1.0;
-constexpr double kReadyTime = 0.6;
-
 const RefineryBotFactory refineryBotFactory;
 EntityFactoryRegistration refineryBotRegistration("RefineryBot", refineryBotFactory);
 
 constexpr float Pi = std::numbers::pi_v<float>;
-
-// Its shot: a ball that lives kShotLife seconds, thrown leftwards at 60 to 100 px/s
-// (kShotSpeedX less up to kShotSpreadX) and up at 100 to 130 px/s (kShotSpeedY less up to
-// kShotSpreadY), falling at kShotGravity px/s².
-constexpr double kShotLife = 5.0;
-constexpr double kShotSpeedX = 100.0;
-constexpr double kShotSpreadX = 40.0;
-constexpr double kShotSpeedY = 130.0;
-constexpr double kShotSpreadY = 30.0;
-constexpr float kShotGravity = 400.0f;
 
 } // namespace
 
@@ -60,7 +42,7 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), boss
     };
 
     decide.update = [this](double) -> State* {
-        if (stateTime <= kDecideTime)
+        if (stateTime <= tuning().decideTime)
             return &decide;
         float hx = 1.0e9f, hy = 0.0f;
         bosskit::heroPosition(*this, hx, hy);
@@ -77,12 +59,14 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), boss
         return &ready;
     };
 
-    pound.update = [this](double) -> State* { return stateTime > kPoundTime ? &decide : &pound; };
+    pound.update = [this](double) -> State* {
+        return stateTime > tuning().poundTime ? &decide : &pound;
+    };
 
-    bosskit::hold(*this, ready, kReadyTime, fire, [this] { shotsLeft = 3; });
+    bosskit::hold(*this, ready, tuning().readyTime, fire, [this] { shotsLeft = 3; });
 
     fire.update = [this](double) -> State* {
-        if (stateTime <= kFireTime)
+        if (stateTime <= tuning().fireTime)
             return &fire;
         const std::int32_t before = shotsLeft;
         shotsLeft -= 1;
@@ -94,7 +78,9 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), boss
         return &close;
     };
 
-    close.update = [this](double) -> State* { return stateTime > kCloseTime ? &decide : &close; };
+    close.update = [this](double) -> State* {
+        return stateTime > tuning().closeTime ? &decide : &close;
+    };
 
     dying.onEnter = [this] {
         if (scene)
@@ -106,7 +92,7 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), boss
         const double t = stateTime;
         if (sprite)
             sprite->x = static_cast<float>(2.0 * std::cos(37.0 * t) + std::cos(53.0 * t));
-        return t > 1.4 ? &dead : &dying;
+        return t > tuning().dyingTime ? &dead : &dying;
     };
 
     dead.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
@@ -160,9 +146,10 @@ void RefineryBot::shoot() {
     const float bx = x + 8.0f;
     const float by = y - 48.0f;
     if (scene)
-        scene->spawn<TechBall>(bx, by, kShotLife,
-                               static_cast<float>(kShotSpreadX * u1 - kShotSpeedX),
-                               static_cast<float>(kShotSpreadY * u2 - kShotSpeedY), kShotGravity);
+        scene->spawn<TechBall>(bx, by, tuning().shotLife,
+                               static_cast<float>(tuning().shotSpreadX * u1 - tuning().shotSpeedX),
+                               static_cast<float>(tuning().shotSpreadY * u2 - tuning().shotSpeedY),
+                               tuning().shotGravity);
 
     ParticleEmitter smoke = bosskit::emitter(*this, "Particles/Smoke", ParticleEmitter::Circle);
     smoke.count = 12;

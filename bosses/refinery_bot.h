@@ -16,12 +16,38 @@
 class SoundInstance;
 class Sprite;
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct RefineryBotTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double decideTime = 0.8;
+    double poundTime = 1.8;
+    double fireTime = 0.6;
+    double closeTime = 1.0;
+    double readyTime = 0.6;
+
+    // Its shot: a ball that lives shotLife seconds, thrown leftwards at 60 to 100 px/s
+    // (shotSpeedX less up to shotSpreadX) and up at 100 to 130 px/s (shotSpeedY less up to
+    // shotSpreadY), falling at shotGravity px/s².
+    double shotLife = 5.0;
+    double shotSpeedX = 100.0;
+    double shotSpreadX = 40.0;
+    double shotSpeedY = 130.0;
+    double shotSpreadY = 30.0;
+    float shotGravity = 400.0f;
+    // The wreck shakes this long before it stands down.
+    double dyingTime = 1.4;
+};
+
 class RefineryBot : public Actor, public bosskit::Arena {
 public:
     static constexpr std::uint32_t Seed = 2300000001u;
 
     explicit RefineryBot(const Tilemap::MapObject& object);
     ~RefineryBot() override;
+
+    const RefineryBotTuning& tuning() const { return tuning_; }
 
     void init() override;
     // Out of range the fight starts over (hit points kept) and its balls vanish.
@@ -48,6 +74,8 @@ public:
     Sprite* sprite = nullptr;
 
 private:
+    RefineryBotTuning tuning_;
+
     void shoot();
 };
 
@@ -61,6 +89,8 @@ public:
 // far outside the view.
 class TechBall : public Actor {
 public:
+    const RefineryBotTuning& tuning() const { return tuning_; }
+
     TechBall(float x, float y, double lifetime, float velocityX, float velocityY, float gravity);
     ~TechBall() override;
 
@@ -77,5 +107,7 @@ public:
     float gravity = 0.0f;
 
 private:
+    RefineryBotTuning tuning_;
+
     void pop(float burstY);
 };

@@ -13,27 +13,10 @@
 #include <numbers>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kSettleTime = 2.0;
-constexpr double kCollapseTime = 0.1;
-constexpr double kDyingTime = 1.5;
-constexpr double kDeadTime = 2.75;
-constexpr double kArriveTime = 1.0;
-constexpr double kFireTime = 1.0;
-
 const RoofMidbossFactory roofMidbossFactory;
 EntityFactoryRegistration roofMidbossRegistration("RoofMidboss", roofMidbossFactory);
 
 constexpr float Pi = std::numbers::pi_v<float>;
-
-// The fan of balls: kFanShots of them, kFanSpeed px/s plus up to kFanSpeedSpread at random, falling
-// at kFanGravity px/s² up to kFanMaxFall px/s.
-constexpr int kFanShots = 7;
-constexpr double kFanSpeed = 80.0;
-constexpr double kFanSpeedSpread = 100.0;
-constexpr float kFanGravity = 400.0f;
-constexpr float kFanMaxFall = 180.0f;
 
 double backOut(double p) {
     const double q = p - 1.0;
@@ -83,16 +66,18 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
             play(chain[static_cast<std::size_t>(i)], "CraneBoss/Orb");
         play(blade, "CraneBoss/Sawblade");
     };
-    bosskit::hold(*this, arrive, kArriveTime, slideIn,
+    bosskit::hold(*this, arrive, tuning().arriveTime, slideIn,
                   [this] { bosskit::playSound(*this, "crane-screech"); });
 
     slideIn.update = [this](double) -> State* {
         const double t = stateTime;
+        const auto& tn = tuning();
         x = static_cast<float>((arenaRight + 48.0f) -
-                               backOut(t / 3.0) * ((arenaRight - arenaLeft) / 2.0f + 48.0f));
-        if (t > 1.8 && t < 3.5)
+                               backOut(t / tn.slideInTime) *
+                                   ((arenaRight - arenaLeft) / 2.0f + 48.0f));
+        if (t > tn.railSparksFrom && t < tn.railSparksTo)
             railSparks();
-        if (t <= 3.0)
+        if (t <= tn.slideInTime)
             return &slideIn;
         x = midpoint();
         if (Player* player = bosskit::hero(*this))
@@ -101,13 +86,16 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
         return &settle;
     };
 
-    settle.update = [this](double) -> State* { return stateTime > kSettleTime ? &lower : &settle; };
+    settle.update = [this](double) -> State* {
+        return stateTime > tuning().settleTime ? &lower : &settle;
+    };
 
     lower.update = [this](double) -> State* {
         const double t = stateTime;
-        const double e = t < 1.0 ? t * t / 2.0 : -((t - 1.0) * (t - 3.0) - 1.0) / 2.0;
+        const double q = 2.0 * t / tuning().lowerTime; // eased in, then out, halfway
+        const double e = q < 1.0 ? q * q / 2.0 : -((q - 1.0) * (q - 3.0) - 1.0) / 2.0;
         linkSpacing = static_cast<float>(16.0 * e);
-        if (t <= 2.0)
+        if (t <= tuning().lowerTime)
             return &lower;
         linkSpacing = 16.0f;
         return &swing;
@@ -128,7 +116,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
         pushDirection = x > midpoint() ? 1 : -1;
     };
     collapse.update = [this](double) -> State* {
-        if (stateTime > kCollapseTime && collapseIndex >= 0) {
+        if (stateTime > tuning().collapseTime && collapseIndex >= 0) {
             Sprite* link = chain[static_cast<std::size_t>(collapseIndex)];
             if (link) {
                 linkBlast(link->getWorldX(), link->getWorldY());
@@ -156,7 +144,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
         return &brake;
     };
 
-    bosskit::hold(*this, fire, kFireTime, brake, [this] {
+    bosskit::hold(*this, fire, tuning().fireTime, brake, [this] {
         bosskit::playSound(*this, "gun-big1");
         fireFan();
         carriageVelocityX = static_cast<float>(pushDirection) * 200.0f;
@@ -174,7 +162,9 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
             scene->setCameraShake({0.4, 0.4, 10.0, 2.0});
         deathBursts();
     };
-    dying.update = [this](double) -> State* { return stateTime > kDyingTime ? &dead : &dying; };
+    dying.update = [this](double) -> State* {
+        return stateTime > tuning().dyingTime ? &dead : &dying;
+    };
 
     dead.onEnter = [this] {
         if (carriage) {
@@ -186,12 +176,12 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
         bosskit::endExplosions(*this, explosionLoop.get());
     };
     dead.update = [this](double) -> State* {
-        const double p = stateTime / 2.75;
+        const double p = stateTime / tuning().deadTime;
         if (carriage) {
             carriage->x = static_cast<float>(272.0 * backIn(p));
             carriage->y = static_cast<float>(32.0 + 64.0 * backOut(p));
         }
-        return stateTime > kDeadTime ? &gone : &dead;
+        return stateTime > tuning().deadTime ? &gone : &dead;
     };
 
     gone.onEnter = [this] {
@@ -303,13 +293,15 @@ void RoofMidboss::layoutChain() {
 void RoofMidboss::fireFan() {
     if (!scene)
         return;
-    for (int i = 0; i < kFanShots; ++i) {
+    for (int i = 0; i < tuning().fanShots; ++i) {
         const std::uint32_t r1 = bosskit::nextRandom(randomSeed);
         const std::uint32_t r2 = bosskit::nextRandom(randomSeed);
-        const double speed = kFanSpeed + kFanSpeedSpread * (static_cast<double>(r1) / 4294967295.0);
+        const double speed =
+            tuning().fanSpeed + tuning().fanSpeedSpread * (static_cast<double>(r1) / 4294967295.0);
         const double angle = -5.0 * std::numbers::pi / 8.0 + i * std::numbers::pi / 28.0 +
                              std::cos(static_cast<double>(r2)) * std::numbers::pi / 32.0;
-        scene->spawn<Bullet>(std::uint8_t{Bullet::Large}, x, y + 48.0f, kFanGravity, kFanMaxFall,
+        scene->spawn<Bullet>(std::uint8_t{Bullet::Large}, x, y + 48.0f, tuning().fanGravity,
+                             tuning().fanMaxFall,
 
                              static_cast<float>(angle), static_cast<float>(speed));
     }

@@ -18,6 +18,31 @@
 class SoundInstance;
 class Sprite;
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct RoofMidbossTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double settleTime = 2.0;
+    double collapseTime = 0.1;
+    double dyingTime = 1.5;
+    double deadTime = 2.75;
+    double arriveTime = 1.0;
+    double fireTime = 1.0;
+    double slideInTime = 3.0;    // the crane's slide in along its rail, eased
+    double railSparksFrom = 1.8; // the rail sparks under it from and to these times in the slide
+    double railSparksTo = 3.5;
+    double lowerTime = 2.0; // the chain let down, eased in and out
+
+    // The fan of balls: fanShots of them, fanSpeed px/s plus up to fanSpeedSpread at random,
+    // falling at fanGravity px/s² up to fanMaxFall px/s.
+    int fanShots = 7;
+    double fanSpeed = 80.0;
+    double fanSpeedSpread = 100.0;
+    float fanGravity = 400.0f;
+    float fanMaxFall = 180.0f;
+};
+
 class RoofMidboss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::uint32_t Seed = 1974431495u;
@@ -25,6 +50,8 @@ public:
 
     explicit RoofMidboss(const Tilemap::MapObject& object);
     ~RoofMidboss() override;
+
+    const RoofMidbossTuning& tuning() const { return tuning_; }
 
     void init() override;
     // Takes every bullet of the scene with it.
@@ -59,6 +86,7 @@ public:
     std::int32_t pushDirection = 1;
 
 private:
+    RoofMidbossTuning tuning_;
     float midpoint() const { return (arenaLeft + arenaRight) * 0.5f; }
     void railEnds();
     void layoutChain();

@@ -15,24 +15,6 @@
 #include <numbers>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kSpawnTime = 1.0;
-constexpr double kStretchTime = 2.0;
-constexpr double kAttackTime = 0.8;
-constexpr double kWallAttackTime = 0.2;
-constexpr double kWallThrowTime = 1.8;
-constexpr double kWallSlideTime = 0.3;
-constexpr double kStartSpinTime = 0.3;
-constexpr double kReappearTime = 0.8;
-constexpr double kLaughStartTime = 0.8;
-constexpr double kRainTime = 7.0;
-constexpr double kRainDropsUntil = 6.5; // no drop falls after this
-constexpr double kDyingTime = 1.4;
-constexpr double kReadyTime = 0.8;
-constexpr double kVanishTime = 1.4;
-constexpr double kDeathVanishTime = 1.4;
-
 const SewerBossFactory sewerBossFactory;
 EntityFactoryRegistration sewerBossRegistration("SewerBoss", sewerBossFactory);
 
@@ -40,19 +22,6 @@ constexpr float Pi = std::numbers::pi_v<float>;
 constexpr std::uint32_t Win = 0x80000000u;
 // The run's slot for the sewer stage's time.
 constexpr std::size_t SewerStageIndex = 3;
-
-// Speeds in px/s, falls in px/s².
-constexpr float kWalkSpeed = 130.0f;
-constexpr float kWalkAcceleration = 280.0f;
-constexpr float kMaxFallSpeed = 500.0f;
-constexpr float kFallSpeedX = 80.0f; // off the wall, away from it
-constexpr float kFallGravity = 540.0f;
-constexpr float kFallBrake = 1.875f; // per second: how fast a fall loses its sideways speed
-// The volley thrown from a wall: one star at each of these speeds away from it, all thrown up at
-// kVolleySpeedY and falling at kVolleyGravity.
-constexpr float kVolleySpeeds[] = {50.0f, 100.0f, 150.0f};
-constexpr float kVolleySpeedY = 200.0f;
-constexpr float kVolleyGravity = 360.0f;
 
 } // namespace
 
@@ -85,11 +54,13 @@ void SewerBoss::buildIntro() {
         playAnimation("Spawn");
         bosskit::playSound(*this, "swoosh5");
     };
-    spawn.update = [this](double) -> State* { return stateTime > kSpawnTime ? &stretch : &spawn; };
+    spawn.update = [this](double) -> State* {
+        return stateTime > tuning().spawnTime ? &stretch : &spawn;
+    };
 
     stretch.onEnter = [this] { playAnimation("Stretch"); };
     stretch.update = [this](double) -> State* {
-        return stateTime > kStretchTime ? &ready : &stretch;
+        return stateTime > tuning().stretchTime ? &ready : &stretch;
     };
 
     ready.onEnter = [this] {
@@ -97,7 +68,7 @@ void SewerBoss::buildIntro() {
             player->enterIdle();
         hittable = true;
     };
-    bosskit::hold(*this, ready, kReadyTime, walk,
+    bosskit::hold(*this, ready, tuning().readyTime, walk,
                   [this] { facing = facing == Facing::Left ? Facing::Right : Facing::Left; });
 }
 
@@ -109,7 +80,9 @@ void SewerBoss::buildFight() {
     walk.update = [this](double dt) -> State* { return walkStep(dt); };
 
     attack.onEnter = [this] { velocityX = 0.0f; };
-    attack.update = [this](double) -> State* { return stateTime > kAttackTime ? &walk : &attack; };
+    attack.update = [this](double) -> State* {
+        return stateTime > tuning().attackTime ? &walk : &attack;
+    };
 
     jumpToWall.onEnter = [this] {
         velocityX = 0.0f;
@@ -133,12 +106,12 @@ void SewerBoss::buildFight() {
         bosskit::playSound(*this, "swoosh2");
     };
     wallAttack.update = [this](double) -> State* {
-        return stateTime > kWallAttackTime ? &wallThrow : &wallAttack;
+        return stateTime > tuning().wallAttackTime ? &wallThrow : &wallAttack;
     };
 
     wallThrow.onEnter = [this] { wallVolley(); };
     wallThrow.update = [this](double) -> State* {
-        if (stateTime <= kWallThrowTime)
+        if (stateTime <= tuning().wallThrowTime)
             return &wallThrow;
         const std::uint32_t r = bosskit::nextRandom(randomSeed);
         float hx = x, hy = y;
@@ -163,7 +136,7 @@ void SewerBoss::buildFight() {
             slideTargetY = arenaBottom - 96.0f;
     };
     wallSlide.update = [this](double dt) -> State* {
-        if (stateTime > kWallSlideTime) {
+        if (stateTime > tuning().wallSlideTime) {
             const float gap = slideTargetY - y;
             const float step = 10.0f * std::max(std::fabs(gap), 1.0f) * static_cast<float>(dt);
             if (step >= std::fabs(gap)) {
@@ -182,7 +155,7 @@ void SewerBoss::buildFight() {
         bosskit::playSound(*this, "swoosh5");
     };
     startSpin.update = [this](double) -> State* {
-        return stateTime > kStartSpinTime ? &spin : &startSpin;
+        return stateTime > tuning().startSpinTime ? &spin : &startSpin;
     };
 
     spin.update = [this](double dt) -> State* {
@@ -212,7 +185,7 @@ void SewerBoss::buildFight() {
     knockdown.update = [this](double dt) -> State* { return landed(dt) ? &vanish : &knockdown; };
 
     vanish.onEnter = [this] { playAnimation("Despawn"); };
-    bosskit::hold(*this, vanish, kVanishTime, reappear, [this] {
+    bosskit::hold(*this, vanish, tuning().vanishTime, reappear, [this] {
         facing = bosskit::nextRandom(randomSeed) >= Win ? Facing::Left : Facing::Right;
     });
 
@@ -232,7 +205,7 @@ void SewerBoss::buildFight() {
         playAnimation("Spawn");
     };
     reappear.update = [this](double) -> State* {
-        return stateTime > kReappearTime ? &walk : &reappear;
+        return stateTime > tuning().reappearTime ? &walk : &reappear;
     };
 }
 
@@ -243,7 +216,8 @@ void SewerBoss::buildDefeat() {
     };
 
     deathVanish.onEnter = [this] { playAnimation("Despawn"); };
-    bosskit::hold(*this, deathVanish, kDeathVanishTime, deathReappear, [this] { x = midpoint(); });
+    bosskit::hold(*this, deathVanish, tuning().deathVanishTime, deathReappear,
+                  [this] { x = midpoint(); });
 
     deathReappear.onEnter = [this] {
         playAnimation("Spawn");
@@ -255,8 +229,8 @@ void SewerBoss::buildDefeat() {
 
     laughStart.onEnter = [this] { playAnimation("LaughStart"); };
     laughStart.update = [this](double) -> State* {
-        if (stateTime <= kLaughStartTime) {
-            const double k = 1.0 - stateTime / 0.8;
+        if (stateTime <= tuning().laughStartTime) {
+            const double k = 1.0 - stateTime / tuning().laughStartTime;
             y = arenaBottom - static_cast<float>(64.0 * (1.0 - k * k * k));
             return &laughStart;
         }
@@ -264,11 +238,11 @@ void SewerBoss::buildDefeat() {
     };
 
     rain.update = [this](double dt) -> State* {
-        if (stateTime > kRainTime)
+        if (stateTime > tuning().rainTime)
             return &dying;
-        const double k = 1.0 - stateTime / 8.0;
+        const double k = 1.0 - stateTime / tuning().rainRiseTime;
         y = arenaBottom - 64.0f - static_cast<float>(32.0 * (1.0 - k * k));
-        if (stateTime < kRainDropsUntil) {
+        if (stateTime < tuning().rainDropsUntil) {
             rainTimer -= dt;
             if (rainTimer <= 0.0) {
                 bosskit::playSound(*this, "swoosh2");
@@ -286,7 +260,9 @@ void SewerBoss::buildDefeat() {
         bosskit::stopMusic(*this);
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
-    dying.update = [this](double) -> State* { return stateTime > kDyingTime ? &dead : &dying; };
+    dying.update = [this](double) -> State* {
+        return stateTime > tuning().dyingTime ? &dead : &dying;
+    };
 
     bosskit::finale(*this, sprite, explosionLoop, SewerStageIndex, dead, finished, [this] {
         if (scene) {
@@ -317,7 +293,7 @@ void SewerBoss::update(double dt) {
     const auto f = static_cast<float>(dt);
     x += velocityX * f;
     y += (velocityY + gravity * f * 0.5f) * f;
-    velocityY = std::clamp(velocityY + gravity * f, -kMaxFallSpeed, kMaxFallSpeed);
+    velocityY = std::clamp(velocityY + gravity * f, -tuning().maxFallSpeed, tuning().maxFallSpeed);
 }
 
 void SewerBoss::onRespawn() {
@@ -339,8 +315,7 @@ HurtResult SewerBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float
         return HurtResult::Killed;
     }
     bosskit::playSound(*this, "enemy-hurt01");
-    hurtDuration = 0.3;
-    hurtTimer = 0.3;
+    bosskit::shield(*this, tuning().hurtTime);
     return HurtResult::Hurt;
 }
 
@@ -359,7 +334,7 @@ State* SewerBoss::walkStep(double dt) {
     const bool seen = bosskit::heroPosition(*this, hx, hy);
     const bool level = seen && hy >= y - 32.0f && hy <= y;
     if (facing == Facing::Right) {
-        velocityX = std::min(velocityX + kWalkAcceleration * f, kWalkSpeed);
+        velocityX = std::min(velocityX + tuning().walkAcceleration * f, tuning().walkSpeed);
         if (x >= arenaRight - 32.0f)
             return &jumpToWall;
         if (level && hx > x && hx < x + 32.0f) {
@@ -369,7 +344,7 @@ State* SewerBoss::walkStep(double dt) {
             return &attack;
         }
     } else {
-        velocityX = std::max(velocityX - kWalkAcceleration * f, -kWalkSpeed);
+        velocityX = std::max(velocityX - tuning().walkAcceleration * f, -tuning().walkSpeed);
         if (x <= arenaLeft + 32.0f)
             return &jumpToWall;
         if (level && hx > x - 32.0f && hx < x) {
@@ -386,13 +361,13 @@ void SewerBoss::enterFall() {
     playAnimation("Fall");
     const float d = sign();
     x += d;
-    velocityX = kFallSpeedX * d;
+    velocityX = tuning().fallSpeedX * d;
     velocityY = 0.0f;
-    gravity = kFallGravity;
+    gravity = tuning().fallGravity;
 }
 
 bool SewerBoss::landed(double dt) {
-    velocityX -= velocityX * kFallBrake * static_cast<float>(dt);
+    velocityX -= velocityX * tuning().fallBrake * static_cast<float>(dt);
     if (!bosskit::solidAt(*this, x, y))
         return false;
     velocityX = velocityY = gravity = 0.0f;
@@ -404,9 +379,9 @@ void SewerBoss::wallVolley() {
     if (!scene)
         return;
     const float d = sign();
-    for (const float speed : kVolleySpeeds)
-        scene->spawn<Shuriken>(x + 16.0f * d, y - 16.0f, d * speed, -kVolleySpeedY, kVolleyGravity,
-                               false);
+    for (const float speed : tuning().volleySpeeds)
+        scene->spawn<Shuriken>(x + 16.0f * d, y - 16.0f, d * speed, -tuning().volleySpeedY,
+                               tuning().volleyGravity, false);
 }
 
 void SewerBoss::ceilingRain() {

@@ -18,6 +18,44 @@
 class SoundInstance;
 class Sprite;
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct SewerBossTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double spawnTime = 1.0;
+    double stretchTime = 2.0;
+    double attackTime = 0.8;
+    double wallAttackTime = 0.2;
+    double wallThrowTime = 1.8;
+    double wallSlideTime = 0.3;
+    double startSpinTime = 0.3;
+    double reappearTime = 0.8;
+    double laughStartTime = 0.8;
+    double rainTime = 7.0;
+    double rainRiseTime = 8.0;   // the slow rise through the rain, eased (longer than the rain)
+    double rainDropsUntil = 6.5; // no drop falls after this
+    double dyingTime = 1.4;
+    double readyTime = 0.8;
+    double vanishTime = 1.4;
+    double deathVanishTime = 1.4;
+
+    // Speeds in px/s, falls in px/s².
+    float walkSpeed = 130.0f;
+    float walkAcceleration = 280.0f;
+    float maxFallSpeed = 500.0f;
+    float fallSpeedX = 80.0f; // off the wall, away from it
+    float fallGravity = 540.0f;
+    float fallBrake = 1.875f; // per second: how fast a fall loses its sideways speed
+    // The volley thrown from a wall: one star at each of these speeds away from it, all thrown up
+    // at volleySpeedY and falling at volleyGravity.
+    float volleySpeeds[3] = {50.0f, 100.0f, 150.0f};
+    float volleySpeedY = 200.0f;
+    float volleyGravity = 360.0f;
+    // How long a hit shields it from the next.
+    double hurtTime = 0.3;
+};
+
 class SewerBoss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::int32_t MaxHitPoints = 16;
@@ -25,6 +63,8 @@ public:
 
     explicit SewerBoss(const Tilemap::MapObject& object);
     ~SewerBoss() override;
+
+    const SewerBossTuning& tuning() const { return tuning_; }
 
     void init() override;
     // The state machine, then the boss's own motion.
@@ -74,6 +114,8 @@ public:
     Sprite* sprite = nullptr;
 
 private:
+    SewerBossTuning tuning_;
+
     // The entrance: the wait, the spawn and the stretch.
     void buildIntro();
     // The fight: walks, wall throws, spins, knockdowns and vanishing.

@@ -14,77 +14,11 @@
 #include <numbers>
 
 namespace {
-// A jump too steep for an arc runs straight; its apex counts as passed at this share of it.
-constexpr float kStraightJumpApex = 0.5f;
-
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kPerchSettleTime = 0.3;
-constexpr double kKneelAimTime = 0.4;
-constexpr double kVolleyTime = 0.4;
-constexpr double kBigShotInterval = 0.8; // between two big shots
-constexpr double kBigShotsTime = 2.0;
-constexpr double kSightPauseTime = 1.0;
-constexpr double kDefeatedTime = 0.6;
-constexpr double kFinalPoseTime = 0.6;
-constexpr double kAftermathTime = 1.0;
-constexpr double kDyingTime = 1.4;
-constexpr double kBlastTime = 2.5;
-constexpr double kStreamFloorBlastFrom = 4.0; // the floor blasts from then on
-constexpr double kStreamTime = 5.0;
-constexpr double kFloorBlastTime = 1.6;
-constexpr double kFlightLimit = 10.0; // a shot still flying then is gone
-constexpr double kArmedTime = 2.0;
-constexpr double kTauntingTime = 2.5;
-constexpr double kFirstLeapWindupTime = 0.5;
-constexpr double kHopWindupTime = 0.3;
-constexpr double kSwoopWindupTime = 0.6;
-constexpr double kStrikeTime = 0.45;
-constexpr double kStrikeRecoverTime = 1.55;
-constexpr double kReloadPauseTime = 0.75;
-constexpr double kReturnWindupTime = 0.3;
-constexpr double kPhaseLeapWindupTime = 0.3;
-constexpr double kPerchPauseTime = 1.5;
-constexpr double kSightLeapWindupTime = 0.6;
-constexpr double kFingerGunTime = 2.2;
-
 const SniperFactory sniperFactory;
 EntityFactoryRegistration sniperRegistration("Sniper", sniperFactory);
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr std::size_t StageIndex = 5; // the sixth stage
-
-// From a perch it decides kDecisionsPerSwoop times before it swoops at the hero, and hops at least
-// kHopsAfterVolley times between volleys. A kneeling volley and the big shots are kShotsPerRound
-// shots each.
-constexpr int kDecisionsPerSwoop = 6;
-constexpr int kHopsAfterVolley = 2;
-constexpr int kShotsPerRound = 3;
-// Flight times of its jumps, in seconds.
-constexpr double kFirstLeapFlight = 0.8;
-constexpr double kHopFlight = 0.75; // each half: to the top centre and on to a perch
-constexpr double kSwoopFlight = 1.6;
-constexpr double kPerchLeapFlight = 0.85; // back to a perch, from the floor or the sight
-constexpr double kSightLeapFlight = 1.0;
-constexpr double kFinalLeapFlight = 1.2;
-// Shots, in px/s: the landing fan of kFanBalls balls (kFanBaseSpeed plus up to kFanExtraSpeed,
-// falling at kFanGravity px/s² up to kFanMaxFall), the volley of kVolleyBullets, the big shot and
-// the giant stream balls, one pair every kStreamInterval s.
-constexpr int kFanBalls = 9;
-constexpr float kFanBaseSpeed = 100.0f;
-constexpr float kFanExtraSpeed = 150.0f;
-constexpr float kFanGravity = 320.0f;
-constexpr float kFanMaxFall = 300.0f;
-constexpr int kVolleyBullets = 9;
-constexpr float kVolleySpeed = 150.0f;
-constexpr float kBigShotSpeed = 300.0f;
-constexpr float kStreamSpeed = 250.0f;
-constexpr double kStreamInterval = 0.06;
-// A big shot arms once within the square root of this (32 px) of the hero, and goes once
-// kBigShotReachX or kBigShotReachY px from the view's centre.
-constexpr float kBigShotArmDistance2 = 1024.0f;
-constexpr float kBigShotReachX = 232.0f;
-constexpr float kBigShotReachY = 144.0f;
 
 float easeInOut(float p) {
     const float q = 2.0f * p;
@@ -134,15 +68,16 @@ void Sniper::buildFirstPhase() {
         bosskit::startFight(*this);
         playAnimation("Taunt");
     };
-    bosskit::hold(*this, taunting, kTauntingTime, firstLeapWindup, [this] {
+    bosskit::hold(*this, taunting, tuning().tauntingTime, firstLeapWindup, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
         hittable = true;
     });
 
     firstLeapWindup.onEnter = [this] { playAnimation("Jump"); };
-    bosskit::hold(*this, firstLeapWindup, kFirstLeapWindupTime, firstLeap, [this] {
-        jumpTo(centreX() > heroX() ? rightPerch : leftPerch, arenaTop - 8.0f, kFirstLeapFlight);
+    bosskit::hold(*this, firstLeapWindup, tuning().firstLeapWindupTime, firstLeap, [this] {
+        jumpTo(centreX() > heroX() ? rightPerch : leftPerch, arenaTop - 8.0f,
+               tuning().firstLeapFlight);
     });
 
     firstLeap.update = [this](double dt) -> State* {
@@ -158,14 +93,14 @@ void Sniper::buildFirstPhase() {
         decisions = 0;
     };
     perchSettle.update = [this](double) -> State* {
-        return stateTime > kPerchSettleTime ? &decide : &perchSettle;
+        return stateTime > tuning().perchSettleTime ? &decide : &perchSettle;
     };
 
     decide.update = [this](double) -> State* {
         decisions += 1;
-        if (decisions > kDecisionsPerSwoop)
+        if (decisions > tuning().decisionsPerSwoop)
             return &swoopWindup;
-        if (afterVolley && hops < kHopsAfterVolley)
+        if (afterVolley && hops < tuning().hopsAfterVolley)
             return &hopWindup;
         return bosskit::nextRandom(randomSeed) < 0x80000000u ? &kneelAim : &hopWindup;
     };
@@ -175,13 +110,14 @@ void Sniper::buildFirstPhase() {
         afterVolley = false;
         hops += 1;
     };
-    bosskit::hold(*this, hopWindup, kHopWindupTime, hopToCentre,
-                  [this] { jumpTo(topCentre, arenaTop - 8.0f, kHopFlight); });
+    bosskit::hold(*this, hopWindup, tuning().hopWindupTime, hopToCentre,
+                  [this] { jumpTo(topCentre, arenaTop - 8.0f, tuning().hopFlight); });
 
     hopToCentre.update = [this](double dt) -> State* {
         if (!stepJump(dt))
             return &hopToCentre;
-        jumpTo(facing == Facing::Left ? leftPerch : rightPerch, arenaTop - 16.0f, kHopFlight);
+        jumpTo(facing == Facing::Left ? leftPerch : rightPerch, arenaTop - 16.0f,
+               tuning().hopFlight);
         landingFan();
         return &hopToPerch;
     };
@@ -196,16 +132,16 @@ void Sniper::buildFirstPhase() {
 
     kneelAim.onEnter = [this] {
         playAnimation("Kneel");
-        shotsLeft = kShotsPerRound;
+        shotsLeft = tuning().shotsPerRound;
         hops = 0;
         afterVolley = true;
     };
     kneelAim.update = [this](double) -> State* {
-        return stateTime > kKneelAimTime ? &volley : &kneelAim;
+        return stateTime > tuning().kneelAimTime ? &volley : &kneelAim;
     };
 
     volley.update = [this](double) -> State* {
-        if (stateTime <= kVolleyTime)
+        if (stateTime <= tuning().volleyTime)
             return &volley;
         const std::int32_t before = shotsLeft;
         shotsLeft -= 1;
@@ -219,7 +155,7 @@ void Sniper::buildFirstPhase() {
     };
 
     swoopWindup.onEnter = [this] { playAnimation("Jump"); };
-    bosskit::hold(*this, swoopWindup, kSwoopWindupTime, swoop, [this] {
+    bosskit::hold(*this, swoopWindup, tuning().swoopWindupTime, swoop, [this] {
         // The middle of the 16-px column beside the hero's, on the arena's centre side; on the
         // floor tile's top near the walls, one tile lower in the middle of the arena.
         const float hx = heroX();
@@ -228,7 +164,7 @@ void Sniper::buildFirstPhase() {
         float ty = arenaBottom;
         if (tx > arenaLeft + 96.0f && tx < arenaRight - 96.0f)
             ty = arenaBottom + 16.0f;
-        longJumpTo(kSwoopFlight, tx, ty, std::min(y, ty) - 16.0f);
+        longJumpTo(tuning().swoopFlight, tx, ty, std::min(y, ty) - 16.0f);
     });
 
     swoop.update = [this](double dt) -> State* {
@@ -239,18 +175,18 @@ void Sniper::buildFirstPhase() {
         return &strike;
     };
 
-    bosskit::hold(*this, strike, kStrikeTime, strikeRecover,
+    bosskit::hold(*this, strike, tuning().strikeTime, strikeRecover,
                   [this] { bosskit::playSound(*this, "swoosh6"); });
 
-    bosskit::hold(*this, strikeRecover, kStrikeRecoverTime, reloadPause,
+    bosskit::hold(*this, strikeRecover, tuning().strikeRecoverTime, reloadPause,
                   [this] { playAnimation("Reload"); });
 
-    bosskit::hold(*this, reloadPause, kReloadPauseTime, returnWindup,
+    bosskit::hold(*this, reloadPause, tuning().reloadPauseTime, returnWindup,
                   [this] { playAnimation("Jump"); });
 
-    bosskit::hold(*this, returnWindup, kReturnWindupTime, returnLeap, [this] {
+    bosskit::hold(*this, returnWindup, tuning().returnWindupTime, returnLeap, [this] {
         jumpTo(x > centreX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f,
-               kPerchLeapFlight);
+               tuning().perchLeapFlight);
     });
 
     returnLeap.update = [this](double dt) -> State* {
@@ -272,9 +208,9 @@ void Sniper::buildSecondPhase() {
     };
 
     phaseLeapWindup.onEnter = [this] { playAnimation("Jump"); };
-    bosskit::hold(*this, phaseLeapWindup, kPhaseLeapWindupTime, phaseLeap, [this] {
+    bosskit::hold(*this, phaseLeapWindup, tuning().phaseLeapWindupTime, phaseLeap, [this] {
         jumpTo(x > heroX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f,
-               kPerchLeapFlight);
+               tuning().perchLeapFlight);
     });
 
     phaseLeap.update = [this](double dt) -> State* {
@@ -285,24 +221,25 @@ void Sniper::buildSecondPhase() {
         return &perchPause;
     };
 
-    bosskit::hold(*this, perchPause, kPerchPauseTime, bigShots, [this] { playAnimation("Kneel"); });
+    bosskit::hold(*this, perchPause, tuning().perchPauseTime, bigShots,
+                  [this] { playAnimation("Kneel"); });
 
-    bigShots.onEnter = [this] { shotsLeft = kShotsPerRound; };
+    bigShots.onEnter = [this] { shotsLeft = tuning().shotsPerRound; };
     bigShots.update = [this](double) -> State* {
         if (shotsLeft >= 1) {
-            if (stateTime > kBigShotInterval) {
+            if (stateTime > tuning().bigShotInterval) {
                 fireBigShot();
                 shotsLeft -= 1;
                 stateTime = 0.0;
             }
             return &bigShots;
         }
-        return stateTime > kBigShotsTime ? &sightLeapWindup : &bigShots;
+        return stateTime > tuning().bigShotsTime ? &sightLeapWindup : &bigShots;
     };
 
     sightLeapWindup.onEnter = [this] { playAnimation("Jump"); };
-    bosskit::hold(*this, sightLeapWindup, kSightLeapWindupTime, sightLeap, [this] {
-        jumpTo(sightPoint, std::min(y, arenaTop + 80.0f) - 16.0f, kSightLeapFlight);
+    bosskit::hold(*this, sightLeapWindup, tuning().sightLeapWindupTime, sightLeap, [this] {
+        jumpTo(sightPoint, std::min(y, arenaTop + 80.0f) - 16.0f, tuning().sightLeapFlight);
     });
 
     sightLeap.update = [this](double dt) -> State* {
@@ -313,11 +250,11 @@ void Sniper::buildSecondPhase() {
     };
 
     sightPause.update = [this](double) -> State* {
-        return stateTime > kSightPauseTime ? &fingerGun : &sightPause;
+        return stateTime > tuning().sightPauseTime ? &fingerGun : &sightPause;
     };
 
     fingerGun.onEnter = [this] { showSight(); };
-    bosskit::hold(*this, fingerGun, kFingerGunTime, blast, [this] {
+    bosskit::hold(*this, fingerGun, tuning().fingerGunTime, blast, [this] {
         if (blastLoop)
             blastLoop->play(true);
     });
@@ -348,14 +285,14 @@ void Sniper::buildDefeat() {
         playAnimation("Jump");
     };
     defeated.update = [this](double) -> State* {
-        return stateTime > kDefeatedTime ? &finalLeap : &defeated;
+        return stateTime > tuning().defeatedTime ? &finalLeap : &defeated;
     };
 
     finalLeap.onEnter = [this] {
         const float tx = facing == Facing::Left ? centreX() + 16.0f : centreX() - 16.0f;
         const float ty = arenaTop + 64.0f;
         // The apex lies above where she takes off from, so the arc is always well formed.
-        longJumpTo(kFinalLeapFlight, tx, ty, std::min(arenaTop + 48.0f, y - 32.0f));
+        longJumpTo(tuning().finalLeapFlight, tx, ty, std::min(arenaTop + 48.0f, y - 32.0f));
     };
     finalLeap.update = [this](double dt) -> State* {
         if (!stepJump(dt))
@@ -365,14 +302,14 @@ void Sniper::buildDefeat() {
     };
 
     finalPose.update = [this](double) -> State* {
-        return stateTime > kFinalPoseTime ? &streams : &finalPose;
+        return stateTime > tuning().finalPoseTime ? &streams : &finalPose;
     };
 
     streams.update = [this](double dt) -> State* { return streamStep(dt); };
     floorBlastState.update = [this](double dt) -> State* { return floorBlastStep(dt); };
 
     aftermath.update = [this](double) -> State* {
-        return stateTime > kAftermathTime ? &dying : &aftermath;
+        return stateTime > tuning().aftermathTime ? &dying : &aftermath;
     };
 
     dying.onEnter = [this] {
@@ -382,7 +319,9 @@ void Sniper::buildDefeat() {
         bosskit::stopMusic(*this);
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
-    dying.update = [this](double) -> State* { return stateTime > kDyingTime ? &dead : &dying; };
+    dying.update = [this](double) -> State* {
+        return stateTime > tuning().dyingTime ? &dead : &dying;
+    };
 
     bosskit::finale(*this, sprite, explosionLoop, StageIndex, dead, outro, [this] {
         if (scene) {
@@ -518,7 +457,7 @@ void Sniper::longJumpTo(double duration, float targetX, float targetY, float ape
 }
 
 bool Sniper::stepJump(double dt) {
-    if (!jump.step(*this, dt, kStraightJumpApex, [this] { playAnimation("JumpApex"); }))
+    if (!jump.step(*this, dt, tuning().straightJumpApex, [this] { playAnimation("JumpApex"); }))
         return false;
     smoke.emit(x, y, 0.0f);
     longJump = false;
@@ -540,15 +479,15 @@ void Sniper::ejectShell() {
 
 void Sniper::landingFan() {
     bosskit::playSound(*this, "splash01");
-    for (int i = 0; i < kFanBalls; ++i) {
+    for (int i = 0; i < tuning().fanBalls; ++i) {
         const float r1 = unit(randomSeed);
         const float r2 = unit(randomSeed);
-        const float speed = kFanBaseSpeed + kFanExtraSpeed * r1;
+        const float speed = tuning().fanBaseSpeed + tuning().fanExtraSpeed * r1;
         const float direction =
             -5.0f * Pi / 8.0f + static_cast<float>(i) * Pi / 32.0f + r2 * Pi / 64.0f - Pi / 128.0f;
         if (scene)
-            scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Blue), x, y, kFanGravity,
-                                 kFanMaxFall, direction, speed);
+            scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Blue), x, y, tuning().fanGravity,
+                                 tuning().fanMaxFall, direction, speed);
     }
 }
 
@@ -557,10 +496,10 @@ void Sniper::fireVolley() {
     bosskit::playSound(*this, "artemis-gunshot");
     const Point m = muzzle();
     const float aim = std::atan2((heroY() - 24.0f) - m.y, heroX() - m.x);
-    for (int i = 0; i < kVolleyBullets; ++i)
+    for (int i = 0; i < tuning().volleyBullets; ++i)
         if (scene)
             scene->spawn<BlueBullet>(m.x, m.y, aim - Pi / 4.0f + static_cast<float>(i) * Pi / 16.0f,
-                                     kVolleySpeed);
+                                     tuning().volleySpeed);
     ejectShell();
 }
 
@@ -569,7 +508,7 @@ void Sniper::fireBigShot() {
     const Point m = muzzle();
     const float aim = std::atan2((heroY() - 16.0f) - m.y, heroX() - m.x);
     if (scene)
-        scene->spawn<BigBullet>(m.x, m.y, aim, kBigShotSpeed);
+        scene->spawn<BigBullet>(m.x, m.y, aim, tuning().bigShotSpeed);
     bosskit::playSound(*this, "artemis-gunshot");
     playAnimation("Fire");
 }
@@ -614,20 +553,20 @@ State* Sniper::blastStep() {
     beam.particleDepth = 121;
     beam.options |= 20u;
     beam.emit(centreX(), y, facing == Facing::Left ? Pi : 0.0f);
-    if (stateTime <= kBlastTime)
+    if (stateTime <= tuning().blastTime)
         return &blast;
     playSight("BlastEnd");
     const float apex = std::min(y, arenaTop) - 16.0f;
-    jumpTo(facing == Facing::Right ? rightPerch : leftPerch, apex, kPerchLeapFlight);
+    jumpTo(facing == Facing::Right ? rightPerch : leftPerch, apex, tuning().perchLeapFlight);
     return &phaseLeap;
 }
 
 void Sniper::streamPair(float angle) {
     if (scene) {
         scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Giant), centreX() + 16.0f,
-                             arenaTop - 13.5f, angle, kStreamSpeed);
+                             arenaTop - 13.5f, angle, tuning().streamSpeed);
         scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Giant), centreX() - 16.0f,
-                             arenaTop - 13.5f, Pi - angle, kStreamSpeed);
+                             arenaTop - 13.5f, Pi - angle, tuning().streamSpeed);
     }
     bosskit::playSound(*this, "swoosh2");
 }
@@ -635,13 +574,15 @@ void Sniper::streamPair(float angle) {
 State* Sniper::streamStep(double dt) {
     streamTimer -= dt;
     if (streamTimer <= 0.0) {
-        streamTimer = kStreamInterval;
-        const float p = std::clamp(static_cast<float>((stateTime - 1.0) / 3.0), 0.0f, 1.0f);
+        streamTimer = tuning().streamInterval;
+        const float p = std::clamp(
+            static_cast<float>((stateTime - tuning().streamSweepFrom) / tuning().streamSweepTime),
+            0.0f, 1.0f);
         streamPair(easeInOut(p) * (Pi / 2.0f - Pi / 64.0f));
     }
-    if (stateTime > kStreamFloorBlastFrom)
+    if (stateTime > tuning().streamFloorBlastFrom)
         floorBlast.emit(centreX(), arenaBottom + 16.0f, 0.0f);
-    if (stateTime <= kStreamTime)
+    if (stateTime <= tuning().streamTime)
         return &streams;
     bosskit::playSound(*this, "artemis-blast-start");
     if (blastSprite)
@@ -653,11 +594,12 @@ State* Sniper::floorBlastStep(double dt) {
     floorBlast.emit(centreX(), arenaBottom + 16.0f, 0.0f);
     streamTimer -= dt;
     if (streamTimer <= 0.0) {
-        streamTimer = kStreamInterval;
-        const float p = std::clamp(static_cast<float>(stateTime), 0.0f, 1.0f);
+        streamTimer = tuning().streamInterval;
+        const float p =
+            std::clamp(static_cast<float>(stateTime / tuning().floorBlastSweepTime), 0.0f, 1.0f);
         streamPair((1.0f - easeInOut(p)) * (Pi / 2.0f - Pi / 64.0f));
     }
-    if (stateTime <= kFloorBlastTime)
+    if (stateTime <= tuning().floorBlastTime)
         return &floorBlastState;
     bosskit::playSound(*this, "artemis-blast-end");
     if (blastSprite)
@@ -675,7 +617,7 @@ BlueBullet::BlueBullet(float x, float y, float direction, float speed)
         this->x += velocityX * f;
         this->y += velocityY * f;
         rotation = std::atan2(velocityY, velocityX);
-        if (bosskit::solidAt(*this, this->x, this->y) || stateTime > kFlightLimit)
+        if (bosskit::solidAt(*this, this->x, this->y) || stateTime > tuning().flightLimit)
             return &poof;
         return &flying;
     };
@@ -714,14 +656,14 @@ BigBullet::BigBullet(float x, float y, float direction, float speed)
         if (bosskit::heroPosition(*this, hx, hy)) {
             const float dx = this->x - hx;
             const float dy = this->y - (hy - 16.0f);
-            if (dx * dx + dy * dy < kBigShotArmDistance2)
+            if (dx * dx + dy * dy < tuning().bigShotArmDistance2)
                 return &armed;
         }
         if (Stage* play = bosskit::stage(*this)) {
             const float cx = play->viewCentre().x;
             const float cy = play->viewCentre().y;
-            if (this->x < cx - kBigShotReachX || this->x > cx + kBigShotReachX ||
-                this->y < cy - kBigShotReachY || this->y > cy + kBigShotReachY)
+            if (this->x < cx - tuning().bigShotReachX || this->x > cx + tuning().bigShotReachX ||
+                this->y < cy - tuning().bigShotReachY || this->y > cy + tuning().bigShotReachY)
                 bosskit::remove(*this);
         }
         return &flying;
@@ -729,7 +671,7 @@ BigBullet::BigBullet(float x, float y, float direction, float speed)
 
     armed.onEnter = [this] { bosskit::playSound(*this, "swoosh2"); };
     armed.update = [this](double) -> State* {
-        if (stateTime <= kArmedTime) {
+        if (stateTime <= tuning().armedTime) {
             if (sprite) {
                 sprite->x = 2.0f * static_cast<float>(std::cos(974.0 * stateTime));
                 sprite->y = 2.0f * static_cast<float>(std::cos(1374.0 * stateTime));

@@ -22,6 +22,81 @@
 class SoundInstance;
 class Sprite;
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct SniperTuning {
+    // A jump too steep for an arc runs straight; its apex counts as passed at this share of it.
+    float straightJumpApex = 0.5f;
+
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double perchSettleTime = 0.3;
+    double kneelAimTime = 0.4;
+    double volleyTime = 0.4;
+    double bigShotInterval = 0.8; // between two big shots
+    double bigShotsTime = 2.0;
+    double sightPauseTime = 1.0;
+    double defeatedTime = 0.6;
+    double finalPoseTime = 0.6;
+    double aftermathTime = 1.0;
+    double dyingTime = 1.4;
+    double blastTime = 2.5;
+    double streamFloorBlastFrom = 4.0; // the floor blasts from then on
+    double streamTime = 5.0;
+    double floorBlastTime = 1.6;
+    double flightLimit = 10.0; // a shot still flying then is gone
+    double armedTime = 2.0;
+    double tauntingTime = 2.5;
+    double firstLeapWindupTime = 0.5;
+    double hopWindupTime = 0.3;
+    double swoopWindupTime = 0.6;
+    double strikeTime = 0.45;
+    double strikeRecoverTime = 1.55;
+    double reloadPauseTime = 0.75;
+    double returnWindupTime = 0.3;
+    double phaseLeapWindupTime = 0.3;
+    double perchPauseTime = 1.5;
+    double sightLeapWindupTime = 0.6;
+    double fingerGunTime = 2.2;
+
+    // From a perch it decides decisionsPerSwoop times before it swoops at the hero, and hops at
+    // least hopsAfterVolley times between volleys. A kneeling volley and the big shots are
+    // shotsPerRound shots each.
+    int decisionsPerSwoop = 6;
+    int hopsAfterVolley = 2;
+    int shotsPerRound = 3;
+    // Flight times of its jumps, in seconds.
+    double firstLeapFlight = 0.8;
+    double hopFlight = 0.75; // each half: to the top centre and on to a perch
+    double swoopFlight = 1.6;
+    double perchLeapFlight = 0.85; // back to a perch, from the floor or the sight
+    double sightLeapFlight = 1.0;
+    double finalLeapFlight = 1.2;
+    // Shots, in px/s: the landing fan of fanBalls balls (fanBaseSpeed plus up to fanExtraSpeed,
+    // falling at fanGravity px/s² up to fanMaxFall), the volley of volleyBullets, the big shot and
+    // the giant stream balls, one pair every streamInterval s.
+    int fanBalls = 9;
+    float fanBaseSpeed = 100.0f;
+    float fanExtraSpeed = 150.0f;
+    float fanGravity = 320.0f;
+    float fanMaxFall = 300.0f;
+    int volleyBullets = 9;
+    float volleySpeed = 150.0f;
+    float bigShotSpeed = 300.0f;
+    float streamSpeed = 250.0f;
+    double streamInterval = 0.06;
+    // A big shot arms once within the square root of this (32 px) of the hero, and goes once
+    // bigShotReachX or bigShotReachY px from the view's centre.
+    float bigShotArmDistance2 = 1024.0f;
+    float bigShotReachX = 232.0f;
+    float bigShotReachY = 144.0f;
+    // The streams sweep down from streamSweepFrom s over streamSweepTime s, and back up over
+    // floorBlastSweepTime s as the floor blasts.
+    double streamSweepFrom = 1.0;
+    double streamSweepTime = 3.0;
+    double floorBlastSweepTime = 1.0;
+};
+
 class Sniper : public Actor, public bosskit::Arena {
 public:
     static constexpr int MaxHitPoints = 16;
@@ -36,6 +111,8 @@ public:
 
     explicit Sniper(const Tilemap::MapObject& object);
     ~Sniper() override;
+
+    const SniperTuning& tuning() const { return tuning_; }
 
     void init() override;
     // Hides the backdrop that the end of a beam reveals.
@@ -125,6 +202,8 @@ public:
     float centreX() const { return (arenaLeft + arenaRight) / 2.0f; }
 
 private:
+    SniperTuning tuning_;
+
     // The first phase: from the wait through the perch volleys and swoops.
     void buildFirstPhase();
     // The second phase: the big shots, the sight and the blast.
@@ -148,6 +227,8 @@ private:
 // in a puff on solid tiles or after ten seconds.
 class BlueBullet : public Actor {
 public:
+    const SniperTuning& tuning() const { return tuning_; }
+
     BlueBullet(float x, float y, float direction, float speed);
     ~BlueBullet() override;
 
@@ -158,12 +239,17 @@ public:
     Sprite* sprite = nullptr;
     float velocityX = 0.0f;
     float velocityY = 0.0f;
+
+private:
+    SniperTuning tuning_;
 };
 
 // The big shot of her second phase: flies until it is close to the hero, trembles there for two
 // seconds and explodes; one that misses leaves play beyond the view.
 class BigBullet : public Actor {
 public:
+    const SniperTuning& tuning() const { return tuning_; }
+
     BigBullet(float x, float y, float direction, float speed);
     ~BigBullet() override;
 
@@ -176,6 +262,9 @@ public:
     Sprite* sprite = nullptr;
     float velocityX = 0.0f;
     float velocityY = 0.0f;
+
+private:
+    SniperTuning tuning_;
 };
 
 class SniperFactory : public EntityFactory {

@@ -12,38 +12,12 @@
 #include <numbers>
 
 namespace {
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kIntroTime = 2.0;
-constexpr double kEmergeTime = 0.8;
-constexpr double kEmergePauseTime = 0.5;
-constexpr double kSubmergeTime = 0.3;
-constexpr double kTentacleWarnTime = 0.4;
-constexpr double kTentacleStrikeTime = 0.1;
-constexpr double kSurfaceTime = 1.6;
-constexpr double kDyingTime = 1.4;
-constexpr double kEmergeHoldTime = 1.2;
-
 const SplashBossFactory splashBossFactory;
 EntityFactoryRegistration splashBossRegistration("SplashBoss", splashBossFactory);
 
 constexpr double Pi = std::numbers::pi;
 constexpr const char* BubblePop = "Archibald/BubblePop";
 constexpr const char* BubbleWobble = "Archibald/BubbleWobble";
-
-// The chase: the head is pulled toward the hero at kChasePull per second, its top speed growing
-// from nothing to kChaseTopSpeed px/s as the shield's bubbles burst. It keeps kWallGap px from the
-// walls.
-constexpr float kChasePull = 1000.0f;
-constexpr float kChaseTopSpeed = 1500.0f;
-constexpr float kWallGap = 16.0f;
-// The shield's bubbles orbit at kOrbitHeight px above the head, their ring swinging back and forth
-// kOrbitSwing times a second (in half turns) and opening in steps of kOrbitUnit px.
-constexpr double kOrbitSwing = 0.2;
-constexpr double kOrbitUnit = 16.0;
-constexpr float kOrbitHeight = 32.0f;
-// It dives and strikes with its tentacles again every kHitsPerDive hits.
-constexpr int kHitsPerDive = 4;
 
 } // namespace
 
@@ -81,7 +55,7 @@ void SplashBoss::buildEmergence() {
     intro.update = [this](double dt) -> State* {
         if (bubblePuff(x, y, 16.0f, dt))
             bosskit::playSound(*this, "bubble-small");
-        return stateTime > kIntroTime ? &emerge : &intro;
+        return stateTime > tuning().introTime ? &emerge : &intro;
     };
 
     emerge.onEnter = [this] {
@@ -90,16 +64,16 @@ void SplashBoss::buildEmergence() {
         splashPair(0.6f);
     };
     emerge.update = [this](double) -> State* {
-        return stateTime > kEmergeTime ? &emergeHold : &emerge;
+        return stateTime > tuning().emergeTime ? &emergeHold : &emerge;
     };
 
-    bosskit::hold(*this, emergeHold, kEmergeHoldTime, emergePause, [this] {
+    bosskit::hold(*this, emergeHold, tuning().emergeHoldTime, emergePause, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
     });
 
     emergePause.update = [this](double) -> State* {
-        return stateTime > kEmergePauseTime ? &submerge : &emergePause;
+        return stateTime > tuning().emergePauseTime ? &submerge : &emergePause;
     };
 }
 
@@ -125,13 +99,13 @@ void SplashBoss::buildFight() {
         tentacleIndex = 0;
     };
     submerge.update = [this](double) -> State* {
-        return stateTime > kSubmergeTime ? &tentacleWarn : &submerge;
+        return stateTime > tuning().submergeTime ? &tentacleWarn : &submerge;
     };
 
     tentacleWarn.update = [this](double dt) -> State* {
         if (const Sprite* tentacle = tentacles[static_cast<std::size_t>(tentacleIndex)])
             bubblePuff(tentacle->x, tentacle->y, 8.0f, dt);
-        return stateTime > kTentacleWarnTime ? &tentacleStrike : &tentacleWarn;
+        return stateTime > tuning().tentacleWarnTime ? &tentacleStrike : &tentacleWarn;
     };
 
     tentacleStrike.onEnter = [this] {
@@ -145,7 +119,7 @@ void SplashBoss::buildFight() {
         splash(tentacle->x, tentacle->y, 0.5f);
     };
     tentacleStrike.update = [this](double) -> State* {
-        if (stateTime <= kTentacleStrikeTime)
+        if (stateTime <= tuning().tentacleStrikeTime)
             return &tentacleStrike;
         tentacleIndex += 1;
         return tentacleIndex >= TentacleCount ? &surface : &tentacleWarn;
@@ -164,7 +138,7 @@ void SplashBoss::buildFight() {
         }
     };
     surface.update = [this](double dt) -> State* {
-        if (stateTime <= kSurfaceTime) {
+        if (stateTime <= tuning().surfaceTime) {
             if (bubblePuff(x, y, 16.0f, dt))
                 bosskit::playSound(*this, "bubble-small");
             return &surface;
@@ -191,11 +165,11 @@ void SplashBoss::buildFight() {
         const float hx = heroX();
         const float limit =
             (1.0f - static_cast<float>(bubblesLeft) / static_cast<float>(BubbleCount)) *
-            kChaseTopSpeed;
-        const float v = std::clamp((hx - x) * kChasePull, -limit, limit);
+            tuning().chaseTopSpeed;
+        const float v = std::clamp((hx - x) * tuning().chasePull, -limit, limit);
         chaseStep = static_cast<float>(dt) * v;
-        x = std::clamp(x + chaseStep * static_cast<float>(dt), arenaLeft + kWallGap,
-                       arenaRight - kWallGap);
+        x = std::clamp(x + chaseStep * static_cast<float>(dt), arenaLeft + tuning().wallGap,
+                       arenaRight - tuning().wallGap);
         if (facing == Facing::Right && x > hx) {
             facing = Facing::Left;
             playAnimation("HeadBlink");
@@ -204,16 +178,18 @@ void SplashBoss::buildFight() {
             playAnimation("HeadBlink");
         }
         const double t = stateTime;
-        const double base = Pi * std::sin(kOrbitSwing * Pi * t);
-        const double rx = kOrbitUnit * (2.0 * std::min(t / 3.0, 1.0) + 0.5);
-        const double ry = kOrbitUnit * (3.0 * std::min(t / 2.0, 1.0) + 0.5);
+        const double base = Pi * std::sin(tuning().orbitSwing * Pi * t);
+        const double rx =
+            tuning().orbitUnit * (2.0 * std::min(t / tuning().orbitWidenTime, 1.0) + 0.5);
+        const double ry =
+            tuning().orbitUnit * (3.0 * std::min(t / tuning().orbitDeepenTime, 1.0) + 0.5);
         for (int k = 0; k < BubbleCount; ++k) {
             Sprite* bubble = bubbles[static_cast<std::size_t>(k)];
             if (!bubble)
                 continue;
             const double a = base + k * 2.0 * Pi / static_cast<double>(BubbleCount);
             bubble->x = static_cast<float>(x + std::cos(a) * rx);
-            bubble->y = static_cast<float>((y - kOrbitHeight) + std::sin(a) * ry);
+            bubble->y = static_cast<float>((y - tuning().orbitHeight) + std::sin(a) * ry);
         }
         return &chase;
     };
@@ -221,7 +197,9 @@ void SplashBoss::buildFight() {
 
 void SplashBoss::buildDefeat() {
     dying.onEnter = [this] { bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f); };
-    dying.update = [this](double) -> State* { return stateTime > kDyingTime ? &dead : &dying; };
+    dying.update = [this](double) -> State* {
+        return stateTime > tuning().dyingTime ? &dead : &dying;
+    };
 
     dead.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
     dead.update = [this](double) -> State* { return &dead; };
@@ -276,9 +254,8 @@ HurtResult SplashBoss::hurt(Sprite* sprite, const qel::Atlas::Hitbox&, int, floa
     if (hitPoints > 0) {
         bosskit::playSound(*this, "enemy-hurt01");
         head->flashTimer = 0.2;
-        hurtDuration = 0.2;
-        hurtTimer = 0.2;
-        if (hitPoints % kHitsPerDive == 0) {
+        bosskit::shield(*this, tuning().hurtTime);
+        if (hitPoints % tuning().hitsPerDive == 0) {
             popAllBubbles();
             setState(&submerge);
         }
@@ -287,8 +264,7 @@ HurtResult SplashBoss::hurt(Sprite* sprite, const qel::Atlas::Hitbox&, int, floa
     bosskit::playSound(*this, "boss-death");
     popAllBubbles();
     head->flashTimer = 2.0;
-    hurtDuration = 2.0;
-    hurtTimer = 2.0;
+    bosskit::shield(*this, tuning().beatenShieldTime);
     setState(&dying);
     return HurtResult::Killed;
 }

@@ -20,6 +20,42 @@
 class SoundInstance;
 class Sprite;
 
+// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
+// pilot read them there too, so a number changed here is followed everywhere.
+struct SplashBossTuning {
+    // Timings in seconds, counted from the start of the state each one names: how long the
+    // state lasts, or when its step comes.
+    double introTime = 2.0;
+    double emergeTime = 0.8;
+    double emergePauseTime = 0.5;
+    double submergeTime = 0.3;
+    double tentacleWarnTime = 0.4;
+    double tentacleStrikeTime = 0.1;
+    double surfaceTime = 1.6;
+    double dyingTime = 1.4;
+    double emergeHoldTime = 1.2;
+
+    // The chase: the head is pulled toward the hero at chasePull per second, its top speed growing
+    // from nothing to chaseTopSpeed px/s as the shield's bubbles burst. It keeps wallGap px from
+    // the walls.
+    float chasePull = 1000.0f;
+    float chaseTopSpeed = 1500.0f;
+    float wallGap = 16.0f;
+    // The shield's bubbles orbit at orbitHeight px above the head, their ring swinging back and
+    // forth orbitSwing times a second (in half turns) and opening in steps of orbitUnit px.
+    double orbitSwing = 0.2;
+    double orbitUnit = 16.0;
+    float orbitHeight = 32.0f;
+    // It dives and strikes with its tentacles again every hitsPerDive hits.
+    int hitsPerDive = 4;
+    // How long a hit shields it from the next, and the last one while it goes down.
+    double hurtTime = 0.2;
+    double beatenShieldTime = 2.0;
+    // The bubbles' orbit opens out to its width and its depth over these times.
+    double orbitWidenTime = 3.0;
+    double orbitDeepenTime = 2.0;
+};
+
 class SplashBoss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::int32_t MaxHitPoints = 12;
@@ -29,6 +65,8 @@ public:
 
     explicit SplashBoss(const Tilemap::MapObject& object);
     ~SplashBoss() override;
+
+    const SplashBossTuning& tuning() const { return tuning_; }
 
     void init() override;
     // sprite: the boss's own sprite whose hurt box was struck (the head or a bubble).
@@ -63,6 +101,8 @@ public:
     std::array<Sprite*, BubbleCount> bubbles{};
 
 private:
+    SplashBossTuning tuning_;
+
     // The entrance: the wait, the head rising and the first pause.
     void buildEmergence();
     // The fight: dives, tentacle strikes, surfacing and the bubble chase.

@@ -75,7 +75,8 @@ TEST_F(FactoryBossTest, FactoryBuildsTheHiddenMachineWaitingAtTheTopCentre) {
     EXPECT_FALSE(boss->respawnsAtSpawn);
     EXPECT_EQ(boss->hitPoints, 16);
     EXPECT_EQ(boss->facing, Facing::Left);
-    EXPECT_FLOAT_EQ(boss->baseSprite->y, -128.0f); // out of sight above the arena
+    // Out of sight above the arena.
+    EXPECT_FLOAT_EQ(boss->baseSprite->y, -boss->tuning().hangHeight);
 
     const struct {
         Sprite* sprite;
@@ -187,7 +188,8 @@ TEST_F(FactoryBossTest, DescentLowersTheMachineWithAnOvershootThenReleasesTheHer
     // Already at the centre: straight on to the side doors.
     step();
     EXPECT_EQ(boss->currentState, &boss->openSides);
-    EXPECT_FLOAT_EQ(boss->x, 320.0f - 20.0f * static_cast<float>(arena::kStep));
+    EXPECT_FLOAT_EQ(boss->x,
+                    320.0f - boss->tuning().recentreSpeed * static_cast<float>(arena::kStep));
     EXPECT_EQ(animationOf(boss->leftDoor), "FactoryBoss/Left/Open");
     EXPECT_EQ(animationOf(boss->rightDoor), "FactoryBoss/Right/Open");
 }
@@ -259,19 +261,21 @@ TEST_F(FactoryBossTest, CycleIsLaserThenThreeFloorBouncesThenCentreShots) {
     ASSERT_EQ(seen.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(seen[i], expected[i]) << i;
-    EXPECT_EQ(bounces, 3);
+    EXPECT_EQ(bounces, boss->tuning().floorBounces);
     EXPECT_LE(yAtFire, kTop); // at the moment it rises past the top line
     EXPECT_LT(riseAtFire, 0.0f);
-    EXPECT_NEAR(laserTime, 5.0, 2.0 * arena::kStep);
+    EXPECT_NEAR(laserTime, boss->tuning().laserTime, 2.0 * arena::kStep);
 }
 
 TEST_F(FactoryBossTest, FloorBouncesLandOnTheFloorLineShakeTheViewAndThrowSparks) {
     FactoryBoss* boss = fighting();
     ASSERT_TRUE(runUntilIn(*boss, boss->bounce, 12.0));
-    // Thrown up at 150 px/s under 300 px/s² (one step of it already spent).
-    EXPECT_FLOAT_EQ(boss->velocityY, -150.0f + 300.0f * static_cast<float>(arena::kStep));
-    EXPECT_FLOAT_EQ(boss->gravity, 300.0f);
-    EXPECT_GE(std::fabs(boss->velocityX), 40.0f);
+    // Thrown up under its bounce's gravity (one step of it already spent).
+    const FactoryBossTuning& tn = boss->tuning();
+    EXPECT_FLOAT_EQ(boss->velocityY,
+                    -tn.bounceSpeedY + tn.bounceGravity * static_cast<float>(arena::kStep));
+    EXPECT_FLOAT_EQ(boss->gravity, tn.bounceGravity);
+    EXPECT_GE(std::fabs(boss->velocityX), tn.bounceMinSpeedX);
     EXPECT_FLOAT_EQ(boss->baseSprite->x, 0.0f);
     play->particles.particles.clear();
     ASSERT_TRUE(runUntil([&] { return boss->shotCount == 1; }, 3.0));
@@ -321,19 +325,22 @@ TEST_F(FactoryBossTest, CentreFireSendsFourBallsOneInEachDirectionInTheShuffledO
                     continue;
                 shotTimes.push_back(t);
                 shotSpeeds.push_back(ball->velocityX);
-                EXPECT_DOUBLE_EQ(ball->lifetime, 9.0);
-                EXPECT_FLOAT_EQ(ball->gravity, 400.0f);
+                EXPECT_DOUBLE_EQ(ball->lifetime, boss->tuning().centreShotLife);
+                EXPECT_FLOAT_EQ(ball->gravity, boss->tuning().shotGravity);
                 EXPECT_NEAR(ball->x, boss->x, 3.0f);
                 EXPECT_LT(ball->velocityY, 0.0f); // every direction points upward
             }
         }
         EXPECT_EQ(boss->currentState, &boss->openSides);
         EXPECT_EQ(animationOf(boss->centreDoor), "FactoryBoss/Center/Close");
-        ASSERT_EQ(shotSpeeds.size(), 4u);
-        for (std::size_t i = 0; i < 4; ++i) {
-            EXPECT_NEAR(shotSpeeds[i], 110.0 * std::cos(order[i]), 1e-3) << i;
+        const FactoryBossTuning& tn = boss->tuning();
+        ASSERT_EQ(shotSpeeds.size(), static_cast<std::size_t>(tn.centreShots));
+        for (std::size_t i = 0; i < shotSpeeds.size(); ++i) {
+            EXPECT_NEAR(shotSpeeds[i], tn.centreShotSpeedX * std::cos(order[i]), 1e-3) << i;
             if (i > 0) {
-                EXPECT_NEAR(shotTimes[i] - shotTimes[i - 1], 0.3, 2.0 * arena::kStep) << i;
+                EXPECT_NEAR(shotTimes[i] - shotTimes[i - 1], tn.centreShotInterval,
+                            2.0 * arena::kStep)
+                    << i;
             }
         }
         const std::set<float> directions(std::begin(boss->launchAngles),
@@ -348,8 +355,8 @@ TEST_F(FactoryBossTest, LaserSweepTurnsTheBeamsAndPuffsSmokeWhereTheyMeetTheFloo
     ASSERT_NE(boss->laserLoop, nullptr);
     ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge, 3.0));
     EXPECT_EQ(animationOf(boss->leftLaser), "FactoryBoss/LaserCharge");
-    EXPECT_FLOAT_EQ(boss->leftLaser->rotation, 0.349f);
-    EXPECT_FLOAT_EQ(boss->rightLaser->rotation, -0.349f);
+    EXPECT_FLOAT_EQ(boss->leftLaser->rotation, boss->tuning().beamAngle);
+    EXPECT_FLOAT_EQ(boss->rightLaser->rotation, -boss->tuning().beamAngle);
     ASSERT_TRUE(runUntilIn(*boss, boss->laser, 2.0));
     EXPECT_EQ(animationOf(boss->rightLaser), "FactoryBoss/Laser");
     EXPECT_EQ(boss->laserLoop->state, SoundInstance::Playing);
@@ -359,10 +366,10 @@ TEST_F(FactoryBossTest, LaserSweepTurnsTheBeamsAndPuffsSmokeWhereTheyMeetTheFloo
         play->particles.particles.clear();
         step();
         const double t = boss->stateTime - arena::kStep; // the time the sweep just used
-        const double r = std::sin(1.2 * t) * Pi / 8.0 + 0.349;
+        const double r = std::sin(1.2 * t) * Pi / 8.0 + boss->tuning().beamAngle;
         EXPECT_NEAR(boss->leftLaser->rotation, r, 1e-5);
         EXPECT_FLOAT_EQ(boss->rightLaser->rotation, -boss->leftLaser->rotation);
-        EXPECT_LE(std::fabs(boss->velocityX), 70.0f);
+        EXPECT_LE(std::fabs(boss->velocityX), boss->tuning().laserTopSpeed);
         const float d = static_cast<float>(std::tan(r) * (kTop - kFloor));
         for (const Particle& p : play->particles.particles) {
             if (p.depth != 36)
@@ -482,14 +489,16 @@ TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime
     EXPECT_EQ(animationOf(boss->leftDoor), "FactoryBoss/Left/Closed");
     const std::size_t before = live<TechBall>().size();
     ASSERT_TRUE(runUntilIn(*boss, boss->wreck, 2.0));
-    EXPECT_EQ(live<TechBall>().size(), before + 10); // the whole volley at once
+    const FactoryBossTuning& tn = boss->tuning();
+    // The whole volley at once.
+    EXPECT_EQ(live<TechBall>().size(), before + static_cast<std::size_t>(tn.deathShots));
     for (TechBall* ball : live<TechBall>()) {
-        if (ball->lifetime == 9.0)
+        if (ball->lifetime == tn.centreShotLife)
             continue; // a centre shot still flying
-        EXPECT_GE(ball->lifetime, 5.0);
-        EXPECT_LE(ball->lifetime, 7.0);
-        EXPECT_GE(ball->velocityX, -100.0f);
-        EXPECT_LE(ball->velocityX, 100.0f);
+        EXPECT_GE(ball->lifetime, tn.deathShotLife);
+        EXPECT_LE(ball->lifetime, tn.deathShotLife + tn.deathShotLifeSpread);
+        EXPECT_GE(ball->velocityX, -tn.deathShotCentreX);
+        EXPECT_LE(ball->velocityX, tn.deathShotSpreadX - tn.deathShotCentreX);
     }
     EXPECT_EQ(animationOf(boss->baseSprite), "FactoryBoss/BaseDestroyed");
     EXPECT_EQ(boss->leftDoor->animation, nullptr);

@@ -91,7 +91,7 @@ TEST_F(HadesTest, GlidesPastTheHeroThenFiresARingAndReappearsAwayFromTheHero) {
 
     // The hero left of the centre: she comes back right of it.
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->glide; }, 4.5));
-    EXPECT_FLOAT_EQ(boss->x, 320.0f + 112.0f);
+    EXPECT_FLOAT_EQ(boss->x, 320.0f + boss->tuning().returnDistance);
     EXPECT_FLOAT_EQ(boss->y, 64.0f);
     EXPECT_EQ(boss->facing, Facing::Left);
     EXPECT_EQ(boss->sprite->name, "Hades/Left/FadeIn");
@@ -101,7 +101,7 @@ TEST_F(HadesTest, HeroExactlyAtTheCentreSeesHerReturnLeftOfIt) {
     Hades* boss = gliding(320.0f);
     boss->setState(&boss->vanish);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->glide; }, 4.5));
-    EXPECT_FLOAT_EQ(boss->x, 320.0f - 112.0f);
+    EXPECT_FLOAT_EQ(boss->x, 320.0f - boss->tuning().returnDistance);
     EXPECT_EQ(boss->facing, Facing::Right);
 }
 
@@ -178,7 +178,8 @@ TEST_F(HadesTest, DeathClearsHerShotsFallsBurstsAndOpensTheArena) {
 TEST_F(HadesTest, BulletSlowsTurnsBackAndLeavesOnlyOutsideTheCameraArea) {
     HadesBullet* bullet = play->spawn<HadesBullet>(320.0f, 100.0f, 0.0f, 200.0f);
     run(1.0);
-    EXPECT_FLOAT_EQ(bullet->speed, -40.0f); // stopped after 2/3 s, creeping back since
+    // Stopped after 2/3 s, creeping back since.
+    EXPECT_FLOAT_EQ(bullet->speed, -bullet->tuning().bulletBackSpeed);
     const float xAfter = bullet->sprite->x;
     EXPECT_GT(xAfter, 320.0f);
     run(1.0);
@@ -193,7 +194,7 @@ TEST_F(HadesTest, FlameDiesWithItsAnimationInsideTheView) {
     HadesFlame* flame = play->spawn<HadesFlame>(320.0f, 100.0f, Pi / 2.0f, 220.0f, 0.5f);
     EXPECT_FLOAT_EQ(flame->sprite->rotation, 0.5f);
     step();
-    EXPECT_NEAR(flame->speed, 220.0f * 0.95f, 0.01f);
+    EXPECT_NEAR(flame->speed, 220.0f * flame->tuning().flameDrag, 0.01f);
     ASSERT_TRUE(runUntil([&] { return !inScene(flame); }, 2.0));
 }
 

@@ -116,9 +116,10 @@ TEST_F(HoverBossTest, HoverSweepsAroundTheCentreAndDropsFansOfFourBullets) {
     ASSERT_EQ(fan.size(), 4u);
     for (const Bullet* bullet : fan) {
         EXPECT_EQ(bullet->kind, Bullet::Large);
-        EXPECT_FLOAT_EQ(bullet->gravity, 300.0f);
-        EXPECT_FLOAT_EQ(bullet->maxFallSpeed, 350.0f);
-        EXPECT_NEAR(std::hypot(bullet->vx, bullet->vy), 130.0f, 6.0f); // one gravity step
+        EXPECT_FLOAT_EQ(bullet->gravity, boss->tuning().ballGravity);
+        EXPECT_FLOAT_EQ(bullet->maxFallSpeed, boss->tuning().sprayMaxFall);
+        // Its speed, give or take one gravity step.
+        EXPECT_NEAR(std::hypot(bullet->vx, bullet->vy), boss->tuning().spraySpeed, 6.0f);
         EXPECT_LT(bullet->vy, 0.0f);
     }
     EXPECT_LT(fan[0]->vx, 0.0f); // from -120 degrees ...
@@ -229,14 +230,15 @@ TEST_F(HoverBossTest, BlownCycleZoomsCallsSixBeamsAndDescendsBackToHover) {
         EXPECT_TRUE(allowed.count(beams[k]->x)) << beams[k]->x;
         xs.insert(beams[k]->x);
         EXPECT_FLOAT_EQ(beams[k]->y, kFloor);
-        EXPECT_DOUBLE_EQ(beams[k]->delay, 0.1 * static_cast<double>(k));
-        EXPECT_DOUBLE_EQ(beams[k]->lockTime, 1.6);
-        EXPECT_DOUBLE_EQ(beams[k]->blastTime, 3.0);
+        EXPECT_DOUBLE_EQ(beams[k]->delay, boss->tuning().rainBeamStep * static_cast<double>(k));
+        EXPECT_DOUBLE_EQ(beams[k]->lockTime, boss->tuning().rainBeamLockTime);
+        EXPECT_DOUBLE_EQ(beams[k]->blastTime, boss->tuning().rainBeamBlastTime);
     }
     EXPECT_EQ(xs.size(), 6u);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->descend; }, 3.5));
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hover; }, 3.0));
-    EXPECT_FLOAT_EQ(boss->x, 320.0f + 112.0f * std::sin(static_cast<float>(boss->hoverPhase)));
+    EXPECT_FLOAT_EQ(boss->x, 320.0f + static_cast<float>(boss->tuning().hoverSwing) *
+                                          std::sin(static_cast<float>(boss->hoverPhase)));
 }
 
 TEST_F(HoverBossTest, TheSameSeedGivesTheSameBeamRain) {
@@ -320,7 +322,7 @@ TEST_F(HoverBossTest, ShotsFireTheirBulletsAndBursts) {
     for (const Bullet* bullet : bullets) {
         EXPECT_LT(bullet->vx, 0.0f); // all three go left
         EXPECT_FLOAT_EQ(bullet->gravity, 0.0f);
-        EXPECT_NEAR(std::hypot(bullet->vx, bullet->vy), 160.0f, 0.01f);
+        EXPECT_NEAR(std::hypot(bullet->vx, bullet->vy), boss->tuning().midShotSpeed, 0.01f);
     }
     EXPECT_EQ(boss->currentState, &boss->shotRecover);
 
@@ -355,9 +357,9 @@ TEST_F(HoverBossTest, SixthChoiceLaysAMarchingRowFromTheHerosWall) {
         ASSERT_EQ(beams.size(), 6u);
         for (std::size_t k = 0; k < 6; ++k) {
             EXPECT_FLOAT_EQ(beams[k]->x, c.firstX + c.stepX * static_cast<float>(k));
-            EXPECT_DOUBLE_EQ(beams[k]->delay, 0.7 * static_cast<double>(k));
-            EXPECT_DOUBLE_EQ(beams[k]->lockTime, 2.6);
-            EXPECT_DOUBLE_EQ(beams[k]->blastTime, 2.0);
+            EXPECT_DOUBLE_EQ(beams[k]->delay, boss->tuning().wallBeamStep * static_cast<double>(k));
+            EXPECT_DOUBLE_EQ(beams[k]->lockTime, boss->tuning().wallBeamLockTime);
+            EXPECT_DOUBLE_EQ(beams[k]->blastTime, boss->tuning().wallBeamBlastTime);
         }
         EXPECT_EQ(boss->attackCounter, 2);
     }

@@ -48,7 +48,7 @@ TEST_F(PondrixTest, FactoryBuildsAnUnhittableHeadWithTwoParkedFists) {
     Pondrix* boss = makeBoss();
     ASSERT_NE(boss, nullptr);
     EXPECT_FLOAT_EQ(boss->x, 320.0f);
-    EXPECT_FLOAT_EQ(boss->y, kFloor - 144.0f);
+    EXPECT_FLOAT_EQ(boss->y, kFloor - boss->tuning().bodyHeight);
     EXPECT_EQ(boss->currentState, &boss->waitForHero);
     EXPECT_EQ(boss->hitPoints, 24);
     EXPECT_EQ(boss->head->animation, nullptr); // nothing drawn before the intro
@@ -177,8 +177,9 @@ TEST_F(PondrixTest, EveryThirdHitHidesTheHeadAndPicksTheNextPhasesAttack) {
 TEST_F(PondrixTest, SweepShakesThenSwingsTheHeadRoundACircleForTenSeconds) {
     Pondrix* boss = armed(300.0f);
     boss->setState(&boss->sweep);
+    const float reach = boss->tuning().sweepReach;
     const float cx = boss->x;
-    const float cy = boss->y + 48.0f;
+    const float cy = boss->y + reach;
     int steps = 0;
     float left = 0.0f, right = 0.0f, lowest = -1e9f;
     bool shook = false;
@@ -189,24 +190,26 @@ TEST_F(PondrixTest, SweepShakesThenSwingsTheHeadRoundACircleForTenSeconds) {
             EXPECT_LE(std::fabs(boss->head->x - boss->x), 1.0f);
             shook = shook || boss->head->x != boss->x;
         } else if (boss->currentState == &boss->sweep) {
-            EXPECT_NEAR(std::hypot(boss->head->x - cx, boss->head->y - cy), 48.0f, 0.01f);
+            EXPECT_NEAR(std::hypot(boss->head->x - cx, boss->head->y - cy), reach, 0.01f);
             left = std::min(left, boss->head->x - cx);
             right = std::max(right, boss->head->x - cx);
             lowest = std::max(lowest, boss->head->y - cy);
         }
     }
     EXPECT_TRUE(shook);
-    EXPECT_NEAR(steps * arena::kStep, 10.0, 0.05); // 12.5 sweep seconds at 1.25 per second
+    // Its length and the shake before it (half a sweep second), at the sweep's rate.
+    EXPECT_NEAR(steps * arena::kStep, (boss->tuning().sweepLength + 0.5) / boss->tuning().sweepRate,
+                0.05);
     EXPECT_NE(boss->currentState, &boss->sweep);
-    EXPECT_NEAR(left, -48.0f, 1.0f);
-    EXPECT_NEAR(right, 48.0f, 1.0f);
-    EXPECT_NEAR(lowest, 48.0f, 1.0f);
+    EXPECT_NEAR(left, -reach, 1.0f);
+    EXPECT_NEAR(right, reach, 1.0f);
+    EXPECT_NEAR(lowest, reach, 1.0f);
 
     // Hurt mid-sweep: no progress while the flash is in its first half, then on again.
     boss->setState(&boss->sweep);
     run(1.0);
-    boss->hurtDuration = 0.3;
-    boss->hurtTimer = 0.3;
+    boss->hurtDuration = boss->tuning().hurtTime;
+    boss->hurtTimer = boss->tuning().hurtTime;
     const double held = boss->sweepTime;
     run(0.1);
     EXPECT_DOUBLE_EQ(boss->sweepTime, held);
@@ -251,7 +254,7 @@ TEST_F(PondrixTest, FistSweepsAcrossTheArenaDroppingChunksAndLeaves) {
         PondrixHand* hand = leftHand ? boss->leftHand : boss->rightHand;
         const float from = leftHand ? 72.0f : 568.0f; // 8 px inside the arena's walls
         const float to = leftHand ? 568.0f : 72.0f;
-        const float high = 208.0f - 144.0f;
+        const float high = 208.0f - hand->tuning().bodyHeight;
         hand->setState(&hand->sweepEnter);
         EXPECT_TRUE(hand->active);
         EXPECT_FLOAT_EQ(hand->x, from);
@@ -273,11 +276,11 @@ TEST_F(PondrixTest, FistSweepsAcrossTheArenaDroppingChunksAndLeaves) {
             EXPECT_GE((hand->x - previousX) * (to - from), 0.0f);
             previousX = hand->x;
         }
-        EXPECT_NEAR(steps * arena::kStep, 3.0, 0.05);
+        EXPECT_NEAR(steps * arena::kStep, hand->tuning().sweepAcrossTime, 0.05);
         EXPECT_EQ(hand->currentState, &hand->sweepExit);
         EXPECT_FLOAT_EQ(hand->x, to);
         EXPECT_FLOAT_EQ(hand->y, high);
-        EXPECT_NEAR(deepest, 16.0f, 0.5f);
+        EXPECT_NEAR(deepest, hand->tuning().sweepDip, 0.5f);
         // One chunk about every 0.1 s (the step that uses the interval up, or the one after).
         EXPECT_GE(chunkXs.size(), 25u);
         EXPECT_LE(chunkXs.size(), 31u);
@@ -328,9 +331,9 @@ TEST_F(PondrixTest, FlamesWindUpBackwardsThenFlyAndLeaveBeyondTheWideView) {
     EXPECT_EQ(flame->sprite->name, "Flame/Ignite");
     run(0.5);
     EXPECT_LT(flame->x, 320.0f);
-    EXPECT_FLOAT_EQ(flame->vx, -10.0f);
+    EXPECT_FLOAT_EQ(flame->vx, -flame->tuning().flameWindUpSpeed);
     ASSERT_TRUE(runUntil([&] { return flame->currentState == &flame->flying; }, 1.0));
-    EXPECT_FLOAT_EQ(flame->vx, 220.0f);
+    EXPECT_FLOAT_EQ(flame->vx, flame->tuning().flameSpeed);
     EXPECT_EQ(flame->sprite->name, "Bullets/Boss");
     ASSERT_TRUE(runUntil([&] { return !inScene(flame); }, 2.0));
 
@@ -338,7 +341,8 @@ TEST_F(PondrixTest, FlamesWindUpBackwardsThenFlyAndLeaveBeyondTheWideView) {
     ChaseFlameBullet* chase = play->spawn<ChaseFlameBullet>(200.0f, 50.0f, 0.0, 0.5);
     ASSERT_TRUE(runUntil([&] { return chase->currentState == &chase->flying; }, 1.0));
     EXPECT_NEAR(chase->vx, 0.0f, 1e-3f);
-    EXPECT_NEAR(chase->vy, 220.0f, 1e-3f); // straight down at the hero below
+    // Straight down at the hero below.
+    EXPECT_NEAR(chase->vy, chase->tuning().flameSpeed, 1e-3f);
 }
 
 TEST_F(PondrixTest, VolleysPlaceTheirFlames) {
@@ -363,7 +367,7 @@ TEST_F(PondrixTest, VolleysPlaceTheirFlames) {
     EXPECT_FLOAT_EQ(rows[0]->x, r == 0 ? 80.0f : 560.0f);
     EXPECT_FLOAT_EQ(rows[0]->y, kFloor - 16.0f);
     EXPECT_FLOAT_EQ(rows[5]->y, kFloor - 176.0f);
-    EXPECT_NEAR(rows[5]->delay, 0.1, 1e-9);
+    EXPECT_NEAR(rows[5]->delay, boss->tuning().flameRowsSpread, 1e-9);
 
     clearActors();
     boss = armed(320.0f);

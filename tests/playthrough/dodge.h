@@ -347,8 +347,6 @@ public:
 
     std::uint64_t decide(Pilot& p, std::uint64_t planned) override {
         ++frame;
-        // The arena is on screen whole while its fight is on.
-        p.sightX = std::max(p.sightX, right - left + 16.0f);
         const Player& hero = *play.player;
         std::uint64_t out = rules(p, hero, planned);
         if (swingAt > 0 && (Dodger::airborne(hero) || frame - swingAt < 3)) {

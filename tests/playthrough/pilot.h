@@ -1,12 +1,13 @@
 // The pilot: a player made of rules. Each fixed step it looks at what is on screen (the hero's
-// position and state, the boxes of the foes, bosses and shots near the view as their current
-// frames show them, and the map's tiles) and answers with the action bits a keyboard would give
-// player 0. It never touches the game otherwise.
+// position and state, the boxes of the foes, bosses and shots inside the camera's view as their
+// current frames show them, and the map's tiles) and answers with the action bits a keyboard
+// would give player 0. It never touches the game otherwise.
 #pragma once
 
 #include "engine/input.h"
 #include "hero/player.h"
 #include "play/gameplay_scene.h"
+#include "world/camera.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pilot {
@@ -36,10 +38,51 @@ struct Seen {
     float centreY() const { return 0.5f * (top + bottom); }
 };
 
+// One sprite drawn on screen, boxes or not: the animation it plays and where it stands.
+struct Shown {
+    const Sprite* sprite = nullptr;
+    const Actor* owner = nullptr;
+    std::uint64_t ownerId = 0;
+    float x = 0.0f, y = 0.0f;   // its origin in the world
+    float vx = 0.0f, vy = 0.0f; // px per step
+    bool firstSight = false;
+    bool shows(const char* part) const { return sprite->name.find(part) != std::string::npos; }
+};
+
 struct View {
     std::vector<Seen> threats; // boxes that hurt, stun or throw the hero on contact
     std::vector<Seen> targets; // boxes the bat lands on
+    std::vector<Shown> sprites;
+    // The first sprite on screen whose animation's path holds `part`.
+    const Shown* showing(const char* part) const {
+        for (const Shown& s : sprites)
+            if (s.shows(part))
+                return &s;
+        return nullptr;
+    }
 };
+
+// The world rectangle a camera shows, as its last step built it (its shake included): what the
+// player sees of the stage.
+struct Sight {
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    float width() const { return right - left; }
+    float height() const { return bottom - top; }
+    bool meets(float l, float t, float r, float b) const {
+        return l < right && r > left && t < bottom && b > top;
+    }
+    bool holds(float x, float y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+inline Sight sightOf(const Camera& camera) {
+    // The projection maps the view's half extents to one; the view moves the world by minus the
+    // centre.
+    const float halfW = 1.0f / camera.projection[0][0];
+    const float halfH = -1.0f / camera.projection[1][1];
+    const float cx = -camera.view[3][0];
+    const float cy = -camera.view[3][1];
+    return {cx - halfW, cy - halfH, cx + halfW, cy + halfH};
+}
 
 inline bool named(const qel::Atlas::Hitbox& box, const char* name) {
     return box.hasName(name);
@@ -86,8 +129,6 @@ public:
     Guide* guide = nullptr;
     // While false the gun stays holstered (its few bullets kept for later).
     bool shoot = true;
-    // How far beside the hero boxes are seen (an arena held in view is seen whole).
-    float sightX = 260.0f;
 
     // Rules for the fight at hand, when it has its own.
     Tactic* tactic = nullptr;
@@ -99,6 +140,8 @@ public:
     }
 
     View view;
+    // The camera's view the boxes were last read from.
+    Sight sight;
 
     // Forgets what it saw and had begun: a fresh try from a checkpoint after a death.
     void forget() {
@@ -408,25 +451,27 @@ public:
     }
 
 private:
-    // Reads the boxes of every active sprite but the hero's near the view.
+    // Reads the boxes of every active sprite but the hero's that show inside the camera's view.
     void look(const Player& hero) {
         view.threats.clear();
         view.targets.clear();
+        view.sprites.clear();
+        sight = sightOf(play.camera);
         std::map<std::uint64_t, std::pair<float, float>> now;
         for (Component* component : play.getActiveComponents<Sprite>()) {
             auto* sprite = static_cast<Sprite*>(component);
-            if (sprite->owner == &hero || (sprite->owner && sprite->owner->pendingRemoval))
+            if (sprite->owner == &hero || (sprite->owner && sprite->owner->pendingRemoval) ||
+                !sprite->visible)
                 continue;
             auto* owner = dynamic_cast<Actor*>(sprite->owner);
             const float wx = sprite->getWorldX();
             const float wy = sprite->getWorldY();
-            if (std::fabs(wx - hero.x) > sightX || std::fabs(wy - hero.y) > 180.0f)
-                continue;
             sprite->refreshAnimation();
             const qel::Atlas::Frame* f = sprite->currentFrame();
             if (!f)
                 continue;
-            now[sprite->serial] = {wx, wy};
+            // Motion is known only of what was on screen the step before as well.
+            bool shown = sight.holds(wx, wy);
             float vx = 0.0f;
             float vy = 0.0f;
             const auto it = last.find(sprite->serial);
@@ -468,12 +513,20 @@ private:
                 } else {
                     continue;
                 }
+                if (!sight.meets(s.left, s.top, s.right, s.bottom))
+                    continue;
+                shown = true;
                 if (harm)
                     view.threats.push_back(s);
                 s.blinking = owner && owner->hurtTimer > 0.0;
                 if (hit && owner)
                     view.targets.push_back(s);
             }
+            if (!shown)
+                continue;
+            now[sprite->serial] = {wx, wy};
+            view.sprites.push_back(
+                {sprite, owner, owner ? owner->serial : 0, wx, wy, vx, vy, it == last.end()});
         }
         last = std::move(now);
     }

@@ -35,9 +35,16 @@ std::vector<Result>& table() {
     return rows;
 }
 
-// The difficulty table, once every case has run.
+// The difficulty table, once every case has run; before the first, how much the pilot sees.
 class TablePrinter : public ::testing::Environment {
 public:
+    void SetUp() override {
+        Camera camera;
+        camera.update(0.0);
+        const pilot::Sight sight = pilot::sightOf(camera);
+        std::printf("pilot sight: camera view %.0f x %.0f\n", sight.width(), sight.height());
+        std::fflush(stdout);
+    }
     void TearDown() override {
         if (table().empty())
             return;
@@ -394,6 +401,7 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     pilot::Route route(stage);
     route.trace = tracing();
     route.view = &p.view;
+    route.sight = &p.sight;
     route.aim(goal);
     // Between arenas the route leads; the foes fought are those near and on the hero's level
     // (within a hop's swing above his feet, not flat under the bat).
@@ -401,7 +409,6 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     const auto onTheWay = [&] {
         p.guide = &route;
         p.shoot = plain.shoot; // as fight rules may have left them
-        p.sightX = plain.sightX;
         p.hunt = plain.hunt;
         p.goalX = goal.right;
         p.huntRange = 90.0f;
@@ -492,6 +499,7 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     ASSERT_TRUE(crossed) << what << ": not crossed; deaths " << deaths << ", hero at "
                          << stage.player->x << "," << stage.player->y;
     report(what, false);
+    std::printf("%s: leaps whose landing was off screen %d\n", what.c_str(), route.blindLeaps);
 }
 
 const StageCase kStages[] = {{"intro"},   {"rooftop"},     {"club"},       {"factory", 900},

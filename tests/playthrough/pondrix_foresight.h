@@ -7,6 +7,8 @@
 // keeps him clear.
 #pragma once
 
+#include "bosses/meteor_chunk.h"
+#include "bosses/pondrix.h"
 #include "tests/playthrough/pilot.h"
 
 #include <algorithm>
@@ -21,15 +23,21 @@
 namespace pilot {
 
 // The head's sweep: its centre runs on a circle of this radius round a point this far over the
-// arena's floor (the rules' strikes and the foresight both follow it).
-inline constexpr float kHeadCircleRadius = 48.0f;
-inline constexpr float kHeadCircleRise = 96.0f;
+// arena's floor (the rules' strikes and the foresight both follow it), the body's height less
+// the radius.
+inline constexpr float kHeadCircleRadius = PondrixTuning{}.sweepReach;
+inline constexpr float kHeadCircleRise = PondrixTuning{}.bodyHeight - kHeadCircleRadius;
+
+// Whole steps of 1/60 s in a time.
+inline constexpr int steps(double seconds) {
+    return static_cast<int>(seconds * 60.0 + 0.5);
+}
 
 class PondrixForesight {
 public:
     PondrixForesight(float arenaLeft, float arenaRight, float arenaFloor)
         : left(arenaLeft), right(arenaRight), floor(arenaFloor), bossX(0.5f * (left + right)),
-          bossY(floor - 144.0f) {}
+          bossY(floor - PondrixTuning{}.bodyHeight) {}
 
     // Steps looked ahead.
     static constexpr int kHorizon = 60;
@@ -296,15 +304,15 @@ public:
     void sent(std::uint64_t bits) { lastBits = bits; }
 
 private:
-    // A flame is seen lit for 121 steps (its two seconds end on the step after) drifting back
-    // at 10 px/s, then flies at 220.
-    static constexpr int kWindSteps = 121;
+    // A flame is seen lit for its wind-up's steps and one more (its time ends on the step after)
+    // drifting back slowly, then flies.
+    static constexpr int kWindSteps = steps(PondrixTuning{}.flameWindUpTime) + 1;
     static constexpr int kForget = 30;
-    // The fist's tenth of a second between chunks runs out on the seventh step.
-    static constexpr int kDropEvery = 7;
-    static constexpr float kDrift = 10.0f / 60.0f;
-    static constexpr float kFlight = 220.0f / 60.0f;
-    static constexpr float kGravity = 300.0f / 3600.0f;
+    // The fist's time between chunks runs out on the step after it.
+    static constexpr int kDropEvery = steps(PondrixTuning{}.chunkDropInterval) + 1;
+    static constexpr float kDrift = PondrixTuning{}.flameWindUpSpeed / 60.0f;
+    static constexpr float kFlight = PondrixTuning{}.flameSpeed / 60.0f;
+    static constexpr float kGravity = MeteorChunk::Gravity / 3600.0f;
     static constexpr float kMargin = 2.0f;
 
     struct Path {
@@ -333,10 +341,10 @@ private:
         return name.rfind(prefix, 0) == 0;
     }
 
-    // A fist sent across the arena eases from one wall to the other in three seconds (faster to
-    // the middle, slower again to the end), riding 16 px lower in the middle, and drops a chunk
-    // straight down every tenth of a second: those to come are foreseen from where it is on that
-    // way and when the last one dropped.
+    // A fist sent across the arena eases from one wall to the other (faster to the middle, slower
+    // again to the end), riding lower in the middle, and drops a chunk straight down every so
+    // often: those to come are foreseen from where it is on that way and when the last one
+    // dropped.
     void dropChunks(const View& view) {
         const Seen* hand = nullptr;
         for (const Seen& s : view.threats)
@@ -360,15 +368,17 @@ private:
                     s.vy < 0.01f ? 0 : static_cast<int>(std::lround(s.vy / kGravity + 0.5f));
                 next = std::max(1, kDropEvery - age);
             }
+        const PondrixTuning tn;
         for (int born = next; born <= kHorizon; born += kDropEvery) {
-            const float p = p0 + static_cast<float>(born) / 180.0f;
+            const float p =
+                p0 + static_cast<float>(born) / static_cast<float>(steps(tn.sweepAcrossTime));
             if (p > 1.0f)
                 break;
             const float e = p < 0.5f ? 2.0f * p * p : 1.0f - 2.0f * (1.0f - p) * (1.0f - p);
             Path chunk;
             chunk.hw = chunk.hh = 4.0f;
             chunk.x = hand->centreX() + 1.0f + span * (e - e0);
-            chunk.y = floor - 144.0f + 16.0f * static_cast<float>(std::sin(kPi * p));
+            chunk.y = floor - tn.bodyHeight + tn.sweepDip * static_cast<float>(std::sin(kPi * p));
             chunk.ay = kGravity;
             chunk.born = born;
             paths.push_back(chunk);
@@ -394,9 +404,9 @@ private:
         }
     }
 
-    // The head sweeps a 48 px circle under the boss; its angle from the bottom, φ, runs as
-    // π·sin(v) with v growing steadily with the sweep's clock (1.25 · π/4 per second), so the
-    // angle and the way it turns now give the rest.
+    // The head sweeps a circle under the boss; its angle from the bottom, φ, runs as π·sin(v)
+    // with v growing steadily with the sweep's clock (its rate · π/4 per second), so the angle
+    // and the way it turns now give the rest.
     void headPath(Path& path) const {
         const float dx = path.x - bossX;
         const float dy = path.y - (floor - kHeadCircleRise);
@@ -435,7 +445,7 @@ private:
     }
 
     static constexpr double kPi = 3.14159265358979323846;
-    static constexpr double kHeadRate = 2.0 * (kPi / 8.0) * 1.25 / 60.0;
+    static constexpr double kHeadRate = 2.0 * (kPi / 8.0) * PondrixTuning{}.sweepRate / 60.0;
 
     float left, right, floor, bossX, bossY;
     std::vector<Path> paths;

@@ -44,6 +44,10 @@ public:
 
     // What the pilot sees, for the hazards that come and go in place (steam, sparks).
     const View* view = nullptr;
+    // The camera's view as the pilot last read it, and the leaps taken whose landing did not
+    // show in it.
+    const Sight* sight = nullptr;
+    int blindLeaps = 0;
 
     bool flying(const Player&) const override { return inFlight; }
 
@@ -58,6 +62,8 @@ public:
         if (!inFlight && stepping && !grounded) {
             inFlight = true; // off the edge
             flightFrame = 0;
+            if (!landingShows(current))
+                blind(hero);
         }
         if (inFlight)
             return flightBits(hero, grounded);
@@ -274,6 +280,23 @@ private:
         return false;
     }
 
+    // The floor a move lands on is on screen as the pilot last saw it (a walk stays on the
+    // floor in sight).
+    bool landingShows(const stagewalk::Move& m) const {
+        if (!sight || m.kind == stagewalk::Move::Walk)
+            return true;
+        const float x = walker->centreX(m.to.column);
+        const float y = static_cast<float>(m.to.row) * walker->tile;
+        return sight->holds(x, y - 1.0f) && y + 8.0f <= sight->bottom;
+    }
+
+    void blind(const Player& hero) {
+        ++blindLeaps;
+        if (trace)
+            std::printf("route: leap from %.0f,%.0f to %d,%d, its landing off screen\n", hero.x,
+                        hero.y, current.to.column, current.to.row);
+    }
+
     const stagewalk::Move* choose(const Player& hero, const stagewalk::Spot& s) const {
         if (inGoal(s))
             return nullptr;
@@ -405,6 +428,8 @@ private:
         inFlight = true;
         flightFrame = 0;
         jumpWasHeld = true;
+        if (!landingShows(m))
+            blind(hero);
         return bit(InputAction::Jump) | (m.from == 0 ? dirBit(m.dir) : 0);
     }
 

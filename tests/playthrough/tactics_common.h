@@ -1,5 +1,5 @@
-// What the tactics of single fights share: finding the boss on screen and walking the hero to a
-// spot without the general rules' detours.
+// What the tactics of single fights share: walking the hero to a spot without the general rules'
+// detours, striking from a spot, a spot clear of shots.
 #pragma once
 
 #include "tests/playthrough/pilot.h"
@@ -28,14 +28,6 @@ inline std::unique_ptr<pilot::Tactic> rulesFirst(RulesFirst::Rule r) {
     return std::make_unique<RulesFirst>(std::move(r));
 }
 
-template <class T>
-T* findActor(GameplayScene& play) {
-    for (const auto& entity : play.entities)
-        if (auto* actor = dynamic_cast<T*>(entity.get()))
-            return actor;
-    return nullptr;
-}
-
 // Toward x along the floor, jumping only over fire or a gap that lies on the way (a jump held by
 // the general rules until it lands). Nothing once within the tolerance; nullopt in the air.
 inline std::optional<std::uint64_t> walk(pilot::Pilot& p, float x, bool crouchThere = false,
@@ -59,8 +51,18 @@ inline std::optional<std::uint64_t> walk(pilot::Pilot& p, float x, bool crouchTh
     for (float px = hero.x; (x - px) * static_cast<float>(dir) > 0.0f;
          px += 8.0f * static_cast<float>(dir))
         pitBetween = pitBetween || p.harmful(px, hero.y - 4.0f) || p.gapAhead(hero, dir);
-    if (pitBetween && p.needsJump(hero, dir))
+    if (pitBetween && p.needsJump(hero, dir)) {
+        // A leap from a slow start falls short: over fire it is taken at the brink.
+        const float d = static_cast<float>(dir);
+        const bool slow = std::fabs(hero.velocityX) < 0.8f * hero.walkSpeed;
+        const bool fireAtBrink = p.harmful(hero.x + d * 12.0f, hero.y + 2.0f) ||
+                                 p.harmful(hero.x + d * 12.0f, hero.y - 4.0f);
+        const bool fireFarther = p.harmful(hero.x + d * 20.0f, hero.y + 2.0f) ||
+                                 p.harmful(hero.x + d * 20.0f, hero.y - 4.0f);
+        if (slow && fireFarther && !fireAtBrink && !p.gapAhead(hero, dir))
+            return Pilot::bit(dir > 0 ? InputAction::Right : InputAction::Left);
         return hero.inState(Player::Crouch) ? 0 : p.startJump(dir);
+    }
     return Pilot::bit(dir > 0 ? InputAction::Right : InputAction::Left);
 }
 
@@ -80,16 +82,16 @@ inline std::optional<std::uint64_t> strikeFrom(pilot::Pilot& p, float x, int dir
 }
 
 // The floor spot in [lo, hi] nearest the hero that no moving shot on screen (any threat but the
-// given body's) crosses within the next `steps` steps as it moves now; the hero's place when
-// none is free.
-inline float clearSpot(const pilot::Pilot& p, float lo, float hi, int steps, const Actor* body) {
+// boxes of the body with the given serial) crosses within the next `steps` steps as it moves
+// now; the hero's place when none is free.
+inline float clearSpot(const pilot::Pilot& p, float lo, float hi, int steps, std::uint64_t bodyId) {
     const Player& hero = p.hero();
     float best = hero.x;
     float bestCost = 1e9f;
     for (float x = lo; x <= hi; x += 6.0f) {
         bool crossed = false;
         for (const pilot::Seen& t : p.view.threats) {
-            if (t.owner == body)
+            if (bodyId != 0 && t.ownerId == bodyId)
                 continue;
             for (int k = 0; k <= steps && !crossed; k += 3) {
                 const float ox = t.vx * static_cast<float>(k);

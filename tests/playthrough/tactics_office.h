@@ -146,11 +146,11 @@ protected:
     }
 
 private:
-    // The head's sweep as a player learns it: its centre runs on a circle of 48 px round a point
-    // 96 px over the floor, from the top down one side and up the other and back, each pass from
-    // top to top taking four beats of the sweep clock (1.25 beats a second) and eased so that it
-    // is fastest at the bottom: the angle from the bottom is -pi cos(phase) with the phase
-    // running evenly. After each blow the clock stands for the first half of the 0.3 s flash.
+    // The head's sweep as a player learns it: its centre runs on a circle round a point over the
+    // floor, from the top down one side and up the other and back, each pass from top to top
+    // taking four beats of the sweep clock and eased so that it is fastest at the bottom: the
+    // angle from the bottom is -pi cos(phase) with the phase running evenly. After each blow the
+    // clock stands for the first half of the head's flash.
     struct HeadPath {
         float phase = 0.0f; // 0..pi along the pass
         int dir = 1;        // the way the angle from the bottom runs (+1: toward the right)
@@ -160,7 +160,7 @@ private:
         void advance(int k) {
             if (k > frozenFrom && k <= frozenTo)
                 return;
-            phase += 1.25f * 0.25f * kPi / 60.0f;
+            phase += static_cast<float>(PondrixTuning{}.sweepRate) * 0.25f * kPi / 60.0f;
             if (phase > kPi) {
                 phase -= kPi;
                 dir = -dir;
@@ -169,11 +169,12 @@ private:
         float angle() const { return -static_cast<float>(dir) * kPi * std::cos(phase); }
     };
     static constexpr float kPi = 3.14159265f;
-    static constexpr int kFlashHold = 9;   // steps the clock stands after a blow
-    static constexpr int kFlashSteps = 18; // steps until the head takes the next
-    static constexpr int kSwingFrom = 5;   // the bat is out from this step after the press
-    static constexpr int kSwingTo = 12;    // to this one
-    static constexpr int kInAir = -2;      // a plan for the hero already in the air
+    // Steps until the head takes the next blow.
+    static constexpr int kFlashSteps = steps(PondrixTuning{}.hurtTime);
+    static constexpr int kFlashHold = kFlashSteps / 2; // steps the clock stands after a blow
+    static constexpr int kSwingFrom = 5; // the bat is out from this step after the press
+    static constexpr int kSwingTo = 12;  // to this one
+    static constexpr int kInAir = -2;    // a plan for the hero already in the air
     // Jumps looked at up to this many steps ahead: far enough to see that waiting for the head
     // may bring a third blow in one jump.
     static constexpr int kLatestJump = 40;
@@ -408,7 +409,7 @@ private:
     std::vector<std::pair<float, float>> dangerSpans(const Pilot& p, const Player& hero) const {
         std::vector<std::pair<float, float>> spans;
         const float bossX = 0.5f * (left + right);
-        const float bossY = floor - 144.0f;
+        const float bossY = floor - PondrixTuning{}.bodyHeight;
         for (const Seen& t : p.view.threats) {
             if (shows(t, "Particles/Meteor") && std::fabs(t.vx) < 0.05f && t.vy > 0.0f &&
                 t.bottom < hero.y + 2.0f) {
@@ -484,9 +485,10 @@ private:
         // leave: he keeps walking while they do, toward the farther wall.
         bool chasing = false;
         for (const Seen& t : p.view.threats)
-            chasing = chasing ||
-                      (shows(t, "Flame/Ignite") &&
-                       std::hypot(t.centreX() - centre, t.centreY() - (floor - 144.0f)) > 70.0f);
+            chasing =
+                chasing || (shows(t, "Flame/Ignite") &&
+                            std::hypot(t.centreX() - centre,
+                                       t.centreY() - (floor - PondrixTuning{}.bodyHeight)) > 70.0f);
         if (!chasing)
             chaseDir = 0;
         else if (chaseDir == 0)

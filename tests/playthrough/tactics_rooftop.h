@@ -1,114 +1,72 @@
-// The pilot's rules for the rooftop's two fights. Each reads what a player sees of its boss (where
-// it is, what it does) and plays the openings that fight gives; the rest is left to the general
-// rules of the pilot.
+// The pilot's rules for the rooftop's two fights. Each reads what a player sees of its boss (the
+// animation it plays, where it is and how it moves from step to step) and what watching the fight
+// teaches of its timings, and plays the openings that fight gives; the rest is left to the
+// general rules of the pilot.
 #pragma once
 
 #include "bosses/hover_boss.h"
-#include "bosses/roof_midboss.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/tactics_common.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace tactics {
-
-// Without his fan the boss stands on the floor beside a fire pit, turned toward the arena's
-// middle; he fires along his facing, or makes the floor burst around him when the hero shares his
-// half, and jumps across after his shot when the hero is still on his half then. On the left the
-// pilot bats him from behind; on the right from the front, crouched under his shots. It leaves
-// ahead of the bursts, and from the right half lures him back across only when he aims upward.
-inline std::optional<std::uint64_t> fanless(pilot::Pilot& p, HoverBoss& boss) {
-    using pilot::Pilot;
-    const Player& hero = p.hero();
-    const State* s = boss.currentState;
-    const float centre = boss.centreX();
-    const bool airborne = s == &boss.fanlessJump || s == &boss.fanBreak;
-    const float bx = airborne ? boss.jump.targetX : boss.x;
-    const bool left = bx < centre;
-    const float leftMiddle = boss.arenaLeft + 160.0f; // the floor between the first two pits
-    const float rightNear = boss.arenaLeft + 230.0f;  // the right half's floor nearest it
-    p.hunt = false;
-    const auto walkTo = [&](float x, bool crouch) { return walk(p, x, crouch); };
-    const auto strikeAt = [&](float x, int dir, bool crouch) {
-        return strikeFrom(p, x, dir, crouch);
-    };
-    const bool overhead = airborne && (std::fabs(boss.x - hero.x) < 48.0f ||
-                                       std::fabs(boss.jump.targetX - hero.x) < 40.0f);
-    // Away from the spots his shots cannot reach, a shot on its way is the general rules' to dodge.
-    const bool sheltered = left ? hero.x < bx - 8.0f : std::fabs(hero.x - (bx - 22.0f)) < 4.0f;
-    if (!sheltered && !p.jumping())
-        if (const pilot::Seen* shot = p.incoming(hero, 0.0f); shot && shot->owner != &boss)
-            return std::nullopt;
-    if (overhead && p.onGround(hero))
-        return std::fabs(hero.velocityX) < 15.0f ? Pilot::bit(InputAction::Down) : 0;
-    if (left) {
-        if (hero.x < bx - 8.0f) {
-            // Behind him: out of the bursts' reach while they come, else at his back.
-            if (s == &boss.shotDown || (s == &boss.shotRecover && boss.stateTime < 0.5))
-                return walkTo(boss.arenaLeft + 20.0f, false);
-            return strikeAt(bx - 36.0f, 1, false);
-        }
-        // In front of him: wait crouched at the near edge of the right half; when he readies an
-        // upward shot, over the pit onto his half before it flies, so that he jumps across.
-        if ((s == &boss.shotUp && boss.stateTime < 0.4) ||
-            (hero.x < centre &&
-             (s == &boss.shotUp || s == &boss.shotRecover || s == &boss.fanlessKneel)))
-            return walkTo(leftMiddle, true);
-        return walkTo(rightNear, true);
-    }
-    // He is on the right: at his front, crouched under his shots; away from the bursts over the
-    // middle pit, and crouched there while a shot crosses it.
-    if (s == &boss.shotDown)
-        return walkTo(leftMiddle, true);
-    const bool shotComing = ((s == &boss.shotMid || s == &boss.shotUp) && boss.stateTime > 0.5) ||
-                            (s == &boss.shotRecover && boss.stateTime < 0.5);
-    const bool nearSpot = std::fabs(hero.x - (bx - 22.0f)) < 8.0f;
-    if (!airborne && (hero.x < centre || nearSpot) && shotComing && p.onGround(hero) &&
-        !p.jumping())
-        return std::fabs(hero.velocityX) < 15.0f ? Pilot::bit(InputAction::Down) : 0;
-    return strikeAt(bx - 22.0f, 1, true);
-}
 
 // The fan boss over a floor with three fire pits. Only his back is safe from the zoom that follows
 // every blow in the fan phase, so the pilot keeps to the wall-side strip beyond a landing spot:
 // from there it shoots him while he hovers over the far half (the blow throws him toward the
 // pilot), bats him while he kneels and rises, and steps back to the wall before he zooms off.
 // Without the fan he stands on the floor: the pilot bats him between his shots.
-inline std::unique_ptr<pilot::Tactic> hoverBoss(GameplayScene& play, const Tilemap::MapObject&) {
-    return rulesFirst([&play, shotPlanned =
-                                  false](pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
+class HoverBossTactic : public pilot::Tactic {
+public:
+    // What a player learns of him: every leap of his ends sideGap from the wall he leaps to;
+    // once up from his knees he rises, zooms off, rains beams and comes down before he hovers
+    // again.
+    static constexpr HoverBossTuning kTuning{};
+    static constexpr float kLandingGap = kTuning.sideGap;
+    static constexpr double kRisingSeconds = kTuning.risingTime;
+    static constexpr double kAwaySeconds =
+        kRisingSeconds + kTuning.zoomTime + kTuning.beamRainTime + kTuning.descendTime;
+
+    HoverBossTactic(GameplayScene& scene, const Tilemap::MapObject& arena)
+        : play(scene), arenaLeft(static_cast<float>(arena.x)),
+          arenaRight(static_cast<float>(arena.x + arena.width)) {}
+
+    std::optional<std::uint64_t> first(pilot::Pilot& p) override {
+        ++frame;
+        watch(p);
         constexpr int side = -1; // the wall the pilot keeps to: the left one
-        HoverBoss* boss = findActor<HoverBoss>(play);
-        if (!boss)
+        const float wallSide = side < 0 ? arenaLeft + 12.0f : arenaRight - 12.0f;
+        if (!flying && !fanless) {
+            p.hunt = true; // before his fight: he stands and rises
             return std::nullopt;
-        const Player& hero = p.hero();
-        const State* s = boss->currentState;
-        const float centre = boss->centreX();
-        const float wallSide = side < 0 ? boss->arenaLeft + 12.0f : boss->arenaRight - 12.0f;
-        const float landing = side < 0 ? boss->arenaLeft + 80.0f : boss->arenaRight - 80.0f;
-        const bool fanPhase = s == &boss->hover || s == &boss->blown || s == &boss->kneeling ||
-                              s == &boss->rising || s == &boss->zoom || s == &boss->beamRain ||
-                              s == &boss->descend;
-        if (!fanPhase) {
-            if (s == &boss->waiting || s == &boss->introIdle || s == &boss->introStand ||
-                s == &boss->introSpinUp || s == &boss->introRise || !boss->hittable) {
-                p.hunt = true;
-                return std::nullopt;
-            }
-            return fanless(p, *boss);
         }
+        if (!him) {
+            // Zoomed off the screen: he comes back over the floor.
+            p.hunt = false;
+            p.goalX = wallSide;
+            return std::nullopt;
+        }
+        if (fanless)
+            return fanlessRules(p);
+        const Player& hero = p.hero();
+        const float landing = side < 0 ? arenaLeft + kLandingGap : arenaRight - kLandingGap;
         p.hunt = false;
         const int face = hero.facing == Facing::Left ? -1 : 1;
-        if (s == &boss->kneeling || s == &boss->rising ||
-            (s == &boss->blown && boss->jump.targetX == landing)) {
+        const bool blown = shows("/Blow");
+        const bool kneeling = shows("/Kneel") && !shows("/KneelToStand");
+        const double up = since(rose);
+        const bool rising = rose > 0 && up < kRisingSeconds;
+        if (kneeling || rising || (blown && leapTo == landing)) {
             // Beside the landing spot, facing it, bat in hand; back to the wall before the zoom.
             const float spot = landing + static_cast<float>(side) * 26.0f;
-            const bool late = s == &boss->rising && boss->stateTime > 0.45;
+            const bool late = rising && up > 0.45;
             if (late)
                 return walk(p, wallSide);
-            if (s == &boss->blown)
+            if (blown)
                 return walk(p, spot);
             return strikeFrom(p, spot, -side, false);
         }
@@ -122,17 +80,18 @@ inline std::unique_ptr<pilot::Tactic> hoverBoss(GameplayScene& play, const Tilem
             return std::nullopt;
         }
         shotPlanned = false;
-        if (s == &boss->hover && boss->hittable && play.ammo > 0 && hero.gunCooldown <= 0.0 &&
-            p.onGround(hero) && std::fabs(hero.x - wallSide) < 12.0f) {
+        const bool hovering = !blown && !kneeling && (rose == 0 || up > kAwaySeconds);
+        if (hovering && play.ammo > 0 && hero.gunCooldown <= 0.0 && p.onGround(hero) &&
+            std::fabs(hero.x - wallSide) < 12.0f) {
             // A shot from the top of a jump when he will be over the far half at the gun's
             // height then.
             const float line = hero.y - 78.0f;
             for (const pilot::Seen& t : p.view.targets) {
-                if (t.owner != boss || t.blinking)
+                if (t.ownerId != him->ownerId || t.blinking)
                     continue;
                 const float k = 26.0f + std::fabs(t.centreX() - hero.x) / (400.0f / 60.0f);
                 const float ahead = t.centreX() + t.vx * k;
-                const bool far = static_cast<float>(side) * (ahead - centre) < -24.0f;
+                const bool far = static_cast<float>(side) * (ahead - centre()) < -24.0f;
                 if (far && t.top + t.vy * k < line - 4.0f && t.bottom + t.vy * k > line + 4.0f) {
                     if (face != -side)
                         return pilot::Pilot::bit(side < 0 ? InputAction::Right : InputAction::Left);
@@ -142,30 +101,163 @@ inline std::unique_ptr<pilot::Tactic> hoverBoss(GameplayScene& play, const Tilem
             }
         }
         return std::nullopt;
-    });
+    }
+
+private:
+    float centre() const { return 0.5f * (arenaLeft + arenaRight); }
+    bool shows(const char* part) const { return him && him->shows(part); }
+    double since(int step) const { return static_cast<double>(frame - step) / 60.0; }
+
+    // His round as it shows: the animation he plays (each start of one counts), where he leaps
+    // from.
+    void watch(const pilot::Pilot& p) {
+        him = nullptr;
+        for (const pilot::Shown& s : p.view.sprites)
+            if (s.owner && (s.shows("HoverBoss/Left/") || s.shows("HoverBoss/Right/")))
+                him = &s;
+        if (!him)
+            return;
+        std::string now = him->sprite->name;
+        now = now.substr(now.find('/', 10)); // the side left out: a turn starts nothing new
+        if (now == playing)
+            return;
+        playing = now;
+        // A leap (the blow's, the broken fan's, or his own) ends by the far wall.
+        if (shows("/Blow") || shows("/FanlessHurt") || shows("/FanlessJumpUp"))
+            leapTo = him->x > centre() ? arenaLeft + kLandingGap : arenaRight - kLandingGap;
+        if (shows("/KneelToStand"))
+            rose = frame;
+        if (shows("/HoverToZoom"))
+            flying = true; // risen off the floor: the fight is on
+        if (shows("/Fanless") || shows("/Shot"))
+            fanless = true;
+        if (shows("Ready"))
+            readied = frame;
+        if (shows("Fire"))
+            fired = frame;
+    }
+
+    // Without his fan the boss stands on the floor beside a fire pit, turned toward the arena's
+    // middle; he fires along his facing, or makes the floor burst around him when the hero shares
+    // his half, and jumps across after his shot when the hero is still on his half then. On the
+    // left the pilot bats him from behind; on the right from the front, crouched under his shots.
+    // It leaves ahead of the bursts, and from the right half lures him back across only when he
+    // aims upward.
+    std::optional<std::uint64_t> fanlessRules(pilot::Pilot& p) {
+        using pilot::Pilot;
+        const Player& hero = p.hero();
+        const bool airborne = shows("/FanlessJumpUp") || shows("/FanlessJumpApex") ||
+                              shows("/FanlessHurt") || shows("/FanlessCrouch");
+        const float bx = airborne ? leapTo : him->x;
+        const bool left = bx < centre();
+        const float leftMiddle = arenaLeft + 160.0f; // the floor between the first two pits
+        const float rightNear = arenaLeft + 230.0f;  // the right half's floor nearest it
+        p.hunt = false;
+        const auto walkTo = [&](float x, bool crouch) { return walk(p, x, crouch); };
+        const auto strikeAt = [&](float x, int dir, bool crouch) {
+            return strikeFrom(p, x, dir, crouch);
+        };
+        const bool overhead =
+            airborne && (std::fabs(him->x - hero.x) < 48.0f || std::fabs(leapTo - hero.x) < 40.0f);
+        // Away from the spots his shots cannot reach, a shot on its way is the general rules' to
+        // dodge.
+        const bool sheltered = left ? hero.x < bx - 8.0f : std::fabs(hero.x - (bx - 22.0f)) < 4.0f;
+        if (!sheltered && !p.jumping())
+            if (const pilot::Seen* shot = p.incoming(hero, 0.0f);
+                shot && shot->ownerId != him->ownerId)
+                return std::nullopt;
+        if (overhead && p.onGround(hero))
+            return std::fabs(hero.velocityX) < 15.0f ? Pilot::bit(InputAction::Down) : 0;
+        // Readying a shot he holds still; after it leaves he stands a moment, then chooses.
+        const bool readyUp = shows("/ShotUpReady");
+        const bool readyMid = shows("/ShotMidReady");
+        const bool recovering = fired > 0 && !shows("Ready") && since(fired) < 0.8 &&
+                                !shows("/FanlessKneel") && !airborne;
+        if (left) {
+            if (hero.x < bx - 8.0f) {
+                // Behind him: out of the bursts' reach while they come, else at his back.
+                if (shows("/ShotDownReady") || (recovering && since(fired) < 0.5))
+                    return walkTo(arenaLeft + 20.0f, false);
+                return strikeAt(bx - 36.0f, 1, false);
+            }
+            // In front of him: wait crouched at the near edge of the right half; when he readies
+            // an upward shot, over the pit onto his half before it flies, so that he jumps
+            // across.
+            if ((readyUp && since(readied) < 0.4) ||
+                (hero.x < centre() && (readyUp || recovering || shows("/FanlessKneel"))))
+                return walkTo(leftMiddle, true);
+            return walkTo(rightNear, true);
+        }
+        // He is on the right: at his front, crouched under his shots; away from the bursts over
+        // the middle pit, and crouched there while a shot crosses it.
+        if (shows("/ShotDownReady"))
+            return walkTo(leftMiddle, true);
+        const bool shotComing =
+            ((readyMid || readyUp) && since(readied) > 0.5) || (recovering && since(fired) < 0.5);
+        const bool nearSpot = std::fabs(hero.x - (bx - 22.0f)) < 8.0f;
+        if (!airborne && (hero.x < centre() || nearSpot) && shotComing && p.onGround(hero) &&
+            !p.jumping())
+            return std::fabs(hero.velocityX) < 15.0f ? Pilot::bit(InputAction::Down) : 0;
+        return strikeAt(bx - 22.0f, 1, true);
+    }
+
+    GameplayScene& play;
+    float arenaLeft, arenaRight;
+    int frame = 0;
+    const pilot::Shown* him = nullptr;
+    std::string playing; // his animation, without its side
+    float leapTo = 0.0f; // where his current or last leap ends
+    int rose = 0;        // the step he began to stand up from his knees
+    int readied = 0;     // the step he began to ready his last shot
+    int fired = 0;       // the step his last shot left
+    bool flying = false; // risen on his fan
+    bool fanless = false;
+    bool shotPlanned = false;
+};
+
+inline std::unique_ptr<pilot::Tactic> hoverBoss(GameplayScene& play,
+                                                const Tilemap::MapObject& arena) {
+    return std::make_unique<HoverBossTactic>(play, arena);
 }
 
-// The crane: its blade on the swinging chain is the general rules' to chase. The bare carriage
-// runs high on its rail, within the bat's reach only from the top of a jump off the left tower's
-// upper ledge; the pilot waits there and jumps when the carriage stands, or slides slowly, at
-// the bat's length from it, swinging at the top of the jump.
-inline std::unique_ptr<pilot::Tactic> roofMidboss(GameplayScene& play, const Tilemap::MapObject&) {
-    return rulesFirst([&play, action = 0](pilot::Pilot& p) mutable -> std::optional<std::uint64_t> {
+// The crane: its blade on the swinging chain is the general rules' to chase. Once the blade is
+// broken the chain falls apart link by link, and the bare carriage runs high on its rail, within
+// the bat's reach only from the top of a jump off the left tower's upper ledge; the pilot waits
+// there and jumps when the carriage stands, or slides slowly, at the bat's length from it,
+// swinging at the top of the jump. Where it stands still it readies a fan of bullets.
+class RoofMidbossTactic : public pilot::Tactic {
+public:
+    RoofMidbossTactic(GameplayScene& scene, const Tilemap::MapObject& arena)
+        : play(scene), arenaLeft(static_cast<float>(arena.x)),
+          arenaRight(static_cast<float>(arena.x + arena.width)),
+          arenaBottom(static_cast<float>(arena.y + arena.height)) {}
+
+    std::optional<std::uint64_t> first(pilot::Pilot& p) override {
         using pilot::Pilot;
-        RoofMidboss* boss = findActor<RoofMidboss>(play);
-        if (!boss)
-            return std::nullopt;
-        const State* s = boss->currentState;
-        if (s != &boss->collapse && s != &boss->brake && s != &boss->fire) {
+        ++frame;
+        const pilot::Shown* carriage = p.view.showing("CraneBoss/Carriage");
+        const bool blade = p.view.showing("CraneBoss/Sawblade") != nullptr;
+        const bool links = p.view.showing("CraneBoss/Orb") != nullptr;
+        // While the carriage still shows its blade it is the general rules' to chase.
+        if (!carriage || blade) {
             p.hunt = true;
             p.shoot = false; // the bullets are for the carriage
             return std::nullopt;
         }
+        const bool collapsing = links;
+        // It stands when it readies its fan.
+        const bool still = !carriage->firstSight && std::fabs(carriage->vx) < 0.01f;
+        if (!still || collapsing)
+            stillSince = frame;
+        // Its flash after a blow: no blow lands in its first moments.
+        const bool flashing = carriage->sprite->flashTimer > 0.0;
+        if (!flashing)
+            flashSince = frame;
         const Player& hero = p.hero();
         p.hunt = false;
-        const float ledgeLeft = boss->arenaLeft + 38.0f; // where the hero stands on the upper ledge
-        const float ledgeRight = boss->arenaLeft + 78.0f;
-        const float ledgeTop = boss->arenaBottom - 16.0f;
+        const float ledgeLeft = arenaLeft + 38.0f; // where the hero stands on the upper ledge
+        const float ledgeRight = arenaLeft + 78.0f;
+        const float ledgeTop = arenaBottom - 16.0f;
         const bool onLedge = std::fabs(hero.y - ledgeTop) < 1.0f && hero.x > ledgeLeft - 4.0f &&
                              hero.x < ledgeRight + 4.0f;
         const int face = hero.facing == Facing::Left ? -1 : 1;
@@ -189,16 +281,16 @@ inline std::unique_ptr<pilot::Tactic> roofMidboss(GameplayScene& play, const Til
             p.goalX = middle;
             return std::nullopt;
         }
-        if (!p.onGround(hero) || s == &boss->collapse)
+        if (!p.onGround(hero) || collapsing)
             return 0;
         // Where the carriage will be at the top of a jump (about half a second on; its brake
         // takes 2.2 of its speed a second).
-        const float cx = boss->x + boss->carriageVelocityX * 0.285f;
-        const bool shielded = boss->hurtTimer > 0.2;
+        const float cx = carriage->x + carriage->vx * 60.0f * 0.285f;
+        const bool shielded = flashing && frame - flashSince < 6;
         // Out from under it before its fan of bullets leaves.
-        if (s == &boss->fire && boss->stateTime > 0.15 && std::fabs(boss->x - hero.x) < 80.0f) {
-            const float away =
-                boss->x + 110.0f < boss->arenaRight - 16.0f ? boss->x + 110.0f : boss->x - 110.0f;
+        if (still && frame - stillSince > 9 && std::fabs(carriage->x - hero.x) < 80.0f) {
+            const float away = carriage->x + 110.0f < arenaRight - 16.0f ? carriage->x + 110.0f
+                                                                         : carriage->x - 110.0f;
             return walk(p, away);
         }
         // A spot on the ledge at the bat's length from it, if there is one.
@@ -232,7 +324,20 @@ inline std::unique_ptr<pilot::Tactic> roofMidboss(GameplayScene& play, const Til
             return p.startJump(0);
         }
         return walk(p, middle);
-    });
+    }
+
+private:
+    GameplayScene& play;
+    float arenaLeft, arenaRight, arenaBottom;
+    int frame = 0;
+    int action = 0;
+    int stillSince = 0;
+    int flashSince = 0;
+};
+
+inline std::unique_ptr<pilot::Tactic> roofMidboss(GameplayScene& play,
+                                                  const Tilemap::MapObject& arena) {
+    return std::make_unique<RoofMidbossTactic>(play, arena);
 }
 
 } // namespace tactics
