@@ -194,7 +194,8 @@ TEST_F(BigBossTest, SlideBouncesOffTheWallAndStopsBelowFortyPixelsPerSecond) {
     BigBoss* boss = fighting(60.0f, 500.0f);
     boss->setState(&boss->state(BigBoss::Slide));
     ASSERT_TRUE(runUntil([&] { return boss->velocityX > 0.0f; }, 1.0));
-    EXPECT_FLOAT_EQ(boss->velocityX, 80.0f - 80.0f * 2.4f / 60.0f);
+    const float rebound = boss->tuning().slideReboundSpeed;
+    EXPECT_FLOAT_EQ(boss->velocityX, rebound - rebound * boss->tuning().slideBrake / 60.0f);
     EXPECT_GE(boss->x, Left + 16.0f);
     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::SlideRecover; }, 3.0));
     EXPECT_EQ(boss->velocityX, 0.0f);

@@ -67,8 +67,8 @@ TEST_F(ChopperTest, StrafeSweepsAwayFromTheLastTargetWithEightFloorBlasts) {
         const float f = static_cast<float>(steps[i]) / 9.0f;
         EXPECT_NEAR(blasts[i]->x, (Right - 16.0f) - span * f, 0.01f);
         EXPECT_FLOAT_EQ(blasts[i]->y, kFloor - 16.0f);
-        EXPECT_NEAR(blasts[i]->delay, f * 0.5, 1e-6);
-        EXPECT_DOUBLE_EQ(blasts[i]->lockTime, 1.5);
+        EXPECT_NEAR(blasts[i]->delay, f * chopper->tuning().strafeDelayStep, 1e-6);
+        EXPECT_DOUBLE_EQ(blasts[i]->lockTime, chopper->tuning().strafeLockTime);
     }
     ASSERT_TRUE(runUntil([&] { return chopper->currentState == &chopper->track; }, 1.5));
     EXPECT_FLOAT_EQ(chopper->x, Left + 16.0f);

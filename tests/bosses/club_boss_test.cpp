@@ -245,7 +245,7 @@ TEST_F(ClubBossTest, WalksAtTheHeroPunchesAndTurnsRoundWhenPassed) {
     run(0.45);
     ASSERT_EQ(boss->currentState, &boss->walk);
     step();
-    EXPECT_FLOAT_EQ(boss->velocityX, -100.0f);
+    EXPECT_FLOAT_EQ(boss->velocityX, -boss->tuning().walkSpeed);
 
     // Into punching range: hero 8 to 40 px in front.
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->punch; }, 2.0));
@@ -261,7 +261,7 @@ TEST_F(ClubBossTest, WalksAtTheHeroPunchesAndTurnsRoundWhenPassed) {
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->walk; }, 1.0));
     EXPECT_EQ(boss->stateAfterReverse, nullptr);
     step();
-    EXPECT_FLOAT_EQ(boss->velocityX, 100.0f);
+    EXPECT_FLOAT_EQ(boss->velocityX, boss->tuning().walkSpeed);
 }
 
 TEST_F(ClubBossTest, ADrinkThrowsExactlyThreeBottlesTurningForAHeroBehind) {
@@ -341,8 +341,8 @@ TEST_F(ClubBossTest, VelocitiesAreCappedAt400) {
     boss->accelerationX = 100000.0f;
     boss->gravity = -100000.0f;
     step();
-    EXPECT_FLOAT_EQ(boss->velocityX, 400.0f);
-    EXPECT_FLOAT_EQ(boss->velocityY, -400.0f);
+    EXPECT_FLOAT_EQ(boss->velocityX, boss->tuning().speedLimit);
+    EXPECT_FLOAT_EQ(boss->velocityY, -boss->tuning().speedLimit);
 }
 
 // --- Defeat -------------------------------------------------------------------------------------
@@ -405,9 +405,10 @@ TEST_F(ClubBossTest, DefeatRunsWholeAndReopensTheArena) {
     // The slide to the far edge leaves a trail of bursts.
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->slide; }, 2.0));
     EXPECT_TRUE(boss->hittable);
-    // It sets off backwards at 100 px/s and speeds up the other way.
-    EXPECT_FLOAT_EQ(boss->accelerationX, 400.0f);
-    EXPECT_NEAR(boss->velocityX, -100.0f + 400.0f / 60.0f, 1e-3);
+    // It sets off backwards and speeds up the other way.
+    EXPECT_FLOAT_EQ(boss->accelerationX, boss->tuning().slideAcceleration);
+    EXPECT_NEAR(boss->velocityX,
+                -boss->tuning().slideSpeed + boss->tuning().slideAcceleration / 60.0f, 1e-3);
     run(0.5);
     ASSERT_EQ(boss->currentState, &boss->slide);
     EXPECT_GE(live<Burst>().size(), 5u);

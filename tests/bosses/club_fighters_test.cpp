@@ -108,7 +108,7 @@ TEST_F(FightersTest, CogsmithWalksUpToWhippingRange) {
     placeHero(cogsmith->x + 100.0f, kFloor);
     const float start = cogsmith->x;
     ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->whip; }, 2.0));
-    EXPECT_LT(hero->x - cogsmith->x, 56.0f);
+    EXPECT_LT(hero->x - cogsmith->x, cogsmith->tuning().whipRange);
     EXPECT_GT(hero->x - cogsmith->x, 54.0f);
     EXPECT_GT(cogsmith->x, start);
 }
@@ -120,7 +120,7 @@ TEST_F(FightersTest, CogsmithBacksOffAndThrowsACogOnceTheHeroIsFar) {
     cogsmith->setState(&cogsmith->walkAway);
     placeHero(cogsmith->x - 100.0f, kFloor);
     ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->throwCog; }, 2.0));
-    EXPECT_GT(cogsmith->x - hero->x, 128.0f);
+    EXPECT_GT(cogsmith->x - hero->x, cogsmith->tuning().throwRange);
     ASSERT_TRUE(runUntil([&] { return !live<Cog>().empty(); }, 1.0));
     // He turned to face the hero before throwing.
     Cog* cog = live<Cog>()[0];
@@ -167,9 +167,9 @@ TEST_F(FightersTest, CogFliesOutSlowsAndComesBack) {
     Tilemap& map = *play->tilemap.entry()->content;
     map.layers.erase("Collision"); // open air
     Cog* cog = play->spawn<Cog>(1000.0f, 100.0f, Facing::Right);
-    EXPECT_FLOAT_EQ(cog->vx, 120.0f);
-    EXPECT_FLOAT_EQ(cog->vy, -120.0f);
-    EXPECT_FLOAT_EQ(cog->ax, -40.0f);
+    EXPECT_FLOAT_EQ(cog->vx, cog->tuning().cogSpeedX);
+    EXPECT_FLOAT_EQ(cog->vy, -cog->tuning().cogSpeedUp);
+    EXPECT_FLOAT_EQ(cog->ax, -cog->tuning().cogBrake);
     float furthest = cog->x;
     for (int i = 0; i < 240; ++i) {
         step();
@@ -227,7 +227,7 @@ TEST_F(FightersTest, OliviaLeapsToTheCeilingCrawlsAboveTheHeroAndDrops) {
     ASSERT_EQ(stars.size(), 1u);
     EXPECT_FLOAT_EQ(stars[0]->vx, 0.0f);
     EXPECT_GT(stars[0]->vy, 10.0f) << "dropped downwards, falling";
-    EXPECT_FLOAT_EQ(stars[0]->gravity, 200.0f);
+    EXPECT_FLOAT_EQ(stars[0]->gravity, ClubFightersTuning{}.starGravity);
     EXPECT_TRUE(stars[0]->collides);
 }
 

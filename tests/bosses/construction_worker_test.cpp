@@ -147,7 +147,7 @@ TEST_F(ConstructionWorkerTest, LeapScattersHammersAwayFromWallsOrLeapsOverTheHer
         EXPECT_FLOAT_EQ(boss->velocityX, c.velocityX);
         for (const Hammer* h : hammers) {
             EXPECT_EQ(h->bounces, 1u);
-            EXPECT_FLOAT_EQ(h->gravity, 500.0f);
+            EXPECT_FLOAT_EQ(h->gravity, boss->tuning().scatterGravity);
             EXPECT_LT(h->velocityX * c.velocityX, 0.0f); // toward the hero, away from his leap
         }
         // He comes down on the floor again and regroups, facing the hero.
@@ -168,7 +168,7 @@ TEST_F(ConstructionWorkerTest, CloseHeroMakesHimDuckAndLeap) {
 TEST_F(ConstructionWorkerTest, HitsCountOnlyOutsideTheHurtTimerAndSixteenKill) {
     ConstructionWorker* boss = landedBoss(200.0f);
     EXPECT_EQ(boss->hurt(boss->sprite, box(), 2, 0, 0), HurtResult::Hurt);
-    EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.2);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().hurtTime);
     EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, 0.2);
     EXPECT_EQ(boss->hurt(boss->sprite, box(), 4, 0, 0), HurtResult::Ignored);
     EXPECT_EQ(boss->hitPoints, 15);
@@ -177,7 +177,7 @@ TEST_F(ConstructionWorkerTest, HitsCountOnlyOutsideTheHurtTimerAndSixteenKill) {
     boss->hurtTimer = 0.0;
     EXPECT_EQ(boss->hurt(boss->sprite, box(), 3, 0, 0), HurtResult::Killed);
     EXPECT_EQ(boss->currentState, &boss->dying);
-    EXPECT_DOUBLE_EQ(boss->hurtTimer, 2.0);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().beatenShieldTime);
     // A beaten boss takes no further hits, even once the long hurt timer has run out.
     boss->hurtTimer = 0.0;
     EXPECT_EQ(boss->hurt(boss->sprite, box(), 2, 0, 0), HurtResult::Ignored);

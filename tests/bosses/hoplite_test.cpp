@@ -156,7 +156,7 @@ TEST_F(HopliteTest, SpearPhasePacesAndThrustsAtACloseHero) {
     EXPECT_EQ(animationName(boss->sprite), "Hoplite/Spear/Right/Attack");
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearWalk; }, 2.1));
     EXPECT_EQ(boss->facing, Facing::Left);
-    EXPECT_FLOAT_EQ(boss->velocityX, -60.0f);
+    EXPECT_FLOAT_EQ(boss->velocityX, -boss->tuning().nearStepSpeed);
 
     // Far from the hero it only turns to pace toward it.
     hero()->x = 460.0f;
@@ -164,7 +164,7 @@ TEST_F(HopliteTest, SpearPhasePacesAndThrustsAtACloseHero) {
     boss->setState(&boss->spearAttack);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearWalk; }, 2.1));
     EXPECT_EQ(boss->facing, Facing::Right);
-    EXPECT_FLOAT_EQ(boss->accelerationX, 45.0f);
+    EXPECT_FLOAT_EQ(boss->accelerationX, boss->tuning().farWalkAcceleration);
     // Pacing never leaves the arena.
     run(6.0);
     EXPECT_GE(boss->x, 160.0f + 16.0f);

@@ -83,15 +83,16 @@ TEST_F(RefineryBotTest, FarHeroGetsVolleysOfThreeBallsLobbedLeftBySeed) {
     ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 1u; }, 1.0));
     const double u1 = bosskit::nextUnit(seed); // then u2 for the vertical speed
     TechBall* first = live<TechBall>().front();
-    EXPECT_NEAR(first->velocityX, 40.0 * u1 - 100.0, 1e-3);
-    EXPECT_NEAR(first->lifetime, 5.0, 1e-9);
-    EXPECT_FLOAT_EQ(first->gravity, 400.0f);
+    const RefineryBotTuning& tn = bot->tuning();
+    EXPECT_NEAR(first->velocityX, tn.shotSpreadX * u1 - tn.shotSpeedX, 1e-3);
+    EXPECT_NEAR(first->lifetime, tn.shotLife, 1e-9);
+    EXPECT_FLOAT_EQ(first->gravity, tn.shotGravity);
     ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->close; }, 3.0));
     const auto balls = live<TechBall>();
     ASSERT_EQ(balls.size(), 3u);
     for (TechBall* ball : balls) {
-        EXPECT_LE(ball->velocityX, -60.0f);
-        EXPECT_GE(ball->velocityX, -100.0f);
+        EXPECT_LE(ball->velocityX, bot->tuning().shotSpreadX - bot->tuning().shotSpeedX);
+        EXPECT_GE(ball->velocityX, -bot->tuning().shotSpeedX);
     }
     const auto seen = visits(*bot, 3.0);
     ASSERT_GE(seen.size(), 3u);

@@ -111,8 +111,9 @@ TEST_F(SewerBossTest, WallCycleThrowsThreeStarsThenSlidesOrSpinsBySeed) {
     ASSERT_EQ(stars.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(stars[i]->vx, -50.0f * static_cast<float>(i + 1));
-        EXPECT_NEAR(stars[i]->vy, -200.0f, 6.5f); // one step of gravity already
-        EXPECT_FLOAT_EQ(stars[i]->gravity, 360.0f);
+        // One step of gravity already.
+        EXPECT_NEAR(stars[i]->vy, -boss->tuning().volleySpeedY, 6.5f);
+        EXPECT_FLOAT_EQ(stars[i]->gravity, boss->tuning().volleyGravity);
         EXPECT_FALSE(stars[i]->collides);
     }
     // The next draw of the seed picks the move; the hero is far (300 vs 480).
@@ -171,7 +172,7 @@ TEST_F(SewerBossTest, HitsCountDownAndEveryFourthKnocksHimDown) {
         boss->setState(&boss->spin);
         EXPECT_EQ(hit(*boss), HurtResult::Hurt);
         EXPECT_EQ(boss->hitPoints, 16 - n);
-        EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.3);
+        EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().hurtTime);
         EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, 0.3);
         EXPECT_EQ(boss->currentState == &boss->knockdown, n % 4 == 0);
         // A hit while the hurt timer runs changes nothing.
@@ -192,7 +193,7 @@ TEST_F(SewerBossTest, KnockdownFallsLandsVanishesAndReturnsWithTwoBlades) {
     for (int n = 0; n < 4; ++n)
         hit(*boss);
     ASSERT_EQ(boss->currentState, &boss->knockdown);
-    EXPECT_FLOAT_EQ(boss->gravity, 540.0f);
+    EXPECT_FLOAT_EQ(boss->gravity, boss->tuning().fallGravity);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->vanish; }, 3.0));
     EXPECT_FLOAT_EQ(boss->y, 208.0f); // snapped onto the floor's grid line
     EXPECT_FLOAT_EQ(boss->velocityX, 0.0f);

@@ -201,7 +201,8 @@ TEST_F(SniperTest, VolleyFiresThreeAimedFansThenStands) {
             std::remainder(direction - (aim - Pi / 4.0f + static_cast<float>(i) * Pi / 16.0f),
                            2.0f * Pi),
             0.0f, 1e-4f);
-        EXPECT_NEAR(std::hypot(fan[i]->velocityX, fan[i]->velocityY), 150.0f, 1e-3f);
+        EXPECT_NEAR(std::hypot(fan[i]->velocityX, fan[i]->velocityY), boss->tuning().volleySpeed,
+                    1e-3f);
     }
     ASSERT_TRUE(runUntil([&] { return live<BlueBullet>().size() >= 27u; }, 1.0));
     ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->volley; }, 1.0));
@@ -226,8 +227,8 @@ TEST_F(SniperTest, HopThrowsASeededFanFromTheTopCentreAndReturnsToTheOtherPerch)
     for (std::size_t i = 0; i < 9; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(fan[i]->kind, Bullet::Blue);
-        EXPECT_FLOAT_EQ(fan[i]->gravity, 320.0f);
-        const float speed = 100.0f + 150.0f * r[2 * i];
+        EXPECT_FLOAT_EQ(fan[i]->gravity, boss->tuning().fanGravity);
+        const float speed = boss->tuning().fanBaseSpeed + boss->tuning().fanExtraSpeed * r[2 * i];
         const float direction = -5.0f * Pi / 8.0f + static_cast<float>(i) * Pi / 32.0f +
                                 r[2 * i + 1] * Pi / 64.0f - Pi / 128.0f;
         EXPECT_NEAR(fan[i]->vx, std::cos(direction) * speed, 0.01f);
@@ -376,8 +377,8 @@ TEST_F(SniperTest, DefeatDuringTheBeamEndsItAndRunsTheFinale) {
     auto giants = live<Bullet>();
     ASSERT_EQ(giants.size(), 2u);
     EXPECT_EQ(giants[0]->kind, Bullet::Giant);
-    EXPECT_NEAR(giants[0]->vx, 250.0f, 1e-3f);
-    EXPECT_NEAR(giants[1]->vx, -250.0f, 1e-3f);
+    EXPECT_NEAR(giants[0]->vx, boss->tuning().streamSpeed, 1e-3f);
+    EXPECT_NEAR(giants[1]->vx, -boss->tuning().streamSpeed, 1e-3f);
     EXPECT_FLOAT_EQ(giants[0]->startY, 64.0f - 13.5f);
 
     ASSERT_TRUE(reach(boss, boss->floorBlastState, 6.0));

@@ -205,7 +205,7 @@ TEST_F(SplashBossTest, EveryFourthPointSendsTheHeadUnderWithAFreshShieldLater) {
         boss->hurtTimer = 0.0;
         EXPECT_EQ(hitOn(*boss, boss->head), HurtResult::Hurt);
         EXPECT_EQ(boss->hitPoints, c.hitPoints);
-        EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.2);
+        EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().hurtTime);
         EXPECT_DOUBLE_EQ(boss->head->flashTimer, 0.2);
         EXPECT_EQ(boss->currentState == &boss->submerge, c.submerges);
     }
@@ -220,7 +220,7 @@ TEST_F(SplashBossTest, LastHitKillsAndTheArenaOpens) {
     boss->hitPoints = 1;
     EXPECT_EQ(hitOn(*boss, boss->head), HurtResult::Killed);
     EXPECT_EQ(boss->currentState, &boss->dying);
-    EXPECT_DOUBLE_EQ(boss->hurtTimer, 2.0);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().beatenShieldTime);
     for (const Sprite* bubble : boss->bubbles)
         EXPECT_EQ(bubble->name, "Archibald/BubblePop");
     EXPECT_TRUE(play->arenaLocked);
