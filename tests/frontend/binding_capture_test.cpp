@@ -3,6 +3,7 @@
 // always leave a waiting row of the keyboard page.
 #include "frontend/options_controls.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/support/virtual_pad.h"
 
 #include <gtest/gtest.h>
 
@@ -24,19 +25,7 @@ protected:
     }
 
     // A virtual pad announced to the input manager as the game's event dispatch does.
-    int plugPad() {
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "binding test pad";
-        const int device = SDL_JoystickAttachVirtualEx(&desc);
-        if (device >= 0)
-            Input::instance().onControllerAdded(device);
-        return device;
-    }
+    int plugPad() { return testsupport::plugVirtualPad("binding test pad"); }
 
     std::shared_ptr<KeyboardControlsScene> openKeyPage() {
         clearStack();

@@ -7,6 +7,7 @@
 #include "frontend/title_scenes.h"
 #include "play/gameplay_scene.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/support/virtual_pad.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -265,17 +266,9 @@ TEST_F(PlayOverlayTest, FocusChangesSilenceWhatTheSettingSaysAndNeverUnmuteThePa
 // makes that controller player 0's and ends the page, which starts the engine again.
 TEST_F(PlayOverlayTest, ReconnectPageSilencesTheEngineAndGivesTheChosenPadToPlayerZero) {
     clearStack();
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "reconnect test pad";
-    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    const int device = testsupport::plugVirtualPad("reconnect test pad");
     ASSERT_GE(device, 0) << SDL_GetError();
     Input& input = Input::instance();
-    input.onControllerAdded(device);
     const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
     SDL_GameController* pad = SDL_GameControllerFromInstanceID(id);
     ASSERT_TRUE(pad);
@@ -316,19 +309,7 @@ TEST_F(PlayOverlayTest, ReconnectPageSilencesTheEngineAndGivesTheChosenPadToPlay
 TEST_F(PlayOverlayTest, APadTakenByAnyButtonClosesTheReconnectPageAndAnUnplugShowsOnePage) {
     Input& input = Input::instance();
     PlayerInput& player = input.players[0];
-    const auto plug = [&input] {
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "replug test pad";
-        const int device = SDL_JoystickAttachVirtualEx(&desc);
-        if (device >= 0)
-            input.onControllerAdded(device);
-        return device;
-    };
+    const auto plug = [] { return testsupport::plugVirtualPad("replug test pad"); };
     const auto unplug = [&input](int device) {
         const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
         input.onControllerRemoved(id);
