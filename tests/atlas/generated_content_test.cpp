@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -267,30 +268,204 @@ TEST_F(GeneratedContent, LeftAnimationsMirrorTheirRightOnes) {
     EXPECT_GE(pairs, 20);
 }
 
+// Where each record of an atlas file starts and ends, walked independently of the reader: the
+// offsets a cut is most likely to mishandle, by kind of record, and where each animation's record
+// ends, in file order.
+struct AtlasLayout {
+    enum Kind { Header, Animation, Frame, Hitbox, Folder, KindCount };
+    std::vector<std::size_t> boundaries[KindCount];
+    std::vector<std::size_t> animationEnds;
+
+    explicit AtlasLayout(const std::vector<unsigned char>& bytes) : data(bytes) {}
+
+    void walk() {
+        std::string texture;
+        ASSERT_TRUE(text(texture) && skip(4));
+        while (at < data.size()) {
+            std::uint32_t tag = 0;
+            ASSERT_TRUE(u32(tag));
+            mark(Header);
+            if (tag != Atlas::AnimationTreeTag)
+                continue;
+            std::int32_t count = 0;
+            ASSERT_TRUE(i32(count));
+            for (std::int32_t i = 0; i < count; ++i)
+                ASSERT_NO_FATAL_FAILURE(animation());
+            if (at == data.size())
+                break;
+            ASSERT_TRUE(i32(count));
+            mark(Header);
+            for (std::int32_t i = 0; i < count; ++i)
+                ASSERT_NO_FATAL_FAILURE(folder());
+        }
+    }
+
+private:
+    const std::vector<unsigned char>& data;
+    std::size_t at = 0;
+
+    void mark(Kind kind) { boundaries[kind].push_back(at); }
+    bool skip(std::size_t n) {
+        if (data.size() - at < n)
+            return false;
+        at += n;
+        return true;
+    }
+    bool u32(std::uint32_t& out) {
+        if (data.size() - at < 4)
+            return false;
+        out = 0;
+        for (int i = 0; i < 4; ++i)
+            out |= static_cast<std::uint32_t>(data[at + static_cast<std::size_t>(i)]) << (8 * i);
+        at += 4;
+        return true;
+    }
+    bool i32(std::int32_t& out) {
+        std::uint32_t u = 0;
+        const bool read = u32(u);
+        out = static_cast<std::int32_t>(u);
+        return read && out >= 0;
+    }
+    bool text(std::string& out) {
+        if (at >= data.size() || static_cast<signed char>(data[at]) < 0)
+            return false;
+        const std::size_t n = data[at++];
+        if (data.size() - at < n)
+            return false;
+        out.assign(reinterpret_cast<const char*>(data.data() + at), n);
+        at += n;
+        return true;
+    }
+
+    void hitbox() {
+        std::string name;
+        std::int32_t type = 0;
+        ASSERT_TRUE(text(name) && i32(type));
+        std::size_t values = 0;
+        if (type == Atlas::Hitbox::Point)
+            values = 2;
+        else if (type == Atlas::Hitbox::Circle)
+            values = 3;
+        else if (type == Atlas::Hitbox::Rectangle || type == Atlas::Hitbox::Segment)
+            values = 4;
+        ASSERT_TRUE(skip(4 * values));
+        mark(Hitbox);
+    }
+    void frame() {
+        std::int32_t count = 0;
+        ASSERT_TRUE(skip(6 * 4 + 1) && i32(count));
+        mark(Frame);
+        for (std::int32_t i = 0; i < count; ++i)
+            ASSERT_NO_FATAL_FAILURE(hitbox());
+    }
+    void animation() {
+        mark(Animation);
+        std::string name, next;
+        std::int32_t count = 0;
+        ASSERT_TRUE(text(name) && skip(4) && at < data.size());
+        const bool hasNext = (data[at++] & 0x04) != 0;
+        ASSERT_TRUE((!hasNext || text(next)) && i32(count));
+        mark(Animation);
+        for (std::int32_t i = 0; i < count; ++i)
+            ASSERT_NO_FATAL_FAILURE(frame());
+        animationEnds.push_back(at);
+    }
+    void folder() {
+        mark(Folder);
+        std::string name;
+        std::int32_t count = 0;
+        ASSERT_TRUE(text(name) && i32(count));
+        mark(Folder);
+        for (std::int32_t i = 0; i < count; ++i)
+            ASSERT_NO_FATAL_FAILURE(animation());
+        ASSERT_TRUE(i32(count));
+        mark(Folder);
+        for (std::int32_t i = 0; i < count; ++i)
+            ASSERT_NO_FATAL_FAILURE(folder());
+    }
+};
+
+// Walks a cut atlas's folders beside the full one's, in file order, and lists for each animation
+// kept the full file's animation at its place; false at the first kept one that differs from it.
+bool matchInPlace(const std::vector<Atlas::Animation>& kept,
+                  const std::vector<Atlas::Animation>& full,
+                  std::vector<const Atlas::Animation*>& out) {
+    if (kept.size() > full.size())
+        return false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (!sameAnimation(kept[i], full[i]))
+            return false;
+        out.push_back(&full[i]);
+    }
+    return true;
+}
+
+bool matchInPlace(const std::vector<Atlas::Folder>& kept, const std::vector<Atlas::Folder>& full,
+                  std::vector<const Atlas::Animation*>& out) {
+    if (kept.size() > full.size())
+        return false;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (kept[i].name != full[i].name ||
+            !matchInPlace(kept[i].animations, full[i].animations, out) ||
+            !matchInPlace(kept[i].subfolders, full[i].subfolders, out))
+            return false;
+    return true;
+}
+
+bool matchInPlace(const Atlas& kept, const Atlas& full, std::vector<const Atlas::Animation*>& out) {
+    out.clear();
+    return matchInPlace(kept.animations, full.animations, out) &&
+           matchInPlace(kept.folders, full.folders, out);
+}
+
+// A cut atlas keeps exactly the animations whose records it holds whole, each the same as the
+// full file's, in its place. Each load reads the whole cut, so the cuts are chosen to take every
+// path of the reader without growing with the file: every byte of the header and first records
+// and of the closing counts at the end, the boundaries of a sample of the records of each kind,
+// with a byte either side, and a seeded sample of other places.
 TEST_F(GeneratedContent, TruncatedAtlasKeepsOnlyCompleteIdenticalAnimations) {
     const auto data = bytes("sprites/sprites.atlas");
     const Atlas full = loadAtlas();
-    const auto fullAnimations = flatten(full);
-    std::size_t lastCount = 0;
-    // Every cut in the first kilobyte (the header and the first records), then every fifth.
-    for (std::size_t size = 0; size < data.size(); size += size < 1024 ? 1 : 5) {
+    std::vector<const Atlas::Animation*> inFileOrder;
+    ASSERT_TRUE(matchInPlace(full, full, inFileOrder));
+    AtlasLayout layout(data);
+    ASSERT_NO_FATAL_FAILURE(layout.walk());
+    ASSERT_EQ(layout.animationEnds.size(), inFileOrder.size());
+
+    std::set<std::size_t> cuts;
+    for (std::size_t size = 0; size < 1024 && size < data.size(); ++size) {
+        cuts.insert(size);
+        cuts.insert(data.size() - 1 - size);
+    }
+    // About a hundred boundaries of each kind of record, spread over the file.
+    for (const auto& boundaries : layout.boundaries) {
+        const std::size_t stride = std::max<std::size_t>(1, boundaries.size() / 100);
+        for (std::size_t i = 0; i < boundaries.size(); i += stride)
+            for (std::size_t b = boundaries[i], size = b < 1 ? 0 : b - 1;
+                 size <= b + 1 && size < data.size(); ++size)
+                cuts.insert(size);
+    }
+    std::mt19937 random(2024);
+    for (int i = 0; i < 400; ++i)
+        cuts.insert(random() % data.size());
+
+    std::size_t whole = 0; // animations whose record ends within the cut
+    std::vector<const Atlas::Animation*> kept;
+    for (const std::size_t size : cuts) {
+        while (whole < layout.animationEnds.size() && layout.animationEnds[whole] <= size)
+            ++whole;
         std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[size ? size : 1]);
         std::copy(data.begin(), data.begin() + static_cast<long>(size), copy.get());
         Atlas atlas;
         atlas.load(copy.get(), size);
-        const auto kept = flatten(atlas);
-        for (const auto& [path, animation] : kept) {
-            const auto it = fullAnimations.find(path);
-            ASSERT_NE(it, fullAnimations.end()) << size << " " << path;
-            ASSERT_TRUE(sameAnimation(*animation, *it->second)) << size << " " << path;
-        }
-        ASSERT_GE(kept.size(), lastCount) << size;
-        lastCount = kept.size();
+        ASSERT_TRUE(matchInPlace(atlas, full, kept)) << size;
+        ASSERT_EQ(kept.size(), whole) << size;
+        ASSERT_TRUE(std::equal(kept.begin(), kept.end(), inFileOrder.begin())) << size;
     }
     // Cut inside the last folder's closing subfolder count, every animation is already whole.
     Atlas nearlyAll;
     nearlyAll.load(data.data(), data.size() - 1);
-    EXPECT_EQ(flatten(nearlyAll).size(), fullAnimations.size());
+    EXPECT_EQ(flatten(nearlyAll).size(), inFileOrder.size());
 }
 
 TEST_F(GeneratedContent, CorruptedAtlasAndFontBytesAreSurvived) {

@@ -1,11 +1,10 @@
 // The five content archives: what the generator stages is readable through the game's mounts,
 // and the archives come out byte for byte the same on every run.
 #include "engine/file_io.h"
+#include "tests/content/generator_run.h"
 #include "tests/support/fs_fixture.h"
 
 #include <physfs.h>
-
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -16,13 +15,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using contenttest::slurp;
 
 const char* const kArchives[] = {"font", "images", "maps", "shaders", "sprites"};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void spit(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -48,10 +43,7 @@ std::string physfsRead(const std::string& path) {
 }
 
 int runGenerator(const fs::path& out) {
-    const std::string command = std::string("'") + QORVA_CONTENTGEN_EXE + "' '" + QORVA_ASSETS_DIR +
-                                "' '" + out.string() + "' > /dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return contenttest::runGenerator(QORVA_ASSETS_DIR, out);
 }
 
 // Mounts the build's generated content.
@@ -93,17 +85,7 @@ protected:
     void stage(const fs::path& out) const {
         for (const auto& [file, bytes] : probes)
             spit(fs::path(out.string() + "-staging") / file, bytes);
-        // The build's rendered music and its stamps come along, so these runs skip the slow
-        // rendering that has nothing to do with the archives.
-        const fs::path built = QORVA_CONTENT_DIR;
-        const fs::path stamps = built.parent_path() / "content-cache" / "music";
-        std::error_code ec;
-        fs::create_directories(out / "music", ec);
-        fs::create_directories(out.parent_path() / "content-cache", ec);
-        fs::copy(built / "music", out / "music",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        fs::copy(stamps, out.parent_path() / "content-cache" / "music",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        contenttest::seedRenderedMusic(out);
     }
 
     fs::path root;

@@ -1,34 +1,26 @@
 // The synthesised audio is the same on every run: a fresh generator run, which renders every
 // track anew (no cache next to a new tree), gives the very bytes of the build's content tree.
+#include "tests/content/generator_run.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using contenttest::slurp;
 
 TEST(GeneratedAudio, FreshRunGivesTheSameBytes) {
     const fs::path root = fs::temp_directory_path() /
                           ("qorva-audio-" + std::to_string(static_cast<long>(::getpid())));
     fs::remove_all(root);
     const fs::path out = root / "content";
-    const std::string command = std::string("'") + QORVA_CONTENTGEN_EXE + "' '" + QORVA_ASSETS_DIR +
-                                "' '" + out.string() + "' > /dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(contenttest::runGenerator(QORVA_ASSETS_DIR, out), 0);
 
     int compared = 0;
     for (const char* folder : {"audio", "music"}) {

@@ -5,12 +5,11 @@
 #include "engine/file_io.h"
 #include "game/view.h"
 #include "map/tilemap.h"
+#include "tests/content/generator_run.h"
 #include "tests/support/fs_fixture.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -197,11 +196,6 @@ TEST_F(StageArt, EachSettingsTilesetHasTwelveTexturedTilesAndIsNotFlat) {
 // ---------------------------------------------------------------------------------------------
 // Edges chosen by the generator, checked on a stage of our own in a copy of the assets
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class EdgeChoice : public qtest::FsTest {
 protected:
     std::string contentDir() const override { return ""; }
@@ -257,13 +251,11 @@ ab......
 ........
 end
 )";
-    const std::string command = std::string("'") + QORVA_CONTENTGEN_EXE + "' '" + assets.string() +
-                                "' '" + out.string() + "' > /dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    contenttest::seedRenderedMusic(out);
+    ASSERT_EQ(contenttest::runGenerator(assets, out), 0);
     Tilemap map;
-    ASSERT_TRUE(
-        parseMap(slurp(fs::path(out.string() + "-staging") / "maps" / "zz_edges.lua"), map));
+    ASSERT_TRUE(parseMap(
+        contenttest::slurp(fs::path(out.string() + "-staging") / "maps" / "zz_edges.lua"), map));
     const Tilemap::Layer* automatic = map.findLayer("Auto");
     const Tilemap::Layer* expected = map.findLayer("Expected");
     const Tilemap::Layer* named = map.findLayer("Named");

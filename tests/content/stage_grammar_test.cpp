@@ -1,15 +1,14 @@
 // The stage grammar's shorthands: a layout written in blocks, named chunks, a derived collision
 // layer, object origins and quoted names comes out as the same map as the one written longhand,
 // and a layout whose blocks do not fill the map is refused.
-#include <sys/wait.h>
+#include "tests/content/generator_run.h"
+
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
@@ -17,10 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using contenttest::slurp;
 
 void spit(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -116,11 +112,8 @@ int generate(const fs::path& root, const std::map<std::string, std::string>& lay
             fs::remove(item.path());
     for (const auto& [name, text] : layouts)
         spit(root / "assets" / "maps" / (name + ".stage"), text);
-    const std::string command = std::string("'") + QORVA_CONTENTGEN_EXE + "' '" +
-                                (root / "assets").string() + "' '" + (root / "content").string() +
-                                "' > /dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    contenttest::seedRenderedMusic(root / "content");
+    return contenttest::runGenerator(root / "assets", root / "content", true);
 }
 
 TEST(StageGrammarTest, ShorthandLayoutIsTheSameMapAsTheLonghandOne) {

@@ -7,6 +7,7 @@
 #include "synth.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace contentgen {
@@ -383,6 +385,13 @@ bool generateMusic(const Context& ctx) {
     const std::filesystem::path stamps = ctx.out.parent_path() / "content-cache" / "music";
     std::error_code ec;
     std::filesystem::create_directories(stamps, ec);
+    std::filesystem::create_directories(ctx.out / "music", ec);
+    struct Job {
+        const SongSource* song;
+        std::string relative, key;
+        std::filesystem::path stamp;
+    };
+    std::vector<Job> jobs;
     std::set<std::string> seen;
     bool ok = true;
     for (const SongSource& song : songs) {
@@ -400,21 +409,40 @@ bool generateMusic(const Context& ctx) {
         if (std::filesystem::file_size(ctx.out / relative, ec) > 0 && !ec &&
             std::filesystem::exists(stamp, ec) && readSource(stamp, stamped) && stamped == key)
             continue;
-        RenderedSong rendered;
-        if (!renderSong(song, rendered, error)) {
-            fail(source.string() + ": track " + song.name + ": " + error);
-            ok = false;
-            continue;
-        }
-        if (!writeOutput(ctx, relative,
-                         adpcmWavFile(rendered.pcm, 2, rendered.loopBegin, rendered.loopEnd))) {
-            ok = false;
-            continue;
-        }
-        // A stamp that fails to land only costs the next run a render.
-        std::ofstream(stamp, std::ios::binary | std::ios::trunc) << key;
+        jobs.push_back({&song, relative, key, stamp});
     }
-    return ok;
+    // Tracks render and land independently, so they share the processors; each thread keeps one
+    // bus of several minutes of audio, which bounds how many run at once.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> allWritten{true};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < jobs.size();) {
+            const Job& job = jobs[i];
+            RenderedSong rendered;
+            std::string error;
+            if (!renderSong(*job.song, rendered, error)) {
+                fail(source.string() + ": track " + job.song->name + ": " + error);
+                allWritten = false;
+                continue;
+            }
+            if (!writeOutput(ctx, job.relative,
+                             adpcmWavFile(rendered.pcm, 2, rendered.loopBegin, rendered.loopEnd))) {
+                allWritten = false;
+                continue;
+            }
+            // A stamp that fails to land only costs the next run a render.
+            std::ofstream(job.stamp, std::ios::binary | std::ios::trunc) << job.key;
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({jobs.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool)
+        thread.join();
+    return ok && allWritten;
 }
 
 bool generateAudio(const Context& ctx) {

@@ -739,8 +739,8 @@ bool renderSong(const SongSource& source, RenderedSong& out, std::string& error)
     const std::size_t introFrames = static_cast<std::size_t>(std::lround(introSeconds * kRate));
     const std::size_t loopFrames = static_cast<std::size_t>(blocks) * kLoopBlock;
     const std::size_t secondPass = introFrames + loopFrames;
-    // One bus for every track of a run: its memory is reused.
-    static synth::Bus bus;
+    // One bus for every track a thread renders: its memory is reused.
+    thread_local synth::Bus bus;
     // A second of room after the second pass: notes held over its end carry on there instead
     // of fading out inside the loop, which would click where the loop jumps back.
     bus.reset(secondPass + loopFrames + kRate);
