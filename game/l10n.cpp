@@ -9,41 +9,63 @@ namespace {
 // What ended a cell.
 enum class Separator { Comma, RowEnd, End };
 
-// Reads one cell from cursor. A comma or a carriage return outside quotes ends the cell, as does
-// a quote directly followed by a comma. Quotes toggle the quoted state, so doubled quotes inside
-// a quoted cell (kept doubled in the text) never leave the reader believing it is still inside
-// quotes at the row's end. The cursor always advances while it is before end.
-std::string_view readCell(const char*& cursor, const char* end, Separator& separator) {
+struct Cell {
+    std::string_view text;
+    Separator separator = Separator::End;
+    // A quoted cell still open at the end of the file.
+    bool unclosed = false;
+    // A quoted cell that ran over a line end and whose quote closed before something other than
+    // a separator: a stray quote that has taken in the rows after it.
+    bool strayOverLines = false;
+};
+
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// Reads one cell from cursor. A comma, carriage return or line feed outside quotes ends the cell,
+// as does a quote directly followed by a comma. Quotes count only in a cell that starts with one;
+// there they toggle the quoted state, so doubled quotes inside a quoted cell (kept doubled in the
+// text) never leave the reader believing it is still inside quotes at the row's end. The cursor
+// always advances while it is before end.
+Cell readCell(const char*& cursor, const char* end) {
+    Cell cell;
     const char* start = cursor;
     const char* p = cursor;
     const bool quoted = p < end && *p == '"';
     bool insideQuotes = false;
+    bool stray = false;
+    bool overLines = false;
     if (quoted) {
         insideQuotes = true;
         ++p;
     }
     for (; p < end; ++p) {
         const char c = *p;
-        if (c == '"') {
+        if (quoted && c == '"') {
             insideQuotes = !insideQuotes;
             if (p + 1 < end && p[1] == ',') {
                 ++p;
                 break;
             }
-        } else if (!insideQuotes && (c == ',' || c == '\r')) {
+            if (!insideQuotes && p + 1 < end && p[1] != '"' && !isLineEnd(p[1]))
+                stray = true;
+        } else if (insideQuotes) {
+            overLines = overLines || isLineEnd(c);
+        } else if (c == ',' || isLineEnd(c)) {
             break;
         }
     }
 
     const char* cellEnd = p;
     if (p < end) {
-        separator = *p == ',' ? Separator::Comma : Separator::RowEnd;
+        cell.separator = *p == ',' ? Separator::Comma : Separator::RowEnd;
         cursor = p + 1;
     } else {
-        separator = Separator::End;
+        cell.separator = Separator::End;
         cursor = end;
     }
-    if (quoted && separator != Separator::End) {
+    if (quoted && cell.separator != Separator::End) {
         ++start;
         // Drop the closing quote, but never the opening one of a cell that is a lone quote.
         if (cellEnd > start && cellEnd[-1] == '"')
@@ -54,8 +76,39 @@ std::string_view readCell(const char*& cursor, const char* end, Separator& separ
         --cellEnd;
     }
     // An unclosed quote running to the end of the file is kept as it is.
-    return std::string_view(start, static_cast<std::size_t>(cellEnd - start));
+    cell.text = std::string_view(start, static_cast<std::size_t>(cellEnd - start));
+    cell.unclosed = quoted && insideQuotes && cell.separator == Separator::End;
+    cell.strayOverLines = stray && overLines;
+    return cell;
 }
+
+// Past the line end at p (a carriage return and line feed count as one).
+const char* pastLineEnd(const char* p, const char* end) {
+    if (p >= end)
+        return end;
+    const char c = *p++;
+    if (c == '\r' && p < end && *p == '\n')
+        ++p;
+    return p;
+}
+
+// The line number of positions handed to it in increasing order.
+class LineCounter {
+public:
+    explicit LineCounter(const char* text) : at_(text) {}
+    int lineOf(const char* p) {
+        for (; at_ < p; ++at_) {
+            // The text ends in a NUL, so the byte after any position before end can be read.
+            if (*at_ == '\n' || (*at_ == '\r' && at_[1] != '\n'))
+                ++line_;
+        }
+        return line_;
+    }
+
+private:
+    const char* at_;
+    int line_ = 1;
+};
 
 bool keyLess(const L10N::Entry& entry, std::string_view key) {
     return entry.key < key;
@@ -64,34 +117,34 @@ bool keyLess(const L10N::Entry& entry, std::string_view key) {
 } // namespace
 
 std::string_view L10N::readCsvField(const char*& cursor, const char* end) {
-    Separator separator;
-    return readCell(cursor, end, separator);
+    return readCell(cursor, end).text;
 }
 
-bool L10N::load(PHYSFS_File* file) {
+bool L10N::load(PHYSFS_File* file, std::string_view name) {
     clear();
     text.clear();
+    const int nameLength = static_cast<int>(name.size());
     const PHYSFS_sint64 length = file ? PHYSFS_fileLength(file) : -1;
     if (length < 0) {
-        Log::instance()->write("L10N: the length of the table file is unknown\n");
+        Log::instance()->write("L10N: the length of %.*s is unknown\n", nameLength, name.data());
         return false;
     }
     text.assign(static_cast<std::size_t>(length) + 1, '\0');
     if (length > 0 &&
         PHYSFS_readBytes(file, text.data(), static_cast<PHYSFS_uint64>(length)) != length) {
-        Log::instance()->write("L10N: could not read the table file: %s\n",
+        Log::instance()->write("L10N: could not read %.*s: %s\n", nameLength, name.data(),
                                PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
         text.clear();
         return false;
     }
-    return parse();
+    return parse(name);
 }
 
-bool L10N::loadFromBytes(std::string_view bytes) {
+bool L10N::loadFromBytes(std::string_view bytes, std::string_view name) {
     clear();
     text.assign(bytes.begin(), bytes.end());
     text.push_back('\0');
-    return parse();
+    return parse(name);
 }
 
 void L10N::clear() {
@@ -100,74 +153,102 @@ void L10N::clear() {
     languageNames.clear();
 }
 
-bool L10N::parse() {
+bool L10N::parse(std::string_view name) {
     if (text.empty())
         text.push_back('\0');
     const char* cursor = text.data();
     const char* const end = text.data() + text.size() - 1;
-    Separator separator = Separator::End;
+    const int nameLength = static_cast<int>(name.size());
+    Log& log = *Log::instance();
 
-    // Rows 1 and 2: two ignored cells, then one cell per language up to the line feed. A header
-    // that never reaches a line feed (an empty file, a file without line feeds) is refused.
+    // After a row's last cell: a carriage return and line feed end the row together.
+    auto finishRow = [&](const Cell& cell) {
+        if (cell.separator == Separator::RowEnd && cursor[-1] == '\r' && cursor < end &&
+            *cursor == '\n')
+            ++cursor;
+    };
+    // Rows 1 and 2: two ignored cells, then one cell per language up to the row end. A header
+    // that never reaches a row end (an empty file, a file of one line) is refused.
     auto readHeaderRow = [&](auto&& onCell) {
-        readCell(cursor, end, separator);
-        if (separator != Separator::Comma)
+        Cell cell = readCell(cursor, end);
+        if (cell.separator != Separator::Comma)
             return false;
-        readCell(cursor, end, separator);
-        while (separator != Separator::End && cursor < end && *cursor != '\n') {
-            onCell(readCell(cursor, end, separator));
+        cell = readCell(cursor, end);
+        bool strayQuote = cell.strayOverLines;
+        while (cell.separator == Separator::Comma) {
+            cell = readCell(cursor, end);
+            strayQuote = strayQuote || cell.strayOverLines;
+            onCell(cell.text);
         }
-        return cursor < end && *cursor == '\n';
+        finishRow(cell);
+        return cell.separator == Separator::RowEnd && !strayQuote;
     };
     if (!readHeaderRow([&](std::string_view cell) { languageNames.push_back(cell); })) {
-        Log::instance()->write("L10N: the row of language names is damaged; no texts read\n");
+        log.write("L10N: %.*s: the row of language names is damaged; no texts read\n", nameLength,
+                  name.data());
         clear();
         return false;
     }
-    ++cursor;
     if (!readHeaderRow([&](std::string_view cell) { languageFlags.push_back(cell == "yes"); })) {
-        Log::instance()->write("L10N: the row of language flags is damaged; no texts read\n");
+        log.write("L10N: %.*s: the row of language flags is damaged; no texts read\n", nameLength,
+                  name.data());
         clear();
         return false;
     }
     if (languageFlags.size() != languageNames.size()) {
-        Log::instance()->write("L10N: %zu language flags for %zu languages\n", languageFlags.size(),
-                               languageNames.size());
+        log.write("L10N: %.*s: %zu language flags for %zu languages\n", nameLength, name.data(),
+                  languageFlags.size(), languageNames.size());
         languageFlags.resize(languageNames.size(), false);
     }
 
-    // Key rows: key, one ignored cell, one text per language. Every cell but the last must end in
-    // a comma and the last must end the row. A row that breaks this is skipped up to its row end,
-    // so one bad line costs only its own key.
+    // Key rows: key, one ignored cell, one text per language. A row of any other number of cells
+    // is skipped up to its row end, so one bad row costs only its own key. A row whose quote
+    // cannot be trusted (left open to the end of the file, or closed by a stray quote lines
+    // later) is skipped up to its first line end instead, so the rows it took in are read.
     const std::size_t languages = languageNames.size();
+    const std::size_t cells = languages + 2;
+    LineCounter lines(text.data());
     bool intact = true;
     int row = 2;
     while (cursor < end) {
-        while (cursor < end && (*cursor == '\n' || *cursor == '\r'))
+        while (cursor < end && isLineEnd(*cursor))
             ++cursor;
         if (cursor >= end)
             break;
         ++row;
-        const std::size_t cells = languages + 2;
+        const char* const rowStart = cursor;
         Entry entry;
         entry.texts.reserve(languages);
-        bool rowOk = true;
-        for (std::size_t i = 0; i < cells && rowOk; ++i) {
-            const std::string_view cell = readCell(cursor, end, separator);
-            if (i == 0)
-                entry.key = cell;
-            else if (i >= 2)
-                entry.texts.push_back(cell);
-            const bool last = i + 1 == cells;
-            rowOk = last ? separator != Separator::Comma : separator == Separator::Comma;
-        }
-        if (!rowOk) {
-            Log::instance()->write("L10N: row %d does not hold exactly %zu texts; skipped\n", row,
-                                   languages);
+        std::size_t count = 0;
+        bool strayQuote = false;
+        Cell cell;
+        do {
+            cell = readCell(cursor, end);
+            if (count == 0)
+                entry.key = cell.text;
+            else if (count >= 2 && count < cells)
+                entry.texts.push_back(cell.text);
+            ++count;
+            strayQuote = strayQuote || cell.strayOverLines;
+        } while (cell.separator == Separator::Comma);
+
+        if (cell.unclosed || strayQuote) {
+            log.write("L10N: %.*s, row %d (line %d) %s; read again from its next line\n",
+                      nameLength, name.data(), row, lines.lineOf(rowStart),
+                      cell.unclosed ? "opens a quote that is never closed"
+                                    : "holds a stray quote that runs over its line end");
             intact = false;
-            // A row with texts too many stopped at a comma: pass over the rest of it.
-            while (separator == Separator::Comma)
-                readCell(cursor, end, separator);
+            const char* lineEnd = rowStart;
+            while (lineEnd < end && !isLineEnd(*lineEnd))
+                ++lineEnd;
+            cursor = pastLineEnd(lineEnd, end);
+            continue;
+        }
+        finishRow(cell);
+        if (count != cells) {
+            log.write("L10N: %.*s, row %d (line %d) does not hold exactly %zu texts; skipped\n",
+                      nameLength, name.data(), row, lines.lineOf(rowStart), languages);
+            intact = false;
             continue;
         }
         entries.push_back(std::move(entry));
@@ -218,7 +299,7 @@ template <>
 std::unique_ptr<L10N> qel::loadAsset<L10N>(qel::ContentManager& /*manager*/,
                                            const std::string& path, PHYSFS_File* file) {
     auto table = std::make_unique<L10N>();
-    if (!table->load(file))
+    if (!table->load(file, path))
         Log::instance()->write("L10N: %s was not read completely\n", path.c_str());
     return table;
 }

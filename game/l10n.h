@@ -1,7 +1,7 @@
 // The localisation table: every text the game shows, looked up by an upper-case key in the
 // current language. Read from the CSV file "L10N - QORVA.csv" through the content manager.
 //
-// File layout (rows end in CR LF, cells may be quoted):
+// File layout (rows end in CR LF, LF or CR alike, cells may be quoted):
 //   row 1: two ignored cells, then one language name per column (the "lang" option's value)
 //   row 2: two ignored cells, then one flag per language ("yes" or anything else)
 //   rows:  key, one ignored cell, then exactly one text per language
@@ -30,11 +30,12 @@ public:
     // Shown for a key the table does not hold (and whenever there is no usable table).
     static constexpr std::string_view missingKey = "!!MISSING KEY!!";
 
-    // Reads and indexes the whole file. False (with a log line) when the file cannot be read or
-    // is damaged; whatever rows were read before the damage stay usable.
-    bool load(PHYSFS_File* file);
+    // Reads and indexes the whole file. False when the file cannot be read or is damaged: each
+    // row that cannot be read is logged with the file's name, its row and its line, and the rows
+    // around it that can be read stay usable.
+    bool load(PHYSFS_File* file, std::string_view name);
     // Same, from bytes in memory (the table keeps its own copy).
-    bool loadFromBytes(std::string_view bytes);
+    bool loadFromBytes(std::string_view bytes, std::string_view name = "table");
 
     // The key's text in the current language.
     std::string_view get(std::string_view key) const;
@@ -58,8 +59,9 @@ public:
     std::string_view currentLanguageName() const;
 
     // Reads the next cell starting at cursor and moves the cursor past its separator (a comma,
-    // or a carriage return ending the row). At the end of the text the cell runs to end and the
-    // cursor stops at end. Quotes around a cell are dropped; doubled quotes inside stay doubled.
+    // or the carriage return or line feed ending the row). At the end of the text the cell runs
+    // to end and the cursor stops at end. Quotes around a cell are dropped; doubled quotes inside
+    // stay doubled; a quote inside a cell that does not start with one is a plain character.
     static std::string_view readCsvField(const char*& cursor, const char* end);
 
     std::uint32_t currentLanguage = 0;
@@ -69,7 +71,7 @@ public:
     std::vector<Entry> entries; // sorted by key (bytewise)
 
 private:
-    bool parse();
+    bool parse(std::string_view name);
     void clear();
 };
 

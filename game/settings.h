@@ -90,8 +90,9 @@ public:
     static constexpr std::int64_t kMaxFileBytes = 64 * 1024;
     static constexpr std::int32_t kDefaultWindowWidth = 1280;
     static constexpr std::int32_t kDefaultWindowHeight = 720;
-    // The smallest window shows the whole view once; the largest is far past any display.
-    static constexpr std::int32_t kMinWindowWidth = 400;
+    // The smallest window the game keeps (the Resolution page offers 320 x 240 and the game's
+    // size fields never go below 320 x 224); the largest is far past any display.
+    static constexpr std::int32_t kMinWindowWidth = 320;
     static constexpr std::int32_t kMinWindowHeight = 224;
     static constexpr std::int32_t kMaxWindowSide = 16384;
 

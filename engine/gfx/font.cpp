@@ -117,6 +117,23 @@ std::vector<std::uint32_t> bakedCodePoints() {
     return codePoints;
 }
 
+// A PostScript font kept as a document resource: "%!PS-Adobe-<version> Resource-Font".
+bool isResourceFont(const std::uint8_t* data, std::size_t size) {
+    constexpr std::string_view kStart = "%!PS-Adobe-";
+    constexpr std::string_view kKind = " Resource-Font";
+    if (size < kStart.size() || std::memcmp(data, kStart.data(), kStart.size()) != 0)
+        return false;
+    std::size_t at = kStart.size();
+    while (at < size && (std::isdigit(data[at]) || data[at] == '.'))
+        ++at;
+    if (at == kStart.size() || size - at < kKind.size() ||
+        std::memcmp(data + at, kKind.data(), kKind.size()) != 0)
+        return false;
+    // "Resource-FontSet" (a CFF font set) is another kind.
+    at += kKind.size();
+    return at == size || !std::isalnum(data[at]);
+}
+
 } // namespace
 
 void Font::reset() {
@@ -160,7 +177,7 @@ Font::Format Font::formatOf(const std::string& path, const std::uint8_t* data, s
         return size >= text.size() && std::memcmp(data, text.data(), text.size()) == 0;
     };
     if ((size >= 2 && data[0] == 0x80 && data[1] == 0x01) || startsWith("%!PS-AdobeFont") ||
-        startsWith("%!FontType1"))
+        startsWith("%!FontType1") || isResourceFont(data, size))
         return Format::Type1;
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos)

@@ -64,7 +64,8 @@ public:
     enum class Format { BitmapFont, TrueType, Type1 };
     // The reader a font file needs, by its first bytes: the TrueType and OpenType signatures
     // (CFF and collections included, so that their refusal says why), the bitmap font's "BMF",
-    // or a Type 1 font's (a binary segment's 0x80 0x01, or "%!PS-AdobeFont" / "%!FontType1").
+    // or a Type 1 font's in each of its forms (a binary segment's 0x80 0x01, "%!PS-AdobeFont",
+    // "%!FontType1" or "%!PS-Adobe-3.0 Resource-Font", any version).
     // Bytes that say none go by the name's extension, in any case: ".ttf", ".otf", ".ttc";
     // ".pfb", ".pfa", ".t1".
     static Format formatOf(const std::string& path, const std::uint8_t* data, std::size_t size);

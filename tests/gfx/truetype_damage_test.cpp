@@ -21,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -563,6 +564,12 @@ TEST(FontFormat, ChosenByContentsThenByExtensionInAnyCase) {
     const Bytes type1Binary = {0x80, 0x01, 0x10, 0x00, 0x00, 0x00, '%', '!'};
     const Bytes type1Text = {'%', '!', 'F', 'o', 'n', 't', 'T', 'y', 'p', 'e', '1'};
     const Bytes adobe = {'%', '!', 'P', 'S', '-', 'A', 'd', 'o', 'b', 'e', 'F', 'o', 'n', 't'};
+    const auto text = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+    const Bytes resource = text("%!PS-Adobe-3.0 Resource-Font\n%%Title: Serif\n");
+    const Bytes resourceOld = text("%!PS-Adobe-2.1 Resource-Font");
+    const Bytes fontSet = text("%!PS-Adobe-3.0 Resource-FontSet\n");
+    const Bytes document = text("%!PS-Adobe-3.0 EPSF-3.0\n");
+    const Bytes noVersion = text("%!PS-Adobe- Resource-Font\n");
     struct Case {
         const char* path;
         const Bytes& bytes;
@@ -592,6 +599,13 @@ TEST(FontFormat, ChosenByContentsThenByExtensionInAnyCase) {
              Case{"font/a.PFA", other, F::Type1},
              Case{"font/a.t1", other, F::Type1},
              Case{"font/a.pfb", sfnt, F::TrueType},
+             // The resource form is known by its bytes under any name; other PostScript is not.
+             Case{"font/a.fnt", resource, F::Type1},
+             Case{"font/a", resource, F::Type1},
+             Case{"font/a.ttf", resourceOld, F::Type1},
+             Case{"font/a.fnt", fontSet, F::BitmapFont},
+             Case{"font/a.fnt", document, F::BitmapFont},
+             Case{"font/a.fnt", noVersion, F::BitmapFont},
          }) {
         EXPECT_EQ(Font::formatOf(c.path, c.bytes.data(), c.bytes.size()), c.format) << c.path;
     }
@@ -606,7 +620,8 @@ TEST_F(FontKinds, TypeOneFontIsRefusedAsAKindNotRead) {
     std::filesystem::create_directories(writeDir() / "font");
     putFile("font/serif.pfb", std::string("\x80\x01\x10\x00\x00\x00%!PS-AdobeFont-1.0", 24));
     putFile("font/serif.t1", std::string("%!FontType1-1.0: Serif"));
-    for (const char* path : {"font/serif.pfb", "font/serif.t1"}) {
+    putFile("font/serif.fnt", std::string("%!PS-Adobe-3.0 Resource-Font\n%%Title: Serif\n"));
+    for (const char* path : {"font/serif.pfb", "font/serif.t1", "font/serif.fnt"}) {
         Log::instance()->echo = false;
         Log::instance()->history.clear();
         qel::ContentManager manager;

@@ -41,14 +41,20 @@ TEST_F(L10NTest, ReadCsvFieldSplitsCellsAndMovesPastTheSeparator) {
     const Case cases[] = {
         {"abc,def", "abc", "def"},
         {"abc\r\nnext", "abc", "\nnext"},
+        {"abc\nnext", "abc", "next"},
+        {"abc\rnext", "abc", "next"},
         {",x", "", "x"},
         {"\"a,b\",c", "a,b", "c"},
         {"\"one\r\ntwo\"\r\nX", "one\r\ntwo", "\nX"},
+        {"\"one\ntwo\"\nX", "one\ntwo", "X"},
         {"\"say \"\"hi\"\"\",x", "say \"\"hi\"\"", "x"},
         // Doubled quotes in the last cell of a row: the row end is still found.
         {"\"say \"\"hi\"\"\"\r\nX,Y", "say \"\"hi\"\"", "\nX,Y"},
         // Quotes inside an unquoted cell do not hide the row end either.
         {"He said \"hi\"\r\nX", "He said \"hi\"", "\nX"},
+        // A lone quote inside an unquoted cell is a plain character, not the start of quotes.
+        {"5\" screen,x", "5\" screen", "x"},
+        {"5\" screen\nX", "5\" screen", "X"},
         {"tail", "tail", ""},
         {"\"closed\"", "closed", ""},
         {"\"open", "\"open", ""},
@@ -167,7 +173,48 @@ TEST_F(L10NTest, ToleratesAMissingLastRowEndAndBlankLines) {
     EXPECT_EQ(table.lookup(1, "B"), "b2");
 }
 
-// A damaged header ends the reading; a damaged key row costs only that row. Either is logged.
+// Editors save the table with any of the three line ends; each reads as the same table, and a
+// line break inside a quoted text stays as it was written.
+TEST_F(L10NTest, EveryKindOfLineEndReadsTheSameTable) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string_view multiLine;
+    };
+    const Case cases[] = {
+        {"CR LF", "K,N,en,de\r\n,,yes,no\r\nA,,a1,a2\r\nB,,\"b\r\n1\",b2\r\n", "b\r\n1"},
+        {"LF", "K,N,en,de\n,,yes,no\nA,,a1,a2\nB,,\"b\n1\",b2\n", "b\n1"},
+        {"CR", "K,N,en,de\r,,yes,no\rA,,a1,a2\rB,,\"b\r1\",b2\r", "b\r1"},
+        {"mixed, blank lines, no last line end",
+         "K,N,en,de\n,,yes,no\r\n\n\rA,,a1,a2\r\r\nB,,\"b\n1\",b2", "b\n1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log::instance()->history.clear();
+        L10N table;
+        EXPECT_TRUE(table.loadFromBytes(c.bytes, "t.csv"));
+        EXPECT_TRUE(Log::instance()->history.empty());
+        EXPECT_EQ(table.languageNames, (std::vector<std::string_view>{"en", "de"}));
+        EXPECT_EQ(table.languageFlags, (std::vector<bool>{true, false}));
+        ASSERT_EQ(table.entries.size(), 2u);
+        EXPECT_EQ(table.lookup(0, "A"), "a1");
+        EXPECT_EQ(table.lookup(1, "A"), "a2");
+        EXPECT_EQ(table.lookup(0, "B"), c.multiLine);
+        EXPECT_EQ(table.lookup(1, "B"), "b2");
+    }
+}
+
+// A quote inside a cell that does not start with one is part of the text and hides no row end.
+TEST_F(L10NTest, AQuoteInsideAPlainCellIsText) {
+    L10N table;
+    ASSERT_TRUE(table.loadFromBytes("K,N,en\r\n,,yes\r\nA,,5\" screen\r\nB,,b\r\nC,,c\r\n"));
+    EXPECT_EQ(table.get("A"), "5\" screen");
+    EXPECT_EQ(table.get("B"), "b");
+    EXPECT_EQ(table.get("C"), "c");
+}
+
+// A damaged header ends the reading; a damaged key row costs only that row, and a quote that
+// cannot be trusted costs only the row it opens in. Each is logged with the file, row and line.
 TEST_F(L10NTest, DamagedFilesAreReadAroundTheDamageWithALogLine) {
     const std::string header = "K,N,en,de\r\n,,yes,yes\r\n";
     struct Case {
@@ -179,16 +226,15 @@ TEST_F(L10NTest, DamagedFilesAreReadAroundTheDamageWithALogLine) {
         const char* logged;
     };
     const Case cases[] = {
-        {"empty file", "", 0, {}, {"A"}, "language names"},
-        {"no line feed at all", "K,N,en,de", 0, {}, {"A"}, "language names"},
-        {"only one cell", "K", 0, {}, {"A"}, "language names"},
-        {"no row of flags", "K,N,en,de\r\n,,yes,yes", 0, {}, {"A"}, "language flags"},
-        {"rows ending in a line feed alone",
-         "K,N,en\n,,yes\nA,,a\n",
+        {"empty file", "", 0, {}, {"A"}, "t.csv: the row of language names"},
+        {"no line end at all", "K,N,en,de", 0, {}, {"A"}, "t.csv: the row of language names"},
+        {"only one cell", "K", 0, {}, {"A"}, "t.csv: the row of language names"},
+        {"no row of flags",
+         "K,N,en,de\r\n,,yes,yes",
          0,
          {},
          {"A"},
-         "language names"},
+         "t.csv: the row of language flags"},
         {"a row short of texts",
          header + "A,,a1,a2\r\nB,,b1\r\nC,,c1,c2\r\n",
          2,
@@ -220,13 +266,48 @@ TEST_F(L10NTest, DamagedFilesAreReadAroundTheDamageWithALogLine) {
          {"B"},
          "row 4"},
         {"a file cut inside a row", header + "A,,a1,a2\r\nB,,b1", 2, {"A"}, {"B"}, "row 4"},
-        {"an unclosed quote", header + "A,,\"a1,a2\r\nB,,b1,b2\r\n", 2, {}, {"A", "B"}, "row 3"},
+        {"an unclosed quote",
+         header + "A,,\"a1,a2\r\nB,,b1,b2\r\n",
+         2,
+         {"B"},
+         {"A"},
+         "t.csv, row 3 (line 3) opens a quote that is never closed"},
+        {"a quoted text reopened by a stray quote",
+         header + "A,,\"x\" \"y,a2\r\nB,,b1,b2\r\nC,,c1,c2\r\n",
+         2,
+         {"B", "C"},
+         {"A"},
+         "t.csv, row 3 (line 3) opens a quote that is never closed"},
+        {"a stray quote closed by a quote rows later",
+         header + "A,,\"x\" \"y,a2\r\nB,,b1,b2\r\nC,,\"c1\",c2\r\nD,,d1,d2\r\n",
+         2,
+         {"B", "C", "D"},
+         {"A"},
+         "t.csv, row 3 (line 3) holds a stray quote"},
+        {"an unclosed quote in the last row",
+         header + "A,,a1,a2\r\nB,,b1,\"b2\r\n",
+         2,
+         {"A"},
+         {"B"},
+         "t.csv, row 4 (line 4) opens a quote"},
+        {"a short row in a file of line feeds",
+         "K,N,en,de\n,,yes,yes\nA,,a1,a2\nB\nC,,c1,c2\n",
+         2,
+         {"A", "C"},
+         {"B"},
+         "t.csv, row 4 (line 4) does not hold exactly 2 texts"},
+        {"a short row after a text of two lines",
+         header + "A,,\"a\n1\",a2\r\nB\r\nC,,c1,c2\r\n",
+         2,
+         {"A", "C"},
+         {"B"},
+         "t.csv, row 4 (line 5)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log::instance()->history.clear();
         L10N table;
-        EXPECT_FALSE(table.loadFromBytes(c.bytes));
+        EXPECT_FALSE(table.loadFromBytes(c.bytes, "t.csv"));
         EXPECT_EQ(table.languageCount(), c.languages);
         EXPECT_TRUE(qtest::logContains(c.logged));
         for (std::string_view key : c.keysKept)
@@ -288,6 +369,7 @@ TEST_F(L10NFileTest, DamagedOrMissingFilesLeaveTheGameWithMissingTexts) {
     qel::ContentHandle<L10N> ragged = content.get<L10N>("ragged.csv");
     ASSERT_TRUE(ragged);
     EXPECT_EQ(ragged->get("A"), "a");
+    EXPECT_TRUE(qtest::logContains("ragged.csv, row 4 (line 4)"));
 
     qel::ContentHandle<L10N> missing = content.get<L10N>("nothing.csv");
     EXPECT_FALSE(missing);

@@ -1,6 +1,7 @@
 #include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "frontend/options_video.h"
 #include "game/l10n.h"
 #include "game/settings.h"
 #include "tests/support/fs_fixture.h"
@@ -195,6 +196,25 @@ TEST_F(SettingsTest, ValuesAreReadClampedAndChecked) {
          0},
         // A size no window can have gives the default, so a damaged file never blocks a start.
         {"window size kept", "graphics", "window_size: 1920 1080", {}, windowSize, 1920001080},
+        {"window size smallest offered",
+         "graphics",
+         "window_size: 320 240",
+         {},
+         windowSize,
+         320000240},
+        {"window size at the floor", "graphics", "window_size: 320 224", {}, windowSize, 320000224},
+        {"window width under the floor",
+         "graphics",
+         "window_size: 319 240",
+         {},
+         windowSize,
+         1280000720},
+        {"window height under the floor",
+         "graphics",
+         "window_size: 320 223",
+         {},
+         windowSize,
+         1280000720},
         {"window size too small", "graphics", "window_size: 10 20000", {}, windowSize, 1280000720},
         {"window size cut short", "graphics", "window_size: 128", {}, windowSize, 1280000720},
         {"window size too large", "graphics", "window_size: 100000 1", {}, windowSize, 1280000720},
@@ -387,6 +407,25 @@ TEST_F(SettingsTest, OversizedFileIsRefusedAndDamagedValuesAreReportedOnceThenRe
     EXPECT_EQ(reports, 1);
     settings.save();
     EXPECT_NE(getFile("graphics").find("window_size: 1280 720\n"), std::string::npos);
+}
+
+// Every size the Resolution page offers is written, read back at the next start as it was, and
+// not taken for damage.
+TEST_F(SettingsTest, EveryOfferedResolutionIsKeptAcrossARestart) {
+    for (const ResolutionRow& row : kResolutions) {
+        SCOPED_TRACE(row.label);
+        const std::size_t logAt = Log::instance()->lines().size();
+        settings.window_size[0] = row.width;
+        settings.window_size[1] = row.height;
+        settings.save();
+        Settings next;
+        next.attach(&audio, &l10n);
+        EXPECT_TRUE(next.loadGraphics());
+        EXPECT_EQ(next.window_size[0], row.width);
+        EXPECT_EQ(next.window_size[1], row.height);
+        for (const std::string& line : qtest::logLinesSince(logAt))
+            EXPECT_EQ(line.find("out of range"), std::string::npos) << line;
+    }
 }
 
 TEST_F(SettingsTest, FailedWriteKeepsThePreviousFile) {
