@@ -359,6 +359,111 @@ TEST_F(PlayOverlayTest, APadTakenByAnyButtonClosesTheReconnectPageAndAnUnplugSho
     input.setDefaultBindings();
 }
 
+// The test's keyboard, with each pad's buttons as SDL holds them for that pad, so that two
+// virtual pads can differ.
+class KeysAndVirtualPads : public qel::InputDevices {
+public:
+    explicit KeysAndVirtualPads(qel::InputDevices& keys) : keys_(keys) {}
+    const std::uint8_t* keyboardState(int* count) override { return keys_.keyboardState(count); }
+    bool controllerButton(SDL_GameController* controller, int button) override {
+        return qel::sdlInputDevices().controllerButton(controller, button);
+    }
+    std::int16_t controllerAxis(SDL_GameController* controller, int axis) override {
+        return qel::sdlInputDevices().controllerAxis(controller, axis);
+    }
+
+private:
+    qel::InputDevices& keys_;
+};
+
+// Two pads, and the player's drops under the pause menu. On the reconnect page a press on the
+// other pad takes the player, but a button it held since before the page opened takes nothing.
+// Either way the player's own pad, plugged in again, takes the player back by its first press.
+// A press that takes a pad does nothing else: the pause menu's cursor stays where it was.
+TEST_F(PlayOverlayTest, TheOwnPadTakesThePlayerBackAndATakingPressActsNowhereElse) {
+    struct Case {
+        const char* name;
+        int otherButton;
+        bool heldBeforeThePage;
+        bool otherTakes;
+    };
+    const Case cases[] = {
+        {"the other pad's d-pad pressed on the page", SDL_CONTROLLER_BUTTON_DPAD_DOWN, false, true},
+        {"the other pad's shoulder held as the page opens", SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+         true, false},
+    };
+    Input& input = Input::instance();
+    KeysAndVirtualPads devices(keyboard);
+    input.setDevices(&devices);
+    PlayerInput& player = input.players[0];
+    const auto plug = [](const char* name) {
+        const int device = testsupport::plugVirtualPad(name);
+        EXPECT_GE(device, 0) << SDL_GetError();
+        return device >= 0 ? SDL_JoystickGetDeviceInstanceID(device) : -1;
+    };
+    const auto press = [this](SDL_JoystickID id, int button) {
+        ASSERT_TRUE(testsupport::setVirtualButton(id, button, true)) << SDL_GetError();
+        step();
+        ASSERT_TRUE(testsupport::setVirtualButton(id, button, false)) << SDL_GetError();
+        step();
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearStack();
+        game->resetRunState();
+        player = PlayerInput{};
+        input.setDefaultBindings();
+        const SDL_JoystickID own = plug("own pad");
+        const SDL_JoystickID other = plug("other pad");
+        ASSERT_TRUE(own >= 0 && other >= 0);
+        press(own, SDL_CONTROLLER_BUTTON_A);
+        ASSERT_EQ(player.joystickId, own);
+        auto p = pause(nullptr);
+
+        if (c.heldBeforeThePage) {
+            ASSERT_TRUE(testsupport::setVirtualButton(other, c.otherButton, true));
+        }
+        step();
+        testsupport::unplugVirtualPad(own);
+        step();
+        ASSERT_EQ(countOnStack<ControllerReconnectScene>(), 1);
+        if (!c.heldBeforeThePage) {
+            ASSERT_TRUE(testsupport::setVirtualButton(other, c.otherButton, true));
+        }
+        steps(2);
+        EXPECT_EQ(player.connected, c.otherTakes);
+        EXPECT_EQ(player.joystickId, c.otherTakes ? other : -1);
+        ASSERT_TRUE(testsupport::setVirtualButton(other, c.otherButton, false));
+        steps(3);
+        EXPECT_EQ(countOnStack<ControllerReconnectScene>(), c.otherTakes ? 0 : 1);
+        EXPECT_EQ(p->selected, 0u);
+
+        const SDL_JoystickID back = plug("own pad");
+        step();
+        press(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        EXPECT_TRUE(player.assigned && player.connected);
+        EXPECT_EQ(player.joystickId, back);
+        steps(2);
+        EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 0);
+        EXPECT_EQ(p->selected, 0u);
+
+        // From then on the menu follows the player's pad, not the other.
+        press(other, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        EXPECT_EQ(player.joystickId, back);
+        EXPECT_EQ(p->selected, 0u);
+        press(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        EXPECT_EQ(p->selected, 1u);
+
+        testsupport::unplugVirtualPad(back);
+        testsupport::unplugVirtualPad(other);
+        input.closeControllers();
+    }
+    input.setDevices(&keyboard);
+    player = PlayerInput{};
+    input.setDefaultBindings();
+}
+
 TEST_F(PlayOverlayTest, AlertClosesByConfirmOrCancelAndUncoversTheSceneBelow) {
     for (int key : {kAccept, kCancel}) {
         SCOPED_TRACE(key);
