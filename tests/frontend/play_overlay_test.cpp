@@ -2,7 +2,13 @@
 // music), the controller reconnect page, the alert, and the scene switch through the loading
 // scene.
 #include "frontend/alert_scene.h"
+#include "frontend/game_mode_pages.h"
 #include "frontend/loading_scene.h"
+#include "frontend/options_controls.h"
+#include "frontend/options_game_audio.h"
+#include "frontend/options_hub.h"
+#include "frontend/options_language.h"
+#include "frontend/options_video.h"
 #include "frontend/pause_scenes.h"
 #include "frontend/title_scenes.h"
 #include "play/gameplay_scene.h"
@@ -12,7 +18,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +144,60 @@ TEST_F(PlayOverlayTest, PagesOverThePauseMenuHideTheStage) {
     EXPECT_EQ(game->sceneManager.top(), p);
     EXPECT_FALSE(p->pageAbove);
     EXPECT_EQ(middle(), 0xFF00FF00u);
+}
+
+// Every page the pause menu leads to covers the stage, the pause picture and the pause title, as
+// the pages opened from the title cover the logo: each is drawn pixel for pixel as it is over the
+// title's menu background, which its layout is made for, and no second title stands over its own
+// (the binding pages draw one where the pause menu's stands).
+TEST_F(PlayOverlayTest, EveryPageReachedFromThePauseLooksAsItDoesOverTheTitle) {
+    struct Page {
+        const char* name;
+        std::function<void(qel::SceneManager&)> push;
+    };
+    const Page pages[] = {
+        {"options", [](qel::SceneManager& m) { m.pushScene<OptionsScene>(); }},
+        {"game options", [](qel::SceneManager& m) { m.pushScene<GameOptionsScene>(); }},
+        {"audio options", [](qel::SceneManager& m) { m.pushScene<AudioOptionsScene>(); }},
+        {"video options", [](qel::SceneManager& m) { m.pushScene<VideoOptionsScene>(); }},
+        {"resolution", [](qel::SceneManager& m) { m.pushScene<ResolutionScene>(); }},
+        {"controls", [](qel::SceneManager& m) { m.pushScene<ControlsOptionsScene>(); }},
+        {"gamepad bindings", [](qel::SceneManager& m) { m.pushScene<GamepadControlsScene>(); }},
+        {"keyboard bindings", [](qel::SceneManager& m) { m.pushScene<KeyboardControlsScene>(); }},
+        {"gamepad layout", [](qel::SceneManager& m) { m.pushScene<GamepadLayoutScene>(); }},
+        {"language", [](qel::SceneManager& m) { m.pushScene<LanguageOptionsScene>(); }},
+        {"assist options", [](qel::SceneManager& m) { m.pushScene<AssistOptionsScene>(true); }},
+    };
+    const auto picture = [&] {
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(400) * 224 * 4);
+        glFinish();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, game->renderTarget->framebuffer);
+        glReadPixels(0, 0, 400, 224, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return px;
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        clearStack();
+        game->resetRunState();
+        game->runState->mode = 2;
+        game->sceneManager.pushScene<MainMenuBackgroundScene>(false);
+        page.push(game->sceneManager);
+        steps(3);
+        const std::vector<std::uint8_t> overTitle = picture();
+
+        clearStack();
+        game->sceneManager.pushScene<FillScene>();
+        auto p = pause(nullptr);
+        page.push(game->sceneManager);
+        steps(3);
+        EXPECT_TRUE(p->pageAbove);
+        const std::vector<std::uint8_t> overPause = picture();
+        int differing = 0;
+        for (std::size_t i = 0; i < overPause.size(); i += 4)
+            differing += !std::equal(&overPause[i], &overPause[i] + 4, &overTitle[i]);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(PlayOverlayTest, PauseOffersAssistOptionsOnlyInAssistRuns) {
