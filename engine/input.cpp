@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 std::uint8_t currentPlayer = 0;
 
@@ -106,10 +105,7 @@ void Input::poll() {
         count = 0;
     count = std::clamp(count, 0, kKeys);
 
-    // A keyboard start leaves player 0 without a controller; the first pad pressed afterwards is
-    // taken as the press-start page would take it, and its press counts in this very step.
-    if (!players[0].assigned)
-        takePressedController(nullptr, 0);
+    pollControllers();
 
     for (PlayerInput& player : players) {
         player.previous = player.current;
@@ -120,7 +116,11 @@ void Input::poll() {
         const bool readPad = player.connected && player.controller;
         for (int i = 0; i < PlayerInput::kButtons; ++i) {
             player.previousButtons[i] = player.buttons[i];
-            player.buttons[i] = readPad && devices_->controllerButton(player.controller, i);
+            const bool down = readPad && devices_->controllerButton(player.controller, i);
+            const auto bit = static_cast<std::uint16_t>(1u << i);
+            if (!down)
+                player.takenButtons &= static_cast<std::uint16_t>(~bit);
+            player.buttons[i] = down && (player.takenButtons & bit) == 0;
         }
         for (int i = 0; i < PlayerInput::kAxes; ++i) {
             player.previousAxes[i] = player.axes[i];
@@ -184,7 +184,10 @@ void Input::onControllerAdded(int deviceIndex) {
                                SDL_GetError());
         return;
     }
-    opened_.push_back({id, controller});
+    OpenController open{id, controller};
+    const SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(deviceIndex);
+    open.returning = ownPadLost_ && std::memcmp(&guid, &ownPadGuid_, sizeof guid) == 0;
+    opened_.push_back(open);
     const char* name = SDL_GameControllerName(controller);
     Log::instance()->write("Controller found at index %d: %s\n", deviceIndex, name ? name : "");
 }
@@ -197,7 +200,12 @@ void Input::onControllerRemoved(int joystickId) {
             player.joystickId = -1;
             // The controller is closed below; keep no pointer to it. assigned stays set so the
             // game notices the unplug.
+            if (i == 0 && player.controller) {
+                ownPadLost_ = true;
+                ownPadGuid_ = SDL_JoystickGetGUID(SDL_GameControllerGetJoystick(player.controller));
+            }
             player.controller = nullptr;
+            player.takenButtons = 0;
             Log::instance()->write("Controller removed: player %d, index %d\n", i, joystickId);
             break;
         }
@@ -220,41 +228,69 @@ void Input::closeControllers() {
         player.controller = nullptr;
         player.connected = false;
         player.joystickId = -1;
+        player.takenButtons = 0;
     }
     for (const OpenController& open : opened_)
         SDL_GameControllerClose(open.controller);
     opened_.clear();
+    ownPadLost_ = false;
 }
 
 bool Input::chooseController() {
     for (int scancode = 0; scancode < kKeys; ++scancode)
         if (isAllowedScancode(scancode) && keys[scancode] && !previousKeys[scancode])
             return true;
-    return takePressedController(kChooseButtons, std::size(kChooseButtons));
-}
-
-bool Input::takePressedController(const int* buttons, std::size_t count) {
-    for (const OpenController& open : opened_) {
-        bool pressed = false;
-        if (buttons) {
-            for (std::size_t i = 0; i < count && !pressed; ++i)
-                pressed = devices_->controllerButton(open.controller, buttons[i]);
-        } else {
-            for (int b = 0; b < PlayerInput::kButtons && !pressed; ++b)
-                pressed = devices_->controllerButton(open.controller, b);
-        }
-        if (!pressed)
+    std::uint16_t chooseButtons = 0;
+    for (const int button : kChooseButtons)
+        chooseButtons |= static_cast<std::uint16_t>(1u << button);
+    const PlayerInput& player = players[0];
+    for (OpenController& open : opened_) {
+        if ((open.pressed & chooseButtons) == 0)
             continue;
-        PlayerInput& player = players[0];
-        player.controller = open.controller;
-        player.assigned = true;
-        player.connected = true;
-        player.joystickId = open.id;
-        const char* name = SDL_GameControllerName(open.controller);
-        Log::instance()->write("Controller (%s) chosen: index %d\n", name ? name : "", 0);
+        // The poll may have taken this pad by the same press already.
+        if (!owns(player, open))
+            takeController(open);
         return true;
     }
     return false;
+}
+
+void Input::pollControllers() {
+    for (OpenController& open : opened_) {
+        std::uint16_t down = 0;
+        for (int b = 0; b < PlayerInput::kButtons; ++b)
+            if (devices_->controllerButton(open.controller, b))
+                down |= static_cast<std::uint16_t>(1u << b);
+        open.pressed = static_cast<std::uint16_t>(down & ~open.down);
+        open.down = down;
+    }
+    // A keyboard start, or a lost pad the game has shown the reconnect page for, leaves player 0
+    // without a controller: the first pad pressed is taken, by any button, as the press-start
+    // page takes one. The player's own pad come back takes player 0 from any other.
+    const PlayerInput& player = players[0];
+    for (OpenController& open : opened_) {
+        if (open.pressed == 0 || (player.assigned && !open.returning))
+            continue;
+        if (!owns(player, open))
+            takeController(open);
+        return;
+    }
+}
+
+void Input::takeController(OpenController& open) {
+    PlayerInput& player = players[0];
+    player.controller = open.controller;
+    player.assigned = true;
+    player.connected = true;
+    player.joystickId = open.id;
+    player.takenButtons = open.down;
+    if (open.returning) {
+        ownPadLost_ = false;
+        for (OpenController& other : opened_)
+            other.returning = false;
+    }
+    const char* name = SDL_GameControllerName(open.controller);
+    Log::instance()->write("Controller (%s) chosen: index %d\n", name ? name : "", 0);
 }
 
 bool Input::captureKeyBinding(int* outScancode, int action) {

@@ -86,6 +86,9 @@ struct PlayerInput {
     bool connected = false;         // the assigned controller is present
     bool swapConfirmCancel = false; // menus exchange MenuAccept and MenuCancel
     std::int32_t joystickId = -1;   // SDL instance id of the controller, -1 when none
+    // Buttons (bit i = button i) that were down when the controller was taken: they read as up
+    // until let go, so the press that takes a pad acts nowhere else.
+    std::uint16_t takenButtons = 0;
 
     // The mask recorded k presses ago (k = 1 is the newest, up to 10).
     std::uint64_t recentPress(int k) const {
@@ -140,11 +143,14 @@ public:
     void setDefaultBindings();
 
     // Controller hot-plug: SDL controller-device-added (device index) and -removed (instance id).
+    // Player 0's own controller, unplugged and plugged in again, takes player 0 back on its first
+    // press, even from a pad chosen while it was away.
     void onControllerAdded(int deviceIndex);
     void onControllerRemoved(int joystickId);
 
     // True when an allowed key went down since the last poll (keyboard chosen, nothing assigned)
-    // or an open controller has Start, A, B, X or Y down (it becomes player 0's).
+    // or Start, A, B, X or Y went down on an open controller at the last poll (it becomes player
+    // 0's). A button held since before that poll chooses nothing.
     bool chooseController();
 
     // Rebinding capture for player 0: true when something was captured; the code goes to the out
@@ -169,14 +175,25 @@ private:
     struct OpenController {
         SDL_JoystickID id;
         SDL_GameController* controller;
+        std::uint16_t down = 0;    // buttons down at the last poll
+        std::uint16_t pressed = 0; // buttons that went down at the last poll
+        bool returning = false;    // player 0's lost controller, plugged in again
     };
 
-    // Gives player 0 the first open controller that holds one of the buttons (any button when
-    // buttons is null).
-    bool takePressedController(const int* buttons, std::size_t count);
+    static bool owns(const PlayerInput& player, const OpenController& open) {
+        return player.assigned && player.connected && player.controller == open.controller;
+    }
+    // Reads every open controller's buttons and gives player 0 a pad pressed when it has none,
+    // or its own pad come back.
+    void pollControllers();
+    // Makes the controller player 0's; the buttons it holds act only once let go and pressed again.
+    void takeController(OpenController& open);
 
     InputDevices* devices_;
     std::vector<OpenController> opened_;
+    // Player 0's controller was unplugged: its make and model as SDL reports them, to know it by.
+    bool ownPadLost_ = false;
+    SDL_JoystickGUID ownPadGuid_{};
 };
 
 } // namespace qel

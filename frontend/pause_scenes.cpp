@@ -101,7 +101,8 @@ void PauseScene::update(double dt, bool otherHasFocus, bool covered) {
         entries[i]->position = {140.0f, 112.0f + 14.0f * static_cast<float>(i) - 7.0f * n};
     // Pages pushed over the pause menu leave it as it is.
     MenuScene::update(dt, otherHasFocus, false);
-    pageAbove = manager && manager->top() && manager->top().get() != this;
+    const std::shared_ptr<qel::Scene> top = manager ? manager->top() : nullptr;
+    pageAbove = top && top.get() != this && top->coverLevel >= 1;
 }
 
 float PauseScene::ditherThreshold(double t) {
@@ -114,9 +115,16 @@ void PauseScene::draw(double frameSeconds) {
     if (!gameInstance || !gameInstance->spriteBatch)
         return;
     SpriteBatch& batch = *gameInstance->spriteBatch;
-    if (pageAbove && gameInstance->glContext) {
-        glClearColor(25.0f / 255.0f, 20.0f / 255.0f, 20.0f / 255.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+    // A page opened from the menu covers the stage, the picture and the title, as the pages
+    // opened from the title cover the logo: its lines are laid out for the bare background (the
+    // picture's frame, bars and panel are cut for the menu's own few lines), and the binding
+    // pages draw their own title where the menu's stands.
+    if (pageAbove) {
+        if (gameInstance->glContext) {
+            glClearColor(25.0f / 255.0f, 20.0f / 255.0f, 20.0f / 255.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        return;
     }
     const float threshold = ditherThreshold(transitionPosition);
     batch.begin(SpriteBatch::None, [this, threshold] {
@@ -141,7 +149,7 @@ void PauseScene::draw(double frameSeconds) {
         return;
     if (!gameInstance->beginScreenPass(SpriteBatch::None))
         return;
-    // The entries vanish under a page pushed over the menu; the title stays.
+    // The entries vanish under the reconnect page, which has no cover level.
     if (!otherHasFocus)
         drawEntries();
     gameInstance->drawText(title, {200.0f, 30.0f}, 0xFFFFFFFF, HorizontalAlign::Center,

@@ -37,8 +37,9 @@ public:
     std::string_view title;
     qel::ContentHandle<qel::gfx::Shader> ditherShader;
     qel::ContentHandle<qel::gfx::Texture2D> pauseImage;
-    // A page (options, assist options) is open above the menu; the stage is then hidden behind
-    // the menu background, as the pages have when opened from the title.
+    // A page with a cover level (options, assist options) is open above the menu; the stage, the
+    // picture and the title are then hidden behind the menu background, as the pages have it when
+    // opened from the title.
     bool pageAbove = false;
 };
 

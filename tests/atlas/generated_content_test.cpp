@@ -193,6 +193,8 @@ TEST_F(GeneratedContent, ScreenPicturesLeaveTheTextBesideThemFree) {
 // The pause picture lies over the paused stage with its HUD. Its top band hides the HUD rows
 // whole (a frame cutting "GUN:" to "UN:" reads as a fault), and a backing lies behind the menu
 // lines, which stand from x 140 in three or four rows about y 112, whatever stage lies below.
+// Between the band and the backing the stage shows: the picture carries no word, as the menu
+// draws its own title on the band.
 TEST_F(GeneratedContent, PausePictureHidesTheHudAndBacksTheMenuLines) {
     const auto data = bytes("images/pause.png");
     int w = 0, h = 0, n = 0;
@@ -209,14 +211,19 @@ TEST_F(GeneratedContent, PausePictureHidesTheHudAndBacksTheMenuLines) {
         {"HUD rows and the clock", 0, 0, 399, 36},
         {"menu lines, the longest translated one included", 136, 82, 262, 140},
     };
-    for (const Area& a : covered) {
-        SCOPED_TRACE(a.what);
+    const auto openPixels = [&](const Area& a) {
         int open = 0;
         for (int y = a.y1; y <= std::min(a.y2, h - 1); ++y)
             for (int x = a.x1; x <= std::min(a.x2, w - 1); ++x)
                 open += rgba[(static_cast<std::size_t>(y) * w + x) * 4 + 3] == 0;
-        EXPECT_EQ(open, 0);
+        return open;
+    };
+    for (const Area& a : covered) {
+        SCOPED_TRACE(a.what);
+        EXPECT_EQ(openPixels(a), 0);
     }
+    const Area between{"between the band and the backing", 24, 40, 375, 77};
+    EXPECT_EQ(openPixels(between), (between.x2 - between.x1 + 1) * (between.y2 - between.y1 + 1));
     stbi_image_free(rgba);
 }
 

@@ -91,8 +91,8 @@ TEST_F(BindingCaptureTest, WithoutAPadTheKeyboardCancelEndsTheWaitAndThePageClos
     EXPECT_TRUE(page->exiting);
 }
 
-// A pad plugged in while a row waits: its first button both makes it player 0's and answers
-// the row.
+// A pad plugged in while a row waits: its first button makes it player 0's and does nothing
+// else; the row waits on, and the pad's next button answers it.
 TEST_F(BindingCaptureTest, APadPluggedInWhileARowWaitsAnswersIt) {
     auto page = openPadPage();
     PlayerInput& player = Input::instance().players[0];
@@ -104,18 +104,23 @@ TEST_F(BindingCaptureTest, APadPluggedInWhileARowWaitsAnswersIt) {
     ASSERT_EQ(page->editMode, BindingEditMode::WaitForInput);
     ASSERT_EQ(page->rowCursor, 5u);
 
+    const int attackBefore = page->rows[5].code;
     const int device = plugPad();
     ASSERT_GE(device, 0) << SDL_GetError();
     steps(3);
     EXPECT_EQ(page->editMode, BindingEditMode::WaitForInput);
     EXPECT_FALSE(player.assigned);
 
-    keyboard.buttons[SDL_CONTROLLER_BUTTON_Y] = true;
-    step();
-    keyboard.buttons[SDL_CONTROLLER_BUTTON_Y] = false;
+    press(SDL_CONTROLLER_BUTTON_Y);
     EXPECT_TRUE(player.assigned);
     EXPECT_TRUE(player.connected);
     EXPECT_EQ(player.joystickId, SDL_JoystickGetDeviceInstanceID(device));
+    EXPECT_EQ(page->editMode, BindingEditMode::WaitForInput);
+    EXPECT_EQ(page->rows[5].code, attackBefore);
+
+    keyboard.buttons[SDL_CONTROLLER_BUTTON_Y] = true;
+    step();
+    keyboard.buttons[SDL_CONTROLLER_BUTTON_Y] = false;
     EXPECT_EQ(page->editMode, BindingEditMode::ChooseRow);
     EXPECT_EQ(page->rows[5].code, SDL_CONTROLLER_BUTTON_Y);
     EXPECT_EQ(player.padBindings[static_cast<int>(InputAction::Attack)].button,

@@ -2,7 +2,13 @@
 // music), the controller reconnect page, the alert, and the scene switch through the loading
 // scene.
 #include "frontend/alert_scene.h"
+#include "frontend/game_mode_pages.h"
 #include "frontend/loading_scene.h"
+#include "frontend/options_controls.h"
+#include "frontend/options_game_audio.h"
+#include "frontend/options_hub.h"
+#include "frontend/options_language.h"
+#include "frontend/options_video.h"
 #include "frontend/pause_scenes.h"
 #include "frontend/title_scenes.h"
 #include "play/gameplay_scene.h"
@@ -12,7 +18,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +144,60 @@ TEST_F(PlayOverlayTest, PagesOverThePauseMenuHideTheStage) {
     EXPECT_EQ(game->sceneManager.top(), p);
     EXPECT_FALSE(p->pageAbove);
     EXPECT_EQ(middle(), 0xFF00FF00u);
+}
+
+// Every page the pause menu leads to covers the stage, the pause picture and the pause title, as
+// the pages opened from the title cover the logo: each is drawn pixel for pixel as it is over the
+// title's menu background, which its layout is made for, and no second title stands over its own
+// (the binding pages draw one where the pause menu's stands).
+TEST_F(PlayOverlayTest, EveryPageReachedFromThePauseLooksAsItDoesOverTheTitle) {
+    struct Page {
+        const char* name;
+        std::function<void(qel::SceneManager&)> push;
+    };
+    const Page pages[] = {
+        {"options", [](qel::SceneManager& m) { m.pushScene<OptionsScene>(); }},
+        {"game options", [](qel::SceneManager& m) { m.pushScene<GameOptionsScene>(); }},
+        {"audio options", [](qel::SceneManager& m) { m.pushScene<AudioOptionsScene>(); }},
+        {"video options", [](qel::SceneManager& m) { m.pushScene<VideoOptionsScene>(); }},
+        {"resolution", [](qel::SceneManager& m) { m.pushScene<ResolutionScene>(); }},
+        {"controls", [](qel::SceneManager& m) { m.pushScene<ControlsOptionsScene>(); }},
+        {"gamepad bindings", [](qel::SceneManager& m) { m.pushScene<GamepadControlsScene>(); }},
+        {"keyboard bindings", [](qel::SceneManager& m) { m.pushScene<KeyboardControlsScene>(); }},
+        {"gamepad layout", [](qel::SceneManager& m) { m.pushScene<GamepadLayoutScene>(); }},
+        {"language", [](qel::SceneManager& m) { m.pushScene<LanguageOptionsScene>(); }},
+        {"assist options", [](qel::SceneManager& m) { m.pushScene<AssistOptionsScene>(true); }},
+    };
+    const auto picture = [&] {
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(400) * 224 * 4);
+        glFinish();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, game->renderTarget->framebuffer);
+        glReadPixels(0, 0, 400, 224, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return px;
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        clearStack();
+        game->resetRunState();
+        game->runState->mode = 2;
+        game->sceneManager.pushScene<MainMenuBackgroundScene>(false);
+        page.push(game->sceneManager);
+        steps(3);
+        const std::vector<std::uint8_t> overTitle = picture();
+
+        clearStack();
+        game->sceneManager.pushScene<FillScene>();
+        auto p = pause(nullptr);
+        page.push(game->sceneManager);
+        steps(3);
+        EXPECT_TRUE(p->pageAbove);
+        const std::vector<std::uint8_t> overPause = picture();
+        int differing = 0;
+        for (std::size_t i = 0; i < overPause.size(); i += 4)
+            differing += !std::equal(&overPause[i], &overPause[i] + 4, &overTitle[i]);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(PlayOverlayTest, PauseOffersAssistOptionsOnlyInAssistRuns) {
@@ -355,6 +417,111 @@ TEST_F(PlayOverlayTest, APadTakenByAnyButtonClosesTheReconnectPageAndAnUnplugSho
         EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 0);
     }
     input.closeControllers();
+    player = PlayerInput{};
+    input.setDefaultBindings();
+}
+
+// The test's keyboard, with each pad's buttons as SDL holds them for that pad, so that two
+// virtual pads can differ.
+class KeysAndVirtualPads : public qel::InputDevices {
+public:
+    explicit KeysAndVirtualPads(qel::InputDevices& keys) : keys_(keys) {}
+    const std::uint8_t* keyboardState(int* count) override { return keys_.keyboardState(count); }
+    bool controllerButton(SDL_GameController* controller, int button) override {
+        return qel::sdlInputDevices().controllerButton(controller, button);
+    }
+    std::int16_t controllerAxis(SDL_GameController* controller, int axis) override {
+        return qel::sdlInputDevices().controllerAxis(controller, axis);
+    }
+
+private:
+    qel::InputDevices& keys_;
+};
+
+// Two pads, and the player's drops under the pause menu. On the reconnect page a press on the
+// other pad takes the player, but a button it held since before the page opened takes nothing.
+// Either way the player's own pad, plugged in again, takes the player back by its first press.
+// A press that takes a pad does nothing else: the pause menu's cursor stays where it was.
+TEST_F(PlayOverlayTest, TheOwnPadTakesThePlayerBackAndATakingPressActsNowhereElse) {
+    struct Case {
+        const char* name;
+        int otherButton;
+        bool heldBeforeThePage;
+        bool otherTakes;
+    };
+    const Case cases[] = {
+        {"the other pad's d-pad pressed on the page", SDL_CONTROLLER_BUTTON_DPAD_DOWN, false, true},
+        {"the other pad's shoulder held as the page opens", SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+         true, false},
+    };
+    Input& input = Input::instance();
+    KeysAndVirtualPads devices(keyboard);
+    input.setDevices(&devices);
+    PlayerInput& player = input.players[0];
+    const auto plug = [](const char* name) {
+        const int device = testsupport::plugVirtualPad(name);
+        EXPECT_GE(device, 0) << SDL_GetError();
+        return device >= 0 ? SDL_JoystickGetDeviceInstanceID(device) : -1;
+    };
+    const auto press = [this](SDL_JoystickID id, int button) {
+        ASSERT_TRUE(testsupport::setVirtualButton(id, button, true)) << SDL_GetError();
+        step();
+        ASSERT_TRUE(testsupport::setVirtualButton(id, button, false)) << SDL_GetError();
+        step();
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearStack();
+        game->resetRunState();
+        player = PlayerInput{};
+        input.setDefaultBindings();
+        const SDL_JoystickID own = plug("own pad");
+        const SDL_JoystickID other = plug("other pad");
+        ASSERT_TRUE(own >= 0 && other >= 0);
+        press(own, SDL_CONTROLLER_BUTTON_A);
+        ASSERT_EQ(player.joystickId, own);
+        auto p = pause(nullptr);
+
+        if (c.heldBeforeThePage) {
+            ASSERT_TRUE(testsupport::setVirtualButton(other, c.otherButton, true));
+        }
+        step();
+        testsupport::unplugVirtualPad(own);
+        step();
+        ASSERT_EQ(countOnStack<ControllerReconnectScene>(), 1);
+        if (!c.heldBeforeThePage) {
+            ASSERT_TRUE(testsupport::setVirtualButton(other, c.otherButton, true));
+        }
+        steps(2);
+        EXPECT_EQ(player.connected, c.otherTakes);
+        EXPECT_EQ(player.joystickId, c.otherTakes ? other : -1);
+        ASSERT_TRUE(testsupport::setVirtualButton(other, c.otherButton, false));
+        steps(3);
+        EXPECT_EQ(countOnStack<ControllerReconnectScene>(), c.otherTakes ? 0 : 1);
+        EXPECT_EQ(p->selected, 0u);
+
+        const SDL_JoystickID back = plug("own pad");
+        step();
+        press(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        EXPECT_TRUE(player.assigned && player.connected);
+        EXPECT_EQ(player.joystickId, back);
+        steps(2);
+        EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 0);
+        EXPECT_EQ(p->selected, 0u);
+
+        // From then on the menu follows the player's pad, not the other.
+        press(other, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        EXPECT_EQ(player.joystickId, back);
+        EXPECT_EQ(p->selected, 0u);
+        press(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        EXPECT_EQ(p->selected, 1u);
+
+        testsupport::unplugVirtualPad(back);
+        testsupport::unplugVirtualPad(other);
+        input.closeControllers();
+    }
+    input.setDevices(&keyboard);
     player = PlayerInput{};
     input.setDefaultBindings();
 }

@@ -96,10 +96,11 @@ TEST_F(HotplugTest, AttachChooseUnplugAndReattach) {
         qtest::logContains("Controller found at index " + std::to_string(device) + ": Test Pad"));
     EXPECT_FALSE(input->players[0].assigned); // arrival alone assigns nobody
 
-    // Nothing pressed: no choice. Start, A, B, X or Y held picks it for player 0.
+    // Nothing pressed: no choice. Start, A, B, X or Y pressed picks it for player 0.
     input->poll();
     EXPECT_FALSE(input->chooseController());
     setButton(id, SDL_CONTROLLER_BUTTON_B, true);
+    input->poll();
     ASSERT_TRUE(input->chooseController());
     PlayerInput& p = input->players[0];
     EXPECT_TRUE(p.assigned);
@@ -134,6 +135,7 @@ TEST_F(HotplugTest, AttachChooseUnplugAndReattach) {
     const SDL_JoystickID secondId = SDL_JoystickGetDeviceInstanceID(again);
     EXPECT_EQ(dispatch(), 1);
     setButton(secondId, SDL_CONTROLLER_BUTTON_START, true);
+    input->poll();
     ASSERT_TRUE(input->chooseController());
     EXPECT_TRUE(p.connected);
     EXPECT_EQ(p.joystickId, secondId);
@@ -163,8 +165,13 @@ TEST_F(HotplugTest, RemovalOfAnotherControllerLeavesThePlayerAlone) {
     const SDL_JoystickID secondId = SDL_JoystickGetDeviceInstanceID(second);
     EXPECT_EQ(dispatch(), 2);
     setButton(secondId, SDL_CONTROLLER_BUTTON_Y, true);
+    input->poll();
     ASSERT_TRUE(input->chooseController());
     EXPECT_EQ(input->players[0].joystickId, secondId);
+    // The press that chose it acts once let go and pressed again.
+    setButton(secondId, SDL_CONTROLLER_BUTTON_Y, false);
+    input->poll();
+    setButton(secondId, SDL_CONTROLLER_BUTTON_Y, true);
 
     ASSERT_EQ(SDL_JoystickDetachVirtual(first), 0);
     dispatch();
@@ -176,7 +183,8 @@ TEST_F(HotplugTest, RemovalOfAnotherControllerLeavesThePlayerAlone) {
 }
 
 // A player started from the keyboard has no controller: the first pad that presses any button
-// becomes player 0's at the poll, and that press already acts. A player with a pad keeps it.
+// becomes player 0's at the poll. That press does nothing else, and acts only when let go and
+// pressed again. A player with a pad keeps it.
 TEST_F(HotplugTest, AnUnassignedPlayerTakesTheFirstPadThatPressesAButton) {
     const int first = attachVirtualPad("Idle Pad");
     const int second = attachVirtualPad("Late Pad");
@@ -197,8 +205,15 @@ TEST_F(HotplugTest, AnUnassignedPlayerTakesTheFirstPadThatPressesAButton) {
     EXPECT_TRUE(p.connected);
     EXPECT_EQ(p.joystickId, secondId);
     EXPECT_EQ(p.controller, SDL_GameControllerFromInstanceID(secondId));
-    EXPECT_TRUE(input->justPressed(0, InputAction::MenuDown));
+    EXPECT_FALSE(p.current & actionMask(InputAction::MenuDown));
     EXPECT_TRUE(qtest::logContains("Controller (Late Pad) chosen: index 0"));
+    input->poll();
+    EXPECT_FALSE(p.current & actionMask(InputAction::MenuDown)); // still held
+    setButton(secondId, SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    input->poll();
+    setButton(secondId, SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    input->poll();
+    EXPECT_TRUE(input->justPressed(0, InputAction::MenuDown));
 
     // Another pad pressed later does not take the player over.
     setButton(secondId, SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
@@ -209,7 +224,8 @@ TEST_F(HotplugTest, AnUnassignedPlayerTakesTheFirstPadThatPressesAButton) {
 }
 
 // After an unplug the reconnect page owns the choice while the assignment is kept; once the game
-// has taken note of the loss (the assignment cleared), any pad pressed is taken again.
+// has taken note of the loss (the assignment cleared), any pad pressed is taken again. A button
+// held from before takes nothing: only one that goes down then.
 TEST_F(HotplugTest, APadPressedAfterALostOneIsTakenOnceTheLossIsNoted) {
     const int device = attachVirtualPad("Lost Pad");
     ASSERT_GE(device, 0) << SDL_GetError();
@@ -231,8 +247,69 @@ TEST_F(HotplugTest, APadPressedAfterALostOneIsTakenOnceTheLossIsNoted) {
     EXPECT_FALSE(p.connected); // still assigned: the loss has not been shown yet
     p.assigned = false;        // what the game does when it shows the reconnect page
     input->poll();
+    EXPECT_FALSE(p.connected);
+    EXPECT_FALSE(input->chooseController());
+    setButton(freshId, SDL_CONTROLLER_BUTTON_X, false);
+    input->poll();
+    EXPECT_FALSE(p.connected);
+    setButton(freshId, SDL_CONTROLLER_BUTTON_X, true);
+    input->poll();
     EXPECT_TRUE(p.connected);
     EXPECT_EQ(p.joystickId, freshId);
+}
+
+// The player's own pad, plugged in again after another was chosen in its place, takes player 0
+// back by its first press, which does nothing else. A pad that was never the player's takes
+// nothing from a player who has one.
+TEST_F(HotplugTest, TheOwnPadPluggedInAgainTakesThePlayerBackOnItsFirstPress) {
+    const int own = attachVirtualPad("Own Pad");
+    const int other = attachVirtualPad("Other Pad");
+    ASSERT_GE(own, 0) << SDL_GetError();
+    ASSERT_GE(other, 0) << SDL_GetError();
+    const SDL_JoystickID otherId = SDL_JoystickGetDeviceInstanceID(other);
+    const SDL_JoystickID ownId = SDL_JoystickGetDeviceInstanceID(own);
+    dispatch();
+    const auto tapButton = [this](SDL_JoystickID id, int button) {
+        setButton(id, button, true);
+        input->poll();
+        setButton(id, button, false);
+        input->poll();
+    };
+    PlayerInput& p = input->players[0];
+    tapButton(ownId, SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(p.joystickId, ownId);
+
+    ASSERT_EQ(SDL_JoystickDetachVirtual(own), 0);
+    dispatch();
+    p.assigned = false; // the reconnect page is up
+    tapButton(otherId, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    ASSERT_EQ(p.joystickId, otherId);
+
+    const int stranger = attachVirtualPad("Stranger Pad");
+    const int back = attachVirtualPad("Own Pad");
+    ASSERT_GE(stranger, 0) << SDL_GetError();
+    ASSERT_GE(back, 0) << SDL_GetError();
+    const SDL_JoystickID strangerId = SDL_JoystickGetDeviceInstanceID(stranger);
+    const SDL_JoystickID backId = SDL_JoystickGetDeviceInstanceID(back);
+    EXPECT_EQ(dispatch(), 2);
+    tapButton(strangerId, SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(p.joystickId, otherId);
+
+    setButton(backId, SDL_CONTROLLER_BUTTON_A, true);
+    input->poll();
+    EXPECT_EQ(p.joystickId, backId);
+    EXPECT_TRUE(p.assigned && p.connected);
+    EXPECT_EQ(p.controller, SDL_GameControllerFromInstanceID(backId));
+    EXPECT_FALSE(p.current & actionMask(InputAction::Jump));
+    setButton(backId, SDL_CONTROLLER_BUTTON_A, false);
+    input->poll();
+    setButton(backId, SDL_CONTROLLER_BUTTON_A, true);
+    input->poll();
+    EXPECT_TRUE(input->justPressed(0, InputAction::Jump));
+
+    // Home again: the pad that stood in for it takes nothing back.
+    tapButton(otherId, SDL_CONTROLLER_BUTTON_START);
+    EXPECT_EQ(p.joystickId, backId);
 }
 
 } // namespace

@@ -421,10 +421,11 @@ PixelImage wipeOff() {
     return image;
 }
 
-// The pause picture (tinted): a frame, bars and the word, bright parts first. Its top band covers
-// the HUD rows (14 to 34) whole, so no label shows cut by the frame, and the title stands on it;
-// a dark panel lies behind the menu lines (from x 140, three or four rows about y 112, up to the
-// longest translated line), so they never stand on the stage picture or cross the hero.
+// The pause picture (tinted): a frame and bars, bright parts first. Its top band covers the HUD
+// rows (14 to 34) whole, so no label shows cut by the frame, and the menu's title (translated)
+// stands on it; the picture carries no word of its own, which would be a second title. A dark
+// panel lies behind the menu lines (from x 140, three or four rows about y 112, up to the longest
+// translated line), so they never stand on the stage picture or cross the hero.
 PixelImage pause() {
     constexpr int kTopBand = 40;
     constexpr int kPanelX1 = 124, kPanelY1 = 78, kPanelX2 = 275, kPanelY2 = 143;
@@ -437,9 +438,6 @@ PixelImage pause() {
         image.fillRect(40 + i * 28, 180, 52 + i * 28, 190, order(0.6));
     image.fillRect(kPanelX1, kPanelY1, kPanelX2, kPanelY2, order(0.6));
     image.fillRect(kPanelX1 + 2, kPanelY1 + 2, kPanelX2 - 2, kPanelY2 - 2, order(0.85));
-    // The word appears first, lit on top, then its outline.
-    drawLettering(image, "PAUSE", kW / 2 - textWidth("PAUSE", 4) / 2, 44, 4,
-                  {order(0.0), order(0.06), order(0.16), order(0.3), 0x00000000u});
     return image;
 }
 
