@@ -249,13 +249,14 @@ bool parseLayer(const std::string& text, synth::Layer& layer, std::string& error
 
 // Effects share one loudness: the loudest 50 ms of each, weighed as the ear does (K-weighted),
 // reaches the same level over the music. Peaks that would pass a knee are rounded off on the
-// way, as a hit's first crack may be; a sound whose peaks stand too far over its body to get
-// there stays quieter rather than be crushed.
+// way, as a hit's first crack may be, never past 0.72 of full scale, so that hits meeting over the
+// music stay clear of it; a sound whose peaks stand too far over its body to get there stays
+// quieter rather than be crushed.
 // The sound is written alike in both channels, 1 dB under that level: the mixer puts a stereo
 // sound at the centre out whole on each side, where a mono one reaches each side at half, so
 // the effects keep their lead over music mastered 5 dB louder.
 std::vector<std::int16_t> effectPcm(const std::vector<float>& mix, float level) {
-    constexpr double kKnee = 0.6, kRoom = 0.38, kDeepest = 1.4, kTrim = 0.891;
+    constexpr double kKnee = 0.45, kRoom = 0.27, kDeepest = 1.4, kTrim = 0.891;
     const float peak = synth::truePeak(mix.data(), mix.size(), 1);
     const std::size_t window = std::min<std::size_t>(kRate / 20, mix.size());
     double loudest = 0;
