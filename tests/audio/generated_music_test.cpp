@@ -52,6 +52,24 @@ std::size_t clippedSamples(const Sound& sound) {
         s.begin(), s.end(), [](std::int16_t v) { return v >= 32767 || v <= -32767; }));
 }
 
+// The samples of an effect's first channel, and whether every channel carries the same.
+std::vector<std::int16_t> firstChannel(const Sound& sound) {
+    const std::vector<std::int16_t> all = sound.decodePcm16();
+    const std::size_t channels = std::max<std::size_t>(1, sound.format->nChannels);
+    std::vector<std::int16_t> first;
+    for (std::size_t i = 0; i < all.size(); i += channels)
+        first.push_back(all[i]);
+    return first;
+}
+bool channelsAlike(const Sound& sound) {
+    const std::vector<std::int16_t> all = sound.decodePcm16();
+    const std::size_t channels = std::max<std::size_t>(1, sound.format->nChannels);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i] != all[i - i % channels])
+            return false;
+    return true;
+}
+
 TEST(GeneratedMusic, EveryTrackIsLongStereoAndLoopsAfterItsIntro) {
     for (const Track& track : kTracks) {
         SCOPED_TRACE(track.name);
@@ -129,12 +147,15 @@ TEST(GeneratedEffects, OneRateNoClippingNoTwoAlike) {
         const auto sound = load(entry.path());
         ASSERT_TRUE(sound->playable());
         EXPECT_EQ(sound->format->nSamplesPerSec, kRate);
-        EXPECT_EQ(sound->format->nChannels, 1);
+        // Both channels alike: the mixer puts a stereo sound at the centre out whole on each
+        // side, where a mono one would reach each side at half.
+        ASSERT_EQ(sound->format->nChannels, 2);
+        EXPECT_TRUE(channelsAlike(*sound));
         EXPECT_EQ(clippedSamples(*sound), 0u);
         // Balanced: the loudest 50 ms of every effect sits between -30 and -6 dB of full scale,
         // over the music's level with room to spare for peaks, so none is lost under the music
         // and none is pushed against full scale.
-        const std::vector<std::int16_t> s = sound->decodePcm16();
+        const std::vector<std::int16_t> s = firstChannel(*sound);
         const std::size_t n = s.size(), window = kRate / 20;
         double sum = 0, loudest = 0;
         for (std::size_t i = 0; i < n; ++i) {
@@ -160,7 +181,7 @@ TEST(GeneratedEffects, LoopingEffectsJoinWithoutAStep) {
         const auto sound =
             load(fs::path(QORVA_CONTENT_DIR) / "audio" / (std::string(name) + ".wav"));
         ASSERT_TRUE(sound->playable());
-        const std::vector<std::int16_t> s = sound->decodePcm16();
+        const std::vector<std::int16_t> s = firstChannel(*sound);
         const std::size_t n = s.size();
         ASSERT_GT(n, 2u);
         int largest = 0;

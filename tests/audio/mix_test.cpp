@@ -1,8 +1,8 @@
 // What reaches the output, read back from SDL's disk audio driver (32-bit float frames written in
 // real time): the effects gate, the volumes on each bus and the loop region of an instance.
 #include "audio_measure.h"
-#include "audio_test_util.h"
 #include "engine/asset_path.h"
+#include "mix_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,49 +36,12 @@ void expectIntroThenRegion(const std::vector<float>& samples) {
               (samples.end() - region) * 9 / 10);
 }
 
-class MixTest : public AudioFsTest {
+class MixTest : public MixCapture {
 protected:
     void SetUp() override {
-        AudioFsTest::SetUp();
-        const char* driver = std::getenv("SDL_AUDIODRIVER");
-        previousDriver = driver ? driver : "";
-        output = writeDir() / "mix.raw";
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+        MixCapture::SetUp();
         // A stereo sound of constant level 0.5: at pan 0 it reaches both outputs unchanged.
         putWav("audio/level.wav", constantWav(2, 44100, 44100, 16384));
-        ASSERT_TRUE(audio.init());
-        ASSERT_EQ(audio.outputChannels, 2u);
-    }
-    void TearDown() override {
-        audio.shutdown();
-        if (previousDriver.empty())
-            unsetenv("SDL_AUDIODRIVER");
-        else
-            setenv("SDL_AUDIODRIVER", previousDriver.c_str(), 1);
-        unsetenv("SDL_DISKAUDIOFILE");
-        AudioFsTest::TearDown();
-    }
-
-    std::uintmax_t written() const {
-        std::error_code ec;
-        const std::uintmax_t size = std::filesystem::file_size(output, ec);
-        return ec ? 0 : size;
-    }
-
-    // The output samples (both channels) mixed from `start` (a byte offset taken before the
-    // sound began) over at least `seconds`.
-    std::vector<float> mixedSince(std::uintmax_t start, double seconds) const {
-        const std::uintmax_t bytes =
-            static_cast<std::uintmax_t>(seconds * audio.outputSampleRate) * 2 * sizeof(float);
-        EXPECT_TRUE(waitUntil([&] { return written() >= start + bytes; }));
-        std::ifstream in(output, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(start));
-        std::vector<float> samples(bytes / sizeof(float));
-        in.read(reinterpret_cast<char*>(samples.data()),
-                static_cast<std::streamsize>(samples.size() * sizeof(float)));
-        samples.resize(static_cast<std::size_t>(in.gcount()) / sizeof(float));
-        return samples;
     }
 
     // The steady level of one output channel (0 left, 1 right, -1 both): the median magnitude
@@ -118,17 +81,6 @@ protected:
             FAudioSourceVoice_FlushSourceBuffers(entry.voice);
         }
         return level;
-    }
-
-    // Lets the mixer run until `seconds` past the byte offset `start`, reaping as the game does
-    // every step.
-    void runFor(std::uintmax_t start, double seconds) {
-        const std::uintmax_t bytes =
-            static_cast<std::uintmax_t>(seconds * audio.outputSampleRate) * 2 * sizeof(float);
-        EXPECT_TRUE(waitUntil([&] {
-            audio.reapFinishedVoices();
-            return written() >= start + bytes;
-        }));
     }
 
     // The largest sample-to-sample step of either output channel.
@@ -185,10 +137,6 @@ protected:
         runFor(written(), 0.5);
         return samples;
     }
-
-    std::filesystem::path output;
-    std::string previousDriver;
-    AudioSystem audio;
 };
 
 TEST_F(MixTest, TheGateSilencesEffectsButNotInterfaceOrMusic) {
@@ -366,18 +314,6 @@ TEST_F(MixTest, TheGateRampsInsteadOfClicking) {
         audio.setGateVolume(c.gate);
         expectSmoothCut(c.name, from, ownStep, c.heardAfter);
     }
-}
-
-// Interleaved stereo output as a clip to measure.
-audiomeasure::Clip outputClip(const std::vector<float>& samples, std::uint32_t rate) {
-    audiomeasure::Clip clip;
-    clip.rate = rate;
-    clip.channels.assign(2, {});
-    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
-        clip.channels[0].push_back(samples[i]);
-        clip.channels[1].push_back(samples[i + 1]);
-    }
-    return clip;
 }
 
 // At the default volumes the hero's swing, the bat's hit, the shot and the hero's hurt, each

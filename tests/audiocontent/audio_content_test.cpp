@@ -4,6 +4,8 @@
 // and effects that are not copies of each other. QORVA_AUDIO_CONTENT_DIR measures another
 // content tree; every figure is printed, so a run doubles as the mix report.
 #include "../audio/audio_measure.h"
+#include "../audio/mix_capture.h"
+#include "engine/asset_path.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,18 @@ const std::vector<Track>& tracks() {
     return all;
 }
 
+// The loudest 400 ms of a track's loop (read once; two checks land hits there).
+const Momentary& loudestMoment(const Track& track) {
+    static std::map<std::string, Momentary> found;
+    auto at = found.find(track.name);
+    if (at == found.end())
+        at = found
+                 .emplace(track.name,
+                          loudest400(track.clip, track.clip.loopBegin, track.clip.loopLength))
+                 .first;
+    return at->second;
+}
+
 const std::vector<Track>& effects() {
     static const std::vector<Track> all = clipsIn("audio");
     return all;
@@ -122,11 +136,17 @@ std::set<std::string> loopingEffects() {
     return effectsWith([](const std::string& word) { return word == "loop"; });
 }
 
-// At the default volumes (music 0.8, sound 0.8), as the mixer puts them out: a mono effect at
-// the centre reaches each output at half its level, so the two outputs together carry half its
-// power.
+// At the default volumes (music 0.8, sound 0.8), as the mixer puts them out at the centre: a
+// stereo effect reaches each output whole, a mono one each output at half its level.
 const double kMusicGain = 0.8;
-const double kEffectGain = 0.8 * 0.5;
+double effectGain(const Clip& effect) {
+    return effect.channels.size() == 1 ? 0.8 * 0.5 : 0.8;
+}
+// The effect's output loudness over its own (two outputs from one channel, or one each).
+double effectGainDb(const Clip& effect) {
+    return decibels(effectGain(effect)) +
+           (effect.channels.size() == 1 ? 10 * std::log10(2.0) : 0.0);
+}
 
 double spread(const std::vector<double>& values) {
     if (values.empty())
@@ -196,12 +216,11 @@ TEST(EffectMix, OverTheMusicOnAnySpeakerAndDistinct) {
             medians.push_back(median50(t.clip, t.clip.loopBegin, t.clip.loopLength));
     std::sort(medians.begin(), medians.end());
     const double music = medians[medians.size() / 2] + decibels(kMusicGain);
-    const double effectGain = decibels(kEffectGain) + 10 * std::log10(2.0);
     const std::set<std::string> quiet = quietEffects();
     std::vector<double> margins;
     for (const Track& t : effects()) {
         SCOPED_TRACE(t.name);
-        const double top = loudest50(t.clip) + effectGain;
+        const double top = loudest50(t.clip) + effectGainDb(t.clip);
         const double lost = loudest50(t.clip) - loudest50(smallSpeaker(t.clip));
         std::printf("%-20s over music %+6.2f LU, lost on small speakers %5.2f LU\n", t.name.c_str(),
                     top - music, lost);
@@ -265,7 +284,7 @@ TEST(EffectMix, HitsLiftTheLoudestMusic) {
             continue;
         SCOPED_TRACE(t.name);
         const Clip& c = t.clip;
-        const Momentary top = loudest400(c, c.loopBegin, c.loopLength);
+        const Momentary& top = loudestMoment(t);
         const std::size_t settle = c.rate / 10, window = c.rate * 2 / 5;
         ASSERT_GE(top.at, settle);
         Clip music;
@@ -282,9 +301,11 @@ TEST(EffectMix, HitsLiftTheLoudestMusic) {
         for (const char* name : hits) {
             const Clip& e = effect(name);
             Clip mixed = music;
-            for (auto& channel : mixed.channels)
+            for (std::size_t c = 0; c < mixed.channels.size(); ++c) {
+                const std::vector<float>& source = e.channels[std::min(c, e.channels.size() - 1)];
                 for (std::size_t i = 0; i < std::min(e.frames(), window); ++i)
-                    channel[settle + i] += static_cast<float>(e.channels[0][i] * kEffectGain);
+                    mixed.channels[c][settle + i] += static_cast<float>(source[i] * effectGain(e));
+            }
             const double rise = lastMomentary(mixed) - alone;
             std::printf(" %s %+.2f", name, rise);
             EXPECT_GE(rise, 3.0) << name;
@@ -325,8 +346,8 @@ TEST(EffectMix, OneShotsEndInSilence) {
 // Sounds made as variations of each other still tell apart: their loudness over time and their
 // spectra correlate below 0.8.
 TEST(EffectMix, VariationsToldApart) {
-    const std::pair<const char*, const char*> pairs[] = {{"swoosh1", "swoosh6"},
-                                                         {"stinger", "stinger_2"}};
+    const std::pair<const char*, const char*> pairs[] = {
+        {"swoosh1", "swoosh6"}, {"swoosh4", "swoosh6"}, {"stinger", "stinger_2"}};
     for (const auto& [first, second] : pairs) {
         SCOPED_TRACE(std::string(first) + " / " + second);
         const Clip& a = effect(first);
@@ -344,3 +365,122 @@ TEST(EffectMix, VariationsToldApart) {
 }
 
 } // namespace
+
+// The four hits through the real mixer at the default volumes, as the game plays them (the swing
+// on an instance, the bat's hit at any pitch its jitter gives), over the loudest 400 ms of every
+// play track's loop as the mixer puts it out: each lifts that moment by 3 LU or more, and the mix
+// keeps 1 dB under full scale, between samples too. The mixer adds its voices, so a hit landing
+// there is heard as the sum of the two, each captured alone.
+class HitsThroughTheMixer : public audiotest::MixCapture {
+protected:
+    // Five times real time: each capture finds its own start.
+    HitsThroughTheMixer() { diskDelay = "2"; }
+    std::string contentDir() const override { return ::contentDir().string(); }
+};
+
+TEST_F(HitsThroughTheMixer, LiftTheLoudestMomentOfEveryPlayTrack) {
+    const std::uint32_t rate = audio.outputSampleRate;
+    const std::size_t window = rate * 2 / 5;
+    const double hitSeconds = 0.45;
+
+    struct Hit {
+        std::string group, name;
+        std::vector<float> out;
+    };
+    std::vector<Hit> hits;
+    Sound* swingSound = audio.getSound(assetPath(AssetKind::Sound, "attack2"));
+    std::unique_ptr<SoundInstance> swing = swingSound->createInstance(AudioBus::Effects);
+    hits.push_back({"swing", "swing", alone([&] { swing->play(false); }, hitSeconds)});
+    const auto oneShot = [&](const char* group, const char* name, float pitch) {
+        Sound* sound = audio.getSound(assetPath(AssetKind::Sound, name));
+        char label[32];
+        std::snprintf(label, sizeof label, "%s %+.2f", group, pitch);
+        hits.push_back(
+            {group, pitch == 0.0f ? group : label,
+             alone([&] { sound->play(AudioBus::Effects, 1.0f, pitch, 0.0f); }, hitSeconds)});
+    };
+    // The jitter's whole range, in octaves.
+    for (float pitch : {-0.5f, -0.25f, 0.0f, 0.25f, 0.5f})
+        oneShot("bat's hit", "sound002", pitch);
+    oneShot("shot", "gun", 0.0f);
+    oneShot("hurt", "hurt1", 0.0f);
+    for (const Hit& hit : hits)
+        ASSERT_GT(hit.out.size(), window) << hit.name;
+
+    std::map<std::string, double> least;
+    std::printf("%-14s %8s", "loudest 400 ms", "LUFS");
+    for (const char* group : {"swing", "bat's hit", "shot", "hurt"})
+        std::printf(" %10s", group);
+    std::printf("   (LU; the bat's hit at its lowest over the jitter's range)\n");
+    for (const Track& t : tracks()) {
+        if (!kPlayTracks.count(t.name))
+            continue;
+        SCOPED_TRACE(t.name);
+        const Clip& file = t.clip;
+        const Momentary& top = loudestMoment(t);
+        Sound* track = audio.getSound(assetPath(AssetKind::Music, t.name));
+        ASSERT_TRUE(track->playable());
+        const std::uint32_t block =
+            track->format->wFormatTag == 2
+                ? reinterpret_cast<const FAudioADPCMWaveFormat*>(track->format)->wSamplesPerBlock
+                : 1;
+        // A tenth of a second or more before the stretch, from a block start, lets the
+        // weighting filters settle.
+        const std::size_t begin =
+            (top.at - std::min<std::size_t>(top.at, file.rate / 10)) / block * block;
+        const std::size_t lead =
+            static_cast<std::size_t>(std::lround((top.at - begin) * double(rate) / file.rate));
+        FAudioSourceVoice* voice = nullptr;
+        audio.acquireVoice(voice, track->format, AudioBus::Music, false);
+        ASSERT_NE(voice, nullptr);
+        const std::vector<float> music = alone(
+            [&] {
+                FAudioBuffer buffer{};
+                buffer.Flags = FAUDIO_END_OF_STREAM;
+                buffer.AudioBytes = track->dataSize;
+                buffer.pAudioData = track->data;
+                buffer.PlayBegin = static_cast<std::uint32_t>(begin);
+                FAudioSourceVoice_SubmitSourceBuffer(voice, &buffer, nullptr);
+                FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
+            },
+            static_cast<double>(lead + window) / rate);
+        FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
+        FAudioVoice_DestroyVoice(voice);
+        ASSERT_GE(music.size(), 2 * (lead + window));
+
+        const auto momentary = [&](const Clip& clip) {
+            const std::vector<double> power = kPower(clip, 0, lead + window);
+            double sum = 0;
+            for (std::size_t i = lead; i < lead + window; ++i)
+                sum += power[i];
+            return lufs(sum / window);
+        };
+        const Clip base = audiotest::outputClip(music, rate);
+        const double without = momentary(base);
+        std::map<std::string, double> rises;
+        for (const Hit& hit : hits) {
+            SCOPED_TRACE(hit.name);
+            Clip mixed = base;
+            for (int c = 0; c < 2; ++c)
+                for (std::size_t i = 0; i < window; ++i)
+                    mixed.channels[c][lead + i] += hit.out[2 * i + c];
+            const double rise = momentary(mixed) - without;
+            EXPECT_GE(rise, 3.0);
+            rises[hit.group] = rises.count(hit.group) ? std::min(rises[hit.group], rise) : rise;
+            Clip stretch;
+            stretch.rate = rate;
+            for (const auto& channel : mixed.channels)
+                stretch.channels.emplace_back(channel.begin() + lead,
+                                              channel.begin() + lead + window);
+            EXPECT_LE(decibels(truePeak(stretch)), -1.0);
+        }
+        std::printf("%-14s %8.2f", t.name.c_str(), without);
+        for (const char* group : {"swing", "bat's hit", "shot", "hurt"}) {
+            std::printf(" %+10.2f", rises[group]);
+            least[group] = least.count(group) ? std::min(least[group], rises[group]) : rises[group];
+        }
+        std::printf("\n");
+    }
+    for (const auto& [group, rise] : least)
+        std::printf("%-10s least rise through the mixer %+.2f LU\n", group.c_str(), rise);
+}

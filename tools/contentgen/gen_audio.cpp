@@ -1,7 +1,7 @@
 // Sound effects from the recipes in assets/audio/sounds.txt and music tracks from the notation
-// in assets/audio/music.txt, synthesised into WAV files at one rate: "audio/<name>.wav" (mono
-// 16-bit PCM) and "music/<name>.wav" (stereo MS ADPCM, a quarter of the size). Music tracks
-// carry a "cue " chunk of two points that marks the loop region after the intro.
+// in assets/audio/music.txt, synthesised into WAV files at one rate: "audio/<name>.wav" (16-bit
+// PCM, both channels alike) and "music/<name>.wav" (stereo MS ADPCM, a quarter of the size).
+// Music tracks carry a "cue " chunk of two points that marks the loop region after the intro.
 #include "generator.h"
 #include "song.h"
 #include "synth.h"
@@ -251,10 +251,14 @@ bool parseLayer(const std::string& text, synth::Layer& layer, std::string& error
 
 // Effects share one loudness: the loudest 50 ms of each, weighed as the ear does (K-weighted),
 // reaches the same level over the music. Peaks that would pass a knee are rounded off on the
-// way, as a hit's first crack may be; a sound whose peaks stand too far over its body to get
-// there stays quieter rather than be crushed.
+// way, as a hit's first crack may be, never past 0.72 of full scale, so that hits meeting over the
+// music stay clear of it; a sound whose peaks stand too far over its body to get there stays
+// quieter rather than be crushed.
+// The sound is written alike in both channels, 1 dB under that level: the mixer puts a stereo
+// sound at the centre out whole on each side, where a mono one reaches each side at half, so
+// the effects keep their lead over music mastered 5 dB louder.
 std::vector<std::int16_t> effectPcm(const std::vector<float>& mix, float level) {
-    constexpr double kKnee = 0.6, kRoom = 0.38, kDeepest = 1.4;
+    constexpr double kKnee = 0.45, kRoom = 0.27, kDeepest = 1.4, kTrim = 0.891;
     const float peak = synth::truePeak(mix.data(), mix.size(), 1);
     const std::size_t window = std::min<std::size_t>(kRate / 20, mix.size());
     double loudest = 0;
@@ -264,13 +268,13 @@ std::vector<std::int16_t> effectPcm(const std::vector<float>& mix, float level) 
     const double want = std::pow(10.0, (synth::kEffectLoudness - measured) / 20.0);
     const double gain =
         peak > 0 ? std::min(kDeepest / peak, loudest > 0 ? want : 1e9) * level : 0.0;
-    std::vector<std::int16_t> pcm(mix.size());
+    std::vector<std::int16_t> pcm(2 * mix.size());
     for (std::size_t i = 0; i < mix.size(); ++i) {
         double v = mix[i] * gain;
         const double a = std::fabs(v);
         if (a > kKnee)
             v = std::copysign(kKnee + kRoom * std::tanh((a - kKnee) / kRoom), v);
-        pcm[i] = static_cast<std::int16_t>(std::lround(v * 32767.0));
+        pcm[2 * i] = pcm[2 * i + 1] = static_cast<std::int16_t>(std::lround(v * kTrim * 32767.0));
     }
     return pcm;
 }
@@ -307,8 +311,10 @@ bool makeEffect(const std::vector<std::string>& segments, const std::vector<std:
             return false;
         synth::renderLayer(mix, layer, hashName(name) + static_cast<std::uint32_t>(i) * 7919u);
     }
-    // No DC or rumble; before the seam is made, so the filter runs on over it like the sound.
+    // No DC or rumble, and the top lifted for the mixer; before the seam is made, so the filters
+    // run on over it like the sound.
     synth::highpass(mix, 30.0f);
+    synth::emphasiseTop(mix);
     for (std::size_t i = 0; i < overlap; ++i) {
         const float w = static_cast<float>(i) / static_cast<float>(overlap);
         mix[i] = mix[i] * w + mix[frames + i] * (1.0f - w);
@@ -323,7 +329,7 @@ bool makeEffect(const std::vector<std::string>& segments, const std::vector<std:
             mix[frames - 1 - i] *= static_cast<float>(0.5 - 0.5 * std::cos(3.14159265358979 * x));
         }
     }
-    out = wavFile(effectPcm(mix, static_cast<float>(level)), 1);
+    out = wavFile(effectPcm(mix, static_cast<float>(level)), 2);
     return true;
 }
 
@@ -367,7 +373,7 @@ bool generateEffects(const Context& ctx) {
 
 // Bump when the synthesiser or the notation changes how a track sounds: tracks rendered before
 // are then rendered again.
-constexpr const char* kSynthVersion = "synth-9";
+constexpr const char* kSynthVersion = "synth-10";
 
 // Rendering is the slow part of the generator, so a track is rendered only when its text (or the
 // synthesiser) changed: a stamp in the build folder keeps the hash of the text its file was

@@ -766,6 +766,8 @@ bool renderSong(const SongSource& source, RenderedSong& out, std::string& error)
     if (song.lowpass > 0)
         synth::applyLowpass(bus, song.lowpass);
     synth::applyMasterChain(bus);
+    synth::emphasiseTop(bus.left);
+    synth::emphasiseTop(bus.right);
 
     // Silence in front brings the loop start onto a block start as well.
     const std::size_t pad = (kLoopBlock - introFrames % kLoopBlock) % kLoopBlock;

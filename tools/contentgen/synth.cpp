@@ -608,6 +608,20 @@ void highpass(std::vector<float>& samples, float cutoff) {
         v = static_cast<float>(first.run(v));
 }
 
+void emphasiseTop(std::vector<float>& samples) {
+    // Linear interpolation from a rate R passes f at sinc(f / R)^2. The taps are a least-squares
+    // fit of 1 / (sinc(f / 32000)^2 sinc(f / 44100)) from 0 to 13 kHz (symmetric, no delay).
+    constexpr float kTaps[4] = {1.46413f, -0.29833f, 0.0864f, -0.02444f};
+    const std::vector<float> in = samples;
+    const std::size_t n = in.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        float v = kTaps[0] * in[i];
+        for (std::size_t k = 1; k < 4; ++k)
+            v += kTaps[k] * ((i >= k ? in[i - k] : 0.0f) + (i + k < n ? in[i + k] : 0.0f));
+        samples[i] = v;
+    }
+}
+
 std::vector<double> kWeightedPower(const float* samples, std::size_t frames, int channels,
                                    std::size_t window, std::size_t hop) {
     std::vector<double> power;

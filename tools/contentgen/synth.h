@@ -85,6 +85,10 @@ void applyLowpass(Bus& bus, float cutoff);
 void applyMasterChain(Bus& bus);
 // A second-order high-pass in place.
 void highpass(std::vector<float>& samples, float cutoff);
+// Lifts the top in place by what the mixer's linear resampling takes from it on the way out:
+// all of the step from this rate to its 44.1 kHz buses and half of the step on to a 48 kHz
+// device, so the top stays within about a decibel of flat to 12 kHz at either device rate.
+void emphasiseTop(std::vector<float>& samples);
 
 // Loudness as the ear weighs it (ITU-R BS.1770 K-weighting): mean power per window of `window`
 // frames every `hop` frames, channels summed; and the gated integrated loudness in LUFS.
@@ -97,7 +101,7 @@ float truePeak(const float* samples, std::size_t count, int channels);
 
 // Where music and effects sit: the music's integrated loudness, and an effect's loudest 50 ms.
 // Hits have to stand out of the music's loudest moments, not just its typical ones.
-constexpr double kMusicLoudness = -26.0;
+constexpr double kMusicLoudness = -21.0;
 constexpr double kEffectLoudness = -11.0;
 // What a typical track loses through a 200 Hz high-pass (LU), for the blended level.
 constexpr double kSmallSpeakerLoss = 3.0;
