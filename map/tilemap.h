@@ -24,7 +24,17 @@ class SpriteBatch;
 
 // One custom property: its text as written (string quotes removed) and a cached conversion.
 struct Property {
-    enum Tag : std::uint32_t { None = 0, Int = 1, Float = 2, Color = 3, Bool = 4 };
+    // NoInt and NoFloat: the text holds no number of that type, so the caller's default is
+    // given (and a number that does not fit is logged once).
+    enum Tag : std::uint32_t {
+        None = 0,
+        Int = 1,
+        Float = 2,
+        Color = 3,
+        Bool = 4,
+        NoInt = 5,
+        NoFloat = 6
+    };
 
     std::string text;
     // The cache is refreshed by the const getters of IHasProperties.
@@ -36,7 +46,10 @@ using PropertyMap = std::map<std::string, Property, std::less<>>;
 
 // Anything that carries custom properties: the map, its tilesets, layers and objects. The typed
 // getters convert the text once and keep the result until a getter of another type asks; a
-// missing key or text that cannot be read as the asked type gives the caller's default.
+// missing key or text that cannot be read as the asked type gives the caller's default. The
+// number getters read the text as Lua's tonumber does (every numeral form, blanks around, a
+// sign); an integer read cuts toward zero; a number that does not fit the type gives the
+// default, with a log line naming the property.
 class IHasProperties {
 public:
     IHasProperties() = default;
@@ -58,8 +71,9 @@ public:
         return properties.find(key) != properties.end();
     }
 
-    // Reads a table of ["name"] = value pairs (a key in any string form); false on a broken
-    // table (logged by the caller).
+    // Reads a table of ["name"] = value pairs (a key in any string form), replacing what out
+    // held; a key given nil or a table has no property. False on a broken table (logged by the
+    // caller).
     static bool readProperties(Lexer& lexer, PropertyMap& out);
 
     PropertyMap properties;
