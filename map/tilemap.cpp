@@ -566,56 +566,56 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
         advance(lexer);
         ok = chunk(K::LBrace, "the map's table expected after 'return'");
     }
-    ok = ok && readTable(lexer, [&](std::string_view key, bool& known) {
-             known = true;
-             if (key == "version")
-                 return readString(lexer, version);
-             if (key == "luaversion")
-                 return readString(lexer, luaversion);
-             if (key == "tiledversion")
-                 return readString(lexer, tiledversion);
-             if (key == "renderorder")
-                 return readString(lexer, renderorder);
-             if (key == "orientation") {
-                 std::string scratch;
-                 orientation =
-                     is(lexer, K::String) && stringValue(lexer.current, scratch) == "isometric" ? 1
-                                                                                                : 0;
-                 return skipValue(lexer);
-             }
-             if (key == "width")
-                 return readInt(lexer, width, key);
-             if (key == "height")
-                 return readInt(lexer, height, key);
-             if (key == "tilewidth")
-                 return readInt(lexer, tilewidth, key);
-             if (key == "tileheight")
-                 return readInt(lexer, tileheight, key);
-             if (key == "nextlayerid")
-                 return readInt(lexer, nextlayerid, key);
-             if (key == "nextobjectid")
-                 return readInt(lexer, nextobjectid, key);
-             if (key == "properties") {
-                 properties.clear();
-                 return readProperties(lexer, properties);
-             }
-             if (key == "tilesets") {
-                 tilesets.clear();
-                 return readList(lexer, [&] {
-                     tilesets.emplace_back();
-                     return tilesets.back().read(lexer);
-                 });
-             }
-             if (key == "layers") {
-                 read.clear();
-                 return readList(lexer, [&] {
-                     read.emplace_back();
-                     return read.back().read(lexer);
-                 });
-             }
-             known = false;
-             return true;
-         });
+    const auto onKey = [&](std::string_view key, bool& known) {
+        known = true;
+        if (key == "version")
+            return readString(lexer, version);
+        if (key == "luaversion")
+            return readString(lexer, luaversion);
+        if (key == "tiledversion")
+            return readString(lexer, tiledversion);
+        if (key == "renderorder")
+            return readString(lexer, renderorder);
+        if (key == "orientation") {
+            std::string scratch;
+            orientation =
+                is(lexer, K::String) && stringValue(lexer.current, scratch) == "isometric" ? 1 : 0;
+            return skipValue(lexer);
+        }
+        if (key == "width")
+            return readInt(lexer, width, key);
+        if (key == "height")
+            return readInt(lexer, height, key);
+        if (key == "tilewidth")
+            return readInt(lexer, tilewidth, key);
+        if (key == "tileheight")
+            return readInt(lexer, tileheight, key);
+        if (key == "nextlayerid")
+            return readInt(lexer, nextlayerid, key);
+        if (key == "nextobjectid")
+            return readInt(lexer, nextobjectid, key);
+        if (key == "properties") {
+            properties.clear();
+            return readProperties(lexer, properties);
+        }
+        if (key == "tilesets") {
+            tilesets.clear();
+            return readList(lexer, [&] {
+                tilesets.emplace_back();
+                return tilesets.back().read(lexer);
+            });
+        }
+        if (key == "layers") {
+            read.clear();
+            return readList(lexer, [&] {
+                read.emplace_back();
+                return read.back().read(lexer);
+            });
+        }
+        known = false;
+        return true;
+    };
+    ok = ok && readTable(lexer, onKey);
     if (ok) {
         skip(lexer, K::Semicolon);
         ok = chunk(K::End, "text after the map's table");

@@ -179,13 +179,17 @@ public:
     // names the map in log lines.
     explicit Tilemap(PHYSFS_File* file, std::string_view source = {});
 
-    // Parses map text, read as Lua 5.4 reads it, replacing everything read before. On damaged
-    // text (a table that never closes, text Lua's lexer refuses, given with Lua's reason and the
-    // line), on layer data this reader does not take (infinite-map chunks, an unknown
-    // compression or layer type, two "data" entries, groups nested too deep) and on maps larger
-    // than MaxCells it logs "Map error: ..." and returns false. Layers of a group are also listed
-    // on their own (their offsets, opacity and visibility combined with the group's); a later
-    // layer whose name is taken is kept as "<name>#2" (or #3, ...), with a log line.
+    // Parses map text, read as Lua 5.4 reads it, replacing everything read before: "return" and
+    // one table of constants (nil, booleans, numbers, strings, tables), in which the value given
+    // last to a key stands and nil leaves it out. On damaged text (a table that never closes,
+    // text Lua's lexer or parser refuses, given with Lua's reason and the line), on what is not
+    // a constant (an expression, a call, a name, a parenthesised value: named with its line), on
+    // tile numbers that are not whole numbers from 0 to 2^32 - 1, on layer data this reader does
+    // not take (infinite-map chunks, an unknown compression or layer type, groups nested too
+    // deep) and on maps larger than MaxCells it logs "Map error: ..." and returns false. Layers
+    // of a group are also listed on their own (their offsets, opacity and visibility combined
+    // with the group's); a later layer whose name is taken is kept as "<name>#2" (or #3, ...),
+    // with a log line.
     bool parse(std::string_view text, std::string_view source = {});
 
     // The layer of that name, or null.
