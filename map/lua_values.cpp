@@ -44,21 +44,137 @@ std::string refusedNumber(const Lexer& lexer, std::string_view field, bool negat
     return text;
 }
 
+// A token's text for a message: its start at most, printable, so a long string does not fill
+// the log.
+std::string nearText(std::string_view text) {
+    constexpr std::size_t kNearAtMost = 40;
+    std::string near;
+    for (std::size_t i = 0; i < text.size() && i < kNearAtMost; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            near.push_back(static_cast<char>(c));
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "<\\%d>", c);
+            near += code;
+        }
+    }
+    if (text.size() > kNearAtMost)
+        near += "...";
+    return near;
+}
+
+bool nameLike(const Lexer::Token& token) {
+    if (token.length == 0 || token.kind == K::String || token.kind == K::Error)
+        return false;
+    const auto c = static_cast<unsigned char>(token.text[0]);
+    return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// Lua's reserved words: none of them names a field.
+bool reserved(std::string_view name) {
+    static constexpr std::string_view kWords[] = {
+        "and",      "break",  "do",   "else", "elseif", "end",  "false", "for",
+        "function", "goto",   "if",   "in",   "local",  "nil",  "not",   "or",
+        "repeat",   "return", "then", "true", "until",  "while"};
+    for (const std::string_view word : kWords) {
+        if (word == name)
+            return true;
+    }
+    return false;
+}
+
+bool constantWord(const Lexer& lexer) {
+    return is(lexer, K::True) || is(lexer, K::False) || isNil(lexer);
+}
+
+constexpr const char* kConstantsOnly = "a map holds constants only: ";
+
+// Refuses a name standing as a value, the lexer on the token after it: a call when what follows
+// is its arguments, else a name (a global or a field of one: "math.pi", "inf"). False.
+bool refuseName(Lexer& lexer, const Lexer::Token& name) {
+    const bool call =
+        is(lexer, K::LParen) || is(lexer, K::String) || is(lexer, K::LBrace) || is(lexer, K::Colon);
+    return refuseValue(lexer, name,
+                       nearToken(std::string(kConstantsOnly) + (call ? "a call" : "a name"), name));
+}
+
+// Refuses what stands where a value should: a parenthesised value, a call, a name (a global
+// or a field of one: "math.pi", "inf"), or an expression (an operator, a minus before anything
+// but a numeral, "not"). False.
+bool refuseValueStart(Lexer& lexer) {
+    if (broken(lexer))
+        return false;
+    const Lexer::Token token = lexer.current;
+    std::string kind = kConstantsOnly;
+    if (token.kind == K::Comma || token.kind == K::Semicolon || token.kind == K::RBracket ||
+        token.kind == K::RParen || token.kind == K::RBrace || token.kind == K::Assign) {
+        // No value at all: "{,}", "x = ,".
+        return refuseValue(lexer, nearToken("unexpected symbol", token));
+    }
+    if (token.kind == K::LParen) {
+        kind += "a parenthesised value";
+    } else if (nameLike(token) && token.view() != "not" && token.view() != "function") {
+        if (reserved(token.view()))
+            return refuseValue(lexer, token, nearToken("unexpected symbol", token));
+        advance(lexer);
+        return refuseName(lexer, token);
+    } else {
+        kind += "an expression";
+    }
+    return refuseValue(lexer, token, nearToken(kind, token));
+}
+
+// One value that is not a table: nil, true, false, a string, a numeral with an optional minus.
+bool skipScalar(Lexer& lexer) {
+    if (is(lexer, K::String) || constantWord(lexer)) {
+        advance(lexer);
+        return true;
+    }
+    if (startsNumber(lexer)) {
+        double value = 0;
+        bool negative = false;
+        if (!signedNumber(lexer, value, negative))
+            return false;
+        advance(lexer);
+        return true;
+    }
+    return refuseValueStart(lexer);
+}
+
 } // namespace
+
+std::string nearToken(std::string_view what, const Lexer::Token& token) {
+    std::string text(what);
+    if (token.kind == K::End) {
+        text += " near <eof>";
+        return text;
+    }
+    text += " near '";
+    text += nearText(token.view());
+    text += "'";
+    return text;
+}
 
 std::string& valueError() {
     return tValueError;
 }
 
-void refuseValue(const Lexer& lexer, std::string what) {
-    if (tValueError.empty())
-        tValueError =
-            std::move(what) + " at line " + std::to_string(lexer.lineOf(lexer.current.text));
+bool refuseValue(const Lexer& lexer, const Lexer::Token& at, std::string what) {
+    if (tValueError.empty()) {
+        tValueError = std::move(what);
+        tValueError += " at line ";
+        tValueError += std::to_string(lexer.lineOf(at.text));
+    }
+    return false;
 }
 
-double numberValue(const Lexer::Token& token) {
-    const std::string_view text = token.view();
-    const bool hex = token.kind == K::HexNumber;
+bool refuseValue(const Lexer& lexer, std::string what) {
+    return refuseValue(lexer, lexer.current, std::move(what));
+}
+
+double numeralValue(std::string_view text, bool negative) {
+    const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] | 0x20) == 'x';
     // An integer when Lua takes it as one: hexadecimal digits alone (wrapping around at 64 bits,
     // "0xFFFFFFFFFFFFFFFF" is -1), or decimal digits alone that fit 64 bits.
     if (text.find_first_of(hex ? ".pP" : ".eE") == std::string_view::npos) {
@@ -77,86 +193,235 @@ double numberValue(const Lexer::Token& token) {
                 value = value * 10 + static_cast<std::uint64_t>(digit);
             }
         }
-        if (fits)
+        if (fits) {
+            // The minus wraps too: -0x8000000000000000 is itself.
+            if (negative)
+                value = std::uint64_t{0} - value;
             return static_cast<double>(static_cast<std::int64_t>(value));
+        }
     }
     // A float as Lua reads it, with the C library's strtod in the "C" locale whatever the
     // process locale: hexadecimal ones too, a value past the largest double is infinity.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     const std::string copy(text); // strtod needs the end marked
-    return strtod_l(copy.c_str(), nullptr, cLocale);
+    const double value = strtod_l(copy.c_str(), nullptr, cLocale);
+    return negative ? -value : value;
 }
 
-// Passes over one value whatever it is: a whole table (nested ones included), a signed number
-// or a single token. False when the text breaks off inside it.
-bool skipValue(Lexer& lexer) {
-    if (is(lexer, K::LBrace)) {
-        int depth = 0;
-        do {
-            if (broken(lexer))
-                return false;
-            if (is(lexer, K::LBrace))
-                ++depth;
-            else if (is(lexer, K::RBrace))
-                --depth;
-            advance(lexer);
-        } while (depth > 0);
-        return true;
-    }
-    if (is(lexer, K::Minus))
-        advance(lexer);
-    if (broken(lexer))
+bool textNumber(std::string_view text, double& out) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+        text.remove_prefix(1);
+    if (!isLuaNumeral(text))
         return false;
-    advance(lexer);
+    out = numeralValue(text, negative);
     return true;
 }
 
-// A number value: an optional "-", then the number; a fraction is cut off. A value outside
-// the field's range fails the read (never wrapped or cut). Any other value keeps the field as
-// it was.
-bool readInt(Lexer& lexer, std::int32_t& out, std::string_view field) {
-    const bool negative = is(lexer, K::Minus);
-    if (negative)
+bool signedNumber(Lexer& lexer, double& value, bool& negative) {
+    negative = is(lexer, K::Minus);
+    if (negative) {
         advance(lexer);
-    if (!isNumber(lexer))
-        return skipValue(lexer);
-    double value = std::trunc(numberValue(lexer.current));
-    if (negative)
-        value = -value;
-    if (!(value >= std::numeric_limits<std::int32_t>::min() &&
-          value <= std::numeric_limits<std::int32_t>::max())) {
-        refuseValue(lexer, refusedNumber(lexer, field, negative, " does not fit a 32-bit integer"));
-        return false;
+        if (!isNumber(lexer)) {
+            if (broken(lexer))
+                return false;
+            // "- -5", "-(5)", "-x": a minus stands before a numeral only.
+            return refuseValue(
+                lexer, lexer.previous,
+                nearToken(std::string(kConstantsOnly) + "an expression", lexer.previous));
+        }
     }
+    value = numeralValue(lexer.current.view(), negative);
+    return true;
+}
+
+namespace {
+
+// Refuses what follows a value where `expected` should be: an operator makes the value an
+// expression ("2^3", "5 - 1", "'a'..'b'", "t.x"), "(" a call; anything else is a second value
+// with no separator before it.
+bool refuseAfterValue(Lexer& lexer, std::string_view expected) {
+    if (broken(lexer))
+        return false;
+    const Lexer::Token token = lexer.current;
+    if (token.kind == K::LParen)
+        return refuseValue(lexer, nearToken(std::string(kConstantsOnly) + "a call", token));
+    if (token.kind >= K::LParen && token.kind != K::Comma && token.kind != K::Semicolon &&
+        token.kind != K::LBrace && token.kind != K::RBrace && token.kind != K::RBracket &&
+        token.kind != K::Assign)
+        return refuseValue(lexer, nearToken(std::string(kConstantsOnly) + "an expression", token));
+    return refuseValue(lexer, nearToken(std::string(expected) + " expected", token));
+}
+
+// After a bracketed key: "]", then "=".
+bool closeKey(Lexer& lexer) {
+    if (!is(lexer, K::RBracket))
+        return refuseAfterValue(lexer, "']'");
+    advance(lexer);
+    if (!is(lexer, K::Assign))
+        return !broken(lexer) && refuseValue(lexer, nearToken("'=' expected", lexer.current));
+    advance(lexer);
+    return !broken(lexer);
+}
+
+} // namespace
+
+bool endEntry(Lexer& lexer) {
+    if (is(lexer, K::Comma) || is(lexer, K::Semicolon)) {
+        advance(lexer);
+        return true;
+    }
+    return is(lexer, K::RBrace) || refuseAfterValue(lexer, "',' or '}'");
+}
+
+EntryKey readKey(Lexer& lexer, std::string_view& key, std::string& scratch) {
+    if (is(lexer, K::LBracket)) {
+        advance(lexer);
+        EntryKey entry = EntryKey::OtherKey;
+        if (is(lexer, K::String)) {
+            key = stringValue(lexer.current, scratch);
+            entry = EntryKey::Field;
+            advance(lexer);
+        } else if (isNil(lexer)) {
+            refuseValue(lexer, "a key that is nil");
+            return EntryKey::Failed;
+        } else if (!skipValue(lexer)) {
+            return EntryKey::Failed;
+        }
+        return closeKey(lexer) ? entry : EntryKey::Failed;
+    }
+    if (!nameLike(lexer.current) || constantWord(lexer) || lexer.current.view() == "not" ||
+        lexer.current.view() == "function")
+        return EntryKey::Positional; // a value; what is not a constant is refused there
+    const Lexer::Token name = lexer.current;
+    if (reserved(name.view())) {
+        refuseValue(lexer, nearToken("unexpected symbol", name));
+        return EntryKey::Failed;
+    }
+    // A name is a key when "=" follows it; alone, it is a value Lua would look up.
+    advance(lexer);
+    if (!is(lexer, K::Assign)) {
+        if (!broken(lexer))
+            refuseName(lexer, name);
+        return EntryKey::Failed;
+    }
+    advance(lexer);
+    key = name.view();
+    return broken(lexer) ? EntryKey::Failed : EntryKey::Field;
+}
+
+bool skipValue(Lexer& lexer) {
+    if (!is(lexer, K::LBrace))
+        return skipScalar(lexer);
+    // Tables nested in tables, without recursion: one mark per open table ('t') and per
+    // bracketed key being read ('k'), so that a deep text cannot take the stack with it.
+    std::string open;
+    enum class Next : std::uint8_t { Value, Entry, AfterValue } next = Next::Value;
+    for (;;) {
+        if (broken(lexer))
+            return false;
+        switch (next) {
+        case Next::Value:
+            if (is(lexer, K::LBrace)) {
+                open.push_back('t');
+                advance(lexer);
+                next = Next::Entry;
+                break;
+            }
+            if (!open.empty() && open.back() == 'k' && isNil(lexer))
+                return refuseValue(lexer, "a key that is nil");
+            if (!skipScalar(lexer))
+                return false;
+            next = Next::AfterValue;
+            break;
+        case Next::Entry:
+            if (is(lexer, K::RBrace)) {
+                advance(lexer);
+                open.pop_back();
+                next = Next::AfterValue;
+                break;
+            }
+            if (is(lexer, K::LBracket)) {
+                advance(lexer);
+                open.push_back('k');
+            } else if (nameLike(lexer.current) && !constantWord(lexer)) {
+                std::string_view key;
+                std::string scratch;
+                if (readKey(lexer, key, scratch) == EntryKey::Failed)
+                    return false;
+            }
+            next = Next::Value;
+            break;
+        case Next::AfterValue:
+            if (open.empty())
+                return true;
+            if (open.back() == 'k') {
+                open.pop_back();
+                if (!closeKey(lexer))
+                    return false;
+                next = Next::Value;
+                break;
+            }
+            if (is(lexer, K::RBrace)) {
+                advance(lexer);
+                open.pop_back();
+                break;
+            }
+            if (!endEntry(lexer))
+                return false;
+            next = Next::Entry;
+            break;
+        }
+    }
+}
+
+bool readInt(Lexer& lexer, std::int32_t& out, std::string_view field, std::int32_t fallback) {
+    out = fallback;
+    if (!startsNumber(lexer))
+        return skipValue(lexer);
+    double value = 0;
+    bool negative = false;
+    if (!signedNumber(lexer, value, negative))
+        return false;
+    value = std::trunc(value);
+    if (!(value >= std::numeric_limits<std::int32_t>::min() &&
+          value <= std::numeric_limits<std::int32_t>::max()))
+        return refuseValue(lexer,
+                           refusedNumber(lexer, field, negative, " does not fit a 32-bit integer"));
     out = static_cast<std::int32_t>(value);
     advance(lexer);
     return true;
 }
 
-bool readFloat(Lexer& lexer, float& out, std::string_view field) {
-    const bool negative = is(lexer, K::Minus);
-    if (negative)
-        advance(lexer);
-    if (!isNumber(lexer))
+bool readFloat(Lexer& lexer, float& out, std::string_view field, float fallback) {
+    out = fallback;
+    if (!startsNumber(lexer))
         return skipValue(lexer);
-    const double value = numberValue(lexer.current);
-    if (!(value <= std::numeric_limits<float>::max())) {
-        refuseValue(lexer, refusedNumber(lexer, field, negative, " does not fit a float"));
+    double value = 0;
+    bool negative = false;
+    if (!signedNumber(lexer, value, negative))
         return false;
-    }
-    out = static_cast<float>(negative ? -value : value);
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max()))
+        return refuseValue(lexer, refusedNumber(lexer, field, negative, " does not fit a float"));
+    out = static_cast<float>(value);
     advance(lexer);
     return true;
 }
 
 bool readString(Lexer& lexer, std::string& out) {
+    out.clear();
     if (!is(lexer, K::String))
         return skipValue(lexer);
     out = readStringToken(lexer);
     return true;
 }
 
-bool readBool(Lexer& lexer, bool& out) {
+bool readBool(Lexer& lexer, bool& out, bool fallback) {
+    out = fallback;
     if (is(lexer, K::True) || is(lexer, K::False)) {
         out = is(lexer, K::True);
         advance(lexer);
@@ -177,23 +442,9 @@ void logFailure(const Lexer& lexer, const std::string& prefix) {
                                prefix.c_str(), c, lexer.lineOf(token.text));
         return;
     }
-    // As Lua words it: the reason, then the text up to where it was found (its start at most,
-    // printable, so a long string does not fill the log), and the line where that text starts.
-    constexpr std::size_t kNearAtMost = 40;
-    std::string near;
-    const std::string_view text = token.view();
-    for (std::size_t i = 0; i < text.size() && i < kNearAtMost; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            near.push_back(static_cast<char>(c));
-        } else {
-            char code[8];
-            std::snprintf(code, sizeof code, "<\\%d>", c);
-            near += code;
-        }
-    }
-    if (text.size() > kNearAtMost)
-        near += "...";
+    // As Lua words it: the reason, then the text up to where it was found, and the line where
+    // that text starts.
+    const std::string near = nearText(token.view());
     Log::instance()->write("Map error: %s%s near '%s' at line %d\n", prefix.c_str(), lexer.problem,
                            near.c_str(), lexer.lineOf(token.text));
 }

@@ -31,40 +31,80 @@ inline bool isNumber(const Lexer& lexer) {
     return is(lexer, K::Number) || is(lexer, K::HexNumber);
 }
 
-// The first value of the map text that cannot be taken (a number that does not fit its field),
-// set where it is found; the readers then stop as on
-// a broken text and the parse reports it. Empty while there is none.
+// The first value of the map text that cannot be taken (a number that does not fit its field,
+// a value that is not a constant), set where it is found; the readers then stop as on a broken
+// text and the parse reports it. Empty while there is none.
 std::string& valueError();
-void refuseValue(const Lexer& lexer, std::string what);
+// Sets the value error, naming the line of the current token (or of the token given); false.
+bool refuseValue(const Lexer& lexer, std::string what);
+bool refuseValue(const Lexer& lexer, const Lexer::Token& at, std::string what);
+// "<what> near '<the token's text>'" (its start at most, printable), or "near <eof>".
+std::string nearToken(std::string_view what, const Lexer::Token& token);
 
-// The value of a numeral token of the Lua dialect, as Lua gives it ("010" is 10, "0x.8p5" 16,
-// "1e400" infinity), as a double: integers past 2^53 lose their last digits, which no field of a
-// map can hold anyway.
-double numberValue(const Lexer::Token& token);
+// The value of a Lua numeral ("010" is 10, "0x.8p5" 16, "1e400" infinity), negated when
+// negative, as a double: integers past 2^53 lose their last digits, which no field of a map can
+// hold anyway. Hexadecimal integers wrap around at 64 bits before and after the minus, as Lua's.
+double numeralValue(std::string_view numeral, bool negative = false);
+// The value of a numeral token of the Lua dialect.
+inline double numberValue(const Lexer::Token& token) {
+    return numeralValue(token.view());
+}
+// The number Lua's tonumber gives for a text: blanks around, an optional sign, then a whole
+// numeral ("  -0x10 ", "+7", ".5", "1e3"). False when the text is no number ("12abc", "inf").
+bool textNumber(std::string_view text, double& out);
 
 // The value of a string token of the Lua dialect (short or long bracket): a view into the token
 // when the value is its text as written, else decoded into scratch.
 std::string_view stringValue(const Lexer::Token& token, std::string& scratch);
 
-// Passes over one value whatever it is: a whole table (nested ones included), a signed number
-// or a single token. False when the text breaks off inside it.
+// The value "nil": the field it is given to is absent.
+inline bool isNil(const Lexer& lexer) {
+    return is(lexer, K::Name) && lexer.current.view() == "nil";
+}
+// A number value starts here: a numeral, or the minus before one.
+inline bool startsNumber(const Lexer& lexer) {
+    return isNumber(lexer) || is(lexer, K::Minus);
+}
+
+// Passes over one constant value: nil, true, false, a numeral with an optional minus, a string,
+// or a table of them (its bracketed keys constants too). Anything else (an expression, a call, a
+// name, a parenthesised value) sets the value error; false then, or when the text breaks off.
 bool skipValue(Lexer& lexer);
 
-// A number value: an optional "-", then the number; a fraction is cut off. A value outside
-// the field's range fails the read (never wrapped or cut). Any other value keeps the field as
-// it was.
-bool readInt(Lexer& lexer, std::int32_t& out, std::string_view field);
-bool readFloat(Lexer& lexer, float& out, std::string_view field);
-bool readString(Lexer& lexer, std::string& out);
-bool readBool(Lexer& lexer, bool& out);
+// A number value: a numeral with an optional minus. Reads it into value and leaves the lexer on
+// the numeral; false, with the value error set, when the minus stands before anything else.
+bool signedNumber(Lexer& lexer, double& value, bool& negative);
 
-// Walks the entries of a table "{ key = value, ["key"] = value, ... }", calling onKey(key) with the
-// lexer on the value; onKey returns false for a key it does not know, whose value is then passed
-// over. Positional entries (a value without "key =") are passed over too.
+// After a table entry's value: "," or ";" (passed) or the closing "}" (left for the caller).
+// Anything else sets the value error (an operator making the value an expression, a call, or a
+// second entry with no separator before it).
+bool endEntry(Lexer& lexer);
+
+// What an entry of a table starts with. Field: "name =" or "["string"] =", key set; OtherKey:
+// a key of another kind ([1], [true]), which names no field; Positional: a value without a key.
+// The lexer is left on the value. Failed: the text broke off, or the key is not one Lua takes
+// (a reserved word, nil, an expression), with the value error set.
+enum class EntryKey : std::uint8_t { Field, OtherKey, Positional, Failed };
+EntryKey readKey(Lexer& lexer, std::string_view& key, std::string& scratch);
+
+// The field readers, one per type. The value given last stands, as in Lua: a number (an optional
+// "-", then the numeral; an integer field cuts a fraction toward zero) or a string or boolean
+// sets the field; nil or a value of another type sets it to its default (the fallback). A number
+// outside the field's range fails the read (never wrapped or cut), as does a value that is not a
+// constant.
+bool readInt(Lexer& lexer, std::int32_t& out, std::string_view field, std::int32_t fallback = 0);
+bool readFloat(Lexer& lexer, float& out, std::string_view field, float fallback = 0.0f);
+bool readString(Lexer& lexer, std::string& out);
+bool readBool(Lexer& lexer, bool& out, bool fallback);
+
+// Walks the entries of a table "{ key = value, ["key"] = value, ... }", calling onKey(key, known)
+// with the lexer on the value; onKey sets known to false for a key it does not know, whose value
+// is then passed over. Other keys and positional entries are passed over too. A value that is
+// not a table (nil included) is passed over whole: the caller has reset what it fills.
 template <class OnKey>
 bool readTable(Lexer& lexer, OnKey&& onKey) {
     if (!is(lexer, K::LBrace))
-        return !broken(lexer) && skipValue(lexer);
+        return skipValue(lexer);
     advance(lexer);
     for (;;) {
         if (broken(lexer))
@@ -73,44 +113,23 @@ bool readTable(Lexer& lexer, OnKey&& onKey) {
             advance(lexer);
             return true;
         }
-        if (is(lexer, K::Comma)) {
-            advance(lexer);
-            continue;
-        }
-        if (is(lexer, K::LBrace)) {
-            if (!skipValue(lexer))
-                return false;
-            continue;
-        }
-        // A key is a name, or any value in brackets: ["name"] is the key name, and a key of
-        // another kind ([1], [true]) names no field.
         std::string scratch;
-        std::string_view key = lexer.current.view();
-        if (is(lexer, K::LBracket)) {
-            advance(lexer);
-            if (broken(lexer))
-                return false;
-            key = is(lexer, K::String) ? stringValue(lexer.current, scratch) : std::string_view();
-            if (!skipValue(lexer))
-                return false;
-            if (!is(lexer, K::RBracket))
-                continue;
-        }
-        advance(lexer);
-        if (!is(lexer, K::Assign))
-            continue;
-        advance(lexer);
-        if (broken(lexer))
+        std::string_view key;
+        const EntryKey entry = readKey(lexer, key, scratch);
+        if (entry == EntryKey::Failed)
             return false;
         bool known = false;
-        if (!onKey(key, known))
+        if (entry == EntryKey::Field && !onKey(key, known))
             return false;
         if (!known && !skipValue(lexer))
+            return false;
+        if (!endEntry(lexer))
             return false;
     }
 }
 
-// Walks the entries of a list "{ {...}, {...} }", calling onItem with the lexer on each table.
+// Walks the positional entries of a list "{ {...}, {...} }", calling onItem with the lexer on
+// each table; other values and keyed entries are passed over.
 template <class OnItem>
 bool readList(Lexer& lexer, OnItem&& onItem) {
     if (!is(lexer, K::LBrace))
@@ -123,16 +142,18 @@ bool readList(Lexer& lexer, OnItem&& onItem) {
             advance(lexer);
             return true;
         }
-        if (is(lexer, K::Comma)) {
-            advance(lexer);
-            continue;
-        }
-        if (!is(lexer, K::LBrace)) {
-            if (!skipValue(lexer))
+        std::string scratch;
+        std::string_view key;
+        const EntryKey entry = readKey(lexer, key, scratch);
+        if (entry == EntryKey::Failed)
+            return false;
+        if (entry == EntryKey::Positional && is(lexer, K::LBrace)) {
+            if (!onItem())
                 return false;
-            continue;
+        } else if (!skipValue(lexer)) {
+            return false;
         }
-        if (!onItem())
+        if (!endEntry(lexer))
             return false;
     }
 }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -19,42 +18,12 @@ using namespace lua;
 
 namespace {
 
-// std::stoi's reading (base 10, leading blanks and sign, digits up to the first other
-// character), but without throwing: false when no digit can be read or the value overflows.
-bool textToInt(const std::string& text, int& out) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end && isBlank(*p))
-        ++p;
-    if (p < end && *p == '+' && p + 1 < end && *(p + 1) != '-')
-        ++p;
-    const auto result = std::from_chars(p, end, out, 10);
-    return result.ec == std::errc();
-}
-
-// std::stof's reading without throwing: decimal or "0x" hexadecimal, "inf", "nan".
-bool textToFloat(const std::string& text, float& out) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end && isBlank(*p))
-        ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    if (p < end && (*p == '+' || *p == '-'))
-        return false;
-    std::from_chars_result result{};
-    if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
-        result = std::from_chars(p + 2, end, out, std::chars_format::hex);
-    else
-        result = std::from_chars(p, end, out, std::chars_format::general);
-    if (result.ec != std::errc())
-        return false;
-    if (negative)
-        out = -out;
-    return true;
+// Logs once that a property's number does not fit the type a getter asked for.
+void logUnfit(std::string_view key, const std::string& text, const char* type) {
+    const std::string name(key);
+    Log::instance()->write(
+        "Map warning: the property \"%s\" = %s does not fit %s; the default is used\n",
+        name.c_str(), text.c_str(), type);
 }
 
 // The colour texts parseHexColor reads: false when the part it would read starts with no
@@ -111,14 +80,22 @@ int IHasProperties::getInt(std::string_view key, int fallback) const {
     if (it == properties.end())
         return fallback;
     const Property& p = it->second;
-    if (p.tag != Property::Int) {
-        int value = 0;
-        if (!textToInt(p.text, value))
-            return fallback;
-        p.tag = Property::Int;
-        p.value = static_cast<std::uint32_t>(value);
+    if (p.tag != Property::Int && p.tag != Property::NoInt) {
+        // The text's number as Lua reads it, cut toward zero.
+        p.tag = Property::NoInt;
+        double value = 0;
+        if (textNumber(p.text, value)) {
+            value = std::trunc(value);
+            if (value >= std::numeric_limits<int>::min() &&
+                value <= std::numeric_limits<int>::max()) {
+                p.tag = Property::Int;
+                p.value = static_cast<std::uint32_t>(static_cast<int>(value));
+            } else {
+                logUnfit(key, p.text, "an integer");
+            }
+        }
     }
-    return static_cast<int>(p.value);
+    return p.tag == Property::Int ? static_cast<int>(p.value) : fallback;
 }
 
 float IHasProperties::getFloat(std::string_view key, float fallback) const {
@@ -126,14 +103,19 @@ float IHasProperties::getFloat(std::string_view key, float fallback) const {
     if (it == properties.end())
         return fallback;
     const Property& p = it->second;
-    if (p.tag != Property::Float) {
-        float value = 0.0f;
-        if (!textToFloat(p.text, value))
-            return fallback;
-        p.tag = Property::Float;
-        p.value = floatBits(value);
+    if (p.tag != Property::Float && p.tag != Property::NoFloat) {
+        p.tag = Property::NoFloat;
+        double value = 0;
+        if (textNumber(p.text, value)) {
+            if (std::fabs(value) <= std::numeric_limits<float>::max()) {
+                p.tag = Property::Float;
+                p.value = floatBits(static_cast<float>(value));
+            } else {
+                logUnfit(key, p.text, "a float");
+            }
+        }
     }
-    return bitsFloat(p.value);
+    return p.tag == Property::Float ? bitsFloat(p.value) : fallback;
 }
 
 bool IHasProperties::getBool(std::string_view key, bool fallback) const {
@@ -163,67 +145,51 @@ std::uint32_t IHasProperties::getColor(std::string_view key, std::uint32_t fallb
 }
 
 bool IHasProperties::readProperties(Lexer& lexer, PropertyMap& out) {
-    if (!is(lexer, K::LBrace))
-        return skipValue(lexer);
-    advance(lexer);
-    for (;;) {
-        if (broken(lexer))
-            return false;
-        if (is(lexer, K::RBrace)) {
-            advance(lexer);
+    out.clear();
+    return readTable(lexer, [&](std::string_view key, bool& known) {
+        if (isNil(lexer) || is(lexer, K::LBrace)) {
+            // No property: nil leaves the key out, and a table has no single text.
+            const auto it = out.find(key);
+            if (it != out.end())
+                out.erase(it);
+            known = false;
             return true;
         }
-        if (is(lexer, K::Comma)) {
-            advance(lexer);
-            continue;
-        }
-        skip(lexer, K::LBracket);
-        if (broken(lexer))
-            return false;
-        const Lexer::Token keyToken = lexer.current;
-        advance(lexer);
-        skip(lexer, K::RBracket);
-        if (!is(lexer, K::Assign))
-            continue;
-        advance(lexer);
-        if (broken(lexer))
-            return false;
-        std::string keyScratch;
-        const std::string_view key =
-            keyToken.kind == K::String ? stringValue(keyToken, keyScratch) : keyToken.view();
-        if (is(lexer, K::LBrace)) {
-            // A table-valued property has no single text: it is passed over whole.
-            if (!skipValue(lexer))
-                return false;
-            continue;
-        }
-        // A negative number is two tokens, "-" and the number; its text joins them.
-        const bool negative = is(lexer, K::Minus);
-        if (negative) {
-            advance(lexer);
-            if (broken(lexer))
-                return false;
-        }
         std::string text;
-        if (negative)
-            text.push_back('-');
         if (is(lexer, K::String)) {
-            text += readStringToken(lexer);
-            if (!valueError().empty())
+            text = readStringToken(lexer);
+        } else if (startsNumber(lexer)) {
+            // A negative number is two tokens, "-" and the numeral; its text joins them.
+            double value = 0;
+            bool negative = false;
+            if (!signedNumber(lexer, value, negative))
                 return false;
-        } else {
+            if (negative)
+                text.push_back('-');
             text.append(lexer.current.view());
             advance(lexer);
+        } else if (is(lexer, K::True) || is(lexer, K::False)) {
+            text = lexer.current.view();
+            advance(lexer);
+        } else {
+            known = false; // refused as what it is
+            return true;
         }
+        known = true;
         auto [it, inserted] = out.try_emplace(std::string(key));
         it->second.text = std::move(text);
         it->second.tag = Property::None;
         it->second.value = 0;
-    }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reader
+//
+// In every table the value given last to a key stands, as in Lua: each key resets what it fills
+// before reading (a list is read afresh, a field takes its default on nil or a value of another
+// type).
 
 bool Tilemap::Tileset::readTileAnimations(Lexer& lexer) {
     TileAnimation entry;
@@ -232,6 +198,7 @@ bool Tilemap::Tileset::readTileAnimations(Lexer& lexer) {
         if (key == "id")
             return readInt(lexer, entry.id, key);
         if (key == "animation") {
+            entry.frames.clear();
             return readList(lexer, [&] {
                 TileAnimation::Frame frame;
                 const bool frameOk =
@@ -277,6 +244,8 @@ bool Tilemap::Tileset::read(Lexer& lexer) {
             return readInt(lexer, unused, key);
         }
         if (key == "tileoffset") {
+            tileOffsetX = 0;
+            tileOffsetY = 0;
             return readTable(lexer, [&](std::string_view offsetKey, bool& offsetKnown) {
                 offsetKnown = true;
                 if (offsetKey == "x")
@@ -289,8 +258,10 @@ bool Tilemap::Tileset::read(Lexer& lexer) {
         }
         if (key == "properties")
             return readProperties(lexer, properties);
-        if (key == "tiles")
+        if (key == "tiles") {
+            tileAnimations.clear();
             return readList(lexer, [&] { return readTileAnimations(lexer); });
+        }
         known = false; // "grid", "terrains" and the rest are passed over whole
         return true;
     });
@@ -304,7 +275,7 @@ bool Tilemap::MapObject::read(Lexer& lexer) {
         if (key == "type")
             return readString(lexer, type);
         if (key == "id")
-            return readInt(lexer, id, key);
+            return readInt(lexer, id, key, -1);
         if (key == "x")
             return readInt(lexer, x, key);
         if (key == "y")
@@ -316,22 +287,23 @@ bool Tilemap::MapObject::read(Lexer& lexer) {
         if (key == "rotation")
             return readFloat(lexer, rotation, key);
         if (key == "visible")
-            return readBool(lexer, visible);
+            return readBool(lexer, visible, true);
         if (key == "shape") {
             std::string text;
             if (!readString(lexer, text))
                 return false;
-            if (text == "rectangle")
-                shape = Rectangle;
-            else if (text == "ellipse")
+            if (text == "ellipse")
                 shape = Ellipse;
             else if (text == "point")
                 shape = PointShape;
             else if (text == "polygon")
                 shape = Polygon;
+            else
+                shape = Rectangle;
             return true;
         }
         if (key == "polygon") {
+            polygon.clear();
             return readList(lexer, [&] {
                 Point point;
                 const bool ok = readTable(lexer, [&](std::string_view pointKey, bool& pointKnown) {
@@ -354,6 +326,40 @@ bool Tilemap::MapObject::read(Lexer& lexer) {
     });
 }
 
+namespace {
+
+// One tile number of a layer's data written as a Lua table: a whole number from 0 to 2^32 - 1
+// (flip bits included). Anything else fails the read with its line.
+bool readGid(Lexer& lexer, const std::string& layerName, std::vector<std::uint32_t>& gids) {
+    std::string what = "layer \"";
+    what += layerName;
+    what += "\": ";
+    if (!startsNumber(lexer)) {
+        if (broken(lexer))
+            return false;
+        what += "a tile number is expected";
+        return refuseValue(lexer, nearToken(what, lexer.current));
+    }
+    double gid = 0;
+    bool negative = false;
+    if (!signedNumber(lexer, gid, negative))
+        return false;
+    const bool whole = std::trunc(gid) == gid;
+    if (!whole || !(gid >= 0 && gid <= std::numeric_limits<std::uint32_t>::max())) {
+        what += "the tile number ";
+        if (negative)
+            what += "-";
+        what += lexer.current.view();
+        what += whole ? " does not fit 32 bits" : " is not a whole number";
+        return refuseValue(lexer, std::move(what));
+    }
+    gids.push_back(static_cast<std::uint32_t>(gid));
+    advance(lexer);
+    return true;
+}
+
+} // namespace
+
 bool Tilemap::Layer::read(Lexer& lexer) {
     // Groups nest layers in layers; a damaged text must not take the stack with it. A layer
     // too deep is passed over but for its name, which the message gives.
@@ -370,12 +376,19 @@ bool Tilemap::Layer::read(Lexer& lexer) {
     struct Leave {
         ~Leave() { --depth; }
     } leave;
-    bool dataSeen = false;
-    return readTable(lexer, [&](std::string_view key, bool& known) {
+    // What this reader cannot take, by the key that says it: a later value of that key may
+    // take it back.
+    std::string typeProblem;
+    bool chunks = false;
+    const bool ok = readTable(lexer, [&](std::string_view key, bool& known) {
         known = true;
         if (key == "name")
             return readString(lexer, name);
         if (key == "type") {
+            type = TileLayer;
+            typeProblem.clear();
+            if (isNil(lexer))
+                return skipValue(lexer);
             std::string text;
             if (!readString(lexer, text))
                 return false;
@@ -388,11 +401,11 @@ bool Tilemap::Layer::read(Lexer& lexer) {
             else if (text == "group")
                 type = Group;
             else
-                unsupported = "the layer type \"" + text + "\"";
+                typeProblem = "the layer type \"" + text + "\"";
             return true;
         }
         if (key == "id")
-            return readInt(lexer, id, key);
+            return readInt(lexer, id, key, -1);
         if (key == "x")
             return readInt(lexer, x, key);
         if (key == "y")
@@ -406,12 +419,13 @@ bool Tilemap::Layer::read(Lexer& lexer) {
         if (key == "offsety")
             return readInt(lexer, offsety, key);
         if (key == "visible")
-            return readBool(lexer, visible);
+            return readBool(lexer, visible, true);
         if (key == "opacity")
-            return readFloat(lexer, opacity, key);
+            return readFloat(lexer, opacity, key, 1.0f);
         if (key == "properties")
             return readProperties(lexer, properties);
         if (key == "objects") {
+            objects.clear();
             return readList(lexer, [&] {
                 objects.emplace_back();
                 return objects.back().read(lexer);
@@ -422,11 +436,9 @@ bool Tilemap::Layer::read(Lexer& lexer) {
         if (key == "compression")
             return readString(lexer, compression);
         if (key == "data") {
-            // Lua would take the last of two; a layer written so is refused with that reason
-            // rather than read one way or the other.
-            if (dataSeen)
-                unsupported = "more than one \"data\" entry";
-            dataSeen = true;
+            gids.clear();
+            encodedData = {};
+            decodedData.clear();
             if (is(lexer, K::String)) {
                 // Decoded once the whole map is read: "compression" may come after it. Text
                 // with escapes or line ends to convert is kept decoded.
@@ -439,10 +451,9 @@ bool Tilemap::Layer::read(Lexer& lexer) {
                 return true;
             }
             if (!is(lexer, K::LBrace))
-                return skipValue(lexer);
+                return skipValue(lexer); // nil, or no data this reader knows
             // Lua-encoded data: a table of gids, each at least two bytes of text, so the list
             // stays within a fixed multiple of the input.
-            gids.clear();
             advance(lexer);
             for (;;) {
                 if (broken(lexer))
@@ -451,32 +462,16 @@ bool Tilemap::Layer::read(Lexer& lexer) {
                     advance(lexer);
                     return true;
                 }
-                if (is(lexer, K::Comma)) {
-                    advance(lexer);
-                    continue;
-                }
-                if (!isNumber(lexer)) {
-                    unsupported = "data holding something other than tile numbers";
-                    if (!skipValue(lexer))
-                        return false;
-                    continue;
-                }
-                const double gid = std::trunc(numberValue(lexer.current));
-                if (!(gid <= std::numeric_limits<std::uint32_t>::max())) {
-                    refuseValue(lexer, "layer \"" + name + "\": the tile number " +
-                                           std::string(lexer.current.view()) +
-                                           " does not fit 32 bits");
+                if (!readGid(lexer, name, gids) || !endEntry(lexer))
                     return false;
-                }
-                gids.push_back(static_cast<std::uint32_t>(gid));
-                advance(lexer);
             }
         }
         if (key == "chunks") {
-            unsupported = "the chunks of an infinite map";
+            chunks = !isNil(lexer);
             return skipValue(lexer);
         }
         if (key == "layers") {
+            children.clear();
             return readList(lexer, [&] {
                 children.emplace_back();
                 return children.back().read(lexer);
@@ -487,6 +482,11 @@ bool Tilemap::Layer::read(Lexer& lexer) {
         known = false;
         return true;
     });
+    if (!typeProblem.empty())
+        unsupported = typeProblem;
+    else if (chunks)
+        unsupported = "the chunks of an infinite map";
+    return ok;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -553,8 +553,20 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
     valueError().clear();
     Lexer lexer(text, Lexer::Dialect::Lua);
     advance(lexer);
-    skip(lexer, K::Return);
-    const bool ok = readTable(lexer, [&](std::string_view key, bool& known) {
+    // The text is "return", one table, an optional ";" and nothing else.
+    const auto chunk = [&](K kind, const char* expected) {
+        if (is(lexer, kind))
+            return true;
+        if (!broken(lexer) || (is(lexer, K::End) && kind != K::End))
+            refuseValue(lexer, nearToken(expected, lexer.current));
+        return false;
+    };
+    bool ok = chunk(K::Return, "'return' expected");
+    if (ok) {
+        advance(lexer);
+        ok = chunk(K::LBrace, "the map's table expected after 'return'");
+    }
+    const auto onKey = [&](std::string_view key, bool& known) {
         known = true;
         if (key == "version")
             return readString(lexer, version);
@@ -587,12 +599,14 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
             return readProperties(lexer, properties);
         }
         if (key == "tilesets") {
+            tilesets.clear();
             return readList(lexer, [&] {
                 tilesets.emplace_back();
                 return tilesets.back().read(lexer);
             });
         }
         if (key == "layers") {
+            read.clear();
             return readList(lexer, [&] {
                 read.emplace_back();
                 return read.back().read(lexer);
@@ -600,7 +614,12 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
         }
         known = false;
         return true;
-    });
+    };
+    ok = ok && readTable(lexer, onKey);
+    if (ok) {
+        skip(lexer, K::Semicolon);
+        ok = chunk(K::End, "text after the map's table");
+    }
     const std::string prefix = source.empty() ? std::string() : std::string(source) + ": ";
     if (!ok) {
         if (!valueError().empty())

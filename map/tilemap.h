@@ -24,7 +24,17 @@ class SpriteBatch;
 
 // One custom property: its text as written (string quotes removed) and a cached conversion.
 struct Property {
-    enum Tag : std::uint32_t { None = 0, Int = 1, Float = 2, Color = 3, Bool = 4 };
+    // NoInt and NoFloat: the text holds no number of that type, so the caller's default is
+    // given (and a number that does not fit is logged once).
+    enum Tag : std::uint32_t {
+        None = 0,
+        Int = 1,
+        Float = 2,
+        Color = 3,
+        Bool = 4,
+        NoInt = 5,
+        NoFloat = 6
+    };
 
     std::string text;
     // The cache is refreshed by the const getters of IHasProperties.
@@ -36,7 +46,10 @@ using PropertyMap = std::map<std::string, Property, std::less<>>;
 
 // Anything that carries custom properties: the map, its tilesets, layers and objects. The typed
 // getters convert the text once and keep the result until a getter of another type asks; a
-// missing key or text that cannot be read as the asked type gives the caller's default.
+// missing key or text that cannot be read as the asked type gives the caller's default. The
+// number getters read the text as Lua's tonumber does (every numeral form, blanks around, a
+// sign); an integer read cuts toward zero; a number that does not fit the type gives the
+// default, with a log line naming the property.
 class IHasProperties {
 public:
     IHasProperties() = default;
@@ -58,8 +71,9 @@ public:
         return properties.find(key) != properties.end();
     }
 
-    // Reads a table of ["name"] = value pairs (a key in any string form); false on a broken
-    // table (logged by the caller).
+    // Reads a table of ["name"] = value pairs (a key in any string form), replacing what out
+    // held; a key given nil or a table has no property. False on a broken table (logged by the
+    // caller).
     static bool readProperties(Lexer& lexer, PropertyMap& out);
 
     PropertyMap properties;
@@ -165,13 +179,17 @@ public:
     // names the map in log lines.
     explicit Tilemap(PHYSFS_File* file, std::string_view source = {});
 
-    // Parses map text, read as Lua 5.4 reads it, replacing everything read before. On damaged
-    // text (a table that never closes, text Lua's lexer refuses, given with Lua's reason and the
-    // line), on layer data this reader does not take (infinite-map chunks, an unknown
-    // compression or layer type, two "data" entries, groups nested too deep) and on maps larger
-    // than MaxCells it logs "Map error: ..." and returns false. Layers of a group are also listed
-    // on their own (their offsets, opacity and visibility combined with the group's); a later
-    // layer whose name is taken is kept as "<name>#2" (or #3, ...), with a log line.
+    // Parses map text, read as Lua 5.4 reads it, replacing everything read before: "return" and
+    // one table of constants (nil, booleans, numbers, strings, tables), in which the value given
+    // last to a key stands and nil leaves it out. On damaged text (a table that never closes,
+    // text Lua's lexer or parser refuses, given with Lua's reason and the line), on what is not
+    // a constant (an expression, a call, a name, a parenthesised value: named with its line), on
+    // tile numbers that are not whole numbers from 0 to 2^32 - 1, on layer data this reader does
+    // not take (infinite-map chunks, an unknown compression or layer type, groups nested too
+    // deep) and on maps larger than MaxCells it logs "Map error: ..." and returns false. Layers
+    // of a group are also listed on their own (their offsets, opacity and visibility combined
+    // with the group's); a later layer whose name is taken is kept as "<name>#2" (or #3, ...),
+    // with a log line.
     bool parse(std::string_view text, std::string_view source = {});
 
     // The layer of that name, or null.

@@ -188,17 +188,68 @@ TEST(LuaForms, MapsReadThemAsLuaDoes) {
     }
 }
 
-// What else Lua's lexer refuses outside strings and numerals fails the map with its line.
+// What else Lua's lexer refuses outside strings and numerals fails the map with its line; so
+// does what Lua's parser refuses in a table, and what is not a constant, which Lua would
+// compute or look up (an expression, a call, a name, a parenthesised value): a map is a table
+// of constants. Each value after the first token used to be passed over (2^3 read as 2).
 TEST(LuaForms, OtherRefusalsNameTheirLine) {
     struct Case {
         std::string tail; // written on the map's second line
-        const char* says;
+        std::string says;
     };
+    const std::string expression = "a map holds constants only: an expression near ";
+    const std::string objects = "  layers = { { name = \"E\", type = \"objectgroup\", objects = ";
     for (const Case& c : {
              Case{std::string("  width = 4,\0", 13), "unexpected character 0x00 at line 2"},
              Case{"  width = 4, --[==[ never closed ]=]", "unfinished long comment near"},
              Case{"  name = [[never closed", "unfinished long string near '[[never closed"},
              Case{"  width = 4, # note", "unexpected character 0x23 at line 2"},
+             // Expressions, calls, names.
+             Case{"  width = 2^3,", (expression + "'^' at line 2")},
+             Case{"  width = 3 * 4,", (expression + "'*' at line 2")},
+             Case{"  width = 5 - 1,", (expression + "'-' at line 2")},
+             Case{"  width = 0x1E+2,", (expression + "'+' at line 2")},
+             Case{"  width = 2e1-1,", (expression + "'-' at line 2")},
+             Case{"  properties = { [\"p\"] = \"a\"..\"b\" },", (expression + "'..' at line 2")},
+             Case{objects + "{ { rotation = 45+45 } } } },", (expression + "'+' at line 2")},
+             Case{"  width = -(5),", (expression + "'-' at line 2")},
+             Case{"  width = - -5,", (expression + "'-' at line 2")},
+             Case{"  width = - \"5\",", (expression + "'-' at line 2")},
+             Case{"  width = not 1,", (expression + "'not' at line 2")},
+             Case{"  width = t[1],", "a map holds constants only: a name near 't' at line 2"},
+             Case{"  width = (5),", "a map holds constants only: a parenthesised value near '('"},
+             Case{"  width = math.pi,", "a map holds constants only: a name near 'math' at line 2"},
+             Case{"  width = tonumber(\"7\"),",
+                  "a map holds constants only: a call near 'tonumber' at line 2"},
+             Case{"  properties = { [\"p\"] = f(1) },",
+                  "a map holds constants only: a call near 'f' at line 2"},
+             Case{"  properties = { [\"p\"] = inf },",
+                  "a map holds constants only: a name near 'inf' at line 2"},
+             Case{"  properties = { [\"p\"] = nan },",
+                  "a map holds constants only: a name near 'nan' at line 2"},
+             Case{"  properties = { [\"p\"] = huge },",
+                  "a map holds constants only: a name near 'huge'"},
+             Case{"  properties = { [\"p\"] = { x = y } },",
+                  "a map holds constants only: a name near 'y'"},
+             Case{"  extra = { 1, [2 + 3] = 4 },", (expression + "'+' at line 2")},
+             // What Lua's parser refuses.
+             Case{"  width = 10 name = \"x\",", "',' or '}' expected near 'name' at line 2"},
+             Case{"  tilesets = { { name = \"t\" } { name = \"u\" } },",
+                  "',' or '}' expected near '{' at line 2"},
+             Case{"  width = 4,,", "unexpected symbol near ',' at line 2"},
+             Case{"  extra = { , },", "unexpected symbol near ',' at line 2"},
+             Case{"  width = ,", "unexpected symbol near ',' at line 2"},
+             Case{"  end = 1,", "unexpected symbol near 'end' at line 2"},
+             Case{"  [\"width\"] 4,", "'=' expected near '4' at line 2"},
+             Case{"  width = 4 = 5,", "',' or '}' expected near '=' at line 2"},
+             Case{"  properties = { [nil] = 1 },", "a key that is nil at line 2"},
+             // Lua-encoded tile data holds tile numbers only.
+             Case{"  layers = { { name = \"L\", data = { 1, \"2\" } } },",
+                  "layer \"L\": a tile number is expected near '\"2\"' at line 2"},
+             Case{"  layers = { { name = \"L\", data = { 1, nil } } },",
+                  "layer \"L\": a tile number is expected near 'nil' at line 2"},
+             Case{"  layers = { { name = \"L\", data = { 1, x = 2 } } },",
+                  "layer \"L\": a tile number is expected near 'x' at line 2"},
          }) {
         maptest::quietLog();
         Tilemap map;
@@ -207,7 +258,47 @@ TEST(LuaForms, OtherRefusalsNameTheirLine) {
                       "maps/o.lua"))
             << describe(c.tail);
         EXPECT_TRUE(qtest::logContains(std::string("Map error: maps/o.lua: ") + c.says))
-            << describe(c.tail);
+            << describe(c.tail) << "\n"
+            << Log::instance()->history.back();
+    }
+}
+
+// The text is "return", one table, an optional ";" and nothing else; inside a table, entries
+// are separated by "," or ";", with one more allowed before the "}". Each loading row gives the
+// width Lua gives; each refused row, the message (a map used to load without the "return", with
+// text after its table or with two entries not separated).
+TEST(LuaForms, TheTextIsReturnAndOneTable) {
+    struct Case {
+        std::string text;
+        int width; // 0: refused
+        std::string says;
+    };
+    const std::string table = "{ width = 3, height = 1, tilewidth = 16, tileheight = 16 }";
+    for (const Case& c : {
+             Case{"return " + table, 3, ""},
+             Case{"return " + table + ";", 3, ""},
+             Case{"-- c\nreturn --[[x]] " + table + " -- end\n", 3, ""},
+             Case{"return { width = 3; height = 1; tilewidth = 16, tileheight = 16; }", 3, ""},
+             Case{"return { width = 3, height = 1, tilewidth = 16, tileheight = 16, }", 3, ""},
+             Case{"return { width = 3, height = 1, tilewidth = 16, tileheight = 16,\n"
+                  "  x = { 1, [{}] = 2, [true] = 3, [1.5] = { nil, true, -2, 'a' } } }",
+                  3, ""},
+             Case{table, 0, "'return' expected near '{' at line 1"},
+             Case{"", 0, "'return' expected near <eof> at line 1"},
+             Case{"local t = " + table + " return t", 0, "'return' expected near 'local'"},
+             Case{"return " + table + " x", 0, "text after the map's table near 'x' at line 1"},
+             Case{"return " + table + ";;", 0, "text after the map's table near ';'"},
+             Case{"return " + table + ", 5", 0, "text after the map's table near ','"},
+             Case{"return\n5", 0, "the map's table expected after 'return' near '5' at line 2"},
+             Case{"return (" + table + ")", 0, "the map's table expected after 'return' near '('"},
+         }) {
+        maptest::quietLog();
+        Tilemap map;
+        EXPECT_EQ(map.parse(c.text, "maps/c.lua"), c.width != 0) << describe(c.text);
+        if (c.width != 0)
+            EXPECT_EQ(map.width, c.width) << describe(c.text);
+        else
+            EXPECT_TRUE(qtest::logContains("Map error: maps/c.lua: " + c.says)) << describe(c.text);
     }
 }
 

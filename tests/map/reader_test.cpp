@@ -266,7 +266,9 @@ TEST(MapReader, ObjectNumbers) {
     };
     for (const Case& c :
          {Case{"12.75", 12}, Case{"-8", -8}, Case{"010", 10}, Case{"0x10", 16}, Case{"0X1f", 31},
-          Case{"-0x.8p5", -16}, Case{"\"12\"", 0}, Case{"{ 5 }", 0}}) {
+          Case{"-0x.8p5", -16}, Case{"\"12\"", 0}, Case{"{ 5 }", 0}, Case{"-1.9", -1},
+          Case{"- 5", -5}, Case{"- --[[c]] 7", -7}, Case{"nil", 0}, Case{"true", 0},
+          Case{"-0x7FFFFFFF", -2147483647}}) {
         Tilemap map;
         ASSERT_TRUE(
             map.parse(smallMap("    { name = \"E\", type = \"objectgroup\", objects = {\n"
@@ -290,6 +292,9 @@ TEST(MapReader, ObjectWithoutShapeIsARectangle) {
     }
 }
 
+// The number getters read the text as Lua's tonumber reads it (every numeral form, blanks
+// around, a sign, nothing else); an integer read cuts toward zero. Each row was checked against
+// Lua 5.4.
 TEST(MapReader, PropertyGetters) {
     struct Case {
         const char* value; // as written in the file
@@ -298,14 +303,41 @@ TEST(MapReader, PropertyGetters) {
         bool asBool;
     };
     // Defaults passed below: int 99, float 9.5, bool true.
-    for (const Case& c :
-         {Case{"5", 5, 5.0f, false}, Case{"-4", -4, -4.0f, false}, Case{"-0.25", 0, -0.25f, false},
-          Case{"true", 99, 9.5f, true}, Case{"\"True\"", 99, 9.5f, false},
-          Case{"\"abc\"", 99, 9.5f, false}, Case{"\" 12abc\"", 12, 12.0f, false},
-          Case{"\"\"", 99, 9.5f, false}, Case{"\"99999999999\"", 99, 99999999999.0f, false},
-          Case{"\"1e3\"", 1, 1000.0f, false}, Case{"\"+7\"", 7, 7.0f, false},
-          Case{"\"-\"", 99, 9.5f, false}, Case{"\"1e999\"", 1, 9.5f, false},
-          Case{"0x10", 0, 16.0f, false}}) {
+    for (const Case& c : {
+             Case{"5", 5, 5.0f, false},
+             Case{"-4", -4, -4.0f, false},
+             Case{"-0.25", 0, -0.25f, false},
+             Case{"- 2.5", -2, -2.5f, false},
+             Case{"true", 99, 9.5f, true},
+             Case{"\"True\"", 99, 9.5f, false},
+             Case{"\"abc\"", 99, 9.5f, false},
+             Case{"\" 12abc\"", 99, 9.5f, false},
+             Case{"\"\"", 99, 9.5f, false},
+             Case{"\"99999999999\"", 99, 99999999999.0f, false},
+             Case{"\"1e3\"", 1000, 1000.0f, false},
+             Case{"\"+7\"", 7, 7.0f, false},
+             Case{"\"-\"", 99, 9.5f, false},
+             Case{"\"1e999\"", 99, 9.5f, false},
+             Case{"0x10", 16, 16.0f, false},
+             Case{"0x3", 3, 3.0f, false},
+             Case{"-0x10", -16, -16.0f, false},
+             Case{"0x1p4", 16, 16.0f, false},
+             Case{"2.5e1", 25, 25.0f, false},
+             Case{"1e3", 1000, 1000.0f, false},
+             Case{"1e-05", 0, 1e-05f, false},
+             Case{"1.77636e-15", 0, 1.77636e-15f, false},
+             Case{".5", 0, 0.5f, false},
+             Case{"3.", 3, 3.0f, false},
+             Case{"\" 0x10\\t\"", 16, 16.0f, false},
+             Case{"\"0x\"", 99, 9.5f, false},
+             Case{"\"inf\"", 99, 9.5f, false},
+             Case{"\"nan\"", 99, 9.5f, false},
+             Case{"\"1 2\"", 99, 9.5f, false},
+             Case{"2147483647", 2147483647, 2147483647.0f, false},
+             Case{"-2147483648", -2147483647 - 1, -2147483648.0f, false},
+             Case{"2147483648", 99, 2147483648.0f, false},
+             Case{"0x7FFFFFFF.8p0", 2147483647, 2147483647.5f, false},
+         }) {
         Tilemap map;
         ASSERT_TRUE(
             map.parse(smallMap("", std::string("  properties = { [\"p\"] = ") + c.value + " },\n")))
@@ -316,6 +348,23 @@ TEST(MapReader, PropertyGetters) {
         EXPECT_EQ(map.getBool("p", true), c.asBool) << c.value;
         EXPECT_EQ(map.getInt("p", 99), c.asInt) << c.value;
     }
+}
+
+// A number that does not fit the type asked gives the default, and the log names the property.
+TEST(MapReader, GettersLogANumberThatDoesNotFit) {
+    maptest::quietLog();
+    Tilemap map;
+    ASSERT_TRUE(
+        map.parse(smallMap("", "  properties = { [\"big\"] = 1e10, [\"huge\"] = 1e39 },\n")));
+    EXPECT_EQ(map.getInt("big", 7), 7);
+    EXPECT_TRUE(qtest::logContains("the property \"big\" = 1e10 does not fit an integer"));
+    // Logged once, however often it is asked.
+    maptest::quietLog();
+    EXPECT_EQ(map.getInt("big", 8), 8);
+    EXPECT_TRUE(Log::instance()->history.empty());
+    EXPECT_FLOAT_EQ(map.getFloat("big", 7.0f), 1e10f);
+    EXPECT_FLOAT_EQ(map.getFloat("huge", 7.0f), 7.0f);
+    EXPECT_TRUE(qtest::logContains("the property \"huge\" = 1e39 does not fit a float"));
 }
 
 TEST(MapReader, BoolThenIntConvertsAgain) {
@@ -350,6 +399,132 @@ TEST(MapReader, PropertiesKeepTheLastOfARepeatedKeyAndSkipTables) {
     EXPECT_EQ(map.getInt("a", 0), 2);
     EXPECT_FALSE(map.hasProperty("t"));
     EXPECT_EQ(map.getInt("b", 0), 3);
+}
+
+// A key given twice: the value given last stands, as in Lua, for every key, in every table; nil
+// leaves the key out (the field at its default). Lists and properties used to be merged (a
+// leftover "objects" list added a checkpoint, "polygon" twice gave six points) and a second
+// "data" was refused.
+TEST(MapReader, AKeyGivenTwiceKeepsTheLast) {
+    struct Case {
+        std::string text;
+        void (*check)(const Tilemap&);
+    };
+    const auto layer = [](const std::string& entries) {
+        return smallMap("    { name = \"L\", " + entries + " }\n");
+    };
+    const auto object = [](const std::string& entries) {
+        return smallMap("    { name = \"L\", type = \"objectgroup\", objects = { { " + entries +
+                        " } } }\n");
+    };
+    for (const Case& c : {
+             Case{smallMap("    { name = \"New\" }\n",
+                           "  [\"width\"] = 2, layers = { { name = \"Old\" } },\n"
+                           "  tilesets = { { name = \"old\" }, { name = \"old2\" } },\n"),
+                  [](const Tilemap& m) {
+                      EXPECT_EQ(m.width, 2);
+                      EXPECT_EQ(m.layers.size(), 1u);
+                      EXPECT_EQ(m.findLayer("Old"), nullptr);
+                      ASSERT_EQ(m.tilesets.size(), 1u);
+                      EXPECT_EQ(m.tilesets[0].name, "t");
+                  }},
+             Case{"return { width = 4, height = 2, tilewidth = 16, tileheight = 16,\n"
+                  "  tilesets = { { name = \"t\", properties = { [\"a\"] = 1 },\n"
+                  "    properties = { [\"b\"] = 2 }, tileoffset = { x = 4, y = 2 },\n"
+                  "    tileoffset = { x = 1 }, tiles = { { id = 3, animation = {} } },\n"
+                  "    tiles = { { id = 4, animation = { { tileid = 1, duration = 10 } },\n"
+                  "      animation = { { tileid = 2, duration = 20 }, { tileid = 3 } } } } } } }",
+                  [](const Tilemap& m) {
+                      const Tilemap::Tileset& t = m.tilesets.at(0);
+                      EXPECT_FALSE(t.hasProperty("a"));
+                      EXPECT_EQ(t.getInt("b", 0), 2);
+                      EXPECT_EQ(t.tileOffsetX, 1);
+                      EXPECT_EQ(t.tileOffsetY, 0);
+                      ASSERT_EQ(t.tileAnimations.size(), 1u);
+                      ASSERT_EQ(t.tileAnimations.at(4).frames.size(), 2u);
+                      EXPECT_EQ(t.tileAnimations.at(4).frames[0].tileId, 2);
+                  }},
+             Case{layer("type = \"objectgroup\",\n"
+                        "      objects = { { name = \"Checkpoint\", type = \"Checkpoint\" } },\n"
+                        "      objects = { { name = \"Exit\" } }, properties = { [\"a\"] = 1 },\n"
+                        "      properties = { [\"b\"] = 2 }"),
+                  [](const Tilemap& m) {
+                      const Tilemap::Layer& l = *m.findLayer("L");
+                      ASSERT_EQ(l.objects.size(), 1u);
+                      EXPECT_EQ(l.objects[0].name, "Exit");
+                      EXPECT_FALSE(l.hasProperty("a"));
+                      EXPECT_EQ(l.getInt("b", 0), 2);
+                  }},
+             Case{object(
+                      "shape = \"polygon\", polygon = { { x = 0, y = 0 }, { x = 1, y = 0 },\n"
+                      "      { x = 0, y = 1 } }, polygon = { { x = 0, y = 0 }, { x = 2, y = 0 },\n"
+                      "      { x = 0, y = 2 } }, properties = { [\"a\"] = 1 },\n"
+                      "      properties = { [\"b\"] = 2 }"),
+                  [](const Tilemap& m) {
+                      const Tilemap::MapObject& o = m.findLayer("L")->objects.at(0);
+                      ASSERT_EQ(o.polygon.size(), 3u);
+                      EXPECT_EQ(o.polygon[1].x, 2.0f);
+                      EXPECT_FALSE(o.hasProperty("a"));
+                      EXPECT_EQ(o.getInt("b", 0), 2);
+                  }},
+             Case{object(
+                      "x = 5, x = nil, id = 3, id = \"a\", visible = false, visible = nil,\n"
+                      "      shape = \"point\", shape = \"star\", rotation = 45, rotation = nil,\n"
+                      "      name = \"n\", name = 1"),
+                  [](const Tilemap& m) {
+                      const Tilemap::MapObject& o = m.findLayer("L")->objects.at(0);
+                      EXPECT_EQ(o.x, 0);
+                      EXPECT_EQ(o.id, -1);
+                      EXPECT_TRUE(o.visible);
+                      EXPECT_EQ(o.shape, Tilemap::MapObject::Rectangle);
+                      EXPECT_EQ(o.rotation, 0.0f);
+                      EXPECT_EQ(o.name, "");
+                  }},
+             Case{object("properties = { [\"show_graphic\"] = nil, [\"hidden\"] = true,\n"
+                         "      [\"hidden\"] = nil, [\"t\"] = 1, [\"t\"] = { 2 }, [\"x\"] = 1, x = "
+                         "2 }"),
+                  [](const Tilemap& m) {
+                      const Tilemap::MapObject& o = m.findLayer("L")->objects.at(0);
+                      EXPECT_FALSE(o.hasProperty("show_graphic"));
+                      EXPECT_TRUE(o.getBool("show_graphic", true));
+                      EXPECT_FALSE(o.hasProperty("hidden"));
+                      EXPECT_FALSE(o.hasProperty("t"));
+                      EXPECT_EQ(o.getInt("x", 0), 2);
+                  }},
+             Case{layer("data = { 1, 2 }, data = \"AwAAAA==\""),
+                  [](const Tilemap& m) {
+                      EXPECT_EQ(m.findLayer("L")->gids,
+                                (std::vector<std::uint32_t>{3, 0, 0, 0, 0, 0, 0, 0}));
+                  }},
+             Case{layer("encoding = \"lua\", data = \"AwAAAA==\", data = { 1, 2 }"),
+                  [](const Tilemap& m) {
+                      EXPECT_EQ(m.findLayer("L")->gids,
+                                (std::vector<std::uint32_t>{1, 2, 0, 0, 0, 0, 0, 0}));
+                  }},
+             Case{layer("data = { 1, 2 }, data = nil"),
+                  [](const Tilemap& m) { EXPECT_TRUE(m.findLayer("L")->gids.empty()); }},
+             Case{layer("type = \"hexlayer\", type = \"tilelayer\", chunks = {}, chunks = nil,\n"
+                        "      opacity = 0.5, opacity = nil, offsetx = 3, offsetx = \"x\""),
+                  [](const Tilemap& m) {
+                      const Tilemap::Layer& l = *m.findLayer("L");
+                      EXPECT_EQ(l.type, Tilemap::Layer::TileLayer);
+                      EXPECT_EQ(l.opacity, 1.0f);
+                      EXPECT_EQ(l.offsetx, 0);
+                  }},
+             Case{layer("type = \"group\", layers = { { name = \"Old\" } },\n"
+                        "      layers = { { name = \"New\" } }"),
+                  [](const Tilemap& m) {
+                      EXPECT_EQ(m.findLayer("Old"), nullptr);
+                      EXPECT_NE(m.findLayer("New"), nullptr);
+                  }},
+         }) {
+        maptest::quietLog();
+        Tilemap map;
+        ASSERT_TRUE(map.parse(c.text))
+            << c.text << "\n"
+            << (Log::instance()->history.empty() ? std::string() : Log::instance()->history.back());
+        c.check(map);
+    }
 }
 
 TEST(MapReader, UnknownTableValuesAreSkippedWhole) {
@@ -431,6 +606,14 @@ TEST(MapReader, NumbersWithExponentsFractionsAndRanges) {
              Case{"data", "4294967295", true, 4294967295.0},
              Case{"data", "2.5e1", true, 25},
              Case{"data", "4294967296", false, 0},
+             // Tile numbers are whole numbers in range (a fraction used to be cut off unsaid).
+             Case{"data", "2.9", false, 0},
+             Case{"data", "0.5", false, 0},
+             Case{"data", "-1", false, 0},
+             Case{"data", "1e400", false, 0},
+             Case{"data", "0x10", true, 16},
+             Case{"data", "2e1", true, 20},
+             Case{"data", "-0", true, 0},
          }) {
         const std::string field(c.field);
         std::string layer = "{ name = \"L\", ";
@@ -671,10 +854,8 @@ TEST(MapReader, RefusedLayersAreNamedWithTheirReason) {
     };
     for (const Case& c : {
              Case{deep, "layer \"G32\": groups nested more than 32 deep is not supported"},
-             Case{"{ name = \"D\", encoding = \"lua\", data = { 1, 2 }, data = \"AQAAAA==\" }",
-                  "layer \"D\": more than one \"data\" entry is not supported"},
-             Case{"{ name = \"D\", data = \"AQAAAA==\", data = { 1, 2 } }",
-                  "layer \"D\": more than one \"data\" entry is not supported"},
+             Case{"{ name = \"T\", type = \"tilelayer\", type = \"hexlayer\" }",
+                  "layer \"T\": the layer type \"hexlayer\" is not supported"},
          }) {
         maptest::quietLog();
         Tilemap map;
