@@ -233,7 +233,7 @@ void BigBoss::buildIntroStates() {
 
     state(IntroLeap).update = [this](double dt) -> State* {
         if (jumpStep(apexAction("JumpApex", ArenaDepth), dt)) {
-            velocityX = 30.0f;
+            velocityX = tuning().introRunSpeed;
             playAnimation("Run");
             bosskit::playSound(*this, "land3");
         }

@@ -68,6 +68,7 @@ struct BigBossTuning {
     // the wall, the dive off it and the meteor stomp; and the escape leap once beaten.
     double floorLeapTime = 1.0;
     float floorLeapRise = 80.0f;
+    float introRunSpeed = 30.0f; // px/s: landed from the intro's leap he runs on till it ends
     double leapAwayFlightTime = 1.0;
     double leapTowardFlightTime = 1.1;
     float leapTowardGap = 64.0f;
@@ -130,6 +131,8 @@ static_assert(BigBossTuning{}.slideStopSpeed < BigBossTuning{}.slideSpeedX,
               "the slide goes before it stops");
 static_assert(BigBossTuning{}.jumpThrowFirstShot < BigBossTuning{}.jumpThrowTime,
               "the jump throw fires before it ends");
+static_assert(BigBossTuning{}.floorLeapTime < BigBossTuning{}.introLeapTime,
+              "the intro's leap lands before he turns round");
 
 class BigBoss : public Actor, public bosskit::Arena {
 public:

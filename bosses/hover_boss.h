@@ -116,6 +116,8 @@ static_assert(HoverBossTuning{}.zoomEaseTime <= HoverBossTuning{}.zoomTime &&
               "the zoom and the descent end their ease before their states end");
 static_assert(HoverBossTuning{}.sprayIntervalCut < HoverBossTuning{}.sprayInterval,
               "the spray's interval stays above zero at its fastest");
+static_assert(HoverBossTuning{}.rainBeams <= 12,
+              "the rain has twelve spots to draw its beams from");
 
 class HoverBoss : public Actor, public bosskit::Arena {
 public:

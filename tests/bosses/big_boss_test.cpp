@@ -94,7 +94,12 @@ TEST_F(BigBossTest, IntroHoldsTheHeroLocksTheArenaAndLeapsIn) {
     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::IntroTurn; }, 7.0));
     EXPECT_FLOAT_EQ(boss->y, kFloor);
     EXPECT_EQ(boss->sprite->depth, BigBoss::ArenaDepth);
-    EXPECT_NEAR(boss->x, Centre + 96.0f + 30.0f * 0.4f, 1.0f); // landed, then ran a little
+    // Landed, then ran a little.
+    const BigBossTuning& tn = boss->tuning();
+    EXPECT_NEAR(boss->x,
+                Centre + 96.0f +
+                    tn.introRunSpeed * static_cast<float>(tn.introLeapTime - tn.floorLeapTime),
+                1.0f);
     EXPECT_EQ(boss->facing, Facing::Left);
     EXPECT_FALSE(boss->hittable);
     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Ready; }, 4.0));
@@ -287,7 +292,8 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
 
     play->health = 3;
     play->ammo = 0;
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::EscapeRun; }, 3.0));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::EscapeRun; },
+                         boss->tuning().kneelTime + 0.5));
     EXPECT_EQ(boss->facing, Facing::Right);
     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::FloorCollapse; }, 6.0));
     EXPECT_NEAR(boss->x, Centre, 0.01f);
@@ -295,7 +301,8 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
     EXPECT_FALSE(play->cameraPinnedX);
     EXPECT_TRUE(map().findLayer("False Floor")->visible);
     EXPECT_TRUE(play->switchOn[0]);
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Defeated; }, 3.0));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Defeated; },
+                         boss->tuning().floorCollapseTime + 0.5));
     EXPECT_FALSE(map().findLayer("False Floor")->visible);
     EXPECT_FALSE(play->switchOn[0]);
     EXPECT_EQ(play->health, 12);

@@ -67,7 +67,7 @@ TEST_F(HoverBossTest, FactoryBuildsHimWaitingUnhittableAtTheRightOfTheFloor) {
     EXPECT_EQ(boss->currentState, &boss->waiting);
     EXPECT_FALSE(boss->hittable);
     EXPECT_FALSE(boss->deactivateOffscreen);
-    EXPECT_FLOAT_EQ(boss->spawnX, 496.0f);
+    EXPECT_FLOAT_EQ(boss->spawnX, kRightWall - boss->tuning().sideGap);
     EXPECT_FLOAT_EQ(boss->spawnY, kFloor);
     EXPECT_EQ(boss->hitPoints, 16);
     EXPECT_EQ(boss->facing, Facing::Left);
@@ -236,8 +236,9 @@ TEST_F(HoverBossTest, BlownCycleZoomsCallsSixBeamsAndDescendsBackToHover) {
     EXPECT_NEAR(boss->x, kLeftWall + static_cast<float>(tn.zoomStart + tn.zoomDistance), 1.0f);
     const std::vector<ZapBeam*> beams = live<ZapBeam>();
     ASSERT_EQ(beams.size(), static_cast<std::size_t>(tn.rainBeams));
+    // The rain draws its beams from six spots in from each wall.
     std::set<float> allowed;
-    for (int k = 0; k < tn.rainBeams; ++k) {
+    for (int k = 0; k < 6; ++k) {
         allowed.insert(kLeftWall + 16.0f * static_cast<float>(k + 3) + 8.0f);
         allowed.insert(kRightWall - 16.0f * static_cast<float>(k + 4) + 8.0f);
     }
