@@ -224,7 +224,8 @@ void BigBoss::buildIntroStates() {
     state(IntroCrouch).update = [this](double) -> State* {
         if (stateTime > tuning().introCrouchTime) {
             playAnimation("JumpUp");
-            startJump(centre() + 96.0f, arenaBottom, arenaBottom - 80.0f, 1.0);
+            startJump(centre() + 96.0f, arenaBottom, arenaBottom - tuning().floorLeapRise,
+                      tuning().floorLeapTime);
             return &state(IntroLeap);
         }
         return &state(IntroCrouch);
@@ -232,7 +233,7 @@ void BigBoss::buildIntroStates() {
 
     state(IntroLeap).update = [this](double dt) -> State* {
         if (jumpStep(apexAction("JumpApex", ArenaDepth), dt)) {
-            velocityX = 30.0f;
+            velocityX = tuning().introRunSpeed;
             playAnimation("Run");
             bosskit::playSound(*this, "land3");
         }
@@ -349,7 +350,8 @@ void BigBoss::buildDeskStates() {
         if (stateTime > tuning().deskDescendTime) {
             playAnimation("JumpUp");
             const float landX = facing == Facing::Left ? centre() - 96.0f : centre() + 96.0f;
-            startJump(landX, arenaBottom, arenaBottom - 80.0f, 1.0);
+            startJump(landX, arenaBottom, arenaBottom - tuning().floorLeapRise,
+                      tuning().floorLeapTime);
             return &state(DeskReturn);
         }
         return &state(DeskDescend);
@@ -376,7 +378,7 @@ void BigBoss::buildDeskStates() {
 void BigBoss::buildDefeatStates() {
     state(Dying).onEnter = [this] {
         velocityX = velocityY = 0.0f;
-        gravity = arenaBottom > y ? 300.0f : 0.0f;
+        gravity = arenaBottom > y ? tuning().deathGravity : 0.0f;
         setSpriteOffset(0.0f);
         if (Stage* scene = bosskit::stage(*this)) {
             scene->pinCameraX(centre());
@@ -420,7 +422,8 @@ void BigBoss::buildDefeatStates() {
     };
 
     state(EscapeJump).onEnter = [this] {
-        startJump(centre(), arenaBottom, arenaBottom - 96.0f, 1.5);
+        startJump(centre(), arenaBottom, arenaBottom - tuning().escapeLeapRise,
+                  tuning().escapeLeapTime);
         playAnimation("EscapeJumpUp");
         bosskit::playSound(*this, "mrb-laugh");
     };

@@ -61,6 +61,41 @@ struct BigBossTuning {
     double rushJumpTime = 0.2;
     double meteorRecoverTime = 1.0;
 
+    // Leaps: each flies for its time in s, its top the rise in px over the floor (or, for the
+    // hop and the wall leap, over where they land). The leap of the intro and the one back from
+    // the desk; the leap away from the hero and the one at him, landing leapTowardGap px from
+    // him on the centre's side; the hop up before the jump throw; in the last phase the leap to
+    // the wall, the dive off it and the meteor stomp; and the escape leap once beaten.
+    double floorLeapTime = 1.0;
+    float floorLeapRise = 80.0f;
+    float introRunSpeed = 30.0f; // px/s: landed from the intro's leap he runs on till it ends
+    double leapAwayFlightTime = 1.0;
+    double leapTowardFlightTime = 1.1;
+    float leapTowardGap = 64.0f;
+    float leapTowardRise = 64.0f;
+    double hopTime = 0.5;
+    float hopRise = 16.0f;
+    double wallLeapTime = 0.8;
+    float wallLeapRise = 16.0f;
+    double diveTime = 1.5;
+    float diveRise = 128.0f;
+    double stompTime = 0.8;
+    float stompRise = 32.0f;
+    double escapeLeapTime = 1.5;
+    float escapeLeapRise = 96.0f;
+    // The jump throw: he hangs at jumpThrowGravity px/s² until the first shot after
+    // jumpThrowFirstShot s, then each shot, jumpThrowShotStep s apart, kicks him up at
+    // jumpThrowKick px/s against jumpThrowKickGravity px/s²; after it he drifts down at
+    // jumpDriftGravity.
+    double jumpThrowFirstShot = 0.2;
+    double jumpThrowShotStep = 0.15;
+    float jumpThrowGravity = 100.0f;
+    float jumpThrowKick = 100.0f;
+    float jumpThrowKickGravity = 550.0f;
+    float jumpDriftGravity = 300.0f;
+    // Beaten in the air, he falls at deathGravity px/s².
+    float deathGravity = 300.0f;
+
     // The thrown wave: px/s along the floor, waves a second, px high.
     float waveSpeed = 100.0f;
     float waveFrequency = 1.0f;
@@ -87,6 +122,17 @@ struct BigBossTuning {
     // How long a hit shields him from the next.
     double hurtTime = 0.3;
 };
+
+// What the fight relies on, checked on the shipped numbers.
+static_assert(BigBossTuning{}.runStartSpeed < BigBossTuning{}.slideFromSpeed &&
+                  BigBossTuning{}.slideFromSpeed < BigBossTuning{}.runTopSpeed,
+              "a short run ends in a kick, a long one in a slide");
+static_assert(BigBossTuning{}.slideStopSpeed < BigBossTuning{}.slideSpeedX,
+              "the slide goes before it stops");
+static_assert(BigBossTuning{}.jumpThrowFirstShot < BigBossTuning{}.jumpThrowTime,
+              "the jump throw fires before it ends");
+static_assert(BigBossTuning{}.floorLeapTime < BigBossTuning{}.introLeapTime,
+              "the intro's leap lands before he turns round");
 
 class BigBoss : public Actor, public bosskit::Arena {
 public:

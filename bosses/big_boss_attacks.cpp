@@ -147,25 +147,26 @@ void BigBoss::buildAirStates() {
         playAnimation("JumpUp");
         const float targetX = std::clamp(facing == Facing::Left ? x + 16.0f : x - 16.0f,
                                          arenaLeft + 8.0f, arenaRight - 8.0f);
-        startJump(targetX, arenaBottom - 64.0f, arenaBottom - 80.0f, 0.5);
+        startJump(targetX, arenaBottom - 64.0f, arenaBottom - 64.0f - tuning().hopRise,
+                  tuning().hopTime);
     };
     state(HopUp).update = [this](double dt) -> State* {
         return jumpStep(nullptr, dt) ? &state(JumpThrow) : &state(HopUp);
     };
 
     state(JumpThrow).onEnter = [this] {
-        shotTimer = 0.2;
+        shotTimer = tuning().jumpThrowFirstShot;
         velocityX = velocityY = 0.0f;
-        gravity = 100.0f;
+        gravity = tuning().jumpThrowGravity;
         playAnimation("JumpThrow");
     };
     state(JumpThrow).update = [this](double dt) -> State* {
         shotTimer -= dt;
         if (shotTimer <= 0.0) {
             // Each shot kicks him up again, so he hangs in the air while firing.
-            velocityY = -100.0f;
-            gravity = 550.0f;
-            shotTimer = 0.15;
+            velocityY = -tuning().jumpThrowKick;
+            gravity = tuning().jumpThrowKickGravity;
+            shotTimer = tuning().jumpThrowShotStep;
             bosskit::playSound(*this, "boss-shot");
             const auto u = static_cast<float>(bosskit::nextUnit(randomSeed));
             if (scene) {
@@ -186,7 +187,7 @@ void BigBoss::buildAirStates() {
         playAnimation("JumpApex");
         velocityX = facing == Facing::Left ? 10.0f : -10.0f;
         velocityY = -50.0f;
-        gravity = 300.0f;
+        gravity = tuning().jumpDriftGravity;
     };
     state(JumpDrift).update = [this](double) -> State* {
         if (velocityX > 0.0f && x > arenaRight - 8.0f) {
@@ -231,7 +232,7 @@ void BigBoss::buildAirStates() {
             targetX = x - 160.0f;
             apexY = arenaBottom - 64.0f;
         }
-        startJump(targetX, arenaBottom, apexY, 1.0);
+        startJump(targetX, arenaBottom, apexY, tuning().leapAwayFlightTime);
         playAnimation("JumpUp");
         return &state(Leaping);
     };
@@ -241,8 +242,9 @@ void BigBoss::buildAirStates() {
         if (stateTime <= tuning().leapTowardTime)
             return &state(LeapToward);
         const float hx = heroX();
-        // 64 px from the hero on the centre's side.
-        startJump(centre() > hx ? hx + 64.0f : hx - 64.0f, arenaBottom, arenaBottom - 64.0f, 1.1);
+        const float gap = tuning().leapTowardGap;
+        startJump(centre() > hx ? hx + gap : hx - gap, arenaBottom,
+                  arenaBottom - tuning().leapTowardRise, tuning().leapTowardFlightTime);
         playAnimation("JumpUp");
         return &state(Leaping);
     };
@@ -296,7 +298,8 @@ void BigBoss::buildLastPhaseStates() {
     state(WallLeap).onEnter = [this] {
         stopMotion();
         const float wallX = facing == Facing::Right ? arenaRight - 16.0f : arenaLeft + 16.0f;
-        startJump(wallX, arenaBottom - 64.0f, arenaBottom - 80.0f, 0.8);
+        startJump(wallX, arenaBottom - 64.0f, arenaBottom - 64.0f - tuning().wallLeapRise,
+                  tuning().wallLeapTime);
         playAnimation("JumpUp");
     };
     state(WallLeap).update = [this](double dt) -> State* {
@@ -310,7 +313,7 @@ void BigBoss::buildLastPhaseStates() {
     state(WallDive).onEnter = [this] {
         playAnimation("JumpUp");
         const float landX = facing == Facing::Right ? centre() + 64.0f : centre() - 64.0f;
-        startJump(landX, arenaBottom, arenaBottom - 128.0f, 1.5);
+        startJump(landX, arenaBottom, arenaBottom - tuning().diveRise, tuning().diveTime);
     };
     state(WallDive).update = [this](double dt) -> State* {
         float hx = x, hy = y;
@@ -324,7 +327,8 @@ void BigBoss::buildLastPhaseStates() {
     state(MeteorStomp).onEnter = [this] {
         playAnimation("Meteor");
         stopMotion();
-        startJump(x, arenaBottom, std::min(y, arenaBottom) - 32.0f, 0.8);
+        startJump(x, arenaBottom, std::min(y, arenaBottom) - tuning().stompRise,
+                  tuning().stompTime);
         bosskit::playSound(*this, "swoosh6");
     };
     state(MeteorStomp).update = [this](double dt) -> State* {

@@ -14,15 +14,6 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
-// Timings in seconds, counted from the start of the state each one names: how long the
-// state lasts, or when its step comes.
-constexpr double kDeadTime = 0.25;
-constexpr double kOutroTime = 5.5; // the stinger plays, then the hero gets up
-
-} // namespace
-
 namespace bosskit {
 
 Arena::Arena(const Tilemap::MapObject& object)
@@ -133,10 +124,10 @@ void hold(Actor& actor, State& self, double seconds, State& next, std::function<
 
 bool wound(Actor& boss, Sprite* sprite, int hitPoints) {
     if (sprite)
-        sprite->flashTimer = 0.3;
+        sprite->flashTimer = kitTuning.woundFlashTime;
     if (hitPoints > 0) {
         playSound(boss, "enemy-hurt01");
-        shield(boss, 0.3);
+        shield(boss, kitTuning.woundShieldTime);
         return true;
     }
     playSound(boss, "boss-death");
@@ -384,7 +375,7 @@ void finale(Actor& boss, Sprite*& sprite, std::unique_ptr<SoundInstance>& explos
         heroKneels(boss, stageIndex);
     };
     dead.update = [&boss, &dead, &outroState](double) -> State* {
-        return boss.stateTime > kDeadTime ? &outroState : &dead;
+        return boss.stateTime > kitTuning.finaleDeadTime ? &outroState : &dead;
     };
     outro(boss, outroState);
 }
@@ -395,7 +386,7 @@ void outro(Actor& boss, State& self) {
             playSound(boss, "stinger");
     };
     self.update = [&boss, &self](double) -> State* {
-        if (boss.stateTime > kOutroTime && boss.active) {
+        if (boss.stateTime > kitTuning.finaleOutroTime && boss.active) {
             lockArena(boss, false);
             forceHero(boss, Player::KneelStand);
             retire(boss);

@@ -108,8 +108,20 @@ void startFight(const Entity& boss);
 // at most `seconds`, then runs `leave` (when given) and hands over to `next`.
 void hold(Actor& actor, State& self, double seconds, State& next, std::function<void()> leave = {});
 
+// The numbers the kit gives every boss that takes its blows through wound(): the hit sprite
+// flashes for woundFlashTime s and a boss still standing is shielded for woundShieldTime s.
+// A beaten boss's finale (finale()) stays dead finaleDeadTime s, then plays its outro for
+// finaleOutroTime s before the hero gets up.
+struct KitTuning {
+    double woundFlashTime = 0.3;
+    double woundShieldTime = 0.3;
+    double finaleDeadTime = 0.25;
+    double finaleOutroTime = 5.5;
+};
+inline constexpr KitTuning kitTuning{};
+
 // A blow that got through, after the boss has lost the hit point: the sprite flashes; a boss with
-// hit points left sounds hurt and is shielded for 0.3 s, a beaten one sounds its death. Returns
+// hit points left sounds hurt and is shielded (kitTuning), a beaten one sounds its death. Returns
 // whether it still stands.
 bool wound(Actor& boss, Sprite* sprite, int hitPoints);
 

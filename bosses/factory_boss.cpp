@@ -547,7 +547,7 @@ HurtResult FactoryBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, flo
     if (!hittable || hurtTimer > 0.0)
         return HurtResult::Ignored;
     hitPoints -= 1;
-    flashMachine(0.3);
+    flashMachine(bosskit::kitTuning.woundFlashTime);
     if (bosskit::wound(*this, nullptr, hitPoints)) {
         // Every damaging hit advances the dice, so the fight depends on when it is struck.
         bosskit::nextRandom(randomSeed);

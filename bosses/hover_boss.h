@@ -108,6 +108,17 @@ struct HoverBossTuning {
     double downShotBurstStep = 0.1;
 };
 
+// What the fight relies on, checked on the shipped numbers.
+static_assert(HoverBossTuning{}.farJumpTime < HoverBossTuning{}.fanBreakTime,
+              "the leap of the fan's break lands before he stands up without it");
+static_assert(HoverBossTuning{}.zoomEaseTime <= HoverBossTuning{}.zoomTime &&
+                  HoverBossTuning{}.descendEaseTime <= HoverBossTuning{}.descendTime,
+              "the zoom and the descent end their ease before their states end");
+static_assert(HoverBossTuning{}.sprayIntervalCut < HoverBossTuning{}.sprayInterval,
+              "the spray's interval stays above zero at its fastest");
+static_assert(HoverBossTuning{}.rainBeams <= 12,
+              "the rain has twelve spots to draw its beams from");
+
 class HoverBoss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::int32_t MaxHitPoints = 16;

@@ -23,13 +23,6 @@ EntityFactoryRegistration pondrixRegistration("Pondrix", pondrixFactory);
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr std::size_t StageIndex = 6; // the seventh stage
 
-double easeInOutQuad(double p) {
-    const double q = 2.0 * p;
-    if (q < 1.0)
-        return 0.5 * q * q;
-    return -0.5 * ((q - 1.0) * (q - 3.0) - 1.0);
-}
-
 // Whether a flame at (x, y) is still within the view grown by 64 px on each side; true outside a
 // play scene so that nothing leaves play for want of one.
 bool insideWideView(const Entity& entity, float x, float y) {
@@ -61,6 +54,18 @@ void burst(const Entity& entity, const char* animation, int shape, float radiusM
 double easeOutQuad(double t, double d) {
     const double s = t / d;
     return -s * (s - 2.0);
+}
+
+double easeInOutQuad(double p) {
+    const double q = 2.0 * p;
+    if (q < 1.0)
+        return 0.5 * q * q;
+    return -0.5 * ((q - 1.0) * (q - 3.0) - 1.0);
+}
+
+double headSweepAngle(double clock, const PondrixTuning& tuning) {
+    const double u = std::fmod(clock / tuning.sweepPeriod, 1.0) * std::numbers::pi;
+    return std::numbers::pi * std::sin(2.0 * u - std::numbers::pi / 2.0);
 }
 
 std::unique_ptr<Entity> PondrixFactory::create(const Tilemap::MapObject& object) const {
@@ -165,7 +170,8 @@ void PondrixHand::init() {
     };
 
     sweepEnter.onEnter = [this] {
-        x = facing == Facing::Left ? arenaLeft + 8.0f : arenaRight - 8.0f;
+        x = facing == Facing::Left ? arenaLeft + tuning().sweepWallGap
+                                   : arenaRight - tuning().sweepWallGap;
         y = arenaBottom - tuning().bodyHeight;
         playAnimation("Spawn");
         Entity::activate();
@@ -177,7 +183,8 @@ void PondrixHand::init() {
     sweepAcross.onEnter = [this] {
         moveStartX = x;
         moveStartY = y;
-        moveTargetX = facing == Facing::Left ? arenaRight - 8.0f : arenaLeft + 8.0f;
+        moveTargetX = facing == Facing::Left ? arenaRight - tuning().sweepWallGap
+                                             : arenaLeft + tuning().sweepWallGap;
         moveTargetY = y;
         moveDuration = tuning().sweepAcrossTime;
         phase = 0.0;
@@ -397,7 +404,7 @@ void Pondrix::buildIntro() {
 
 void Pondrix::buildAttacks() {
     sweep.onEnter = [this] {
-        sweepTime = -0.5;
+        sweepTime = -tuning().sweepShakeTime;
         facing = bosskit::nextRandom(randomSeed) > 0x7FFFFFFFu ? Facing::Left : Facing::Right;
         bosskit::playSound(*this, "stone.wav");
     };
@@ -409,8 +416,7 @@ void Pondrix::buildAttacks() {
             if (sweepTime < 0.0) {
                 head->x = x + static_cast<float>(std::cos(607.0 * stateTime));
             } else if (sweepTime <= tuning().sweepLength) {
-                const double u = std::fmod(sweepTime * 0.125, 1.0) * std::numbers::pi;
-                const double w = std::numbers::pi * std::sin(2.0 * u - std::numbers::pi / 2.0);
+                const double w = headSweepAngle(sweepTime, tuning());
                 const float s = facing == Facing::Left ? -1.0f : 1.0f;
                 head->x = x + tuning().sweepReach * static_cast<float>(std::sin(w)) * s;
                 head->y =

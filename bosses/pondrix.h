@@ -68,13 +68,19 @@ struct PondrixTuning {
     // The head's sweep: its clock runs at sweepRate per second while it is not flinching, and the
     // sweep ends when it passes sweepLength; the head swings sweepReach px round a point that far
     // below the body.
+    // Before the clock starts the head shakes while the clock runs up from -sweepShakeTime to 0;
+    // it swings down one side and up the other and back once every sweepPeriod of the clock.
     double sweepRate = 1.25;
     double sweepLength = 12.0;
+    double sweepShakeTime = 0.5;
+    double sweepPeriod = 8.0;
     float sweepReach = 48.0f;
     // The body floats this far over the arena's floor; a sweeping fist rides level with it,
     // sinking sweepDip px lower midway and dropping a chunk every chunkDropInterval s.
+    // A sweeping fist glides from sweepWallGap px inside one wall to as far inside the other.
     float bodyHeight = 144.0f;
     float sweepDip = 16.0f;
+    float sweepWallGap = 8.0f;
     double chunkDropInterval = 0.1;
     // The beaten head rises at deathRiseSpeed px/s, then sinks, speeding up by deathSinkGravity
     // px/s² up to deathSinkMaxSpeed px/s.
@@ -108,8 +114,23 @@ struct PondrixTuning {
     double flameWindUpTime = 2.0;
 };
 
+// What the fight relies on, checked on the shipped numbers: its phases come one after another
+// as its hit points fall.
+static_assert(PondrixTuning{}.fistsPhaseFrom < PondrixTuning{}.chasePhaseFrom &&
+                  PondrixTuning{}.handsGoneAt < PondrixTuning{}.fistsPhaseFrom &&
+                  PondrixTuning{}.ringPhaseFrom < PondrixTuning{}.handsGoneAt &&
+                  PondrixTuning{}.headBreaksAt < PondrixTuning{}.ringPhaseFrom,
+              "the chase, the fists, the hands' end, the ring and the broken head, in that order");
+
 // -s(s - 2) with s = t / d: fast start, gentle arrival.
 double easeOutQuad(double t, double d);
+// A fist's glide across the arena (and back to its hover) at a share p of its time: the share of
+// the way covered, slow at both ends and fastest midway.
+double easeInOutQuad(double p);
+// The head's angle (radians) from straight below the point it swings round, at a reading of the
+// sweep clock from 0 on, for a sweep that sets off toward the right; one that sets off toward the
+// left is its mirror image.
+double headSweepAngle(double clock, const PondrixTuning& tuning);
 
 // One fist of the final boss: hovers over its side of the arena, smashes down under the hero and
 // throws debris; in the broken phase it is sent across the arena shedding debris.

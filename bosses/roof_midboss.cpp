@@ -136,7 +136,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
             carriageVelocityX = -30.0f;
     };
     brake.update = [this](double dt) -> State* {
-        carriageVelocityX -= carriageVelocityX * static_cast<float>(dt) * 2.2f;
+        carriageVelocityX -= carriageVelocityX * static_cast<float>(dt) * tuning().carriageBrake;
         if (std::fabs(carriageVelocityX) < 6.0f) {
             carriageVelocityX = 0.0f;
             return &fire;
@@ -234,9 +234,9 @@ HurtResult RoofMidboss::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, flo
     if (bladeHitPoints >= 1) {
         if (!struck || struck != blade)
             return HurtResult::Blocked;
-        bosskit::shield(*this, 0.3);
+        bosskit::shield(*this, tuning().hurtTime);
         for (Sprite* link : chain)
-            flash(link, 0.3);
+            flash(link, tuning().flashTime);
         bladeHitPoints -= 1;
         if (bladeHitPoints > 0) {
             bosskit::playSound(*this, "enemy-hurt01");
@@ -248,10 +248,10 @@ HurtResult RoofMidboss::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, flo
     if (hitPoints < 1)
         return HurtResult::Ignored;
     hitPoints -= 1;
-    flash(carriage, 0.3);
+    flash(carriage, tuning().flashTime);
     if (hitPoints > 0) {
         bosskit::playSound(*this, "enemy-hurt01");
-        bosskit::shield(*this, 0.3);
+        bosskit::shield(*this, tuning().hurtTime);
         return HurtResult::Hurt;
     }
     bosskit::playSound(*this, "boss-death");

@@ -41,6 +41,12 @@ struct RoofMidbossTuning {
     double fanSpeedSpread = 100.0;
     float fanGravity = 400.0f;
     float fanMaxFall = 180.0f;
+    // The bare carriage brakes along its rail losing carriageBrake of its speed a second.
+    float carriageBrake = 2.2f;
+    // A hit on the blade or the carriage flashes what was hit for flashTime s and shields the
+    // crane for hurtTime s.
+    double flashTime = 0.3;
+    double hurtTime = 0.3;
 };
 
 class RoofMidboss : public Actor, public bosskit::Arena {

@@ -161,15 +161,15 @@ void SewerBoss::buildFight() {
     spin.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         if (facing == Facing::Left) {
-            x -= 500.0f * f;
-            if (x - 64.0f <= arenaLeft) {
+            x -= tuning().spinSpeed * f;
+            if (x - tuning().spinWallGap <= arenaLeft) {
                 facing = Facing::Right;
                 x = arenaLeft;
                 return &endSpin;
             }
         } else {
-            x += 500.0f * f;
-            if (x + 64.0f >= arenaRight) {
+            x += tuning().spinSpeed * f;
+            if (x + tuning().spinWallGap >= arenaRight) {
                 facing = Facing::Left;
                 x = arenaRight;
                 return &endSpin;
@@ -308,7 +308,7 @@ HurtResult SewerBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float
     if (hitPoints > 0 && hitPoints % 4 == 0)
         changeState(&knockdown);
     if (sprite)
-        sprite->flashTimer = 0.3;
+        sprite->flashTimer = tuning().flashTime;
     if (hitPoints <= 0) {
         bosskit::playSound(*this, "boss-death");
         changeState(&deathFall);

@@ -47,14 +47,23 @@ struct SewerBossTuning {
     float fallSpeedX = 80.0f; // off the wall, away from it
     float fallGravity = 540.0f;
     float fallBrake = 1.875f; // per second: how fast a fall loses its sideways speed
+    // The spin across the floor at spinSpeed, ending once it comes within spinWallGap of a wall.
+    float spinSpeed = 500.0f;
+    float spinWallGap = 64.0f;
     // The volley thrown from a wall: one star at each of these speeds away from it, all thrown up
     // at volleySpeedY and falling at volleyGravity.
     float volleySpeeds[3] = {50.0f, 100.0f, 150.0f};
     float volleySpeedY = 200.0f;
     float volleyGravity = 360.0f;
-    // How long a hit shields it from the next.
+    // How long a hit shields it from the next, and flashes it.
     double hurtTime = 0.3;
+    double flashTime = 0.3;
 };
+
+// What the fight relies on, checked on the shipped numbers.
+static_assert(SewerBossTuning{}.rainDropsUntil < SewerBossTuning{}.rainTime &&
+                  SewerBossTuning{}.rainTime < SewerBossTuning{}.rainRiseTime,
+              "the drops stop before the rain, and the rise is cut short by its end");
 
 class SewerBoss : public Actor, public bosskit::Arena {
 public:

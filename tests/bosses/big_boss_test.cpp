@@ -94,7 +94,12 @@ TEST_F(BigBossTest, IntroHoldsTheHeroLocksTheArenaAndLeapsIn) {
     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::IntroTurn; }, 7.0));
     EXPECT_FLOAT_EQ(boss->y, kFloor);
     EXPECT_EQ(boss->sprite->depth, BigBoss::ArenaDepth);
-    EXPECT_NEAR(boss->x, Centre + 96.0f + 30.0f * 0.4f, 1.0f); // landed, then ran a little
+    // Landed, then ran a little.
+    const BigBossTuning& tn = boss->tuning();
+    EXPECT_NEAR(boss->x,
+                Centre + 96.0f +
+                    tn.introRunSpeed * static_cast<float>(tn.introLeapTime - tn.floorLeapTime),
+                1.0f);
     EXPECT_EQ(boss->facing, Facing::Left);
     EXPECT_FALSE(boss->hittable);
     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Ready; }, 4.0));
@@ -207,14 +212,19 @@ TEST_F(BigBossTest, HopSpraysBossBulletsDownAndForward) {
     boss->hitPoints = 30;
     boss->setState(&boss->state(BigBoss::HopUp));
     EXPECT_EQ(boss->facing, Facing::Right);
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::JumpThrow; }, 1.0));
-    run(0.19);
+    const BigBossTuning& tn = boss->tuning();
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::JumpThrow; }, tn.hopTime + 0.3));
+    run(tn.jumpThrowFirstShot - 0.01);
     EXPECT_TRUE(live<Bullet>().empty());
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::JumpDrift; }, 1.5));
+    ASSERT_TRUE(
+        runUntil([&] { return stateOf(*boss) == BigBoss::JumpDrift; }, tn.jumpThrowTime + 0.3));
     const auto bullets = live<Bullet>();
-    // At 0.2 s, then every 0.15 s until 1.2 s (a step of rounding either way).
-    EXPECT_GE(bullets.size(), 6u);
-    EXPECT_LE(bullets.size(), 7u);
+    // The first shot, then one every shot step until the throw ends (the last one may fall a
+    // step of rounding past it).
+    const auto shots = static_cast<std::size_t>(1.0 + (tn.jumpThrowTime - tn.jumpThrowFirstShot) /
+                                                          tn.jumpThrowShotStep);
+    EXPECT_GE(bullets.size(), shots - 1);
+    EXPECT_LE(bullets.size(), shots);
     for (const Bullet* b : bullets) {
         EXPECT_EQ(b->kind, Bullet::Boss);
         EXPECT_GT(b->vx, 0.0f);
@@ -275,14 +285,15 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
     EXPECT_EQ(hit(*boss), HurtResult::Killed);
     EXPECT_EQ(stateOf(*boss), BigBoss::Dying);
     EXPECT_FALSE(boss->hittable);
-    EXPECT_FLOAT_EQ(boss->gravity, 300.0f);
+    EXPECT_FLOAT_EQ(boss->gravity, boss->tuning().deathGravity);
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Kneel; }, 2.0));
     EXPECT_FLOAT_EQ(boss->y, kFloor);
 
     play->health = 3;
     play->ammo = 0;
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::EscapeRun; }, 3.0));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::EscapeRun; },
+                         boss->tuning().kneelTime + 0.5));
     EXPECT_EQ(boss->facing, Facing::Right);
     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::FloorCollapse; }, 6.0));
     EXPECT_NEAR(boss->x, Centre, 0.01f);
@@ -290,7 +301,8 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
     EXPECT_FALSE(play->cameraPinnedX);
     EXPECT_TRUE(map().findLayer("False Floor")->visible);
     EXPECT_TRUE(play->switchOn[0]);
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Defeated; }, 3.0));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Defeated; },
+                         boss->tuning().floorCollapseTime + 0.5));
     EXPECT_FALSE(map().findLayer("False Floor")->visible);
     EXPECT_FALSE(play->switchOn[0]);
     EXPECT_EQ(play->health, 12);
@@ -336,7 +348,8 @@ TEST_F(BigBossTest, MeteorStompShakesTheScreenAndThrowsFourChunksUpward) {
     boss->hitPoints = 10;
     boss->y = kFloor - 64.0f;
     boss->setState(&boss->state(BigBoss::MeteorStomp));
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::MeteorRecover; }, 1.5));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::MeteorRecover; },
+                         boss->tuning().stompTime + 0.3));
     EXPECT_FLOAT_EQ(boss->y, kFloor);
     EXPECT_DOUBLE_EQ(play->camera.shake.amplitude, 3.0);
     const auto chunks = live<MeteorChunk>();

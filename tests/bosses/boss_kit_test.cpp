@@ -233,7 +233,7 @@ TEST_F(BossKitTest, FightLocksTheHeroAndTheArenaAndTheOutroFreesThem) {
     State outro;
     bosskit::outro(*boss, outro);
     boss->setState(&outro);
-    while (boss->stateTime <= 5.5) {
+    while (boss->stateTime <= bosskit::kitTuning.finaleOutroTime) {
         EXPECT_TRUE(play->arenaLocked);
         EXPECT_TRUE(boss->active);
         step();

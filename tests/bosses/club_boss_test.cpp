@@ -148,8 +148,8 @@ TEST_F(ClubBossTest, HitRuleByBoxKindAndHitPoints) {
 
     EXPECT_EQ(hit("EnemyHit", 2), HurtResult::Hurt);
     EXPECT_EQ(boss->hitPoints, 15);
-    EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.3);
-    EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, 0.3);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().flashTime);
+    EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, boss->tuning().flashTime);
     EXPECT_EQ(boss->currentState, &boss->walk) << "a bat blow never forces Block";
     EXPECT_EQ(hit("EnemyHit", 2), HurtResult::Ignored) << "while the hurt timer runs";
     EXPECT_EQ(hit("EnemyBlock", 2), HurtResult::Blocked);

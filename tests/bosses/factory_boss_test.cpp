@@ -429,9 +429,9 @@ TEST_F(FactoryBossTest, HitsCostAPointAdvanceTheDiceAndHonourTheHurtTimer) {
     EXPECT_EQ(hit(*boss), HurtResult::Hurt);
     EXPECT_EQ(boss->hitPoints, 15);
     EXPECT_EQ(boss->randomSeed, bosskit::nextRandom(seed));
-    EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.3);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, bosskit::kitTuning.woundShieldTime);
     for (Sprite* sprite : {boss->baseSprite, boss->centreDoor, boss->leftDoor, boss->rightDoor})
-        EXPECT_DOUBLE_EQ(sprite->flashTimer, 0.3);
+        EXPECT_DOUBLE_EQ(sprite->flashTimer, bosskit::kitTuning.woundFlashTime);
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
     EXPECT_EQ(boss->hitPoints, 15);
     EXPECT_EQ(boss->randomSeed, seed); // an ignored hit draws nothing

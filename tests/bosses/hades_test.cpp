@@ -117,7 +117,7 @@ TEST_F(HadesTest, DriftLooksLeftWhenTheHeroIsExactlyAtHerX) {
 TEST_F(HadesTest, HitsNeedTheHurtTimerRunOutAndTheSixteenthKills) {
     Hades* boss = gliding(150.0f);
     EXPECT_EQ(hit(*boss), HurtResult::Hurt);
-    EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.3);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, bosskit::kitTuning.woundShieldTime);
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
     hitTimes(*boss, 14);
     EXPECT_EQ(boss->hitPoints, 1);

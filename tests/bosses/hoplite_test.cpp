@@ -138,8 +138,8 @@ TEST_F(HopliteTest, HurtResultsByBoxAndTimer) {
     Hoplite* boss = armedBoss(200.0f);
     EXPECT_EQ(boss->hurt(boss->sprite, box("EnemyHit"), 2, 0, 0), HurtResult::Hurt);
     EXPECT_EQ(boss->hitPoints, 19);
-    EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.3);
-    EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, 0.3);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, bosskit::kitTuning.woundShieldTime);
+    EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, bosskit::kitTuning.woundFlashTime);
     // The shield blocks even while the hurt timer runs; other boxes are ignored meanwhile.
     EXPECT_EQ(boss->hurt(boss->sprite, box("EnemyBlock"), 2, 0, 0), HurtResult::Blocked);
     EXPECT_EQ(boss->hurt(boss->sprite, box("EnemyHit"), 4, 0, 0), HurtResult::Ignored);

@@ -15,6 +15,11 @@ namespace {
 using arena::kFloor;
 
 // Arena from x 64 to 576 (centre 320), top 16, floor line 208 (centre y 112).
+constexpr float kLeftWall = 64.0f;
+constexpr float kRightWall = 576.0f;
+// Waits for a state are bounded by the times that lead to it and this much more.
+constexpr double kSlack = 0.3;
+
 class HoverBossTest : public arena::BossArenaTest {
 protected:
     HoverBoss* makeBoss() { return spawnFromMap<HoverBoss>("HoverBoss", 64, 16, 512, 192); }
@@ -23,7 +28,10 @@ protected:
     HoverBoss* hovering(float hx) {
         placeHero(hx);
         HoverBoss* boss = makeBoss();
-        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->hover; }, 5.0));
+        const HoverBossTuning& tn = boss->tuning();
+        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->hover; },
+                             tn.introIdleTime + tn.introStandTime + tn.introSpinUpTime +
+                                 tn.introRiseTime + 1.0));
         return boss;
     }
 
@@ -59,7 +67,7 @@ TEST_F(HoverBossTest, FactoryBuildsHimWaitingUnhittableAtTheRightOfTheFloor) {
     EXPECT_EQ(boss->currentState, &boss->waiting);
     EXPECT_FALSE(boss->hittable);
     EXPECT_FALSE(boss->deactivateOffscreen);
-    EXPECT_FLOAT_EQ(boss->spawnX, 496.0f);
+    EXPECT_FLOAT_EQ(boss->spawnX, kRightWall - boss->tuning().sideGap);
     EXPECT_FLOAT_EQ(boss->spawnY, kFloor);
     EXPECT_EQ(boss->hitPoints, 16);
     EXPECT_EQ(boss->facing, Facing::Left);
@@ -176,8 +184,8 @@ TEST_F(HoverBossTest, HitsAboveTenCostAPointButOnlyAHitInHoverBlowsHimDown) {
     EXPECT_EQ(freshHit(*boss), HurtResult::Hurt);
     EXPECT_EQ(boss->hitPoints, 15);
     EXPECT_EQ(boss->currentState, &boss->blown);
-    EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.3);
-    EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, 0.3);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, bosskit::kitTuning.woundShieldTime);
+    EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, bosskit::kitTuning.woundFlashTime);
     // A second hit while the timer runs is ignored.
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
     EXPECT_EQ(boss->hitPoints, 15);
@@ -198,10 +206,13 @@ TEST_F(HoverBossTest, AtTenPointsOnlyAHitInHoverBreaksTheFan) {
     EXPECT_EQ(freshHit(*boss), HurtResult::Hurt);
     EXPECT_EQ(boss->hitPoints, 9);
     EXPECT_EQ(boss->currentState, &boss->fanBreak);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessStand; }, 2.0));
+    const HoverBossTuning& tn = boss->tuning();
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessStand; },
+                         tn.fanBreakTime + kSlack));
     EXPECT_FLOAT_EQ(boss->y, kFloor);
-    EXPECT_TRUE(boss->x == 144.0f || boss->x == 496.0f);
-    EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessChoose; }, 0.5));
+    EXPECT_TRUE(boss->x == kLeftWall + tn.sideGap || boss->x == kRightWall - tn.sideGap);
+    EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessChoose; },
+                         tn.fanlessStandTime + kSlack));
     EXPECT_EQ(boss->attackCounter, 0);
 }
 
@@ -211,19 +222,25 @@ TEST_F(HoverBossTest, BlownCycleZoomsCallsSixBeamsAndDescendsBackToHover) {
     freshHit(*boss);
     ASSERT_EQ(boss->currentState, &boss->blown);
     EXPECT_EQ(boss->facing, Facing::Right);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->kneeling; }, 1.5));
-    EXPECT_FLOAT_EQ(boss->x, 144.0f);
+    const HoverBossTuning& tn = boss->tuning();
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->kneeling; }, tn.farJumpTime + kSlack));
+    EXPECT_FLOAT_EQ(boss->x, kLeftWall + tn.sideGap);
     EXPECT_FLOAT_EQ(boss->y, kFloor);
     EXPECT_EQ(boss->sprite->name, "HoverBoss/Right/Kneel");
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->zoom; }, 1.5));
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->beamRain; }, 3.5));
-    EXPECT_NEAR(boss->x, 464.0f, 1.0f); // 320 px across the room
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->zoom; },
+                         tn.kneelingTime + tn.risingTime + kSlack));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->beamRain; }, tn.zoomTime + kSlack));
+    // zoomDistance across the room from zoomStart in
+    EXPECT_NEAR(boss->x, kLeftWall + static_cast<float>(tn.zoomStart + tn.zoomDistance), 1.0f);
     const std::vector<ZapBeam*> beams = live<ZapBeam>();
-    ASSERT_EQ(beams.size(), 6u);
+    ASSERT_EQ(beams.size(), static_cast<std::size_t>(tn.rainBeams));
+    // The rain draws its beams from six spots in from each wall.
     std::set<float> allowed;
     for (int k = 0; k < 6; ++k) {
-        allowed.insert(64.0f + 16.0f * static_cast<float>(k + 3) + 8.0f);
-        allowed.insert(576.0f - 16.0f * static_cast<float>(k + 4) + 8.0f);
+        allowed.insert(kLeftWall + 16.0f * static_cast<float>(k + 3) + 8.0f);
+        allowed.insert(kRightWall - 16.0f * static_cast<float>(k + 4) + 8.0f);
     }
     std::set<float> xs;
     for (std::size_t k = 0; k < beams.size(); ++k) {
@@ -234,9 +251,11 @@ TEST_F(HoverBossTest, BlownCycleZoomsCallsSixBeamsAndDescendsBackToHover) {
         EXPECT_DOUBLE_EQ(beams[k]->lockTime, boss->tuning().rainBeamLockTime);
         EXPECT_DOUBLE_EQ(beams[k]->blastTime, boss->tuning().rainBeamBlastTime);
     }
-    EXPECT_EQ(xs.size(), 6u);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->descend; }, 3.5));
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hover; }, 3.0));
+    EXPECT_EQ(xs.size(), beams.size());
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->descend; }, tn.beamRainTime + kSlack));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->hover; }, tn.descendTime + kSlack));
     EXPECT_FLOAT_EQ(boss->x, 320.0f + static_cast<float>(boss->tuning().hoverSwing) *
                                           std::sin(static_cast<float>(boss->hoverPhase)));
 }
@@ -246,14 +265,17 @@ TEST_F(HoverBossTest, TheSameSeedGivesTheSameBeamRain) {
         clearActors();
         HoverBoss* boss = hovering(100.0f);
         freshHit(*boss);
-        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->beamRain; }, 8.0));
+        const HoverBossTuning& tn = boss->tuning();
+        EXPECT_TRUE(
+            runUntil([&] { return boss->currentState == &boss->beamRain; },
+                     tn.farJumpTime + tn.kneelingTime + tn.risingTime + tn.zoomTime + kSlack));
         std::vector<float> xs;
         for (const ZapBeam* beam : live<ZapBeam>())
             xs.push_back(beam->x);
         return xs;
     };
     const std::vector<float> first = rain();
-    EXPECT_EQ(first.size(), 6u);
+    EXPECT_EQ(first.size(), static_cast<std::size_t>(HoverBossTuning{}.rainBeams));
     EXPECT_EQ(rain(), first);
 }
 
@@ -302,7 +324,7 @@ TEST_F(HoverBossTest, ShotChoiceFollowsTheHalvesOfBossAndHero) {
         for (int i = 0; i < 12; ++i) {
             boss->setState(&boss->fanlessChoose);
             boss->attackCounter = 0;
-            run(0.25);
+            run(boss->tuning().fanlessChooseTime + 0.05);
             seen.insert(boss->currentState);
         }
         if (c.sameHalf)
@@ -315,8 +337,9 @@ TEST_F(HoverBossTest, ShotChoiceFollowsTheHalvesOfBossAndHero) {
 TEST_F(HoverBossTest, ShotsFireTheirBulletsAndBursts) {
     HoverBoss* boss = fanless(200.0f, 496.0f, 9);
     boss->facing = Facing::Left;
+    const HoverBossTuning& tn = boss->tuning();
     boss->setState(&boss->shotMid);
-    run(1.05);
+    run(tn.shotReadyTime + 0.05);
     std::vector<Bullet*> bullets = live<Bullet>();
     ASSERT_EQ(bullets.size(), 3u);
     for (const Bullet* bullet : bullets) {
@@ -327,14 +350,16 @@ TEST_F(HoverBossTest, ShotsFireTheirBulletsAndBursts) {
     EXPECT_EQ(boss->currentState, &boss->shotRecover);
 
     boss->setState(&boss->shotDown);
-    run(1.05);
+    run(tn.shotReadyTime + 0.05);
     std::vector<Burst*> bursts = live<Burst>();
-    ASSERT_EQ(bursts.size(), 6u);
-    // Boss right of the centre: the row starts 64 px from the right wall.
-    EXPECT_FLOAT_EQ(bursts[0]->x, 512.0f);
-    EXPECT_FLOAT_EQ(bursts[5]->x, 432.0f);
-    EXPECT_DOUBLE_EQ(bursts[0]->delay, 0.3);
-    EXPECT_DOUBLE_EQ(bursts[3]->delay, 0.0);
+    ASSERT_EQ(bursts.size(), static_cast<std::size_t>(tn.downShotBursts));
+    // Boss right of the centre: the row starts 64 px from the right wall, 16 px apart, the fourth
+    // bursting first and the others a step later for each place from it.
+    for (std::size_t k = 0; k < bursts.size(); ++k) {
+        const auto place = static_cast<int>(k);
+        EXPECT_FLOAT_EQ(bursts[k]->x, kRightWall - 64.0f - 16.0f * static_cast<float>(place));
+        EXPECT_DOUBLE_EQ(bursts[k]->delay, tn.downShotBurstStep * std::abs(place - 3));
+    }
 }
 
 TEST_F(HoverBossTest, SixthChoiceLaysAMarchingRowFromTheHerosWall) {
@@ -347,34 +372,40 @@ TEST_F(HoverBossTest, SixthChoiceLaysAMarchingRowFromTheHerosWall) {
         SCOPED_TRACE(c.heroX);
         clearActors();
         HoverBoss* boss = fanless(c.heroX, 320.0f, 9);
+        const HoverBossTuning& tn = boss->tuning();
         boss->setState(&boss->fanlessChoose);
-        boss->attackCounter = 4;
-        run(0.25);
-        EXPECT_TRUE(live<ZapBeam>().empty()); // fifth choice: no volley
+        boss->attackCounter = tn.attacksPerWall - 2;
+        run(tn.fanlessChooseTime + 0.05);
+        EXPECT_TRUE(live<ZapBeam>().empty()); // the choice before: no volley
         boss->setState(&boss->fanlessChoose);
-        run(0.25);
+        run(tn.fanlessChooseTime + 0.05);
         const std::vector<ZapBeam*> beams = live<ZapBeam>();
-        ASSERT_EQ(beams.size(), 6u);
-        for (std::size_t k = 0; k < 6; ++k) {
+        ASSERT_EQ(beams.size(), static_cast<std::size_t>(tn.wallBeams));
+        for (std::size_t k = 0; k < beams.size(); ++k) {
             EXPECT_FLOAT_EQ(beams[k]->x, c.firstX + c.stepX * static_cast<float>(k));
             EXPECT_DOUBLE_EQ(beams[k]->delay, boss->tuning().wallBeamStep * static_cast<double>(k));
             EXPECT_DOUBLE_EQ(beams[k]->lockTime, boss->tuning().wallBeamLockTime);
             EXPECT_DOUBLE_EQ(beams[k]->blastTime, boss->tuning().wallBeamBlastTime);
         }
-        EXPECT_EQ(boss->attackCounter, 2);
+        EXPECT_EQ(boss->attackCounter, tn.attacksAfterWall);
     }
 }
 
 TEST_F(HoverBossTest, SideJumpCrossesTheRoomAndRestartsTheCount) {
-    HoverBoss* boss = fanless(200.0f, 144.0f, 9);
+    HoverBoss* boss = fanless(200.0f, kLeftWall + HoverBossTuning{}.sideGap, 9);
+    const HoverBossTuning& tn = boss->tuning();
     boss->attackCounter = 5;
     boss->setState(&boss->shotRecover);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessKneel; }, 1.0));
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessJump; }, 1.0));
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessLand; }, 1.0));
-    EXPECT_FLOAT_EQ(boss->x, 496.0f);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessKneel; },
+                         tn.shotRecoverTime + kSlack));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessJump; },
+                         tn.fanlessKneelTime + kSlack));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessLand; },
+                         tn.sideJumpTime + kSlack));
+    EXPECT_FLOAT_EQ(boss->x, kRightWall - tn.sideGap);
     EXPECT_EQ(boss->facing, Facing::Left);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessChoose; }, 0.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessChoose; },
+                         tn.fanlessLandTime + kSlack));
     EXPECT_EQ(boss->attackCounter, 0);
 }
 
@@ -430,20 +461,24 @@ TEST_F(HoverBossTest, DeathStoresTheStageTimeAndReleasesTheHero) {
     EXPECT_EQ(boss->hitPoints, 0);
     EXPECT_EQ(freshHit(*boss), HurtResult::Ignored);
     EXPECT_EQ(boss->currentState, &boss->deathFall);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dying; }, 1.5));
-    EXPECT_FLOAT_EQ(boss->y, kFloor + 48.0f); // through the floor line
+    const HoverBossTuning& tn = boss->tuning();
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->dying; }, tn.deathFallTime + kSlack));
+    EXPECT_FLOAT_EQ(boss->y, kFloor + tn.deathFallDrop); // through the floor line
     step();
     EXPECT_TRUE(live<ZapBeam>().empty());
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; }, 1.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; }, tn.dyingTime + kSlack));
     EXPECT_FALSE(play->speedrunRunning);
     EXPECT_DOUBLE_EQ(gameInstance->runState->stageTimes[1], 123.5);
     EXPECT_FALSE(play->harmTilesActive);
     EXPECT_FALSE(fire.visible);
     EXPECT_FALSE(boss->smokeOn);
     EXPECT_EQ(boss->sprite->animation, nullptr);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->outro; }, 0.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->outro; },
+                         bosskit::kitTuning.finaleDeadTime + kSlack));
     EXPECT_TRUE(play->arenaLocked);
-    ASSERT_TRUE(runUntil([&] { return !boss->active; }, 6.0));
+    ASSERT_TRUE(
+        runUntil([&] { return !boss->active; }, bosskit::kitTuning.finaleOutroTime + kSlack));
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_TRUE(heroIn(Player::KneelStand));
     // Woken by the range logic he would kneel the hero once more: he stays down.
@@ -458,7 +493,10 @@ TEST_F(HoverBossTest, DeathWhileTheHeroIsDownKeepsTheClockAndTheFire) {
     play->speedrunRunning = true;
     boss->setState(&boss->fanlessStand);
     freshHit(*boss);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->outro; }, 4.0));
+    const HoverBossTuning& tn = boss->tuning();
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->outro; },
+                 tn.deathFallTime + tn.dyingTime + bosskit::kitTuning.finaleDeadTime + kSlack));
     EXPECT_TRUE(play->speedrunRunning);
     EXPECT_TRUE(play->harmTilesActive);
     EXPECT_TRUE(fire.visible);

@@ -197,8 +197,10 @@ TEST_F(PondrixTest, SweepShakesThenSwingsTheHeadRoundACircleForTenSeconds) {
         }
     }
     EXPECT_TRUE(shook);
-    // Its length and the shake before it (half a sweep second), at the sweep's rate.
-    EXPECT_NEAR(steps * arena::kStep, (boss->tuning().sweepLength + 0.5) / boss->tuning().sweepRate,
+    // Its length and the shake before it, at the sweep's rate.
+    EXPECT_NEAR(steps * arena::kStep,
+                (boss->tuning().sweepLength + boss->tuning().sweepShakeTime) /
+                    boss->tuning().sweepRate,
                 0.05);
     EXPECT_NE(boss->currentState, &boss->sweep);
     EXPECT_NEAR(left, -reach, 1.0f);

@@ -98,8 +98,8 @@ TEST_F(RoofMidbossTest, OnlyTheBladeTakesHitsUntilItsEighthHitCollapsesTheChain)
         SCOPED_TRACE(n);
         EXPECT_EQ(hit(*boss, boss->blade), HurtResult::Hurt);
         EXPECT_EQ(boss->bladeHitPoints, 8 - n);
-        EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.3);
-        EXPECT_DOUBLE_EQ(boss->chain[0]->flashTimer, 0.3);
+        EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().hurtTime);
+        EXPECT_DOUBLE_EQ(boss->chain[0]->flashTimer, boss->tuning().flashTime);
         // The hurt timer shields it.
         EXPECT_EQ(boss->hurt(boss->blade, box(), 2, 0.0f, 0.0f), HurtResult::Ignored);
     }

@@ -173,7 +173,7 @@ TEST_F(SewerBossTest, HitsCountDownAndEveryFourthKnocksHimDown) {
         EXPECT_EQ(hit(*boss), HurtResult::Hurt);
         EXPECT_EQ(boss->hitPoints, 16 - n);
         EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().hurtTime);
-        EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, 0.3);
+        EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, boss->tuning().flashTime);
         EXPECT_EQ(boss->currentState == &boss->knockdown, n % 4 == 0);
         // A hit while the hurt timer runs changes nothing.
         EXPECT_EQ(boss->hurt(boss->sprite, box(), 2, 0.0f, 0.0f), HurtResult::Ignored);

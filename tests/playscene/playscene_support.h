@@ -14,6 +14,7 @@
 #include "play/gameplay_scene.h"
 #include "tests/support/fakes.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/restore.h"
 #include "tests/world/world_support.h"
 #include "world/entity_factory.h"
 
@@ -180,14 +181,12 @@ protected:
         game->runState = std::make_unique<RunState>();
         // A stage that stops the game says why here, not in a window that waits for a click.
         game->showError = [this](const std::string& message) { shownErrors.push_back(message); };
-        GameplayScene::flyMaker() = nullptr;
         logStart = Log::instance()->lines().size();
     }
     void TearDown() override {
         if (game)
             game->sceneManager.clear();
         game.reset();
-        GameplayScene::flyMaker() = nullptr;
         Input::instance().players[currentPlayer] = PlayerInput{};
         resetSettings();
         GlTest::TearDown();
@@ -258,6 +257,9 @@ protected:
         return testsupport::countOfType<T>(game->sceneManager.scenes);
     }
 
+    // The hooks the game installs at start stay as installed; a test that swaps one out gets it
+    // back here.
+    qtest::Restore<GameplayScene::FlyMaker> shippedFlyMaker{GameplayScene::flyMaker()};
     std::unique_ptr<QORVA> game;
     std::size_t logStart = 0;
     std::vector<std::string> shownErrors; // the messages the game stopped with

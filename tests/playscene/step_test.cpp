@@ -192,10 +192,11 @@ GameplayScene* flyScene = nullptr;
 
 TEST_F(StepTest, FliesComeEveryTimespanFromTheirSide) {
     sentFlies.clear();
-    GameplayScene::flyMaker() = [](Facing facing, float x, float y) -> std::unique_ptr<Entity> {
-        sentFlies.push_back({facing, x, y, flyScene->camera.position.x});
-        return std::make_unique<wtest::ProbeActor>(x, y);
-    };
+    const qtest::Restore<GameplayScene::FlyMaker> probeFlies(
+        GameplayScene::flyMaker(), [](Facing facing, float x, float y) -> std::unique_ptr<Entity> {
+            sentFlies.push_back({facing, x, y, flyScene->camera.position.x});
+            return std::make_unique<wtest::ProbeActor>(x, y);
+        });
     MapText map = flatStage();
     map.triggers.push_back({"Flies", "right", 0, 0, 600, 224, {}});
     map.triggers.push_back({"Flies", "", 600, 0, 300, 224, {{"timespan", "1.0"}}});

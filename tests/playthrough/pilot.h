@@ -10,12 +10,17 @@
 #include "world/camera.h"
 #include "world/component.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace pilot {
@@ -32,7 +37,7 @@ struct Seen {
     std::uint64_t ownerId = 0; // the owner's serial, 0 for none
     float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
     float vx = 0.0f, vy = 0.0f; // px per step
-    bool blinking = false;      // just hit: takes no blow for a moment
+    bool blinking = false;      // drawn flashing (just hit): takes no blow for a moment
     bool firstSight = false;    // not seen the step before: its motion is not known yet
     float centreX() const { return 0.5f * (left + right); }
     float centreY() const { return 0.5f * (top + bottom); }
@@ -82,6 +87,18 @@ inline Sight sightOf(const Camera& camera) {
     const float cx = -camera.view[3][0];
     const float cy = -camera.view[3][1];
     return {cx - halfW, cy - halfH, cx + halfW, cy + halfH};
+}
+
+// The numbers the first boss of this kind on the stage runs on, read from the boss itself, as
+// its fight will play them (a fight's rules learn its timings by watching it).
+template <class Boss>
+auto tuningOf(const GameplayScene& play)
+    -> std::decay_t<decltype(std::declval<const Boss&>().tuning())> {
+    for (const auto& entity : play.entities)
+        if (const auto* boss = dynamic_cast<const Boss*>(entity.get()))
+            return boss->tuning();
+    ADD_FAILURE() << "the stage holds no such boss";
+    return {};
 }
 
 inline bool named(const qel::Atlas::Hitbox& box, const char* name) {
@@ -458,6 +475,15 @@ private:
         view.sprites.clear();
         sight = sightOf(play.camera);
         std::map<std::uint64_t, std::pair<float, float>> now;
+        // Whose figure is drawn flashing on screen (the flash the renderer pulses on a sprite):
+        // one in several pieces flashes as a whole to the eye.
+        std::set<const Entity*> flashing;
+        for (Component* component : play.getActiveComponents<Sprite>()) {
+            const auto* sprite = static_cast<const Sprite*>(component);
+            if (sprite->owner && sprite->visible && sprite->flashTimer > 0.0 &&
+                sight.holds(sprite->getWorldX(), sprite->getWorldY()))
+                flashing.insert(sprite->owner);
+        }
         for (Component* component : play.getActiveComponents<Sprite>()) {
             auto* sprite = static_cast<Sprite*>(component);
             if (sprite->owner == &hero || (sprite->owner && sprite->owner->pendingRemoval) ||
@@ -518,7 +544,7 @@ private:
                 shown = true;
                 if (harm)
                     view.threats.push_back(s);
-                s.blinking = owner && owner->hurtTimer > 0.0;
+                s.blinking = sprite->flashTimer > 0.0 || flashing.count(sprite->owner) > 0;
                 if (hit && owner)
                     view.targets.push_back(s);
             }

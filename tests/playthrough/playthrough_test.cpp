@@ -35,16 +35,22 @@ std::vector<Result>& table() {
     return rows;
 }
 
-// The difficulty table, once every case has run; before the first, how much the pilot sees.
+// How much the pilot sees: the view of the camera it reads, printed when a case first flies and
+// again should a later case see another size.
+void printSight(const pilot::Sight& sight) {
+    static float width = 0.0f;
+    static float height = 0.0f;
+    if (sight.width() == width && sight.height() == height)
+        return;
+    width = sight.width();
+    height = sight.height();
+    std::printf("pilot sight: camera view %.0f x %.0f\n", width, height);
+    std::fflush(stdout);
+}
+
+// The difficulty table, once every case has run.
 class TablePrinter : public ::testing::Environment {
 public:
-    void SetUp() override {
-        Camera camera;
-        camera.update(0.0);
-        const pilot::Sight sight = pilot::sightOf(camera);
-        std::printf("pilot sight: camera view %.0f x %.0f\n", sight.width(), sight.height());
-        std::fflush(stdout);
-    }
     void TearDown() override {
         if (table().empty())
             return;
@@ -109,6 +115,8 @@ protected:
             if (done())
                 return true;
             const std::uint64_t bits = p.decide();
+            if (i == 0)
+                printSight(p.sight);
             const bool sample = i % 30 == 0;
             if (tracing() && sample)
                 traceView(p, bits, i);

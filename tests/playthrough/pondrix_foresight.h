@@ -22,11 +22,28 @@
 
 namespace pilot {
 
-// The head's sweep: its centre runs on a circle of this radius round a point this far over the
-// arena's floor (the rules' strikes and the foresight both follow it), the body's height less
-// the radius.
-inline constexpr float kHeadCircleRadius = PondrixTuning{}.sweepReach;
-inline constexpr float kHeadCircleRise = PondrixTuning{}.bodyHeight - kHeadCircleRadius;
+// The head's sweep: its centre runs on a circle of sweepReach px round a point over the arena's
+// floor by the body's height less that (the rules' strikes and the foresight both follow it).
+inline float headCircleRise(const PondrixTuning& tuning) {
+    return tuning.bodyHeight - tuning.sweepReach;
+}
+
+// The reading of the head's sweep clock, within one period, at which the head stands at this
+// angle from straight below, its angle growing (turn > 0) or shrinking: the sweep's own curve
+// (headSweepAngle), run one way over each half of its period, searched by halving.
+inline double headClockAt(double angle, int turn, const PondrixTuning& tuning) {
+    const double half = 0.5 * tuning.sweepPeriod;
+    double lo = turn > 0 ? 0.0 : half;
+    double hi = lo + half;
+    for (int i = 0; i < 48; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        if ((headSweepAngle(mid, tuning) < angle) == (turn > 0))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return 0.5 * (lo + hi);
+}
 
 // Whole steps of 1/60 s in a time.
 inline constexpr int steps(double seconds) {
@@ -35,9 +52,13 @@ inline constexpr int steps(double seconds) {
 
 class PondrixForesight {
 public:
-    PondrixForesight(float arenaLeft, float arenaRight, float arenaFloor)
+    PondrixForesight(float arenaLeft, float arenaRight, float arenaFloor,
+                     const PondrixTuning& tuning)
         : left(arenaLeft), right(arenaRight), floor(arenaFloor), bossX(0.5f * (left + right)),
-          bossY(floor - PondrixTuning{}.bodyHeight) {}
+          bossY(floor - tuning.bodyHeight), tn(tuning),
+          windUpSteps(steps(tuning.flameWindUpTime) + 1),
+          dropEvery(steps(tuning.chunkDropInterval) + 1),
+          windUpDrift(tuning.flameWindUpSpeed / 60.0f), flightSpeed(tuning.flameSpeed / 60.0f) {}
 
     // Steps looked ahead.
     static constexpr int kHorizon = 60;
@@ -71,15 +92,15 @@ public:
                 t.y = path.y;
                 const bool placed = t.chase || t.dx != 0.0f || t.dy != 0.0f;
                 if (placed)
-                    path.launch = std::max(0, t.firstFrame + kWindSteps - frame);
+                    path.launch = std::max(0, t.firstFrame + windUpSteps - frame);
                 path.chase = t.chase;
-                path.fx = t.dx * kFlight;
-                path.fy = t.dy * kFlight;
+                path.fx = t.dx * flightSpeed;
+                path.fy = t.dy * flightSpeed;
                 rowsPending = rowsPending || (placed && !t.chase && t.dy == 0.0f);
                 if (placed && !t.chase) {
                     // The drift while winding up is straight back along the way it will fly.
-                    path.vx = -t.dx * kDrift;
-                    path.vy = -t.dy * kDrift;
+                    path.vx = -t.dx * windUpDrift;
+                    path.vy = -t.dy * windUpDrift;
                 }
             } else if (starts(name, "Bullets/Boss")) {
                 Track& t = tracks[s.ownerId];
@@ -92,9 +113,9 @@ public:
                 // Shaking at the top as its sweep begins, the head shows no side yet: it may come
                 // down either.
                 if (path.head && std::fabs(path.x - bossX) < 3.0f && path.y < floor - 136.0f) {
-                    path.v0 = kPi / 2.0;
+                    path.clock = 0.5 * tn.sweepPeriod;
                     paths.push_back(path);
-                    path.v0 = -kPi / 2.0;
+                    path.clock = 0.0;
                 }
             } else {
                 continue; // the fists are the rules' own; a sweeping one drops chunks (below)
@@ -201,8 +222,8 @@ public:
                         const auto [lx, ly] = at(q, q.launch, 0.0f, 0.0f);
                         const float ax = x - lx, ay = y - 16.0f - ly;
                         const float len = std::max(0.01f, std::hypot(ax, ay));
-                        aims[n][0] = ax / len * kFlight;
-                        aims[n][1] = ay / len * kFlight;
+                        aims[n][0] = ax / len * flightSpeed;
+                        aims[n][1] = ay / len * flightSpeed;
                     }
                     const auto [cx, cy] = at(q, k, aims[n][0], aims[n][1]);
                     const auto [nx, ny] = at(q, k + 1, aims[n][0], aims[n][1]);
@@ -304,14 +325,7 @@ public:
     void sent(std::uint64_t bits) { lastBits = bits; }
 
 private:
-    // A flame is seen lit for its wind-up's steps and one more (its time ends on the step after)
-    // drifting back slowly, then flies.
-    static constexpr int kWindSteps = steps(PondrixTuning{}.flameWindUpTime) + 1;
     static constexpr int kForget = 30;
-    // The fist's time between chunks runs out on the step after it.
-    static constexpr int kDropEvery = steps(PondrixTuning{}.chunkDropInterval) + 1;
-    static constexpr float kDrift = PondrixTuning{}.flameWindUpSpeed / 60.0f;
-    static constexpr float kFlight = PondrixTuning{}.flameSpeed / 60.0f;
     static constexpr float kGravity = MeteorChunk::Gravity / 3600.0f;
     static constexpr float kMargin = 2.0f;
 
@@ -322,7 +336,7 @@ private:
         bool chase = false;
         float fx = 0.0f, fy = 0.0f; // its speed once flying, when known
         bool head = false;
-        double v0 = 0.0; // the head's place on its sweep curve
+        double clock = 0.0; // the head's sweep clock
         int hold = 0;    // steps the head's sweep stands still
         int born = 0;    // steps until a chunk still to be dropped is there
     };
@@ -352,11 +366,19 @@ private:
                 hand = &s;
         if (!hand)
             return;
+        // Its box's middle stands a pixel left of the fist's place.
         const float dir = hand->vx > 0.0f ? 1.0f : -1.0f;
-        const float from = dir > 0.0f ? left + 7.0f : right - 9.0f;
-        const float span = (right - left - 16.0f) * dir;
+        const float from = (dir > 0.0f ? left + tn.sweepWallGap : right - tn.sweepWallGap) - 1.0f;
+        const float span = (right - left - 2.0f * tn.sweepWallGap) * dir;
         const float e0 = std::clamp((hand->centreX() - from) / span, 0.0f, 1.0f);
-        const float p0 = e0 < 0.5f ? std::sqrt(0.5f * e0) : 1.0f - std::sqrt(0.5f * (1.0f - e0));
+        // Where along its time the glide covers that share of its way.
+        double lo = 0.0;
+        double hi = 1.0;
+        for (int i = 0; i < 32; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (easeInOutQuad(mid) < e0 ? lo : hi) = mid;
+        }
+        const auto p0 = static_cast<float>(0.5 * (lo + hi));
         // The newest chunk shows how long ago it dropped by how fast it falls.
         int next = 1;
         float newest = 1e9f;
@@ -366,15 +388,14 @@ private:
                 newest = s.vy;
                 const int age =
                     s.vy < 0.01f ? 0 : static_cast<int>(std::lround(s.vy / kGravity + 0.5f));
-                next = std::max(1, kDropEvery - age);
+                next = std::max(1, dropEvery - age);
             }
-        const PondrixTuning tn;
-        for (int born = next; born <= kHorizon; born += kDropEvery) {
+        for (int born = next; born <= kHorizon; born += dropEvery) {
             const float p =
                 p0 + static_cast<float>(born) / static_cast<float>(steps(tn.sweepAcrossTime));
             if (p > 1.0f)
                 break;
-            const float e = p < 0.5f ? 2.0f * p * p : 1.0f - 2.0f * (1.0f - p) * (1.0f - p);
+            const auto e = static_cast<float>(easeInOutQuad(p));
             Path chunk;
             chunk.hw = chunk.hh = 4.0f;
             chunk.x = hand->centreX() + 1.0f + span * (e - e0);
@@ -404,21 +425,20 @@ private:
         }
     }
 
-    // The head sweeps a circle under the boss; its angle from the bottom, φ, runs as π·sin(v)
-    // with v growing steadily with the sweep's clock (its rate · π/4 per second), so the angle
-    // and the way it turns now give the rest.
+    // The head sweeps a circle under the boss, its angle from the bottom running with the
+    // sweep's clock (headSweepAngle), the clock at its rate a second: the angle and the way it
+    // turns now give the rest.
     void headPath(Path& path) const {
         const float dx = path.x - bossX;
-        const float dy = path.y - (floor - kHeadCircleRise);
+        const float dy = path.y - (floor - headCircleRise(tn));
         const float r = std::hypot(dx, dy);
         const bool moving = std::fabs(path.vx) + std::fabs(path.vy) > 0.3f;
-        if (!moving || std::fabs(r - kHeadCircleRadius) > 6.0f)
+        if (!moving || std::fabs(r - tn.sweepReach) > 6.0f)
             return;
         const double phi = std::atan2(dx, dy);
         // The turn: the cross of the place from the centre and the motion.
         const double turn = dy * path.vx - dx * path.vy;
-        const double s = std::clamp(phi / kPi, -1.0, 1.0);
-        path.v0 = turn > 0.0 ? std::asin(s) : kPi - std::asin(s);
+        path.clock = headClockAt(phi, turn > 0.0 ? 1 : -1, tn);
         path.head = true;
     }
 
@@ -426,11 +446,11 @@ private:
     std::pair<float, float> at(const Path& q, int k, float ax, float ay) const {
         const float kf = static_cast<float>(k);
         if (q.head) {
-            const double v = q.v0 + kHeadRate * static_cast<double>(std::max(0, k - q.hold));
-            const double phi = kPi * std::sin(v);
-            return {bossX + kHeadCircleRadius * static_cast<float>(std::sin(phi)),
-                    floor - kHeadCircleRise +
-                        kHeadCircleRadius * static_cast<float>(std::cos(phi))};
+            const double clock =
+                q.clock + tn.sweepRate / 60.0 * static_cast<double>(std::max(0, k - q.hold));
+            const double phi = headSweepAngle(clock, tn);
+            return {bossX + tn.sweepReach * static_cast<float>(std::sin(phi)),
+                    floor - headCircleRise(tn) + tn.sweepReach * static_cast<float>(std::cos(phi))};
         }
         if (q.born > 0) {
             const float age = static_cast<float>(std::max(0, k - q.born));
@@ -445,9 +465,16 @@ private:
     }
 
     static constexpr double kPi = 3.14159265358979323846;
-    static constexpr double kHeadRate = 2.0 * (kPi / 8.0) * PondrixTuning{}.sweepRate / 60.0;
 
     float left, right, floor, bossX, bossY;
+    const PondrixTuning tn;
+    // A flame is seen lit for its wind-up's steps and one more (its time ends on the step after)
+    // drifting back slowly, then flies.
+    const int windUpSteps;
+    // The fist's time between chunks runs out on the step after it.
+    const int dropEvery;
+    const float windUpDrift;
+    const float flightSpeed;
     std::vector<Path> paths;
     struct Box {
         bool on = false;

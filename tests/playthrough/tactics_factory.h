@@ -21,15 +21,9 @@ namespace tactics {
 // lines all pass over a crouching hero there, going out and creeping back.
 class HadesTactic : public pilot::Tactic {
 public:
-    // What a player learns of her round: the drift after she passes him lasts driftTime, and
-    // the ring leaves volleyTime after she turns to fire.
-    static constexpr HadesTuning kTuning{};
-    static constexpr double kDriftSeconds = kTuning.driftTime;
-    static constexpr double kVolleySeconds = kTuning.volleyTime;
-
     HadesTactic(GameplayScene& scene, const Tilemap::MapObject& arena)
         : play(scene), left(static_cast<float>(arena.x)),
-          right(static_cast<float>(arena.x + arena.width)) {}
+          right(static_cast<float>(arena.x + arena.width)), tuning(pilot::tuningOf<Hades>(scene)) {}
 
     std::optional<std::uint64_t> first(pilot::Pilot& p) override {
         using pilot::Pilot;
@@ -57,7 +51,7 @@ public:
             const float spot = bx - static_cast<float>(side) * 25.0f;
             const double since = static_cast<double>(frame - phaseAt) / 60.0;
             const double toFire =
-                drifting ? kDriftSeconds + kVolleySeconds - since : kVolleySeconds - since;
+                drifting ? tuning.driftTime + tuning.volleyTime - since : tuning.volleyTime - since;
             // Crouched in good time: the ring's lines clear a crouching hero anywhere near the
             // spot.
             const float u = std::fabs(hero.x - bx);
@@ -128,6 +122,9 @@ private:
 
     GameplayScene& play;
     float left, right;
+    // What a player learns of her round: the drift after she passes him lasts driftTime, and
+    // the ring leaves volleyTime after she turns to fire.
+    const HadesTuning tuning;
     int frame = 0;
     Phase phase = Waiting;
     int phaseAt = 0;
@@ -148,21 +145,12 @@ inline std::unique_ptr<pilot::Tactic> hades(GameplayScene& play, const Tilemap::
 // the hatch opens for the balls.
 class FactoryBossTactic : public pilot::Tactic {
 public:
-    // What a player learns of the orb: the side doors stand open for a while before the beams
-    // charge; it shakes for a while once they shut, then leaves its line at least so fast
-    // sideways and so fast upward, and falls back.
-    static constexpr FactoryBossTuning kTuning{};
-    static constexpr double kOpenSeconds = kTuning.openSidesTime;
-    static constexpr double kShakeSeconds = kTuning.shakeTime;
-    static constexpr float kBounceMinSpeedX = kTuning.bounceMinSpeedX;
-    static constexpr float kBounceSpeedY = kTuning.bounceSpeedY;
-    static constexpr float kBounceGravity = kTuning.bounceGravity;
-
     FactoryBossTactic(GameplayScene& scene, const Tilemap::MapObject& arena)
         : play(scene), arenaLeft(static_cast<float>(arena.x)),
           arenaRight(static_cast<float>(arena.x + arena.width)),
           arenaTop(static_cast<float>(arena.y)),
-          arenaBottom(static_cast<float>(arena.y + arena.height)) {}
+          arenaBottom(static_cast<float>(arena.y + arena.height)),
+          tuning(pilot::tuningOf<FactoryBoss>(scene)) {}
 
     std::optional<std::uint64_t> first(pilot::Pilot& p) override {
         using pilot::Pilot;
@@ -194,13 +182,14 @@ public:
             float y = orbY;
             double wait = 0.0;
             if (phase == Shake) {
-                if (std::fabs(vx) < kBounceMinSpeedX)
-                    vx = vx < 0.0f ? -kBounceMinSpeedX : kBounceMinSpeedX;
-                vy = -kBounceSpeedY;
+                if (std::fabs(vx) < tuning.bounceMinSpeedX)
+                    vx = vx < 0.0f ? -tuning.bounceMinSpeedX : tuning.bounceMinSpeedX;
+                vy = -tuning.bounceSpeedY;
                 y = arenaTop;
-                wait = std::max(0.0, kShakeSeconds - static_cast<double>(frame - phaseAt) / 60.0);
+                wait =
+                    std::max(0.0, tuning.shakeTime - static_cast<double>(frame - phaseAt) / 60.0);
             }
-            const float g = kBounceGravity;
+            const float g = tuning.bounceGravity;
             const float t =
                 (-vy + std::sqrt(vy * vy + 2.0f * g * std::max(0.0f, floorLine - y))) / g;
             const float land = std::clamp(orbX + vx * (t + static_cast<float>(wait)), left, right);
@@ -250,12 +239,13 @@ private:
                 doorAt = frame;
             begun = true;
             // The beams charge a while after the doors open.
-            now = beam || static_cast<double>(frame - doorAt) / 60.0 >= kOpenSeconds ? Beams
-                                                                                     : Floating;
+            now = beam || static_cast<double>(frame - doorAt) / 60.0 >= tuning.openSidesTime
+                      ? Beams
+                      : Floating;
         } else if (shut && begun) {
             if (phase == Beams)
                 now = Shake;
-            if (phase == Shake && static_cast<double>(frame - phaseAt) / 60.0 >= kShakeSeconds)
+            if (phase == Shake && static_cast<double>(frame - phaseAt) / 60.0 >= tuning.shakeTime)
                 now = Bounce;
         }
         doorOpen = open;
@@ -268,7 +258,7 @@ private:
         if (phase == Bounce) {
             // In its bounces it flies free: the last step tells.
             orbVx = body->vx * 60.0f;
-            orbVy = body->vy * 60.0f + kBounceGravity / 120.0f;
+            orbVy = body->vy * 60.0f + tuning.bounceGravity / 120.0f;
         } else if (phase != Shake && steps > 0.0f) {
             orbVx = (track.back().first - track.front().first) / steps * 60.0f;
             orbVy = 0.0f;
@@ -278,6 +268,10 @@ private:
 
     GameplayScene& play;
     float arenaLeft, arenaRight, arenaTop, arenaBottom;
+    // What a player learns of the orb: the side doors stand open for a while before the beams
+    // charge; it shakes for a while once they shut, then leaves its line at least so fast
+    // sideways and so fast upward, and falls back.
+    const FactoryBossTuning tuning;
     int frame = 0;
     Phase phase = Waiting;
     int phaseAt = 0;

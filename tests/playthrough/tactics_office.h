@@ -27,7 +27,10 @@ namespace pilot {
 class PondrixTactic : public FightTactic {
 public:
     PondrixTactic(GameplayScene& play, const Tilemap::MapObject& arena)
-        : FightTactic(play, arena), foresight(left, right, floor) {
+        : FightTactic(play, arena), tuning(tuningOf<Pondrix>(play)),
+          flashSteps(steps(tuning.hurtTime)), flashHold(flashSteps / 2),
+          strikeSpot(tuning.sweepReach + 30.0f + 6.0f + 3.0f),
+          foresight(left, right, floor, tuning) {
         dodger.stillReach = 12;
     }
 
@@ -147,12 +150,12 @@ protected:
 
 private:
     // The head's sweep as a player learns it: its centre runs on a circle round a point over the
-    // floor, from the top down one side and up the other and back, each pass from top to top
-    // taking four beats of the sweep clock and eased so that it is fastest at the bottom: the
-    // angle from the bottom is -pi cos(phase) with the phase running evenly. After each blow the
-    // clock stands for the first half of the head's flash.
+    // floor, from the top down one side and up the other and back, eased so that it is fastest
+    // at the bottom, as the sweep's clock runs (headSweepAngle). After each blow the clock stands
+    // for the first half of the head's flash.
     struct HeadPath {
-        float phase = 0.0f; // 0..pi along the pass
+        const PondrixTuning* tuning = nullptr;
+        double clock = 0.0;
         int dir = 1;        // the way the angle from the bottom runs (+1: toward the right)
         int frozenFrom = 0; // the clock stands after this step
         int frozenTo = 0;   // up to this one
@@ -160,18 +163,15 @@ private:
         void advance(int k) {
             if (k > frozenFrom && k <= frozenTo)
                 return;
-            phase += static_cast<float>(PondrixTuning{}.sweepRate) * 0.25f * kPi / 60.0f;
-            if (phase > kPi) {
-                phase -= kPi;
-                dir = -dir;
-            }
+            clock = std::fmod(clock + tuning->sweepRate / 60.0, tuning->sweepPeriod);
         }
-        float angle() const { return -static_cast<float>(dir) * kPi * std::cos(phase); }
+        float angle() const { return static_cast<float>(headSweepAngle(clock, *tuning)); }
     };
     static constexpr float kPi = 3.14159265f;
+    const PondrixTuning tuning;
     // Steps until the head takes the next blow.
-    static constexpr int kFlashSteps = steps(PondrixTuning{}.hurtTime);
-    static constexpr int kFlashHold = kFlashSteps / 2; // steps the clock stands after a blow
+    const int flashSteps;
+    const int flashHold;                 // steps the clock stands after a blow
     static constexpr int kSwingFrom = 5; // the bat is out from this step after the press
     static constexpr int kSwingTo = 12;  // to this one
     static constexpr int kInAir = -2;    // a plan for the hero already in the air
@@ -180,20 +180,20 @@ private:
     static constexpr int kLatestJump = 40;
     // Beside the circle, just out of the head's way wherever it is on it: the circle's radius,
     // the head's hurting half-width, the hero's half-width and a little room.
-    static constexpr float kStrikeSpot = kHeadCircleRadius + 30.0f + 6.0f + 3.0f;
+    const float strikeSpot;
     static constexpr float kStrikeSlack = 2.5f;
     bool sweeping() const { return frame - lastMoved < 90; }
     float strikeX(const Player& hero) const {
-        return circleX() + (hero.x < circleX() ? -kStrikeSpot : kStrikeSpot);
+        return circleX() + (hero.x < circleX() ? -strikeSpot : strikeSpot);
     }
 
     float circleX() const { return 0.5f * (left + right); }
-    float circleY() const { return floor - kHeadCircleRise; }
+    float circleY() const { return floor - headCircleRise(tuning); }
     float headX(const HeadPath& h) const {
-        return circleX() + kHeadCircleRadius * std::sin(h.angle());
+        return circleX() + tuning.sweepReach * std::sin(h.angle());
     }
     float headY(const HeadPath& h) const {
-        return circleY() + kHeadCircleRadius * std::cos(h.angle());
+        return circleY() + tuning.sweepReach * std::cos(h.angle());
     }
 
     // The bat's box (or the body's, for a blow taken) against the head's at step k of a plan.
@@ -292,8 +292,8 @@ private:
             if (hit) {
                 // The blow lands at hitStep: from there the clock stands.
                 h.frozenFrom = hitStep;
-                h.frozenTo = hitStep + kFlashHold;
-                h.hittableFrom = hitStep + kFlashSteps;
+                h.frozenTo = hitStep + flashHold;
+                h.hittableFrom = hitStep + flashSteps;
             }
             h.advance(k + 1);
         }
@@ -306,15 +306,14 @@ private:
     std::optional<std::uint64_t> strike(const Player& hero, const Seen& head) {
         const float dx = head.centreX() - circleX();
         const float dy = head.centreY() - circleY();
-        if (std::fabs(std::hypot(dx, dy) - kHeadCircleRadius) > 4.0f)
+        if (std::fabs(std::hypot(dx, dy) - tuning.sweepReach) > 4.0f)
             return std::nullopt;
         const float angle = std::atan2(dx, dy);
         const float turn =
-            (head.vx * std::cos(angle) - head.vy * std::sin(angle)) / kHeadCircleRadius;
+            (head.vx * std::cos(angle) - head.vy * std::sin(angle)) / tuning.sweepReach;
         if (std::fabs(turn) > 0.0005f)
             path.dir = turn > 0.0f ? 1 : -1;
-        path.phase =
-            std::acos(std::clamp(-static_cast<float>(path.dir) * angle / kPi, -1.0f, 1.0f));
+        path.clock = headClockAt(angle, path.dir, tuning);
         if (std::fabs(head.vx) + std::fabs(head.vy) > 0.05f)
             lastMoved = frame;
         if (frame - lastMoved > 12 && !head.blinking)
@@ -351,8 +350,8 @@ private:
         }
         if (std::getenv("PILOT_SWEEP") && best.hits > 0)
             std::printf(
-                "strike %.2f x %.1f head %.0f,%.0f phase %.2f dir %d hits %d jump %d now %d\n",
-                frame / 60.0, hero.x, head.centreX(), head.centreY(), path.phase, path.dir,
+                "strike %.2f x %.1f head %.0f,%.0f clock %.2f dir %d hits %d jump %d now %d\n",
+                frame / 60.0, hero.x, head.centreX(), head.centreY(), path.clock, path.dir,
                 best.hits, bestJump, best.pressNow);
         // Off the waiting place with time to spare: there first.
         if (best.hits == 0 ||
@@ -371,12 +370,12 @@ private:
     // blow landed as the last ran out). The sweep clock stands from there.
     void watchBlows(const Seen* head) {
         const bool blinking = head && head->blinking;
-        if (blinking && (!headBlinking || frame - path.frozenFrom > kFlashSteps)) {
+        if (blinking && (!headBlinking || frame - path.frozenFrom > flashSteps)) {
             if (std::getenv("PILOT_TRACE"))
                 std::printf("head hit at %.1f s\n", frame / 60.0);
             path.frozenFrom = frame;
-            path.frozenTo = frame + kFlashHold;
-            path.hittableFrom = frame + kFlashSteps;
+            path.frozenTo = frame + flashHold;
+            path.hittableFrom = frame + flashSteps;
         }
         headBlinking = blinking;
     }
@@ -398,7 +397,7 @@ private:
     // Where the rules head for this step.
     float aimX = 0.0f;
 
-    HeadPath path;
+    HeadPath path{&tuning};
     int lastMoved = -1000;
     bool ownJump = false;
 
@@ -409,7 +408,7 @@ private:
     std::vector<std::pair<float, float>> dangerSpans(const Pilot& p, const Player& hero) const {
         std::vector<std::pair<float, float>> spans;
         const float bossX = 0.5f * (left + right);
-        const float bossY = floor - PondrixTuning{}.bodyHeight;
+        const float bossY = floor - tuning.bodyHeight;
         for (const Seen& t : p.view.threats) {
             if (shows(t, "Particles/Meteor") && std::fabs(t.vx) < 0.05f && t.vy > 0.0f &&
                 t.bottom < hero.y + 2.0f) {
@@ -485,10 +484,9 @@ private:
         // leave: he keeps walking while they do, toward the farther wall.
         bool chasing = false;
         for (const Seen& t : p.view.threats)
-            chasing =
-                chasing || (shows(t, "Flame/Ignite") &&
-                            std::hypot(t.centreX() - centre,
-                                       t.centreY() - (floor - PondrixTuning{}.bodyHeight)) > 70.0f);
+            chasing = chasing || (shows(t, "Flame/Ignite") &&
+                                  std::hypot(t.centreX() - centre,
+                                             t.centreY() - (floor - tuning.bodyHeight)) > 70.0f);
         if (!chasing)
             chaseDir = 0;
         else if (chaseDir == 0)

@@ -38,7 +38,7 @@ public:
 
 protected:
     std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t) override {
-        markBlasts(hero);
+        markBlasts(p, hero);
         const Seen* boss = find(p.view.targets, "FinalBoss/");
         if (boss && boss->blinking && !wasBlinking) {
             ++landed;
@@ -238,15 +238,16 @@ private:
     }
 
     // The helicopter's blasts show their mark before they go off: the mark's column is kept clear.
-    void markBlasts(const Player& hero) {
+    // Only the marks drawn on screen count.
+    void markBlasts(const Pilot& p, const Player& hero) {
         markAge.clear();
         std::map<std::uint64_t, int> seen;
-        for (Component* component : play.getActiveComponents<Sprite>()) {
-            auto* sprite = static_cast<Sprite*>(component);
+        for (const Shown& shown : p.view.sprites) {
+            const Sprite* sprite = shown.sprite;
             if (sprite->name.rfind("Bullets/Reticle", 0) != 0)
                 continue;
-            const float x = sprite->getWorldX();
-            const float y = sprite->getWorldY();
+            const float x = shown.x;
+            const float y = shown.y;
             if (std::fabs(x - hero.x) > 200.0f)
                 continue;
             Seen s;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bosses/hover_boss.h"
+#include "bosses/roof_midboss.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/tactics_common.h"
 
@@ -22,18 +23,12 @@ namespace tactics {
 // Without the fan he stands on the floor: the pilot bats him between his shots.
 class HoverBossTactic : public pilot::Tactic {
 public:
-    // What a player learns of him: every leap of his ends sideGap from the wall he leaps to;
-    // once up from his knees he rises, zooms off, rains beams and comes down before he hovers
-    // again.
-    static constexpr HoverBossTuning kTuning{};
-    static constexpr float kLandingGap = kTuning.sideGap;
-    static constexpr double kRisingSeconds = kTuning.risingTime;
-    static constexpr double kAwaySeconds =
-        kRisingSeconds + kTuning.zoomTime + kTuning.beamRainTime + kTuning.descendTime;
-
     HoverBossTactic(GameplayScene& scene, const Tilemap::MapObject& arena)
-        : play(scene), arenaLeft(static_cast<float>(arena.x)),
-          arenaRight(static_cast<float>(arena.x + arena.width)) {}
+        : play(scene), tuning(pilot::tuningOf<HoverBoss>(scene)),
+          arenaLeft(static_cast<float>(arena.x)),
+          arenaRight(static_cast<float>(arena.x + arena.width)), landingGap(tuning.sideGap),
+          risingSeconds(tuning.risingTime),
+          awaySeconds(risingSeconds + tuning.zoomTime + tuning.beamRainTime + tuning.descendTime) {}
 
     std::optional<std::uint64_t> first(pilot::Pilot& p) override {
         ++frame;
@@ -53,13 +48,13 @@ public:
         if (fanless)
             return fanlessRules(p);
         const Player& hero = p.hero();
-        const float landing = side < 0 ? arenaLeft + kLandingGap : arenaRight - kLandingGap;
+        const float landing = side < 0 ? arenaLeft + landingGap : arenaRight - landingGap;
         p.hunt = false;
         const int face = hero.facing == Facing::Left ? -1 : 1;
         const bool blown = shows("/Blow");
         const bool kneeling = shows("/Kneel") && !shows("/KneelToStand");
         const double up = since(rose);
-        const bool rising = rose > 0 && up < kRisingSeconds;
+        const bool rising = rose > 0 && up < risingSeconds;
         if (kneeling || rising || (blown && leapTo == landing)) {
             // Beside the landing spot, facing it, bat in hand; back to the wall before the zoom.
             const float spot = landing + static_cast<float>(side) * 26.0f;
@@ -80,7 +75,7 @@ public:
             return std::nullopt;
         }
         shotPlanned = false;
-        const bool hovering = !blown && !kneeling && (rose == 0 || up > kAwaySeconds);
+        const bool hovering = !blown && !kneeling && (rose == 0 || up > awaySeconds);
         if (hovering && play.ammo > 0 && hero.gunCooldown <= 0.0 && p.onGround(hero) &&
             std::fabs(hero.x - wallSide) < 12.0f) {
             // A shot from the top of a jump when he will be over the far half at the gun's
@@ -124,7 +119,7 @@ private:
         playing = now;
         // A leap (the blow's, the broken fan's, or his own) ends by the far wall.
         if (shows("/Blow") || shows("/FanlessHurt") || shows("/FanlessJumpUp"))
-            leapTo = him->x > centre() ? arenaLeft + kLandingGap : arenaRight - kLandingGap;
+            leapTo = him->x > centre() ? arenaLeft + landingGap : arenaRight - landingGap;
         if (shows("/KneelToStand"))
             rose = frame;
         if (shows("/HoverToZoom"))
@@ -171,8 +166,9 @@ private:
         // Readying a shot he holds still; after it leaves he stands a moment, then chooses.
         const bool readyUp = shows("/ShotUpReady");
         const bool readyMid = shows("/ShotMidReady");
-        const bool recovering = fired > 0 && !shows("Ready") && since(fired) < 0.8 &&
-                                !shows("/FanlessKneel") && !airborne;
+        const bool recovering = fired > 0 && !shows("Ready") &&
+                                since(fired) < tuning.shotRecoverTime && !shows("/FanlessKneel") &&
+                                !airborne;
         if (left) {
             if (hero.x < bx - 8.0f) {
                 // Behind him: out of the bursts' reach while they come, else at his back.
@@ -202,7 +198,14 @@ private:
     }
 
     GameplayScene& play;
+    const HoverBossTuning tuning;
     float arenaLeft, arenaRight;
+    // What a player learns of him: every leap of his ends sideGap from the wall he leaps to;
+    // once up from his knees he rises, zooms off, rains beams and comes down before he hovers
+    // again.
+    const float landingGap;
+    const double risingSeconds;
+    const double awaySeconds;
     int frame = 0;
     const pilot::Shown* him = nullptr;
     std::string playing; // his animation, without its side
@@ -228,7 +231,8 @@ inline std::unique_ptr<pilot::Tactic> hoverBoss(GameplayScene& play,
 class RoofMidbossTactic : public pilot::Tactic {
 public:
     RoofMidbossTactic(GameplayScene& scene, const Tilemap::MapObject& arena)
-        : play(scene), arenaLeft(static_cast<float>(arena.x)),
+        : play(scene), tuning(pilot::tuningOf<RoofMidboss>(scene)),
+          arenaLeft(static_cast<float>(arena.x)),
           arenaRight(static_cast<float>(arena.x + arena.width)),
           arenaBottom(static_cast<float>(arena.y + arena.height)) {}
 
@@ -283,9 +287,17 @@ public:
         }
         if (!p.onGround(hero) || collapsing)
             return 0;
-        // Where the carriage will be at the top of a jump (about half a second on; its brake
-        // takes 2.2 of its speed a second).
-        const float cx = carriage->x + carriage->vx * 60.0f * 0.285f;
+        // Where the carriage will be at the top of a jump, braking as it goes (each step its
+        // brake takes its share of the speed).
+        const int toTop =
+            static_cast<int>(std::lround(-hero.jumpVelocity / hero.baseGravity * 60.0f)) + 1;
+        float drift = 0.0f;
+        float speed = carriage->vx;
+        for (int i = 0; i < toTop; ++i) {
+            speed -= speed * pilot::kDt * tuning.carriageBrake;
+            drift += speed;
+        }
+        const float cx = carriage->x + drift;
         const bool shielded = flashing && frame - flashSince < 6;
         // Out from under it before its fan of bullets leaves.
         if (still && frame - stillSince > 9 && std::fabs(carriage->x - hero.x) < 80.0f) {
@@ -328,6 +340,7 @@ public:
 
 private:
     GameplayScene& play;
+    const RoofMidbossTuning tuning;
     float arenaLeft, arenaRight, arenaBottom;
     int frame = 0;
     int action = 0;
