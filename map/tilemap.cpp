@@ -81,7 +81,7 @@ int IHasProperties::getInt(std::string_view key, int fallback) const {
         return fallback;
     const Property& p = it->second;
     if (p.tag != Property::Int && p.tag != Property::NoInt) {
-        // The text's number as Lua reads it, cut toward zero.
+        // The property's number as Lua reads it, cut toward zero.
         p.tag = Property::NoInt;
         double value = 0;
         if (textNumber(p.text, value)) {
