@@ -4,7 +4,8 @@
 #   ./build.sh test   build everything with the sanitizers (build-test/) and run every test, then
 #                     run the suites once more in a plain build (build-plain/), build the game
 #                     and the benchmarks optimised with warnings as errors (build-opt/) and run
-#                     the audio tests under ThreadSanitizer (build-tsan/)
+#                     the audio tests under ThreadSanitizer (build-tsan/, the engine and the
+#                     audio area alone)
 #   ./build.sh bench  build and run the benchmarks (build-bench/)
 # A compiler launcher such as ccache is used when CMAKE_CXX_COMPILER_LAUNCHER is set.
 set -euo pipefail
@@ -54,7 +55,8 @@ test)
     cmake -S . -B build-opt -DCMAKE_BUILD_TYPE=Release -DQORVA_TESTS=OFF -DQORVA_BENCH=ON \
         -DQORVA_WERROR=ON
     cmake --build build-opt -j "$jobs"
-    # The audio tests once more under ThreadSanitizer: FAudio calls back on its own thread.
+    # The audio tests once more under ThreadSanitizer: FAudio calls back on its own thread. This
+    # configuration builds the engine and the audio area alone.
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQORVA_TSAN=ON -DQORVA_WERROR=ON
     cmake --build build-tsan -j "$jobs" --target test_audio
     cd build-tsan && ctest --output-on-failure -R '^audio$'
