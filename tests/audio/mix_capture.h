@@ -122,4 +122,11 @@ inline audiomeasure::Clip outputClip(const std::vector<float>& samples, std::uin
     return clip;
 }
 
+// Frames in one block of a sound's data: a capture from inside a track starts at a block.
+inline std::uint32_t framesPerBlock(const Sound& sound) {
+    return sound.format->wFormatTag == 2
+               ? reinterpret_cast<const FAudioADPCMWaveFormat*>(sound.format)->wSamplesPerBlock
+               : 1;
+}
+
 } // namespace audiotest

@@ -330,10 +330,7 @@ TEST_F(MixTest, TheHerosHitsLiftTheLoudestMusic) {
     const Momentary top = loudest400(file, file.loopBegin, file.loopLength);
     Sound* track = audio.getSound(assetPath(AssetKind::Music, "construction"));
     ASSERT_TRUE(track->playable());
-    const std::uint32_t block =
-        track->format->wFormatTag == 2
-            ? reinterpret_cast<const FAudioADPCMWaveFormat*>(track->format)->wSamplesPerBlock
-            : 1;
+    const std::uint32_t block = framesPerBlock(*track);
     // Half a second of music before the loudest stretch, from a block start.
     const std::uint32_t begin =
         static_cast<std::uint32_t>(top.at - std::min<std::size_t>(top.at, file.rate / 2)) / block *

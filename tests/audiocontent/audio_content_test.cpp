@@ -420,10 +420,7 @@ TEST_F(HitsThroughTheMixer, LiftTheLoudestMomentOfEveryPlayTrack) {
         const Momentary& top = loudestMoment(t);
         Sound* track = audio.getSound(assetPath(AssetKind::Music, t.name));
         ASSERT_TRUE(track->playable());
-        const std::uint32_t block =
-            track->format->wFormatTag == 2
-                ? reinterpret_cast<const FAudioADPCMWaveFormat*>(track->format)->wSamplesPerBlock
-                : 1;
+        const std::uint32_t block = audiotest::framesPerBlock(*track);
         // A tenth of a second or more before the stretch, from a block start, lets the
         // weighting filters settle.
         const std::size_t begin =
