@@ -130,6 +130,16 @@ inline double lufs(double power) {
     return power > 0 ? -0.691 + 10 * std::log10(power) : -200.0;
 }
 
+// Loudness of the `window` frames from `at`, the filters run from the clip's start so that they
+// have settled there.
+inline double loudnessAt(const Clip& clip, std::size_t at, std::size_t window) {
+    const std::vector<double> power = kPower(clip, 0, at + window);
+    double sum = 0;
+    for (std::size_t i = at; i < at + window; ++i)
+        sum += power[i];
+    return lufs(sum / static_cast<double>(window));
+}
+
 // Mean power of windows of `window` frames every `hop` frames.
 inline std::vector<double> windows(const std::vector<double>& power, std::size_t window,
                                    std::size_t hop) {

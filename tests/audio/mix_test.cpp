@@ -371,13 +371,7 @@ TEST_F(MixTest, TheHerosHitsLiftTheLoudestMusic) {
         ASSERT_GT(onset, rate / 4) << "the hit came before the music had run";
         ASSERT_LE(onset + window, frames) << "the hit came too late to be measured";
         const Clip withHit = outputClip(mixed, rate), without = outputClip(alone, rate);
-        const auto momentaryAt = [&](const Clip& clip) {
-            const std::vector<double> power = kPower(clip, 0, onset + window);
-            double sum = 0;
-            for (std::size_t i = onset; i < onset + window; ++i)
-                sum += power[i];
-            return lufs(sum / window);
-        };
+        const auto momentaryAt = [&](const Clip& clip) { return loudnessAt(clip, onset, window); };
         const double before = momentaryAt(without), after = momentaryAt(withHit);
         const double peak = decibels(truePeak(withHit));
         std::printf("%-9s music %.2f LUFS, with the hit %.2f LUFS: %+.2f LU; true peak %.2f dBTP\n",

@@ -445,13 +445,7 @@ TEST_F(HitsThroughTheMixer, LiftTheLoudestMomentOfEveryPlayTrack) {
         FAudioVoice_DestroyVoice(voice);
         ASSERT_GE(music.size(), 2 * (lead + window));
 
-        const auto momentary = [&](const Clip& clip) {
-            const std::vector<double> power = kPower(clip, 0, lead + window);
-            double sum = 0;
-            for (std::size_t i = lead; i < lead + window; ++i)
-                sum += power[i];
-            return lufs(sum / window);
-        };
+        const auto momentary = [&](const Clip& clip) { return loudnessAt(clip, lead, window); };
         const Clip base = audiotest::outputClip(music, rate);
         const double without = momentary(base);
         std::map<std::string, double> rises;
