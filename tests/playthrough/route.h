@@ -131,6 +131,29 @@ public:
         return std::nullopt;
     }
 
+    // The moves of the cheapest way from a standing place into the goal, in order, each with the
+    // place it leaves from (a jump flown as if run up to); it ends short of the goal where no way
+    // on is known.
+    std::vector<std::pair<stagewalk::Spot, stagewalk::Move>> way(stagewalk::Spot from) const {
+        std::vector<std::pair<stagewalk::Spot, stagewalk::Move>> out;
+        std::set<stagewalk::Spot> seen;
+        while (edges.count(from) && !inGoal(from) && seen.insert(from).second) {
+            const stagewalk::Move* best = nullptr;
+            double bestCost = kNever;
+            for (const stagewalk::Move& m : edges.at(from))
+                if (!(m.to == from) && !banned.count({from, key(m)}) &&
+                    price(from, m) + costFrom(m.to) < bestCost) {
+                    bestCost = price(from, m) + costFrom(m.to);
+                    best = &m;
+                }
+            if (!best)
+                break;
+            out.push_back({from, *best});
+            from = best->to;
+        }
+        return out;
+    }
+
 private:
     static constexpr double kNever = std::numeric_limits<double>::infinity();
     using Key = std::tuple<int, int, int, int>;
