@@ -58,6 +58,11 @@ constexpr int kChooseButtons[] = {SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BU
 
 } // namespace
 
+std::string InputDevices::controllerSerial(SDL_GameController* controller) {
+    const char* serial = SDL_GameControllerGetSerial(controller);
+    return serial ? std::string(serial) : std::string();
+}
+
 InputDevices& sdlInputDevices() {
     static SdlInputDevices devices;
     return devices;
@@ -114,6 +119,7 @@ void Input::poll() {
         // Only a connected player's controller is read: the removed handler clears connected
         // before the controller goes away, so no call reaches a vanished device.
         const bool readPad = player.connected && player.controller;
+        bool padPressed = false;
         for (int i = 0; i < PlayerInput::kButtons; ++i) {
             player.previousButtons[i] = player.buttons[i];
             const bool down = readPad && devices_->controllerButton(player.controller, i);
@@ -121,7 +127,11 @@ void Input::poll() {
             if (!down)
                 player.takenButtons &= static_cast<std::uint16_t>(~bit);
             player.buttons[i] = down && (player.takenButtons & bit) == 0;
+            padPressed = padPressed || (player.buttons[i] && !player.previousButtons[i]);
         }
+        // Player 0 plays on with the pad in hand: a lost one coming back no longer takes over.
+        if (padPressed && &player == &players[0])
+            ownPadLost_ = false;
         for (int i = 0; i < PlayerInput::kAxes; ++i) {
             player.previousAxes[i] = player.axes[i];
             player.axes[i] = readPad ? devices_->controllerAxis(player.controller, i) : 0;
@@ -184,10 +194,17 @@ void Input::onControllerAdded(int deviceIndex) {
                                SDL_GetError());
         return;
     }
-    OpenController open{id, controller};
-    const SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(deviceIndex);
-    open.returning = ownPadLost_ && std::memcmp(&guid, &ownPadGuid_, sizeof guid) == 0;
-    opened_.push_back(open);
+    OpenController open{id, controller, {}};
+    // A serial names the device itself; a GUID only its make, model and bus.
+    const std::string serial = devices_->controllerSerial(controller);
+    if (!serial.empty()) {
+        open.identity = "serial:" + serial;
+    } else {
+        char guid[64] = {};
+        SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(deviceIndex), guid, sizeof guid);
+        open.identity = std::string("guid:") + guid;
+    }
+    opened_.push_back(std::move(open));
     const char* name = SDL_GameControllerName(controller);
     Log::instance()->write("Controller found at index %d: %s\n", deviceIndex, name ? name : "");
 }
@@ -200,9 +217,14 @@ void Input::onControllerRemoved(int joystickId) {
             player.joystickId = -1;
             // The controller is closed below; keep no pointer to it. assigned stays set so the
             // game notices the unplug.
-            if (i == 0 && player.controller) {
-                ownPadLost_ = true;
-                ownPadGuid_ = SDL_JoystickGetGUID(SDL_GameControllerGetJoystick(player.controller));
+            // A pad that stood in for a lost one and was never played on leaves the memory of
+            // the lost one as it is.
+            if (i == 0 && !ownPadLost_) {
+                for (const OpenController& open : opened_)
+                    if (open.id == joystickId) {
+                        ownPadLost_ = true;
+                        ownPadIdentity_ = open.identity;
+                    }
             }
             player.controller = nullptr;
             player.takenButtons = 0;
@@ -234,6 +256,7 @@ void Input::closeControllers() {
         SDL_GameControllerClose(open.controller);
     opened_.clear();
     ownPadLost_ = false;
+    ownPadIdentity_.clear();
 }
 
 bool Input::chooseController() {
@@ -243,16 +266,32 @@ bool Input::chooseController() {
     std::uint16_t chooseButtons = 0;
     for (const int button : kChooseButtons)
         chooseButtons |= static_cast<std::uint16_t>(1u << button);
+    // The poll may have given player 0 a pad by this step's press already; whatever else pressed
+    // in the same step takes nothing.
+    OpenController* open = pressingPad(kAllButtons);
+    if (open && owns(players[0], *open))
+        return (open->pressed & chooseButtons) != 0;
+    open = pressingPad(chooseButtons);
+    if (!open)
+        return false;
+    takeController(*open);
+    return true;
+}
+
+Input::OpenController* Input::pressingPad(std::uint16_t buttons) {
     const PlayerInput& player = players[0];
+    OpenController* best = nullptr;
+    int bestRank = 3;
     for (OpenController& open : opened_) {
-        if ((open.pressed & chooseButtons) == 0)
+        if ((open.pressed & buttons) == 0)
             continue;
-        // The poll may have taken this pad by the same press already.
-        if (!owns(player, open))
-            takeController(open);
-        return true;
+        const int rank = returning(open) ? 0 : owns(player, open) ? 1 : 2;
+        if (rank < bestRank) {
+            best = &open;
+            bestRank = rank;
+        }
     }
-    return false;
+    return best;
 }
 
 void Input::pollControllers() {
@@ -268,27 +307,22 @@ void Input::pollControllers() {
     // without a controller: the first pad pressed is taken, by any button, as the press-start
     // page takes one. The player's own pad come back takes player 0 from any other.
     const PlayerInput& player = players[0];
-    for (OpenController& open : opened_) {
-        if (open.pressed == 0 || (player.assigned && !open.returning))
-            continue;
-        if (!owns(player, open))
-            takeController(open);
-        return;
-    }
+    OpenController* open = pressingPad(kAllButtons);
+    if (open && !owns(player, *open) && (!player.assigned || returning(*open)))
+        takeController(*open);
 }
 
 void Input::takeController(OpenController& open) {
     PlayerInput& player = players[0];
+    // The own pad home again from the pad that stood in for it: the memory has served. A pad
+    // that takes a player without one leaves it, even one of the same make and model.
+    if (player.connected && returning(open))
+        ownPadLost_ = false;
     player.controller = open.controller;
     player.assigned = true;
     player.connected = true;
     player.joystickId = open.id;
     player.takenButtons = open.down;
-    if (open.returning) {
-        ownPadLost_ = false;
-        for (OpenController& other : opened_)
-            other.returning = false;
-    }
     const char* name = SDL_GameControllerName(open.controller);
     Log::instance()->write("Controller (%s) chosen: index %d\n", name ? name : "", 0);
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qel {
@@ -109,6 +110,8 @@ public:
     virtual const std::uint8_t* keyboardState(int* count) = 0;
     virtual bool controllerButton(SDL_GameController* controller, int button) = 0;
     virtual std::int16_t controllerAxis(SDL_GameController* controller, int axis) = 0;
+    // The controller's serial number, empty when SDL knows none (SDL_GameControllerGetSerial).
+    virtual std::string controllerSerial(SDL_GameController* controller);
 };
 
 // The SDL-backed devices (SDL_GetKeyboardState, SDL_GameControllerGetButton/Axis).
@@ -144,13 +147,17 @@ public:
 
     // Controller hot-plug: SDL controller-device-added (device index) and -removed (instance id).
     // Player 0's own controller, unplugged and plugged in again, takes player 0 back on its first
-    // press, even from a pad chosen while it was away.
+    // press, even from a pad chosen while it was away, until the player has played on with that
+    // pad (pressed one of its buttons after the press that took it) or the own pad is back. A
+    // controller is known by its serial where SDL gives one, otherwise by its GUID (make, model
+    // and bus).
     void onControllerAdded(int deviceIndex);
     void onControllerRemoved(int joystickId);
 
     // True when an allowed key went down since the last poll (keyboard chosen, nothing assigned)
     // or Start, A, B, X or Y went down on an open controller at the last poll (it becomes player
-    // 0's). A button held since before that poll chooses nothing.
+    // 0's). A button held since before that poll, or since the controller was opened, chooses
+    // nothing. When player 0's controller pressed at that poll, no other is taken.
     bool chooseController();
 
     // Rebinding capture for player 0: true when something was captured; the code goes to the out
@@ -172,17 +179,28 @@ public:
     void closeControllers();
 
 private:
+    static constexpr std::uint16_t kAllButtons = (1u << PlayerInput::kButtons) - 1;
+
     struct OpenController {
         SDL_JoystickID id;
         SDL_GameController* controller;
-        std::uint16_t down = 0;    // buttons down at the last poll
+        std::string identity; // "serial:..." or "guid:..."
+        // Buttons down at the last poll; all of them before the first, so that a button the pad
+        // lies on when it is opened reads as held, not pressed.
+        std::uint16_t down = kAllButtons;
         std::uint16_t pressed = 0; // buttons that went down at the last poll
-        bool returning = false;    // player 0's lost controller, plugged in again
     };
 
     static bool owns(const PlayerInput& player, const OpenController& open) {
         return player.assigned && player.connected && player.controller == open.controller;
     }
+    // Player 0's lost controller, plugged in again.
+    bool returning(const OpenController& open) const {
+        return ownPadLost_ && open.identity == ownPadIdentity_;
+    }
+    // Of the controllers that pressed one of these buttons at the last poll: player 0's lost one
+    // come back, then player 0's, then the first opened. Null when none did.
+    OpenController* pressingPad(std::uint16_t buttons);
     // Reads every open controller's buttons and gives player 0 a pad pressed when it has none,
     // or its own pad come back.
     void pollControllers();
@@ -191,9 +209,10 @@ private:
 
     InputDevices* devices_;
     std::vector<OpenController> opened_;
-    // Player 0's controller was unplugged: its make and model as SDL reports them, to know it by.
+    // Player 0's controller was unplugged and the player has not played on with another since:
+    // the identity to know it by when it comes back.
     bool ownPadLost_ = false;
-    SDL_JoystickGUID ownPadGuid_{};
+    std::string ownPadIdentity_;
 };
 
 } // namespace qel

@@ -190,17 +190,40 @@ MenuScene::MenuScene() : language(currentLanguage()) {}
 
 MenuScene::~MenuScene() = default;
 
+const PlayerInput& MenuScene::menuInput() const {
+    return Input::instance().players[player < Input::kPlayers ? player : 0];
+}
+
+void MenuScene::followHeldBits() {
+    const PlayerInput& pi = menuInput();
+    // What went down in this very step is a press made with the menu in front; what was down
+    // before belongs to the scene that had the focus then.
+    if (!hadFocus) {
+        heldOnFocus = pi.current & pi.previous;
+        hadFocus = true;
+    }
+    heldOnFocus &= pi.current;
+}
+
+std::uint64_t MenuScene::menuBits() const {
+    return menuInput().current & ~heldOnFocus;
+}
+
+bool MenuScene::menuJustPressed(std::uint64_t mask) const {
+    return (menuBits() & mask) != 0 && (menuInput().previous & mask) == 0;
+}
+
 void MenuScene::handleInput(double dt) {
-    const Input& input = Input::instance();
-    const std::uint8_t p = player < Input::kPlayers ? player : 0;
-    const PlayerInput& pi = input.players[p];
+    followHeldBits();
+    const PlayerInput& pi = menuInput();
+    const std::uint64_t bits = menuBits();
 
     const std::uint64_t acceptBit = actionMask(InputAction::MenuAccept);
     const std::uint64_t cancelBit = actionMask(InputAction::MenuCancel);
     const std::uint64_t cancelMask = pi.swapConfirmCancel ? acceptBit : cancelBit;
     const std::uint64_t acceptMask = pi.swapConfirmCancel ? cancelBit : acceptBit;
 
-    if (cancelAllowed && input.justPressed(p, cancelMask)) {
+    if (cancelAllowed && menuJustPressed(cancelMask)) {
         onCancel();
         exiting = true;
         return;
@@ -208,12 +231,12 @@ void MenuScene::handleInput(double dt) {
     if (entries.empty())
         return;
 
-    const bool up = (pi.current & actionMask(InputAction::MenuUp)) != 0;
-    const bool down = (pi.current & actionMask(InputAction::MenuDown)) != 0;
-    const bool right = (pi.current & actionMask(InputAction::MenuRight)) != 0;
-    const bool left = (pi.current & actionMask(InputAction::MenuLeft)) != 0;
-    const bool accept = input.justPressed(p, acceptMask);
-    const bool start = input.justPressed(p, InputAction::MenuStart);
+    const bool up = (bits & actionMask(InputAction::MenuUp)) != 0;
+    const bool down = (bits & actionMask(InputAction::MenuDown)) != 0;
+    const bool right = (bits & actionMask(InputAction::MenuRight)) != 0;
+    const bool left = (bits & actionMask(InputAction::MenuLeft)) != 0;
+    const bool accept = menuJustPressed(acceptMask);
+    const bool start = menuJustPressed(actionMask(InputAction::MenuStart));
 
     if (!up && !down && !right && !left) {
         repeatTimer = 0.0;
@@ -308,6 +331,10 @@ void MenuScene::handleInput(double dt) {
 
 void MenuScene::update(double dt, bool otherHasFocus, bool covered) {
     qel::Scene::update(dt, otherHasFocus, covered);
+    // Bits let go while the menu fades in are free again; a menu under another takes the focus
+    // back with whatever is down then.
+    heldOnFocus &= menuInput().current;
+    hadFocus = !otherHasFocus;
     const std::uint32_t now = currentLanguage();
     if (now != language) {
         language = now;
@@ -324,6 +351,9 @@ void MenuScene::draw(double frameSeconds) {
 
 void MenuScene::enter() {
     refreshEntries();
+    // Whatever is down as the menu opens was pressed before it.
+    heldOnFocus = menuInput().current;
+    hadFocus = true;
 }
 
 void MenuScene::onLanguageChanged() {}

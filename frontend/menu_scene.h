@@ -17,6 +17,7 @@
 #include <vector>
 
 class MenuScene;
+struct PlayerInput;
 
 // Colours of the entries (ARGB).
 namespace menucolor {
@@ -270,6 +271,22 @@ public:
     double repeatInterval = 0.1;
     double repeatTimer = 0.0;
     std::vector<std::unique_ptr<MenuEntryBase>> entries;
+    // Action bits that were down when the menu opened or took the focus back: they read as up
+    // until let go, so a direction or button held into a menu does nothing and starts no repeat.
+    std::uint64_t heldOnFocus = 0;
+    // The menu had the focus at its last update (or was just opened).
+    bool hadFocus = false;
+
+protected:
+    // The menu player's record.
+    const PlayerInput& menuInput() const;
+    // Takes note of a focus just gained and lets go of held bits that are up; the input handlers
+    // call it first.
+    void followHeldBits();
+    // The menu player's action bits of this step, less those held since the menu took the focus.
+    std::uint64_t menuBits() const;
+    // Input::justPressed for the bits menuBits gives.
+    bool menuJustPressed(std::uint64_t mask) const;
 };
 
 // A page whose entries form one list that shows a few rows at a time and scrolls with the

@@ -117,12 +117,12 @@ bool BindingPageScene::repeatGate(double dt) {
 }
 
 void BindingPageScene::handleInput(double dt) {
-    const Input& input = Input::instance();
+    followHeldBits();
     const PlayerInput& pi = currentInput();
-    const bool up = (pi.current & actionMask(InputAction::MenuUp)) != 0;
-    const bool down = (pi.current & actionMask(InputAction::MenuDown)) != 0;
-    const bool a = input.justPressed(currentPlayer, InputAction::MenuAccept);
-    const bool c = input.justPressed(currentPlayer, InputAction::MenuCancel);
+    const bool up = (menuBits() & actionMask(InputAction::MenuUp)) != 0;
+    const bool down = (menuBits() & actionMask(InputAction::MenuDown)) != 0;
+    const bool a = menuJustPressed(actionMask(InputAction::MenuAccept));
+    const bool c = menuJustPressed(actionMask(InputAction::MenuCancel));
     const bool accept = pi.swapConfirmCancel ? c : a;
     const bool cancel = pi.swapConfirmCancel ? a : c;
 

@@ -191,10 +191,12 @@ TEST_F(GeneratedContent, ScreenPicturesLeaveTheTextBesideThemFree) {
 }
 
 // The pause picture lies over the paused stage with its HUD. Its top band hides the HUD rows
-// whole (a frame cutting "GUN:" to "UN:" reads as a fault), and a backing lies behind the menu
-// lines, which stand from x 140 in three or four rows about y 112, whatever stage lies below.
-// Between the band and the backing the stage shows: the picture carries no word, as the menu
-// draws its own title on the band.
+// whole (a frame cutting "GUN:" to "UN:" reads as a fault) and the tutorial banner under them
+// whole (a band through its line of text reads as a fault too), and a backing lies behind the
+// menu lines, which stand from x 140 in three or four rows about y 112, whatever stage lies below.
+// Between the band and the backing, and below the backing, the stage shows: the picture carries
+// no word, as the menu draws its own title on the band, and no row of squares, which would read
+// as an empty health bar.
 TEST_F(GeneratedContent, PausePictureHidesTheHudAndBacksTheMenuLines) {
     const auto data = bytes("images/pause.png");
     int w = 0, h = 0, n = 0;
@@ -209,6 +211,7 @@ TEST_F(GeneratedContent, PausePictureHidesTheHudAndBacksTheMenuLines) {
     };
     const Area covered[] = {
         {"HUD rows and the clock", 0, 0, 399, 36},
+        {"the tutorial banner", 0, 35, 399, 49},
         {"menu lines, the longest translated one included", 136, 82, 262, 140},
     };
     const auto openPixels = [&](const Area& a) {
@@ -222,8 +225,14 @@ TEST_F(GeneratedContent, PausePictureHidesTheHudAndBacksTheMenuLines) {
         SCOPED_TRACE(a.what);
         EXPECT_EQ(openPixels(a), 0);
     }
-    const Area between{"between the band and the backing", 24, 40, 375, 77};
-    EXPECT_EQ(openPixels(between), (between.x2 - between.x1 + 1) * (between.y2 - between.y1 + 1));
+    const Area open[] = {
+        {"between the band and the backing", 24, 50, 375, 77},
+        {"below the backing", 24, 144, 375, 207},
+    };
+    for (const Area& a : open) {
+        SCOPED_TRACE(a.what);
+        EXPECT_EQ(openPixels(a), (a.x2 - a.x1 + 1) * (a.y2 - a.y1 + 1));
+    }
     stbi_image_free(rgba);
 }
 

@@ -24,8 +24,13 @@ protected:
         return page;
     }
 
-    // A virtual pad announced to the input manager as the game's event dispatch does.
-    int plugPad() { return testsupport::plugVirtualPad("binding test pad"); }
+    // A virtual pad announced to the input manager as the game's event dispatch does, and seen
+    // by a step with nothing down, as a pad is before anyone presses it.
+    int plugPad() {
+        const int device = testsupport::plugVirtualPad("binding test pad");
+        step();
+        return device;
+    }
 
     std::shared_ptr<KeyboardControlsScene> openKeyPage() {
         clearStack();

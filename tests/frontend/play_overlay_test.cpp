@@ -11,6 +11,7 @@
 #include "frontend/options_video.h"
 #include "frontend/pause_scenes.h"
 #include "frontend/title_scenes.h"
+#include "game/screens.h"
 #include "play/gameplay_scene.h"
 #include "tests/frontend/frontend_fixture.h"
 #include "tests/support/virtual_pad.h"
@@ -51,6 +52,15 @@ public:
         glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
+};
+
+// Stands where a stage would and opens the pause menu by the stage's own input handler, so that
+// the pause opens as it does in play.
+class PlayStandIn : public FillScene {
+public:
+    explicit PlayStandIn(std::shared_ptr<GameplayScene> stage) : stage(std::move(stage)) {}
+    void handleInput(double dt) override { stage->handleInput(dt); }
+    std::shared_ptr<GameplayScene> stage;
 };
 
 class PlayOverlayTest : public FrontendTest {
@@ -243,6 +253,118 @@ TEST_F(PlayOverlayTest, PauseKeepsItsStateUnderAPageAndExitToTitleReplacesTheSta
     EXPECT_EQ(game->audio->gateVolume, 1.0f);
 }
 
+// A menu acts only on presses made while it is open: a direction held as it opens moves nothing
+// and starts no repeat, however long it is held, until it is let go and pressed again. Crouching
+// into the pause leaves the cursor on RESUME; Left held into the audio page leaves the master
+// volume. Keyboard and pad alike.
+TEST_F(PlayOverlayTest, ADirectionHeldIntoAMenuActsOnlyOncePressedAgain) {
+    struct Case {
+        const char* name;
+        bool pad;
+        bool intoAudio; // else into the pause, from play
+        int key;        // held on the keyboard
+        int button;     // or on the pad
+    };
+    const Case cases[] = {
+        {"Down held into the pause", false, false, kDown, -1},
+        {"d-pad down held into the pause", true, false, -1, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+        {"Left held into the audio page", false, true, kLeft, -1},
+        {"d-pad left held into the audio page", true, true, -1, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+    };
+    Input& input = Input::instance();
+    PlayerInput& player = input.players[0];
+    AudioSystem& audio = *game->audio;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearStack();
+        game->resetRunState();
+        player = PlayerInput{};
+        input.setDefaultBindings();
+        SDL_JoystickID pad = -1;
+        if (c.pad) {
+            const int device = testsupport::plugVirtualPad("menu test pad");
+            ASSERT_GE(device, 0) << SDL_GetError();
+            pad = SDL_JoystickGetDeviceInstanceID(device);
+            step();
+            keyboard.buttons[SDL_CONTROLLER_BUTTON_A] = true;
+            step();
+            keyboard.buttons[SDL_CONTROLLER_BUTTON_A] = false;
+            step();
+            ASSERT_TRUE(player.connected);
+        }
+        // The key or the pad button, as the case has it.
+        const auto set = [&](int key, int button, bool down) {
+            if (c.pad)
+                keyboard.buttons[button] = down;
+            else
+                keyboard.keys[key] = down ? 1 : 0;
+        };
+        const auto tapMenu = [&](int key, int button) {
+            set(key, button, true);
+            step();
+            set(key, button, false);
+            step();
+        };
+        const auto hold = [&](bool down) { set(c.key, c.button, down); };
+
+        game->sceneManager.pushScene<PlayStandIn>(makeStageScene("intro"));
+        steps(2);
+        const auto openPause = [&] {
+            tapMenu(kCancel, SDL_CONTROLLER_BUTTON_START);
+            auto p = std::dynamic_pointer_cast<PauseScene>(game->sceneManager.top());
+            EXPECT_TRUE(p);
+            return p;
+        };
+        std::shared_ptr<PauseScene> p;
+        std::shared_ptr<AudioOptionsScene> page;
+        const float volume = audio.masterVolume;
+        if (!c.intoAudio) {
+            hold(true); // crouching
+            steps(10);
+            p = openPause();
+        } else {
+            p = openPause();
+            steps(20);
+            tapMenu(kDown, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+            tapMenu(kAccept, SDL_CONTROLLER_BUTTON_A); // options
+            steps(20);
+            tapMenu(kDown, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+            hold(true);
+            tapMenu(kAccept, SDL_CONTROLLER_BUTTON_A); // audio, with Left held
+            page = std::dynamic_pointer_cast<AudioOptionsScene>(game->sceneManager.top());
+            ASSERT_TRUE(page);
+        }
+        ASSERT_TRUE(p);
+        steps(70);
+        EXPECT_EQ(game->sceneManager.top(), page ? std::shared_ptr<qel::Scene>(page) : p);
+        EXPECT_FALSE(p->exiting);
+        if (page) {
+            EXPECT_EQ(page->selected, 0u);
+            EXPECT_EQ(audio.masterVolume, volume);
+        } else {
+            EXPECT_EQ(p->selected, 0u);
+        }
+
+        // Let go and pressed again, the direction acts.
+        hold(false);
+        step();
+        if (page) {
+            tapMenu(kLeft, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+            EXPECT_FLOAT_EQ(audio.masterVolume, volume - 0.05f);
+            audio.setMasterVolume(volume);
+        } else {
+            tapMenu(kDown, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+            EXPECT_EQ(p->selected, 1u);
+        }
+        if (pad >= 0) {
+            testsupport::unplugVirtualPad(pad);
+            input.closeControllers();
+        }
+    }
+    player = PlayerInput{};
+    input.setDefaultBindings();
+}
+
 TEST_F(PlayOverlayTest, ReconnectPageWaitsForAnAllowedKey) {
     clearStack();
     PlayerInput& player = Input::instance().players[currentPlayer];
@@ -388,6 +510,7 @@ TEST_F(PlayOverlayTest, APadTakenByAnyButtonClosesTheReconnectPageAndAnUnplugSho
         // The player's pad, taken at the start, is unplugged: one page.
         int device = plug();
         ASSERT_GE(device, 0) << SDL_GetError();
+        step(); // seen with nothing down
         keyboard.buttons[SDL_CONTROLLER_BUTTON_A] = true;
         step();
         keyboard.buttons[SDL_CONTROLLER_BUTTON_A] = false;
@@ -422,7 +545,8 @@ TEST_F(PlayOverlayTest, APadTakenByAnyButtonClosesTheReconnectPageAndAnUnplugSho
 }
 
 // The test's keyboard, with each pad's buttons as SDL holds them for that pad, so that two
-// virtual pads can differ.
+// virtual pads can differ. SDL's virtual pads have no serial number: the test gives the pads it
+// plugs in one.
 class KeysAndVirtualPads : public qel::InputDevices {
 public:
     explicit KeysAndVirtualPads(qel::InputDevices& keys) : keys_(keys) {}
@@ -433,97 +557,219 @@ public:
     std::int16_t controllerAxis(SDL_GameController* controller, int axis) override {
         return qel::sdlInputDevices().controllerAxis(controller, axis);
     }
+    std::string controllerSerial(SDL_GameController*) override { return serial; }
+
+    // The serial number of the pads plugged in from now on; empty for none.
+    std::string serial;
 
 private:
     qel::InputDevices& keys_;
 };
 
-// Two pads, and the player's drops under the pause menu. On the reconnect page a press on the
-// other pad takes the player, but a button it held since before the page opened takes nothing.
-// Either way the player's own pad, plugged in again, takes the player back by its first press.
-// A press that takes a pad does nothing else: the pause menu's cursor stays where it was.
-TEST_F(PlayOverlayTest, TheOwnPadTakesThePlayerBackAndATakingPressActsNowhereElse) {
-    struct Case {
-        const char* name;
-        int otherButton;
-        bool heldBeforeThePage;
-        bool otherTakes;
-    };
-    const Case cases[] = {
-        {"the other pad's d-pad pressed on the page", SDL_CONTROLLER_BUTTON_DPAD_DOWN, false, true},
-        {"the other pad's shoulder held as the page opens", SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
-         true, false},
-    };
-    Input& input = Input::instance();
-    KeysAndVirtualPads devices(keyboard);
-    input.setDevices(&devices);
-    PlayerInput& player = input.players[0];
-    const auto plug = [](const char* name) {
+// Virtual pads with their own buttons, plugged in and pressed through the real loop.
+class PadsTest : public PlayOverlayTest {
+protected:
+    void SetUp() override {
+        PlayOverlayTest::SetUp();
+        Input::instance().setDevices(&devices);
+    }
+    void TearDown() override {
+        Input& input = Input::instance();
+        while (SDL_NumJoysticks() > 0) {
+            input.onControllerRemoved(SDL_JoystickGetDeviceInstanceID(0));
+            SDL_JoystickDetachVirtual(0);
+        }
+        input.closeControllers();
+        input.setDevices(&keyboard);
+        PlayOverlayTest::TearDown();
+    }
+    // A fresh stack and player.
+    void restart() {
+        clearStack();
+        game->resetRunState();
+        Input::instance().players[0] = PlayerInput{};
+        Input::instance().setDefaultBindings();
+    }
+    SDL_JoystickID plug(const char* name, std::string serial = {}) {
+        devices.serial = std::move(serial);
         const int device = testsupport::plugVirtualPad(name);
         EXPECT_GE(device, 0) << SDL_GetError();
         return device >= 0 ? SDL_JoystickGetDeviceInstanceID(device) : -1;
-    };
-    const auto press = [this](SDL_JoystickID id, int button) {
-        ASSERT_TRUE(testsupport::setVirtualButton(id, button, true)) << SDL_GetError();
+    }
+    void hold(SDL_JoystickID id, int button, bool down) {
+        ASSERT_TRUE(testsupport::setVirtualButton(id, button, down)) << SDL_GetError();
+    }
+    // A button of one or two pads held for a step, then let go for a step.
+    void press(SDL_JoystickID id, int button, SDL_JoystickID alongId = -1, int alongButton = -1) {
+        hold(id, button, true);
+        if (alongId >= 0)
+            hold(alongId, alongButton, true);
         step();
-        ASSERT_TRUE(testsupport::setVirtualButton(id, button, false)) << SDL_GetError();
+        hold(id, button, false);
+        if (alongId >= 0)
+            hold(alongId, alongButton, false);
         step();
-    };
-
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        clearStack();
-        game->resetRunState();
-        player = PlayerInput{};
-        input.setDefaultBindings();
-        const SDL_JoystickID own = plug("own pad");
-        const SDL_JoystickID other = plug("other pad");
-        ASSERT_TRUE(own >= 0 && other >= 0);
+    }
+    // The player takes the pad and unplugs it under the pause menu: the reconnect page is up.
+    std::shared_ptr<PauseScene> loseUnderThePause(SDL_JoystickID own) {
+        step(); // the pads are seen with nothing down
         press(own, SDL_CONTROLLER_BUTTON_A);
-        ASSERT_EQ(player.joystickId, own);
+        EXPECT_EQ(Input::instance().players[0].joystickId, own);
         auto p = pause(nullptr);
-
-        if (c.heldBeforeThePage) {
-            ASSERT_TRUE(testsupport::setVirtualButton(other, c.otherButton, true));
-        }
-        step();
         testsupport::unplugVirtualPad(own);
         step();
-        ASSERT_EQ(countOnStack<ControllerReconnectScene>(), 1);
-        if (!c.heldBeforeThePage) {
-            ASSERT_TRUE(testsupport::setVirtualButton(other, c.otherButton, true));
+        EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 1);
+        return p;
+    }
+
+    KeysAndVirtualPads devices{keyboard};
+};
+
+// A pad whose button is down when it is plugged in, or when the game starts, reads it as held:
+// lying on the table on a shoulder or on A it never takes the player, not on the reconnect page,
+// and not at start-up, where a keyboard start then asks for no controller layout and unplugging
+// the pad shows no reconnect page. Let go and pressed, it takes the player as any pad does.
+TEST_F(PadsTest, APadLyingOnAButtonTakesNothing) {
+    struct Case {
+        const char* name;
+        bool atStartUp; // else on the reconnect page
+        int button;
+    };
+    const Case cases[] = {
+        {"on the reconnect page, lying on a shoulder", false, SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
+        {"on the reconnect page, lying on A", false, SDL_CONTROLLER_BUTTON_A},
+        {"at start-up, lying on a shoulder", true, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
+        {"at start-up, lying on Start", true, SDL_CONTROLLER_BUTTON_START},
+    };
+    PlayerInput& player = Input::instance().players[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        Settings::instance()->controller_init = false;
+        if (c.atStartUp) {
+            for (std::shared_ptr<qel::Scene>& scene : screens().title(true))
+                game->sceneManager.pushScene(std::move(scene));
+        } else {
+            loseUnderThePause(plug("lost pad"));
         }
+        const SDL_JoystickID spare = plug("spare pad");
+        const SDL_JoystickID lying = plug("lying pad");
+        hold(lying, c.button, true);
+        steps(60);
+        EXPECT_FALSE(player.connected);
+        if (c.atStartUp) {
+            EXPECT_FALSE(player.assigned);
+            auto prompt = std::dynamic_pointer_cast<PressStartScene>(game->sceneManager.top());
+            ASSERT_TRUE(prompt);
+            EXPECT_FALSE(prompt->pressed);
+            tap(kStart);
+            EXPECT_TRUE(prompt->pressed);
+            steps(70);
+            EXPECT_EQ(countOnStack<GamepadLayoutScene>(), 0);
+            EXPECT_TRUE(std::dynamic_pointer_cast<MainMenuScene>(game->sceneManager.top()));
+            testsupport::unplugVirtualPad(lying);
+            steps(3);
+            EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 0);
+        } else {
+            EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 1);
+            // The spare on the table is still free to take the player.
+            press(spare, SDL_CONTROLLER_BUTTON_B);
+            EXPECT_EQ(player.joystickId, spare);
+            steps(2);
+            EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 0);
+            testsupport::unplugVirtualPad(lying);
+        }
+        testsupport::unplugVirtualPad(spare);
+        Input::instance().closeControllers();
+    }
+}
+
+// Two pads, and the player's drops under the pause menu. On the reconnect page a press on the
+// other pad takes the player, but a button it held since before the page opened takes nothing.
+// The player's own pad, plugged in again, takes the player back by its first press, from a pad of
+// its make and model too, until the player has played on with the pad that stood in for it; from
+// then on it takes nothing while that pad works. A pad is known by its serial number where it has
+// one. When the own pad and the other press in the same step, the own pad wins. A press that
+// takes a pad does nothing else: the pause menu's cursor stays where it was.
+TEST_F(PadsTest, TheOwnPadTakesThePlayerBackUntilThePlayerPlaysOnWithAnother) {
+    struct Case {
+        const char* name;
+        const char* otherName; // "own pad" for the make and model of the player's
+        bool serials;          // the pads have serial numbers
+        int otherButton;
+        bool heldBeforeThePage;
+        bool otherTakes;
+        bool playOn;    // the player moves the cursor with the other pad first
+        int otherAlong; // pressed on the other pad with the own pad's first press; -1 none
+        bool ownTakesBack;
+    };
+    constexpr int kNone = -1;
+    const Case cases[] = {
+        {"the other pad's d-pad pressed on the page", "other pad", false,
+         SDL_CONTROLLER_BUTTON_DPAD_DOWN, false, true, false, kNone, true},
+        {"the other pad's shoulder held as the page opens", "other pad", false,
+         SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true, false, false, kNone, true},
+        {"a pad of the same make and model took on the page", "own pad", false,
+         SDL_CONTROLLER_BUTTON_A, false, true, false, kNone, true},
+        {"a pad of the same make and model, by serial", "own pad", true, SDL_CONTROLLER_BUTTON_A,
+         false, true, false, kNone, true},
+        {"the other pad presses along with the own pad", "other pad", false,
+         SDL_CONTROLLER_BUTTON_X, false, true, false, SDL_CONTROLLER_BUTTON_DPAD_DOWN, true},
+        {"both press on the page in the same step", "other pad", false,
+         SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true, false, false, SDL_CONTROLLER_BUTTON_A, true},
+        {"played on with the other pad", "other pad", false, SDL_CONTROLLER_BUTTON_A, false, true,
+         true, kNone, false},
+        {"played on with a pad of the same make and model", "own pad", false,
+         SDL_CONTROLLER_BUTTON_A, false, true, true, kNone, false},
+        {"played on with a pad of the same make and model, by serial", "own pad", true,
+         SDL_CONTROLLER_BUTTON_A, false, true, true, kNone, false},
+    };
+    PlayerInput& player = Input::instance().players[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        const SDL_JoystickID own = plug("own pad", c.serials ? "OWN-0001" : "");
+        const SDL_JoystickID other = plug(c.otherName, c.serials ? "SPARE-0002" : "");
+        ASSERT_TRUE(own >= 0 && other >= 0);
+        if (c.heldBeforeThePage)
+            hold(other, c.otherButton, true);
+        auto p = loseUnderThePause(own);
+        if (!c.heldBeforeThePage)
+            hold(other, c.otherButton, true);
         steps(2);
         EXPECT_EQ(player.connected, c.otherTakes);
         EXPECT_EQ(player.joystickId, c.otherTakes ? other : -1);
-        ASSERT_TRUE(testsupport::setVirtualButton(other, c.otherButton, false));
+        hold(other, c.otherButton, false);
         steps(3);
         EXPECT_EQ(countOnStack<ControllerReconnectScene>(), c.otherTakes ? 0 : 1);
         EXPECT_EQ(p->selected, 0u);
+        std::uint32_t cursor = 0;
+        if (c.playOn) {
+            press(other, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+            EXPECT_EQ(p->selected, ++cursor);
+        }
 
-        const SDL_JoystickID back = plug("own pad");
+        const SDL_JoystickID back = plug("own pad", c.serials ? "OWN-0001" : "");
         step();
-        press(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        press(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN, c.otherAlong >= 0 ? other : -1, c.otherAlong);
+        const SDL_JoystickID holder = c.ownTakesBack ? back : other;
         EXPECT_TRUE(player.assigned && player.connected);
-        EXPECT_EQ(player.joystickId, back);
+        EXPECT_EQ(player.joystickId, holder);
         steps(2);
         EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 0);
-        EXPECT_EQ(p->selected, 0u);
+        EXPECT_EQ(p->selected, cursor);
 
         // From then on the menu follows the player's pad, not the other.
-        press(other, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-        EXPECT_EQ(player.joystickId, back);
-        EXPECT_EQ(p->selected, 0u);
-        press(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-        EXPECT_EQ(p->selected, 1u);
+        press(holder == back ? other : back, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        EXPECT_EQ(player.joystickId, holder);
+        EXPECT_EQ(p->selected, cursor);
+        press(holder, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        EXPECT_EQ(p->selected, cursor + 1);
 
         testsupport::unplugVirtualPad(back);
         testsupport::unplugVirtualPad(other);
-        input.closeControllers();
+        Input::instance().closeControllers();
     }
-    input.setDevices(&keyboard);
-    player = PlayerInput{};
-    input.setDefaultBindings();
 }
 
 TEST_F(PlayOverlayTest, AlertClosesByConfirmOrCancelAndUncoversTheSceneBelow) {

@@ -134,6 +134,7 @@ TEST_F(HotplugTest, AttachChooseUnplugAndReattach) {
     ASSERT_GE(again, 0);
     const SDL_JoystickID secondId = SDL_JoystickGetDeviceInstanceID(again);
     EXPECT_EQ(dispatch(), 1);
+    input->poll(); // seen with nothing down
     setButton(secondId, SDL_CONTROLLER_BUTTON_START, true);
     input->poll();
     ASSERT_TRUE(input->chooseController());
@@ -164,6 +165,7 @@ TEST_F(HotplugTest, RemovalOfAnotherControllerLeavesThePlayerAlone) {
     const SDL_JoystickID firstId = SDL_JoystickGetDeviceInstanceID(first);
     const SDL_JoystickID secondId = SDL_JoystickGetDeviceInstanceID(second);
     EXPECT_EQ(dispatch(), 2);
+    input->poll();
     setButton(secondId, SDL_CONTROLLER_BUTTON_Y, true);
     input->poll();
     ASSERT_TRUE(input->chooseController());
@@ -230,6 +232,7 @@ TEST_F(HotplugTest, APadPressedAfterALostOneIsTakenOnceTheLossIsNoted) {
     const int device = attachVirtualPad("Lost Pad");
     ASSERT_GE(device, 0) << SDL_GetError();
     dispatch();
+    input->poll();
     setButton(SDL_JoystickGetDeviceInstanceID(device), SDL_CONTROLLER_BUTTON_START, true);
     input->poll();
     PlayerInput& p = input->players[0];
@@ -242,6 +245,7 @@ TEST_F(HotplugTest, APadPressedAfterALostOneIsTakenOnceTheLossIsNoted) {
     ASSERT_GE(fresh, 0) << SDL_GetError();
     const SDL_JoystickID freshId = SDL_JoystickGetDeviceInstanceID(fresh);
     dispatch();
+    input->poll();
     setButton(freshId, SDL_CONTROLLER_BUTTON_X, true);
     input->poll();
     EXPECT_FALSE(p.connected); // still assigned: the loss has not been shown yet
@@ -269,6 +273,7 @@ TEST_F(HotplugTest, TheOwnPadPluggedInAgainTakesThePlayerBackOnItsFirstPress) {
     const SDL_JoystickID otherId = SDL_JoystickGetDeviceInstanceID(other);
     const SDL_JoystickID ownId = SDL_JoystickGetDeviceInstanceID(own);
     dispatch();
+    input->poll();
     const auto tapButton = [this](SDL_JoystickID id, int button) {
         setButton(id, button, true);
         input->poll();
@@ -310,6 +315,62 @@ TEST_F(HotplugTest, TheOwnPadPluggedInAgainTakesThePlayerBackOnItsFirstPress) {
     // Home again: the pad that stood in for it takes nothing back.
     tapButton(otherId, SDL_CONTROLLER_BUTTON_START);
     EXPECT_EQ(p.joystickId, backId);
+}
+
+// A pad's buttons that are down when it is opened, at start-up or plugged in, read as held: the
+// first poll sees no press, so the pad takes nobody and chooses nothing, not even as the player's
+// own pad come back. Let go and pressed again, the button takes the player.
+TEST_F(HotplugTest, AButtonDownWhenThePadIsOpenedReadsAsHeld) {
+    struct Case {
+        const char* name;
+        bool ownPadComingBack;
+        int button;
+    };
+    const Case cases[] = {
+        {"a pad at start-up lying on A", false, SDL_CONTROLLER_BUTTON_A},
+        {"a pad at start-up lying on a shoulder", false, SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
+        {"the own pad plugged in again lying on Start", true, SDL_CONTROLLER_BUTTON_START},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PlayerInput& p = input->players[0];
+        SDL_JoystickID stand = -1;
+        if (c.ownPadComingBack) {
+            const int own = attachVirtualPad("Own Pad");
+            const int other = attachVirtualPad("Stand-in Pad");
+            ASSERT_TRUE(own >= 0 && other >= 0) << SDL_GetError();
+            const SDL_JoystickID ownId = SDL_JoystickGetDeviceInstanceID(own);
+            stand = SDL_JoystickGetDeviceInstanceID(other);
+            dispatch();
+            input->poll();
+            setButton(ownId, SDL_CONTROLLER_BUTTON_A, true);
+            input->poll();
+            ASSERT_EQ(SDL_JoystickDetachVirtual(own), 0);
+            dispatch();
+            p.assigned = false; // the reconnect page is up
+            setButton(stand, SDL_CONTROLLER_BUTTON_B, true);
+            input->poll();
+            ASSERT_EQ(p.joystickId, stand);
+        }
+        const int device = attachVirtualPad("Own Pad");
+        ASSERT_GE(device, 0) << SDL_GetError();
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+        dispatch();
+        setButton(id, c.button, true);
+        for (int i = 0; i < 3; ++i) {
+            input->poll();
+            EXPECT_FALSE(input->chooseController());
+            EXPECT_EQ(p.joystickId, stand);
+        }
+        setButton(id, c.button, false);
+        input->poll();
+        setButton(id, c.button, true);
+        input->poll();
+        EXPECT_EQ(p.joystickId, id);
+        EXPECT_TRUE(p.connected);
+    }
 }
 
 } // namespace

@@ -421,21 +421,21 @@ PixelImage wipeOff() {
     return image;
 }
 
-// The pause picture (tinted): a frame and bars, bright parts first. Its top band covers the HUD
-// rows (14 to 34) whole, so no label shows cut by the frame, and the menu's title (translated)
-// stands on it; the picture carries no word of its own, which would be a second title. A dark
-// panel lies behind the menu lines (from x 140, three or four rows about y 112, up to the longest
-// translated line), so they never stand on the stage picture or cross the hero.
+// The pause picture (tinted): a frame, bright parts first. Its top band covers the HUD rows (14
+// to 34) and the tutorial panel under them (rows 35 to 49) whole, so no label or line of text
+// shows cut by the frame, and the menu's title (translated) stands on it; the picture carries no
+// word of its own, which would be a second title, and no row of squares, which would read as a
+// health bar. A dark panel lies behind the menu lines (from x 140, three or four rows about y
+// 112, up to the longest translated line), so they never stand on the stage picture or cross the
+// hero.
 PixelImage pause() {
-    constexpr int kTopBand = 40;
+    constexpr int kTopBand = 50;
     constexpr int kPanelX1 = 124, kPanelY1 = 78, kPanelX2 = 275, kPanelY2 = 143;
     PixelImage image(kW, kH);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
             if (x < 24 || x >= kW - 24 || y < kTopBand || y >= kH - 16)
                 image.set(x, y, order(0.4 + 0.5 * std::abs(y - 111.5) / 112.0));
-    for (int i = 0; i < 12; ++i)
-        image.fillRect(40 + i * 28, 180, 52 + i * 28, 190, order(0.6));
     image.fillRect(kPanelX1, kPanelY1, kPanelX2, kPanelY2, order(0.6));
     image.fillRect(kPanelX1 + 2, kPanelY1 + 2, kPanelX2 - 2, kPanelY2 - 2, order(0.85));
     return image;
