@@ -259,8 +259,14 @@ std::string Value::written() const {
     switch (kind) {
     case Kind::Table:
         return "{...}";
-    case Kind::Number:
-        return (negative ? "-" : "") + std::string(token.view());
+    case Kind::Number: {
+        // Appended piece by piece: GCC 12 at -O3 warns of an overlapping copy in "-" + text.
+        std::string text;
+        if (negative)
+            text.push_back('-');
+        text.append(token.view());
+        return text;
+    }
     default:
         return nearText(token.view());
     }

@@ -404,7 +404,7 @@ bool Tilemap::Layer::read(Lexer& lexer) {
             else if (text == "group")
                 type = Group;
             else
-                typeProblem = "the layer type \"" + std::string(text) + "\"";
+                typeProblem.assign("the layer type \"").append(text).append("\"");
             return true;
         }
         if (key == "id")
