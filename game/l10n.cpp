@@ -1,6 +1,7 @@
 #include "game/l10n.h"
 
 #include "engine/log.h"
+#include "engine/text_lines.h"
 
 #include <algorithm>
 
@@ -92,23 +93,60 @@ const char* pastLineEnd(const char* p, const char* end) {
     return p;
 }
 
-// The line number of positions handed to it in increasing order.
-class LineCounter {
-public:
-    explicit LineCounter(const char* text) : at_(text) {}
-    int lineOf(const char* p) {
-        for (; at_ < p; ++at_) {
-            // The text ends in a NUL, so the byte after any position before end can be read.
-            if (*at_ == '\n' || (*at_ == '\r' && at_[1] != '\n'))
-                ++line_;
-        }
-        return line_;
+// A key as the table's rows have them: a name of letters, digits and underscores.
+bool keyShaped(std::string_view cell) {
+    if (cell.empty() || (cell[0] >= '0' && cell[0] <= '9'))
+        return false;
+    for (const char c : cell) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '_')
+            return false;
     }
+    return true;
+}
 
-private:
-    const char* at_;
-    int line_ = 1;
-};
+// True when the line [start, lineEnd) is a whole row of the table on its own: an unquoted key
+// and exactly the row's number of cells, each either quoted and closed on the line or free of
+// quotes (the line holding the close of a text of several lines has its quote in a plain cell).
+bool isWholeRow(const char* start, const char* lineEnd, std::size_t cells) {
+    if (start >= lineEnd || *start == '"')
+        return false;
+    const char* cursor = start;
+    Cell cell = readCell(cursor, lineEnd);
+    if (!keyShaped(cell.text))
+        return false;
+    std::size_t count = 1;
+    while (cell.separator == Separator::Comma && count <= cells) {
+        const bool quoted = cursor < lineEnd && *cursor == '"';
+        cell = readCell(cursor, lineEnd);
+        if (cell.unclosed || (!quoted && cell.text.find('"') != std::string_view::npos))
+            return false;
+        ++count;
+    }
+    return count == cells;
+}
+
+// The first line that a quoted text spanning lines has taken in whole from the rows after it
+// (a quote left open that a later quote happened to close): a line inside the text that is, as
+// it stands in the file, a whole row of the table. Null when there is none. No text of the
+// game holds such a line.
+const char* swallowedRow(std::string_view cell, const char* end, std::size_t cells) {
+    const char* p = cell.data();
+    const char* const cellEnd = cell.data() + cell.size();
+    for (; p < cellEnd; ++p) {
+        if (!isLineEnd(*p))
+            continue;
+        const char* const lineStart = p + 1;
+        if (lineStart < end && isLineEnd(*lineStart))
+            continue; // the second half of a pair, or a blank line: looked at from the next end
+        const char* lineEnd = lineStart;
+        while (lineEnd < end && !isLineEnd(*lineEnd))
+            ++lineEnd;
+        if (isWholeRow(lineStart, lineEnd, cells))
+            return lineStart;
+    }
+    return nullptr;
+}
 
 bool keyLess(const L10N::Entry& entry, std::string_view key) {
     return entry.key < key;
@@ -203,11 +241,12 @@ bool L10N::parse(std::string_view name) {
 
     // Key rows: key, one ignored cell, one text per language. A row of any other number of cells
     // is skipped up to its row end, so one bad row costs only its own key. A row whose quote
-    // cannot be trusted (left open to the end of the file, or closed by a stray quote lines
-    // later) is skipped up to its first line end instead, so the rows it took in are read.
+    // cannot be trusted (left open to the end of the file, closed by a stray quote lines later,
+    // or holding whole rows of the table) is skipped up to its first line end instead, so the
+    // rows it took in are read.
     const std::size_t languages = languageNames.size();
     const std::size_t cells = languages + 2;
-    LineCounter lines(text.data());
+    qel::LineCounter lines(text.data(), end);
     bool intact = true;
     int row = 2;
     while (cursor < end) {
@@ -221,6 +260,7 @@ bool L10N::parse(std::string_view name) {
         entry.texts.reserve(languages);
         std::size_t count = 0;
         bool strayQuote = false;
+        const char* swallowed = nullptr;
         Cell cell;
         do {
             cell = readCell(cursor, end);
@@ -230,13 +270,23 @@ bool L10N::parse(std::string_view name) {
                 entry.texts.push_back(cell.text);
             ++count;
             strayQuote = strayQuote || cell.strayOverLines;
+            if (!swallowed)
+                swallowed = swallowedRow(cell.text, end, cells);
         } while (cell.separator == Separator::Comma);
 
-        if (cell.unclosed || strayQuote) {
-            log.write("L10N: %.*s, row %d (line %d) %s; read again from its next line\n",
-                      nameLength, name.data(), row, lines.lineOf(rowStart),
-                      cell.unclosed ? "opens a quote that is never closed"
-                                    : "holds a stray quote that runs over its line end");
+        if (cell.unclosed || strayQuote || swallowed) {
+            const int line = lines.lineOf(rowStart);
+            if (swallowed && !cell.unclosed && !strayQuote) {
+                const int swallowedLine = lines.lineOf(swallowed);
+                log.write("L10N: %.*s, row %d (line %d) holds a quoted text that takes in the row "
+                          "at line %d; read again from its next line\n",
+                          nameLength, name.data(), row, line, swallowedLine);
+            } else {
+                log.write("L10N: %.*s, row %d (line %d) %s; read again from its next line\n",
+                          nameLength, name.data(), row, line,
+                          cell.unclosed ? "opens a quote that is never closed"
+                                        : "holds a stray quote that runs over its line end");
+            }
             intact = false;
             const char* lineEnd = rowStart;
             while (lineEnd < end && !isLineEnd(*lineEnd))

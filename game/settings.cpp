@@ -44,6 +44,20 @@ int parseInt(const char* text) {
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+// What the reader can take: bytes of an ASCII-compatible text. A file that starts with a
+// UTF-16 byte-order mark, or holds a NUL or another control byte than the blanks (UTF-16 or
+// UTF-32 text, a binary file), is not one.
+bool readableAsText(std::string_view bytes) {
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")
+        return false;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && !(byte >= '\t' && byte <= '\r'))
+            return false;
+    }
+    return true;
+}
+
 const char* onOff(bool value) {
     return value ? "on" : "off";
 }
@@ -310,6 +324,8 @@ bool Settings::readOptionsKey(PHYSFS_File* file) {
 bool Settings::load(const char* name, FileKind kind) {
     // A save still queued must land before the file is read back.
     qel::flushFileWrites();
+    bool& keep = kind == FileKind::Graphics ? keepGraphics_ : keepOptions_;
+    keep = false;
     PHYSFS_File* file = PHYSFS_openRead(name);
     if (!file)
         return false;
@@ -323,6 +339,29 @@ bool Settings::load(const char* name, FileKind kind) {
     }
     // The reader takes a byte at a time: PhysicsFS serves those from one buffered read.
     PHYSFS_setBuffer(file, static_cast<PHYSFS_uint64>(length) + 1);
+    // The whole file is looked at first: what cannot be read as text gives the defaults, and is
+    // left for the player to mend rather than replaced at the next save.
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (PHYSFS_readBytes(file, bytes.data(), static_cast<PHYSFS_uint64>(length)) != length) {
+        Log::instance()->write("Settings: \"%s\" could not be read: %s\n", name,
+                               PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
+        PHYSFS_close(file);
+        return false;
+    }
+    keep = !readableAsText(bytes);
+    if (keep) {
+        Log::instance()->write("Settings: \"%s\" cannot be read as text (UTF-16 or binary); the "
+                               "defaults are used and the file is left as it is\n",
+                               name);
+        PHYSFS_close(file);
+        return false;
+    }
+    // A UTF-8 byte-order mark, as some editors write, is no part of the first key.
+    const bool byteOrderMark = std::string_view(bytes).substr(0, 3) == "\xEF\xBB\xBF";
+    if (!PHYSFS_seek(file, byteOrderMark ? 3 : 0)) {
+        PHYSFS_close(file);
+        return false;
+    }
     damaged_ = false;
     while (!PHYSFS_eof(file)) {
         if (!readToken(file))
@@ -437,10 +476,15 @@ void Settings::save() {
     // Each file is built whole in memory and replaces the old one in one step, so a failed
     // write leaves the previous file as it was. A failure of one file does not stop the other.
     // The writer thread does the disk work: a skin picked up in play never stalls a frame.
-    const std::string graphics = graphicsText();
-    qel::queueFileWrite("graphics", {graphics.begin(), graphics.end()});
-    const std::string options = optionsText();
-    qel::queueFileWrite("options", {options.begin(), options.end()});
+    // A file that could not be read as text is left as it is.
+    if (!keepGraphics_) {
+        const std::string graphics = graphicsText();
+        qel::queueFileWrite("graphics", {graphics.begin(), graphics.end()});
+    }
+    if (!keepOptions_) {
+        const std::string options = optionsText();
+        qel::queueFileWrite("options", {options.begin(), options.end()});
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 // "graphics" (display, read before the window opens) and "options" (audio, display aids, assist,
 // language, controls). Also holds the progress record stored as "misc".
 //
-// File syntax: one setting per line: key, colon, blank, values separated by blanks, line feed.
+// File syntax: one setting per line: key, colon, blank, values separated by blanks, line feed;
+// a UTF-8 byte-order mark before the first is passed over.
 // Keys match ignoring case; booleans are "on" (ignoring case) or anything else; integers read
 // with atoi semantics. Unrecognised keys are skipped to the end of their line.
 //
@@ -28,11 +29,13 @@ public:
 
     Settings() = default;
 
-    // Reads "graphics"; false when the file cannot be opened (nothing changes).
+    // Reads "graphics"; false when the file cannot be opened (nothing changes) or read as text
+    // (nothing changes, logged, and save() leaves the file alone).
     bool loadGraphics();
-    // Sets optionsLoaded, then reads "options"; false when the file cannot be opened.
+    // Sets optionsLoaded, then reads "options"; false as loadGraphics.
     bool loadOptions();
-    // Writes "graphics", then "options". A file that cannot be written is skipped.
+    // Writes "graphics", then "options". A file that cannot be written is skipped, as is one
+    // the last load could not read as text (UTF-16, binary): it is not replaced.
     void save();
 
     // Reads "misc" into progress; a missing, short or damaged file gives an all-zero record.
@@ -98,6 +101,9 @@ public:
 
 private:
     bool damaged_ = false; // the file being read held a value out of range
+    // The last load of the file found bytes it cannot read as text; save() leaves it alone.
+    bool keepGraphics_ = false;
+    bool keepOptions_ = false;
     enum class FileKind { Graphics, Options };
     bool load(const char* name, FileKind kind);
     bool readGraphicsKey(PHYSFS_File* file);

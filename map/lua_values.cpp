@@ -16,6 +16,7 @@ namespace lua {
 namespace {
 
 thread_local std::string tValueError;
+thread_local std::vector<std::string> tValueWarnings;
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -23,25 +24,6 @@ int hexValue(char c) {
     if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
         return (c | 0x20) - 'a' + 10;
     return -1;
-}
-
-// The text of a number value as written, for messages.
-std::string writtenNumber(const Lexer& lexer, bool negative) {
-    std::string text = negative ? "-" : "";
-    text += lexer.current.view();
-    return text;
-}
-
-// "<field>" = <number as written><why>, built piece by piece: GCC 12 at -O3 warns of an
-// overlapping copy in a chain of string additions.
-std::string refusedNumber(const Lexer& lexer, std::string_view field, bool negative,
-                          std::string_view why) {
-    std::string text = "\"";
-    text += field;
-    text += "\" = ";
-    text += writtenNumber(lexer, negative);
-    text += why;
-    return text;
 }
 
 // A token's text for a message: its start at most, printable, so a long string does not fill
@@ -84,6 +66,11 @@ bool reserved(std::string_view name) {
     return false;
 }
 
+// The word "nil" (a Name token, not a keyword of the lexer's vocabulary).
+bool isNil(const Lexer& lexer) {
+    return is(lexer, K::Name) && lexer.current.view() == "nil";
+}
+
 bool constantWord(const Lexer& lexer) {
     return is(lexer, K::True) || is(lexer, K::False) || isNil(lexer);
 }
@@ -123,23 +110,6 @@ bool refuseValueStart(Lexer& lexer) {
         kind += "an expression";
     }
     return refuseValue(lexer, token, nearToken(kind, token));
-}
-
-// One value that is not a table: nil, true, false, a string, a numeral with an optional minus.
-bool skipScalar(Lexer& lexer) {
-    if (is(lexer, K::String) || constantWord(lexer)) {
-        advance(lexer);
-        return true;
-    }
-    if (startsNumber(lexer)) {
-        double value = 0;
-        bool negative = false;
-        if (!signedNumber(lexer, value, negative))
-            return false;
-        advance(lexer);
-        return true;
-    }
-    return refuseValueStart(lexer);
 }
 
 } // namespace
@@ -222,9 +192,42 @@ bool textNumber(std::string_view text, double& out) {
     return true;
 }
 
-bool signedNumber(Lexer& lexer, double& value, bool& negative) {
-    negative = is(lexer, K::Minus);
-    if (negative) {
+std::vector<std::string>& valueWarnings() {
+    return tValueWarnings;
+}
+
+void refuseDollar(Lexer& lexer) {
+    const char* dollar = lexer.current.text;
+    if (*dollar != '$')
+        --dollar;
+    lexer.position = dollar;
+    lexer.current = Lexer::Token{K::Error, dollar, 1};
+    lexer.problem = "unexpected symbol";
+}
+
+// The forms of a value. Adding one is a change here alone: every field takes its values from
+// this reader.
+bool readValue(Lexer& lexer, Value& value) {
+    value.kind = Value::Kind::Nil;
+    value.negative = false;
+    value.text = {};
+    value.token = lexer.current;
+    switch (lexer.current.kind) {
+    case K::LBrace:
+        value.kind = Value::Kind::Table; // walked or passed over by the caller
+        return true;
+    case K::String:
+        value.kind = Value::Kind::String;
+        value.text = stringValue(lexer.current, value.scratch);
+        advance(lexer);
+        return true;
+    case K::True:
+    case K::False:
+        value.kind = Value::Kind::Boolean;
+        value.boolean = is(lexer, K::True);
+        advance(lexer);
+        return true;
+    case K::Minus:
         advance(lexer);
         if (!isNumber(lexer)) {
             if (broken(lexer))
@@ -234,9 +237,93 @@ bool signedNumber(Lexer& lexer, double& value, bool& negative) {
                 lexer, lexer.previous,
                 nearToken(std::string(kConstantsOnly) + "an expression", lexer.previous));
         }
+        value.negative = true;
+        value.token = lexer.current;
+        [[fallthrough]];
+    case K::Number:
+    case K::HexNumber:
+        value.kind = Value::Kind::Number;
+        value.number = numeralValue(lexer.current.view(), value.negative);
+        advance(lexer);
+        return true;
+    default:
+        if (isNil(lexer)) {
+            advance(lexer);
+            return true;
+        }
+        return refuseValueStart(lexer);
     }
-    value = numeralValue(lexer.current.view(), negative);
-    return true;
+}
+
+std::string Value::written() const {
+    switch (kind) {
+    case Kind::Table:
+        return "{...}";
+    case Kind::Number: {
+        // Appended piece by piece: GCC 12 at -O3 warns of an overlapping copy in "-" + text.
+        std::string text;
+        if (negative)
+            text.push_back('-');
+        text.append(token.view());
+        return text;
+    }
+    default:
+        return nearText(token.view());
+    }
+}
+
+const char* Value::kindName() const {
+    switch (kind) {
+    case Kind::Nil:
+        return "nil";
+    case Kind::Boolean:
+        return "a boolean";
+    case Kind::Number:
+        return "a number";
+    case Kind::String:
+        return "a string";
+    case Kind::Table:
+        return "a table";
+    }
+    return "a value";
+}
+
+namespace {
+
+// "<what> = <value> is a string, not a number", built piece by piece: GCC 12 at -O3 warns of an
+// overlapping copy in a chain of string additions.
+std::string wrongType(const Value& value, std::string_view what, std::string_view expected) {
+    std::string text(what);
+    text += " = ";
+    text += value.written();
+    text += " is ";
+    text += value.kindName();
+    text += ", not ";
+    text += expected;
+    return text;
+}
+
+std::string quoted(std::string_view field) {
+    std::string text = "\"";
+    text += field;
+    text += "\"";
+    return text;
+}
+
+// "<field>" = <number as written><why>.
+std::string refusedNumber(const Value& value, std::string_view field, std::string_view why) {
+    std::string text = quoted(field);
+    text += " = ";
+    text += value.written();
+    text += why;
+    return text;
+}
+
+} // namespace
+
+bool refuseType(const Lexer& lexer, const Value& value, std::string_view what,
+                std::string_view expected) {
+    return refuseValue(lexer, value.token, wrongType(value, what, expected));
 }
 
 namespace {
@@ -278,18 +365,18 @@ bool endEntry(Lexer& lexer) {
     return is(lexer, K::RBrace) || refuseAfterValue(lexer, "',' or '}'");
 }
 
-EntryKey readKey(Lexer& lexer, std::string_view& key, std::string& scratch) {
+EntryKey readKey(Lexer& lexer, Value& key) {
     if (is(lexer, K::LBracket)) {
         advance(lexer);
-        EntryKey entry = EntryKey::OtherKey;
-        if (is(lexer, K::String)) {
-            key = stringValue(lexer.current, scratch);
-            entry = EntryKey::Field;
-            advance(lexer);
-        } else if (isNil(lexer)) {
-            refuseValue(lexer, "a key that is nil");
+        if (!readValue(lexer, key))
             return EntryKey::Failed;
-        } else if (!skipValue(lexer)) {
+        EntryKey entry = EntryKey::OtherKey;
+        if (key.kind == Value::Kind::String) {
+            entry = EntryKey::Field;
+        } else if (key.kind == Value::Kind::Nil) {
+            refuseValue(lexer, key.token, "a key that is nil");
+            return EntryKey::Failed;
+        } else if (key.kind == Value::Kind::Table && !skipValue(lexer)) {
             return EntryKey::Failed;
         }
         return closeKey(lexer) ? entry : EntryKey::Failed;
@@ -310,13 +397,18 @@ EntryKey readKey(Lexer& lexer, std::string_view& key, std::string& scratch) {
         return EntryKey::Failed;
     }
     advance(lexer);
-    key = name.view();
+    key.kind = Value::Kind::String;
+    key.token = name;
+    key.text = name.view();
     return broken(lexer) ? EntryKey::Failed : EntryKey::Field;
 }
 
 bool skipValue(Lexer& lexer) {
-    if (!is(lexer, K::LBrace))
-        return skipScalar(lexer);
+    Value value;
+    if (!readValue(lexer, value))
+        return false;
+    if (value.kind != Value::Kind::Table)
+        return true;
     // Tables nested in tables, without recursion: one mark per open table ('t') and per
     // bracketed key being read ('k'), so that a deep text cannot take the stack with it.
     std::string open;
@@ -326,16 +418,16 @@ bool skipValue(Lexer& lexer) {
             return false;
         switch (next) {
         case Next::Value:
-            if (is(lexer, K::LBrace)) {
+            if (!readValue(lexer, value))
+                return false;
+            if (value.kind == Value::Kind::Table) {
                 open.push_back('t');
                 advance(lexer);
                 next = Next::Entry;
                 break;
             }
-            if (!open.empty() && open.back() == 'k' && isNil(lexer))
-                return refuseValue(lexer, "a key that is nil");
-            if (!skipScalar(lexer))
-                return false;
+            if (!open.empty() && open.back() == 'k' && value.kind == Value::Kind::Nil)
+                return refuseValue(lexer, value.token, "a key that is nil");
             next = Next::AfterValue;
             break;
         case Next::Entry:
@@ -349,9 +441,7 @@ bool skipValue(Lexer& lexer) {
                 advance(lexer);
                 open.push_back('k');
             } else if (nameLike(lexer.current) && !constantWord(lexer)) {
-                std::string_view key;
-                std::string scratch;
-                if (readKey(lexer, key, scratch) == EntryKey::Failed)
+                if (readKey(lexer, value) == EntryKey::Failed)
                     return false;
             }
             next = Next::Value;
@@ -379,55 +469,96 @@ bool skipValue(Lexer& lexer) {
     }
 }
 
+bool openTable(Lexer& lexer, std::string_view field, bool& failed) {
+    Value value;
+    failed = !readValue(lexer, value);
+    if (failed || value.kind == Value::Kind::Nil)
+        return false;
+    if (value.kind != Value::Kind::Table) {
+        failed = true;
+        return refuseType(lexer, value, quoted(field), "a table");
+    }
+    advance(lexer);
+    return true;
+}
+
 bool readInt(Lexer& lexer, std::int32_t& out, std::string_view field, std::int32_t fallback) {
     out = fallback;
-    if (!startsNumber(lexer))
-        return skipValue(lexer);
-    double value = 0;
-    bool negative = false;
-    if (!signedNumber(lexer, value, negative))
+    Value value;
+    if (!readValue(lexer, value))
         return false;
-    value = std::trunc(value);
-    if (!(value >= std::numeric_limits<std::int32_t>::min() &&
-          value <= std::numeric_limits<std::int32_t>::max()))
-        return refuseValue(lexer,
-                           refusedNumber(lexer, field, negative, " does not fit a 32-bit integer"));
-    out = static_cast<std::int32_t>(value);
-    advance(lexer);
+    if (value.kind == Value::Kind::Nil)
+        return true;
+    if (value.kind != Value::Kind::Number)
+        return refuseType(lexer, value, quoted(field), "a number");
+    const double whole = std::trunc(value.number);
+    if (!(whole >= std::numeric_limits<std::int32_t>::min() &&
+          whole <= std::numeric_limits<std::int32_t>::max()))
+        return refuseValue(lexer, value.token,
+                           refusedNumber(value, field, " does not fit a 32-bit integer"));
+    out = static_cast<std::int32_t>(whole);
     return true;
 }
 
 bool readFloat(Lexer& lexer, float& out, std::string_view field, float fallback) {
     out = fallback;
-    if (!startsNumber(lexer))
-        return skipValue(lexer);
-    double value = 0;
-    bool negative = false;
-    if (!signedNumber(lexer, value, negative))
+    Value value;
+    if (!readValue(lexer, value))
         return false;
-    if (!(std::fabs(value) <= std::numeric_limits<float>::max()))
-        return refuseValue(lexer, refusedNumber(lexer, field, negative, " does not fit a float"));
-    out = static_cast<float>(value);
-    advance(lexer);
-    return true;
-}
-
-bool readString(Lexer& lexer, std::string& out) {
-    out.clear();
-    if (!is(lexer, K::String))
-        return skipValue(lexer);
-    out = readStringToken(lexer);
-    return true;
-}
-
-bool readBool(Lexer& lexer, bool& out, bool fallback) {
-    out = fallback;
-    if (is(lexer, K::True) || is(lexer, K::False)) {
-        out = is(lexer, K::True);
-        advance(lexer);
+    if (value.kind == Value::Kind::Nil)
         return true;
+    if (value.kind != Value::Kind::Number)
+        return refuseType(lexer, value, quoted(field), "a number");
+    if (!(std::fabs(value.number) <= std::numeric_limits<float>::max()))
+        return refuseValue(lexer, value.token,
+                           refusedNumber(value, field, " does not fit a float"));
+    out = static_cast<float>(value.number);
+    return true;
+}
+
+bool readString(Lexer& lexer, std::string& out, std::string_view field) {
+    out.clear();
+    Value value;
+    if (!readValue(lexer, value))
+        return false;
+    if (value.kind == Value::Kind::Nil)
+        return true;
+    if (value.kind != Value::Kind::String)
+        return refuseType(lexer, value, quoted(field), "a string");
+    out = value.text;
+    return true;
+}
+
+bool readNote(Lexer& lexer, std::string& out, std::string_view field) {
+    out.clear();
+    Value value;
+    if (!readValue(lexer, value))
+        return false;
+    if (value.kind == Value::Kind::String) {
+        out = value.text;
+    } else if (value.kind != Value::Kind::Nil) {
+        std::string warning = wrongType(value, quoted(field), "a string");
+        warning += " at line ";
+        warning += std::to_string(lexer.lineOf(value.token.text));
+        warning += "; the default is used";
+        tValueWarnings.push_back(std::move(warning));
+        if (value.kind == Value::Kind::Table)
+            return skipValue(lexer);
     }
-    return skipValue(lexer);
+    return true;
+}
+
+bool readBool(Lexer& lexer, bool& out, std::string_view field, bool fallback) {
+    out = fallback;
+    Value value;
+    if (!readValue(lexer, value))
+        return false;
+    if (value.kind == Value::Kind::Nil)
+        return true;
+    if (value.kind != Value::Kind::Boolean)
+        return refuseType(lexer, value, quoted(field), "a boolean");
+    out = value.boolean;
+    return true;
 }
 
 void logFailure(const Lexer& lexer, const std::string& prefix) {
@@ -455,14 +586,6 @@ using namespace lua;
 
 // ---------------------------------------------------------------------------------------------
 // Strings
-
-std::string readStringToken(Lexer& lexer) {
-    std::string scratch;
-    const std::string_view value = stringValue(lexer.current, scratch);
-    std::string text = value.data() == scratch.data() ? std::move(scratch) : std::string(value);
-    advance(lexer);
-    return text;
-}
 
 std::string_view lua::stringValue(const Lexer::Token& token, std::string& scratch) {
     const std::string_view text = token.view();

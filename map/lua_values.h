@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lua {
 
@@ -19,9 +20,18 @@ inline bool is(const Lexer& lexer, K kind) {
 inline bool broken(const Lexer& lexer) {
     return is(lexer, K::End) || is(lexer, K::Error);
 }
+// Lua has no token "$": the Lua dialect reads "$x" as the name x (and "$false" as false), so a
+// token the lexer started after a "$", or a "$" it could not read on from, becomes Lua's
+// refusal ("unexpected symbol near '$'"), the lexer held on the "$".
+void refuseDollar(Lexer& lexer);
 inline void advance(Lexer& lexer) {
-    if (!is(lexer, K::End))
-        lexer.next();
+    if (is(lexer, K::End))
+        return;
+    lexer.next();
+    const char* at = lexer.current.text;
+    if (!is(lexer, K::End) && at &&
+        ((at > lexer.begin && at[-1] == '$') || (is(lexer, K::Error) && *at == '$')))
+        refuseDollar(lexer);
 }
 inline void skip(Lexer& lexer, K kind) {
     if (is(lexer, kind))
@@ -57,55 +67,85 @@ bool textNumber(std::string_view text, double& out);
 // when the value is its text as written, else decoded into scratch.
 std::string_view stringValue(const Lexer::Token& token, std::string& scratch);
 
-// The value "nil": the field it is given to is absent.
-inline bool isNil(const Lexer& lexer) {
-    return is(lexer, K::Name) && lexer.current.view() == "nil";
-}
-// A number value starts here: a numeral, or the minus before one.
-inline bool startsNumber(const Lexer& lexer) {
-    return isNumber(lexer) || is(lexer, K::Minus);
-}
+// One value of the map text, as Lua gives it. Every form a map may hold is known to readValue
+// alone; the readers of the map's fields take what they need from the value it gives.
+struct Value {
+    enum class Kind : std::uint8_t { Nil, Boolean, Number, String, Table };
+    Kind kind = Kind::Nil;
+    bool boolean = false;
+    double number = 0;
+    bool negative = false; // a number written with a minus
+    std::string_view text; // a string's value: a view into the token or into scratch
+    Lexer::Token token;    // where the value stands: its word, numeral, string or "{"
+    std::string scratch;
 
-// Passes over one constant value: nil, true, false, a numeral with an optional minus, a string,
-// or a table of them (its bracketed keys constants too). Anything else (an expression, a call, a
-// name, a parenthesised value) sets the value error; false then, or when the text breaks off.
+    Value() = default;
+    Value(const Value&) = delete; // text may point into scratch
+    Value& operator=(const Value&) = delete;
+
+    // The value as written, for messages: "-0x10", "\"8\"", "true", "{...}".
+    std::string written() const;
+    // "a number", "a string", ...
+    const char* kindName() const;
+};
+
+// Reads the value at the lexer. Nil, a boolean, a number (a numeral with an optional minus) or
+// a string is passed; a table is left with the lexer on its "{", for the caller to walk
+// (readTable, readList) or pass over (skipValue). Anything else (an expression, a call, a name,
+// a parenthesised value) sets the value error; false then, or when the text breaks off.
+bool readValue(Lexer& lexer, Value& value);
+
+// Passes over one value, tables (their bracketed keys constants too) nested to any depth.
 bool skipValue(Lexer& lexer);
 
-// A number value: a numeral with an optional minus. Reads it into value and leaves the lexer on
-// the numeral; false, with the value error set, when the minus stands before anything else.
-bool signedNumber(Lexer& lexer, double& value, bool& negative);
+// Refuses a value of the wrong type for its field: "<what> = <value> is a string, not a number"
+// with its line. false.
+bool refuseType(const Lexer& lexer, const Value& value, std::string_view what,
+                std::string_view expected);
+
+// Messages about values put aside without refusing the map (a field nothing depends on holding
+// a value of another type), kept in order for the parse to log.
+std::vector<std::string>& valueWarnings();
 
 // After a table entry's value: "," or ";" (passed) or the closing "}" (left for the caller).
 // Anything else sets the value error (an operator making the value an expression, a call, or a
 // second entry with no separator before it).
 bool endEntry(Lexer& lexer);
 
-// What an entry of a table starts with. Field: "name =" or "["string"] =", key set; OtherKey:
-// a key of another kind ([1], [true]), which names no field; Positional: a value without a key.
-// The lexer is left on the value. Failed: the text broke off, or the key is not one Lua takes
-// (a reserved word, nil, an expression), with the value error set.
+// What an entry of a table starts with. Field: "name =" or "["string"] =", key.text set;
+// OtherKey: a key of another kind ([1], [true]), which names no field; Positional: a value
+// without a key. The lexer is left on the value. Failed: the text broke off, or the key is not
+// one Lua takes (a reserved word, nil, an expression), with the value error set.
 enum class EntryKey : std::uint8_t { Field, OtherKey, Positional, Failed };
-EntryKey readKey(Lexer& lexer, std::string_view& key, std::string& scratch);
+EntryKey readKey(Lexer& lexer, Value& key);
 
-// The field readers, one per type. The value given last stands, as in Lua: a number (an optional
-// "-", then the numeral; an integer field cuts a fraction toward zero) or a string or boolean
-// sets the field; nil or a value of another type sets it to its default (the fallback). A number
-// outside the field's range fails the read (never wrapped or cut), as does a value that is not a
-// constant.
+// The field readers, one per type. The value given last stands, as in Lua: a value of the
+// field's type sets it (a number: an integer field cuts a fraction toward zero); nil sets it to
+// its default (the fallback). A value of another type is refused naming the field, as is a
+// number outside the field's range (never wrapped or cut) and a value that is not a constant.
 bool readInt(Lexer& lexer, std::int32_t& out, std::string_view field, std::int32_t fallback = 0);
 bool readFloat(Lexer& lexer, float& out, std::string_view field, float fallback = 0.0f);
-bool readString(Lexer& lexer, std::string& out);
-bool readBool(Lexer& lexer, bool& out, bool fallback);
+bool readString(Lexer& lexer, std::string& out, std::string_view field);
+bool readBool(Lexer& lexer, bool& out, std::string_view field, bool fallback);
+// A string nothing depends on (the version a map was written with): a value of another type is
+// logged as readString would refuse it, and the field keeps its default.
+bool readNote(Lexer& lexer, std::string& out, std::string_view field);
+
+// Opens the table a field holds, the lexer then past its "{". False with nothing to walk: at
+// nil (the caller has reset what it fills), and with failed set when the value is of another
+// type (refused with the field's name) or the text cannot be read.
+bool openTable(Lexer& lexer, std::string_view field, bool& failed);
 
 // Walks the entries of a table "{ key = value, ["key"] = value, ... }", calling onKey(key, known)
 // with the lexer on the value; onKey sets known to false for a key it does not know, whose value
-// is then passed over. Other keys and positional entries are passed over too. A value that is
-// not a table (nil included) is passed over whole: the caller has reset what it fills.
+// is then passed over. Other keys and positional entries are passed over too. Nil is no table:
+// the caller has reset what it fills.
 template <class OnKey>
-bool readTable(Lexer& lexer, OnKey&& onKey) {
-    if (!is(lexer, K::LBrace))
-        return skipValue(lexer);
-    advance(lexer);
+bool readTable(Lexer& lexer, std::string_view field, OnKey&& onKey) {
+    bool failed = false;
+    if (!openTable(lexer, field, failed))
+        return !failed;
+    Value key;
     for (;;) {
         if (broken(lexer))
             return false;
@@ -113,13 +153,11 @@ bool readTable(Lexer& lexer, OnKey&& onKey) {
             advance(lexer);
             return true;
         }
-        std::string scratch;
-        std::string_view key;
-        const EntryKey entry = readKey(lexer, key, scratch);
+        const EntryKey entry = readKey(lexer, key);
         if (entry == EntryKey::Failed)
             return false;
         bool known = false;
-        if (entry == EntryKey::Field && !onKey(key, known))
+        if (entry == EntryKey::Field && !onKey(key.text, known))
             return false;
         if (!known && !skipValue(lexer))
             return false;
@@ -129,12 +167,15 @@ bool readTable(Lexer& lexer, OnKey&& onKey) {
 }
 
 // Walks the positional entries of a list "{ {...}, {...} }", calling onItem with the lexer on
-// each table; other values and keyed entries are passed over.
+// each table; nil entries and keyed entries are passed over, and an entry of another type is
+// refused.
 template <class OnItem>
-bool readList(Lexer& lexer, OnItem&& onItem) {
-    if (!is(lexer, K::LBrace))
-        return skipValue(lexer);
-    advance(lexer);
+bool readList(Lexer& lexer, std::string_view field, OnItem&& onItem) {
+    bool failed = false;
+    if (!openTable(lexer, field, failed))
+        return !failed;
+    Value key;
+    Value item;
     for (;;) {
         if (broken(lexer))
             return false;
@@ -142,16 +183,24 @@ bool readList(Lexer& lexer, OnItem&& onItem) {
             advance(lexer);
             return true;
         }
-        std::string scratch;
-        std::string_view key;
-        const EntryKey entry = readKey(lexer, key, scratch);
+        const EntryKey entry = readKey(lexer, key);
         if (entry == EntryKey::Failed)
             return false;
-        if (entry == EntryKey::Positional && is(lexer, K::LBrace)) {
-            if (!onItem())
+        if (entry != EntryKey::Positional) {
+            if (!skipValue(lexer))
                 return false;
-        } else if (!skipValue(lexer)) {
-            return false;
+        } else {
+            if (!readValue(lexer, item))
+                return false;
+            if (item.kind == Value::Kind::Table) {
+                if (!onItem())
+                    return false;
+            } else if (item.kind != Value::Kind::Nil) {
+                std::string what = "an entry of \"";
+                what += field;
+                what += "\"";
+                return refuseType(lexer, item, what, "a table");
+            }
         }
         if (!endEntry(lexer))
             return false;

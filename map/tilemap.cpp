@@ -146,36 +146,33 @@ std::uint32_t IHasProperties::getColor(std::string_view key, std::uint32_t fallb
 
 bool IHasProperties::readProperties(Lexer& lexer, PropertyMap& out) {
     out.clear();
-    return readTable(lexer, [&](std::string_view key, bool& known) {
-        if (isNil(lexer) || is(lexer, K::LBrace)) {
-            // No property: nil leaves the key out, and a table has no single text.
+    Value value;
+    return readTable(lexer, "properties", [&](std::string_view key, bool& known) {
+        known = true;
+        if (!readValue(lexer, value))
+            return false;
+        std::string text;
+        switch (value.kind) {
+        case Value::Kind::Nil:
+        case Value::Kind::Table: {
+            // No property: nil leaves the key out, and a table (the editor writes one for a
+            // reference to an object) has no single text.
             const auto it = out.find(key);
             if (it != out.end())
                 out.erase(it);
-            known = false;
-            return true;
+            return value.kind == Value::Kind::Nil || skipValue(lexer);
         }
-        std::string text;
-        if (is(lexer, K::String)) {
-            text = readStringToken(lexer);
-        } else if (startsNumber(lexer)) {
-            // A negative number is two tokens, "-" and the numeral; its text joins them.
-            double value = 0;
-            bool negative = false;
-            if (!signedNumber(lexer, value, negative))
-                return false;
-            if (negative)
-                text.push_back('-');
-            text.append(lexer.current.view());
-            advance(lexer);
-        } else if (is(lexer, K::True) || is(lexer, K::False)) {
-            text = lexer.current.view();
-            advance(lexer);
-        } else {
-            known = false; // refused as what it is
-            return true;
+        case Value::Kind::String:
+            text = value.text;
+            break;
+        case Value::Kind::Number:
+            // As written: the getters read it as the type they are asked for.
+            text = value.written();
+            break;
+        case Value::Kind::Boolean:
+            text = value.boolean ? "true" : "false";
+            break;
         }
-        known = true;
         auto [it, inserted] = out.try_emplace(std::string(key));
         it->second.text = std::move(text);
         it->second.tag = Property::None;
@@ -188,21 +185,21 @@ bool IHasProperties::readProperties(Lexer& lexer, PropertyMap& out) {
 // Reader
 //
 // In every table the value given last to a key stands, as in Lua: each key resets what it fills
-// before reading (a list is read afresh, a field takes its default on nil or a value of another
-// type).
+// before reading (a list is read afresh, a field takes its default on nil). A value of another
+// type than the field's is refused with the field's name and its line.
 
 bool Tilemap::Tileset::readTileAnimations(Lexer& lexer) {
     TileAnimation entry;
-    const bool ok = readTable(lexer, [&](std::string_view key, bool& known) {
+    const bool ok = readTable(lexer, "tiles", [&](std::string_view key, bool& known) {
         known = true;
         if (key == "id")
             return readInt(lexer, entry.id, key);
         if (key == "animation") {
             entry.frames.clear();
-            return readList(lexer, [&] {
+            return readList(lexer, key, [&] {
                 TileAnimation::Frame frame;
                 const bool frameOk =
-                    readTable(lexer, [&](std::string_view frameKey, bool& frameKnown) {
+                    readTable(lexer, key, [&](std::string_view frameKey, bool& frameKnown) {
                         frameKnown = true;
                         if (frameKey == "tileid")
                             return readInt(lexer, frame.tileId, frameKey);
@@ -224,12 +221,12 @@ bool Tilemap::Tileset::readTileAnimations(Lexer& lexer) {
 }
 
 bool Tilemap::Tileset::read(Lexer& lexer) {
-    return readTable(lexer, [&](std::string_view key, bool& known) {
+    return readTable(lexer, "tilesets", [&](std::string_view key, bool& known) {
         known = true;
         if (key == "name")
-            return readString(lexer, name);
+            return readString(lexer, name, key);
         if (key == "image")
-            return readString(lexer, image);
+            return readString(lexer, image, key);
         if (key == "firstgid")
             return readInt(lexer, firstgid, key);
         if (key == "spacing")
@@ -246,7 +243,7 @@ bool Tilemap::Tileset::read(Lexer& lexer) {
         if (key == "tileoffset") {
             tileOffsetX = 0;
             tileOffsetY = 0;
-            return readTable(lexer, [&](std::string_view offsetKey, bool& offsetKnown) {
+            return readTable(lexer, key, [&](std::string_view offsetKey, bool& offsetKnown) {
                 offsetKnown = true;
                 if (offsetKey == "x")
                     return readInt(lexer, tileOffsetX, offsetKey);
@@ -260,7 +257,7 @@ bool Tilemap::Tileset::read(Lexer& lexer) {
             return readProperties(lexer, properties);
         if (key == "tiles") {
             tileAnimations.clear();
-            return readList(lexer, [&] { return readTileAnimations(lexer); });
+            return readList(lexer, key, [&] { return readTileAnimations(lexer); });
         }
         known = false; // "grid", "terrains" and the rest are passed over whole
         return true;
@@ -268,12 +265,12 @@ bool Tilemap::Tileset::read(Lexer& lexer) {
 }
 
 bool Tilemap::MapObject::read(Lexer& lexer) {
-    return readTable(lexer, [&](std::string_view key, bool& known) {
+    return readTable(lexer, "objects", [&](std::string_view key, bool& known) {
         known = true;
         if (key == "name")
-            return readString(lexer, name);
+            return readString(lexer, name, key);
         if (key == "type")
-            return readString(lexer, type);
+            return readString(lexer, type, key);
         if (key == "id")
             return readInt(lexer, id, key, -1);
         if (key == "x")
@@ -287,10 +284,10 @@ bool Tilemap::MapObject::read(Lexer& lexer) {
         if (key == "rotation")
             return readFloat(lexer, rotation, key);
         if (key == "visible")
-            return readBool(lexer, visible, true);
+            return readBool(lexer, visible, key, true);
         if (key == "shape") {
             std::string text;
-            if (!readString(lexer, text))
+            if (!readString(lexer, text, key))
                 return false;
             if (text == "ellipse")
                 shape = Ellipse;
@@ -304,17 +301,18 @@ bool Tilemap::MapObject::read(Lexer& lexer) {
         }
         if (key == "polygon") {
             polygon.clear();
-            return readList(lexer, [&] {
+            return readList(lexer, key, [&] {
                 Point point;
-                const bool ok = readTable(lexer, [&](std::string_view pointKey, bool& pointKnown) {
-                    pointKnown = true;
-                    if (pointKey == "x")
-                        return readFloat(lexer, point.x, pointKey);
-                    if (pointKey == "y")
-                        return readFloat(lexer, point.y, pointKey);
-                    pointKnown = false;
-                    return true;
-                });
+                const bool ok =
+                    readTable(lexer, key, [&](std::string_view pointKey, bool& pointKnown) {
+                        pointKnown = true;
+                        if (pointKey == "x")
+                            return readFloat(lexer, point.x, pointKey);
+                        if (pointKey == "y")
+                            return readFloat(lexer, point.y, pointKey);
+                        pointKnown = false;
+                        return true;
+                    });
                 polygon.push_back(point);
                 return ok;
             });
@@ -330,31 +328,33 @@ namespace {
 
 // One tile number of a layer's data written as a Lua table: a whole number from 0 to 2^32 - 1
 // (flip bits included). Anything else fails the read with its line.
-bool readGid(Lexer& lexer, const std::string& layerName, std::vector<std::uint32_t>& gids) {
+bool readGid(Lexer& lexer, const std::string& layerName, std::vector<std::uint32_t>& gids,
+             Value& key, Value& value) {
     std::string what = "layer \"";
     what += layerName;
     what += "\": ";
-    if (!startsNumber(lexer)) {
-        if (broken(lexer))
-            return false;
-        what += "a tile number is expected";
-        return refuseValue(lexer, nearToken(what, lexer.current));
-    }
-    double gid = 0;
-    bool negative = false;
-    if (!signedNumber(lexer, gid, negative))
+    // A keyed entry ("x = 2", "[3] = 4") holds no tile number.
+    const Lexer::Token start = lexer.current;
+    const EntryKey entry = readKey(lexer, key);
+    if (entry == EntryKey::Failed)
         return false;
+    const bool positional = entry == EntryKey::Positional;
+    if (positional && !readValue(lexer, value))
+        return false;
+    if (!positional || value.kind != Value::Kind::Number) {
+        const Lexer::Token& at = positional ? value.token : start;
+        what += "a tile number is expected";
+        return refuseValue(lexer, at, nearToken(what, at));
+    }
+    const double gid = value.number;
     const bool whole = std::trunc(gid) == gid;
     if (!whole || !(gid >= 0 && gid <= std::numeric_limits<std::uint32_t>::max())) {
         what += "the tile number ";
-        if (negative)
-            what += "-";
-        what += lexer.current.view();
+        what += value.written();
         what += whole ? " does not fit 32 bits" : " is not a whole number";
-        return refuseValue(lexer, std::move(what));
+        return refuseValue(lexer, value.token, std::move(what));
     }
     gids.push_back(static_cast<std::uint32_t>(gid));
-    advance(lexer);
     return true;
 }
 
@@ -367,9 +367,9 @@ bool Tilemap::Layer::read(Lexer& lexer) {
     constexpr int kMaxGroupDepth = 32;
     if (depth >= kMaxGroupDepth) {
         unsupported = "groups nested more than 32 deep";
-        return readTable(lexer, [&](std::string_view key, bool& known) {
+        return readTable(lexer, "layers", [&](std::string_view key, bool& known) {
             known = key == "name";
-            return !known || readString(lexer, name);
+            return !known || readString(lexer, name, key);
         });
     }
     ++depth;
@@ -380,18 +380,21 @@ bool Tilemap::Layer::read(Lexer& lexer) {
     // take it back.
     std::string typeProblem;
     bool chunks = false;
-    const bool ok = readTable(lexer, [&](std::string_view key, bool& known) {
+    const bool ok = readTable(lexer, "layers", [&](std::string_view key, bool& known) {
         known = true;
         if (key == "name")
-            return readString(lexer, name);
+            return readString(lexer, name, key);
         if (key == "type") {
             type = TileLayer;
             typeProblem.clear();
-            if (isNil(lexer))
-                return skipValue(lexer);
-            std::string text;
-            if (!readString(lexer, text))
+            Value value;
+            if (!readValue(lexer, value))
                 return false;
+            if (value.kind == Value::Kind::Nil)
+                return true;
+            if (value.kind != Value::Kind::String)
+                return refuseType(lexer, value, "\"type\"", "a string");
+            const std::string_view text = value.text;
             if (text == "tilelayer")
                 type = TileLayer;
             else if (text == "objectgroup")
@@ -401,7 +404,7 @@ bool Tilemap::Layer::read(Lexer& lexer) {
             else if (text == "group")
                 type = Group;
             else
-                typeProblem = "the layer type \"" + text + "\"";
+                typeProblem.assign("the layer type \"").append(text).append("\"");
             return true;
         }
         if (key == "id")
@@ -419,42 +422,46 @@ bool Tilemap::Layer::read(Lexer& lexer) {
         if (key == "offsety")
             return readInt(lexer, offsety, key);
         if (key == "visible")
-            return readBool(lexer, visible, true);
+            return readBool(lexer, visible, key, true);
         if (key == "opacity")
             return readFloat(lexer, opacity, key, 1.0f);
         if (key == "properties")
             return readProperties(lexer, properties);
         if (key == "objects") {
             objects.clear();
-            return readList(lexer, [&] {
+            return readList(lexer, key, [&] {
                 objects.emplace_back();
                 return objects.back().read(lexer);
             });
         }
         if (key == "encoding")
-            return readString(lexer, encoding);
+            return readString(lexer, encoding, key);
         if (key == "compression")
-            return readString(lexer, compression);
+            return readString(lexer, compression, key);
         if (key == "data") {
             gids.clear();
             encodedData = {};
             decodedData.clear();
-            if (is(lexer, K::String)) {
+            Value value;
+            if (!readValue(lexer, value))
+                return false;
+            if (value.kind == Value::Kind::Nil)
+                return true;
+            if (value.kind == Value::Kind::String) {
                 // Decoded once the whole map is read: "compression" may come after it. Text
                 // with escapes or line ends to convert is kept decoded.
-                std::string scratch;
-                encodedData = stringValue(lexer.current, scratch);
-                decodedData = std::move(scratch);
+                encodedData = value.text;
+                decodedData = std::move(value.scratch);
                 if (!decodedData.empty())
                     encodedData = {};
-                advance(lexer);
                 return true;
             }
-            if (!is(lexer, K::LBrace))
-                return skipValue(lexer); // nil, or no data this reader knows
+            if (value.kind != Value::Kind::Table)
+                return refuseType(lexer, value, "\"data\"", "a string or a table");
             // Lua-encoded data: a table of gids, each at least two bytes of text, so the list
             // stays within a fixed multiple of the input.
             advance(lexer);
+            Value entryKey;
             for (;;) {
                 if (broken(lexer))
                     return false;
@@ -462,23 +469,26 @@ bool Tilemap::Layer::read(Lexer& lexer) {
                     advance(lexer);
                     return true;
                 }
-                if (!readGid(lexer, name, gids) || !endEntry(lexer))
+                if (!readGid(lexer, name, gids, entryKey, value) || !endEntry(lexer))
                     return false;
             }
         }
         if (key == "chunks") {
-            chunks = !isNil(lexer);
-            return skipValue(lexer);
+            Value value;
+            if (!readValue(lexer, value))
+                return false;
+            chunks = value.kind != Value::Kind::Nil;
+            return value.kind != Value::Kind::Table || skipValue(lexer);
         }
         if (key == "layers") {
             children.clear();
-            return readList(lexer, [&] {
+            return readList(lexer, key, [&] {
                 children.emplace_back();
                 return children.back().read(lexer);
             });
         }
         if (key == "image")
-            return readString(lexer, image);
+            return readString(lexer, image, key);
         known = false;
         return true;
     });
@@ -551,6 +561,7 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     valueError().clear();
+    valueWarnings().clear();
     Lexer lexer(text, Lexer::Dialect::Lua);
     advance(lexer);
     // The text is "return", one table, an optional ";" and nothing else.
@@ -569,18 +580,19 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
     const auto onKey = [&](std::string_view key, bool& known) {
         known = true;
         if (key == "version")
-            return readString(lexer, version);
+            return readNote(lexer, version, key);
         if (key == "luaversion")
-            return readString(lexer, luaversion);
+            return readNote(lexer, luaversion, key);
         if (key == "tiledversion")
-            return readString(lexer, tiledversion);
+            return readNote(lexer, tiledversion, key);
         if (key == "renderorder")
-            return readString(lexer, renderorder);
+            return readNote(lexer, renderorder, key);
         if (key == "orientation") {
-            std::string scratch;
-            orientation =
-                is(lexer, K::String) && stringValue(lexer.current, scratch) == "isometric" ? 1 : 0;
-            return skipValue(lexer);
+            std::string text;
+            if (!readNote(lexer, text, key))
+                return false;
+            orientation = text == "isometric" ? 1 : 0;
+            return true;
         }
         if (key == "width")
             return readInt(lexer, width, key);
@@ -600,14 +612,14 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
         }
         if (key == "tilesets") {
             tilesets.clear();
-            return readList(lexer, [&] {
+            return readList(lexer, key, [&] {
                 tilesets.emplace_back();
                 return tilesets.back().read(lexer);
             });
         }
         if (key == "layers") {
             read.clear();
-            return readList(lexer, [&] {
+            return readList(lexer, key, [&] {
                 read.emplace_back();
                 return read.back().read(lexer);
             });
@@ -615,12 +627,15 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
         known = false;
         return true;
     };
-    ok = ok && readTable(lexer, onKey);
+    ok = ok && readTable(lexer, "return", onKey);
     if (ok) {
         skip(lexer, K::Semicolon);
         ok = chunk(K::End, "text after the map's table");
     }
     const std::string prefix = source.empty() ? std::string() : std::string(source) + ": ";
+    for (const std::string& warning : valueWarnings())
+        Log::instance()->write("Map warning: %s%s\n", prefix.c_str(), warning.c_str());
+    valueWarnings().clear();
     if (!ok) {
         if (!valueError().empty())
             Log::instance()->write("Map error: %s%s\n", prefix.c_str(), valueError().c_str());

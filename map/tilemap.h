@@ -243,10 +243,6 @@ private:
 // the alphabet count as 0; "=" ends the data; bytes that do not fill a gid are dropped.
 void decodeBase64Gids(std::vector<std::uint32_t>& out, const char* text, std::uint32_t length);
 
-// The value of the current string token (short, with Lua escapes decoded, or long-bracket);
-// advances.
-std::string readStringToken(Lexer& lexer);
-
 // The body of a Lua string literal (without quotes) with its escapes decoded: \n \t \\ \" \ddd
 // \xHH \u{...} \z, an escaped line end and the rest. \u{...} takes values up to 7FFFFFFF as Lua
 // does (past U+10FFFF in UTF-8's longer forms). An escape Lua refuses (\q, \x4, \u{}, \300, a

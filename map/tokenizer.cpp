@@ -1,5 +1,7 @@
 #include "map/tokenizer.h"
 
+#include "engine/text_lines.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -388,14 +390,7 @@ void Lexer::setToken(TokenKind kind, const char* start) {
 }
 
 int Lexer::lineOf(const char* where) const {
-    if (!where || where < begin || where > end)
-        return 0;
-    int line = 1;
-    for (const char* p = begin; p < where; ++p) {
-        if (*p == '\n')
-            ++line;
-    }
-    return line;
+    return qel::LineCounter(begin, end).lineOf(where);
 }
 
 void Lexer::next() {

@@ -144,7 +144,8 @@ public:
     void readName();
     void readOperator();
 
-    // 1-based line of a point in the text (for error messages).
+    // 1-based line of a point in the text (for error messages), line ends counted as Lua
+    // counts them (engine/text_lines.h).
     int lineOf(const char* where) const;
 
     const char* position;

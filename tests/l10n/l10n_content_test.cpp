@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -97,6 +99,40 @@ TEST_F(GeneratedTableTest, EachLanguageNamesItselfDifferently) {
     for (std::uint32_t language = 0; language < table->languageCount(); ++language)
         names.insert(table->lookup(language, "LANGUAGE_NAME"));
     EXPECT_EQ(names.size(), table->languageCount());
+}
+
+// The shipped table with the closing quote of PRESS_START's first text lost, and an English
+// text left empty ("") three rows on, which closes it: the title's four rows used to become one
+// text (PRESS_START showing raw table, the menu's entries missing) without a word. Now that row
+// alone is lost and logged, and every other text reads as in the undamaged table.
+TEST_F(GeneratedTableTest, AQuoteLeftOpenCostsOnlyItsOwnRow) {
+    ASSERT_TRUE(table);
+    std::ifstream in(std::string(QORVA_CONTENT_DIR) + "/L10N - QORVA.csv", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"\nPRESS_START,,", "\nPRESS_START,,\""},
+          {"\nMAINMENU_OPTIONS,,OPTIONS,", "\nMAINMENU_OPTIONS,,\"\","}}) {
+        const std::size_t at = bytes.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        bytes.replace(at, from.size(), to);
+    }
+    L10N damaged;
+    EXPECT_FALSE(damaged.loadFromBytes(bytes, "L10N - QORVA.csv"));
+    EXPECT_TRUE(qtest::logContains("L10N - QORVA.csv, row 4 (line 4) holds a quoted text that "
+                                   "takes in the row at line 5; read again from its next line"));
+    EXPECT_EQ(damaged.get("PRESS_START"), L10N::missingKey);
+    EXPECT_EQ(damaged.lookup(0, "MAINMENU_OPTIONS"), "");
+    EXPECT_EQ(damaged.entries.size() + 1, table->entries.size());
+    for (const L10N::Entry& entry : table->entries) {
+        if (entry.key == "PRESS_START")
+            continue;
+        for (std::uint32_t language = 0; language < table->languageCount(); ++language) {
+            if (entry.key == "MAINMENU_OPTIONS" && language == 0)
+                continue;
+            EXPECT_EQ(damaged.lookup(language, entry.key), entry.texts[language])
+                << entry.key << " in " << table->languageNames[language];
+        }
+    }
 }
 
 TEST_F(GeneratedTableTest, TextsUseOnlyKnownButtonTokensAndNoColourCodes) {

@@ -317,6 +317,64 @@ TEST_F(L10NTest, DamagedFilesAreReadAroundTheDamageWithALogLine) {
     }
 }
 
+// A quote left open that a later quote happens to close (an empty text written "") makes a
+// well-formed cell of the rows between, which no text of the game holds: the row is logged
+// with the file, its row and the line it took in, and the rows it took in are read. A text of
+// several lines that holds commas, even one starting with a word, is left as it is.
+TEST_F(L10NTest, AQuotedTextHoldingWholeRowsIsLoggedAndTheRowsRead) {
+    struct Case {
+        const char* name;
+        std::string rows; // after the header, with "|" for the line end
+        std::vector<std::string_view> keysKept;
+        std::vector<std::string_view> keysLost;
+        const char* logged; // null: read whole without a log line
+    };
+    const Case cases[] = {
+        {"rows closed by an empty text",
+         "A,,\"a1,a2|B,,b1,b2|C,,c1,c2|D,,\"\",d2|E,,e1,e2|",
+         {"B", "C", "D", "E"},
+         {"A"},
+         "t.csv, row 3 (line 3) holds a quoted text that takes in the row at line 4; read again "
+         "from its next line"},
+        {"one row closed by an empty text",
+         "A,,a1,\"a2|B,,\"\",b2|C,,c1,c2|",
+         {"B", "C"},
+         {"A"},
+         "t.csv, row 3 (line 3) holds a quoted text that takes in the row at line 4"},
+        {"after a good text of two lines",
+         "A,,\"a\r\n1\",a2|B,,\"b1,b2|C,,\"\",c2|",
+         {"A", "C"},
+         {"B"},
+         "t.csv, row 4 (line 5) holds a quoted text that takes in the row at line 6"},
+        {"texts of several lines with commas",
+         "A,,\"ONE, TWO|THREE, FOUR, FIVE\",a2|B,,\"NEXT, LINE|X,,Y\",b2|C,,c1,c2|",
+         {"A", "B", "C"},
+         {},
+         nullptr},
+    };
+    for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (lineEnd[0] == '\n' ? " (LF)"
+                                                : lineEnd[1]       ? " (CR LF)"
+                                                                   : " (CR)"));
+            std::string bytes = std::string("K,N,en,de|,,yes,yes|") + c.rows;
+            for (std::size_t at = bytes.find('|'); at != std::string::npos; at = bytes.find('|'))
+                bytes.replace(at, 1, lineEnd);
+            Log::instance()->history.clear();
+            L10N table;
+            EXPECT_EQ(table.loadFromBytes(bytes, "t.csv"), c.logged == nullptr);
+            if (c.logged)
+                EXPECT_TRUE(qtest::logContains(c.logged)) << Log::instance()->history.size();
+            else
+                EXPECT_TRUE(Log::instance()->history.empty());
+            for (std::string_view key : c.keysKept)
+                EXPECT_NE(table.get(key), L10N::missingKey) << key;
+            for (std::string_view key : c.keysLost)
+                EXPECT_EQ(table.get(key), L10N::missingKey) << key;
+        }
+    }
+}
+
 TEST_F(L10NTest, RowsAfterASkippedRowKeepTheirOwnTexts) {
     L10N table;
     EXPECT_FALSE(table.loadFromBytes("K,N,en,de\r\n,,yes,yes\r\n"

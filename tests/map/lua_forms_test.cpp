@@ -259,8 +259,94 @@ TEST(LuaForms, OtherRefusalsNameTheirLine) {
             << describe(c.tail);
         EXPECT_TRUE(qtest::logContains(std::string("Map error: maps/o.lua: ") + c.says))
             << describe(c.tail) << "\n"
-            << Log::instance()->history.back();
+            << maptest::lastLogLine();
     }
+}
+
+// Refusals name the line Lua names, whatever the line ends: "\n", "\r", "\r\n" and "\n\r" each
+// end one line (a map written with lone CRs used to name line 1 for every fault), and lines
+// inside a long comment or a long string count. Each fault of every kind (the lexer's, the
+// table's syntax, a value put aside, a "$") sits after five line ends, or ten when every end is
+// doubled; Lua 5.4 gives line 6 (11) for the syntax fault of each of these texts.
+TEST(LuaForms, RefusalsNameLuasLineForEveryLineEnd) {
+    struct Fault {
+        std::string written;
+        std::string says;
+    };
+    const Fault faults[] = {
+        {"tilewidth = 16 tileheight = 16", "',' or '}' expected near 'tileheight'"},
+        {"tilewidth = 1x", "malformed number near '1x'"},
+        {"tilewidth = \"16\"", "\"tilewidth\" = \"16\" is a string, not a number"},
+        {"tilewidth = 1e10", "\"tilewidth\" = 1e10 does not fit a 32-bit integer"},
+        {"tilewidth = $x", "unexpected symbol near '$'"},
+        {"tilewidth = 2^4", "a map holds constants only: an expression near '^'"},
+        {"tilewidth = 16, \x01", "unexpected character 0x01"},
+    };
+    struct Ending {
+        const char* end;
+        int line;
+    };
+    for (const Ending ending :
+         {Ending{"\n", 6}, Ending{"\r", 6}, Ending{"\r\n", 6}, Ending{"\n\r", 6},
+          Ending{"\r\r", 11}, Ending{"\n\r\n", 11}, Ending{"\r\n\r\n", 11}}) {
+        const std::string e = ending.end;
+        for (const Fault& fault : faults) {
+            const std::string text = "return {" + e + "  width = 4," + e + "  --[[ two" + e +
+                                     "  lines ]] height = 2, name = [[a" + e + "b]]," + e + "  " +
+                                     fault.written + "," + e + "}";
+            maptest::quietLog();
+            Tilemap map;
+            EXPECT_FALSE(map.parse(text, "maps/cr.lua")) << describe(text);
+            const std::string says =
+                "Map error: maps/cr.lua: " + fault.says + " at line " + std::to_string(ending.line);
+            EXPECT_TRUE(qtest::logContains(says)) << describe(text) << "\n  wanted: " << says
+                                                  << "\n  got: " << maptest::lastLogLine();
+        }
+    }
+}
+
+// Lua has no "$": a name, a word or a number written after one is refused as Lua refuses it
+// (the lexer's own vocabulary reads "$x" as the name x, and a map read "$x = 17" as x = 17 and
+// "visible = $false" as false). In a string or a comment it is a character like any other.
+TEST(LuaForms, ADollarIsRefusedAsLuaRefusesIt) {
+    const std::string objects =
+        "  layers = { { name = \"E\", type = \"objectgroup\", objects = { { ";
+    for (const std::string& tail : {
+             objects + "$x = 17 } } } },",
+             objects + "visible = $false } } } },",
+             objects + "visible = $true } } } },",
+             objects + "x = $nil } } } },",
+             objects + "x = $5 } } } },",
+             objects + "x = -$5 } } } },",
+             objects + "x = $$x } } } },",
+             objects + "[\"x\"] = 1, $[\"y\"] = 2 } } } },",
+             std::string("  properties = { [\"p\"] = $"),
+         }) {
+        maptest::quietLog();
+        Tilemap map;
+        EXPECT_FALSE(map.parse(
+            "return { width = 1, height = 1, tilewidth = 16, tileheight = 16,\n" + tail + "\n}",
+            "maps/d.lua"))
+            << tail;
+        EXPECT_TRUE(
+            qtest::logContains("Map error: maps/d.lua: unexpected symbol near '$' at line 2"))
+            << tail << "\n"
+            << maptest::lastLogLine();
+    }
+    // The last character of the text.
+    maptest::quietLog();
+    Tilemap cut;
+    EXPECT_FALSE(cut.parse("return { x = $", "maps/d.lua"));
+    EXPECT_TRUE(qtest::logContains("Map error: maps/d.lua: unexpected symbol near '$' at line 1"))
+        << maptest::lastLogLine();
+
+    maptest::quietLog();
+    Tilemap map;
+    ASSERT_TRUE(map.parse("return { width = 1, height = 1, tilewidth = 16, tileheight = 16, -- $x\n"
+                          "  properties = { [\"$x\"] = '$y', [ [[$]] ] = \"$\" } }"))
+        << maptest::lastLogLine();
+    EXPECT_EQ(map.getString("$x"), "$y");
+    EXPECT_EQ(map.getString("$"), "$");
 }
 
 // The text is "return", one table, an optional ";" and nothing else; inside a table, entries

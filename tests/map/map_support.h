@@ -31,6 +31,13 @@ inline std::string testStageText() {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The last kept log line, for a failure message; a case that logged nothing says so rather
+// than reading past an empty log.
+inline std::string lastLogLine() {
+    const auto& history = Log::instance()->history;
+    return history.empty() ? std::string("(nothing was logged)") : std::string(history.back());
+}
+
 // Forgets the kept log lines and stops echoing them, so a test can look for its own.
 inline void quietLog() {
     Log::instance()->echo = false;

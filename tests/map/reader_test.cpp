@@ -266,9 +266,8 @@ TEST(MapReader, ObjectNumbers) {
     };
     for (const Case& c :
          {Case{"12.75", 12}, Case{"-8", -8}, Case{"010", 10}, Case{"0x10", 16}, Case{"0X1f", 31},
-          Case{"-0x.8p5", -16}, Case{"\"12\"", 0}, Case{"{ 5 }", 0}, Case{"-1.9", -1},
-          Case{"- 5", -5}, Case{"- --[[c]] 7", -7}, Case{"nil", 0}, Case{"true", 0},
-          Case{"-0x7FFFFFFF", -2147483647}}) {
+          Case{"-0x.8p5", -16}, Case{"-1.9", -1}, Case{"- 5", -5}, Case{"- --[[c]] 7", -7},
+          Case{"nil", 0}, Case{"-0x7FFFFFFF", -2147483647}}) {
         Tilemap map;
         ASSERT_TRUE(
             map.parse(smallMap("    { name = \"E\", type = \"objectgroup\", objects = {\n"
@@ -468,9 +467,9 @@ TEST(MapReader, AKeyGivenTwiceKeepsTheLast) {
                       EXPECT_EQ(o.getInt("b", 0), 2);
                   }},
              Case{object(
-                      "x = 5, x = nil, id = 3, id = \"a\", visible = false, visible = nil,\n"
+                      "x = 5, x = nil, id = 3, id = nil, visible = false, visible = nil,\n"
                       "      shape = \"point\", shape = \"star\", rotation = 45, rotation = nil,\n"
-                      "      name = \"n\", name = 1"),
+                      "      name = \"n\", name = nil"),
                   [](const Tilemap& m) {
                       const Tilemap::MapObject& o = m.findLayer("L")->objects.at(0);
                       EXPECT_EQ(o.x, 0);
@@ -504,7 +503,7 @@ TEST(MapReader, AKeyGivenTwiceKeepsTheLast) {
              Case{layer("data = { 1, 2 }, data = nil"),
                   [](const Tilemap& m) { EXPECT_TRUE(m.findLayer("L")->gids.empty()); }},
              Case{layer("type = \"hexlayer\", type = \"tilelayer\", chunks = {}, chunks = nil,\n"
-                        "      opacity = 0.5, opacity = nil, offsetx = 3, offsetx = \"x\""),
+                        "      opacity = 0.5, opacity = nil, offsetx = 3, offsetx = nil"),
                   [](const Tilemap& m) {
                       const Tilemap::Layer& l = *m.findLayer("L");
                       EXPECT_EQ(l.type, Tilemap::Layer::TileLayer);
@@ -520,9 +519,7 @@ TEST(MapReader, AKeyGivenTwiceKeepsTheLast) {
          }) {
         maptest::quietLog();
         Tilemap map;
-        ASSERT_TRUE(map.parse(c.text))
-            << c.text << "\n"
-            << (Log::instance()->history.empty() ? std::string() : Log::instance()->history.back());
+        ASSERT_TRUE(map.parse(c.text)) << c.text << "\n" << maptest::lastLogLine();
         c.check(map);
     }
 }
@@ -543,26 +540,112 @@ TEST(MapReader, UnknownTableValuesAreSkippedWhole) {
     EXPECT_NE(map.findLayer("Inner"), nullptr);
 }
 
-TEST(MapReader, WrongTypesKeepDefaults) {
-    Tilemap map;
-    ASSERT_TRUE(
-        map.parse("return { width = \"wide\", height = 2, tilewidth = 16, tileheight = 16,\n"
-                  "  version = 3, orientation = \"isometric\", properties = \"none\",\n"
-                  "  tilesets = { 5, { name = 7, firstgid = \"1\", tiles = { { id = \"x\", "
-                  "animation = 3 } } } },\n"
-                  "  layers = { 7, { name = \"A\", visible = 0, opacity = \"o\",\n"
-                  "                  objects = \"none\", type = \"tilelayer\" } } }\n"));
-    EXPECT_EQ(map.width, 0);
-    EXPECT_EQ(map.height, 2);
-    EXPECT_EQ(map.orientation, 1);
-    EXPECT_TRUE(map.version.empty());
-    ASSERT_EQ(map.tilesets.size(), 1u);
-    EXPECT_EQ(map.tilesets[0].firstgid, 0);
-    const Tilemap::Layer* a = map.findLayer("A");
-    ASSERT_NE(a, nullptr);
-    EXPECT_TRUE(a->visible);
-    EXPECT_FLOAT_EQ(a->opacity, 1.0f);
-    EXPECT_TRUE(a->gids.empty());
+// A value of another type than its field's is refused naming the field, what it holds and its
+// line, for every kind of field, as any other fault of a map is (a width given as a string used
+// to fail far away, an offset given as one to load as 0 without a word). The version fields,
+// which nothing reads, keep their default with the same words in a warning. Nil is a field left
+// out, in every table, without a word.
+TEST(MapReader, AValueOfTheWrongTypeIsRefusedNamingItsField) {
+    struct Case {
+        std::string entry; // on the map's third line
+        std::string says;  // empty: the map loads, and nothing is logged
+        bool warning = false;
+    };
+    const auto layer = [](const std::string& entries) {
+        return "layers = { { name = \"L\", " + entries + " } },";
+    };
+    const auto object = [&](const std::string& entries) {
+        return layer("type = \"objectgroup\", objects = { { " + entries + " } }");
+    };
+    const auto tileset = [](const std::string& entries) {
+        return "tilesets = { { name = \"t\", " + entries + " } },";
+    };
+    for (const Case& c : {
+             // Integers.
+             Case{"width = \"4\",", "\"width\" = \"4\" is a string, not a number"},
+             Case{layer("type = \"group\", offsetx = \"8\""),
+                  "\"offsetx\" = \"8\" is a string, not a number"},
+             Case{layer("id = true"), "\"id\" = true is a boolean, not a number"},
+             Case{object("x = { 5 }"), "\"x\" = {...} is a table, not a number"},
+             Case{tileset("firstgid = \"1\""), "\"firstgid\" = \"1\" is a string, not a number"},
+             Case{tileset("tileoffset = { x = false }"),
+                  "\"x\" = false is a boolean, not a number"},
+             Case{tileset("tiles = { { id = 1, animation = { { tileid = 2, duration = '9' } } } }"),
+                  "\"duration\" = '9' is a string, not a number"},
+             // Floats.
+             Case{layer("opacity = \"o\""), "\"opacity\" = \"o\" is a string, not a number"},
+             Case{object("rotation = false"), "\"rotation\" = false is a boolean, not a number"},
+             Case{object("polygon = { { x = [[1]], y = 0 } }"),
+                  "\"x\" = [[1]] is a string, not a number"},
+             // Strings.
+             Case{layer("name = 7"), "\"name\" = 7 is a number, not a string"},
+             Case{layer("type = -3"), "\"type\" = -3 is a number, not a string"},
+             Case{layer("image = {}"), "\"image\" = {...} is a table, not a string"},
+             Case{layer("encoding = true"), "\"encoding\" = true is a boolean, not a string"},
+             Case{tileset("image = 0x10"), "\"image\" = 0x10 is a number, not a string"},
+             Case{object("type = 1"), "\"type\" = 1 is a number, not a string"},
+             Case{object("shape = 2"), "\"shape\" = 2 is a number, not a string"},
+             Case{layer("data = 5"), "\"data\" = 5 is a number, not a string or a table"},
+             // Booleans.
+             Case{layer("visible = 0"), "\"visible\" = 0 is a number, not a boolean"},
+             Case{object("visible = \"false\""),
+                  "\"visible\" = \"false\" is a string, not a boolean"},
+             // Tables and lists, and the entries of a list.
+             Case{"properties = \"none\",", "\"properties\" = \"none\" is a string, not a table"},
+             Case{"tilesets = 5,", "\"tilesets\" = 5 is a number, not a table"},
+             Case{"layers = true,", "\"layers\" = true is a boolean, not a table"},
+             Case{layer("type = \"objectgroup\", objects = \"none\""),
+                  "\"objects\" = \"none\" is a string, not a table"},
+             Case{object("polygon = 3"), "\"polygon\" = 3 is a number, not a table"},
+             Case{tileset("tileoffset = 0"), "\"tileoffset\" = 0 is a number, not a table"},
+             Case{tileset("tiles = { { id = 1, animation = 3 } }"),
+                  "\"animation\" = 3 is a number, not a table"},
+             Case{"tilesets = { 5, { name = \"u\" } },",
+                  "an entry of \"tilesets\" = 5 is a number, not a table"},
+             Case{"layers = { { name = \"A\" }, 'B' },",
+                  "an entry of \"layers\" = 'B' is a string, not a table"},
+             Case{object("polygon = { { x = 1, y = 1 }, true }"),
+                  "an entry of \"polygon\" = true is a boolean, not a table"},
+             // Nothing reads the versions: the default is kept, and the log says what was put
+             // aside.
+             Case{"version = 3,", "\"version\" = 3 is a number, not a string", true},
+             Case{"luaversion = 5.1,", "\"luaversion\" = 5.1 is a number, not a string", true},
+             Case{"tiledversion = { 1, 10 },", "\"tiledversion\" = {...} is a table, not a string",
+                  true},
+             Case{"renderorder = false,", "\"renderorder\" = false is a boolean, not a string",
+                  true},
+             Case{"orientation = 1,", "\"orientation\" = 1 is a number, not a string", true},
+             // Nil leaves each kind of field at its default, and a list's nil entries out.
+             Case{layer("offsetx = nil, name = nil, visible = nil, opacity = nil, data = nil") +
+                      " properties = nil, tilesets = { nil, { name = \"t\" } }, version = nil,",
+                  ""},
+         }) {
+        maptest::quietLog();
+        Tilemap map;
+        const bool loaded =
+            map.parse("return { width = 4, height = 2, tilewidth = 16, tileheight = 16,\n"
+                      "  nextobjectid = 1,\n  " +
+                          c.entry + "\n}",
+                      "maps/w.lua");
+        const bool loads = c.says.empty() || c.warning;
+        EXPECT_EQ(loaded, loads) << c.entry << "\n" << maptest::lastLogLine();
+        if (c.says.empty()) {
+            EXPECT_TRUE(Log::instance()->history.empty()) << c.entry << "\n"
+                                                          << maptest::lastLogLine();
+            continue;
+        }
+        const std::string line = std::string(c.warning ? "Map warning: " : "Map error: ") +
+                                 "maps/w.lua: " + c.says + " at line 3" +
+                                 (c.warning ? "; the default is used" : "");
+        EXPECT_TRUE(qtest::logContains(line)) << c.entry << "\n" << maptest::lastLogLine();
+        if (c.warning) {
+            EXPECT_EQ(map.width, 4) << c.entry;
+            EXPECT_EQ(map.orientation, 0) << c.entry;
+            EXPECT_TRUE(map.version.empty() && map.luaversion.empty() && map.tiledversion.empty() &&
+                        map.renderorder.empty())
+                << c.entry;
+        }
+    }
 
     // Lua-table data is read as it stands.
     Tilemap listed;

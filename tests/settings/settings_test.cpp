@@ -409,6 +409,73 @@ TEST_F(SettingsTest, OversizedFileIsRefusedAndDamagedValuesAreReportedOnceThenRe
     EXPECT_NE(getFile("graphics").find("window_size: 1280 720\n"), std::string::npos);
 }
 
+// A byte-order mark, as some editors put before a text, is passed over: the first setting
+// counts (it used to be read as an unknown key and lost).
+TEST_F(SettingsTest, AByteOrderMarkIsPassedOver) {
+    putFile("graphics", "\xEF\xBB\xBFstretch_mode: 0\r\nvsync: on\r\n");
+    putFile("options", "\xEF\xBB\xBF"
+                       "show_hud: off\n");
+    EXPECT_TRUE(settings.loadGraphics());
+    EXPECT_TRUE(settings.loadOptions());
+    EXPECT_EQ(settings.stretch_mode, 0);
+    EXPECT_TRUE(settings.vsync);
+    EXPECT_FALSE(settings.show_hud);
+    EXPECT_TRUE(qtest::logLinesSince(logStart).empty());
+}
+
+// A file the reader cannot read as text (saved as UTF-16, with or without its mark, or any
+// binary file) gives the defaults with a line naming it, and the next save leaves it as it is;
+// the other file is still read and written.
+TEST_F(SettingsTest, AFileThatIsNotTextIsLoggedAndLeftAsItIs) {
+    const auto utf16 = [](const std::string& text, bool bigEndian, bool mark) {
+        std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (const char c : text) {
+            out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-16 LE", utf16("stretch_mode: 0\r\nvsync: on\r\n", false, true)},
+        {"UTF-16 BE", utf16("stretch_mode: 0\r\nvsync: on\r\n", true, true)},
+        {"UTF-16 LE without its mark", utf16("stretch_mode: 0\nvsync: on\n", false, false)},
+        {"a mark alone", "\xFF\xFE"},
+        {"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)},
+        {"a control byte among settings", "stretch_mode: 0\nvsync: on\x07\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t logAt = Log::instance()->lines().size();
+        Settings s;
+        s.attach(&audio, &l10n);
+        putFile("graphics", c.bytes);
+        putFile("options", "show_hud: off\n");
+        EXPECT_FALSE(s.loadGraphics());
+        EXPECT_TRUE(s.loadOptions());
+        EXPECT_EQ(s.stretch_mode, 1);
+        EXPECT_FALSE(s.vsync);
+        EXPECT_FALSE(s.show_hud);
+        bool logged = false;
+        for (const std::string& line : qtest::logLinesSince(logAt))
+            logged = logged || line.find("Settings: \"graphics\" cannot be read as text") !=
+                                   std::string::npos;
+        EXPECT_TRUE(logged);
+        s.show_hud = true;
+        s.save();
+        EXPECT_EQ(getFile("graphics"), c.bytes);
+        EXPECT_NE(getFile("options").find("show_hud: on\n"), std::string::npos);
+
+        // Once the file is mended (or gone), saves write it again.
+        putFile("graphics", "vsync: on\n");
+        EXPECT_TRUE(s.loadGraphics());
+        s.save();
+        EXPECT_NE(getFile("graphics").find("stretch_mode: 1\n"), std::string::npos);
+    }
+}
+
 // Every size the Resolution page offers is written, read back at the next start as it was, and
 // not taken for damage.
 TEST_F(SettingsTest, EveryOfferedResolutionIsKeptAcrossARestart) {
