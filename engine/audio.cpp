@@ -1,6 +1,7 @@
 #include "engine/audio.h"
 
 #include "engine/audio_fader.h"
+#include "engine/audio_limiter.h"
 
 #include "engine/log.h"
 #include "engine/sound.h"
@@ -158,6 +159,15 @@ bool AudioSystem::init() {
     FAudioVoice_GetVoiceDetails(master, &masterDetails);
     outputChannels = masterDetails.InputChannels;
     outputSampleRate = masterDetails.InputSampleRate;
+    // Hits that meet over loud music would pass full scale: the whole mix goes through a
+    // limiter on its way out.
+    limiter = MasterLimiter::create();
+    {
+        FAudioEffectDescriptor effect{limiter->fapo(), 1, outputChannels};
+        FAudioEffectChain chain{1, &effect};
+        if (FAudioVoice_SetEffectChain(master, &chain) != 0)
+            log->write("warning: Could not put the limiter on the mastering voice\n");
+    }
     if (masterVolume != 1.0f)
         FAudioVoice_SetVolume(master, masterVolume, FAUDIO_COMMIT_NOW);
 
@@ -227,6 +237,9 @@ void AudioSystem::shutdown() {
     if (master)
         FAudioVoice_DestroyVoice(master);
     master = nullptr;
+    if (limiter)
+        limiter->release();
+    limiter = nullptr;
 
     // Releasing the engine closes the audio device and SDL's audio subsystem, so this has to
     // happen before SDL quits.

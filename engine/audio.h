@@ -1,6 +1,6 @@
-// The game's mixer over FAudio: a mastering voice, three buses (Effects behind a mute gate,
-// Interface, Music), the master, music and sound volumes, the cache of sounds by path and a pool
-// of idle source voices for one-shot sounds.
+// The game's mixer over FAudio: a mastering voice with a peak limiter, three buses (Effects behind
+// a mute gate, Interface, Music), the master, music and sound volumes, the cache of sounds by path
+// and a pool of idle source voices for one-shot sounds.
 #pragma once
 
 #include <FAudio.h>
@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+class MasterLimiter;
 class Sound;
 class VoiceFader;
 
@@ -136,6 +137,7 @@ public:
     std::atomic<std::int32_t> pendingBufferEnds{0};
     FAudio* engine = nullptr;
     FAudioMasteringVoice* master = nullptr;
+    MasterLimiter* limiter = nullptr; // in the mastering voice's effect chain
     FAudioSubmixVoice* musicSubmix = nullptr;
     FAudioSubmixVoice* effectsSubmix = nullptr;
     FAudioSubmixVoice* effectsGate = nullptr;

@@ -2,6 +2,7 @@
 // real time): the effects gate, the volumes on each bus and the loop region of an instance.
 #include "audio_measure.h"
 #include "engine/asset_path.h"
+#include "engine/peak_limiter.h"
 #include "mix_capture.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ bool near(float v, float level) {
     return std::fabs(std::fabs(v) - level) < 0.02f;
 }
 
-// A sound with an intro (0.2), a loop region (0.6) and a part after it (0.9), played looping:
+// A sound with an intro (0.2), a loop region (0.6) and a part after it (0.8), played looping:
 // the intro is heard, then only the region, never the part after it. Once in the region it stays
 // there (the resampler smooths each wrap a little, so single samples near the wrap may dip).
 void expectIntroThenRegion(const std::vector<float>& samples) {
@@ -170,11 +171,12 @@ TEST_F(MixTest, VolumesScaleTheirBuses) {
     EXPECT_NEAR(steadyLevel(samples, 1), 0.0f, 1e-4);
 }
 
-// Three stretches of 50 ms at 0.2, 0.6 and 0.9; cue points around the middle one.
+// Three stretches of 50 ms at 0.2, 0.6 and 0.8 (under the output limiter's ceiling); cue points
+// around the middle one.
 Bytes threePartWav(bool withCue) {
     const std::uint32_t part = 2205;
     std::vector<std::int16_t> values;
-    for (std::int16_t level : {std::int16_t(6554), std::int16_t(19661), std::int16_t(29491)})
+    for (std::int16_t level : {std::int16_t(6554), std::int16_t(19661), std::int16_t(26214)})
         values.insert(values.end(), part * 2, level);
     std::vector<Bytes> chunks = {chunk("fmt ", fmtPcm(2, 44100, 16))};
     if (withCue)
@@ -189,7 +191,7 @@ Bytes threePartAdpcm() {
     const std::uint16_t perBlock = 64;
     const std::uint32_t blocks = 35; // 2240 frames, about 50 ms
     Bytes data;
-    for (std::int16_t level : {std::int16_t(6554), std::int16_t(19661), std::int16_t(29491)}) {
+    for (std::int16_t level : {std::int16_t(6554), std::int16_t(19661), std::int16_t(26214)}) {
         const Bytes part = constantAdpcmBlocks(2, perBlock, blocks, level);
         data.insert(data.end(), part.begin(), part.end());
     }
@@ -229,7 +231,7 @@ TEST_F(MixTest, ALoopRegionLoopsAndTheWholeSoundLoopsWithoutOne) {
     from = written();
     plain->play(true);
     samples = mixedSince(from, 0.5);
-    auto loud = std::find_if(samples.begin(), samples.end(), [](float v) { return near(v, 0.9f); });
+    auto loud = std::find_if(samples.begin(), samples.end(), [](float v) { return near(v, 0.8f); });
     ASSERT_NE(loud, samples.end());
     // After the end the sound starts over from its beginning.
     EXPECT_TRUE(std::any_of(loud, samples.end(), [](float v) { return near(v, 0.2f); }));
@@ -290,6 +292,23 @@ TEST_F(MixTest, StartsStopsAndPausesRampInsteadOfClicking) {
         runFor(written(), 0.05);
         EXPECT_TRUE(audio.fadingVoices.empty()) << c.name;
     }
+}
+
+// Three sounds of 0.5 meeting on the output would reach 1.5: the limiter on the mastering voice
+// holds their sum at its ceiling, 1 dB under full scale, from the first sample on.
+TEST_F(MixTest, TheOutputLimiterHoldsWhatMeetsUnderFullScale) {
+    Sound* sound = audio.getSound("audio/level.wav");
+    const std::uintmax_t from = written();
+    audio.setEngineRunning(false);
+    for (int i = 0; i < 3; ++i)
+        sound->play(AudioBus::Interface, 1.0f, 0.0f, 0.0f);
+    audio.setEngineRunning(true);
+    const std::vector<float> samples = mixedSince(from, 0.25);
+    float peak = 0.0f;
+    for (float v : samples)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_LE(peak, PeakLimiter::kCeiling + 1e-4f);
+    EXPECT_NEAR(steadyLevel(samples), PeakLimiter::kCeiling, 0.01);
 }
 
 // The effects gate closing on an effect that is sounding, and opening on one, fades the bus

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -364,13 +366,60 @@ TEST(EffectMix, VariationsToldApart) {
     }
 }
 
+// Every effect file against the generator's render of it before rounding: in the effect's
+// loudest 50 ms (K-weighted) what the file holds beyond the render (peaks shaped or clipped, the
+// 16-bit rounding) stands 30 dB or more under the sound.
+TEST(EffectMix, LoudestMomentsCleanAgainstTheUnroundedRender) {
+    const fs::path folder = fs::temp_directory_path() /
+                            ("qorva-unrounded-" + std::to_string(static_cast<long>(::getpid())));
+    fs::remove_all(folder);
+    const std::string command = std::string("'") + QORVA_CONTENTGEN_EXE +
+                                "' --unrounded-effects '" + QORVA_ASSETS_DIR + "' '" +
+                                folder.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<std::pair<double, std::string>> clean;
+    for (const Track& t : effects()) {
+        SCOPED_TRACE(t.name);
+        std::ifstream in(folder / (t.name + ".f32"), std::ios::binary);
+        std::vector<float> render(t.clip.frames());
+        in.read(reinterpret_cast<char*>(render.data()),
+                static_cast<std::streamsize>(render.size() * sizeof(float)));
+        ASSERT_TRUE(in && in.peek() == EOF) << "the render is as long as the file";
+        Clip reference;
+        reference.rate = t.clip.rate;
+        reference.channels = {render};
+        const std::size_t span = std::min<std::size_t>(t.clip.rate / 20, render.size());
+        const auto w = windows(kPower(reference, 0, render.size()), span, t.clip.rate / 400);
+        ASSERT_FALSE(w.empty());
+        const std::size_t from =
+            static_cast<std::size_t>(std::max_element(w.begin(), w.end()) - w.begin()) *
+            (t.clip.rate / 400);
+        double sound = 0, error = 0;
+        for (const auto& channel : t.clip.channels)
+            for (std::size_t i = from; i < from + span; ++i) {
+                const double e = channel[i] * (32768.0 / 32767.0) - render[i];
+                sound += static_cast<double>(render[i]) * render[i];
+                error += e * e;
+            }
+        const double under = error > 0 ? 10 * std::log10(sound / error) : 200.0;
+        clean.emplace_back(under, t.name);
+        EXPECT_GE(under, 30.0);
+    }
+    fs::remove_all(folder);
+    std::sort(clean.begin(), clean.end());
+    std::printf("distortion in the loudest 50 ms, under the sound:");
+    for (std::size_t i = 0; i < std::min<std::size_t>(5, clean.size()); ++i)
+        std::printf(" %s %.1f dB%s", clean[i].second.c_str(), clean[i].first, i < 4 ? "," : "\n");
+}
+
 } // namespace
 
 // The four hits through the real mixer at the default volumes, as the game plays them (the swing
-// on an instance, the bat's hit at any pitch its jitter gives), over the loudest 400 ms of every
-// play track's loop as the mixer puts it out: each lifts that moment by 3 LU or more, and the mix
-// keeps 1 dB under full scale, between samples too. The mixer adds its voices, so a hit landing
-// there is heard as the sum of the two, each captured alone.
+// on an instance, the bat's hit at any pitch its jitter gives), each landing with the loudest
+// 400 ms of every play track's loop as the mixer puts it out: each lifts that moment by 3 LU or
+// more, and the output keeps 1 dB under full scale, between samples too, with each hit and with
+// all four at once. The music and the hits start in one pass of the mixer, so every capture
+// lines up with the music's alone to the sample, the limiter on the output included.
 class HitsThroughTheMixer : public audiotest::MixCapture {
 protected:
     // Five times real time: each capture finds its own start.
@@ -378,100 +427,112 @@ protected:
     std::string contentDir() const override { return ::contentDir().string(); }
 };
 
-TEST_F(HitsThroughTheMixer, LiftTheLoudestMomentOfEveryPlayTrack) {
+TEST_F(HitsThroughTheMixer, LiftTheLoudestMomentOfEveryPlayTrackUnderFullScale) {
     const std::uint32_t rate = audio.outputSampleRate;
     const std::size_t window = rate * 2 / 5;
-    const double hitSeconds = 0.45;
 
+    // Each play makes its own instance for the swing; they live until the capture is read.
+    std::vector<std::unique_ptr<SoundInstance>> swings;
+    Sound* swingSound = audio.getSound(assetPath(AssetKind::Sound, "attack2"));
+    const auto swing = [&] {
+        swings.push_back(swingSound->createInstance(AudioBus::Effects));
+        swings.back()->play(false);
+    };
+    const auto oneShot = [&](const char* name, float pitch) {
+        Sound* sound = audio.getSound(assetPath(AssetKind::Sound, name));
+        return [sound, pitch] { sound->play(AudioBus::Effects, 1.0f, pitch, 0.0f); };
+    };
     struct Hit {
         std::string group, name;
-        std::vector<float> out;
+        std::function<void()> play;
     };
-    std::vector<Hit> hits;
-    Sound* swingSound = audio.getSound(assetPath(AssetKind::Sound, "attack2"));
-    std::unique_ptr<SoundInstance> swing = swingSound->createInstance(AudioBus::Effects);
-    hits.push_back({"swing", "swing", alone([&] { swing->play(false); }, hitSeconds)});
-    const auto oneShot = [&](const char* group, const char* name, float pitch) {
-        Sound* sound = audio.getSound(assetPath(AssetKind::Sound, name));
-        char label[32];
-        std::snprintf(label, sizeof label, "%s %+.2f", group, pitch);
-        hits.push_back(
-            {group, pitch == 0.0f ? group : label,
-             alone([&] { sound->play(AudioBus::Effects, 1.0f, pitch, 0.0f); }, hitSeconds)});
-    };
+    std::vector<Hit> hits = {{"swing", "swing", swing}};
     // The jitter's whole range, in octaves.
-    for (float pitch : {-0.5f, -0.25f, 0.0f, 0.25f, 0.5f})
-        oneShot("bat's hit", "sound002", pitch);
-    oneShot("shot", "gun", 0.0f);
-    oneShot("hurt", "hurt1", 0.0f);
-    for (const Hit& hit : hits)
-        ASSERT_GT(hit.out.size(), window) << hit.name;
+    for (float pitch : {-0.5f, -0.25f, 0.0f, 0.25f, 0.5f}) {
+        char label[32];
+        std::snprintf(label, sizeof label, "bat's hit %+.2f", pitch);
+        hits.push_back({"bat's hit", label, oneShot("sound002", pitch)});
+    }
+    hits.push_back({"shot", "shot", oneShot("gun", 0.0f)});
+    hits.push_back({"hurt", "hurt", oneShot("hurt1", 0.0f)});
+    const auto all = [&, bat = oneShot("sound002", 0.0f), shot = oneShot("gun", 0.0f),
+                      hurt = oneShot("hurt1", 0.0f)] {
+        swing();
+        bat();
+        hurt();
+        shot();
+    };
 
     std::map<std::string, double> least;
+    double worstAlone = -200, worstAll = -200;
     std::printf("%-14s %8s", "loudest 400 ms", "LUFS");
     for (const char* group : {"swing", "bat's hit", "shot", "hurt"})
         std::printf(" %10s", group);
-    std::printf("   (LU; the bat's hit at its lowest over the jitter's range)\n");
+    std::printf(" %12s\n", "all, dBTP");
     for (const Track& t : tracks()) {
         if (!kPlayTracks.count(t.name))
             continue;
         SCOPED_TRACE(t.name);
-        const Clip& file = t.clip;
         const Momentary& top = loudestMoment(t);
         Sound* track = audio.getSound(assetPath(AssetKind::Music, t.name));
         ASSERT_TRUE(track->playable());
         const std::uint32_t block = audiotest::framesPerBlock(*track);
-        // A tenth of a second or more before the stretch, from a block start, lets the
-        // weighting filters settle.
-        const std::size_t begin =
-            (top.at - std::min<std::size_t>(top.at, file.rate / 10)) / block * block;
-        const std::size_t lead =
-            static_cast<std::size_t>(std::lround((top.at - begin) * double(rate) / file.rate));
-        FAudioSourceVoice* voice = nullptr;
-        audio.acquireVoice(voice, track->format, AudioBus::Music, false);
-        ASSERT_NE(voice, nullptr);
-        const std::vector<float> music = alone(
-            [&] {
-                FAudioBuffer buffer{};
-                buffer.Flags = FAUDIO_END_OF_STREAM;
-                buffer.AudioBytes = track->dataSize;
-                buffer.pAudioData = track->data;
-                buffer.PlayBegin = static_cast<std::uint32_t>(begin);
-                FAudioSourceVoice_SubmitSourceBuffer(voice, &buffer, nullptr);
-                FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
-            },
-            static_cast<double>(lead + window) / rate);
-        FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
-        FAudioVoice_DestroyVoice(voice);
-        ASSERT_GE(music.size(), 2 * (lead + window));
-
-        const auto momentary = [&](const Clip& clip) { return loudnessAt(clip, lead, window); };
-        const Clip base = audiotest::outputClip(music, rate);
-        const double without = momentary(base);
+        // From the block start at the loudest stretch, with the hits landing as it starts.
+        const auto begin = static_cast<std::uint32_t>(top.at / block * block);
+        const auto withMusic = [&](const std::function<void()>& play) {
+            FAudioSourceVoice* voice = nullptr;
+            audio.acquireVoice(voice, track->format, AudioBus::Music, false);
+            EXPECT_NE(voice, nullptr);
+            if (!voice)
+                return audiotest::outputClip({}, rate);
+            const std::vector<float> out = alone(
+                [&] {
+                    audio.setEngineRunning(false);
+                    FAudioBuffer buffer{};
+                    buffer.Flags = FAUDIO_END_OF_STREAM;
+                    buffer.AudioBytes = track->dataSize;
+                    buffer.pAudioData = track->data;
+                    buffer.PlayBegin = begin;
+                    FAudioSourceVoice_SubmitSourceBuffer(voice, &buffer, nullptr);
+                    FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
+                    if (play)
+                        play();
+                    audio.setEngineRunning(true);
+                },
+                static_cast<double>(window) / rate);
+            FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
+            FAudioVoice_DestroyVoice(voice);
+            swings.clear();
+            return audiotest::outputClip(out, rate);
+        };
+        const auto momentary = [&](const Clip& clip) {
+            return clip.frames() < window ? -200.0 : loudnessAt(clip, 0, window);
+        };
+        const double without = momentary(withMusic(nullptr));
         std::map<std::string, double> rises;
         for (const Hit& hit : hits) {
             SCOPED_TRACE(hit.name);
-            Clip mixed = base;
-            for (int c = 0; c < 2; ++c)
-                for (std::size_t i = 0; i < window; ++i)
-                    mixed.channels[c][lead + i] += hit.out[2 * i + c];
+            const Clip mixed = withMusic(hit.play);
+            ASSERT_GE(mixed.frames(), window);
             const double rise = momentary(mixed) - without;
             EXPECT_GE(rise, 3.0);
             rises[hit.group] = rises.count(hit.group) ? std::min(rises[hit.group], rise) : rise;
-            Clip stretch;
-            stretch.rate = rate;
-            for (const auto& channel : mixed.channels)
-                stretch.channels.emplace_back(channel.begin() + lead,
-                                              channel.begin() + lead + window);
-            EXPECT_LE(decibels(truePeak(stretch)), -1.0);
+            const double peak = decibels(truePeak(mixed));
+            EXPECT_LE(peak, -1.0);
+            worstAlone = std::max(worstAlone, peak);
         }
+        const double peak = decibels(truePeak(withMusic(all)));
+        EXPECT_LE(peak, -1.0) << "all four hits at once";
+        worstAll = std::max(worstAll, peak);
         std::printf("%-14s %8.2f", t.name.c_str(), without);
         for (const char* group : {"swing", "bat's hit", "shot", "hurt"}) {
             std::printf(" %+10.2f", rises[group]);
             least[group] = least.count(group) ? std::min(least[group], rises[group]) : rises[group];
         }
-        std::printf("\n");
+        std::printf(" %+12.2f\n", peak);
     }
     for (const auto& [group, rise] : least)
         std::printf("%-10s least rise through the mixer %+.2f LU\n", group.c_str(), rise);
+    std::printf("worst true peak: one hit over the music %+.2f dBTP, all four %+.2f dBTP\n",
+                worstAlone, worstAll);
 }

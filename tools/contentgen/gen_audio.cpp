@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -250,15 +251,15 @@ bool parseLayer(const std::string& text, synth::Layer& layer, std::string& error
 }
 
 // Effects share one loudness: the loudest 50 ms of each, weighed as the ear does (K-weighted),
-// reaches the same level over the music. Peaks that would pass a knee are rounded off on the
-// way, as a hit's first crack may be, never past 0.72 of full scale, so that hits meeting over the
-// music stay clear of it; a sound whose peaks stand too far over its body to get there stays
-// quieter rather than be crushed.
+// reaches the same level over the music. A sound whose peaks stand too far over its body to get
+// there stays quieter, its peaks just under full scale, rather than have them rounded off: that
+// rasps. Hits that meet over the music are held under full scale by the mixer's limiter.
 // The sound is written alike in both channels, 1 dB under that level: the mixer puts a stereo
 // sound at the centre out whole on each side, where a mono one reaches each side at half, so
 // the effects keep their lead over music mastered 5 dB louder.
-std::vector<std::int16_t> effectPcm(const std::vector<float>& mix, float level) {
-    constexpr double kKnee = 0.45, kRoom = 0.27, kDeepest = 1.4, kTrim = 0.891;
+// The render at the level it is written at, before it is rounded to 16 bits.
+std::vector<float> effectAtLevel(const std::vector<float>& mix, float level) {
+    constexpr double kFullest = 0.98, kTrim = 0.891;
     const float peak = synth::truePeak(mix.data(), mix.size(), 1);
     const std::size_t window = std::min<std::size_t>(kRate / 20, mix.size());
     double loudest = 0;
@@ -267,21 +268,36 @@ std::vector<std::int16_t> effectPcm(const std::vector<float>& mix, float level) 
     const double measured = synth::loudnessOf(loudest);
     const double want = std::pow(10.0, (synth::kEffectLoudness - measured) / 20.0);
     const double gain =
-        peak > 0 ? std::min(kDeepest / peak, loudest > 0 ? want : 1e9) * level : 0.0;
-    std::vector<std::int16_t> pcm(2 * mix.size());
-    for (std::size_t i = 0; i < mix.size(); ++i) {
-        double v = mix[i] * gain;
-        const double a = std::fabs(v);
-        if (a > kKnee)
-            v = std::copysign(kKnee + kRoom * std::tanh((a - kKnee) / kRoom), v);
-        pcm[2 * i] = pcm[2 * i + 1] = static_cast<std::int16_t>(std::lround(v * kTrim * 32767.0));
-    }
+        peak > 0 ? std::min(kFullest / peak, loudest > 0 ? want * kTrim : 1e9) * level : 0.0;
+    std::vector<float> out(mix.size());
+    for (std::size_t i = 0; i < mix.size(); ++i)
+        out[i] = static_cast<float>(mix[i] * gain);
+    return out;
+}
+
+std::vector<std::int16_t> effectPcm(const std::vector<float>& sound) {
+    std::vector<std::int16_t> pcm(2 * sound.size());
+    for (std::size_t i = 0; i < sound.size(); ++i)
+        pcm[2 * i] = pcm[2 * i + 1] = static_cast<std::int16_t>(std::lround(sound[i] * 32767.0));
     return pcm;
+}
+
+// The unrounded render: mono 32-bit floats, little-endian, no header.
+std::vector<std::uint8_t> floatFile(const std::vector<float>& sound) {
+    std::vector<std::uint8_t> out;
+    out.reserve(4 * sound.size());
+    for (float v : sound) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        put32(out, bits);
+    }
+    return out;
 }
 
 // "sfx name seconds [vol=level] [loop] | layer | layer ..."
 bool makeEffect(const std::vector<std::string>& segments, const std::vector<std::string>& head,
-                double seconds, std::vector<std::uint8_t>& out, std::string& error) {
+                double seconds, bool unrounded, std::vector<std::uint8_t>& out,
+                std::string& error) {
     const std::string& name = head[1];
     double level = 1;
     bool loop = false;
@@ -329,11 +345,14 @@ bool makeEffect(const std::vector<std::string>& segments, const std::vector<std:
             mix[frames - 1 - i] *= static_cast<float>(0.5 - 0.5 * std::cos(3.14159265358979 * x));
         }
     }
-    out = wavFile(effectPcm(mix, static_cast<float>(level)), 2);
+    const std::vector<float> sound = effectAtLevel(mix, static_cast<float>(level));
+    out = unrounded ? floatFile(sound) : wavFile(effectPcm(sound), 2);
     return true;
 }
 
-bool generateEffects(const Context& ctx) {
+// Every effect into the content tree, or with `unrounded` into `folder` as its render before
+// rounding ("<name>.f32").
+bool generateEffects(const Context& ctx, bool unrounded, const std::filesystem::path& folder) {
     const std::filesystem::path source = ctx.assets / "audio" / "sounds.txt";
     std::string text;
     if (!readSource(source, text))
@@ -355,8 +374,8 @@ bool generateEffects(const Context& ctx) {
             double seconds = 0;
             if (!toNumber(head[2], seconds) || seconds <= 0 || seconds > 10)
                 error = "bad length " + head[2];
-            else if (makeEffect(segments, head, seconds, bytes, error))
-                relative = "audio/" + head[1] + ".wav";
+            else if (makeEffect(segments, head, seconds, unrounded, bytes, error))
+                relative = unrounded ? head[1] + ".f32" : "audio/" + head[1] + ".wav";
         } else {
             error = "expected sfx";
         }
@@ -364,6 +383,16 @@ bool generateEffects(const Context& ctx) {
             fail(source.string() + ":" + std::to_string(lineNumber) + ": " +
                  (error.empty() ? "duplicate " + relative : error));
             ok = false;
+            continue;
+        }
+        if (unrounded) {
+            std::ofstream file(folder / relative, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+            if (!file) {
+                fail("cannot write " + (folder / relative).string());
+                ok = false;
+            }
             continue;
         }
         ok = writeOutput(ctx, relative, bytes) && ok;
@@ -452,11 +481,19 @@ bool generateMusic(const Context& ctx) {
 }
 
 bool generateAudio(const Context& ctx) {
-    const bool effects = generateEffects(ctx);
+    const bool effects = generateEffects(ctx, false, {});
     return generateMusic(ctx) && effects;
 }
 
 const StepRegistration registration("audio", OrderAudio, generateAudio);
 
 } // namespace
+
+bool writeUnroundedEffects(const std::filesystem::path& assets,
+                           const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return generateEffects(Context{assets, folder, folder}, true, folder);
+}
+
 } // namespace contentgen

@@ -66,6 +66,11 @@ bool writeStaged(const Context& ctx, const std::string& relative,
 // Reads a whole source file; false when it cannot be read.
 bool readSource(const std::filesystem::path& path, std::string& text);
 
+// Writes every effect's render at the level of its file, before it is rounded to 16 bits, into
+// `folder` as "<name>.f32" (mono 32-bit floats): what the effect files are checked against.
+bool writeUnroundedEffects(const std::filesystem::path& assets,
+                           const std::filesystem::path& folder);
+
 // Prints a generator error as "contentgen: <what>".
 void fail(const std::string& what);
 

@@ -1,6 +1,8 @@
 // qorva_contentgen [--contact-sheet FILE.png [--only PREFIX,...]] <assets dir> <content dir>:
 // writes the whole content tree; with --contact-sheet also one PNG showing every sprite
 // animation's frames and path (with --only, those whose path starts with one of the prefixes).
+// qorva_contentgen --unrounded-effects <assets dir> <folder>: writes only each effect's render
+// before it is rounded to 16 bits, for the checks that compare the effect files with it.
 #include "generator.h"
 
 #include <algorithm>
@@ -106,6 +108,8 @@ int main(int argc, char** argv) {
     using namespace contentgen;
     std::filesystem::path sheet;
     std::vector<std::string> only;
+    if (argc == 4 && std::string(argv[1]) == "--unrounded-effects")
+        return writeUnroundedEffects(argv[2], argv[3]) ? 0 : 1;
     if (argc >= 5 && std::string(argv[1]) == "--contact-sheet") {
         sheet = argv[2];
         argv += 2;
@@ -123,10 +127,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s [--contact-sheet FILE.png [--only PREFIX,...]] <assets dir> "
                      "<content dir>\n"
+                     "       %s --unrounded-effects <assets dir> <folder>\n"
                      "  --contact-sheet  also write one PNG with every sprite animation's frames\n"
                      "                   side by side (twice their size) and its path under them\n"
-                     "  --only           only the animations whose path starts with a prefix\n",
-                     argv[0]);
+                     "  --only           only the animations whose path starts with a prefix\n"
+                     "  --unrounded-effects  only each effect's render before rounding, as\n"
+                     "                   <name>.f32 (mono 32-bit floats)\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const std::filesystem::path out = argv[2];

@@ -1,0 +1,88 @@
+#include "engine/audio_limiter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+FAPORegistrationProperties makeRegistration() {
+    FAPORegistrationProperties properties{};
+    // Any fixed id: nothing looks the limiter up by it.
+    properties.clsid = {
+        0x2b7c9e41, 0x0d53, 0x4f8a, {0xb1, 0x6e, 0x47, 0x90, 0xc2, 0x1d, 0x5a, 0x3f}};
+    const char* name = "limiter";
+    for (std::size_t i = 0; name[i] != '\0'; ++i)
+        properties.FriendlyName[i] = static_cast<std::int16_t>(name[i]);
+    properties.MajorVersion = 1;
+    properties.Flags = FAPOBASE_DEFAULT_FLAG;
+    properties.MinInputBufferCount = 1;
+    properties.MaxInputBufferCount = 1;
+    properties.MinOutputBufferCount = 1;
+    properties.MaxOutputBufferCount = 1;
+    return properties;
+}
+
+const FAPORegistrationProperties kRegistration = makeRegistration();
+
+} // namespace
+
+MasterLimiter::MasterLimiter() {
+    CreateFAPOBase(&base, &kRegistration, nullptr, 0, 0);
+    base.Destructor = &MasterLimiter::destroy;
+    base.base.LockForProcess = &MasterLimiter::lockForProcess;
+    base.base.Process = &MasterLimiter::process;
+}
+
+MasterLimiter* MasterLimiter::create() {
+    static_assert(std::is_standard_layout_v<MasterLimiter>);
+    static_assert(offsetof(MasterLimiter, base) == 0);
+    return new MasterLimiter();
+}
+
+void MasterLimiter::release() {
+    FAPOBase_Release(&base);
+}
+
+void MasterLimiter::destroy(void* fapo) {
+    delete static_cast<MasterLimiter*>(fapo);
+}
+
+std::uint32_t MasterLimiter::lockForProcess(void* fapo, std::uint32_t inputCount,
+                                            const FAPOLockForProcessBufferParameters* inputs,
+                                            std::uint32_t outputCount,
+                                            const FAPOLockForProcessBufferParameters* outputs) {
+    auto* self = static_cast<MasterLimiter*>(fapo);
+    const std::uint32_t result =
+        FAPOBase_LockForProcess(&self->base, inputCount, inputs, outputCount, outputs);
+    if (result == 0 && inputCount > 0 && inputs[0].pFormat) {
+        self->channels = std::max<std::uint32_t>(inputs[0].pFormat->nChannels, 1);
+        self->limiter.configure(self->channels, inputs[0].pFormat->nSamplesPerSec);
+    }
+    return result;
+}
+
+void MasterLimiter::process(void* fapo, std::uint32_t inputCount,
+                            const FAPOProcessBufferParameters* inputs, std::uint32_t outputCount,
+                            FAPOProcessBufferParameters* outputs, std::int32_t /*enabled*/) {
+    auto* self = static_cast<MasterLimiter*>(fapo);
+    if (inputCount < 1 || outputCount < 1 || self->channels == 0)
+        return;
+    const std::uint32_t frames = inputs[0].ValidFrameCount;
+    const std::size_t count = static_cast<std::size_t>(frames) * self->channels;
+    auto* out = static_cast<float*>(outputs[0].pBuffer);
+    const auto* in = static_cast<const float*>(inputs[0].pBuffer);
+    const bool silentIn = inputs[0].BufferFlags == FAPO_BUFFER_SILENT;
+    outputs[0].ValidFrameCount = frames;
+    // Nothing but silence comes out when silence goes into a delay that holds only silence.
+    const bool silentOut = silentIn && self->limiter.idle();
+    // Silence runs through too: what is still in the delay comes out after it, and the gain
+    // goes on recovering.
+    if (silentIn)
+        std::fill(out, out + count, 0.0f);
+    else if (in != out)
+        std::memcpy(out, in, sizeof(float) * count);
+    self->limiter.process(out, frames);
+    outputs[0].BufferFlags = silentOut ? FAPO_BUFFER_SILENT : FAPO_BUFFER_VALID;
+}
