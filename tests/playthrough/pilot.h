@@ -221,8 +221,13 @@ public:
     // The action bits for this step.
     std::uint64_t decide() {
         ledger.tick(play.health);
+        ownRule = nullptr;
         const std::uint64_t planned = plan();
-        return tactic ? tactic->decide(*this, planned) : planned;
+        const std::uint64_t out = tactic ? tactic->decide(*this, planned) : planned;
+        // The pilot's own rule steered only when the fight's rules sent its plan unchanged.
+        if (ownRule && out == planned)
+            ledger.note(ownRule);
+        return out;
     }
 
     // Names the rule that steers this step (see RuleLedger); a fight's rules call it on each
@@ -255,6 +260,10 @@ public:
     }
 
 private:
+    // The pilot's own rule that made this step's plan.
+    const char* ownRule = nullptr;
+    void own(const char* label) { ownRule = label; }
+
     std::uint64_t plan() {
         ++frame;
         const Player& hero = *play.player;
@@ -271,7 +280,7 @@ private:
 
         // The guide's own jump is flown as it planned, swinging at what comes in reach.
         if (guide && guide->flying(hero)) {
-            rule("route jump");
+            own("route jump");
             out = guide->steer(hero, grounded, frame);
             if (std::optional<int> side = strikeSide(hero, true); side && *side == faceSign(hero))
                 out |= attackPress();
@@ -280,7 +289,7 @@ private:
 
         // A jump in flight is held to its full height, steered where it was aimed.
         if (jumpHeld > 0) {
-            rule("held jump (PlayerTuning::jumpVelocity)");
+            own("held jump (PlayerTuning::jumpVelocity)");
             if (--jumpHeld == 0)
                 heldUntil = frame;
             out |= bit(InputAction::Jump);
@@ -293,7 +302,7 @@ private:
 
         // A sidestep once begun is carried through.
         if (dodgeSteps > 0) {
-            rule("sidestep what falls");
+            own("sidestep what falls");
             --dodgeSteps;
             if (grounded && needsJump(hero, dodgeDir) && !gapAhead(hero, dodgeDir))
                 return startJump(dodgeDir);
@@ -316,7 +325,7 @@ private:
                 return attackPress();
         }
         if (danger) {
-            rule("dodge what comes");
+            own("dodge what comes");
             const float away = danger->centreX() > hero.x ? -1.0f : 1.0f;
             const bool fromAbove = danger->vy > 0.5f && danger->bottom < hero.y - 30.0f;
             const bool level = std::fabs(danger->vy) < 1.0f && std::fabs(danger->vx) > 1.8f;
@@ -345,13 +354,13 @@ private:
 
         // Over a foe that rushes in faster than the hero walks: it lands its blow on thin air.
         if (const Seen* rusher = rushing(hero); rusher && grounded) {
-            rule("jump over a rusher (PlayerTuning::walkSpeed)");
+            own("jump over a rusher (PlayerTuning::walkSpeed)");
             return startJump(rusher->centreX() > hero.x ? 1 : -1);
         }
 
         // Strike what is in reach.
         if (std::optional<int> side = strikeSide(hero, false)) {
-            rule("strike in reach");
+            own("strike in reach");
             if (*side == faceSign(hero))
                 return attackPress();
             return bit(*side > 0 ? InputAction::Right : InputAction::Left);
@@ -364,7 +373,7 @@ private:
                 const float ahead = (t.centreX() - hero.x) * static_cast<float>(faceSign(hero));
                 if (!t.blinking && t.top < line - 2.0f && t.bottom > line + 2.0f && ahead > 40.0f &&
                     ahead < 180.0f && !wasted(t)) {
-                    rule("shoot ahead (PlayerTuning::bulletSpeed)");
+                    own("shoot ahead (PlayerTuning::bulletSpeed)");
                     return shootPress(t);
                 }
             }
@@ -386,7 +395,7 @@ private:
             huntSince = frame;
         }
         if (target) {
-            rule("close in on a target");
+            own("close in on a target");
             const bool right = target->centreX() > hero.x;
             const float gap = 14.0f;
             want = right ? target->left - 6.0f - gap : target->right + 6.0f + gap;
@@ -399,7 +408,7 @@ private:
                 want = hero.x + (right ? -30.0f : 30.0f);
         }
         if (guide && !target) {
-            rule("route");
+            own("route");
             const std::uint64_t steer = guide->steer(hero, grounded, frame);
             const bool walking = !(steer & bit(InputAction::Jump));
             const int side = (steer & bit(InputAction::Right))  ? 1
