@@ -36,8 +36,8 @@ Bird::Bird(const Tilemap::MapObject& object) : Foe(object, "Bird", Foe::Sides::L
     };
     startDive.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
-        velocityX -= 2.0f * velocityX * f;
-        velocityY -= velocityY * f;
+        velocityX -= tuning().startDiveBrakeX * velocityX * f;
+        velocityY -= velocityY * tuning().startDiveBrakeY * f;
         return stateTime > tuning().startDiveTime ? &dive : &startDive;
     };
 

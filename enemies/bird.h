@@ -29,7 +29,12 @@ struct BirdTuning {
     // The dive starts once the hero's height apart, times this, exceeds the distance across.
     float diveSteepness = 2.0f;
     double hitShield = 0.2; // s out of harm's way after a hit
+    // Per second: how fast the draw-back before a dive loses its sideways and upward speed.
+    float startDiveBrakeX = 2.0f;
+    float startDiveBrakeY = 1.0f;
 };
+static_assert(BirdTuning{}.drawBackSpeed < BirdTuning{}.diveSpeedX,
+              "the dive leaves faster than the draw-back before it");
 
 class Bird : public Foe {
 public:

@@ -36,6 +36,11 @@ struct BouncerTuning {
     std::int32_t fullHitPoints = 4;
     double flashSeconds = 0.3; // the flash and the shield after a hit
 };
+static_assert(BouncerTuning{}.kickReach < BouncerTuning{}.guardReach,
+              "he kicks only a hero inside his guard");
+static_assert(BouncerTuning{}.kickStrayLimit < BouncerTuning{}.strayLimit,
+              "a kick strays less far than his walk");
+static_assert(BouncerTuning{}.fullHitPoints > 0, "he takes a hit to fall");
 
 class Bouncer : public Foe {
 public:

@@ -28,6 +28,7 @@ struct CeilingTurretTuning {
     float bulletSpeed = 140.0f; // px/s
     float muzzleDrop = 8.0f;    // bullets start this far below the turret
 };
+static_assert(CeilingTurretTuning{}.volleys > 0, "a reveal fires at least one fan");
 
 class CeilingTurret : public Foe {
 public:

@@ -24,7 +24,7 @@ void Dog::update(double dt) {
     x += velocityX * f;
     const float next = velocityY + gravity * f;
     y += (gravity * f * 0.5f + velocityY) * f;
-    velocityY = std::clamp(next, -maxVerticalSpeed, maxVerticalSpeed);
+    velocityY = std::clamp(next, -tuning().maxFallSpeed, tuning().maxFallSpeed);
     Actor::update(dt);
 }
 
@@ -157,7 +157,7 @@ void Dog::buildStates() {
         gravity = tuning().riseGravity;
     };
     hurtState.update = [this](double dt) -> State* {
-        velocityX -= 2.0f * velocityX * static_cast<float>(dt);
+        velocityX -= tuning().hurtBrake * velocityX * static_cast<float>(dt);
         if (sprite) {
             const bool shown = std::cos(stateTime * std::numbers::pi * tuning().blinkRate) > 0.0;
             sprite->color = shown ? 0xFFFFFFFFu : 0x00000000u;

@@ -41,7 +41,16 @@ struct DogTuning {
     double hitShield = 1.0; // s out of harm's way after the first hit
     // Hurt, it shows while cos(π · blinkRate · t) is positive, t its time in the state.
     double blinkRate = 30.0;
+    float hurtBrake = 2.0f;      // per second: how fast a knock-back loses its sideways speed
+    float maxFallSpeed = 500.0f; // px/s, up or down
 };
+static_assert(DogTuning{}.pounceNear < DogTuning{}.pounceFar &&
+                  DogTuning{}.pounceFar < DogTuning{}.wakeReach,
+              "a pounce starts inside the reach that woke the dog");
+static_assert(DogTuning{}.pounceMinSpeed < DogTuning{}.runSpeed,
+              "the run reaches the speed a pounce needs");
+static_assert(DogTuning{}.hurtStateTime < DogTuning{}.hitShield,
+              "the dog is shielded for all its hurt state");
 
 class Dog : public Foe {
 public:
@@ -69,7 +78,6 @@ public:
     State hurtState;
 
     float gravity = 0.0f;
-    float maxVerticalSpeed = 500.0f;
 
 private:
     void buildStates();

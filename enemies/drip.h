@@ -59,6 +59,7 @@ struct EmberTuning {
     float emberSpreadY = 50.0f;
     float emberGravity = 300.0f;
 };
+static_assert(EmberTuning{}.emberSpreadY < EmberTuning{}.emberSpeedY, "every ember leaves upwards");
 
 class Ember : public Actor {
 public:

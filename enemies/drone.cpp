@@ -1,6 +1,7 @@
 #include "enemies/drone.h"
 
 #include "enemies/foe_kit.h"
+#include "engine/easing.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 
@@ -32,9 +33,7 @@ Drone::Drone(const Tilemap::MapObject& object) : Actor(object) {
     rising.update = [this](double) -> State* {
         const double t = stateTime;
         const double p = std::clamp(t / tuning().risingTime, 0.0, 1.0);
-        const double q = 2.0 * p;
-        // Quadratic ease in and out.
-        const double e = q < 1.0 ? 0.5 * q * q : -0.5 * ((q - 1.0) * (q - 3.0) - 1.0);
+        const double e = qel::ease::inOutQuad(p);
         const float height = top - bottom;
         if (t >= tuning().risingTime) {
             if (body)
@@ -49,9 +48,10 @@ Drone::Drone(const Tilemap::MapObject& object) : Actor(object) {
     hovering.update = [this](double) -> State* {
         const double t = stateTime;
         if (body)
-            body->y =
-                (top - bottom) +
-                static_cast<float>(2.0 * std::sin(2.0 * std::numbers::pi * std::sin(2.0 * t)));
+            body->y = (top - bottom) +
+                      static_cast<float>(
+                          tuning().hoverBob *
+                          std::sin(2.0 * std::numbers::pi * std::sin(tuning().hoverBobRate * t)));
         return &hovering;
     };
 

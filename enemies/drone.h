@@ -21,7 +21,12 @@ struct DroneTuning {
     double risingTime = 2.0; // the rise eases in and out over it
 
     float wakeReach = 192.0f; // px along x: a hero this close, and higher, opens it
+    // Hovering, the body bobs hoverBob px up and down, its phase swinging at hoverBobRate rad/s.
+    double hoverBob = 2.0;
+    double hoverBobRate = 2.0;
 };
+static_assert(DroneTuning{}.hoverBob > 0.0 && DroneTuning{}.risingTime > 0.0,
+              "the drone rises over a while and bobs");
 
 class Drone : public Actor {
 public:

@@ -105,7 +105,7 @@ State* Flamethrower::updateIdle() {
     if (!foekit::heroPosition(*this, hx, hy))
         return &idle;
     const float dx = x - hx;
-    const float dy = 3.0f * (y - hy);
+    const float dy = tuning().reachHeightWeight * (y - hy);
     // It flames the way it faces; it does not turn first.
     if (dx * dx + dy * dy < tuning().reachSquared)
         return &ready;

@@ -29,7 +29,12 @@ struct FlamethrowerTuning {
     float reachSquared = 20736.0f;
     // px: how far to the side its picture starts the run-in, easing in to its place.
     float runInFrom = 80.0f;
+    // The reach is an ellipse: a hero's height off its own counts this many times over.
+    float reachHeightWeight = 3.0f;
 };
+static_assert(FlamethrowerTuning{}.runInFrom * FlamethrowerTuning{}.runInFrom <
+                  FlamethrowerTuning{}.reachSquared,
+              "a flamethrower run in from the side stops inside its reach");
 
 class Flamethrower : public Foe {
 public:

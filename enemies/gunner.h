@@ -32,6 +32,8 @@ struct GunnerTuning {
     float releaseSpeedX = 120.0f;
     float releaseGravity = 600.0f;
 };
+static_assert(GunnerTuning{}.band < GunnerTuning{}.range,
+              "the gunner looks along a band narrower than its range");
 
 class Gunner : public Foe {
 public:

@@ -47,6 +47,15 @@ struct HopperTuning {
     float gravity = 330.0f; // px/s², in the air
     double hitShield = 1.0; // s out of harm's way after a hit
 };
+static_assert(HopperTuning{}.nearReach < HopperTuning{}.farReach,
+              "the near reach is inside the far one");
+static_assert(HopperTuning{}.lowHopSpeed < HopperTuning{}.highHopSpeed,
+              "the low hop is lower than the high one");
+static_assert(HopperTuning{}.smallHopSpeedX < HopperTuning{}.shortHopSpeedX &&
+                  HopperTuning{}.shortHopSpeedX < HopperTuning{}.hopSpeedX,
+              "the hops are ordered by their length");
+static_assert(HopperTuning{}.bounce < 1.0f && HopperTuning{}.landFriction < 1.0f,
+              "a landing loses speed");
 
 class Hopper : public Foe {
 public:

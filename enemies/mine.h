@@ -26,6 +26,9 @@ struct MineTuning {
     double fuseSeconds = 0.8; // from the touch to the explosion
     int shrapnelCount = 5;
 };
+static_assert(MineTuning{}.shrapnelSpeedSpread < MineTuning{}.shrapnelSpeed,
+              "every shrapnel piece flies off");
+static_assert(MineTuning{}.shrapnelCount > 0, "a mine bursts into pieces");
 
 class Mine : public Foe {
 public:

@@ -31,6 +31,8 @@ struct MissilePodTuning {
     float sightReach = 128.0f;
     float sightBelow = 208.0f;
 };
+static_assert(MissilePodTuning{}.missileThrust > 0.0f && MissilePodTuning{}.missileTopSpeed > 0.0f,
+              "the missile speeds up to its top speed");
 
 class MissilePod : public Foe {
 public:

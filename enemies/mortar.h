@@ -39,6 +39,9 @@ struct MortarTuning {
     float wakeReach = 288.0f;
     std::int32_t volleyShots = 2; // shells lobbed after each crouch
 };
+static_assert(MortarTuning{}.shellSpeedSpread < MortarTuning{}.shellSpeed,
+              "every shell is lobbed forward");
+static_assert(MortarTuning{}.volleyShots > 0, "each crouch lobs a shell");
 
 class Mortar : public Foe {
 public:

@@ -141,8 +141,8 @@ void Ninja::buildStates() {
     };
     glide.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
-        velocityX += (0.0f - velocityX) * 0.05f * f;
-        velocityY += (0.0f - velocityY) * 2.0f * f;
+        velocityX += (0.0f - velocityX) * tuning().glideBrakeX * f;
+        velocityY += (0.0f - velocityY) * tuning().glideBrakeY * f;
         float hx = 0.0f, hy = 0.0f;
         if (foekit::heroPosition(*this, hx, hy) && std::fabs(hx - x) < tuning().dropReach) {
             dropGlider();
@@ -197,7 +197,8 @@ void Ninja::buildStates() {
         if ((velocityX < 0.0f && (solid(x - 8.0f, y - 1.0f) || solid(x - 8.0f, y - 16.0f))) ||
             (velocityX > 0.0f && (solid(x + 8.0f, y - 1.0f) || solid(x + 8.0f, y - 16.0f))))
             return &jumpStart;
-        const float probeX = facing == Facing::Left ? x - 32.0f : x + 32.0f;
+        const float probeX =
+            facing == Facing::Left ? x - tuning().stepProbe : x + tuning().stepProbe;
         if (solid(probeX, y - 8.0f)) {
             velocityY = -tuning().hopSpeed;
             gravity = tuning().hopGravity;
@@ -205,15 +206,16 @@ void Ninja::buildStates() {
         const Player* player = foekit::hero(*this);
         if (!player)
             return &run;
-        if (facing == Facing::Left && player->x >= x + 240.0f) {
+        if (facing == Facing::Left && player->x >= x + tuning().turnBackReach) {
             facing = Facing::Right;
             return &idle;
         }
-        if (facing == Facing::Right && player->x <= x - 240.0f) {
+        if (facing == Facing::Right && player->x <= x - tuning().turnBackReach) {
             facing = Facing::Left;
             return &idle;
         }
-        if (std::fabs(x - player->x) < 112.0f && player->y > y - 16.0f && player->facing != facing)
+        if (std::fabs(x - player->x) < tuning().attackReach &&
+            player->y > y - tuning().attackAbove && player->facing != facing)
             return &attack;
         return &run;
     };
@@ -272,7 +274,7 @@ void Ninja::buildStates() {
         }
         if (solid(x - 8.0f, y) || solid(x + 8.0f, y))
             y = snapDown(y);
-        return velocityY >= -20.0f ? &jumpEnd : &jumpStart;
+        return velocityY >= tuning().jumpEndSpeed ? &jumpEnd : &jumpStart;
     };
 
     jumpEnd.onEnter = [this] { playAnimation("JumpEnd"); };

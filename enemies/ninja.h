@@ -41,7 +41,23 @@ struct NinjaTuning {
     float wakeBelow = 8.0f;
     float glideHeight = 160.0f;
     float dropReach = 80.0f;
+    // Per second: how fast a glide eases out its sideways speed and its sink.
+    float glideBrakeX = 0.05f;
+    float glideBrakeY = 2.0f;
+    // px: a running ninja hops a step this far ahead, turns back idle for a hero this far
+    // behind, and leaps at a hero closer than attackReach across, not more than attackAbove
+    // above its feet, who faces it.
+    float stepProbe = 32.0f;
+    float turnBackReach = 240.0f;
+    float attackReach = 112.0f;
+    float attackAbove = 16.0f;
+    float jumpEndSpeed = -20.0f; // px/s: a wall jump rising slower than this turns to its end
 };
+static_assert(NinjaTuning{}.dropReach < NinjaTuning{}.wakeReach,
+              "the glider drops over a hero closer than the reach that wakes a ninja");
+static_assert(NinjaTuning{}.attackReach < NinjaTuning{}.turnBackReach,
+              "the ninja leaps at a hero before turning back from one");
+static_assert(NinjaTuning{}.jumpEndSpeed < 0.0f, "a wall jump ends while it still rises");
 
 class Ninja : public Foe {
 public:

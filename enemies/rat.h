@@ -27,6 +27,8 @@ struct RatTuning {
 
     double hitShield = 1.0; // s out of harm's way after a hit
 };
+static_assert(RatTuning{}.uphill < 1.0f && RatTuning{}.downhill > 1.0f,
+              "a rat slows uphill and speeds downhill");
 
 class Rat : public Foe {
 public:

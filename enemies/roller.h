@@ -72,6 +72,10 @@ struct BarrelTuning {
     double lifetime = 10.0;
     std::int32_t maxWallBounces = 3;
 };
+static_assert(BarrelTuning{}.barrelBounce < 1.0f, "a barrel loses height on each bounce");
+static_assert(BarrelTuning{}.barrelSpeedY < BarrelTuning{}.barrelMaxSpeedY &&
+                  BarrelTuning{}.conveyorPush < BarrelTuning{}.conveyorTopSpeed,
+              "speeds start under their limits");
 
 class Barrel : public Actor {
 public:

@@ -61,7 +61,7 @@ void Runner::update(double dt) {
     velocityY = old + gravity * f;
     x += velocityX * f;
     y += (gravity * f * 0.5f + old) * f;
-    velocityY = std::clamp(velocityY, -maxFallSpeed, maxFallSpeed);
+    velocityY = std::clamp(velocityY, -tuning().maxFallSpeed, tuning().maxFallSpeed);
     if (foekit::tileAt(*this, x, y) == tiles::Harmful)
         hurt(sprite, qel::Atlas::Hitbox{}, 1, x, y);
     Actor::update(dt);
@@ -143,7 +143,7 @@ State* Runner::updateRunning(double dt) {
 }
 
 State* Runner::updateFalling(double dt) {
-    velocityX -= 2.0f * velocityX * static_cast<float>(dt);
+    velocityX -= tuning().fallBrake * velocityX * static_cast<float>(dt);
     if (!probeFloor())
         return &falling;
     smokeEmitter.emit(x, y, 0.0f);

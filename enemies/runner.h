@@ -34,7 +34,11 @@ struct RunnerTuning {
 
     double hitShield = 1.0;      // s out of harm's way after a hit
     double stepSoundEvery = 0.3; // s between footfalls heard while running
+    float fallBrake = 2.0f;      // per second: how fast a fall loses its sideways speed
+    float maxFallSpeed = 500.0f; // px/s, up or down
 };
+static_assert(RunnerTuning{}.uphill < 1.0f && RunnerTuning{}.downhill > 1.0f,
+              "a runner slows uphill and speeds downhill");
 
 class Runner : public Foe {
 public:
@@ -64,7 +68,6 @@ public:
     ParticleEmitter smokeEmitter;
     double stepTimer = 0.0;
     float gravity = 0.0f;
-    float maxFallSpeed = 500.0f;
 
 private:
     State* updateRunning(double dt);

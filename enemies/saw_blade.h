@@ -25,6 +25,9 @@ struct SawBladeTuning {
 
     double hitShield = 0.2; // s: a hit knocked away flashes it and shields it this long
 };
+static_assert(SawBladeTuning{}.bounce < 1.0f, "a blade loses height on each bounce");
+static_assert(SawBladeTuning{}.placedRollSpeed < SawBladeTuning{}.rollSpeed,
+              "a placed blade rolls slower than a thrown one");
 
 class SawBlade : public Actor {
 public:

@@ -17,6 +17,8 @@ struct SteamJetTuning {
     float blastTime = 2.0f; // blasting
     float restTime = 1.0f;  // resting
 };
+static_assert(SteamJetTuning{}.intro > 0.0f && SteamJetTuning{}.blastTime > 0.0f,
+              "the jet warns before it blasts");
 
 class SteamJet : public Actor {
 public:

@@ -57,7 +57,7 @@ Techman::Techman(const Tilemap::MapObject& object)
         x += velocityX * f;
         velocityX -= velocityX * tuning().recoilBrake * f;
 
-        if (std::fabs(velocityX) < 0.05f) {
+        if (std::fabs(velocityX) < tuning().recoilStopSpeed) {
             playAnimation("Idle");
             velocityX = 0.0f;
             return &punching;

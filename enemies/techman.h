@@ -39,7 +39,13 @@ struct TechmanTuning {
     float bandBelow = 16.0f;
 
     std::int32_t fullHitPoints = 3;
+    float recoilStopSpeed = 0.05f; // px/s: a recoil this slow has ended
 };
+static_assert(TechmanTuning{}.punchReach < TechmanTuning{}.stepReach,
+              "the techman steps in before he punches");
+static_assert(TechmanTuning{}.recoilStopSpeed < TechmanTuning{}.recoilSpeed,
+              "a recoil runs before it ends");
+static_assert(TechmanTuning{}.fullHitPoints > 0, "he takes a hit to fall");
 
 class Techman : public Foe {
 public:

@@ -1,6 +1,7 @@
 // The hero's construction, loading, state table, animation paths and the operations that put it
 // into a given state from outside.
 #include "hero/player.h"
+#include "hero/player_tuning.h"
 
 #include "engine/audio.h"
 #include "engine/sound.h"
@@ -21,12 +22,23 @@ int clampIndex(int value, int count) {
     return value < 0 || value >= count ? 0 : value;
 }
 
+// The hero's numbers at their defaults.
+constexpr PlayerTuning kTuning{};
+
 } // namespace
+
+const PlayerTuning& Player::tuning() const {
+    return kTuning;
+}
 
 Player::Player(const Tilemap::MapObject& spawn, int skin, int spawnMode)
     : Actor(static_cast<float>(spawn.x + spawn.width / 2),
             static_cast<float>(spawn.y + spawn.height)),
-      skin(skin), spawnMode(spawnMode) {
+      baseGravity(kTuning.baseGravity), jumpCutGravity(kTuning.jumpCutGravity),
+      jumpVelocity(kTuning.jumpVelocity), walkAcceleration(kTuning.walkAcceleration),
+      groundFriction(kTuning.groundFriction), knockbackSpeed(kTuning.knockbackSpeed),
+      knockbackPushSpeed(kTuning.knockbackPushSpeed), maxVerticalSpeed(kTuning.maxVerticalSpeed),
+      walkSpeed(kTuning.walkSpeed), skin(skin), spawnMode(spawnMode) {
     buildStates();
     persistent = true;
     facing = Facing::Right;

@@ -25,6 +25,7 @@ class DogFriend;
 class Stage;
 class SoundInstance;
 class Sprite;
+struct PlayerTuning;
 
 // Animation folder by weapon or vehicle.
 enum class PlayerMode : std::int32_t { Bat = 0, Gun = 1, Bike = 2, Hide = 3 };
@@ -298,25 +299,20 @@ public:
 
     std::string animationPath; // full path of the animation last requested
 
-    // Movement tuning; never changed after construction.
-    const float baseGravity = 540.0f;
-    const float kickGravity = 650.0f;
-    const float jumpCutGravity = 1400.0f;
-    const float jumpVelocity = -240.0f;
-    const float headProbeInset = 6.0f;
-    const double coyoteTime = 8.0 / 60.0;
-    const float dashSpeed = 1000.0f;
-    const float walkAcceleration = 600.0f;
-    const float kickAcceleration = 100.0f;
-    const float groundFriction = 25.625f;
-    const float attackFriction = 10.0f;
-    const float bounceVelocity = -220.0f;
-    const float knockbackSpeed = 150.0f;
-    const float stunHopSpeed = 90.0f;
-    const float knockbackPushSpeed = 500.0f;
-    const float maxVerticalSpeed = 300.0f;
-    const float walkSpeed = 86.0f;
-    const float conveyorSpeed = 75.0f;
+    // The numbers that tune the hero (hero/player_tuning.h, kept out of this header so that a
+    // retune rebuilds only what reads them).
+    const PlayerTuning& tuning() const;
+
+    // The record's movement numbers under the names the stage's other code reads.
+    const float& baseGravity;
+    const float& jumpCutGravity;
+    const float& jumpVelocity;
+    const float& walkAcceleration;
+    const float& groundFriction;
+    const float& knockbackSpeed;
+    const float& knockbackPushSpeed;
+    const float& maxVerticalSpeed;
+    const float& walkSpeed;
     // The collision box relative to the position (the middle of the feet).
     struct Box {
         float left, top, right, bottom;
@@ -330,7 +326,6 @@ public:
     double coyoteTimer = 0.0; // jump grace after the floor vanished
     float lastGroundY = 0.0f; // y of the ground last stood on
     double gunCooldown = 0.0; // seconds until the gun may fire again
-    double gunReloadTime = 0.2;
     bool jumpQueued = false;
     bool attackQueued = false;
     std::int32_t jumpCount = 0; // jumps since the hero last stood

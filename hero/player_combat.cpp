@@ -1,6 +1,7 @@
 // The hero's fixed step (bullets, body box, blink, contacts, hits dealt, muzzle smoke, timers,
 // integration, state machine), taking a hit, and the gun.
 #include "hero/player.h"
+#include "hero/player_tuning.h"
 
 #include "engine/audio.h"
 #include "engine/geometry.h"
@@ -108,7 +109,7 @@ void Player::integrate(double dt) {
     x += (velocityX + drift) * d;
     y += (velocityY + gravity * d * 0.5f) * d;
     velocityY += gravity * d;
-    velocityY = std::clamp(velocityY, -maxVerticalSpeed, maxVerticalSpeed);
+    velocityY = std::clamp(velocityY, -tuning().maxVerticalSpeed, tuning().maxVerticalSpeed);
 }
 
 void Player::refreshHitRect() {
@@ -124,8 +125,9 @@ void Player::applyBlink() {
     if (!sprite)
         return;
     if (hurtTimer > 0.0)
-        sprite->color =
-            std::cos(stateTime * std::numbers::pi * 30.0) > 0.0 ? 0xFFFFFFFFu : 0x00000000u;
+        sprite->color = std::cos(stateTime * std::numbers::pi * tuning().blinkRate) > 0.0
+                            ? 0xFFFFFFFFu
+                            : 0x00000000u;
     else
         sprite->color = 0xFFFFFFFFu;
 }
@@ -290,9 +292,9 @@ bool Player::takeContact(Sprite& other, const qel::Atlas::Hitbox& box) {
             return false;
         stopIfPlaying(attackSound.get());
         actorkit::playSound(*this, "hurt1");
-        velocityY = -stunHopSpeed;
+        velocityY = -tuning().stunHopSpeed;
         velocityX = 0.0f;
-        raiseInvulnerability(*this, 0.25);
+        raiseInvulnerability(*this, tuning().stunShield);
         forceState(JuggleStun);
         return true;
     }
@@ -307,12 +309,13 @@ bool Player::takeContact(Sprite& other, const qel::Atlas::Hitbox& box) {
         }
         actorkit::playSound(*this, "land2");
         if (play) {
-            play->hitStop(0.2, 0.0);
+            play->hitStop(tuning().knockbackHitStop, 0.0);
         }
-        velocityX = x > other.getWorldX() ? knockbackPushSpeed : -knockbackPushSpeed;
-        velocityY = -knockbackSpeed;
+        velocityX =
+            x > other.getWorldX() ? tuning().knockbackPushSpeed : -tuning().knockbackPushSpeed;
+        velocityY = -tuning().knockbackSpeed;
         probeWalls();
-        raiseInvulnerability(*this, 1.5);
+        raiseInvulnerability(*this, tuning().hurtShield);
         forceState(KnockbackStun);
         return true;
     }
@@ -420,7 +423,7 @@ void Player::strikeWith(const float attack[4]) {
             if (sparks && (landed || (sparksWhenBlocked && result == HurtResult::Blocked)))
                 hitSparkEmitter.emit(hitX, hitY, 0.0f);
             if (result != HurtResult::Ignored && inState(AttackKick)) {
-                velocityY = bounceVelocity;
+                velocityY = tuning().bounceVelocity;
                 setAnimation("Jump", false);
                 forceState(JumpDown);
             }
@@ -441,17 +444,17 @@ State* Player::hurt(float fromX, float fromY) {
 
     const float dx = x - fromX;
     const float dy = (y - 16.0f) - fromY;
-    velocityX = std::cos(std::atan2(dy, dx)) * 0.5f * knockbackSpeed;
-    velocityY = -knockbackSpeed;
+    velocityX = std::cos(std::atan2(dy, dx)) * tuning().hurtPushShare * tuning().knockbackSpeed;
+    velocityY = -tuning().knockbackSpeed;
     probeWalls();
-    raiseInvulnerability(*this, 1.5);
+    raiseInvulnerability(*this, tuning().hurtShield);
     return state(Hurt);
 }
 
 bool Player::fireGun() {
     if (gunCooldown > 0.0)
         return false;
-    gunCooldown = gunReloadTime;
+    gunCooldown = tuning().gunReloadTime;
     refreshHitRect();
 
     bool shot = false;
@@ -472,7 +475,7 @@ bool Player::fireGun() {
     actorkit::playSound(*this, "gun");
     const float sign = facingSign();
     PlayerBullet& bullet = bullets[static_cast<std::size_t>(liveBullets)];
-    bullet.velocityX = sign * 400.0f;
+    bullet.velocityX = sign * tuning().bulletSpeed;
     bullet.velocityY = 0.0f;
     if (bullet.sprite) {
         bullet.sprite->x = x + sign * 16.0f;

@@ -1,6 +1,7 @@
 // The hero's tile probes: single-point looks at the "Collision" layer around the body box that
 // push the hero out of solid tiles (head while rising, feet while landing, the two sides).
 #include "hero/player.h"
+#include "hero/player_tuning.h"
 
 #include "world/stage.h"
 #include "world/tile_types.h"
@@ -48,11 +49,11 @@ Player::FeetTiles Player::feetTiles(float row) const {
 
 bool Player::applyConveyor(const FeetTiles& feet) {
     if (feet.anyIs(tiles::ConveyorLeft)) {
-        velocityX = -conveyorSpeed;
+        velocityX = -tuning().conveyorSpeed;
         return true;
     }
     if (feet.anyIs(tiles::ConveyorRight)) {
-        velocityX = conveyorSpeed;
+        velocityX = tuning().conveyorSpeed;
         return true;
     }
     return false;
@@ -74,8 +75,8 @@ bool Player::probeCeiling(double dt) {
 
     const float headY = y + T;
     const bool outerLeft = solidAt(x + L + 1.0f, headY);
-    const bool innerLeft = solidAt(x + L + headProbeInset, headY);
-    const bool innerRight = solidAt(x + R - headProbeInset, headY);
+    const bool innerLeft = solidAt(x + L + tuning().headProbeInset, headY);
+    const bool innerRight = solidAt(x + R - tuning().headProbeInset, headY);
     const bool outerRight = solidAt(x + R - 1.0f, headY);
 
     bool hit = false;

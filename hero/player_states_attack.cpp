@@ -21,7 +21,7 @@ State* groundOrFall(Player& p, bool needsSolid) {
     if (!noGround)
         return nullptr;
     p.setAnimation("Jump", false);
-    p.coyoteTimer = p.coyoteTime;
+    p.coyoteTimer = p.tuning().coyoteTime;
     return p.state(Player::JumpDown);
 }
 
@@ -50,15 +50,15 @@ State* Player::attackBatGroundUpdate(double dt) {
     if (!applyConveyor(feet)) {
         if (feet.left == tiles::Empty && feet.right == tiles::Empty) {
             setAnimation("JumpAttack", true);
-            coyoteTimer = coyoteTime;
+            coyoteTimer = tuning().coyoteTime;
             return state(JumpDown);
         }
-        velocityX -= attackFriction * velocityX * static_cast<float>(dt);
+        velocityX -= tuning().attackFriction * velocityX * static_cast<float>(dt);
     }
 
     probeWalls();
 
-    if (stateTime <= 0.35)
+    if (stateTime <= tuning().batSwingTime)
         return currentState;
     setAnimation("Idle", false);
     return state(Idle);
@@ -83,13 +83,13 @@ State* Player::attackBatAirUpdate(double dt) {
 
     probeWalls();
     if (velocityY > 0.0f)
-        gravity = baseGravity;
+        gravity = tuning().baseGravity;
     if (State* harmed = harmTileStep())
         return harmed;
     if (pressed(InputAction::Jump))
         jumpQueued = true;
 
-    if (stateTime > 0.25)
+    if (stateTime > tuning().airSwingTime)
         return velocityY < 0.0f ? state(JumpUp) : state(JumpDown);
 
     if (pressed(InputAction::Attack) && held(InputAction::Down))
@@ -107,7 +107,7 @@ void Player::attackBatCrouchEnter() {
 State* Player::attackBatCrouchUpdate(double) {
     if (State* fall = groundOrFall(*this, false))
         return fall;
-    if (stateTime <= 0.35)
+    if (stateTime <= tuning().crouchSwingTime)
         return currentState;
     if (held(InputAction::Down))
         return state(Crouch);
@@ -118,18 +118,18 @@ State* Player::attackBatCrouchUpdate(double) {
 // --- AttackKick ---------------------------------------------------------------------------------
 
 void Player::attackKickEnter() {
-    gravity = kickGravity;
+    gravity = tuning().kickGravity;
     if (velocityY < 0.0f)
         velocityY = 0.0f;
     setAnimation("KickStart", false);
 }
 
 State* Player::attackKickUpdate(double dt) {
-    const float step = static_cast<float>(dt) * kickAcceleration;
+    const float step = static_cast<float>(dt) * tuning().kickAcceleration;
     if (held(InputAction::Left))
-        velocityX = std::max(velocityX - step, -walkSpeed);
+        velocityX = std::max(velocityX - step, -tuning().walkSpeed);
     else if (held(InputAction::Right))
-        velocityX = std::min(velocityX + step, walkSpeed);
+        velocityX = std::min(velocityX + step, tuning().walkSpeed);
 
     if (State* harmed = harmTileStep())
         return harmed;
@@ -165,7 +165,7 @@ void Player::attackGunEnter() {
 State* Player::attackGunUpdate(double) {
     if (State* fall = groundOrFall(*this, true))
         return fall;
-    if (stateTime <= 0.3)
+    if (stateTime <= tuning().shotTime)
         return currentState;
     if (held(InputAction::Left) || held(InputAction::Right)) {
         facing = held(InputAction::Left) ? Facing::Left : Facing::Right;
@@ -183,7 +183,7 @@ void Player::attackGunCrouchEnter() {
 State* Player::attackGunCrouchUpdate(double) {
     if (State* fall = groundOrFall(*this, true))
         return fall;
-    if (stateTime <= 0.3)
+    if (stateTime <= tuning().shotTime)
         return currentState;
     if (held(InputAction::Down))
         return state(Crouch);

@@ -56,17 +56,17 @@ bool Player::jumpStartWanted() const {
 }
 
 State* Player::jumpStart() {
-    velocityY = jumpVelocity;
-    gravity = baseGravity;
+    velocityY = tuning().jumpVelocity;
+    gravity = tuning().baseGravity;
     setAnimation("Jump", false);
     return state(JumpUp);
 }
 
 bool Player::airJump() {
-    const bool assistDoubleJump = currentRunRules().doubleJump && jumpCount < 2;
+    const bool assistDoubleJump = currentRunRules().doubleJump && jumpCount < tuning().assistJumps;
     if (assistDoubleJump || coyoteTimer > 0.0) {
         jumpCount += 1;
-        velocityY = jumpVelocity;
+        velocityY = tuning().jumpVelocity;
         return true;
     }
     jumpQueued = true;
@@ -74,19 +74,19 @@ bool Player::airJump() {
 }
 
 void Player::airSteer(double dt) {
-    const float step = static_cast<float>(dt) * walkAcceleration;
+    const float step = static_cast<float>(dt) * tuning().walkAcceleration;
     if (held(InputAction::Left)) {
         if (facing != Facing::Left) {
             facing = Facing::Left;
             setAnimation("Jump", false);
         }
-        velocityX = std::max(velocityX - step, -walkSpeed);
+        velocityX = std::max(velocityX - step, -tuning().walkSpeed);
     } else if (held(InputAction::Right)) {
         if (facing != Facing::Right) {
             facing = Facing::Right;
             setAnimation("Jump", false);
         }
-        velocityX = std::min(velocityX + step, walkSpeed);
+        velocityX = std::min(velocityX + step, tuning().walkSpeed);
     }
 }
 
@@ -156,12 +156,12 @@ State* Player::idleUpdate(double dt) {
     const FeetTiles feet = feetTiles(1.0f);
     if (!applyConveyor(feet)) {
         if (feet.left == tiles::Empty && feet.right == tiles::Empty) {
-            gravity = baseGravity;
-            velocityX *= 0.1f;
+            gravity = tuning().baseGravity;
+            velocityX *= tuning().edgeDropSpeedShare;
             setAnimation("Jump", false);
             return state(JumpDown);
         }
-        velocityX -= groundFriction * velocityX * static_cast<float>(dt);
+        velocityX -= tuning().groundFriction * velocityX * static_cast<float>(dt);
     }
 
     probeWalls();
@@ -208,7 +208,7 @@ namespace {
 void startLockedWalk(Player& p) {
     if (p.walkTargetX != 0.0f) {
         p.facing = p.walkTargetX <= p.x ? Facing::Left : Facing::Right;
-        p.velocityX = 0.5f * p.walkSpeed * p.facingSign();
+        p.velocityX = p.tuning().lockedWalkShare * p.tuning().walkSpeed * p.facingSign();
         p.setAnimation("Walk", false);
     } else {
         p.velocityX = 0.0f;
@@ -222,7 +222,7 @@ void Player::lockedEnter() {
     if (velocityY == 0.0f) {
         startLockedWalk(*this);
     } else {
-        gravity = baseGravity;
+        gravity = tuning().baseGravity;
         setAnimation("Jump", false);
     }
     if (velocityY < 0.0f)
@@ -263,7 +263,7 @@ void Player::crouchEnter() {
 }
 
 State* Player::crouchUpdate(double dt) {
-    velocityX -= velocityX * 3.0f * static_cast<float>(dt);
+    velocityX -= velocityX * tuning().crouchFriction * static_cast<float>(dt);
 
     probeWalls();
     if (State* harmed = harmTileStep())
@@ -279,7 +279,7 @@ State* Player::crouchUpdate(double dt) {
     const FeetTiles feet = feetTiles(0.0f);
     if (!applyConveyor(feet) && !isSolid(feet.left) && !isSolid(feet.right)) {
         setAnimation("Jump", false);
-        coyoteTimer = coyoteTime;
+        coyoteTimer = tuning().coyoteTime;
         return state(JumpDown);
     }
 
@@ -338,12 +338,12 @@ State* Player::lookUpdate(double dt) {
     const FeetTiles feet = feetTiles(1.0f);
     if (!applyConveyor(feet)) {
         if (feet.left == tiles::Empty && feet.right == tiles::Empty) {
-            gravity = baseGravity;
-            velocityX *= 0.1f;
+            gravity = tuning().baseGravity;
+            velocityX *= tuning().edgeDropSpeedShare;
             setAnimation("Jump", false);
             return state(JumpDown);
         }
-        velocityX -= groundFriction * velocityX * static_cast<float>(dt);
+        velocityX -= tuning().groundFriction * velocityX * static_cast<float>(dt);
     }
 
     if (jumpStartWanted())
@@ -371,7 +371,7 @@ State* Player::walkingUpdate(double dt) {
     const FeetTiles feet = feetTiles(0.0f);
     if (!isSolid(feet.left) && !isSolid(feet.right)) {
         setAnimation("Jump", false);
-        coyoteTimer = coyoteTime;
+        coyoteTimer = tuning().coyoteTime;
         return state(JumpDown);
     }
 
@@ -395,20 +395,20 @@ State* Player::walkingUpdate(double dt) {
     if (pressed(InputAction::Attack))
         return groundSwingStart();
 
-    const float step = static_cast<float>(dt) * walkAcceleration;
+    const float step = static_cast<float>(dt) * tuning().walkAcceleration;
     if (held(InputAction::Left)) {
         if (facing != Facing::Left) {
             facing = Facing::Left;
             setAnimation("Walk", false);
         }
         // A belt running right holds the hero back, one running left carries him.
-        float limit = -walkSpeed;
+        float limit = -tuning().walkSpeed;
         if (feet.anyIs(tiles::ConveyorRight)) {
-            velocityX -= step * 0.8f;
-            limit = -0.5f * walkSpeed;
+            velocityX -= step * tuning().beltAgainstPush;
+            limit = -tuning().beltAgainstLimit * tuning().walkSpeed;
         } else if (feet.anyIs(tiles::ConveyorLeft)) {
-            velocityX -= step * 1.5f;
-            limit = -1.5f * walkSpeed;
+            velocityX -= step * tuning().beltAlongPush;
+            limit = -tuning().beltAlongLimit * tuning().walkSpeed;
         } else {
             velocityX -= step;
         }
@@ -421,13 +421,13 @@ State* Player::walkingUpdate(double dt) {
             facing = Facing::Right;
             setAnimation("Walk", false);
         }
-        float limit = walkSpeed;
+        float limit = tuning().walkSpeed;
         if (feet.anyIs(tiles::ConveyorLeft)) {
-            velocityX += step * 0.8f;
-            limit = 0.5f * walkSpeed;
+            velocityX += step * tuning().beltAgainstPush;
+            limit = tuning().beltAgainstLimit * tuning().walkSpeed;
         } else if (feet.anyIs(tiles::ConveyorRight)) {
-            velocityX += step * 1.5f;
-            limit = 1.5f * walkSpeed;
+            velocityX += step * tuning().beltAlongPush;
+            limit = tuning().beltAlongLimit * tuning().walkSpeed;
         } else {
             velocityX += step;
         }
@@ -440,23 +440,23 @@ State* Player::walkingUpdate(double dt) {
 }
 
 void Player::dashEnter() {
-    if (!(hurtTimer > 0.2)) {
-        hurtDuration = 0.2;
-        hurtTimer = 0.2;
+    if (!(hurtTimer > tuning().dashShield)) {
+        hurtDuration = tuning().dashShield;
+        hurtTimer = tuning().dashShield;
     }
-    velocityX = dashSpeed * facingSign();
+    velocityX = tuning().dashSpeed * facingSign();
 }
 
 State* Player::dashUpdate(double) {
     if (pressed(InputAction::Jump)) {
-        velocityY = jumpVelocity;
+        velocityY = tuning().jumpVelocity;
         setAnimation("Jump", false);
         return state(JumpUp);
     }
-    const float left = 1.0f - static_cast<float>(stateTime / 0.2);
-    velocityX = left * left * dashSpeed * facingSign();
+    const float left = 1.0f - static_cast<float>(stateTime / tuning().dashTime);
+    velocityX = left * left * tuning().dashSpeed * facingSign();
     probeWalls();
-    if (stateTime <= 0.2)
+    if (stateTime <= tuning().dashTime)
         return currentState;
     const FeetTiles feet = feetTiles(0.0f);
     if (isSolid(feet.left) || isSolid(feet.right)) {
@@ -464,14 +464,14 @@ State* Player::dashUpdate(double) {
         return state(Idle);
     }
     setAnimation("Jump", false);
-    coyoteTimer = coyoteTime;
+    coyoteTimer = tuning().coyoteTime;
     return state(JumpDown);
 }
 
 // --- Rising -------------------------------------------------------------------------------------
 
 void Player::jumpUpEnter() {
-    gravity = held(InputAction::Jump) ? baseGravity : jumpCutGravity;
+    gravity = held(InputAction::Jump) ? tuning().baseGravity : tuning().jumpCutGravity;
     jumpCount += 1;
     coyoteTimer = 0.0;
     jumpQueued = false;
@@ -490,7 +490,7 @@ State* airAttack(Player& p) {
 } // namespace
 
 State* Player::jumpUpUpdate(double dt) {
-    gravity = held(InputAction::Jump) ? baseGravity : jumpCutGravity;
+    gravity = held(InputAction::Jump) ? tuning().baseGravity : tuning().jumpCutGravity;
 
     if (pressed(InputAction::Jump))
         airJump();
@@ -520,7 +520,7 @@ State* Player::jumpUpUpdate(double dt) {
 }
 
 State* Player::jumpUpGunUpdate(double dt) {
-    gravity = held(InputAction::Jump) ? baseGravity : jumpCutGravity;
+    gravity = held(InputAction::Jump) ? tuning().baseGravity : tuning().jumpCutGravity;
 
     if (pressed(InputAction::Jump))
         airJump();
@@ -541,7 +541,7 @@ State* Player::jumpUpGunUpdate(double dt) {
     if (bumped)
         return state(JumpDownGun);
 
-    if (stateTime > 0.3) {
+    if (stateTime > tuning().shotTime) {
         setAnimation("Jump", false);
         return state(JumpUp);
     }
@@ -552,7 +552,7 @@ State* Player::jumpUpGunUpdate(double dt) {
 
 void Player::jumpDownEnter() {
     ceilingY = 0.0f;
-    gravity = baseGravity;
+    gravity = tuning().baseGravity;
 }
 
 void Player::jumpDownGunEnter() {
@@ -629,7 +629,7 @@ State* Player::jumpDownGunUpdate(double dt) {
         return harmed;
     if (pressed(InputAction::Shoot))
         setAnimation(fireGun() ? "JumpFire" : "JumpMisfire", false);
-    return stateTime <= 0.3 ? currentState : state(JumpDown);
+    return stateTime <= tuning().shotTime ? currentState : state(JumpDown);
 }
 
 // --- Land ---------------------------------------------------------------------------------------
@@ -655,7 +655,7 @@ State* Player::landUpdate(double) {
         return state(AttackBatCrouch);
     }
 
-    if (stateTime <= 0.2)
+    if (stateTime <= tuning().landTime)
         return currentState;
     if (held(InputAction::Down))
         return state(Crouch);

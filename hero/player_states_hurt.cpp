@@ -17,7 +17,7 @@ void Player::shakeCamera() {
 // --- Hurt and JuggleStun ------------------------------------------------------------------------
 
 void Player::hurtEnter() {
-    gravity = baseGravity;
+    gravity = tuning().baseGravity;
     setAnimation("Hurt", false);
 }
 
@@ -33,7 +33,7 @@ State* Player::hurtUpdate(double dt) {
 }
 
 void Player::juggleStunEnter() {
-    gravity = baseGravity * 0.5f;
+    gravity = tuning().baseGravity * tuning().juggleGravityShare;
     setAnimation("Hurt", false);
 }
 
@@ -70,7 +70,7 @@ State* Player::knockbackStunUpdate(double dt) {
     if (probeWalls() != 0)
         return thud(*this);
     probeFloor();
-    if (stateTime > 0.05) {
+    if (stateTime > tuning().knockbackStunTime) {
         actorkit::playSound(*this, "swoosh6");
         return state(Knockback);
     }
@@ -109,9 +109,9 @@ void Player::dyingEnter() {
     velocityX = 0.0f;
     velocityY = 0.0f;
     gravity = 0.0f;
-    if (!(hurtTimer > 4.7)) {
-        hurtDuration = 4.7;
-        hurtTimer = 4.7;
+    if (!(hurtTimer > tuning().deathShield)) {
+        hurtDuration = tuning().deathShield;
+        hurtTimer = tuning().deathShield;
     }
     setAnimation("Dying", false);
     if (Stage* play = stage())
@@ -124,7 +124,7 @@ State* Player::dyingUpdate(double) {
     const float t = static_cast<float>(stateTime) / 3.0f;
     const float back = facing == Facing::Left ? 48.0f * t : -48.0f * t;
     setSpriteOffset(back, -96.0f * t * t);
-    if (stateTime <= 4.0)
+    if (stateTime <= tuning().deathTime)
         return currentState;
 
     if (scene)

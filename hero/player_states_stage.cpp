@@ -91,7 +91,7 @@ void Player::runSpawnEnter() {
 }
 
 State* Player::runSpawnUpdate(double dt) {
-    const float ox = (sprite ? sprite->x : 0.0f) + 110.0f * static_cast<float>(dt);
+    const float ox = (sprite ? sprite->x : 0.0f) + tuning().runSpawnSpeed * static_cast<float>(dt);
     setOffsetX(*this, ox);
     if (ox < 0.0f)
         return currentState;
@@ -122,7 +122,7 @@ State* Player::jumpSpawnUpdate(double) {
 }
 
 State* Player::jumpSpawnLandUpdate(double) {
-    if (stateTime <= 0.6)
+    if (stateTime <= tuning().jumpSpawnLandTime)
         return currentState;
     startStageClock();
     setAnimation("Idle", false);
@@ -226,10 +226,10 @@ void Player::dismountExit() {
 void Player::exitWalkEnter() {
     if (exitX > x) {
         facing = Facing::Right;
-        velocityX = 50.0f;
+        velocityX = tuning().exitWalkSpeed;
     } else {
         facing = Facing::Left;
-        velocityX = -50.0f;
+        velocityX = -tuning().exitWalkSpeed;
     }
     velocityY = 0.0f;
     gravity = 0.0f;
@@ -244,7 +244,7 @@ State* Player::exitWalkUpdate(double) {
 }
 
 void Player::exitBikeEnter() {
-    velocityX = 50.0f;
+    velocityX = tuning().exitWalkSpeed;
     velocityY = 0.0f;
     gravity = 0.0f;
     facing = Facing::Right;
@@ -279,7 +279,7 @@ void Player::exitBikeMountEnter() {
 }
 
 State* Player::exitBikeMountUpdate(double) {
-    return stateTime > 0.8 ? state(ExitBikeStart) : currentState;
+    return stateTime > tuning().exitMountTime ? state(ExitBikeStart) : currentState;
 }
 
 void Player::exitBikeStartEnter() {
@@ -287,7 +287,7 @@ void Player::exitBikeStartEnter() {
 }
 
 State* Player::exitBikeStartUpdate(double) {
-    return stateTime > 2.2 ? state(ExitBikeRide) : currentState;
+    return stateTime > tuning().exitStartTime ? state(ExitBikeRide) : currentState;
 }
 
 void Player::exitBikeRideEnter() {
@@ -309,7 +309,7 @@ void Player::kneelEnter() {
         setAnimation("Kneel", false);
     } else {
         // Forced in the air: the hero falls first and kneels on landing.
-        gravity = baseGravity;
+        gravity = tuning().baseGravity;
         setAnimation("Jump", false);
     }
     if (velocityY < 0.0f)
@@ -333,7 +333,7 @@ void Player::kneelStandEnter() {
 }
 
 State* Player::kneelStandUpdate(double) {
-    if (stateTime <= 0.5)
+    if (stateTime <= tuning().kneelStandTime)
         return currentState;
     setAnimation("Idle", false);
     return state(Idle);
@@ -353,8 +353,8 @@ State* Player::petDogUpdate(double) {
         jumpQueued = true;
         return state(PetDogStop);
     }
-    if (stateTime >= 0.8) {
-        // Every 0.8 s of petting gives one pip back.
+    if (stateTime >= tuning().petInterval) {
+        // Every petInterval of petting gives one pip back.
         stateTime = 0.0;
         if (Stage* play = stage())
             play->healPlayer(1);
@@ -374,7 +374,7 @@ void Player::petDogStopEnter() {
 }
 
 State* Player::petDogStopUpdate(double) {
-    if (stateTime <= 0.6)
+    if (stateTime <= tuning().petStopTime)
         return currentState;
     setAnimation("Idle", false);
     return state(Idle);

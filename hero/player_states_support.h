@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/audio.h"
+#include "hero/player_tuning.h"
 #include "world/actor_kit.h"
 #include "world/stage.h"
 

@@ -44,11 +44,12 @@ TEST_F(CombatTest, HurtPushesAwayFromTheSourceAndReturnsHurt) {
         float velocityX;
     };
     // The direction is taken from the point 16 px above the feet (y 84).
+    const float push = htest::kTuning.hurtPushShare * htest::kTuning.knockbackSpeed;
     const Case cases[] = {
         {"straight above", 100.0f, 50.0f, 0.0f},
-        {"level, to the left", 80.0f, 84.0f, 75.0f},
-        {"level, to the right", 130.0f, 84.0f, -75.0f},
-        {"below on the left, at 45 degrees", 90.0f, 94.0f, 75.0f * std::cos(0.7853982f)},
+        {"level, to the left", 80.0f, 84.0f, push},
+        {"level, to the right", 130.0f, 84.0f, -push},
+        {"below on the left, at 45 degrees", 90.0f, 94.0f, push * std::cos(0.7853982f)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -57,9 +58,9 @@ TEST_F(CombatTest, HurtPushesAwayFromTheSourceAndReturnsHurt) {
         State* next = hero->hurt(c.fromX, c.fromY);
         EXPECT_EQ(next, hero->state(Player::Hurt));
         EXPECT_NEAR(hero->velocityX, c.velocityX, 1e-4);
-        EXPECT_EQ(hero->velocityY, -150.0f);
-        EXPECT_EQ(hero->hurtTimer, 1.5);
-        EXPECT_EQ(hero->hurtDuration, 1.5);
+        EXPECT_EQ(hero->velocityY, -htest::kTuning.knockbackSpeed);
+        EXPECT_EQ(hero->hurtTimer, htest::kTuning.hurtShield);
+        EXPECT_EQ(hero->hurtDuration, htest::kTuning.hurtShield);
         EXPECT_EQ(play->health, health - 1);
     }
     // A longer running invulnerability is kept.
@@ -79,7 +80,7 @@ TEST_F(CombatTest, HurtPushIsKeptOutOfWalls) {
     hero->hurt(70.0f, 24.0f); // from the right: pushed left, into the wall
     EXPECT_EQ(hero->x, 53.0f);
     EXPECT_EQ(hero->velocityX, 0.0f);
-    EXPECT_EQ(hero->velocityY, -150.0f);
+    EXPECT_EQ(hero->velocityY, -htest::kTuning.knockbackSpeed);
 }
 
 TEST_F(HeroTest, HitsStopTheSwingSound) {
@@ -148,13 +149,13 @@ TEST_F(CombatTest, GunFiresFromTheBodyHeightAndCoolsDown) {
     play->ammo = 1;
     ASSERT_TRUE(hero->fireGun());
     EXPECT_EQ(play->ammo, 0);
-    EXPECT_EQ(hero->gunCooldown, 0.2);
+    EXPECT_EQ(hero->gunCooldown, htest::kTuning.gunReloadTime);
     ASSERT_EQ(hero->liveBullets, 1);
     const PlayerBullet& bullet = hero->bullets[0];
     EXPECT_TRUE(bullet.sprite->enabled);
     EXPECT_EQ(bullet.sprite->x, 116.0f);
     EXPECT_EQ(bullet.sprite->y, 100.0f - 34.0f + 3.0f);
-    EXPECT_EQ(bullet.velocityX, 400.0f);
+    EXPECT_EQ(bullet.velocityX, htest::kTuning.bulletSpeed);
     EXPECT_EQ(bullet.velocityY, 0.0f);
     const auto& active = play->getActiveComponents<Sprite>();
     EXPECT_NE(std::find(active.begin(), active.end(), bullet.sprite), active.end());
@@ -168,7 +169,7 @@ TEST_F(CombatTest, GunFiresFromTheBodyHeightAndCoolsDown) {
     // Empty: a click, and the cooldown starts again.
     hero->gunCooldown = 0.0;
     EXPECT_FALSE(hero->fireGun());
-    EXPECT_EQ(hero->gunCooldown, 0.2);
+    EXPECT_EQ(hero->gunCooldown, htest::kTuning.gunReloadTime);
     EXPECT_EQ(play->ammo, 0);
     EXPECT_EQ(hero->liveBullets, 1);
 }
@@ -181,7 +182,7 @@ TEST_F(CombatTest, GunFollowsTheFacingAndTheCurrentFrame) {
     ASSERT_TRUE(pull());
     EXPECT_EQ(hero->bullets[0].sprite->x, 84.0f);
     EXPECT_EQ(hero->bullets[0].sprite->y, 103.0f);
-    EXPECT_EQ(hero->bullets[0].velocityX, -400.0f);
+    EXPECT_EQ(hero->bullets[0].velocityX, -htest::kTuning.bulletSpeed);
 }
 
 TEST_F(CombatTest, PoolOfTwentyLimitsEvenInfiniteAmmunition) {
@@ -212,7 +213,7 @@ TEST_F(CombatTest, BulletsFlyAndRetireOffViewOrInWalls) {
     ASSERT_TRUE(pull());
     Sprite* shot = hero->bullets[0].sprite;
     hero->update(kStep);
-    EXPECT_FLOAT_EQ(shot->x, 116.0f + 400.0f * static_cast<float>(kStep));
+    EXPECT_FLOAT_EQ(shot->x, 116.0f + htest::kTuning.bulletSpeed * static_cast<float>(kStep));
     EXPECT_EQ(hero->liveBullets, 1);
 
     // 200 px from the camera is still in view, 201 px is not.

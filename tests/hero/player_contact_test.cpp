@@ -37,8 +37,8 @@ TEST_F(ContactTest, FoeShotDamagesWithoutBeingAsked) {
     hero->update(kStep);
     EXPECT_EQ(play->health, 11);
     EXPECT_TRUE(hero->inState(Player::Hurt));
-    EXPECT_NEAR(hero->hurtTimer, 1.5 - kStep, 1e-9);
-    EXPECT_EQ(hero->hurtDuration, 1.5);
+    EXPECT_NEAR(hero->hurtTimer, htest::kTuning.hurtShield - kStep, 1e-9);
+    EXPECT_EQ(hero->hurtDuration, htest::kTuning.hurtShield);
 }
 
 TEST_F(ContactTest, FoeBodyAsksAcceptHitAndRespectsItsOwnTimerAndFlag) {
@@ -109,10 +109,11 @@ TEST_F(ContactTest, StunHopsTheHeroOnceAndIsIgnoredDuringTheStun) {
     hero->update(kStep);
     ASSERT_TRUE(hero->inState(Player::JuggleStun));
     EXPECT_EQ(hero->velocityX, 0.0f);
-    // -90 at the contact, then one step of the stun's gravity.
-    EXPECT_NEAR(hero->velocityY, -90.0f + hero->gravity * static_cast<float>(kStep), 1e-3);
-    EXPECT_NEAR(hero->hurtTimer, 0.25 - kStep, 1e-9);
-    EXPECT_EQ(hero->hurtDuration, 0.25);
+    // The hop at the contact, then one step of the stun's gravity.
+    EXPECT_NEAR(hero->velocityY,
+                -htest::kTuning.stunHopSpeed + hero->gravity * static_cast<float>(kStep), 1e-3);
+    EXPECT_NEAR(hero->hurtTimer, htest::kTuning.stunShield - kStep, 1e-9);
+    EXPECT_EQ(hero->hurtDuration, htest::kTuning.stunShield);
 
     const double stateTime = hero->stateTime;
     hero->update(kStep);
@@ -126,7 +127,8 @@ TEST_F(ContactTest, KnockbackThrowsAwayFromTheFoeWithHitStop) {
         float velocityX;
     };
     // At exactly the foe's x the hero is thrown to the left.
-    for (const Case& c : {Case{100.0f, -500.0f}, Case{95.0f, 500.0f}, Case{105.0f, -500.0f}}) {
+    const float push = htest::kTuning.knockbackPushSpeed;
+    for (const Case& c : {Case{100.0f, -push}, Case{95.0f, push}, Case{105.0f, -push}}) {
         SCOPED_TRACE(c.foeX);
         resetHero();
         play->health = 12;
@@ -137,9 +139,9 @@ TEST_F(ContactTest, KnockbackThrowsAwayFromTheFoeWithHitStop) {
         EXPECT_TRUE(hero->inState(Player::KnockbackStun));
         EXPECT_EQ(hero->velocityX, c.velocityX);
         EXPECT_EQ(play->health, 11);
-        EXPECT_EQ(play->hitStopTime, 0.2);
+        EXPECT_EQ(play->hitStopTime, htest::kTuning.knockbackHitStop);
         EXPECT_EQ(play->hitStopScale, 0.0);
-        EXPECT_NEAR(hero->hurtTimer, 1.5 - kStep, 1e-9);
+        EXPECT_NEAR(hero->hurtTimer, htest::kTuning.hurtShield - kStep, 1e-9);
         shot->enabled = false;
         play->markCacheDirty(Sprite::TypeId);
     }

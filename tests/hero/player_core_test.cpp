@@ -26,7 +26,6 @@ TEST_F(HeroTest, ConstructionStandsOnTheSpawnObjectsBottomCentre) {
     EXPECT_EQ(hero.skin, 2);
     EXPECT_EQ(hero.spawnMode, 3);
     EXPECT_EQ(hero.mode, PlayerMode::Bat);
-    EXPECT_EQ(hero.gunReloadTime, 0.2);
     EXPECT_EQ(hero.liveBullets, 0);
 }
 

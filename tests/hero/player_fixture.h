@@ -13,6 +13,7 @@
 #include "game/run_state.h"
 #include "game/settings.h"
 #include "hero/player.h"
+#include "hero/player_tuning.h"
 #include "play/gameplay_scene.h"
 #include "tests/support/fs_fixture.h"
 #include "world/component.h"
@@ -29,7 +30,14 @@
 
 namespace htest {
 
+// The hero's record at its defaults: what the checks expect of him.
+inline const PlayerTuning kTuning{};
+
 constexpr double kStep = 1.0 / 60.0;
+// The step on which a state that holds for `seconds` is left: the first past that time.
+inline int stepsPast(double seconds) {
+    return static_cast<int>(seconds / kStep) + 1;
+}
 constexpr float kTile = 16.0f;
 
 // One box of a test frame.

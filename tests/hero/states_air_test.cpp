@@ -18,7 +18,7 @@ int splashParticles(const GameplayScene& play) {
                       [](const Particle& p) { return p.depth == kSplashDepth; }));
 }
 
-// The dash: a burst of 1000 px/s that dies away over 0.2 s with a moment of invulnerability;
+// The dash: a burst at dashSpeed that dies away over dashTime with a moment of invulnerability;
 // then the hero stands, falls with the ledge grace, or jumps out of it at once.
 TEST_F(StatesTest, DashBurstsForwardThenStandsFallsOrJumps) {
     struct Case {
@@ -43,19 +43,19 @@ TEST_F(StatesTest, DashBurstsForwardThenStandsFallsOrJumps) {
         hero->hurtTimer = 0.0;
         hero->forceState(Player::Dash);
         const float sign = c.facing == Facing::Right ? 1.0f : -1.0f;
-        EXPECT_FLOAT_EQ(hero->velocityX, 1000.0f * sign);
-        EXPECT_DOUBLE_EQ(hero->hurtTimer, 0.2);
+        EXPECT_FLOAT_EQ(hero->velocityX, htest::kTuning.dashSpeed * sign) << "dashSpeed";
+        EXPECT_DOUBLE_EQ(hero->hurtTimer, htest::kTuning.dashShield) << "dashShield";
         if (c.jump) {
             hold(InputAction::Jump);
             step(*hero);
             EXPECT_EQ(stateName(*hero), "JumpUp");
-            EXPECT_FLOAT_EQ(hero->velocityY, -240.0f);
+            EXPECT_FLOAT_EQ(hero->velocityY, htest::kTuning.jumpVelocity);
             EXPECT_EQ(hero->animationName, "Jump");
             releaseAll();
             continue;
         }
         const float startX = hero->x;
-        float lastSpeed = 1000.0f;
+        float lastSpeed = htest::kTuning.dashSpeed;
         int steps = 0;
         while (hero->inState(Player::Dash) && steps < 60) {
             step(*hero);
@@ -67,13 +67,15 @@ TEST_F(StatesTest, DashBurstsForwardThenStandsFallsOrJumps) {
                 lastSpeed = std::fabs(hero->velocityX);
             }
         }
-        EXPECT_NEAR(steps, 13, 1); // the step after 0.2 s
+        EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.dashTime), 1) << "dashTime";
         EXPECT_EQ(stateName(*hero), hero->state(c.after)->name);
-        // A burst, not a walk: well beyond a walk's 17 px in 0.2 s, well short of 200 px.
-        EXPECT_GT((hero->x - startX) * sign, 50.0f);
-        EXPECT_LT((hero->x - startX) * sign, 120.0f);
+        // A burst easing out over its time: well beyond a walk, well short of its full speed
+        // held for the whole time.
+        const float span = htest::kTuning.dashSpeed * static_cast<float>(htest::kTuning.dashTime);
+        EXPECT_GT((hero->x - startX) * sign, 0.25f * span) << "dashSpeed, dashTime";
+        EXPECT_LT((hero->x - startX) * sign, 0.6f * span) << "dashSpeed, dashTime";
         if (c.after == Player::JumpDown) {
-            EXPECT_DOUBLE_EQ(hero->coyoteTimer, 8.0 / 60.0);
+            EXPECT_DOUBLE_EQ(hero->coyoteTimer, htest::kTuning.coyoteTime);
             EXPECT_EQ(hero->animationName, "Jump");
         }
     }
@@ -128,7 +130,7 @@ TEST_F(StatesTest, RisingGunPoseEndsByTimeFallOrAttack) {
             EXPECT_EQ(hero->animationName, c.animation);
         }
         if (c.after == Player::JumpUp) {
-            EXPECT_NEAR(steps, 19, 1); // the step after 0.3 s
+            EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.shotTime), 1) << "shotTime";
             EXPECT_LT(hero->velocityY, 0.0f);
         }
         if (c.after == Player::JumpDownGun) {
@@ -188,7 +190,7 @@ TEST_F(StatesTest, FallingGunPoseLandsOrReturnsToTheFall) {
             EXPECT_EQ(hero->animationName, c.animation);
         }
         if (c.after == Player::JumpDown) {
-            EXPECT_NEAR(steps, 19, 1);
+            EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.shotTime), 1) << "shotTime";
             EXPECT_LT(hero->y, kFloorY);
         } else {
             EXPECT_EQ(hero->y, kFloorY);
@@ -237,9 +239,10 @@ TEST_F(StatesTest, CrouchedSwingHoldsStillThenCrouchesOrStands) {
         EXPECT_EQ(stateName(*hero), hero->state(c.after)->name);
         if (c.floorGoes) {
             EXPECT_EQ(steps, 1);
-            EXPECT_DOUBLE_EQ(hero->coyoteTimer, 8.0 / 60.0);
+            EXPECT_DOUBLE_EQ(hero->coyoteTimer, htest::kTuning.coyoteTime);
         } else {
-            EXPECT_NEAR(steps, 22, 1); // the step after 0.35 s
+            EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.crouchSwingTime), 1)
+                << "crouchSwingTime";
             EXPECT_EQ(hero->x, x);
             EXPECT_EQ(hero->y, kFloorY);
         }

@@ -20,9 +20,10 @@ TEST_F(StatesTest, AttackPressedDuringASwingQueuesTheNextSwing) {
     EXPECT_TRUE(hero->attackQueued);
     EXPECT_EQ(stateName(*hero), "AttackBatGround");
 
-    // 0.35 s after the start the swing ends in Idle; with Attack still held Idle swings again.
+    // batSwingTime after the start the swing ends in Idle; with Attack still held Idle swings
+    // again.
     const int steps = stepUntilState(*hero, Player::Idle, 60);
-    EXPECT_NEAR(steps + 6, 22, 1); // the step after stateTime passed 0.35
+    EXPECT_NEAR(steps + 6, htest::stepsPast(htest::kTuning.batSwingTime), 1) << "batSwingTime";
     step(*hero);
     EXPECT_EQ(stateName(*hero), "AttackBatGround");
     EXPECT_FALSE(hero->attackQueued);
@@ -52,7 +53,7 @@ TEST_F(StatesTest, SteppingOffALedgeMidSwingFallsWithTheGrace) {
     step(*hero);
     EXPECT_EQ(stateName(*hero), "JumpDown");
     EXPECT_EQ(hero->animationName, "JumpAttack");
-    EXPECT_DOUBLE_EQ(hero->coyoteTimer, 8.0 / 60.0);
+    EXPECT_DOUBLE_EQ(hero->coyoteTimer, htest::kTuning.coyoteTime);
 }
 
 TEST_F(StatesTest, AirSwingEndsByRisingFallingOrLanding) {
@@ -60,7 +61,7 @@ TEST_F(StatesTest, AirSwingEndsByRisingFallingOrLanding) {
     Player* rising = makePlayer(88.0f, 100.0f);
     hold(InputAction::Jump);
     rising->forceState(Player::JumpUp);
-    rising->velocityY = -240.0f;
+    rising->velocityY = htest::kTuning.jumpVelocity;
     step(*rising);
     hold(InputAction::Attack);
     step(*rising);
@@ -104,7 +105,7 @@ TEST_F(StatesTest, KickNeverRisesAndLandsCrouched) {
         step(*hero);
         ASSERT_EQ(stateName(*hero), "AttackKick");
         EXPECT_EQ(hero->velocityY, 0.0f);
-        EXPECT_EQ(hero->gravity, 650.0f);
+        EXPECT_EQ(hero->gravity, htest::kTuning.kickGravity);
         EXPECT_EQ(hero->animationName, "KickStart");
 
         release(InputAction::Attack);
@@ -118,7 +119,7 @@ TEST_F(StatesTest, KickNeverRisesAndLandsCrouched) {
             release(InputAction::Down);
         const int steps = stepUntil(
             *hero, [&] { return !hero->inState(Player::Land); }, 60);
-        EXPECT_NEAR(steps, 13, 1); // the step after 0.2 s
+        EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.landTime), 1) << "landTime";
         EXPECT_EQ(stateName(*hero), down ? "Crouch" : "Idle");
         releaseAll();
     }
@@ -160,7 +161,7 @@ TEST_F(StatesTest, GunPosesHoldForAThirdOfASecond) {
         EXPECT_EQ(hero->liveBullets, c.ammo > 0 ? 1 : 0);
         const int steps = stepUntil(
             *hero, [&] { return !hero->inState(c.expectedPose); }, 60);
-        EXPECT_NEAR(steps, 19, 1); // the step after 0.3 s
+        EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.shotTime), 1) << "shotTime";
         EXPECT_EQ(stateName(*hero), hero->state(c.after)->name);
         releaseAll();
     }

@@ -76,7 +76,8 @@ TEST_F(StatesTest, HeldJumpRisesHigherThanATapAndLandsInIdle) {
             if (visited.back() != stateName(*hero))
                 visited.push_back(stateName(*hero));
             if (i == 1) {
-                EXPECT_EQ(hero->gravity, heldSteps > 1 ? 540.0f : 1400.0f);
+                EXPECT_EQ(hero->gravity, heldSteps > 1 ? htest::kTuning.baseGravity
+                                                       : htest::kTuning.jumpCutGravity);
             }
         }
         EXPECT_EQ(visited, (std::vector<std::string>{"Idle", "JumpUp", "JumpDown", "Idle"}));
@@ -89,7 +90,9 @@ TEST_F(StatesTest, HeldJumpRisesHigherThanATapAndLandsInIdle) {
     const float held = jump(1000);
     const float tapped = jump(1);
     // v^2 / 2g with g = 540: about 53 px.
-    EXPECT_NEAR(held, 240.0f * 240.0f / (2.0f * 540.0f), 4.0f);
+    const float rise = htest::kTuning.jumpVelocity * htest::kTuning.jumpVelocity /
+                       (2.0f * htest::kTuning.baseGravity);
+    EXPECT_NEAR(held, rise, 0.08f * rise) << "jumpVelocity, baseGravity";
     EXPECT_LT(tapped, held * 0.6f);
 }
 
@@ -103,7 +106,7 @@ TEST_F(StatesTest, LedgeGraceAllowsAJumpThenQueuesIt) {
     hold(InputAction::Right);
     step(*hero);
     ASSERT_EQ(stateName(*hero), "JumpDown");
-    EXPECT_DOUBLE_EQ(hero->coyoteTimer, 8.0 / 60.0);
+    EXPECT_DOUBLE_EQ(hero->coyoteTimer, htest::kTuning.coyoteTime);
     EXPECT_EQ(hero->animationName, "Jump");
     hold(InputAction::Jump);
     step(*hero, 3);
@@ -152,7 +155,7 @@ TEST_F(StatesTest, AssistDoubleJumpLeavesExactlyOneAirJump) {
             EXPECT_EQ(hero->jumpCount, 2);
             EXPECT_FALSE(hero->jumpQueued);
             EXPECT_GT(before, -200.0f);
-            EXPECT_EQ(hero->velocityY, -240.0f); // kicked back up
+            EXPECT_EQ(hero->velocityY, htest::kTuning.jumpVelocity); // kicked back up
         } else {
             EXPECT_EQ(hero->jumpCount, 1);
             EXPECT_TRUE(hero->jumpQueued);
@@ -180,14 +183,20 @@ TEST_F(StatesTest, ConveyorsCarryAndLimitTheHero) {
         float speed;
     };
     const std::string belt4(30, '4'), belt5(30, '5'), plain(30, '#');
+    const PlayerTuning& tn = htest::kTuning;
     const Case cases[] = {
-        {"idle on a left belt", belt4, 88.0f, Player::Idle, InputAction::Up, -75.0f},
-        {"idle on a right belt", belt5, 88.0f, Player::Idle, InputAction::Up, 75.0f},
-        {"idle across both", std::string(5, '4') + std::string(25, '5'), 80.0f, Player::Idle,
-         InputAction::Up, -75.0f},
-        {"walking with the belt", belt4, 88.0f, Player::Walking, InputAction::Left, -129.0f},
-        {"walking against the belt", belt4, 88.0f, Player::Walking, InputAction::Right, 43.0f},
-        {"walking on plain ground", plain, 88.0f, Player::Walking, InputAction::Right, 86.0f},
+        {"idle on a left belt (conveyorSpeed)", belt4, 88.0f, Player::Idle, InputAction::Up,
+         -tn.conveyorSpeed},
+        {"idle on a right belt (conveyorSpeed)", belt5, 88.0f, Player::Idle, InputAction::Up,
+         tn.conveyorSpeed},
+        {"idle across both (conveyorSpeed)", std::string(5, '4') + std::string(25, '5'), 80.0f,
+         Player::Idle, InputAction::Up, -tn.conveyorSpeed},
+        {"walking with the belt (beltAlongLimit)", belt4, 88.0f, Player::Walking, InputAction::Left,
+         -tn.beltAlongLimit * tn.walkSpeed},
+        {"walking against the belt (beltAgainstLimit)", belt4, 88.0f, Player::Walking,
+         InputAction::Right, tn.beltAgainstLimit * tn.walkSpeed},
+        {"walking on plain ground (walkSpeed)", plain, 88.0f, Player::Walking, InputAction::Right,
+         tn.walkSpeed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,9 +230,9 @@ TEST_F(StatesTest, HarmfulTileHurtsOnlyWhileActiveAndNotInvulnerable) {
     step(*hero);
     EXPECT_EQ(stateName(*hero), "Hurt");
     EXPECT_EQ(play->health, 11);
-    EXPECT_DOUBLE_EQ(hero->hurtTimer, 1.5);
-    EXPECT_EQ(hero->velocityY, -150.0f);
-    EXPECT_EQ(hero->gravity, 540.0f);
+    EXPECT_DOUBLE_EQ(hero->hurtTimer, htest::kTuning.hurtShield);
+    EXPECT_EQ(hero->velocityY, -htest::kTuning.knockbackSpeed);
+    EXPECT_EQ(hero->gravity, htest::kTuning.baseGravity);
     EXPECT_EQ(hero->animationName, "Hurt");
 
     // Up and down again into Idle; still invulnerable, so the cell does not hurt again.
@@ -246,9 +255,9 @@ TEST_F(StatesTest, FloorVanishingUnderIdleFallsWithoutGrace) {
     setGrid(stest::floorGrid(std::string(30, '.')));
     step(*hero);
     EXPECT_EQ(stateName(*hero), "JumpDown");
-    EXPECT_FLOAT_EQ(hero->velocityX, 5.0f);
+    EXPECT_FLOAT_EQ(hero->velocityX, 50.0f * htest::kTuning.edgeDropSpeedShare);
     EXPECT_EQ(hero->coyoteTimer, 0.0);
-    EXPECT_EQ(hero->gravity, 540.0f);
+    EXPECT_EQ(hero->gravity, htest::kTuning.baseGravity);
 }
 
 TEST_F(StatesTest, LockedWalkEndsOnTheTargetAndNeverLeaves) {
@@ -259,7 +268,8 @@ TEST_F(StatesTest, LockedWalkEndsOnTheTargetAndNeverLeaves) {
         hero->forceState(Player::Locked);
         EXPECT_EQ(hero->animationName, "Walk");
         EXPECT_EQ(hero->facing, target > 88.0f ? Facing::Right : Facing::Left);
-        EXPECT_FLOAT_EQ(std::fabs(hero->velocityX), 43.0f);
+        EXPECT_FLOAT_EQ(std::fabs(hero->velocityX),
+                        htest::kTuning.lockedWalkShare * htest::kTuning.walkSpeed);
         hold(InputAction::Jump); // input is not read while locked
         step(*hero, 120);
         releaseAll();
@@ -283,7 +293,7 @@ TEST_F(StatesTest, LockedWalkEndsOnTheTargetAndNeverLeaves) {
               0);
     EXPECT_EQ(hero->y, kFloorY);
     EXPECT_EQ(hero->animationName, "Walk");
-    EXPECT_FLOAT_EQ(hero->velocityX, 43.0f);
+    EXPECT_FLOAT_EQ(hero->velocityX, htest::kTuning.lockedWalkShare * htest::kTuning.walkSpeed);
 }
 
 } // namespace

@@ -87,7 +87,9 @@ TEST_F(StatesTest, StunAndHurtLandInIdle) {
         Player* hero = standing();
         hero->velocityY = -90.0f;
         hero->forceState(id);
-        EXPECT_EQ(hero->gravity, id == Player::JuggleStun ? 270.0f : 540.0f);
+        EXPECT_EQ(hero->gravity, id == Player::JuggleStun ? htest::kTuning.baseGravity *
+                                                                htest::kTuning.juggleGravityShare
+                                                          : htest::kTuning.baseGravity);
         EXPECT_EQ(hero->animationName, "Hurt");
         ASSERT_GT(stepUntilState(*hero, Player::Idle, 120), 1);
         EXPECT_EQ(hero->y, kFloorY);
@@ -122,7 +124,7 @@ TEST_F(StatesTest, DyingDriftsTheBodyThenStartsTheRespawn) {
         hero->forceState(Player::Dying);
         EXPECT_EQ(hero->velocityX, 0.0f);
         EXPECT_EQ(hero->gravity, 0.0f);
-        EXPECT_DOUBLE_EQ(hero->hurtTimer, 4.7);
+        EXPECT_DOUBLE_EQ(hero->hurtTimer, htest::kTuning.deathShield);
         EXPECT_EQ(hero->animationName, "Dying");
 
         // Not interruptible: neither a boss's kneel nor enterIdle take the hero out.

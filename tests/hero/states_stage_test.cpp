@@ -52,8 +52,17 @@ TEST_F(StatesTest, StageEntriesEndInIdleAndStartTheClock) {
     };
     const Case cases[] = {
         {"stand", 0, {"Idle"}, 0, false},
-        {"run", 1, {"RunSpawn", "Idle"}, 164, false},
-        {"jump", 2, {"JumpSpawn", "JumpSpawnLand", "Idle"}, 158, false},
+        // The picture runs in from 300 px; it falls in for 2 s, then lands.
+        {"run (runSpawnSpeed)",
+         1,
+         {"RunSpawn", "Idle"},
+         static_cast<int>(300.0f / htest::kTuning.runSpawnSpeed * 60.0f) + 1,
+         false},
+        {"jump (jumpSpawnLandTime)",
+         2,
+         {"JumpSpawn", "JumpSpawnLand", "Idle"},
+         htest::stepsPast(2.0) + htest::stepsPast(htest::kTuning.jumpSpawnLandTime),
+         false},
         {"bike", 3, {"BikeSpawn", "Dismount", "Idle"}, -1, true},
         {"bike jump",
          4,
@@ -176,7 +185,7 @@ TEST_F(StatesTest, RidingExitMountsTheParkedBikeAndRidesAway) {
     hero->exitBike = bike;
     hero->forceState(Player::ExitBike);
     EXPECT_EQ(hero->facing, Facing::Right);
-    EXPECT_EQ(hero->velocityX, 50.0f);
+    EXPECT_EQ(hero->velocityX, htest::kTuning.exitWalkSpeed);
 
     ASSERT_GT(stepUntilState(*hero, Player::ExitBikeMount, 120), 0);
     EXPECT_GE(hero->x, 150.0f);
@@ -214,7 +223,7 @@ TEST_F(StatesTest, KneelForcedInTheAirFallsFirst) {
     EXPECT_EQ(hero->facing, Facing::Left);
     EXPECT_EQ(stateName(*hero), "Kneel");
     EXPECT_EQ(hero->velocityY, 0.0f);
-    EXPECT_EQ(hero->gravity, 540.0f);
+    EXPECT_EQ(hero->gravity, htest::kTuning.baseGravity);
     EXPECT_EQ(hero->animationName, "Jump");
 
     ASSERT_GT(stepUntil(

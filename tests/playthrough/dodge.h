@@ -20,6 +20,11 @@ namespace pilot {
 
 class Dodger {
 public:
+    // The rule a dodge it sends is laid to: the model it plays the hero in.
+    static constexpr const char* kLookAheadRule =
+        "look-ahead dodge (PlayerTuning::walkSpeed, walkAcceleration, jumpVelocity, "
+        "baseGravity, jumpCutGravity)";
+
     explicit Dodger(GameplayScene& scene) : play(scene) {}
 
     // Steps looked ahead.
@@ -121,7 +126,8 @@ public:
     // The action to send for the pilot's plan this step; the threats from the index foreseenFrom
     // on are the rules' own foresight.
     std::uint64_t filter(const View& view, std::uint64_t planned,
-                         std::size_t foreseenFrom = static_cast<std::size_t>(-1)) {
+                         std::size_t foreseenFrom = static_cast<std::size_t>(-1),
+                         Pilot* p = nullptr) {
         seenCount = std::min(foreseenFrom, view.threats.size());
         track(view);
         predict(view);
@@ -175,6 +181,8 @@ public:
                                 best.first.dir, best.first.jump, best.first.crouch, best.steps,
                                 best.then.dir, best.then.jump, best.then.crouch, bestClear);
                 if (bestClear > wantClear) {
+                    if (p)
+                        p->rule(kLookAheadRule);
                     out = best.first.bits();
                     // A swing or a shot in the air goes out all the same: it leaves the way
                     // the hero flies as it is.
@@ -350,6 +358,7 @@ public:
         const Player& hero = *play.player;
         std::uint64_t out = rules(p, hero, planned);
         if (swingAt > 0 && (Dodger::airborne(hero) || frame - swingAt < 3)) {
+            p.rule("jump swing (PlayerTuning::jumpVelocity)");
             // A jump for a swing: held, the swing pressed once at the wanted height.
             out = actionMask(InputAction::Jump) | steer;
             if (!swung && Dodger::airborne(hero) && hero.y <= swingHeight) {
@@ -364,12 +373,12 @@ public:
             swingAt = 0;
         }
         if (foreseen.empty())
-            return dodger.filter(p.view, out);
+            return dodger.filter(p.view, out, static_cast<std::size_t>(-1), &p);
         View seen = p.view;
         const std::size_t from = seen.threats.size();
         seen.threats.insert(seen.threats.end(), foreseen.begin(), foreseen.end());
         foreseen.clear();
-        return dodger.filter(seen, out, from);
+        return dodger.filter(seen, out, from, &p);
     }
 
 protected:

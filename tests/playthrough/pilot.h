@@ -6,6 +6,7 @@
 
 #include "engine/input.h"
 #include "hero/player.h"
+#include "hero/player_tuning.h"
 #include "play/gameplay_scene.h"
 #include "world/camera.h"
 #include "world/component.h"
@@ -15,10 +16,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -26,6 +29,11 @@
 namespace pilot {
 
 constexpr float kDt = 1.0f / 60.0f;
+
+// How far the hero's bullet flies in one step, from his record.
+inline float bulletStep(const Player& hero) {
+    return hero.tuning().bulletSpeed / 60.0f;
+}
 
 // One box on screen, as a world rectangle, with the motion of its sprite since the last step.
 struct Seen {
@@ -114,6 +122,66 @@ struct Guide {
     virtual std::uint64_t steer(const Player& hero, bool grounded, int frame) = 0;
 };
 
+// Which rules steered the hero when he was hit. Each rule that chooses the step's bits names
+// itself with a label that says what it does and the record members it reads, e.g. "dodge spin
+// (SewerBossTuning::spinSpeed, spinWallGap)"; a hit is laid to every rule named within the
+// window before it, so that a fight lost after a retune says which rule and which numbers
+// failed.
+class RuleLedger {
+public:
+    // Steps before a hit whose rules share its blame.
+    static constexpr int kWindow = 30;
+
+    // The rule steering this step (called by the rule on each step it acts).
+    void note(std::string_view label) {
+        const std::string key(label);
+        lastNamed[key] = step;
+        ++stepsUnder[key];
+    }
+    // A new step begins; `health` is the hero's health now, a drop from the last step is a hit.
+    void tick(int health) {
+        ++step;
+        if (health < lastHealth)
+            for (const auto& [label, at] : lastNamed)
+                if (step - at <= kWindow)
+                    hitsUnder[label] += lastHealth - health;
+        lastHealth = health;
+    }
+    // One line: the rules named when hits landed, most hits first, then the rules that ran
+    // longest ("rules hit under: A x9, B x2; rules run: A 3020 steps, ...").
+    std::string blame() const {
+        std::string out = "rules hit under:";
+        appendTop(out, hitsUnder, " x", "");
+        out += "; rules run:";
+        appendTop(out, stepsUnder, " ", " steps");
+        return out;
+    }
+    int hitsFor(std::string_view label) const {
+        const auto it = hitsUnder.find(std::string(label));
+        return it == hitsUnder.end() ? 0 : it->second;
+    }
+
+private:
+    static void appendTop(std::string& out, const std::map<std::string, int>& counts,
+                          const char* before, const char* after) {
+        std::vector<std::pair<int, std::string>> rows;
+        for (const auto& [label, n] : counts)
+            rows.emplace_back(-n, label);
+        std::sort(rows.begin(), rows.end());
+        if (rows.empty())
+            out += " none";
+        for (std::size_t i = 0; i < rows.size() && i < 6; ++i)
+            out += (i ? ", rule: " : " rule: ") + rows[i].second + before +
+                   std::to_string(-rows[i].first) + after;
+    }
+
+    int step = 0;
+    int lastHealth = 1 << 30;
+    std::map<std::string, int> lastNamed; // label -> the last step it acted
+    std::map<std::string, int> hitsUnder;
+    std::map<std::string, int> stepsUnder;
+};
+
 class Pilot;
 
 // The rules of one fight laid over the pilot's own: each step they see the pilot's plan and
@@ -152,9 +220,22 @@ public:
 
     // The action bits for this step.
     std::uint64_t decide() {
+        ledger.tick(play.health);
+        ownRule = nullptr;
         const std::uint64_t planned = plan();
-        return tactic ? tactic->decide(*this, planned) : planned;
+        const std::uint64_t out = tactic ? tactic->decide(*this, planned) : planned;
+        // The pilot's own rule steered only when the fight's rules sent its plan unchanged.
+        if (ownRule && out == planned)
+            ledger.note(ownRule);
+        return out;
     }
+
+    // Names the rule that steers this step (see RuleLedger); a fight's rules call it on each
+    // step they choose the bits, with the record members they read in the label.
+    void rule(std::string_view label) { ledger.note(label); }
+    // The rules that were steering when the hero was hit, for a failing line.
+    std::string blame() const { return ledger.blame(); }
+    RuleLedger ledger;
 
     View view;
     // The camera's view the boxes were last read from.
@@ -179,6 +260,10 @@ public:
     }
 
 private:
+    // The pilot's own rule that made this step's plan.
+    const char* ownRule = nullptr;
+    void own(const char* label) { ownRule = label; }
+
     std::uint64_t plan() {
         ++frame;
         const Player& hero = *play.player;
@@ -195,6 +280,7 @@ private:
 
         // The guide's own jump is flown as it planned, swinging at what comes in reach.
         if (guide && guide->flying(hero)) {
+            own("route jump");
             out = guide->steer(hero, grounded, frame);
             if (std::optional<int> side = strikeSide(hero, true); side && *side == faceSign(hero))
                 out |= attackPress();
@@ -203,6 +289,7 @@ private:
 
         // A jump in flight is held to its full height, steered where it was aimed.
         if (jumpHeld > 0) {
+            own("held jump (PlayerTuning::jumpVelocity)");
             if (--jumpHeld == 0)
                 heldUntil = frame;
             out |= bit(InputAction::Jump);
@@ -215,6 +302,7 @@ private:
 
         // A sidestep once begun is carried through.
         if (dodgeSteps > 0) {
+            own("sidestep what falls");
             --dodgeSteps;
             if (grounded && needsJump(hero, dodgeDir) && !gapAhead(hero, dodgeDir))
                 return startJump(dodgeDir);
@@ -237,6 +325,7 @@ private:
                 return attackPress();
         }
         if (danger) {
+            own("dodge what comes");
             const float away = danger->centreX() > hero.x ? -1.0f : 1.0f;
             const bool fromAbove = danger->vy > 0.5f && danger->bottom < hero.y - 30.0f;
             const bool level = std::fabs(danger->vy) < 1.0f && std::fabs(danger->vx) > 1.8f;
@@ -264,11 +353,14 @@ private:
         }
 
         // Over a foe that rushes in faster than the hero walks: it lands its blow on thin air.
-        if (const Seen* rusher = rushing(hero); rusher && grounded)
+        if (const Seen* rusher = rushing(hero); rusher && grounded) {
+            own("jump over a rusher (PlayerTuning::walkSpeed)");
             return startJump(rusher->centreX() > hero.x ? 1 : -1);
+        }
 
         // Strike what is in reach.
         if (std::optional<int> side = strikeSide(hero, false)) {
+            own("strike in reach");
             if (*side == faceSign(hero))
                 return attackPress();
             return bit(*side > 0 ? InputAction::Right : InputAction::Left);
@@ -280,8 +372,10 @@ private:
             for (const Seen& t : view.targets) {
                 const float ahead = (t.centreX() - hero.x) * static_cast<float>(faceSign(hero));
                 if (!t.blinking && t.top < line - 2.0f && t.bottom > line + 2.0f && ahead > 40.0f &&
-                    ahead < 180.0f && !wasted(t))
+                    ahead < 180.0f && !wasted(t)) {
+                    own("shoot ahead (PlayerTuning::bulletSpeed)");
                     return shootPress(t);
+                }
             }
         }
 
@@ -301,6 +395,7 @@ private:
             huntSince = frame;
         }
         if (target) {
+            own("close in on a target");
             const bool right = target->centreX() > hero.x;
             const float gap = 14.0f;
             want = right ? target->left - 6.0f - gap : target->right + 6.0f + gap;
@@ -313,6 +408,7 @@ private:
                 want = hero.x + (right ? -30.0f : 30.0f);
         }
         if (guide && !target) {
+            own("route");
             const std::uint64_t steer = guide->steer(hero, grounded, frame);
             const bool walking = !(steer & bit(InputAction::Jump));
             const int side = (steer & bit(InputAction::Right))  ? 1

@@ -277,7 +277,7 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     const std::string what = std::string("fight ") + c.label;
     ASSERT_TRUE(won) << what << ": not won; beaten " << stage.beatenAt(index) << ", locked "
                      << stage.arenaLocked << ", deaths " << deaths << ", hero at "
-                     << stage.player->x << "," << stage.player->y;
+                     << stage.player->x << "," << stage.player->y << "; " << p.blame();
     report(what, true);
 }
 
@@ -505,7 +505,7 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
     const bool crossed = fly(p, done, c.maxSeconds);
     const std::string what = std::string("stage ") + c.map;
     ASSERT_TRUE(crossed) << what << ": not crossed; deaths " << deaths << ", hero at "
-                         << stage.player->x << "," << stage.player->y;
+                         << stage.player->x << "," << stage.player->y << "; " << p.blame();
     report(what, false);
     std::printf("%s: leaps whose landing was off screen %d\n", what.c_str(), route.blindLeaps);
 }

@@ -84,7 +84,7 @@ public:
             for (const pilot::Seen& t : p.view.targets) {
                 if (t.ownerId != him->ownerId || t.blinking)
                     continue;
-                const float k = 26.0f + std::fabs(t.centreX() - hero.x) / (400.0f / 60.0f);
+                const float k = 26.0f + std::fabs(t.centreX() - hero.x) / pilot::bulletStep(hero);
                 const float ahead = t.centreX() + t.vx * k;
                 const bool far = static_cast<float>(side) * (ahead - centre()) < -24.0f;
                 if (far && t.top + t.vy * k < line - 4.0f && t.bottom + t.vy * k > line + 4.0f) {
