@@ -64,7 +64,7 @@ public:
             const float u = std::fabs(hero.x - bx);
             if (toFire < 0.5 && u > 12.0f && u < 42.0f) {
                 ledger.use("crouch beside her as her ring leaves (HadesTuning::driftTime, "
-                           "volleyTime)");
+                           "volleyTime, volleyShots)");
                 return std::fabs(hero.velocityX) < 40.0f ? Pilot::bit(InputAction::Down) : 0;
             }
             if (std::fabs(hero.x - spot) < 3.0f) {
@@ -87,8 +87,8 @@ public:
             const bool underRing = phase == Vanish && u > 12.0f && u < 42.0f;
             const pilot::Seen* shot = p.incoming(hero, 0.0f);
             if (underRing || !shot || (herId != 0 && shot->ownerId == herId)) {
-                ledger.use("crouch under her ring creeping back (HadesTuning::bulletBrake, "
-                           "bulletBackSpeed)");
+                ledger.use("crouch under her ring creeping back (HadesTuning::volleyShots, "
+                           "bulletBrake, bulletBackSpeed)");
                 return Pilot::bit(InputAction::Down);
             }
         }
