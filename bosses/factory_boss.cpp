@@ -2,6 +2,7 @@
 
 #include "bosses/boss_kit.h"
 #include "bosses/refinery_bot.h"
+#include "engine/easing.h"
 #include "engine/sound.h"
 #include "hero/player.h"
 #include "world/component.h"
@@ -69,8 +70,8 @@ void FactoryBoss::bob() {
 }
 
 bool FactoryBoss::wallBounce(float factor, bool atEquality) {
-    const float left = arenaLeft + 32.0f;
-    const float right = arenaRight - 32.0f;
+    const float left = arenaLeft + tuning().wallGap;
+    const float right = arenaRight - tuning().wallGap;
     if (velocityX < 0.0f && (x < left || (atEquality && x == left))) {
         x = left;
         velocityX *= factor;
@@ -136,7 +137,7 @@ void FactoryBoss::buildFightStates() {
             baseSprite->y = -tuning().hangHeight;
     };
     wait.update = [this](double) -> State* {
-        if (heroInside(*this, arenaLeft + 48.0f))
+        if (heroInside(*this, arenaLeft + tuning().wakeGap))
             return &descend;
         return &wait;
     };
@@ -154,10 +155,8 @@ void FactoryBoss::buildFightStates() {
         }
         // Lowers with a small overshoot below the resting place before it settles.
         const double s = std::clamp(stateTime / tuning().descendTime, 0.0, 1.0);
-        const double q = 1.0 - s;
         if (baseSprite)
-            baseSprite->y =
-                static_cast<float>(-tuning().hangHeight * q * q * (2.70158 * q - 1.70158));
+            baseSprite->y = static_cast<float>(-tuning().hangHeight * qel::ease::backIn(1.0 - s));
         return &descend;
     };
 
@@ -178,7 +177,7 @@ void FactoryBoss::buildFightStates() {
             x = mid();
             return &openSides;
         }
-        wallBounce(-1.0f, true);
+        wallBounce(tuning().wallBounceFloat, true);
         return &recentre;
     };
 
@@ -189,14 +188,14 @@ void FactoryBoss::buildFightStates() {
     };
     openSides.update = [this](double) -> State* {
         bob();
-        wallBounce(-1.0f, true);
+        wallBounce(tuning().wallBounceFloat, true);
         return stateTime > tuning().openSidesTime ? &chargeCue : &openSides;
     };
 
     chargeCue.onEnter = [this] { bosskit::playSound(*this, "laser-charge"); };
     chargeCue.update = [this](double) -> State* {
         bob();
-        wallBounce(-1.0f, true);
+        wallBounce(tuning().wallBounceFloat, true);
         for (Sprite* beam : {leftLaser, rightLaser})
             if (beam)
                 laserSmoke.emit(beam->getWorldX(), beam->getWorldY(), 0.0f);
@@ -216,7 +215,7 @@ void FactoryBoss::buildFightStates() {
         velocityX = std::clamp(velocityX, -tuning().chargeTopSpeed, tuning().chargeTopSpeed);
         laserSmoke.emit(x - 32.0f, y, 0.0f);
         laserSmoke.emit(x + 32.0f, y, 0.0f);
-        wallBounce(-1.0f, true);
+        wallBounce(tuning().wallBounceFloat, true);
         return stateTime > tuning().laserChargeTime ? &laser : &laserCharge;
     };
 
@@ -231,7 +230,7 @@ void FactoryBoss::buildFightStates() {
         const double t = stateTime;
         bob();
         // A bounce reverses the drift and turns the sweep's phase by half a cycle.
-        if (wallBounce(-0.5f, true))
+        if (wallBounce(tuning().wallBounceLaser, true))
             laserPhase += Pi;
         velocityX = std::clamp(
             static_cast<float>(velocityX +
@@ -264,7 +263,7 @@ void FactoryBoss::buildFightStates() {
 
     shake.update = [this](double) -> State* {
         const double t = stateTime;
-        wallBounce(-0.9f, false);
+        wallBounce(tuning().wallBounceShake, false);
         if (baseSprite)
             baseSprite->x = static_cast<float>(0.5 * std::cos(7.0 * t) + std::cos(27.0 * t));
         if (t <= tuning().shakeTime)
@@ -280,15 +279,15 @@ void FactoryBoss::buildFightStates() {
     };
 
     bounce.update = [this](double) -> State* {
-        wallBounce(-0.7f, false);
+        wallBounce(tuning().wallBounceBouncing, false);
         if (velocityY < 0.0f && y <= arenaTop && shotCount >= tuning().floorBounces) {
             gravity = 0.0f;
             velocityX = velocityX > 0.0f ? tuning().centreDriftSpeed : -tuning().centreDriftSpeed;
             velocityY = 0.0f;
             return &centreFire;
         }
-        if (y >= arenaBottom - 16.0f) {
-            y = arenaBottom - 16.0f;
+        if (y >= arenaBottom - tuning().floorGap) {
+            y = arenaBottom - tuning().floorGap;
             velocityY = -velocityY;
             bosskit::playSound(*this, "crane-brake");
             shakeCamera(0.2, 1.0, 1.0);
@@ -309,7 +308,7 @@ void FactoryBoss::buildFightStates() {
         const auto step = static_cast<float>(tuning().chaseAcceleration * dt);
         velocityX = std::clamp(hx >= x ? velocityX + step : velocityX - step,
                                -tuning().chaseTopSpeed, tuning().chaseTopSpeed);
-        wallBounce(-0.6f, false);
+        wallBounce(tuning().wallBounceChase, false);
         bob();
         if (shotCount < tuning().centreShots) {
             if (stateTime > tuning().centreShotInterval) {
@@ -331,7 +330,7 @@ void FactoryBoss::buildDeathStates() {
     deathRise.onEnter = [this] {
         velocityX = 0.0f;
         velocityY = 0.0f;
-        gravity = -400.0f;
+        gravity = tuning().deathRiseGravity;
         bosskit::clearSprite(leftLaser);
         bosskit::clearSprite(rightLaser);
         // A hit during the shake would otherwise leave the wreck off its rig by up to 1.5 px.
@@ -339,9 +338,9 @@ void FactoryBoss::buildDeathStates() {
             baseSprite->x = 0.0f;
     };
     deathRise.update = [this](double) -> State* {
-        if (y >= arenaTop - 112.0f)
+        if (y >= arenaTop - tuning().deathRiseHeight)
             return &deathRise;
-        y = arenaTop - 112.0f;
+        y = arenaTop - tuning().deathRiseHeight;
         gravity = 0.0f;
         velocityY = 0.0f;
         return &deathFall;
@@ -352,19 +351,19 @@ void FactoryBoss::buildDeathStates() {
         velocityY = tuning().deathFallSpeed;
         gravity = tuning().deathGravity;
         x = mid();
-        y = arenaTop - 112.0f;
+        y = arenaTop - tuning().deathRiseHeight;
         playOn(baseSprite, "FactoryBoss/Base");
         playOn(leftDoor, "FactoryBoss/Left/Closed");
         playOn(rightDoor, "FactoryBoss/Right/Closed");
         bosskit::clearSprite(centreDoor);
     };
     deathFall.update = [this](double) -> State* {
-        if (y < arenaTop + 16.0f)
+        if (y < arenaTop + tuning().deathFallLine)
             return &deathFall;
         velocityX = 0.0f;
-        velocityY *= -0.5f;
+        velocityY *= tuning().deathFallBounce;
         gravity = tuning().deathGravity;
-        y = arenaTop + 16.0f;
+        y = arenaTop + tuning().deathFallLine;
         bosskit::playSound(*this, "crane-brake");
         deathVolley();
         return &wreck;
@@ -385,10 +384,10 @@ void FactoryBoss::buildDeathStates() {
         blasts.emit(x, y, 0.0f);
     };
     wreck.update = [this](double dt) -> State* {
-        if (y >= arenaBottom - 24.0f) {
+        if (y >= arenaBottom - tuning().wreckFloorGap) {
             velocityX = 0.0f;
-            velocityY *= -0.3f;
-            y = arenaBottom - 24.0f;
+            velocityY *= tuning().wreckBounce;
+            y = arenaBottom - tuning().wreckFloorGap;
             if (std::fabs(velocityY) > 4.0f) {
                 bosskit::playSound(*this, "crane-brake");
                 shakeCamera(0.3, 2.0, 1.0);
@@ -415,10 +414,10 @@ void FactoryBoss::buildDeathStates() {
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
     dying.update = [this](double) -> State* {
-        if (y >= arenaBottom - 16.0f) {
+        if (y >= arenaBottom - tuning().floorGap) {
             velocityX = 0.0f;
-            velocityY *= -0.3f;
-            y = arenaBottom - 16.0f;
+            velocityY *= tuning().wreckBounce;
+            y = arenaBottom - tuning().floorGap;
         }
         trailSmoke.emit(x, y, 0.0f);
         return stateTime > tuning().dyingTime ? &dead : &dying;

@@ -73,15 +73,62 @@ struct FactoryBossTuning {
     float deathGravity = 400.0f;
     float maxFallSpeed = 400.0f;
 
+    // Hits to wreck it.
+    std::int32_t hitPoints = 16;
+    // The fight starts when the hero stands wakeGap px inside the arena's left wall.
+    float wakeGap = 48.0f;
+    // The orb turns back wallGap px inside the arena's walls, keeping of its sideways speed (and
+    // turning it) wallBounceFloat while it floats and opens up, wallBounceLaser in the sweep,
+    // wallBounceShake in the shake, wallBounceBouncing in its floor bounces and
+    // wallBounceChase under the centre gun.
+    float wallGap = 32.0f;
+    float wallBounceFloat = -1.0f;
+    float wallBounceLaser = -0.5f;
+    float wallBounceShake = -0.9f;
+    float wallBounceBouncing = -0.7f;
+    float wallBounceChase = -0.6f;
+    // Its centre meets the floor floorGap px above the floor line in its bounces (and as the
+    // dying wreck), wreckFloorGap px above it as the wreck; the dying fall and the wreck keep
+    // deathFallBounce and wreckBounce of their speed (reversed) on meeting it.
+    float floorGap = 16.0f;
+    float wreckFloorGap = 24.0f;
+    float deathFallBounce = -0.5f;
+    float wreckBounce = -0.3f;
+    // The beaten orb shoots up under deathRiseGravity px/s² (negative: up) to deathRiseHeight px
+    // above the top line, then falls from there until deathFallLine px below the top line,
+    // where it spills its volley.
+    float deathRiseGravity = -400.0f;
+    float deathRiseHeight = 112.0f;
+    float deathFallLine = 16.0f;
+
     // Resting angle of the side beams (about 20 degrees off the vertical).
     float beamAngle = 0.349f;
     // How far above its resting place the machine hangs before it descends.
     float hangHeight = 128.0f;
 };
 
+// What the fight relies on, checked on the shipped numbers.
+static_assert(FactoryBossTuning{}.chargeCueTime < FactoryBossTuning{}.laserChargeTime &&
+                  FactoryBossTuning{}.shakeTime < FactoryBossTuning{}.laserTime,
+              "the beams sweep longest: the charge warning and the shake are shorter");
+static_assert(FactoryBossTuning{}.centreFireEndTime <= FactoryBossTuning{}.centreShotInterval,
+              "the hatch shuts no later than another shot would have come");
+static_assert(FactoryBossTuning{}.floorBounces >= 1 && FactoryBossTuning{}.centreShots <= 4,
+              "it bounces at least once, and the hatch has four launch angles");
+static_assert(FactoryBossTuning{}.wallBounceLaser < 0.0f &&
+                  FactoryBossTuning{}.wallBounceShake < 0.0f &&
+                  FactoryBossTuning{}.wallBounceBouncing < 0.0f &&
+                  FactoryBossTuning{}.wallBounceChase < 0.0f &&
+                  FactoryBossTuning{}.wallBounceFloat < 0.0f,
+              "a wall always turns the orb back into the arena");
+static_assert(FactoryBossTuning{}.deathFallBounce < 0.0f &&
+                  FactoryBossTuning{}.deathFallBounce > -1.0f &&
+                  FactoryBossTuning{}.wreckBounce < 0.0f && FactoryBossTuning{}.wreckBounce > -1.0f,
+              "the wreck's bounces die down");
+static_assert(FactoryBossTuning{}.deathRiseGravity < 0.0f, "the beaten orb rises before it falls");
+
 class FactoryBoss : public Actor, public bosskit::Arena {
 public:
-    static constexpr std::int32_t MaxHitPoints = 16;
     // The fight's dice are seeded from the whole seconds of the speed-run clock times this.
     static constexpr std::uint32_t SeedFactor = 57005u;
     // The stage this boss ends; its time goes to this slot of the run's stage times.
@@ -106,7 +153,7 @@ public:
 
     float mid() const { return (arenaLeft + arenaRight) / 2.0f; }
 
-    std::int32_t hitPoints = MaxHitPoints;
+    std::int32_t hitPoints = FactoryBossTuning{}.hitPoints;
 
     State wait;
     State descend;
@@ -154,7 +201,7 @@ private:
     void buildDeathStates();
     // Holds the orb on the top line with a 2-px bob.
     void bob();
-    // Turns the horizontal drift back at the arena's inner walls (32 px in); `atEquality` also
+    // Turns the horizontal drift back at the arena's inner walls (wallGap px in); `atEquality` also
     // bounces when exactly on the wall line. True when it bounced.
     bool wallBounce(float factor, bool atEquality);
     void shuffleLaunchAngles();

@@ -52,7 +52,7 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
 
     hover.onEnter = [this] { playAnimation("Idle"); };
     hover.update = [this](double) -> State* {
-        if (heroInside(*this, arenaLeft + 16.0f))
+        if (heroInside(*this, arenaLeft + tuning().wakeGap))
             return &lockArena;
         return &hover;
     };
@@ -175,9 +175,9 @@ void Hades::update(double dt) {
 }
 
 void Hades::updateNozzles(double dt) {
-    const float leftX = arenaLeft + 72.0f;
-    const float rightX = arenaRight - 72.0f;
-    const float nozzleY = arenaBottom - 40.0f;
+    const float leftX = arenaLeft + tuning().nozzleGap;
+    const float rightX = arenaRight - tuning().nozzleGap;
+    const float nozzleY = arenaBottom - tuning().nozzleHeight;
     if (hitPoints >= tuning().smokeHitsMin && hitPoints <= tuning().smokeHitsMax) {
         effectTimer += dt;
         if (effectTimer > 0.2) {

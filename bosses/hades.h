@@ -29,6 +29,11 @@ struct HadesTuning {
     double volleyTime = 0.8;
     double vanishTime = 4.0;
 
+    // Hits to defeat her.
+    std::int32_t hitPoints = 16;
+    // The fight starts when the hero stands wakeGap px inside the arena's left wall.
+    float wakeGap = 16.0f;
+
     // The volley: volleyShots bullets spread evenly round the circle from the aim at the hero, at
     // volleySpeed px/s. The flames of the nozzles leave at flameSpeed px/s.
     int volleyShots = 8;
@@ -67,11 +72,29 @@ struct HadesTuning {
     float bulletTopSpeed = 200.0f;
     // Flames keep flameDrag of their speed each 60th of a second.
     float flameDrag = 0.95f;
+    // The nozzles stand nozzleGap px inside the walls, nozzleHeight px above the floor line.
+    float nozzleGap = 72.0f;
+    float nozzleHeight = 40.0f;
 };
+
+// What the fight relies on, checked on the shipped numbers.
+static_assert(HadesTuning{}.flameHitsMax < HadesTuning{}.smokeHitsMin &&
+                  HadesTuning{}.smokeHitsMin <= HadesTuning{}.smokeHitsMax &&
+                  HadesTuning{}.smokeHitsMax < HadesTuning{}.hitPoints,
+              "the nozzles first smoke, then spit flames, as her hit points fall");
+static_assert(HadesTuning{}.volleyShots >= 1, "a volley fires at least one bullet");
+static_assert(HadesTuning{}.driftMinKeep > 0.0f && HadesTuning{}.driftMinKeep <= 1.0f &&
+                  HadesTuning{}.wallBounce > 0.0f && HadesTuning{}.wallBounce <= 1.0f,
+              "the drift and a wall never speed her up");
+static_assert(HadesTuning{}.firstBounce < 0.0f && HadesTuning{}.groundBounce < 0.0f &&
+                  HadesTuning{}.groundBounce > -1.0f,
+              "her bounces when beaten die down");
+static_assert(HadesTuning{}.bulletBackSpeed > 0.0f &&
+                  HadesTuning{}.volleySpeed <= HadesTuning{}.bulletTopSpeed,
+              "a ring bullet leaves within its top speed and creeps back");
 
 class Hades : public Actor, public bosskit::Arena {
 public:
-    static constexpr int MaxHitPoints = 16;
     static constexpr std::uint32_t Seed = 0x67F3A2u;
 
     explicit Hades(const Tilemap::MapObject& object);
@@ -103,7 +126,7 @@ public:
     Sprite* sprite = nullptr;
     std::unique_ptr<SoundInstance> explosionLoop;
     Facing look = Facing::Left; // the side she looks to while drifting
-    std::int32_t hitPoints = MaxHitPoints;
+    std::int32_t hitPoints = HadesTuning{}.hitPoints;
     float velocityX = 0.0f;
     float velocityY = 0.0f;
     double effectTimer = 0.0; // since the last smoke or flame emission

@@ -1,6 +1,7 @@
 #include "bosses/hover_boss.h"
 
 #include "bosses/boss_kit.h"
+#include "engine/easing.h"
 #include "engine/sound.h"
 #include "game/run_state.h"
 #include "hero/player.h"
@@ -22,11 +23,6 @@ constexpr float PiF = std::numbers::pi_v<float>;
 
 // The stage this boss ends; its time goes to this slot of the run's stage times.
 constexpr std::size_t StageIndex = 1;
-
-// Quadratic in-out ease.
-double easeInOut(double p) {
-    return p < 0.5 ? 2.0 * p * p : 1.0 - 2.0 * (1.0 - p) * (1.0 - p);
-}
 
 } // namespace
 
@@ -137,7 +133,7 @@ void HoverBoss::buildIntroStates() {
     waiting.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
         if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft && hx < arenaRight &&
-            arenaTop + 48.0f < hy && hy <= arenaBottom)
+            arenaTop + tuning().wakeDepth < hy && hy <= arenaBottom)
             return &introIdle;
         return &waiting;
     };
@@ -164,10 +160,9 @@ void HoverBoss::buildIntroStates() {
         const double t = stateTime;
         if (t > tuning().introRiseDelay) {
             const double p = std::clamp(t - tuning().introRiseDelay, 0.0, 1.0);
-            const double q = p - 1.0;
-            x = static_cast<float>(spawnX + (centreX() - spawnX) * easeInOut(p));
-            y = static_cast<float>(spawnY + (centreY() + 32.0f - spawnY) *
-                                                (1.0 + q * q * (2.70158 * q + 1.70158)));
+            x = static_cast<float>(spawnX + (centreX() - spawnX) * qel::ease::inOutQuad(p));
+            y = static_cast<float>(spawnY + (centreY() + tuning().introRiseDepth - spawnY) *
+                                                qel::ease::backOut(p));
         }
         if (t <= tuning().introRiseTime)
             return &introRise;
@@ -184,7 +179,7 @@ void HoverBoss::buildIntroStates() {
 
 void HoverBoss::buildFanStates() {
     hover.onEnter = [this] {
-        fireTimer = 1.0;
+        fireTimer = tuning().firstSprayTime;
         if (coin()) {
             hoverPhase = Pi;
             facing = Facing::Left;
@@ -214,10 +209,10 @@ void HoverBoss::buildFanStates() {
         }
         fireTimer -= dt;
         if (fireTimer <= 0.0) {
-            fireTimer =
-                tuning().sprayInterval -
-                tuning().sprayIntervalCut *
-                    std::clamp((MaxHitPoints - hitPoints) / tuning().sprayHitsToFastest, 0.0, 1.0);
+            fireTimer = tuning().sprayInterval -
+                        tuning().sprayIntervalCut * std::clamp((tuning().hitPoints - hitPoints) /
+                                                                   tuning().sprayHitsToFastest,
+                                                               0.0, 1.0);
             for (int k = 0; k < tuning().sprayShots; ++k) {
                 const auto angle = static_cast<float>(-2.0 * Pi / 3.0 + k * Pi / 9.0);
                 if (scene)
@@ -251,7 +246,7 @@ void HoverBoss::buildFanStates() {
 
     zoom.update = [this](double) -> State* {
         const double s = std::clamp(stateTime / tuning().zoomEaseTime, 0.0, 1.0);
-        const double d = tuning().zoomDistance * s * s * (2.70158 * s - 1.70158);
+        const double d = tuning().zoomDistance * qel::ease::backIn(s);
         x = static_cast<float>(facing == Facing::Right ? arenaLeft + tuning().zoomStart + d
                                                        : arenaRight - tuning().zoomStart - d);
         return stateTime > tuning().zoomTime ? &beamRain : &zoom;
@@ -279,14 +274,15 @@ void HoverBoss::buildFanStates() {
         facing = Facing::Left;
         playAnimation("HoverIdle");
         x = centreX();
-        y = arenaTop + 32.0f;
+        y = static_cast<float>(arenaTop + tuning().descendDepth);
     };
     descend.update = [this](double) -> State* {
         const double s = std::clamp(stateTime / tuning().descendEaseTime, 0.0, 1.0);
-        y = static_cast<float>((arenaTop + 32.0) + s * (2.0 - s) * (centreY() - arenaTop));
+        y = static_cast<float>((arenaTop + tuning().descendDepth) +
+                               s * (2.0 - s) * (centreY() - arenaTop));
         if (stateTime <= tuning().descendTime)
             return &descend;
-        y = centreY() + 32.0f;
+        y = centreY() + tuning().introRiseDepth;
         playAnimation("HoverToZoom");
         return &hover;
     };
@@ -544,14 +540,14 @@ HurtResult HoverBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float
     // Hero bullets reach every actor, so the rise before the fight must refuse them here.
     if (!hittable || hurtTimer > 0.0)
         return HurtResult::Ignored;
-    if (hitPoints > 10) {
+    if (hitPoints > tuning().fanBreakAt) {
         hitPoints -= 1;
         if (currentState == &hover)
             setState(&blown);
         hurtReaction();
         return HurtResult::Hurt;
     }
-    if (hitPoints == 10) {
+    if (hitPoints == tuning().fanBreakAt) {
         if (currentState == &hover) {
             setState(&fanBreak);
             hitPoints -= 1;

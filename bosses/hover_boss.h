@@ -49,6 +49,18 @@ struct HoverBossTuning {
     double hoverSinkTime = 6.0;   // and sinks over this long
     double zoomEaseTime = 2.5;    // the zoom across, eased (the state lasts zoomTime)
     double descendEaseTime = 2.0; // the descent, eased (the state lasts descendTime)
+    double firstSprayTime = 1.0;  // the first spray of each hover comes after this
+
+    // Hits: hitPoints in all; a hit while he hovers with fanBreakAt left wrecks the fan (until
+    // then each hit blows him down).
+    std::int32_t hitPoints = 16;
+    std::int32_t fanBreakAt = 10;
+    // The fight starts when the hero stands in the arena lower than wakeDepth px below its top.
+    float wakeDepth = 48.0f;
+    // The rise ends introRiseDepth px below the arena's centre, where the hover starts; after the
+    // beams he comes back down from descendDepth px below the arena's top.
+    float introRiseDepth = 32.0f;
+    double descendDepth = 32.0;
 
     // The balls of its shots (px/s along the aim; they fall at ballGravity px/s² up to a top
     // speed): the fan's spray of sprayShots at spraySpeed, and the low shot's three speeds.
@@ -116,12 +128,16 @@ static_assert(HoverBossTuning{}.zoomEaseTime <= HoverBossTuning{}.zoomTime &&
               "the zoom and the descent end their ease before their states end");
 static_assert(HoverBossTuning{}.sprayIntervalCut < HoverBossTuning{}.sprayInterval,
               "the spray's interval stays above zero at its fastest");
+static_assert(HoverBossTuning{}.fanBreakAt > 1 &&
+                  HoverBossTuning{}.fanBreakAt < HoverBossTuning{}.hitPoints,
+              "the fan breaks partway through the fight, with hits left for the fanless phase");
+static_assert(HoverBossTuning{}.introRiseDelay < HoverBossTuning{}.introRiseTime,
+              "the rise starts before the rise state ends");
 static_assert(HoverBossTuning{}.rainBeams <= 12,
               "the rain has twelve spots to draw its beams from");
 
 class HoverBoss : public Actor, public bosskit::Arena {
 public:
-    static constexpr std::int32_t MaxHitPoints = 16;
     static constexpr std::uint32_t Seed = 8675309u;
 
     explicit HoverBoss(const Tilemap::MapObject& object);
@@ -183,7 +199,7 @@ public:
     bool smokeOn = true;
     double smokeTimer = 0.0;
     std::int32_t attackCounter = 0;
-    std::int32_t hitPoints = MaxHitPoints;
+    std::int32_t hitPoints = HoverBossTuning{}.hitPoints;
     double hoverPhase = 0.0;
     double bobClock = 0.0;
     double fireTimer = 0.0;

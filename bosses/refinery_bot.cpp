@@ -30,7 +30,7 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), boss
     respawnsAtSpawn = false;
     randomSeed = Seed;
     spawnX = x = arenaRight;
-    spawnY = y = arenaBottom - 16.0f;
+    spawnY = y = arenaBottom - tuning().floorGap;
 
     idle.onEnter = [this] { playAnimation("Idle"); };
     idle.update = [this](double) -> State* {
@@ -46,7 +46,7 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), boss
             return &decide;
         float hx = 1.0e9f, hy = 0.0f;
         bosskit::heroPosition(*this, hx, hy);
-        if (std::fabs(hx - x) < 48.0f) {
+        if (std::fabs(hx - x) < tuning().poundReach) {
             const std::int32_t before = poundsLeft;
             poundsLeft -= 1;
             if (before >= 1) {
@@ -54,7 +54,7 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), boss
                 return &pound;
             }
         }
-        poundsLeft = 2;
+        poundsLeft = tuning().pounds;
         playAnimation("Ready");
         return &ready;
     };
@@ -63,7 +63,8 @@ RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), boss
         return stateTime > tuning().poundTime ? &decide : &pound;
     };
 
-    bosskit::hold(*this, ready, tuning().readyTime, fire, [this] { shotsLeft = 3; });
+    bosskit::hold(*this, ready, tuning().readyTime, fire,
+                  [this] { shotsLeft = tuning().volleyShots; });
 
     fire.update = [this](double) -> State* {
         if (stateTime <= tuning().fireTime)
@@ -129,7 +130,7 @@ HurtResult RefineryBot::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, flo
     if (bosskit::wound(*this, sprite, hitPoints))
         return HurtResult::Hurt;
     changeState(&dying);
-    bosskit::shield(*this, 1.0);
+    bosskit::shield(*this, tuning().deathShieldTime);
     return HurtResult::Killed;
 }
 
@@ -185,7 +186,7 @@ void TechBall::update(double dt) {
     const auto f = static_cast<float>(dt);
     x += velocityX * f;
     y += (velocityY + gravity * f * 0.5f) * f;
-    velocityY = std::clamp(velocityY + gravity * f, -1000.0f, 200.0f);
+    velocityY = std::clamp(velocityY + gravity * f, -tuning().ballTopRise, tuning().ballTopFall);
 
     Stage* play = bosskit::stage(*this);
     const Tilemap* map = play ? play->map() : nullptr;
@@ -194,7 +195,7 @@ void TechBall::update(double dt) {
     auto solid = [this](float px, float py) { return bosskit::solidAt(*this, px, py); };
 
     if (solid(x - 4.0f, y) || solid(x + 4.0f, y)) {
-        velocityY = -0.9f * velocityY;
+        velocityY = tuning().ballBounce * velocityY;
         y = std::floor(y / th) * th;
     }
     if (velocityX > 0.0f) {

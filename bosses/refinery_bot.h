@@ -36,9 +36,34 @@ struct RefineryBotTuning {
     double shotSpeedY = 130.0;
     double shotSpreadY = 30.0;
     float shotGravity = 400.0f;
-    // The wreck shakes this long before it stands down.
+    // The wreck shakes this long before it stands down, shielded for deathShieldTime s.
     double dyingTime = 1.4;
+    double deathShieldTime = 1.0;
+
+    // Hits to defeat it.
+    std::int32_t hitPoints = 8;
+    // Each volley lobs volleyShots balls; with the hero within poundReach px it pounds the ground
+    // up to pounds times in a row before it fires again.
+    std::int32_t volleyShots = 3;
+    std::int32_t pounds = 2;
+    float poundReach = 48.0f;
+    // It stands floorGap px above the bottom of its rectangle.
+    float floorGap = 16.0f;
+    // Its balls rebound off the floor keeping ballBounce of their speed (negative: turned), rise
+    // at most ballTopRise px/s and fall at most ballTopFall px/s.
+    float ballBounce = -0.9f;
+    float ballTopRise = 1000.0f;
+    float ballTopFall = 200.0f;
 };
+
+// What the fight relies on, checked on the shipped numbers.
+static_assert(RefineryBotTuning{}.shotSpreadX < RefineryBotTuning{}.shotSpeedX &&
+                  RefineryBotTuning{}.shotSpreadY < RefineryBotTuning{}.shotSpeedY,
+              "every ball is lobbed leftwards and upwards");
+static_assert(RefineryBotTuning{}.ballBounce < 0.0f && RefineryBotTuning{}.ballBounce > -1.0f,
+              "a ball's bounces die down");
+static_assert(RefineryBotTuning{}.volleyShots >= 1 && RefineryBotTuning{}.pounds >= 0,
+              "a volley lobs at least one ball");
 
 class RefineryBot : public Actor, public bosskit::Arena {
 public:
@@ -67,9 +92,9 @@ public:
     State dying;
     State dead;
 
-    std::int32_t hitPoints = 8;
-    std::int32_t shotsLeft = 3;
-    std::int32_t poundsLeft = 2;
+    std::int32_t hitPoints = RefineryBotTuning{}.hitPoints;
+    std::int32_t shotsLeft = RefineryBotTuning{}.volleyShots;
+    std::int32_t poundsLeft = RefineryBotTuning{}.pounds;
     std::unique_ptr<SoundInstance> explosionLoop;
     Sprite* sprite = nullptr;
 

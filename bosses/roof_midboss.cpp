@@ -1,6 +1,7 @@
 #include "bosses/roof_midboss.h"
 
 #include "bosses/boss_kit.h"
+#include "engine/easing.h"
 #include "engine/sound.h"
 #include "hero/player.h"
 #include "world/component.h"
@@ -17,15 +18,6 @@ const RoofMidbossFactory roofMidbossFactory;
 EntityFactoryRegistration roofMidbossRegistration("RoofMidboss", roofMidbossFactory);
 
 constexpr float Pi = std::numbers::pi_v<float>;
-
-double backOut(double p) {
-    const double q = p - 1.0;
-    return 1.0 + q * q * (2.70158 * q + 1.70158);
-}
-
-double backIn(double p) {
-    return p * p * (2.70158 * p - 1.70158);
-}
 
 void flash(Sprite* sprite, double seconds) {
     if (sprite)
@@ -46,14 +38,14 @@ std::unique_ptr<Entity> RoofMidbossFactory::create(const Tilemap::MapObject& obj
 RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
     randomSeed = Seed;
     // The crane waits off the arena's right edge; its height never changes.
-    spawnX = x = arenaRight + 48.0f;
-    spawnY = y = arenaBottom - 96.0f;
+    spawnX = x = arenaRight + tuning().waitGap;
+    spawnY = y = arenaBottom - tuning().railHeight;
     // Like every boss it stays awake off screen: its rail runs high above the floor, out of the
     // band in which the range logic wakes actors, so once switched off it would never arrive.
     deactivateOffscreen = false;
 
     waiting.update = [this](double) -> State* {
-        if (heroAcross(*this, arenaLeft + 24.0f))
+        if (heroAcross(*this, arenaLeft + tuning().wakeGap))
             return &arrive;
         return &waiting;
     };
@@ -72,9 +64,9 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
     slideIn.update = [this](double) -> State* {
         const double t = stateTime;
         const auto& tn = tuning();
-        x = static_cast<float>((arenaRight + 48.0f) -
-                               backOut(t / tn.slideInTime) *
-                                   ((arenaRight - arenaLeft) / 2.0f + 48.0f));
+        x = static_cast<float>((arenaRight + tn.waitGap) -
+                               qel::ease::backOut(t / tn.slideInTime) *
+                                   ((arenaRight - arenaLeft) / 2.0f + tn.waitGap));
         if (t > tn.railSparksFrom && t < tn.railSparksTo)
             railSparks();
         if (t <= tn.slideInTime)
@@ -92,22 +84,23 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
 
     lower.update = [this](double) -> State* {
         const double t = stateTime;
-        const double q = 2.0 * t / tuning().lowerTime; // eased in, then out, halfway
-        const double e = q < 1.0 ? q * q / 2.0 : -((q - 1.0) * (q - 3.0) - 1.0) / 2.0;
-        linkSpacing = static_cast<float>(16.0 * e);
+        const double e = qel::ease::inOutQuad(t / tuning().lowerTime);
+        linkSpacing = static_cast<float>(tuning().chainSpacing * e);
         if (t <= tuning().lowerTime)
             return &lower;
-        linkSpacing = 16.0f;
+        linkSpacing = static_cast<float>(tuning().chainSpacing);
         return &swing;
     };
 
     swing.update = [this](double dt) -> State* {
         float hx = x, hy = y;
         bosskit::heroPosition(*this, hx, hy);
-        carriageVelocityX -= (hx - x) * static_cast<float>(dt) * 0.25f;
+        const auto& tn = tuning();
+        carriageVelocityX -= (hx - x) * static_cast<float>(dt) * tn.swingPull;
         const double t = stateTime;
         swingAngle = static_cast<float>(std::numbers::pi *
-                                        (0.72 * std::sin(0.8 * t) + 0.25 * std::sin(1.2 * t)));
+                                        (tn.swingAmplitude * std::sin(tn.swingRate * t) +
+                                         tn.swingRipple * std::sin(tn.swingRippleRate * t)));
         return &swing;
     };
 
@@ -130,14 +123,15 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
     };
 
     brake.onEnter = [this] {
-        if (carriageVelocityX > 0.0f && carriageVelocityX < 30.0f)
-            carriageVelocityX = 30.0f;
-        else if (carriageVelocityX < 0.0f && carriageVelocityX > -30.0f)
-            carriageVelocityX = -30.0f;
+        const float from = tuning().brakeFromSpeed;
+        if (carriageVelocityX > 0.0f && carriageVelocityX < from)
+            carriageVelocityX = from;
+        else if (carriageVelocityX < 0.0f && carriageVelocityX > -from)
+            carriageVelocityX = -from;
     };
     brake.update = [this](double dt) -> State* {
         carriageVelocityX -= carriageVelocityX * static_cast<float>(dt) * tuning().carriageBrake;
-        if (std::fabs(carriageVelocityX) < 6.0f) {
+        if (std::fabs(carriageVelocityX) < tuning().brakeStopSpeed) {
             carriageVelocityX = 0.0f;
             return &fire;
         }
@@ -147,14 +141,14 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
     bosskit::hold(*this, fire, tuning().fireTime, brake, [this] {
         bosskit::playSound(*this, "gun-big1");
         fireFan();
-        carriageVelocityX = static_cast<float>(pushDirection) * 200.0f;
+        carriageVelocityX = static_cast<float>(pushDirection) * tuning().fanPush;
     });
 
     dying.onEnter = [this] {
         if (scene)
             scene->removeAll<Bullet>();
-        bosskit::shield(*this, 1.5);
-        flash(carriage, 1.5);
+        bosskit::shield(*this, tuning().dyingShieldTime);
+        flash(carriage, tuning().dyingFlashTime);
         carriageVelocityX = 0.0f;
         if (explosionLoop)
             explosionLoop->play(true);
@@ -178,8 +172,8 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), boss
     dead.update = [this](double) -> State* {
         const double p = stateTime / tuning().deadTime;
         if (carriage) {
-            carriage->x = static_cast<float>(272.0 * backIn(p));
-            carriage->y = static_cast<float>(32.0 + 64.0 * backOut(p));
+            carriage->x = static_cast<float>(272.0 * qel::ease::backIn(p));
+            carriage->y = static_cast<float>(32.0 + 64.0 * qel::ease::backOut(p));
         }
         return stateTime > tuning().deadTime ? &gone : &dead;
     };
@@ -260,18 +254,23 @@ HurtResult RoofMidboss::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, flo
 }
 
 void RoofMidboss::railEnds() {
-    if (carriageVelocityX < 0.0f && x < arenaLeft + 24.0f) {
+    const auto& tn = tuning();
+    if (carriageVelocityX < 0.0f && x < arenaLeft + tn.railEndGap) {
         pushDirection = -pushDirection;
-        x = arenaLeft + 24.0f;
-        carriageVelocityX = carriageVelocityX < -10.0f ? 100.0f : -0.8f * carriageVelocityX;
+        x = arenaLeft + tn.railEndGap;
+        carriageVelocityX = carriageVelocityX < -tn.railHardSpeed
+                                ? tn.railRebound
+                                : tn.railBounce * carriageVelocityX;
         bosskit::playSound(*this, "crane-brake");
-        wallSparks(x - 24.0f, y, -Pi / 4.0f);
-    } else if (carriageVelocityX > 0.0f && x > arenaRight - 24.0f) {
+        wallSparks(x - tn.railEndGap, y, -Pi / 4.0f);
+    } else if (carriageVelocityX > 0.0f && x > arenaRight - tn.railEndGap) {
         pushDirection = -pushDirection;
-        x = arenaRight - 24.0f;
-        carriageVelocityX = carriageVelocityX > 10.0f ? -100.0f : -0.8f * carriageVelocityX;
+        x = arenaRight - tn.railEndGap;
+        carriageVelocityX = carriageVelocityX > tn.railHardSpeed
+                                ? -tn.railRebound
+                                : tn.railBounce * carriageVelocityX;
         bosskit::playSound(*this, "crane-brake");
-        wallSparks(x + 24.0f, y, -3.0f * Pi / 4.0f);
+        wallSparks(x + tn.railEndGap, y, -3.0f * Pi / 4.0f);
     }
 }
 

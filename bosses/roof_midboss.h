@@ -29,10 +29,36 @@ struct RoofMidbossTuning {
     double deadTime = 2.75;
     double arriveTime = 1.0;
     double fireTime = 1.0;
-    double slideInTime = 3.0;    // the crane's slide in along its rail, eased
-    double railSparksFrom = 1.8; // the rail sparks under it from and to these times in the slide
+    double slideInTime = 3.0; // the crane's slide in along its rail, eased
+    // The rail sparks under it from railSparksFrom in the slide until railSparksTo or the
+    // slide's end, whichever comes first: at the defaults railSparksTo lies past slideInTime, so
+    // the sparks run on to the end of the slide (and one step past it).
+    double railSparksFrom = 1.8;
     double railSparksTo = 3.5;
     double lowerTime = 2.0; // the chain let down, eased in and out
+
+    // Hits: the blade takes bladeHitPoints before the chain falls apart, the bare carriage
+    // hitPoints more.
+    std::int32_t bladeHitPoints = 8;
+    std::int32_t hitPoints = 8;
+
+    // Where it runs: its rail hangs railHeight px above the arena's floor line; it waits
+    // waitGap px beyond the right edge until the hero walks wakeGap px into the arena, and turns
+    // railEndGap px inside either edge.
+    float railHeight = 96.0f;
+    float waitGap = 48.0f;
+    float wakeGap = 24.0f;
+    float railEndGap = 24.0f;
+    // The links of the lowered chain hang chainSpacing px apart.
+    double chainSpacing = 16.0;
+    // The swing: the carriage is drawn away from the hero by swingPull of the distance per s²,
+    // the chain's angle swings by swingAmplitude half-turns at swingRate rad/s plus
+    // swingRipple half-turns at swingRippleRate rad/s.
+    float swingPull = 0.25f;
+    double swingAmplitude = 0.72;
+    double swingRate = 0.8;
+    double swingRipple = 0.25;
+    double swingRippleRate = 1.2;
 
     // The fan of balls: fanShots of them, fanSpeed px/s plus up to fanSpeedSpread at random,
     // falling at fanGravity px/s² up to fanMaxFall px/s.
@@ -41,13 +67,41 @@ struct RoofMidbossTuning {
     double fanSpeedSpread = 100.0;
     float fanGravity = 400.0f;
     float fanMaxFall = 180.0f;
-    // The bare carriage brakes along its rail losing carriageBrake of its speed a second.
+    // Each fan pushes the carriage along its rail at fanPush px/s.
+    float fanPush = 200.0f;
+    // The bare carriage brakes along its rail losing carriageBrake of its speed a second; it
+    // starts braking from at least brakeFromSpeed px/s and stands (to fire) below
+    // brakeStopSpeed px/s.
     float carriageBrake = 2.2f;
+    float brakeFromSpeed = 30.0f;
+    float brakeStopSpeed = 6.0f;
+    // At a rail end a carriage faster than railHardSpeed px/s is thrown back at railRebound
+    // px/s; a slower one keeps railBounce of its speed (negative: it turns).
+    float railHardSpeed = 10.0f;
+    float railRebound = 100.0f;
+    float railBounce = -0.8f;
     // A hit on the blade or the carriage flashes what was hit for flashTime s and shields the
-    // crane for hurtTime s.
+    // crane for hurtTime s; the killing hit flashes the carriage for dyingFlashTime s and
+    // shields it for dyingShieldTime s.
     double flashTime = 0.3;
     double hurtTime = 0.3;
+    double dyingFlashTime = 1.5;
+    double dyingShieldTime = 1.5;
 };
+
+// What the fight relies on, checked on the shipped numbers.
+static_assert(RoofMidbossTuning{}.railSparksFrom < RoofMidbossTuning{}.slideInTime &&
+                  RoofMidbossTuning{}.railSparksFrom < RoofMidbossTuning{}.railSparksTo,
+              "the rail sparks start during the slide (they end with it or at railSparksTo)");
+static_assert(RoofMidbossTuning{}.brakeStopSpeed < RoofMidbossTuning{}.brakeFromSpeed &&
+                  RoofMidbossTuning{}.brakeFromSpeed < RoofMidbossTuning{}.fanPush,
+              "the brake starts above the speed at which the carriage stands, and a fan's push "
+              "is faster than either");
+static_assert(RoofMidbossTuning{}.railHardSpeed < RoofMidbossTuning{}.railRebound &&
+                  RoofMidbossTuning{}.railBounce < 0.0f && RoofMidbossTuning{}.railBounce > -1.0f,
+              "a rail end throws a hard carriage back and turns a soft one with less speed");
+static_assert(RoofMidbossTuning{}.dyingShieldTime > RoofMidbossTuning{}.hurtTime,
+              "the killing hit shields the crane longer than any other");
 
 class RoofMidboss : public Actor, public bosskit::Arena {
 public:
@@ -87,8 +141,8 @@ public:
     float linkSpacing = 0.0f;
     std::unique_ptr<SoundInstance> explosionLoop;
     std::int32_t collapseIndex = 0;
-    std::int32_t bladeHitPoints = 8;
-    std::int32_t hitPoints = 8;
+    std::int32_t bladeHitPoints = RoofMidbossTuning{}.bladeHitPoints;
+    std::int32_t hitPoints = RoofMidbossTuning{}.hitPoints;
     std::int32_t pushDirection = 1;
 
 private:

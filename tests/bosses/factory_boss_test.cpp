@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <set>
 
@@ -73,7 +74,7 @@ TEST_F(FactoryBossTest, FactoryBuildsTheHiddenMachineWaitingAtTheTopCentre) {
     EXPECT_FALSE(boss->hittable);
     EXPECT_FALSE(boss->deactivateOffscreen);
     EXPECT_FALSE(boss->respawnsAtSpawn);
-    EXPECT_EQ(boss->hitPoints, 16);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().hitPoints);
     EXPECT_EQ(boss->facing, Facing::Left);
     // Out of sight above the arena.
     EXPECT_FLOAT_EQ(boss->baseSprite->y, -boss->tuning().hangHeight);
@@ -177,9 +178,10 @@ TEST_F(FactoryBossTest, DescentLowersTheMachineWithAnOvershootThenReleasesTheHer
         lowest = std::max(lowest, boss->baseSprite->y);
         step();
     }
-    EXPECT_EQ(boss->hitPoints, 16);
-    EXPECT_GT(lowest, 0.0f); // dips below its resting place before settling
-    EXPECT_LT(lowest, 16.0f);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().hitPoints);
+    // Dips below its resting place before settling, by the back curve's tenth of its hang.
+    EXPECT_GT(lowest, 0.0f);
+    EXPECT_LT(lowest, 0.11f * boss->tuning().hangHeight);
     EXPECT_EQ(boss->currentState, &boss->ready);
     EXPECT_FLOAT_EQ(boss->baseSprite->y, 0.0f);
     EXPECT_TRUE(heroIn(Player::Locked));
@@ -279,9 +281,13 @@ TEST_F(FactoryBossTest, FloorBouncesLandOnTheFloorLineShakeTheViewAndThrowSparks
     EXPECT_FLOAT_EQ(boss->baseSprite->x, 0.0f);
     play->particles.particles.clear();
     ASSERT_TRUE(runUntil([&] { return boss->shotCount == 1; }, 3.0));
-    // Put on the floor line and sent back up, one step of its rebound already flown.
-    EXPECT_LT(boss->velocityY, -300.0f);
-    EXPECT_NEAR(boss->y, kFloor - 16.0f + boss->velocityY * arena::kStep, 1.0);
+    // Put on the floor line and sent back up as fast as it fell there (from the top line, thrown
+    // up at bounceSpeedY under bounceGravity), one step of its rebound already flown.
+    const float drop = kFloor - tn.floorGap - kTop;
+    const float fall =
+        std::sqrt(tn.bounceSpeedY * tn.bounceSpeedY + 2.0f * tn.bounceGravity * drop);
+    EXPECT_NEAR(-boss->velocityY, fall, 0.05f * fall);
+    EXPECT_NEAR(boss->y, kFloor - tn.floorGap + boss->velocityY * arena::kStep, 1.0);
     EXPECT_GT(play->camera.shake.timeLeft, 0.0);
     const auto sparks =
         std::count_if(play->particles.particles.begin(), play->particles.particles.end(),
@@ -318,6 +324,8 @@ TEST_F(FactoryBossTest, CentreFireSendsFourBallsOneInEachDirectionInTheShuffledO
         std::vector<float> shotSpeeds;
         double t = 0.0;
         while (boss->currentState == &boss->centreFire && t < 3.0) {
+            // A ball leaves from where the orb stood when it fired, and may have flown a step.
+            const float fromX = boss->x;
             step();
             t += arena::kStep;
             for (TechBall* ball : live<TechBall>()) {
@@ -327,7 +335,7 @@ TEST_F(FactoryBossTest, CentreFireSendsFourBallsOneInEachDirectionInTheShuffledO
                 shotSpeeds.push_back(ball->velocityX);
                 EXPECT_DOUBLE_EQ(ball->lifetime, boss->tuning().centreShotLife);
                 EXPECT_FLOAT_EQ(ball->gravity, boss->tuning().shotGravity);
-                EXPECT_NEAR(ball->x, boss->x, 3.0f);
+                EXPECT_NEAR(ball->x, fromX, std::fabs(ball->velocityX) * arena::kStep + 1e-3);
                 EXPECT_LT(ball->velocityY, 0.0f); // every direction points upward
             }
         }
@@ -414,30 +422,34 @@ TEST_F(FactoryBossTest, OnlyTheFiringBeamHurtsAndItReachesTheFloorWhereItsSmokeR
 TEST_F(FactoryBossTest, AWallBounceInTheSweepReversesTheDriftAndShiftsItsPhase) {
     FactoryBoss* boss = fighting();
     ASSERT_TRUE(runUntilIn(*boss, boss->laser, 4.0));
-    boss->x = kLeft + 32.0f; // on the wall line: the sweep bounces at equality too
+    const FactoryBossTuning& tn = boss->tuning();
+    boss->x = kLeft + tn.wallGap; // on the wall line: the sweep bounces at equality too
     boss->velocityX = -60.0f;
     const double phase = boss->laserPhase;
     step();
     EXPECT_NEAR(boss->laserPhase, phase + Pi, 1e-9);
     EXPECT_GT(boss->velocityX, 0.0f);
-    EXPECT_NEAR(boss->velocityX, 30.0f, 2.0f); // half the speed, plus one step of drift
+    // Its share of the speed, turned, give or take one step of the sweep's push.
+    SCOPED_TRACE("wallBounceLaser, laserPush");
+    EXPECT_NEAR(boss->velocityX, -60.0f * tn.wallBounceLaser, 2.0 * tn.laserPush * arena::kStep);
 }
 
 TEST_F(FactoryBossTest, HitsCostAPointAdvanceTheDiceAndHonourTheHurtTimer) {
     FactoryBoss* boss = fighting();
     std::uint32_t seed = boss->randomSeed;
     EXPECT_EQ(hit(*boss), HurtResult::Hurt);
-    EXPECT_EQ(boss->hitPoints, 15);
+    const int full = boss->tuning().hitPoints;
+    EXPECT_EQ(boss->hitPoints, full - 1);
     EXPECT_EQ(boss->randomSeed, bosskit::nextRandom(seed));
     EXPECT_DOUBLE_EQ(boss->hurtTimer, bosskit::kitTuning.woundShieldTime);
     for (Sprite* sprite : {boss->baseSprite, boss->centreDoor, boss->leftDoor, boss->rightDoor})
         EXPECT_DOUBLE_EQ(sprite->flashTimer, bosskit::kitTuning.woundFlashTime);
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
-    EXPECT_EQ(boss->hitPoints, 15);
+    EXPECT_EQ(boss->hitPoints, full - 1);
     EXPECT_EQ(boss->randomSeed, seed); // an ignored hit draws nothing
-    run(0.35);
+    run(bosskit::kitTuning.woundShieldTime + 0.05);
     EXPECT_EQ(hit(*boss), HurtResult::Hurt);
-    EXPECT_EQ(boss->hitPoints, 14);
+    EXPECT_EQ(boss->hitPoints, full - 2);
 }
 
 TEST_F(FactoryBossTest, KillingHitDuringTheSweepSilencesTheBeamsAtOnce) {
@@ -505,11 +517,11 @@ TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime
     EXPECT_EQ(freshHit(*boss), HurtResult::Blocked);
 
     ASSERT_TRUE(runUntilIn(*boss, boss->dying, 6.5));
-    EXPECT_NEAR(boss->y, kFloor - 24.0f, 0.5f); // the wreck rests on the floor
+    EXPECT_NEAR(boss->y, kFloor - tn.wreckFloorGap, 0.5f); // the wreck rests on the floor
     EXPECT_TRUE(live<TechBall>().empty());
     EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Playing);
     ASSERT_TRUE(runUntilIn(*boss, boss->dead, 1.5));
-    EXPECT_NEAR(boss->y, kFloor - 16.0f, 0.5f);
+    EXPECT_NEAR(boss->y, kFloor - tn.floorGap, 0.5f);
     EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Stopped);
     EXPECT_EQ(boss->baseSprite->animation, nullptr);
     EXPECT_FALSE(play->speedrunRunning);
@@ -554,6 +566,83 @@ TEST_F(FactoryBossTest, RemovalSilencesTheLoops) {
     ASSERT_EQ(boss->laserLoop->state, SoundInstance::Playing);
     boss->onRemove();
     EXPECT_EQ(boss->laserLoop->state, SoundInstance::Stopped);
+}
+
+// The orb's signature moves against its record, each row named by the members that shape it:
+// one round is run and timed, then the orb is beaten.
+TEST_F(FactoryBossTest, SignatureMovesFollowTheRecord) {
+    FactoryBoss* boss = fighting();
+    const FactoryBossTuning& tn = boss->tuning();
+    double clock = 0.0;
+    std::map<const State*, double> entered; // each state's latest entry
+    std::map<const State*, double> lasted;  // each state's latest stay
+    State* last = boss->currentState;
+    int bounces = 0;
+    double firstFloor = -1.0; // from the shake's end to the first floor hit
+    float riseSpeed = 0.0f;
+    std::size_t shots = 0;
+    const std::size_t before = live<TechBall>().size();
+    for (int i = 0; i < 60 * 30 && !(last == &boss->openSides && shots > 0); ++i) {
+        const std::int32_t count = boss->shotCount;
+        step();
+        clock += arena::kStep;
+        if (boss->currentState == &boss->bounce && boss->shotCount == count + 1) {
+            if (++bounces == 1)
+                firstFloor = clock - entered[&boss->bounce];
+        }
+        if (boss->currentState == last)
+            continue;
+        if (entered.count(last))
+            lasted[last] = clock - entered[last];
+        entered[boss->currentState] = clock;
+        if (boss->currentState == &boss->bounce)
+            riseSpeed = -(boss->velocityY - tn.bounceGravity * static_cast<float>(arena::kStep));
+        if (last == &boss->centreFire)
+            shots = live<TechBall>().size() - before;
+        last = boss->currentState;
+    }
+    // Beaten: it rises to its height over the top line and falls back from there.
+    wearDown(*boss);
+    freshHit(*boss);
+    float peak = boss->y;
+    for (int i = 0; i < 60 * 3 && boss->currentState != &boss->wreck; ++i) {
+        step();
+        peak = std::min(peak, boss->y);
+    }
+    const auto stay = [&](const State& state) {
+        return lasted.count(&state) ? lasted[&state] : -1.0;
+    };
+    // The first fall: thrown up at bounceSpeedY from the top line, down to the floor line.
+    const double drop = kFloor - tn.floorGap - kTop;
+    const double v = tn.bounceSpeedY;
+    const double g = tn.bounceGravity;
+    const double fallTime = (v + std::sqrt(v * v + 2.0 * g * drop)) / g;
+    const double step2 = 2.0 * arena::kStep;
+    const struct {
+        const char* members;
+        double measured, expected, tolerance;
+    } rows[] = {
+        {"openSidesTime: the doors open before the charge", stay(boss->openSides), tn.openSidesTime,
+         step2},
+        {"laserChargeTime: the beams charge", stay(boss->laserCharge), tn.laserChargeTime, step2},
+        {"laserTime: the beams sweep", stay(boss->laser), tn.laserTime, step2},
+        {"shakeTime: the shake before the drop", stay(boss->shake), tn.shakeTime, step2},
+        {"bounceSpeedY: the throw up from the top line", riseSpeed, tn.bounceSpeedY,
+         1e-3 * tn.bounceSpeedY},
+        {"bounceGravity, bounceSpeedY: the first fall to the floor", firstFloor, fallTime, step2},
+        {"floorBounces: floor hits before the centre gun", static_cast<double>(bounces),
+         static_cast<double>(tn.floorBounces), 0.0},
+        {"centreShots: the centre gun's balls", static_cast<double>(shots),
+         static_cast<double>(tn.centreShots), 0.0},
+        // It may rise one step past the height before it is caught there.
+        {"deathRiseHeight, deathRiseGravity: the beaten orb's rise", kTop - peak,
+         tn.deathRiseHeight,
+         std::sqrt(2.0 * std::fabs(tn.deathRiseGravity) * tn.deathRiseHeight) * arena::kStep},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.members);
+        EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "world/component.h"
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace {
@@ -44,7 +45,7 @@ TEST_F(HadesTest, FactoryBuildsHerFloatingVisibleAndUnhittableAtTheArenaCentre) 
     EXPECT_EQ(boss->currentState, &boss->hover);
     EXPECT_EQ(boss->sprite->name, "Hades/Left/Idle");
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
-    EXPECT_EQ(boss->hitPoints, 16);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().hitPoints);
 }
 
 TEST_F(HadesTest, LocksTheArenaWhenTheHeroIsInside) {
@@ -80,11 +81,13 @@ TEST_F(HadesTest, GlidesPastTheHeroThenFiresARingAndReappearsAwayFromTheHero) {
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->vanish; }, 1.0));
 
     const auto bullets = live<HadesBullet>();
-    ASSERT_EQ(bullets.size(), 8u);
+    const int shots = boss->tuning().volleyShots;
+    ASSERT_EQ(bullets.size(), static_cast<std::size_t>(shots));
     const float aim = std::atan2((kFloor - 16.0f) - by, 150.0f - bx);
     for (std::size_t i = 0; i < bullets.size(); ++i) {
-        float turn =
-            std::remainder(bullets[i]->angle - aim - static_cast<float>(i) * Pi / 4.0f, 2.0f * Pi);
+        // Spread evenly round the circle from the aim.
+        const float even = static_cast<float>(i) * 2.0f * Pi / static_cast<float>(shots);
+        float turn = std::remainder(bullets[i]->angle - aim - even, 2.0f * Pi);
         EXPECT_NEAR(turn, 0.0f, 1e-4f) << i;
         EXPECT_NEAR(bullets[i]->x, bx + 14.0f, 0.01f);
     }
@@ -114,12 +117,12 @@ TEST_F(HadesTest, DriftLooksLeftWhenTheHeroIsExactlyAtHerX) {
     EXPECT_EQ(boss->look, Facing::Left);
 }
 
-TEST_F(HadesTest, HitsNeedTheHurtTimerRunOutAndTheSixteenthKills) {
+TEST_F(HadesTest, HitsNeedTheHurtTimerRunOutAndTheLastKills) {
     Hades* boss = gliding(150.0f);
     EXPECT_EQ(hit(*boss), HurtResult::Hurt);
     EXPECT_DOUBLE_EQ(boss->hurtTimer, bosskit::kitTuning.woundShieldTime);
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
-    hitTimes(*boss, 14);
+    hitTimes(*boss, boss->tuning().hitPoints - 2);
     EXPECT_EQ(boss->hitPoints, 1);
     boss->hurtTimer = 0.0;
     EXPECT_EQ(hit(*boss), HurtResult::Killed);
@@ -131,20 +134,22 @@ TEST_F(HadesTest, HitsNeedTheHurtTimerRunOutAndTheSixteenthKills) {
 TEST_F(HadesTest, NozzlesSmokeFirstThenSprayMirroredFlames) {
     Hades* boss = gliding(150.0f);
     boss->setState(&boss->vanish); // out of the way while the nozzles are watched
-    boss->hitPoints = 11;
+    const HadesTuning& tn = boss->tuning();
+    boss->hitPoints = tn.smokeHitsMax;
     const std::size_t before = play->particles.particles.size();
     run(0.5);
     EXPECT_GT(play->particles.particles.size(), before); // smoke puffs
     EXPECT_TRUE(live<HadesFlame>().empty());
     EXPECT_DOUBLE_EQ(boss->flameAngle, std::numbers::pi / 2.0);
 
-    boss->hitPoints = 8;
+    boss->hitPoints = tn.flameHitsMax;
     boss->effectTimer = 0.0;
-    run(0.1); // 6 steps: flames after the 4th (0.05 s passed)
+    // The first pair leaves once flameInterval has passed.
+    ASSERT_TRUE(runUntil([&] { return !live<HadesFlame>().empty(); }, tn.flameInterval + 0.05));
     const auto flames = live<HadesFlame>();
     ASSERT_EQ(flames.size(), 2u);
-    EXPECT_FLOAT_EQ(flames[0]->x, 64.0f + 72.0f);
-    EXPECT_FLOAT_EQ(flames[1]->x, 576.0f - 72.0f);
+    EXPECT_FLOAT_EQ(flames[0]->x, 64.0f + tn.nozzleGap);
+    EXPECT_FLOAT_EQ(flames[1]->x, 576.0f - tn.nozzleGap);
     EXPECT_NEAR(flames[0]->angle, Pi / 2.0f, 0.05f); // straight down at first
     EXPECT_NEAR(flames[0]->angle + flames[1]->angle, Pi, 1e-5f);
     EXPECT_GE(flames[0]->spin, 0.0f);
@@ -196,6 +201,64 @@ TEST_F(HadesTest, FlameDiesWithItsAnimationInsideTheView) {
     step();
     EXPECT_NEAR(flame->speed, 220.0f * flame->tuning().flameDrag, 0.01f);
     ASSERT_TRUE(runUntil([&] { return !inScene(flame); }, 2.0));
+}
+
+// Her signature moves against her record, each row named by the members that shape it: one
+// round is run and timed, the hero standing left of the centre.
+TEST_F(HadesTest, SignatureMovesFollowTheRecord) {
+    makeHero(150.0f, kFloor);
+    Hades* boss = makeBoss();
+    const HadesTuning& tn = boss->tuning();
+    double clock = 0.0;
+    std::map<const State*, double> entered; // each state's latest entry
+    std::map<const State*, double> lasted;  // each state's latest stay
+    State* last = boss->currentState;
+    std::size_t ring = 0;
+    float ringSpeed = 0.0f;
+    float returnX = 0.0f;
+    for (int i = 0; i < 60 * 20 && returnX == 0.0f; ++i) {
+        step();
+        clock += arena::kStep;
+        if (boss->currentState == last)
+            continue;
+        if (entered.count(last))
+            lasted[last] = clock - entered[last];
+        entered[boss->currentState] = clock;
+        if (boss->currentState == &boss->vanish) {
+            const auto bullets = live<HadesBullet>();
+            ring = bullets.size();
+            if (!bullets.empty())
+                ringSpeed = bullets.front()->speed;
+        }
+        if (last == &boss->vanish)
+            returnX = boss->x;
+        last = boss->currentState;
+    }
+    const auto stay = [&](const State& state) {
+        return lasted.count(&state) ? lasted[&state] : -1.0;
+    };
+    const double step2 = 2.0 * arena::kStep;
+    // The ring's bullets have braked for at most one step when they are counted.
+    const double braked = tn.bulletBrake * arena::kStep;
+    const struct {
+        const char* members;
+        double measured, expected, tolerance;
+    } rows[] = {
+        {"lockArenaTime: the doors shut before she glides", stay(boss->lockArena), tn.lockArenaTime,
+         step2},
+        {"driftTime: the drift past the hero", stay(boss->drift), tn.driftTime, step2},
+        {"volleyTime: the turn before the ring", stay(boss->volley), tn.volleyTime, step2},
+        {"vanishTime: away before she fades in", stay(boss->vanish), tn.vanishTime, step2},
+        {"volleyShots: the ring", static_cast<double>(ring), static_cast<double>(tn.volleyShots),
+         0.0},
+        {"volleySpeed: the ring's bullets leave", ringSpeed, tn.volleySpeed, braked},
+        {"returnDistance: she comes back across the centre", returnX, 320.0 + tn.returnDistance,
+         1e-3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.members);
+        EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "bosses/hover_boss.h"
 
+#include "engine/easing.h"
 #include "game/qorva.h"
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
@@ -69,7 +70,7 @@ TEST_F(HoverBossTest, FactoryBuildsHimWaitingUnhittableAtTheRightOfTheFloor) {
     EXPECT_FALSE(boss->deactivateOffscreen);
     EXPECT_FLOAT_EQ(boss->spawnX, kRightWall - boss->tuning().sideGap);
     EXPECT_FLOAT_EQ(boss->spawnY, kFloor);
-    EXPECT_EQ(boss->hitPoints, 16);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().hitPoints);
     EXPECT_EQ(boss->facing, Facing::Left);
     EXPECT_TRUE(play->switchOn[0]); // FirstSwitchWall is solid during the intro
     EXPECT_EQ(boss->sprite->depth, 40);
@@ -112,16 +113,23 @@ TEST_F(HoverBossTest, IntroRisesToTheCentreThenReleasesTheHeroAndHovers) {
     EXPECT_TRUE(boss->hittable);
     EXPECT_FALSE(play->switchOn[0]);
     EXPECT_TRUE(heroIn(Player::Idle));
-    EXPECT_NEAR(boss->x, 328.0f, 2.0f); // the rise eased most of the way to the centre
-    EXPECT_NEAR(boss->y, 144.0f, 3.0f);
+    // The rise eased most of the way to the centre (its curve runs on past the state's end).
+    const HoverBossTuning& tn = boss->tuning();
+    const double p = tn.introRiseTime - tn.introRiseDelay;
+    EXPECT_NEAR(boss->x,
+                320.0f + (kRightWall - tn.sideGap - 320.0f) * (1.0 - qel::ease::inOutQuad(p)),
+                2.0f);
+    EXPECT_NEAR(boss->y, kFloor + (112.0f + tn.introRiseDepth - kFloor) * qel::ease::backOut(p),
+                3.0f);
 }
 
-TEST_F(HoverBossTest, HoverSweepsAroundTheCentreAndDropsFansOfFourBullets) {
+TEST_F(HoverBossTest, HoverSweepsAroundTheCentreAndDropsFansOfBullets) {
     HoverBoss* boss = hovering(100.0f);
-    // The first fan leaves after 1 s, 48 px above him, upward.
-    ASSERT_TRUE(runUntil([&] { return !live<Bullet>().empty(); }, 1.1));
+    const HoverBossTuning& tn = boss->tuning();
+    // The first fan leaves after firstSprayTime, 48 px above him, upward.
+    ASSERT_TRUE(runUntil([&] { return !live<Bullet>().empty(); }, tn.firstSprayTime + 0.1));
     const std::vector<Bullet*> fan = live<Bullet>();
-    ASSERT_EQ(fan.size(), 4u);
+    ASSERT_EQ(fan.size(), static_cast<std::size_t>(tn.sprayShots));
     for (const Bullet* bullet : fan) {
         EXPECT_EQ(bullet->kind, Bullet::Large);
         EXPECT_FLOAT_EQ(bullet->gravity, boss->tuning().ballGravity);
@@ -130,8 +138,8 @@ TEST_F(HoverBossTest, HoverSweepsAroundTheCentreAndDropsFansOfFourBullets) {
         EXPECT_NEAR(std::hypot(bullet->vx, bullet->vy), boss->tuning().spraySpeed, 6.0f);
         EXPECT_LT(bullet->vy, 0.0f);
     }
-    EXPECT_LT(fan[0]->vx, 0.0f); // from -120 degrees ...
-    EXPECT_GT(fan[3]->vx, 0.0f); // ... to -60 degrees
+    EXPECT_LT(fan[0]->vx, 0.0f);     // from -120 degrees ...
+    EXPECT_GT(fan.back()->vx, 0.0f); // ... toward -60 degrees
     float minX = 1e9f, maxX = -1e9f;
     std::set<const Bullet*> bullets;
     for (int i = 0; i < 60 * 5; ++i) {
@@ -141,12 +149,13 @@ TEST_F(HoverBossTest, HoverSweepsAroundTheCentreAndDropsFansOfFourBullets) {
         for (const Bullet* bullet : live<Bullet>())
             bullets.insert(bullet);
     }
-    EXPECT_NEAR(minX, 208.0f, 2.0f);
-    EXPECT_NEAR(maxX, 432.0f, 2.0f);
-    EXPECT_GE(bullets.size(), 8u); // more fans followed
-    // Sinks by 48 px between 3 s and 9 s of the sweep.
-    run(5.0);
-    EXPECT_NEAR(boss->y, 192.0f, 1.0f);
+    const auto swing = static_cast<float>(tn.hoverSwing);
+    EXPECT_NEAR(minX, 320.0f - swing, 0.01f * swing);
+    EXPECT_NEAR(maxX, 320.0f + swing, 0.01f * swing);
+    EXPECT_GE(bullets.size(), 2u * fan.size()); // more fans followed
+    // Sinks by hoverSink px once the sweep has gone on long enough.
+    run(tn.hoverSinkFrom + tn.hoverSinkTime - 5.0);
+    EXPECT_NEAR(boss->y, 112.0 + tn.hoverDepth + tn.hoverSink, 1.0);
 }
 
 // Hero bullets do not ask whether an actor is hittable, so the boss must refuse them himself
@@ -179,32 +188,35 @@ TEST_F(HoverBossTest, HitsBeforeHeIsHittableChangeNothing) {
     }
 }
 
-TEST_F(HoverBossTest, HitsAboveTenCostAPointButOnlyAHitInHoverBlowsHimDown) {
+TEST_F(HoverBossTest, HitsAboveTheFanBreakCostAPointButOnlyAHitInHoverBlowsHimDown) {
     HoverBoss* boss = hovering(100.0f);
+    const int full = boss->tuning().hitPoints;
     EXPECT_EQ(freshHit(*boss), HurtResult::Hurt);
-    EXPECT_EQ(boss->hitPoints, 15);
+    EXPECT_EQ(boss->hitPoints, full - 1);
     EXPECT_EQ(boss->currentState, &boss->blown);
     EXPECT_DOUBLE_EQ(boss->hurtTimer, bosskit::kitTuning.woundShieldTime);
     EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, bosskit::kitTuning.woundFlashTime);
     // A second hit while the timer runs is ignored.
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
-    EXPECT_EQ(boss->hitPoints, 15);
+    EXPECT_EQ(boss->hitPoints, full - 1);
     // Outside Hover a fresh hit still costs a point but does not change the state.
     EXPECT_EQ(freshHit(*boss), HurtResult::Hurt);
-    EXPECT_EQ(boss->hitPoints, 14);
+    EXPECT_EQ(boss->hitPoints, full - 2);
     EXPECT_EQ(boss->currentState, &boss->blown);
 }
 
-TEST_F(HoverBossTest, AtTenPointsOnlyAHitInHoverBreaksTheFan) {
+TEST_F(HoverBossTest, AtTheFanBreakOnlyAHitInHoverBreaksTheFan) {
     HoverBoss* boss = hovering(100.0f);
-    boss->hitPoints = 10;
+    const int breakAt = boss->tuning().fanBreakAt;
+    SCOPED_TRACE("fanBreakAt");
+    boss->hitPoints = breakAt;
     boss->setState(&boss->zoom);
     EXPECT_EQ(freshHit(*boss), HurtResult::Hurt); // a reaction without loss
-    EXPECT_EQ(boss->hitPoints, 10);
+    EXPECT_EQ(boss->hitPoints, breakAt);
     EXPECT_EQ(boss->currentState, &boss->zoom);
     boss->setState(&boss->hover);
     EXPECT_EQ(freshHit(*boss), HurtResult::Hurt);
-    EXPECT_EQ(boss->hitPoints, 9);
+    EXPECT_EQ(boss->hitPoints, breakAt - 1);
     EXPECT_EQ(boss->currentState, &boss->fanBreak);
     const HoverBossTuning& tn = boss->tuning();
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fanlessStand; },
@@ -515,6 +527,59 @@ TEST_F(HoverBossTest, RemovalTakesTheBeamsAndRestoresTheSwitches) {
     EXPECT_EQ(boss->activeBeams, 0);
     EXPECT_TRUE(play->switchOn[0]);
     EXPECT_FLOAT_EQ(play->worldDriftX, 0.0f);
+}
+
+// His signature moves against his record, each row named by the members that shape it: a hover
+// is run until its second spray, then a blow and its leap.
+TEST_F(HoverBossTest, SignatureMovesFollowTheRecord) {
+    HoverBoss* boss = hovering(100.0f);
+    const HoverBossTuning& tn = boss->tuning();
+    double clock = 0.0;
+    std::vector<double> sprays;
+    std::size_t firstSpray = 0;
+    for (int i = 0; i < 60 * 6 && sprays.size() < 2; ++i) {
+        const std::size_t before = live<Bullet>().size();
+        step();
+        clock += arena::kStep;
+        if (live<Bullet>().size() > before) {
+            sprays.push_back(clock);
+            if (sprays.size() == 1)
+                firstSpray = live<Bullet>().size() - before;
+        }
+    }
+    // A blow from right of the centre: the leap to the far wall, and where it lands.
+    boss->x = 400.0f;
+    freshHit(*boss);
+    double leap = 0.0;
+    float peak = boss->y;
+    const float from = boss->y;
+    for (int i = 0; i < 60 * 4 && boss->currentState == &boss->blown; ++i) {
+        step();
+        leap += arena::kStep;
+        peak = std::min(peak, boss->y);
+    }
+    const double step2 = 2.0 * arena::kStep;
+    const auto at = [&](std::size_t k) { return k < sprays.size() ? sprays[k] : -1.0; };
+    // The second spray comes sooner by the hits already taken (none here).
+    const struct {
+        const char* members;
+        double measured, expected, tolerance;
+    } rows[] = {
+        {"firstSprayTime: the hover's first spray", at(0), tn.firstSprayTime, step2},
+        {"sprayShots: a spray", static_cast<double>(firstSpray), static_cast<double>(tn.sprayShots),
+         0.0},
+        {"sprayInterval: between sprays", at(1) - at(0), tn.sprayInterval, step2},
+        {"farJumpTime: the blow's leap", leap, tn.farJumpTime, step2},
+        {"farJumpRise: the blow's leap rises", from - peak, tn.farJumpRise,
+         0.05 * tn.farJumpRise + 0.5},
+        {"sideGap: the leap lands in from the far wall", boss->x - kLeftWall, tn.sideGap, 1e-3},
+        {"hitPoints: a blow costs one", static_cast<double>(boss->hitPoints),
+         static_cast<double>(tn.hitPoints - 1), 0.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.members);
+        EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+    }
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST_F(RefineryBotTest, WakesOnlyWithTheHeroInsideTheRectangle) {
     }
 }
 
-TEST_F(RefineryBotTest, FarHeroGetsVolleysOfThreeBallsLobbedLeftBySeed) {
+TEST_F(RefineryBotTest, FarHeroGetsVolleysOfBallsLobbedLeftBySeed) {
     RefineryBot* bot = awakeBot(300.0f);
     std::uint32_t seed = bot->randomSeed;
     ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->fire; }, 2.0));
@@ -89,7 +89,7 @@ TEST_F(RefineryBotTest, FarHeroGetsVolleysOfThreeBallsLobbedLeftBySeed) {
     EXPECT_FLOAT_EQ(first->gravity, tn.shotGravity);
     ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->close; }, 3.0));
     const auto balls = live<TechBall>();
-    ASSERT_EQ(balls.size(), 3u);
+    ASSERT_EQ(balls.size(), static_cast<std::size_t>(tn.volleyShots));
     for (TechBall* ball : balls) {
         EXPECT_LE(ball->velocityX, bot->tuning().shotSpreadX - bot->tuning().shotSpeedX);
         EXPECT_GE(ball->velocityX, -bot->tuning().shotSpeedX);
@@ -111,21 +111,23 @@ TEST_F(RefineryBotTest, CloseHeroIsPoundedTwiceThenGetsAVolley) {
         EXPECT_EQ(seen[i], expected[i]) << i;
 }
 
-TEST_F(RefineryBotTest, EighthHitEndsAVolleyClearsTheBallsAndReopensTheArena) {
+TEST_F(RefineryBotTest, LastHitEndsAVolleyClearsTheBallsAndReopensTheArena) {
     RefineryBot* bot = awakeBot(300.0f);
+    const RefineryBotTuning& tn = bot->tuning();
     play->arenaLocked = true;
     ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 2u; }, 4.0));
-    for (int n = 1; n <= 7; ++n) {
+    for (int n = 1; n < tn.hitPoints; ++n) {
         EXPECT_EQ(hit(*bot), HurtResult::Hurt);
         EXPECT_EQ(bot->hurt(bot->sprite, box(), 2, 0.0f, 0.0f), HurtResult::Ignored);
     }
     EXPECT_EQ(bot->hitPoints, 1);
     EXPECT_EQ(hit(*bot), HurtResult::Killed);
     EXPECT_EQ(bot->currentState, &bot->dying);
+    EXPECT_DOUBLE_EQ(bot->hurtTimer, tn.deathShieldTime);
     EXPECT_TRUE(live<TechBall>().empty());
     run(1.0);
     EXPECT_TRUE(live<TechBall>().empty()); // no more shots
-    ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->dead; }, 1.0));
+    ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->dead; }, tn.dyingTime));
     EXPECT_FALSE(bot->active);
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_TRUE(hero()->inState(Player::Idle));
@@ -143,9 +145,52 @@ TEST_F(RefineryBotTest, LeavingRangeRestartsTheFightWithHitPointsKept) {
     EXPECT_FALSE(bot->active);
     EXPECT_FALSE(bot->hittable);
     EXPECT_EQ(bot->currentState, &bot->idle);
-    EXPECT_EQ(bot->hitPoints, 7);
+    EXPECT_EQ(bot->hitPoints, bot->tuning().hitPoints - 1);
     EXPECT_TRUE(live<TechBall>().empty());
     EXPECT_EQ(hit(*bot), HurtResult::Ignored);
+}
+
+// The robot's signature moves against its record, each row named by the members that shape it:
+// a far hero gets a volley, a near one the pounds.
+TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
+    RefineryBot* bot = awakeBot(300.0f);
+    const RefineryBotTuning tn = bot->tuning(); // a copy: the bot is cleared halfway
+    double clock = 0.0;
+    std::vector<double> shots;
+    for (int i = 0; i < 60 * 8 && bot->currentState != &bot->close; ++i) {
+        const std::size_t before = live<TechBall>().size();
+        step();
+        clock += arena::kStep;
+        if (live<TechBall>().size() > before)
+            shots.push_back(clock);
+    }
+    clearActors();
+    RefineryBot* near = awakeBot(480.0f - 0.5f * tn.poundReach);
+    int pounds = 0;
+    for (int i = 0; i < 60 * 12 && near->currentState != &near->ready; ++i) {
+        State* was = near->currentState;
+        step();
+        if (near->currentState == &near->pound && was != &near->pound)
+            ++pounds;
+    }
+    const auto at = [&](std::size_t k) { return k < shots.size() ? shots[k] : -1.0; };
+    const double step2 = 2.0 * arena::kStep;
+    const struct {
+        const char* members;
+        double measured, expected, tolerance;
+    } rows[] = {
+        {"volleyShots: a volley", static_cast<double>(shots.size()),
+         static_cast<double>(tn.volleyShots), 0.0},
+        {"decideTime, readyTime, fireTime: the first ball", at(0),
+         tn.decideTime + tn.readyTime + tn.fireTime, 3.0 * step2},
+        {"fireTime: between balls", at(1) - at(0), tn.fireTime, step2},
+        {"pounds, poundReach: pounds before a volley", static_cast<double>(pounds),
+         static_cast<double>(tn.pounds), 0.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.members);
+        EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+    }
 }
 
 // --- TechBall ------------------------------------------------------------------------------------
@@ -157,15 +202,18 @@ protected:
     }
 };
 
-TEST_F(TechBallTest, FallIsCappedAndFloorBouncesKeepNineTenths) {
+TEST_F(TechBallTest, FallIsCappedAndFloorBouncesKeepTheirShare) {
     makeHero(100.0f, kFloor);
     TechBall* b = ball(320.0f, 20.0f, 0.0f, 0.0f);
+    const RefineryBotTuning& tn = b->tuning();
+    SCOPED_TRACE("ballTopFall, ballBounce, ballTopRise");
     ASSERT_TRUE(runUntil([&] { return b->velocityY < 0.0f; }, 3.0));
-    EXPECT_NEAR(b->velocityY, -180.0f, 1e-3f); // capped at 200 on the way down
+    // Capped on the way down, then sent back up with its share.
+    EXPECT_NEAR(b->velocityY, tn.ballBounce * tn.ballTopFall, 1e-5f * tn.ballTopFall);
     EXPECT_FLOAT_EQ(b->y, kFloor);
-    TechBall* riser = ball(320.0f, 100.0f, 0.0f, -5000.0f);
+    TechBall* riser = ball(320.0f, 100.0f, 0.0f, -5.0f * tn.ballTopRise);
     step();
-    EXPECT_GE(riser->velocityY, -1000.0f);
+    EXPECT_GE(riser->velocityY, -tn.ballTopRise);
 }
 
 TEST_F(TechBallTest, WallBouncesKeepTheWholeHorizontalSpeed) {

@@ -6,6 +6,7 @@
 #include "world/projectile.h"
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -88,16 +89,17 @@ TEST_F(RoofMidbossTest, ArrivesSlidesToTheMiddleAndLowersAStraightChain) {
     }
 }
 
-TEST_F(RoofMidbossTest, OnlyTheBladeTakesHitsUntilItsEighthHitCollapsesTheChain) {
+TEST_F(RoofMidbossTest, OnlyTheBladeTakesHitsUntilItsLastHitCollapsesTheChain) {
     RoofMidboss* boss = swingingBoss();
+    const RoofMidbossTuning& tn = boss->tuning();
     for (Sprite* struck :
          {boss->carriage, boss->chain[0], boss->chain[5], static_cast<Sprite*>(nullptr)})
         EXPECT_EQ(hit(*boss, struck), HurtResult::Blocked);
-    EXPECT_EQ(boss->bladeHitPoints, 8);
-    for (int n = 1; n <= 7; ++n) {
+    EXPECT_EQ(boss->bladeHitPoints, tn.bladeHitPoints);
+    for (int n = 1; n < tn.bladeHitPoints; ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(hit(*boss, boss->blade), HurtResult::Hurt);
-        EXPECT_EQ(boss->bladeHitPoints, 8 - n);
+        EXPECT_EQ(boss->bladeHitPoints, tn.bladeHitPoints - n);
         EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().hurtTime);
         EXPECT_DOUBLE_EQ(boss->chain[0]->flashTimer, boss->tuning().flashTime);
         // The hurt timer shields it.
@@ -106,7 +108,7 @@ TEST_F(RoofMidbossTest, OnlyTheBladeTakesHitsUntilItsEighthHitCollapsesTheChain)
     EXPECT_EQ(boss->currentState, &boss->swing);
     EXPECT_EQ(hit(*boss, boss->blade), HurtResult::Killed);
     EXPECT_EQ(boss->currentState, &boss->collapse);
-    EXPECT_EQ(boss->hitPoints, 8);
+    EXPECT_EQ(boss->hitPoints, tn.hitPoints);
     EXPECT_EQ(boss->pushDirection, boss->x > 320.0f ? 1 : -1);
     ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->collapse; }, 2.0));
     EXPECT_EQ(boss->currentState, &boss->brake);
@@ -114,69 +116,81 @@ TEST_F(RoofMidbossTest, OnlyTheBladeTakesHitsUntilItsEighthHitCollapsesTheChain)
         EXPECT_EQ(link->animation, nullptr);
 }
 
-TEST_F(RoofMidbossTest, RailEndsReboundHardHitsAtOneHundredAndSoftOnesAtEightTenths) {
-    const struct {
-        float x, v, expectX, expectV;
-    } cases[] = {
-        {181.0f, -60.0f, 184.0f, 100.0f},
-        {184.05f, -6.0f, 184.0f, 4.8f},
-        {459.0f, 60.0f, 456.0f, -100.0f},
-        {455.95f, 6.0f, 456.0f, -4.8f},
-    };
+TEST_F(RoofMidbossTest, RailEndsReboundHardHitsAtTheirSpeedAndTurnSoftOnes) {
     makeHero(600.0f, kFloor); // outside: the crane keeps waiting
     RoofMidboss* boss = makeBoss();
+    const RoofMidbossTuning& tn = boss->tuning();
+    const float left = 160.0f + tn.railEndGap;
+    const float right = 480.0f - tn.railEndGap;
+    // A hard carriage reaches the end within the step, a soft one just passes it.
+    const float hard = 6.0f * tn.railHardSpeed;
+    const float soft = 0.6f * tn.railHardSpeed;
+    const struct {
+        const char* members;
+        float x, v, expectX, expectV;
+    } cases[] = {
+        {"railEndGap, railHardSpeed, railRebound", left - 3.0f, -hard, left, tn.railRebound},
+        {"railEndGap, railHardSpeed, railBounce", left + 0.05f, -soft, left, -tn.railBounce * soft},
+        {"railEndGap, railHardSpeed, railRebound", right + 3.0f, hard, right, -tn.railRebound},
+        {"railEndGap, railHardSpeed, railBounce", right - 0.05f, soft, right, tn.railBounce * soft},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.v);
+        SCOPED_TRACE(testing::Message() << c.members << ": speed " << c.v);
         boss->x = c.x;
         boss->carriageVelocityX = c.v;
         const std::int32_t push = boss->pushDirection;
         step();
         EXPECT_FLOAT_EQ(boss->x, c.expectX);
-        EXPECT_NEAR(boss->carriageVelocityX, c.expectV, 1e-4f);
+        EXPECT_NEAR(boss->carriageVelocityX, c.expectV, 1e-5f * tn.railRebound);
         EXPECT_EQ(boss->pushDirection, -push);
     }
 }
 
-TEST_F(RoofMidbossTest, GunPhaseBrakesAndFiresSevenArcingShotsFromTheSeed) {
+TEST_F(RoofMidbossTest, GunPhaseBrakesAndFiresItsFanOfArcingShotsFromTheSeed) {
     RoofMidboss* boss = swingingBoss();
-    for (int n = 0; n < 8; ++n)
+    const RoofMidbossTuning& tn = boss->tuning();
+    for (int n = 0; n < tn.bladeHitPoints; ++n)
         hit(*boss, boss->blade);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fire; }, 10.0));
     EXPECT_FLOAT_EQ(boss->carriageVelocityX, 0.0f);
     const std::int32_t push = boss->pushDirection;
     std::uint32_t seed = boss->randomSeed;
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < 2 * tn.fanShots; ++i) // two draws a shot: its speed and its angle
         bosskit::nextRandom(seed);
     ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->fire; }, 1.5));
     EXPECT_EQ(boss->currentState, &boss->brake);
     EXPECT_EQ(boss->randomSeed, seed);
     const auto shots = live<Bullet>();
-    ASSERT_EQ(shots.size(), 7u);
+    ASSERT_EQ(shots.size(), static_cast<std::size_t>(tn.fanShots));
     for (Bullet* shot : shots)
         EXPECT_FLOAT_EQ(shot->startY, 160.0f);
-    EXPECT_GT(boss->carriageVelocityX * static_cast<float>(push), 150.0f);
+    // Pushed along at its speed, give or take two steps of the brake.
+    EXPECT_NEAR(boss->carriageVelocityX * static_cast<float>(push), tn.fanPush,
+                tn.fanPush * tn.carriageBrake * 2.0f * static_cast<float>(arena::kStep));
     // The phase never ends by itself: another volley follows.
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fire; }, 10.0));
 }
 
-TEST_F(RoofMidbossTest, EighthCarriageHitEndsTheFightAndTheCraneFliesOff) {
+TEST_F(RoofMidbossTest, LastCarriageHitEndsTheFightAndTheCraneFliesOff) {
     RoofMidboss* boss = swingingBoss();
-    for (int n = 0; n < 8; ++n)
+    const RoofMidbossTuning& tn = boss->tuning();
+    for (int n = 0; n < tn.bladeHitPoints; ++n)
         hit(*boss, boss->blade);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->brake; }, 3.0));
     play->spawn<Bullet>(std::uint8_t{Bullet::Large}, 300.0f, 150.0f, 0.0f, 10.0f);
-    for (int n = 1; n <= 7; ++n)
+    for (int n = 1; n < tn.hitPoints; ++n)
         EXPECT_EQ(hit(*boss, boss->carriage), HurtResult::Hurt);
     EXPECT_EQ(hit(*boss, boss->carriage), HurtResult::Killed);
     EXPECT_EQ(boss->currentState, &boss->dying);
     EXPECT_TRUE(live<Bullet>().empty());
-    EXPECT_EQ(hit(*boss, boss->carriage), HurtResult::Ignored); // hurt timer 1.5 s
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, tn.dyingShieldTime);
+    EXPECT_DOUBLE_EQ(boss->carriage->flashTimer, tn.dyingFlashTime);
     boss->hurtTimer = 0.0;
     EXPECT_EQ(hit(*boss, boss->carriage), HurtResult::Ignored); // nothing left to hit
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; }, 2.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; }, tn.dyingTime + 0.5));
     EXPECT_EQ(boss->carriage->name, "HoverBoss/ZoomDummy");
     EXPECT_TRUE(play->arenaLocked);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->gone; }, 3.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->gone; }, tn.deadTime + 0.75));
     EXPECT_FALSE(boss->active);
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_EQ(boss->carriage->animation, nullptr);
@@ -192,6 +206,78 @@ TEST_F(RoofMidbossTest, RemovingTheCraneTakesEveryBulletWithIt) {
     play->spawn<Bullet>(std::uint8_t{Bullet::Large}, 320.0f, 150.0f, 0.0f, 10.0f);
     boss->onRemove();
     EXPECT_TRUE(live<Bullet>().empty());
+}
+
+// The crane's signature moves against its record, each row named by the members that shape it:
+// one fight is run and timed up to its second fan, the blade broken as soon as the chain swings.
+TEST_F(RoofMidbossTest, SignatureMovesFollowTheRecord) {
+    makeHero(300.0f, kFloor);
+    RoofMidboss* boss = makeBoss();
+    const RoofMidbossTuning& tn = boss->tuning();
+    double clock = 0.0;
+    std::map<const State*, double> entered; // each state's latest entry
+    std::map<const State*, double> lasted;  // each state's latest stay
+    State* last = boss->currentState;
+    float spacingAtSwing = -1.0f;
+    int bladeHits = 0;
+    float speedBeforeFire = -1.0f;
+    float speedAfterFire = -1.0f;
+    std::size_t fan = 0;
+    int fires = 0;
+    // Up to its second fan: the first follows the collapse from a standstill, the second a push.
+    for (int i = 0; i < 60 * 40 && fires < 2; ++i) {
+        const float before = boss->carriageVelocityX;
+        step();
+        clock += arena::kStep;
+        if (boss->currentState == last)
+            continue;
+        if (entered.count(last))
+            lasted[last] = clock - entered[last];
+        entered[boss->currentState] = clock;
+        if (boss->currentState == &boss->swing) {
+            spacingAtSwing = boss->linkSpacing;
+            while (boss->bladeHitPoints > 0 && bladeHits < 4 * tn.bladeHitPoints) {
+                hit(*boss, boss->blade);
+                ++bladeHits;
+            }
+        }
+        // The brake's last step: the speed it left, before the carriage stood.
+        if (boss->currentState == &boss->fire && ++fires == 2)
+            speedBeforeFire =
+                std::fabs(before * (1.0f - static_cast<float>(arena::kStep) * tn.carriageBrake));
+        if (last == &boss->fire && speedAfterFire < 0.0f) {
+            speedAfterFire = std::fabs(boss->carriageVelocityX);
+            fan = live<Bullet>().size();
+        }
+        last = boss->currentState;
+    }
+    const auto stay = [&](const State& state) {
+        return lasted.count(&state) ? lasted[&state] : -1.0;
+    };
+    const double step2 = 2.0 * arena::kStep;
+    const struct {
+        const char* members;
+        double measured, expected, tolerance;
+    } rows[] = {
+        {"slideInTime: the slide to the middle", stay(boss->slideIn), tn.slideInTime, step2},
+        {"settleTime", stay(boss->settle), tn.settleTime, step2},
+        {"lowerTime: the chain let down", stay(boss->lower), tn.lowerTime, step2},
+        {"chainSpacing: the lowered chain", spacingAtSwing, tn.chainSpacing,
+         1e-4 * tn.chainSpacing},
+        {"bladeHitPoints: hits that break the chain", static_cast<double>(bladeHits),
+         static_cast<double>(tn.bladeHitPoints), 0.0},
+        {"fireTime: the carriage stands before its fan", stay(boss->fire), tn.fireTime, step2},
+        {"fanShots: the fan", static_cast<double>(fan), static_cast<double>(tn.fanShots), 0.0},
+        {"fanPush: the push after the fan", speedAfterFire, tn.fanPush,
+         tn.fanPush * tn.carriageBrake * step2},
+        // It stands on the step its brake takes it under brakeStopSpeed.
+        {"brakeStopSpeed, carriageBrake: where the carriage stands", speedBeforeFire,
+         tn.brakeStopSpeed, tn.brakeStopSpeed * tn.carriageBrake * 1.01 * arena::kStep},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.members);
+        EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+    }
 }
 
 } // namespace

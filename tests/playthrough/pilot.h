@@ -193,6 +193,9 @@ public:
     virtual ~Tactic() = default;
     virtual std::optional<std::uint64_t> first(Pilot&) { return std::nullopt; }
     virtual std::uint64_t decide(Pilot&, std::uint64_t planned) { return planned; }
+    // For the message of a lost fight: the rule that led the hero into his hits and the record
+    // members it read, or nothing.
+    virtual std::string blame() const { return {}; }
 };
 
 class Pilot {

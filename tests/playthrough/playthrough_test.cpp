@@ -277,7 +277,8 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     const std::string what = std::string("fight ") + c.label;
     ASSERT_TRUE(won) << what << ": not won; beaten " << stage.beatenAt(index) << ", locked "
                      << stage.arenaLocked << ", deaths " << deaths << ", hero at "
-                     << stage.player->x << "," << stage.player->y << "; " << p.blame();
+                     << stage.player->x << "," << stage.player->y << "; " << p.blame() << "; "
+                     << (rules ? rules->blame() : std::string());
     report(what, true);
 }
 
