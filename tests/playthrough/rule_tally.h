@@ -40,17 +40,18 @@ public:
 
     // Once a step, before the rules: a hit since the last step is put down to the rule that
     // meets the danger seen (the cause, when given), else to the rule that led (in the air, to
-    // the one that jumped).
+    // the one that jumped). Whether he was in the air is as he was before the hit threw him.
     void count(const GameplayScene& play, bool airborne, const Rule* cause = nullptr) {
         if (health >= 0 && play.health < health) {
-            const Rule* rule = cause ? cause : airborne && jumpRule ? jumpRule : current;
+            const Rule* rule = cause ? cause : wasAirborne && jumpRule ? jumpRule : current;
             Tally& t = hits[rule ? rule->name : "(before any rule)"];
             t.members = rule ? rule->members : "";
             t.count += health - play.health;
-            if (airborne)
+            if (wasAirborne)
                 t.inAir += health - play.health;
         }
         health = play.health;
+        wasAirborne = airborne;
         if (!airborne)
             jumpRule = nullptr;
     }
@@ -76,6 +77,7 @@ private:
     const Rule* current = nullptr;
     const Rule* jumpRule = nullptr;
     int health = -1;
+    bool wasAirborne = false;
     std::map<std::string, Tally> hits;
 };
 
