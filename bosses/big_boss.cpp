@@ -72,10 +72,10 @@ HurtResult BigBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float h
         return HurtResult::Ignored;
     bosskit::shield(*this, tuning().hurtTime);
     if (sprite)
-        sprite->flashTimer = 0.3;
+        sprite->flashTimer = tuning().flashTime;
     bosskit::playSound(*this, "enemy-hurt01");
     hitPoints -= 1;
-    if (!chopper && hitPoints == DeskHitPoints)
+    if (!chopper && hitPoints == tuning().deskHitPoints)
         setState(arenaBottom > hitY ? &state(DeskLeap) : &state(DeskCrouch));
     if (hitPoints > 0)
         return HurtResult::Hurt;
@@ -224,8 +224,8 @@ void BigBoss::buildIntroStates() {
     state(IntroCrouch).update = [this](double) -> State* {
         if (stateTime > tuning().introCrouchTime) {
             playAnimation("JumpUp");
-            startJump(centre() + 96.0f, arenaBottom, arenaBottom - tuning().floorLeapRise,
-                      tuning().floorLeapTime);
+            startJump(centre() + tuning().floorLeapLanding, arenaBottom,
+                      arenaBottom - tuning().floorLeapRise, tuning().floorLeapTime);
             return &state(IntroLeap);
         }
         return &state(IntroCrouch);
@@ -301,7 +301,9 @@ void BigBoss::buildDeskStates() {
             chopper = scene->spawn<Chopper>(arena);
         }
         playAnimation("DeskJumpUp");
-        startJump(spawnX, spawnY, std::min(y - 16.0f, spawnY - 48.0f), tuning().deskLeapTime);
+        startJump(spawnX, spawnY,
+                  std::min(y - tuning().deskLeapRise, spawnY - tuning().deskLeapClearance),
+                  tuning().deskLeapTime);
     };
     state(DeskLeap).update = [this](double dt) -> State* {
         setSpriteOffset(-parallaxOffset() * static_cast<float>(stateTime / tuning().deskLeapTime));
@@ -316,7 +318,7 @@ void BigBoss::buildDeskStates() {
     };
     state(DeskLaugh).update = [this](double) -> State* {
         setSpriteOffset(-parallaxOffset());
-        if (hitPoints <= LastPhaseHitPoints)
+        if (hitPoints <= tuning().lastPhaseHitPoints)
             return &state(DeskRise);
         if (stateTime > tuning().deskLaughTime) {
             const float hx = heroX();
@@ -349,7 +351,8 @@ void BigBoss::buildDeskStates() {
         setSpriteOffset(-parallaxOffset());
         if (stateTime > tuning().deskDescendTime) {
             playAnimation("JumpUp");
-            const float landX = facing == Facing::Left ? centre() - 96.0f : centre() + 96.0f;
+            const float landX = facing == Facing::Left ? centre() - tuning().floorLeapLanding
+                                                       : centre() + tuning().floorLeapLanding;
             startJump(landX, arenaBottom, arenaBottom - tuning().floorLeapRise,
                       tuning().floorLeapTime);
             return &state(DeskReturn);
@@ -398,23 +401,24 @@ void BigBoss::buildDefeatStates() {
     state(Kneel).onEnter = [this] { playAnimation("Kneel"); };
     state(Kneel).update = [this](double) -> State* {
         if (stateTime > tuning().kneelTime)
-            return std::fabs(centre() - x) < 16.0f ? &state(EscapeJump) : &state(EscapeRun);
+            return std::fabs(centre() - x) < tuning().escapeJumpReach ? &state(EscapeJump)
+                                                                      : &state(EscapeRun);
         return &state(Kneel);
     };
 
     state(EscapeRun).onEnter = [this] {
         if (x > centre()) {
             facing = Facing::Left;
-            velocityX = -100.0f;
+            velocityX = -tuning().escapeRunSpeed;
         } else {
             facing = Facing::Right;
-            velocityX = 100.0f;
+            velocityX = tuning().escapeRunSpeed;
         }
         velocityY = 0.0f;
         playAnimation("EscapeRun");
     };
     state(EscapeRun).update = [this](double) -> State* {
-        if (std::fabs(centre() - x) < 16.0f) {
+        if (std::fabs(centre() - x) < tuning().escapeJumpReach) {
             velocityX = 0.0f;
             return &state(EscapeJump);
         }
@@ -496,7 +500,7 @@ void BigBoss::buildDefeatStates() {
     state(Defeated).onEnter = [this] {
         bosskit::keepBeaten(*this);
         if (Stage* scene = bosskit::stage(*this)) {
-            scene->healPlayer(12);
+            scene->healPlayer(tuning().defeatHeal);
             scene->refillAmmo();
         }
     };

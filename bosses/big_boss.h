@@ -119,11 +119,90 @@ struct BigBossTuning {
     float slideBrake = 2.4f;
     float slideMaxBrake = 400.0f;
     float slideStopSpeed = 40.0f;
-    // How long a hit shields him from the next.
+    // How long a hit shields him from the next, and how long it flashes him.
     double hurtTime = 0.3;
+    double flashTime = 0.3;
+
+    // Hit points, and the phases they mark: above firstPhaseHitPoints he only runs and leaps
+    // away; the hit that brings him to deskHitPoints sends him to his desk, and at
+    // lastPhaseHitPoints or fewer he comes back down for the last phase.
+    std::int32_t maxHitPoints = 48;
+    std::int32_t firstPhaseHitPoints = 36;
+    std::int32_t deskHitPoints = 24;
+    std::int32_t lastPhaseHitPoints = 12;
+    // What the beaten boss leaves the hero: health points.
+    std::int32_t defeatHeal = 12;
+
+    // Distances in px from the hero that pick the next attack: in the first phase he leaps
+    // away when closer than tooCloseDistance, else runs at him; in the middle phase he throws
+    // (when the hero is behind) or leaps away inside throwBehindDistance, hops and sprays inside
+    // hopDistance, throws inside throwDistance and leaps at him beyond it.
+    float tooCloseDistance = 48.0f;
+    float throwBehindDistance = 80.0f;
+    float hopDistance = 160.0f;
+    float throwDistance = 240.0f;
+    // The run ends in a kick or a slide within kickReach px of the hero; after a meteor stomp
+    // he kicks a hero within stompKickReach px.
+    float kickReach = 32.0f;
+    float stompKickReach = 80.0f;
+    // The dive turns into a meteor stomp over a hero within stompReach px of his x below him.
+    float stompReach = 8.0f;
+    // How near the walls he runs, kicks and drifts, and how near he slides and perches on them.
+    float wallMargin = 8.0f;
+    float slideWallMargin = 16.0f;
+
+    // Where the leaps land: the floor leaps (into the arena and back from the desk)
+    // floorLeapLanding px beside the centre, the dive diveLanding px beside it. The hop and the
+    // wall leap land ledgeHeight px over the floor, the hop hopBack px back from where it rose.
+    float floorLeapLanding = 96.0f;
+    float diveLanding = 64.0f;
+    float ledgeHeight = 64.0f;
+    float hopBack = 16.0f;
+    // The leap onto the desk tops deskLeapRise px over where he takes off, and at least
+    // deskLeapClearance px over the desk.
+    float deskLeapRise = 16.0f;
+    float deskLeapClearance = 48.0f;
+    // The leap away: with leapAwayRoom px behind him he leaps leapAwayDistance px away from the
+    // hero, topping leapAwayRise px over the floor; nearer the wall he leaps leapOverDistance px
+    // the other way, over the hero, topping leapOverRise px.
+    float leapAwayRoom = 192.0f;
+    float leapAwayDistance = 176.0f;
+    float leapAwayRise = 48.0f;
+    float leapOverDistance = 160.0f;
+    float leapOverRise = 64.0f;
+    // After the jump throw he drifts back jumpDriftSpeedX px/s and up at jumpDriftSpeedY px/s;
+    // a wall sends him back with this share of his speed.
+    float jumpDriftSpeedX = 10.0f;
+    float jumpDriftSpeedY = 50.0f;
+    float jumpDriftWallBounce = 0.8f;
+    // The last phase's rush leaps for the wall from rushJumpFromWall px before it.
+    float rushJumpFromWall = 160.0f;
+    // The meteor stomp's chunks: the outer pair, then the inner pair, in px/s.
+    float stompChunkSpeed = 200.0f;
+    float stompChunkInnerSpeed = 230.0f;
+    // Beaten, he runs to the centre at escapeRunSpeed px/s and leaps from within escapeJumpReach
+    // px of it.
+    float escapeRunSpeed = 100.0f;
+    float escapeJumpReach = 16.0f;
 };
 
 // What the fight relies on, checked on the shipped numbers.
+static_assert(0 < BigBossTuning{}.lastPhaseHitPoints &&
+                  BigBossTuning{}.lastPhaseHitPoints < BigBossTuning{}.deskHitPoints &&
+                  BigBossTuning{}.deskHitPoints < BigBossTuning{}.firstPhaseHitPoints &&
+                  BigBossTuning{}.firstPhaseHitPoints < BigBossTuning{}.maxHitPoints,
+              "the phases come in turn: first, middle, desk, last");
+static_assert(BigBossTuning{}.tooCloseDistance < BigBossTuning{}.hopDistance &&
+                  BigBossTuning{}.throwBehindDistance < BigBossTuning{}.hopDistance &&
+                  BigBossTuning{}.hopDistance < BigBossTuning{}.throwDistance,
+              "the attack bands widen outward from him");
+static_assert(BigBossTuning{}.leapAwayDistance + BigBossTuning{}.wallMargin <=
+                  BigBossTuning{}.leapAwayRoom,
+              "a leap away lands inside the room it needs, clear of the wall");
+static_assert(BigBossTuning{}.wallMargin < BigBossTuning{}.kickReach,
+              "a hero against the wall is still within his kick");
+static_assert(BigBossTuning{}.rushJumpFromWall > BigBossTuning{}.slideWallMargin,
+              "the rush leaps for the wall before it reaches the perch");
 static_assert(BigBossTuning{}.runStartSpeed < BigBossTuning{}.slideFromSpeed &&
                   BigBossTuning{}.slideFromSpeed < BigBossTuning{}.runTopSpeed,
               "a short run ends in a kick, a long one in a slide");
@@ -183,9 +262,6 @@ public:
         StateCount = 47
     };
 
-    static constexpr int MaxHitPoints = 48;
-    static constexpr int DeskHitPoints = 24;      // the hit that reaches it sends him to the desk
-    static constexpr int LastPhaseHitPoints = 12; // below 13 the helicopter leaves
     static constexpr std::uint32_t Seed = 0x1BADD00Du;
     // Sprite depths: behind the windows, in the arena, and over everything for the escape.
     static constexpr int BackgroundDepth = 118;
@@ -201,7 +277,8 @@ public:
     // Puts the office back as the map has it (windows whole, false floor shown).
     void onRemove() override;
     void update(double dt) override;
-    // Every accepted hit costs one point; the 24th forces the desk phase, the 48th Dying.
+    // Every accepted hit costs one point; the one that reaches deskHitPoints forces the desk
+    // phase, the last one Dying.
     HurtResult hurt(Sprite* sprite, const qel::Atlas::Hitbox& box, int hitKind, float x,
                     float y) override;
 
@@ -233,7 +310,7 @@ public:
     Sprite* sprite = nullptr;
     Chopper* chopper = nullptr; // not owned; never cleared
     State* resumeState = nullptr;
-    std::int32_t hitPoints = MaxHitPoints;
+    std::int32_t hitPoints = BigBossTuning{}.maxHitPoints;
     double shotTimer = 0.0;
     float velocityX = 0.0f;
     float velocityY = 0.0f;

@@ -21,18 +21,20 @@ constexpr float Pi = std::numbers::pi_v<float>;
 State* BigBoss::chooseAttack() {
     stopMotion();
     const float d = heroDistance();
-    if (hitPoints > 36)
-        return d < 48.0f ? turnToward(&state(LeapAway)) : turnToward(&state(Run));
-    if (hitPoints > DeskHitPoints) {
-        if (d < 80.0f)
+    const BigBossTuning& tn = tuning();
+    if (hitPoints > tn.firstPhaseHitPoints)
+        return d < tn.tooCloseDistance ? turnToward(&state(LeapAway)) : turnToward(&state(Run));
+    if (hitPoints > tn.deskHitPoints) {
+        if (d < tn.throwBehindDistance)
             return heroBehind() ? turnToward(&state(Throw)) : &state(LeapAway);
-        if (d < 160.0f)
+        if (d < tn.hopDistance)
             return &state(HopUp);
-        if (d < 240.0f)
+        if (d < tn.throwDistance)
             return turnToward(&state(Throw));
         return turnToward(&state(LeapToward));
     }
-    // The last phase; the desk phase never asks, so 13 to 24 only arrive here by accident.
+    // The last phase; the desk phase never asks, so the desk's hit points only arrive here by
+    // accident.
     return &state(Rush);
 }
 
@@ -50,22 +52,22 @@ void BigBoss::buildGroundStates() {
         if (velocityX < 0.0f) {
             velocityX = std::max(-tuning().runTopSpeed,
                                  velocityX + (-tuning().runTopSpeed - velocityX) * f);
-            if (x < arenaLeft + 8.0f) {
-                x = arenaLeft + 8.0f;
+            if (x < arenaLeft + tuning().wallMargin) {
+                x = arenaLeft + tuning().wallMargin;
                 velocityX = 0.0f;
             }
-            if (heroDistance() < 32.0f)
+            if (heroDistance() < tuning().kickReach)
                 return velocityX < -tuning().slideFromSpeed ? &state(Slide) : &state(Kick);
             return &state(Run);
         }
         if (velocityX > 0.0f) {
             velocityX =
                 std::min(tuning().runTopSpeed, velocityX + (tuning().runTopSpeed - velocityX) * f);
-            if (x > arenaRight - 8.0f) {
-                x = arenaRight - 8.0f;
+            if (x > arenaRight - tuning().wallMargin) {
+                x = arenaRight - tuning().wallMargin;
                 velocityX = 0.0f;
             }
-            if (heroDistance() < 32.0f)
+            if (heroDistance() < tuning().kickReach)
                 return velocityX > tuning().slideFromSpeed ? &state(Slide) : &state(Kick);
             return &state(Run);
         }
@@ -75,8 +77,8 @@ void BigBoss::buildGroundStates() {
     state(Kick).onEnter = [this] { playAnimation("Kick"); };
     state(Kick).update = [this](double dt) -> State* {
         velocityX = towardZero(velocityX, tuning().kickBrake * static_cast<float>(dt));
-        if ((velocityX < 0.0f && x < arenaLeft + 8.0f) ||
-            (velocityX > 0.0f && x > arenaRight - 8.0f))
+        if ((velocityX < 0.0f && x < arenaLeft + tuning().wallMargin) ||
+            (velocityX > 0.0f && x > arenaRight - tuning().wallMargin))
             velocityX = -velocityX;
         if (bosskit::animationHandedOver(sprite) || stateTime > tuning().kickTime)
             return &state(LeapAway);
@@ -94,11 +96,11 @@ void BigBoss::buildGroundStates() {
             y = arenaBottom;
             velocityY *= -tuning().slideBounce;
         }
-        if (velocityX < 0.0f && x < arenaLeft + 16.0f) {
-            x = arenaLeft + 16.0f;
+        if (velocityX < 0.0f && x < arenaLeft + tuning().slideWallMargin) {
+            x = arenaLeft + tuning().slideWallMargin;
             velocityX = tuning().slideReboundSpeed;
-        } else if (velocityX > 0.0f && x > arenaRight - 16.0f) {
-            x = arenaRight - 16.0f;
+        } else if (velocityX > 0.0f && x > arenaRight - tuning().slideWallMargin) {
+            x = arenaRight - tuning().slideWallMargin;
             velocityX = -tuning().slideReboundSpeed;
         }
         velocityX -= std::clamp(velocityX * tuning().slideBrake * static_cast<float>(dt),
@@ -145,10 +147,11 @@ void BigBoss::buildAirStates() {
     state(HopUp).onEnter = [this] {
         facing = x > heroX() ? Facing::Left : Facing::Right;
         playAnimation("JumpUp");
-        const float targetX = std::clamp(facing == Facing::Left ? x + 16.0f : x - 16.0f,
-                                         arenaLeft + 8.0f, arenaRight - 8.0f);
-        startJump(targetX, arenaBottom - 64.0f, arenaBottom - 64.0f - tuning().hopRise,
-                  tuning().hopTime);
+        const float targetX =
+            std::clamp(facing == Facing::Left ? x + tuning().hopBack : x - tuning().hopBack,
+                       arenaLeft + tuning().wallMargin, arenaRight - tuning().wallMargin);
+        startJump(targetX, arenaBottom - tuning().ledgeHeight,
+                  arenaBottom - tuning().ledgeHeight - tuning().hopRise, tuning().hopTime);
     };
     state(HopUp).update = [this](double dt) -> State* {
         return jumpStep(nullptr, dt) ? &state(JumpThrow) : &state(HopUp);
@@ -185,17 +188,17 @@ void BigBoss::buildAirStates() {
 
     state(JumpDrift).onEnter = [this] {
         playAnimation("JumpApex");
-        velocityX = facing == Facing::Left ? 10.0f : -10.0f;
-        velocityY = -50.0f;
+        velocityX = facing == Facing::Left ? tuning().jumpDriftSpeedX : -tuning().jumpDriftSpeedX;
+        velocityY = -tuning().jumpDriftSpeedY;
         gravity = tuning().jumpDriftGravity;
     };
     state(JumpDrift).update = [this](double) -> State* {
-        if (velocityX > 0.0f && x > arenaRight - 8.0f) {
-            velocityX *= -0.8f;
-            x = arenaRight - 8.0f;
-        } else if (velocityX < 0.0f && x < arenaLeft + 8.0f) {
-            velocityX *= -0.8f;
-            x = arenaLeft + 8.0f;
+        if (velocityX > 0.0f && x > arenaRight - tuning().wallMargin) {
+            velocityX *= -tuning().jumpDriftWallBounce;
+            x = arenaRight - tuning().wallMargin;
+        } else if (velocityX < 0.0f && x < arenaLeft + tuning().wallMargin) {
+            velocityX *= -tuning().jumpDriftWallBounce;
+            x = arenaLeft + tuning().wallMargin;
         }
         if (y > arenaBottom) {
             y = arenaBottom;
@@ -216,21 +219,22 @@ void BigBoss::buildAirStates() {
     state(LeapAway).update = [this](double) -> State* {
         if (stateTime <= tuning().leapAwayTime)
             return &state(LeapAway);
+        const BigBossTuning& tn = tuning();
         float targetX = 0.0f, apexY = 0.0f;
         if (heroX() > x) {
-            if (x > arenaLeft + 192.0f) {
-                targetX = x - 176.0f;
-                apexY = arenaBottom - 48.0f;
+            if (x > arenaLeft + tn.leapAwayRoom) {
+                targetX = x - tn.leapAwayDistance;
+                apexY = arenaBottom - tn.leapAwayRise;
             } else {
-                targetX = x + 160.0f;
-                apexY = arenaBottom - 64.0f;
+                targetX = x + tn.leapOverDistance;
+                apexY = arenaBottom - tn.leapOverRise;
             }
-        } else if (x < arenaRight - 192.0f) {
-            targetX = x + 176.0f;
-            apexY = arenaBottom - 48.0f;
+        } else if (x < arenaRight - tn.leapAwayRoom) {
+            targetX = x + tn.leapAwayDistance;
+            apexY = arenaBottom - tn.leapAwayRise;
         } else {
-            targetX = x - 160.0f;
-            apexY = arenaBottom - 64.0f;
+            targetX = x - tn.leapOverDistance;
+            apexY = arenaBottom - tn.leapOverRise;
         }
         startJump(targetX, arenaBottom, apexY, tuning().leapAwayFlightTime);
         playAnimation("JumpUp");
@@ -271,20 +275,20 @@ void BigBoss::buildLastPhaseStates() {
         if (facing == Facing::Right) {
             velocityX =
                 std::min(tuning().runTopSpeed, velocityX + (tuning().runTopSpeed - velocityX) * f);
-            if (x > arenaRight - 8.0f) {
-                x = arenaRight - 8.0f;
+            if (x > arenaRight - tuning().wallMargin) {
+                x = arenaRight - tuning().wallMargin;
                 velocityX = 0.0f;
             }
-            if (x > arenaRight - 160.0f)
+            if (x > arenaRight - tuning().rushJumpFromWall)
                 return &state(RushJump);
         } else if (facing == Facing::Left) {
             velocityX = std::max(-tuning().runTopSpeed,
                                  velocityX + (-tuning().runTopSpeed - velocityX) * f);
-            if (x < arenaLeft + 8.0f) {
-                x = arenaLeft + 8.0f;
+            if (x < arenaLeft + tuning().wallMargin) {
+                x = arenaLeft + tuning().wallMargin;
                 velocityX = 0.0f;
             }
-            if (x < arenaLeft + 160.0f)
+            if (x < arenaLeft + tuning().rushJumpFromWall)
                 return &state(RushJump);
         }
         return &state(Rush);
@@ -297,8 +301,10 @@ void BigBoss::buildLastPhaseStates() {
 
     state(WallLeap).onEnter = [this] {
         stopMotion();
-        const float wallX = facing == Facing::Right ? arenaRight - 16.0f : arenaLeft + 16.0f;
-        startJump(wallX, arenaBottom - 64.0f, arenaBottom - 64.0f - tuning().wallLeapRise,
+        const float wallX = facing == Facing::Right ? arenaRight - tuning().slideWallMargin
+                                                    : arenaLeft + tuning().slideWallMargin;
+        startJump(wallX, arenaBottom - tuning().ledgeHeight,
+                  arenaBottom - tuning().ledgeHeight - tuning().wallLeapRise,
                   tuning().wallLeapTime);
         playAnimation("JumpUp");
     };
@@ -312,12 +318,14 @@ void BigBoss::buildLastPhaseStates() {
 
     state(WallDive).onEnter = [this] {
         playAnimation("JumpUp");
-        const float landX = facing == Facing::Right ? centre() + 64.0f : centre() - 64.0f;
+        const float landX = facing == Facing::Right ? centre() + tuning().diveLanding
+                                                    : centre() - tuning().diveLanding;
         startJump(landX, arenaBottom, arenaBottom - tuning().diveRise, tuning().diveTime);
     };
     state(WallDive).update = [this](double dt) -> State* {
         float hx = x, hy = y;
-        if (bosskit::heroPosition(*this, hx, hy) && std::fabs(hx - x) < 8.0f && hy > y)
+        if (bosskit::heroPosition(*this, hx, hy) && std::fabs(hx - x) < tuning().stompReach &&
+            hy > y)
             return &state(MeteorStomp);
         if (jumpStep(apexAction("JumpApex"), dt))
             return heroBehind() ? &state(Rush) : &state(Slide);
@@ -343,10 +351,10 @@ void BigBoss::buildLastPhaseStates() {
             const float cx = facing == Facing::Left ? x - 8.0f : x + 8.0f;
             const struct {
                 float angle, speed;
-            } chunks[4] = {{-2.0f * Pi / 3.0f, 200.0f},
-                           {-9.0f * Pi / 16.0f, 230.0f},
-                           {-7.0f * Pi / 16.0f, 230.0f},
-                           {-Pi / 3.0f, 200.0f}};
+            } chunks[4] = {{-2.0f * Pi / 3.0f, tuning().stompChunkSpeed},
+                           {-9.0f * Pi / 16.0f, tuning().stompChunkInnerSpeed},
+                           {-7.0f * Pi / 16.0f, tuning().stompChunkInnerSpeed},
+                           {-Pi / 3.0f, tuning().stompChunkSpeed}};
             for (const auto& chunk : chunks)
                 scene->spawn<MeteorChunk>(cx, y, chunk.angle, chunk.speed);
         }
@@ -356,7 +364,8 @@ void BigBoss::buildLastPhaseStates() {
     state(MeteorRecover).onEnter = [this] { playAnimation("JumpLand"); };
     state(MeteorRecover).update = [this](double) -> State* {
         if (bosskit::animationHandedOver(sprite) || stateTime > tuning().meteorRecoverTime)
-            return heroDistance() < 80.0f ? turnToward(&state(Kick)) : chooseAttack();
+            return heroDistance() < tuning().stompKickReach ? turnToward(&state(Kick))
+                                                            : chooseAttack();
         return &state(MeteorRecover);
     };
 }

@@ -49,7 +49,7 @@ void SewerBoss::buildIntro() {
 
     spawn.onEnter = [this] {
         bosskit::startFight(*this);
-        x = arenaRight - 64.0f;
+        x = arenaRight - tuning().standWallGap;
         y = arenaBottom;
         playAnimation("Spawn");
         bosskit::playSound(*this, "swoosh5");
@@ -93,7 +93,7 @@ void SewerBoss::buildFight() {
             facing = Facing::Left;
             x = arenaRight;
         }
-        y = arenaBottom - 48.0f;
+        y = arenaBottom - tuning().lowPerch;
         bosskit::playSound(*this, "swoosh4");
         playAnimation("JumpToWall");
     };
@@ -116,7 +116,7 @@ void SewerBoss::buildFight() {
         const std::uint32_t r = bosskit::nextRandom(randomSeed);
         float hx = x, hy = y;
         bosskit::heroPosition(*this, hx, hy);
-        if (r >= Win && std::fabs(hx - x) > 80.0f) {
+        if (r >= tuning().slideDrawFrom && std::fabs(hx - x) > tuning().slideHeroDistance) {
             bosskit::playSound(*this, "slide01");
             playAnimation("WallSlide");
             return &wallSlide;
@@ -124,21 +124,23 @@ void SewerBoss::buildFight() {
         return &startSpin;
     };
 
-    // The slides climb the perches 96 and 144 px above the floor, out of the hero's reach, and
-    // the top perch slides back down to the low one he jumps to from the floor: from the upper
-    // two alone he would never come within reach again.
+    // The slides climb the middle and top perches, out of the hero's reach, and the top perch
+    // slides back down to the low one he jumps to from the floor: from the upper two alone he
+    // would never come within reach again.
     wallSlide.onEnter = [this] {
-        if (y <= arenaBottom - 128.0f)
-            slideTargetY = arenaBottom - 48.0f;
-        else if (y <= arenaBottom - 64.0f)
-            slideTargetY = arenaBottom - 144.0f;
+        const SewerBossTuning& tn = tuning();
+        if (y <= arenaBottom - tn.topPerchFrom)
+            slideTargetY = arenaBottom - tn.lowPerch;
+        else if (y <= arenaBottom - tn.midPerchFrom)
+            slideTargetY = arenaBottom - tn.topPerch;
         else
-            slideTargetY = arenaBottom - 96.0f;
+            slideTargetY = arenaBottom - tn.midPerch;
     };
     wallSlide.update = [this](double dt) -> State* {
         if (stateTime > tuning().wallSlideTime) {
             const float gap = slideTargetY - y;
-            const float step = 10.0f * std::max(std::fabs(gap), 1.0f) * static_cast<float>(dt);
+            const float step =
+                tuning().slideRate * std::max(std::fabs(gap), 1.0f) * static_cast<float>(dt);
             if (step >= std::fabs(gap)) {
                 y = slideTargetY;
                 playAnimation("WallIdle");
@@ -191,10 +193,10 @@ void SewerBoss::buildFight() {
 
     reappear.onEnter = [this] {
         const std::uint32_t r = bosskit::nextRandom(randomSeed);
-        if (r < 0x20000000u)
-            x = arenaRight - 64.0f;
-        else if (r < Win)
-            x = arenaLeft + 64.0f;
+        if (r < tuning().reappearRightBelow)
+            x = arenaRight - tuning().standWallGap;
+        else if (r < tuning().reappearLeftBelow)
+            x = arenaLeft + tuning().standWallGap;
         else
             x = midpoint();
         y = arenaBottom;
@@ -231,7 +233,7 @@ void SewerBoss::buildDefeat() {
     laughStart.update = [this](double) -> State* {
         if (stateTime <= tuning().laughStartTime) {
             const double k = 1.0 - stateTime / tuning().laughStartTime;
-            y = arenaBottom - static_cast<float>(64.0 * (1.0 - k * k * k));
+            y = arenaBottom - static_cast<float>(tuning().laughRise * (1.0 - k * k * k));
             return &laughStart;
         }
         return &rain;
@@ -241,12 +243,13 @@ void SewerBoss::buildDefeat() {
         if (stateTime > tuning().rainTime)
             return &dying;
         const double k = 1.0 - stateTime / tuning().rainRiseTime;
-        y = arenaBottom - 64.0f - static_cast<float>(32.0 * (1.0 - k * k));
+        y = arenaBottom - static_cast<float>(tuning().laughRise) -
+            static_cast<float>(tuning().rainRise * (1.0 - k * k));
         if (stateTime < tuning().rainDropsUntil) {
             rainTimer -= dt;
             if (rainTimer <= 0.0) {
                 bosskit::playSound(*this, "swoosh2");
-                rainTimer = 0.05;
+                rainTimer = tuning().rainDropStep;
                 ceilingRain();
             }
         }
@@ -255,7 +258,7 @@ void SewerBoss::buildDefeat() {
 
     dying.onEnter = [this] {
         if (sprite)
-            sprite->flashTimer = 2.0;
+            sprite->flashTimer = tuning().dyingFlashTime;
         velocityX = velocityY = gravity = 0.0f;
         bosskit::stopMusic(*this);
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
@@ -305,7 +308,7 @@ HurtResult SewerBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float
     if (!hittable || hitPoints <= 0 || hurtTimer > 0.0)
         return HurtResult::Ignored;
     hitPoints -= 1;
-    if (hitPoints > 0 && hitPoints % 4 == 0)
+    if (hitPoints > 0 && hitPoints % tuning().hitsPerKnockdown == 0)
         changeState(&knockdown);
     if (sprite)
         sprite->flashTimer = tuning().flashTime;
@@ -332,12 +335,12 @@ State* SewerBoss::walkStep(double dt) {
     const auto f = static_cast<float>(dt);
     float hx = -1.0e9f, hy = -1.0e9f;
     const bool seen = bosskit::heroPosition(*this, hx, hy);
-    const bool level = seen && hy >= y - 32.0f && hy <= y;
+    const bool level = seen && hy >= y - tuning().strikeHeight && hy <= y;
     if (facing == Facing::Right) {
         velocityX = std::min(velocityX + tuning().walkAcceleration * f, tuning().walkSpeed);
-        if (x >= arenaRight - 32.0f)
+        if (x >= arenaRight - tuning().wallJumpFrom)
             return &jumpToWall;
-        if (level && hx > x && hx < x + 32.0f) {
+        if (level && hx > x && hx < x + tuning().strikeReach) {
             bosskit::playSound(*this, "swoosh1");
             playAnimation("Attack");
             facing = Facing::Left;
@@ -345,9 +348,9 @@ State* SewerBoss::walkStep(double dt) {
         }
     } else {
         velocityX = std::max(velocityX - tuning().walkAcceleration * f, -tuning().walkSpeed);
-        if (x <= arenaLeft + 32.0f)
+        if (x <= arenaLeft + tuning().wallJumpFrom)
             return &jumpToWall;
-        if (level && hx > x - 32.0f && hx < x) {
+        if (level && hx > x - tuning().strikeReach && hx < x) {
             bosskit::playSound(*this, "swoosh1");
             playAnimation("Attack");
             facing = Facing::Right;
@@ -387,9 +390,9 @@ void SewerBoss::wallVolley() {
 void SewerBoss::ceilingRain() {
     if (!scene)
         return;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < tuning().rainStarsPerDrop; ++i) {
         const double u = bosskit::nextUnit(randomSeed);
         const auto px = static_cast<float>(arenaLeft + (arenaRight - arenaLeft - 1.0f) * u + 0.5);
-        scene->spawn<Shuriken>(px, arenaTop + 1.0f, 0.0f, 0.0f, 300.0f, true);
+        scene->spawn<Shuriken>(px, arenaTop + 1.0f, 0.0f, 0.0f, tuning().rainGravity, true);
     }
 }

@@ -55,19 +55,68 @@ struct SewerBossTuning {
     float volleySpeeds[3] = {50.0f, 100.0f, 150.0f};
     float volleySpeedY = 200.0f;
     float volleyGravity = 360.0f;
-    // How long a hit shields it from the next, and flashes it.
+    // How long a hit shields it from the next, and flashes it; how long he flashes dying.
     double hurtTime = 0.3;
     double flashTime = 0.3;
+    double dyingFlashTime = 2.0;
+
+    // Hit points; every hitsPerKnockdown-th hit knocks him down.
+    std::int32_t maxHitPoints = 16;
+    std::int32_t hitsPerKnockdown = 4;
+    // He first appears, and comes back from a knock-down at either wall, standWallGap px from it.
+    float standWallGap = 64.0f;
+    // Where he comes back from a knock-down, by the draw: at the right wall below
+    // reappearRightBelow, at the left below reappearLeftBelow, else in the middle.
+    std::uint32_t reappearRightBelow = 0x20000000u;
+    std::uint32_t reappearLeftBelow = 0x80000000u;
+    // Walking, he leaps to the wall wallJumpFrom px before it, and strikes a hero on his level
+    // (no more than strikeHeight px above his feet) within strikeReach px ahead.
+    float wallJumpFrom = 32.0f;
+    float strikeReach = 32.0f;
+    float strikeHeight = 32.0f;
+    // The wall perches, px over the floor: he leaps onto the low one; a slide climbs from the low
+    // one to the middle one and from there to the top one, which slides back down to the low one.
+    // A slide from at least midPerchFrom (topPerchFrom) px up counts as from the middle (top).
+    float lowPerch = 48.0f;
+    float midPerch = 96.0f;
+    float topPerch = 144.0f;
+    float midPerchFrom = 64.0f;
+    float topPerchFrom = 128.0f;
+    // After a volley he slides on a draw at or above slideDrawFrom, with the hero more than
+    // slideHeroDistance px from him; else he spins. A slide closes slideRate times its gap per
+    // second.
+    std::uint32_t slideDrawFrom = 0x80000000u;
+    float slideHeroDistance = 80.0f;
+    float slideRate = 10.0f;
+    // Beaten, he rises laughRise px while he starts laughing and rainRise px more through the
+    // rain, where rainStarsPerDrop stars fall from the ceiling at rainGravity px/s² every
+    // rainDropStep s.
+    double laughRise = 64.0;
+    double rainRise = 32.0;
+    int rainStarsPerDrop = 2;
+    float rainGravity = 300.0f;
+    double rainDropStep = 0.05;
 };
 
 // What the fight relies on, checked on the shipped numbers.
 static_assert(SewerBossTuning{}.rainDropsUntil < SewerBossTuning{}.rainTime &&
                   SewerBossTuning{}.rainTime < SewerBossTuning{}.rainRiseTime,
               "the drops stop before the rain, and the rise is cut short by its end");
+static_assert(SewerBossTuning{}.lowPerch < SewerBossTuning{}.midPerchFrom &&
+                  SewerBossTuning{}.midPerchFrom <= SewerBossTuning{}.midPerch &&
+                  SewerBossTuning{}.midPerch < SewerBossTuning{}.topPerchFrom &&
+                  SewerBossTuning{}.topPerchFrom <= SewerBossTuning{}.topPerch,
+              "each slide starts from one perch and lands on another");
+static_assert(SewerBossTuning{}.reappearRightBelow <= SewerBossTuning{}.reappearLeftBelow,
+              "the draws pick right, then left, then the middle");
+static_assert(SewerBossTuning{}.rainDropStep < SewerBossTuning{}.rainDropsUntil,
+              "the rain drops more than once");
+static_assert(SewerBossTuning{}.hitsPerKnockdown > 0 &&
+                  SewerBossTuning{}.hitsPerKnockdown < SewerBossTuning{}.maxHitPoints,
+              "he is knocked down before he is beaten");
 
 class SewerBoss : public Actor, public bosskit::Arena {
 public:
-    static constexpr std::int32_t MaxHitPoints = 16;
     static constexpr std::uint32_t Seed = 8753471u;
 
     explicit SewerBoss(const Tilemap::MapObject& object);
@@ -112,7 +161,7 @@ public:
     State dead;
     State finished;
 
-    std::int32_t hitPoints = MaxHitPoints;
+    std::int32_t hitPoints = SewerBossTuning{}.maxHitPoints;
     float slideTargetY = 0.0f;
     float velocityX = 0.0f;
     float velocityY = 0.0f; // positive is down

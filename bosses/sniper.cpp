@@ -1,6 +1,7 @@
 #include "bosses/sniper.h"
 
 #include "bosses/boss_kit.h"
+#include "engine/easing.h"
 #include "engine/sound.h"
 #include "game/run_state.h"
 #include "hero/player.h"
@@ -19,13 +20,6 @@ EntityFactoryRegistration sniperRegistration("Sniper", sniperFactory);
 
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr std::size_t StageIndex = 5; // the sixth stage
-
-float easeInOut(float p) {
-    const float q = 2.0f * p;
-    if (q < 1.0f)
-        return 0.5f * q * q;
-    return -0.5f * ((q - 1.0f) * (q - 3.0f) - 1.0f);
-}
 
 float unit(std::uint32_t& seed) {
     return static_cast<float>(bosskit::nextUnit(seed));
@@ -315,7 +309,7 @@ void Sniper::buildDefeat() {
     dying.onEnter = [this] {
         facing = facing == Facing::Left ? Facing::Right : Facing::Left;
         if (sprite)
-            sprite->flashTimer = 2.0;
+            sprite->flashTimer = tuning().dyingFlashTime;
         bosskit::stopMusic(*this);
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
@@ -406,12 +400,12 @@ HurtResult Sniper::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
         return HurtResult::Ignored;
     hitPoints -= 1;
     bosskit::nextRandom(randomSeed);
-    if (hitPoints == PhaseTwoHitPoints)
+    if (hitPoints == tuning().phaseTwoHitPoints)
         setState(&phaseBreak);
     if (bosskit::wound(*this, sprite, hitPoints))
         return HurtResult::Hurt;
     setState(&defeated);
-    bosskit::shield(*this, 1.0);
+    bosskit::shield(*this, tuning().deathShieldTime);
     return HurtResult::Killed;
 }
 
@@ -578,7 +572,7 @@ State* Sniper::streamStep(double dt) {
         const float p = std::clamp(
             static_cast<float>((stateTime - tuning().streamSweepFrom) / tuning().streamSweepTime),
             0.0f, 1.0f);
-        streamPair(easeInOut(p) * (Pi / 2.0f - Pi / 64.0f));
+        streamPair(static_cast<float>(qel::ease::inOutQuad(p)) * (Pi / 2.0f - Pi / 64.0f));
     }
     if (stateTime > tuning().streamFloorBlastFrom)
         floorBlast.emit(centreX(), arenaBottom + 16.0f, 0.0f);
@@ -597,7 +591,7 @@ State* Sniper::floorBlastStep(double dt) {
         streamTimer = tuning().streamInterval;
         const float p =
             std::clamp(static_cast<float>(stateTime / tuning().floorBlastSweepTime), 0.0f, 1.0f);
-        streamPair((1.0f - easeInOut(p)) * (Pi / 2.0f - Pi / 64.0f));
+        streamPair((1.0f - static_cast<float>(qel::ease::inOutQuad(p))) * (Pi / 2.0f - Pi / 64.0f));
     }
     if (stateTime <= tuning().floorBlastTime)
         return &floorBlastState;

@@ -95,12 +95,24 @@ struct SniperTuning {
     double streamSweepFrom = 1.0;
     double streamSweepTime = 3.0;
     double floorBlastSweepTime = 1.0;
+
+    // Hit points; at phaseTwoHitPoints her second phase begins. The beaten sniper is shielded
+    // deathShieldTime s and flashes dyingFlashTime s as she explodes.
+    std::int32_t maxHitPoints = 16;
+    std::int32_t phaseTwoHitPoints = 8;
+    double deathShieldTime = 1.0;
+    double dyingFlashTime = 2.0;
 };
+
+static_assert(0 < SniperTuning{}.phaseTwoHitPoints &&
+                  SniperTuning{}.phaseTwoHitPoints < SniperTuning{}.maxHitPoints,
+              "the second phase comes before the end");
+static_assert(SniperTuning{}.streamSweepFrom + SniperTuning{}.streamSweepTime <
+                  SniperTuning{}.streamTime,
+              "the streams sweep all the way down before the floor blasts");
 
 class Sniper : public Actor, public bosskit::Arena {
 public:
-    static constexpr int MaxHitPoints = 16;
-    static constexpr int PhaseTwoHitPoints = 8;
     static constexpr std::uint32_t Seed = 0xbabedeadu;
     static constexpr int SightCount = 14;
 
@@ -190,7 +202,7 @@ public:
     Point topCentre;
     Point rightPerch;
     Point sightPoint;
-    std::int32_t hitPoints = MaxHitPoints;
+    std::int32_t hitPoints = SniperTuning{}.maxHitPoints;
     std::int32_t shotsLeft = 0;
     std::int32_t hops = 0;
     bool afterVolley = false;

@@ -253,7 +253,7 @@ HurtResult SplashBoss::hurt(Sprite* sprite, const qel::Atlas::Hitbox&, int, floa
     hitPoints -= 1;
     if (hitPoints > 0) {
         bosskit::playSound(*this, "enemy-hurt01");
-        head->flashTimer = 0.2;
+        head->flashTimer = tuning().flashTime;
         bosskit::shield(*this, tuning().hurtTime);
         if (hitPoints % tuning().hitsPerDive == 0) {
             popAllBubbles();
@@ -263,7 +263,7 @@ HurtResult SplashBoss::hurt(Sprite* sprite, const qel::Atlas::Hitbox&, int, floa
     }
     bosskit::playSound(*this, "boss-death");
     popAllBubbles();
-    head->flashTimer = 2.0;
+    head->flashTimer = tuning().beatenFlashTime;
     bosskit::shield(*this, tuning().beatenShieldTime);
     setState(&dying);
     return HurtResult::Killed;

@@ -51,14 +51,21 @@ struct SplashBossTuning {
     // How long a hit shields it from the next, and the last one while it goes down.
     double hurtTime = 0.2;
     double beatenShieldTime = 2.0;
+    // How long a hit flashes the head, and how long the beaten head flashes.
+    double flashTime = 0.2;
+    double beatenFlashTime = 2.0;
+    std::int32_t maxHitPoints = 12;
     // The bubbles' orbit opens out to its width and its depth over these times.
     double orbitWidenTime = 3.0;
     double orbitDeepenTime = 2.0;
 };
 
+static_assert(SplashBossTuning{}.hitsPerDive > 0 &&
+                  SplashBossTuning{}.hitsPerDive < SplashBossTuning{}.maxHitPoints,
+              "it dives before it is beaten");
+
 class SplashBoss : public Actor, public bosskit::Arena {
 public:
-    static constexpr std::int32_t MaxHitPoints = 12;
     static constexpr std::uint32_t Seed = 2200002u;
     static constexpr int TentacleCount = 8;
     static constexpr int BubbleCount = 6;
@@ -90,7 +97,7 @@ public:
     State dead;
 
     ParticleEmitter bubbleEmitter;
-    std::int32_t hitPoints = MaxHitPoints;
+    std::int32_t hitPoints = SplashBossTuning{}.maxHitPoints;
     float chaseStep = 0.0f; // the head's speed times the step time
     std::int32_t tentacleIndex = 0;
     std::int32_t bubblesLeft = 0;

@@ -6,6 +6,7 @@
 #include "world/component.h"
 #include "world/projectile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,6 +42,29 @@ protected:
     }
 
     int stateOf(const BigBoss& boss) const { return boss.stateIndex(boss.currentState); }
+
+    // What a scripted leap did from the step it took off: its highest point, where it came
+    // down and how long it flew.
+    struct Flight {
+        float top = 1e9f;
+        float landX = 0.0f;
+        float landY = 0.0f;
+        double seconds = 0.0;
+        bool landed = false;
+    };
+    // Flies him on while he is in the flying state (a landing hands over to the next state).
+    Flight fly(BigBoss& boss, int flying, double maxSeconds) {
+        Flight f;
+        for (int i = 0; i < static_cast<int>(maxSeconds * 60.0) && !f.landed; ++i) {
+            step();
+            f.seconds += arena::kStep;
+            f.top = std::min(f.top, boss.y);
+            f.landed = stateOf(boss) != flying;
+        }
+        f.landX = boss.x;
+        f.landY = boss.y;
+        return f;
+    }
 };
 
 TEST_F(BigBossTest, FactoryPutsHimAtTheDeskBehindTheWindows) {
@@ -97,7 +121,7 @@ TEST_F(BigBossTest, IntroHoldsTheHeroLocksTheArenaAndLeapsIn) {
     // Landed, then ran a little.
     const BigBossTuning& tn = boss->tuning();
     EXPECT_NEAR(boss->x,
-                Centre + 96.0f +
+                Centre + tn.floorLeapLanding +
                     tn.introRunSpeed * static_cast<float>(tn.introLeapTime - tn.floorLeapTime),
                 1.0f);
     EXPECT_EQ(boss->facing, Facing::Left);
@@ -145,25 +169,38 @@ TEST_F(BigBossTest, ScriptedJumpPeaksByItsShapeAndFiresTheApexActionOnce) {
 }
 
 TEST_F(BigBossTest, SelectorPicksByHitPointsDistanceAndSide) {
+    const BigBossTuning tn;
+    const int first = tn.firstPhaseHitPoints + 1; // the first phase's last point
+    const int middle = tn.firstPhaseHitPoints;    // the middle phase's first point
+    const int late = tn.deskHitPoints + 1;        // and its last
     struct Case {
-        const char* name;
+        const char* name; // with the members the band is made of
         int hitPoints;
         float heroOffset; // hero x - boss x; the boss faces Left
         int expected;
         int resume; // -1: no turn
     } cases[] = {
-        {"fresh, far in front", 48, -100.0f, BigBoss::Run, -1},
-        {"fresh, exactly 48 px", 48, -48.0f, BigBoss::Run, -1},
-        {"fresh, close in front", 48, -47.0f, BigBoss::LeapAway, -1},
-        {"fresh, far behind", 37, 100.0f, BigBoss::TurnAround, BigBoss::Run},
-        {"mid, close behind", 36, 50.0f, BigBoss::TurnAround, BigBoss::Throw},
-        {"mid, close in front", 25, -50.0f, BigBoss::LeapAway, -1},
-        {"mid, hop range", 30, -100.0f, BigBoss::HopUp, -1},
-        {"mid, throw range", 30, -200.0f, BigBoss::Throw, -1},
-        {"mid, far", 30, -240.0f, BigBoss::LeapToward, -1},
-        {"last phase", 12, 300.0f, BigBoss::Rush, -1},
+        {"fresh, far in front (tooCloseDistance)", tn.maxHitPoints, -2.0f * tn.tooCloseDistance,
+         BigBoss::Run, -1},
+        {"fresh, exactly tooCloseDistance", tn.maxHitPoints, -tn.tooCloseDistance, BigBoss::Run,
+         -1},
+        {"fresh, close in front (tooCloseDistance)", tn.maxHitPoints, -(tn.tooCloseDistance - 1.0f),
+         BigBoss::LeapAway, -1},
+        {"fresh, far behind (firstPhaseHitPoints)", first, 2.0f * tn.tooCloseDistance,
+         BigBoss::TurnAround, BigBoss::Run},
+        {"mid, close behind (firstPhaseHitPoints, throwBehindDistance)", middle,
+         tn.throwBehindDistance - 1.0f, BigBoss::TurnAround, BigBoss::Throw},
+        {"mid, close in front (deskHitPoints, throwBehindDistance)", late,
+         -(tn.throwBehindDistance - 1.0f), BigBoss::LeapAway, -1},
+        {"mid, hop range (throwBehindDistance, hopDistance)", middle,
+         -0.5f * (tn.throwBehindDistance + tn.hopDistance), BigBoss::HopUp, -1},
+        {"mid, throw range (hopDistance, throwDistance)", middle,
+         -0.5f * (tn.hopDistance + tn.throwDistance), BigBoss::Throw, -1},
+        {"mid, far (throwDistance)", middle, -tn.throwDistance, BigBoss::LeapToward, -1},
+        {"last phase (lastPhaseHitPoints)", tn.lastPhaseHitPoints, 1.25f * tn.throwDistance,
+         BigBoss::Rush, -1},
     };
-    BigBoss* boss = fighting(400.0f, 300.0f);
+    BigBoss* boss = fighting(Right - 1.5f * tn.throwDistance, 300.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boss->facing = Facing::Left;
@@ -180,18 +217,138 @@ TEST_F(BigBossTest, SelectorPicksByHitPointsDistanceAndSide) {
     }
 }
 
+// His signature moves, each measured against the members that shape it (named in its label):
+// where it lands and how high and how long it flies, kept inside the arena and true to its
+// purpose (away from the hero, over him, beside him).
+TEST_F(BigBossTest, SignatureMovesFollowTheirRecord) {
+    const BigBossTuning tn;
+    const float ledge = kFloor - tn.ledgeHeight;
+    struct Row {
+        const char* label;
+        float bossX, heroX;
+        Facing facing;
+        int hitPoints;
+        int state;         // the state the move starts from
+        int flying;        // the state it flies in
+        float landX;       // where it must land
+        float landY;       // at what height
+        float top;         // its highest point
+        double flightTime; // its time in the air
+        float extent;      // the sizes the tolerances are shares of
+        float rise;
+    };
+    const float awayFrom = Left + tn.leapAwayRoom + 0.25f * tn.leapAwayDistance;
+    const float overFrom = Left + 0.5f * tn.leapAwayRoom;
+    const float towardHero = Left + 0.5f * tn.leapTowardGap;
+    const Row rows[] = {
+        {"leap away (leapAwayRoom, leapAwayDistance, leapAwayRise, leapAwayFlightTime)", awayFrom,
+         awayFrom + 0.5f * tn.tooCloseDistance, Facing::Right, tn.maxHitPoints, BigBoss::LeapAway,
+         BigBoss::Leaping, awayFrom - tn.leapAwayDistance, kFloor, kFloor - tn.leapAwayRise,
+         tn.leapAwayFlightTime, tn.leapAwayDistance, tn.leapAwayRise},
+        {"leap over the hero near the wall (leapAwayRoom, leapOverDistance, leapOverRise, "
+         "leapAwayFlightTime)",
+         overFrom, overFrom + 0.5f * tn.tooCloseDistance, Facing::Right, tn.maxHitPoints,
+         BigBoss::LeapAway, BigBoss::Leaping, overFrom + tn.leapOverDistance, kFloor,
+         kFloor - tn.leapOverRise, tn.leapAwayFlightTime, tn.leapOverDistance, tn.leapOverRise},
+        {"leap at the hero (throwDistance, leapTowardGap, leapTowardRise, leapTowardFlightTime)",
+         towardHero + tn.throwDistance + tn.leapTowardGap, towardHero, Facing::Left,
+         tn.firstPhaseHitPoints, BigBoss::Ready, BigBoss::Leaping, towardHero + tn.leapTowardGap,
+         kFloor, kFloor - tn.leapTowardRise, tn.leapTowardFlightTime, tn.leapTowardGap,
+         tn.leapTowardRise},
+        {"hop onto the ledge (hopDistance, hopBack, ledgeHeight, hopRise, hopTime)", Centre,
+         Centre - 0.5f * (tn.throwBehindDistance + tn.hopDistance), Facing::Left,
+         tn.firstPhaseHitPoints, BigBoss::Ready, BigBoss::HopUp, Centre + tn.hopBack, ledge,
+         ledge - tn.hopRise, tn.hopTime, tn.ledgeHeight, tn.hopRise},
+        {"wall leap (slideWallMargin, ledgeHeight, wallLeapRise, wallLeapTime)",
+         Right - tn.slideWallMargin - tn.ledgeHeight, Centre, Facing::Right, tn.lastPhaseHitPoints,
+         BigBoss::WallLeap, BigBoss::WallLeap, Right - tn.slideWallMargin, ledge,
+         ledge - tn.wallLeapRise, tn.wallLeapTime, tn.ledgeHeight, tn.wallLeapRise},
+        {"dive off the wall (diveLanding, diveRise, diveTime)", Left + tn.slideWallMargin,
+         Right - tn.slideWallMargin, Facing::Right, tn.lastPhaseHitPoints, BigBoss::WallDive,
+         BigBoss::WallDive, Centre + tn.diveLanding, kFloor, kFloor - tn.diveRise, tn.diveTime,
+         tn.diveLanding, tn.diveRise},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        clearActors();
+        BigBoss* boss = fighting(row.bossX, row.heroX, row.facing);
+        boss->hitPoints = row.hitPoints;
+        if (row.state == BigBoss::WallDive)
+            boss->y = ledge;
+        boss->setState(&boss->state(row.state));
+        ASSERT_TRUE(runUntil([&] { return boss->jumpActive != 0; }, tn.readyTime + 1.0))
+            << "no leap";
+        ASSERT_EQ(stateOf(*boss), row.flying);
+        const double limit = 1.5 * row.flightTime + 0.5;
+        const Flight f = fly(*boss, row.flying, limit);
+        ASSERT_TRUE(f.landed) << "still in the air after " << limit << " s";
+        EXPECT_NEAR(f.landX, row.landX, 0.02f * row.extent + 0.5f);
+        EXPECT_NEAR(f.landY, row.landY, 0.02f * row.extent + 0.5f);
+        EXPECT_NEAR(f.top, row.top, 0.1f * row.rise + 1.0f);
+        EXPECT_NEAR(f.seconds, row.flightTime, 0.05 * row.flightTime + 2.0 * arena::kStep);
+        // Every leap comes down inside the arena, clear of its walls, and tops out under its
+        // ceiling (48 over the fixture's arena top of 48).
+        EXPECT_GE(f.landX, Left + tn.wallMargin);
+        EXPECT_LE(f.landX, Right - tn.wallMargin);
+        EXPECT_GT(f.top, 48.0f);
+        // A leap away ends farther from the hero than it began; a leap at him short of him.
+        if (row.state == BigBoss::LeapAway && row.bossX > overFrom) {
+            EXPECT_GT(std::fabs(f.landX - row.heroX), std::fabs(row.bossX - row.heroX));
+        }
+        if (row.state == BigBoss::Ready && row.flying == BigBoss::Leaping) {
+            EXPECT_LT(std::fabs(f.landX - row.heroX), std::fabs(row.bossX - row.heroX));
+        }
+    }
+}
+
+// After the jump throw he drifts back and up and bounces off a wall with its share of his speed;
+// a hit flashes him and shields him for their times.
+TEST_F(BigBossTest, DriftAndWoundFollowTheirRecord) {
+    const BigBossTuning tn;
+    BigBoss* boss = fighting(Centre, Centre - tn.hopDistance, Facing::Left);
+    boss->y = kFloor - tn.ledgeHeight;
+    boss->setState(&boss->state(BigBoss::JumpDrift));
+    {
+        SCOPED_TRACE("drift (jumpDriftSpeedX, jumpDriftSpeedY)");
+        EXPECT_FLOAT_EQ(boss->velocityX, tn.jumpDriftSpeedX); // back, away from where he faces
+        EXPECT_FLOAT_EQ(boss->velocityY, -tn.jumpDriftSpeedY);
+        EXPECT_FLOAT_EQ(boss->gravity, tn.jumpDriftGravity);
+    }
+    {
+        SCOPED_TRACE("drift off the wall (wallMargin, jumpDriftWallBounce)");
+        boss->x = Right - 0.5f * tn.wallMargin;
+        const float v = boss->velocityX;
+        step();
+        EXPECT_FLOAT_EQ(boss->x, Right - tn.wallMargin);
+        EXPECT_FLOAT_EQ(boss->velocityX, -v * tn.jumpDriftWallBounce);
+    }
+    {
+        SCOPED_TRACE("wound (flashTime, hurtTime)");
+        EXPECT_EQ(hit(*boss), HurtResult::Hurt);
+        EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, tn.flashTime);
+        EXPECT_DOUBLE_EQ(boss->hurtTimer, tn.hurtTime);
+        EXPECT_EQ(boss->hitPoints, tn.maxHitPoints - 1);
+    }
+}
+
 TEST_F(BigBossTest, RunKicksWhenSlowNearTheHeroAndSlidesWhenFast) {
     struct Case {
         float heroX;
         int expected;
     } cases[] = {{380.0f, BigBoss::Kick}, {200.0f, BigBoss::Slide}};
+    const BigBossTuning tn;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.heroX);
+        SCOPED_TRACE(testing::Message() << c.heroX << " (kickReach, slideFromSpeed)");
         clearActors();
         BigBoss* boss = fighting(400.0f, c.heroX);
         boss->setState(&boss->state(BigBoss::Run));
         ASSERT_TRUE(runUntil([&] { return stateOf(*boss) != BigBoss::Run; }, 3.0));
         EXPECT_EQ(stateOf(*boss), c.expected);
+        // He stops within kickReach of the hero, no more than a step of his run inside it.
+        EXPECT_LT(boss->heroDistance(), tn.kickReach);
+        if (std::fabs(400.0f - c.heroX) >= tn.kickReach) {
+            EXPECT_GE(boss->heroDistance(), tn.kickReach - tn.runTopSpeed / 60.0f - 0.5f);
+        }
     }
 }
 
@@ -209,7 +366,7 @@ TEST_F(BigBossTest, SlideBouncesOffTheWallAndStopsBelowFortyPixelsPerSecond) {
 
 TEST_F(BigBossTest, HopSpraysBossBulletsDownAndForward) {
     BigBoss* boss = fighting(300.0f, 400.0f, Facing::Right);
-    boss->hitPoints = 30;
+    boss->hitPoints = boss->tuning().firstPhaseHitPoints;
     boss->setState(&boss->state(BigBoss::HopUp));
     EXPECT_EQ(boss->facing, Facing::Right);
     const BigBossTuning& tn = boss->tuning();
@@ -234,9 +391,9 @@ TEST_F(BigBossTest, HopSpraysBossBulletsDownAndForward) {
     EXPECT_FLOAT_EQ(boss->y, kFloor);
 }
 
-TEST_F(BigBossTest, TwentyFourthHitSendsHimToTheDeskAndTheHelicopterIn) {
+TEST_F(BigBossTest, HitReachingTheDeskPointsSendsHimToTheDeskAndTheHelicopterIn) {
     BigBoss* boss = fighting(200.0f, 100.0f);
-    boss->hitPoints = 25;
+    boss->hitPoints = boss->tuning().deskHitPoints + 1;
     boss->resumeState = &boss->state(BigBoss::Run);
     boss->setState(&boss->state(BigBoss::TurnAround));
     EXPECT_EQ(hit(*boss), HurtResult::Hurt);
@@ -248,8 +405,9 @@ TEST_F(BigBossTest, TwentyFourthHitSendsHimToTheDeskAndTheHelicopterIn) {
     EXPECT_FLOAT_EQ(boss->x, Centre);
     EXPECT_FLOAT_EQ(boss->y, kFloor - 32.0f);
     EXPECT_EQ(boss->sprite->depth, BigBoss::BackgroundDepth);
-    // Hits at the desk go on counting; below 13 he comes back down and sends the helicopter off.
-    for (int hp = 24; hp > 12; --hp)
+    // Hits at the desk go on counting; at the last phase's points he comes back down and sends
+    // the helicopter off.
+    for (int hp = boss->tuning().deskHitPoints; hp > boss->tuning().lastPhaseHitPoints; --hp)
         hit(*boss);
     EXPECT_EQ(live<Chopper>().size(), 1u); // never a second one
     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::DeskDescend; }, 1.5));
@@ -267,9 +425,9 @@ TEST_F(BigBossTest, TwentyFourthHitSendsHimToTheDeskAndTheHelicopterIn) {
     EXPECT_TRUE(boss->hittable);
 }
 
-TEST_F(BigBossTest, TwentyFourthHitFromBelowTheFloorLineCrouchesFirst) {
+TEST_F(BigBossTest, DeskHitFromBelowTheFloorLineCrouchesFirst) {
     BigBoss* boss = fighting(200.0f, 100.0f);
-    boss->hitPoints = 25;
+    boss->hitPoints = boss->tuning().deskHitPoints + 1;
     hit(*boss, kFloor);
     EXPECT_EQ(stateOf(*boss), BigBoss::DeskCrouch);
     EXPECT_EQ(boss->facing, Facing::Right); // left of the desk
@@ -295,6 +453,7 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::EscapeRun; },
                          boss->tuning().kneelTime + 0.5));
     EXPECT_EQ(boss->facing, Facing::Right);
+    EXPECT_FLOAT_EQ(boss->velocityX, boss->tuning().escapeRunSpeed) << "escapeRunSpeed";
     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::FloorCollapse; }, 6.0));
     EXPECT_NEAR(boss->x, Centre, 0.01f);
     EXPECT_FALSE(boss->sprite->visible);
@@ -305,7 +464,8 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
                          boss->tuning().floorCollapseTime + 0.5));
     EXPECT_FALSE(map().findLayer("False Floor")->visible);
     EXPECT_FALSE(play->switchOn[0]);
-    EXPECT_EQ(play->health, 12);
+    EXPECT_EQ(play->health, std::min(3 + boss->tuning().defeatHeal, play->maxHealth))
+        << "defeatHeal";
     EXPECT_EQ(play->ammo, play->maxAmmo);
 }
 
@@ -328,12 +488,14 @@ TEST_F(BigBossTest, WallDiveStompsOnlyAHeroDirectlyBelow) {
     struct Case {
         float dx, dy;
         bool stomps;
-    } cases[] = {{4.0f, 40.0f, true}, {9.0f, 40.0f, false}, {4.0f, 0.0f, false}};
+    } cases[] = {{0.5f * BigBossTuning{}.stompReach, 40.0f, true},
+                 {BigBossTuning{}.stompReach + 1.0f, 40.0f, false},
+                 {0.5f * BigBossTuning{}.stompReach, 0.0f, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy << " (stompReach)");
         clearActors();
         BigBoss* boss = fighting(400.0f, 100.0f);
-        boss->hitPoints = 10;
+        boss->hitPoints = boss->tuning().lastPhaseHitPoints;
         boss->y = kFloor - 64.0f;
         boss->setState(&boss->state(BigBoss::WallDive));
         play->player->x = boss->x + c.dx;
@@ -345,7 +507,7 @@ TEST_F(BigBossTest, WallDiveStompsOnlyAHeroDirectlyBelow) {
 
 TEST_F(BigBossTest, MeteorStompShakesTheScreenAndThrowsFourChunksUpward) {
     BigBoss* boss = fighting(400.0f, 100.0f);
-    boss->hitPoints = 10;
+    boss->hitPoints = boss->tuning().lastPhaseHitPoints;
     boss->y = kFloor - 64.0f;
     boss->setState(&boss->state(BigBoss::MeteorStomp));
     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::MeteorRecover; },

@@ -161,17 +161,19 @@ TEST_F(SniperTest, DecisionRuleFollowsCountersAndTheSeed) {
     // Draws of the generator from the boss's seed: the choice follows the top bit.
     std::uint32_t seed = Sniper::Seed;
     const bool firstKneels = bosskit::nextRandom(seed) < 0x80000000u;
+    const int swoopAt = boss->tuning().decisionsPerSwoop;
+    const int hopsAfter = boss->tuning().hopsAfterVolley;
     struct Case {
         int decisions;
         bool afterVolley;
         int hops;
         const State* expected;
     } cases[] = {
-        {6, false, 0, &boss->swoopWindup}, // the seventh visit
-        {6, true, 0, &boss->swoopWindup},
+        {swoopAt, false, 0, &boss->swoopWindup}, // the visit after decisionsPerSwoop
+        {swoopAt, true, 0, &boss->swoopWindup},
         {0, true, 0, &boss->hopWindup},
-        {0, true, 1, &boss->hopWindup},
-        {0, true, 2, firstKneels ? &boss->kneelAim : &boss->hopWindup},
+        {0, true, hopsAfter - 1, &boss->hopWindup},
+        {0, true, hopsAfter, firstKneels ? &boss->kneelAim : &boss->hopWindup},
         {0, false, 0, firstKneels ? &boss->kneelAim : &boss->hopWindup},
     };
     for (const Case& c : cases) {
@@ -191,7 +193,10 @@ TEST_F(SniperTest, VolleyFiresThreeAimedFansThenStands) {
     boss->setState(&boss->kneelAim);
     EXPECT_EQ(boss->sprite->name, "Sniper/Left/Kneel");
     ASSERT_TRUE(reach(boss, boss->volley, 1.0));
-    ASSERT_TRUE(runUntil([&] { return live<BlueBullet>().size() == 9u; }, 1.0));
+    const SniperTuning& tn = boss->tuning();
+    const auto fanSize = static_cast<std::size_t>(tn.volleyBullets);
+    ASSERT_TRUE(runUntil([&] { return live<BlueBullet>().size() == fanSize; }, 1.0))
+        << "volleyBullets";
     const auto fan = live<BlueBullet>();
     const float mx = boss->x - 25.0f, my = boss->y - 22.0f;
     const float aim = std::atan2((kFloor - 24.0f) - my, 200.0f - mx);
@@ -204,9 +209,12 @@ TEST_F(SniperTest, VolleyFiresThreeAimedFansThenStands) {
         EXPECT_NEAR(std::hypot(fan[i]->velocityX, fan[i]->velocityY), boss->tuning().volleySpeed,
                     1e-3f);
     }
-    ASSERT_TRUE(runUntil([&] { return live<BlueBullet>().size() >= 27u; }, 1.0));
-    ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->volley; }, 1.0));
-    EXPECT_EQ(live<BlueBullet>().size(), 27u);
+    const std::size_t all = fanSize * static_cast<std::size_t>(tn.shotsPerRound);
+    ASSERT_TRUE(runUntil([&] { return live<BlueBullet>().size() >= all; },
+                         tn.volleyTime * tn.shotsPerRound + 0.2))
+        << "volleyBullets, shotsPerRound, volleyTime";
+    ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->volley; }, tn.volleyTime + 0.2));
+    EXPECT_EQ(live<BlueBullet>().size(), all) << "volleyBullets, shotsPerRound";
     EXPECT_EQ(boss->sprite->name, "Sniper/Left/Stand");
     EXPECT_TRUE(boss->afterVolley);
 }
@@ -215,17 +223,19 @@ TEST_F(SniperTest, HopThrowsASeededFanFromTheTopCentreAndReturnsToTheOtherPerch)
     Sniper* boss = perched(200.0f); // right perch, facing Left
     boss->setState(&boss->hopWindup);
     ASSERT_TRUE(reach(boss, boss->hopToPerch, 2.0));
-    EXPECT_EQ(boss->randomSeed, [] {
+    // Two draws for each ball of the fan: its speed and its spread.
+    const int balls = boss->tuning().fanBalls;
+    EXPECT_EQ(boss->randomSeed, [&] {
         std::uint32_t s = Sniper::Seed;
-        for (int i = 0; i < 18; ++i)
+        for (int i = 0; i < 2 * balls; ++i)
             bosskit::nextRandom(s);
         return s;
-    }());
+    }()) << "fanBalls";
     const auto fan = live<Bullet>();
-    ASSERT_EQ(fan.size(), 9u);
-    const std::vector<float> r = draws(Sniper::Seed, 18);
-    for (std::size_t i = 0; i < 9; ++i) {
-        SCOPED_TRACE(i);
+    ASSERT_EQ(fan.size(), static_cast<std::size_t>(balls)) << "fanBalls";
+    const std::vector<float> r = draws(Sniper::Seed, 2 * balls);
+    for (std::size_t i = 0; i < fan.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << i << " (fanBaseSpeed, fanExtraSpeed, fanGravity)");
         EXPECT_EQ(fan[i]->kind, Bullet::Blue);
         EXPECT_FLOAT_EQ(fan[i]->gravity, boss->tuning().fanGravity);
         const float speed = boss->tuning().fanBaseSpeed + boss->tuning().fanExtraSpeed * r[2 * i];
@@ -238,6 +248,63 @@ TEST_F(SniperTest, HopThrowsASeededFanFromTheTopCentreAndReturnsToTheOtherPerch)
     ASSERT_TRUE(reach(boss, boss->decide, 1.0));
     EXPECT_FLOAT_EQ(boss->x, 56.0f);
     EXPECT_EQ(boss->facing, Facing::Right);
+}
+
+// Her signature moves timed against the members that shape them (named in each row's label):
+// each state of the move lasts its time, give or take a step; the streams come a pair at a time.
+TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
+    const SniperTuning tn;
+    struct Row {
+        const char* label;
+        State Sniper::*from; // the state the move is started from
+        State Sniper::*move; // the state that is timed
+        double seconds;
+    };
+    const Row rows[] = {
+        {"hop to the top centre (hopWindupTime, hopFlight)", &Sniper::hopWindup,
+         &Sniper::hopToCentre, tn.hopFlight},
+        {"hop on to the other perch (hopFlight)", &Sniper::hopWindup, &Sniper::hopToPerch,
+         tn.hopFlight},
+        {"kneel and aim (kneelAimTime)", &Sniper::kneelAim, &Sniper::kneelAim, tn.kneelAimTime},
+        {"swoop at the hero (decisionsPerSwoop, swoopWindupTime, swoopFlight)", &Sniper::decide,
+         &Sniper::swoop, tn.swoopFlight},
+        {"strike after the swoop (strikeTime)", &Sniper::decide, &Sniper::strike, tn.strikeTime},
+        {"reload after the strike (strikeRecoverTime)", &Sniper::decide, &Sniper::strikeRecover,
+         tn.strikeRecoverTime},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        clearActors();
+        Sniper* boss = perched(200.0f);
+        boss->decisions = row.from == &Sniper::decide ? tn.decisionsPerSwoop : 0;
+        boss->setState(&(boss->*row.from));
+        State& timed = boss->*row.move;
+        ASSERT_TRUE(reach(boss, timed, 3.0 * tn.swoopFlight)) << "never reached";
+        int steps = 0;
+        while (boss->currentState == &timed && steps < 600) {
+            step();
+            ++steps;
+        }
+        // A state set from outside the step is timed from the step after it.
+        EXPECT_NEAR(steps / 60.0, row.seconds, 0.02 * row.seconds + 2.5 / 60.0);
+    }
+    {
+        SCOPED_TRACE("the final streams (streamSweepFrom, streamInterval, streamSpeed)");
+        clearActors();
+        Sniper* boss = perched(200.0f);
+        boss->setState(&boss->streams);
+        const int steps = static_cast<int>(0.25 * tn.streamSweepFrom * 60.0);
+        for (int i = 0; i < steps; ++i)
+            step();
+        const auto giants = live<Bullet>();
+        // A pair at once, then one on the first step after each streamInterval, level to both
+        // sides until the sweep.
+        const double every = std::ceil(tn.streamInterval * 60.0);
+        const double pairs = 1.0 + std::floor((steps - 1) / every);
+        EXPECT_NEAR(static_cast<double>(giants.size()), 2.0 * pairs, 2.0);
+        for (const Bullet* giant : giants)
+            EXPECT_NEAR(std::fabs(giant->vx), tn.streamSpeed, 0.01f * tn.streamSpeed);
+    }
 }
 
 TEST_F(SniperTest, SwoopLandsBesideTheHeroStrikesAndReturns) {
@@ -253,7 +320,7 @@ TEST_F(SniperTest, SwoopLandsBesideTheHeroStrikesAndReturns) {
         SCOPED_TRACE(c.hx);
         clearActors();
         Sniper* boss = perched(c.hx);
-        boss->decisions = 6;
+        boss->decisions = boss->tuning().decisionsPerSwoop;
         boss->setState(&boss->decide);
         ASSERT_TRUE(reach(boss, boss->swoop, 1.0));
         EXPECT_TRUE(boss->longJump);
@@ -275,23 +342,24 @@ TEST_F(SniperTest, HitsAreTimedAndAdvanceTheSeed) {
     std::uint32_t expected = seed;
     bosskit::nextRandom(expected);
     EXPECT_EQ(boss->randomSeed, expected);
-    EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.3);
-    EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, 0.3);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, bosskit::kitTuning.woundShieldTime);
+    EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, bosskit::kitTuning.woundFlashTime);
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
-    EXPECT_EQ(boss->hitPoints, 15);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().maxHitPoints - 1);
     // No box name makes her block.
     boss->hurtTimer = 0.0;
     EXPECT_EQ(boss->hurt(boss->sprite, box("EnemyBlock"), 2, 0.0f, 0.0f), HurtResult::Hurt);
 }
 
-TEST_F(SniperTest, EighthHitBreaksMidHopAndFinishesASwoopFirst) {
+TEST_F(SniperTest, PhaseTwoHitBreaksMidHopAndFinishesASwoopFirst) {
     Sniper* boss = perched(200.0f);
     boss->setState(&boss->hopWindup);
     ASSERT_TRUE(reach(boss, boss->hopToCentre, 1.0));
     run(0.2);
     const float midX = boss->x, midY = boss->y;
-    hitTimes(*boss, 8);
-    EXPECT_EQ(boss->currentState, &boss->phaseBreak);
+    const int toPhaseTwo = boss->tuning().maxHitPoints - boss->tuning().phaseTwoHitPoints;
+    hitTimes(*boss, toPhaseTwo);
+    EXPECT_EQ(boss->currentState, &boss->phaseBreak) << "phaseTwoHitPoints";
     step();
     EXPECT_EQ(boss->currentState, &boss->phaseLeapWindup);
     run(0.25);
@@ -304,11 +372,11 @@ TEST_F(SniperTest, EighthHitBreaksMidHopAndFinishesASwoopFirst) {
 
     clearActors();
     boss = perched(200.0f);
-    boss->decisions = 6;
+    boss->decisions = boss->tuning().decisionsPerSwoop;
     boss->setState(&boss->decide);
     ASSERT_TRUE(reach(boss, boss->swoop, 1.0));
     run(0.5);
-    hitTimes(*boss, 8);
+    hitTimes(*boss, toPhaseTwo);
     EXPECT_EQ(boss->currentState, &boss->phaseBreak);
     ASSERT_TRUE(reach(boss, boss->phaseLeapWindup, 2.0));
     EXPECT_FLOAT_EQ(boss->x, 216.0f); // the swoop's landing point
@@ -320,7 +388,7 @@ TEST_F(SniperTest, SecondPhaseBigShotsSightAndBeam) {
     Sniper* boss = perched(200.0f);
     play->camera.position.x = 400.0f; // the view covers the right perch's muzzle
     addLayer("SniperBG", false);
-    boss->hitPoints = 9;
+    boss->hitPoints = boss->tuning().phaseTwoHitPoints + 1;
     boss->hurtTimer = 0.0;
     hit(*boss);
     ASSERT_TRUE(reach(boss, boss->bigShots, 4.0));
@@ -369,7 +437,7 @@ TEST_F(SniperTest, DefeatDuringTheBeamEndsItAndRunsTheFinale) {
     EXPECT_LE(play->camera.shake.timeLeft, 0.0);
     EXPECT_EQ(boss->sightSprites[3]->animation, nullptr);
     EXPECT_EQ(boss->sprite->depth, 110);
-    EXPECT_DOUBLE_EQ(boss->hurtTimer, 1.0);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().deathShieldTime) << "deathShieldTime";
 
     ASSERT_TRUE(reach(boss, boss->streams, 3.0));
     EXPECT_FLOAT_EQ(boss->y, 64.0f + 64.0f);

@@ -39,7 +39,7 @@ protected:
     // The x of every tentacle when each one strikes, in striking order.
     std::vector<float> strikeOrder(SplashBoss& boss) {
         std::vector<float> xs;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < SplashBoss::TentacleCount; ++i) {
             EXPECT_TRUE(runUntil([&] { return boss.currentState == &boss.tentacleStrike; }, 1.0));
             xs.push_back(boss.tentacles[static_cast<std::size_t>(boss.tentacleIndex)]->x);
             run(0.15);
@@ -52,7 +52,7 @@ TEST_F(SplashBossTest, FactoryBuildsItWaitingWithTentaclesOnTheFloorAndAShield) 
     SplashBoss* boss = makeBoss();
     ASSERT_NE(boss, nullptr);
     EXPECT_EQ(boss->currentState, &boss->waiting);
-    EXPECT_EQ(boss->hitPoints, 12);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().maxHitPoints);
     EXPECT_FALSE(boss->deactivateOffscreen); // it rises far from a view on the hero
     EXPECT_EQ(boss->head->depth, 65);
     EXPECT_EQ(boss->facing, Facing::Left);
@@ -109,7 +109,7 @@ TEST_F(SplashBossTest, CycleSpreadsTheTentaclesStrikesThemAllAndSurfacesUnderThe
         EXPECT_FLOAT_EQ(xs[k] - std::floor(xs[k]), 0.5f);
     }
     std::set<float> struck;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < SplashBoss::TentacleCount; ++i) {
         ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->tentacleStrike; }, 1.0));
         const Sprite* tentacle = boss->tentacles[static_cast<std::size_t>(boss->tentacleIndex)];
         struck.insert(tentacle->x);
@@ -123,7 +123,7 @@ TEST_F(SplashBossTest, CycleSpreadsTheTentaclesStrikesThemAllAndSurfacesUnderThe
     EXPECT_EQ(boss->facing, Facing::Left); // opposite to the hero's facing
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->chase; }, 2.0));
     EXPECT_EQ(boss->facing, Facing::Left); // the hero is left of the head
-    EXPECT_EQ(boss->bubblesLeft, 6);
+    EXPECT_EQ(boss->bubblesLeft, SplashBoss::BubbleCount);
     for (const Sprite* bubble : boss->bubbles)
         EXPECT_EQ(bubble->name, "Archibald/BubbleWobble");
 }
@@ -181,38 +181,39 @@ TEST_F(SplashBossTest, BubbleHitsPopEvenDuringTheHurtTimeAndNeverCostPoints) {
     SplashBoss* boss = chasing(300.0f);
     boss->hurtTimer = 0.2;
     EXPECT_EQ(hitOn(*boss, boss->bubbles[2]), HurtResult::Hurt);
-    EXPECT_EQ(boss->bubblesLeft, 5);
+    EXPECT_EQ(boss->bubblesLeft, SplashBoss::BubbleCount - 1);
     EXPECT_EQ(boss->bubbles[2]->name, "Archibald/BubblePop");
-    EXPECT_EQ(boss->hitPoints, 12);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().maxHitPoints);
     // A bubble already popping is no longer part of the shield.
     EXPECT_EQ(hitOn(*boss, boss->bubbles[2]), HurtResult::Ignored);
-    EXPECT_EQ(boss->bubblesLeft, 5);
+    EXPECT_EQ(boss->bubblesLeft, SplashBoss::BubbleCount - 1);
     // The head while the hurt timer runs, and a tentacle at any time: nothing.
     EXPECT_EQ(hitOn(*boss, boss->head), HurtResult::Ignored);
     boss->hurtTimer = 0.0;
     EXPECT_EQ(hitOn(*boss, boss->tentacles[0]), HurtResult::Ignored);
-    EXPECT_EQ(boss->hitPoints, 12);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().maxHitPoints);
 }
 
-TEST_F(SplashBossTest, EveryFourthPointSendsTheHeadUnderWithAFreshShieldLater) {
+TEST_F(SplashBossTest, EveryHitsPerDiveThPointSendsTheHeadUnderWithAFreshShieldLater) {
     SplashBoss* boss = chasing(300.0f);
-    struct Case {
-        int hitPoints;
-        bool submerges;
-    } cases[] = {{11, false}, {10, false}, {9, false}, {8, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.hitPoints);
+    const SplashBossTuning& tn = boss->tuning();
+    // Points are counted down to none: the first dive comes after the remainder, or a full count.
+    const int first =
+        tn.maxHitPoints % tn.hitsPerDive == 0 ? tn.hitsPerDive : tn.maxHitPoints % tn.hitsPerDive;
+    for (int n = 1; n <= first; ++n) {
+        SCOPED_TRACE(testing::Message()
+                     << n << " (maxHitPoints, hitsPerDive, hurtTime, flashTime)");
         boss->hurtTimer = 0.0;
         EXPECT_EQ(hitOn(*boss, boss->head), HurtResult::Hurt);
-        EXPECT_EQ(boss->hitPoints, c.hitPoints);
-        EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().hurtTime);
-        EXPECT_DOUBLE_EQ(boss->head->flashTimer, 0.2);
-        EXPECT_EQ(boss->currentState == &boss->submerge, c.submerges);
+        EXPECT_EQ(boss->hitPoints, tn.maxHitPoints - n);
+        EXPECT_DOUBLE_EQ(boss->hurtTimer, tn.hurtTime);
+        EXPECT_DOUBLE_EQ(boss->head->flashTimer, tn.flashTime);
+        EXPECT_EQ(boss->currentState == &boss->submerge, n == first);
     }
     for (const Sprite* bubble : boss->bubbles)
         EXPECT_EQ(bubble->name, "Archibald/BubblePop");
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->chase; }, 8.0));
-    EXPECT_EQ(boss->bubblesLeft, 6);
+    EXPECT_EQ(boss->bubblesLeft, SplashBoss::BubbleCount);
 }
 
 TEST_F(SplashBossTest, LastHitKillsAndTheArenaOpens) {
@@ -221,6 +222,7 @@ TEST_F(SplashBossTest, LastHitKillsAndTheArenaOpens) {
     EXPECT_EQ(hitOn(*boss, boss->head), HurtResult::Killed);
     EXPECT_EQ(boss->currentState, &boss->dying);
     EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().beatenShieldTime);
+    EXPECT_DOUBLE_EQ(boss->head->flashTimer, boss->tuning().beatenFlashTime);
     for (const Sprite* bubble : boss->bubbles)
         EXPECT_EQ(bubble->name, "Archibald/BubblePop");
     EXPECT_TRUE(play->arenaLocked);

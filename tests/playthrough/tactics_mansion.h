@@ -1,7 +1,9 @@
 // Rules of the mansion stage's fights for the pilot.
 #pragma once
 
+#include "bosses/sniper.h"
 #include "tests/playthrough/dodge.h"
+#include "tests/playthrough/rule_tally.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,7 +20,9 @@ namespace pilot {
 // they burst.
 class SniperTactic : public FightTactic {
 public:
-    SniperTactic(GameplayScene& play, const Tilemap::MapObject& arena) : FightTactic(play, arena) {
+    SniperTactic(GameplayScene& play, const Tilemap::MapObject& arena)
+        : FightTactic(play, arena), tuning(tuningOf<Sniper>(play)),
+          beamAt(static_cast<int>(std::lround(tuning.fingerGunTime * 60.0))) {
         dodger.stillReach = 12;
         // Her fans close in slowly: the step out of their way is not put off.
         dodger.carryOn = true;
@@ -36,6 +40,8 @@ public:
 
 protected:
     std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t planned) override {
+        tally.count(play, Dodger::airborne(hero));
+        tally.use(kHopAtSight);
         const Seen* boss = find(p.view.targets, "Sniper/");
         if (boss && boss->blinking && !wasBlinking) {
             ++landed;
@@ -54,6 +60,7 @@ protected:
             return forced;
         }
         hopAt = 0;
+        tally.use(kBigShots);
         // Her big shots stop beside the hero and tremble until they burst: they are seen
         // standing where they are, as wide as their blast.
         for (Seen& t : p.view.threats)
@@ -74,6 +81,7 @@ protected:
                     dir = -dir;
                 return towards(dir);
             }
+        tally.use(kHoldGround);
         if (!boss)
             return planned;
         const float bx = boss->centreX();
@@ -84,6 +92,7 @@ protected:
         if (still && boss->bottom >= floor - 6.0f &&
             (shows(*boss, "/Attack") || shows(*boss, "/Reload") || shows(*boss, "/Jump") ||
              shows(*boss, "/Idle") || shows(*boss, "/JumpLand"))) {
+            tally.use(kCrouchStrike);
             const float at = bx - static_cast<float>(side) * 22.0f;
             if (std::fabs(at - hero.x) > 4.0f && !hero.inState(Player::AttackBatCrouch))
                 return goTo(hero, at, side);
@@ -93,15 +102,15 @@ protected:
         }
         // At her sight point, low over the floor: hops beside her while the sight builds.
         const bool low = still && boss->bottom > floor - 60.0f && boss->bottom < floor - 6.0f;
-        // Her sight builds for a little over two seconds, then the beam fires at the height of
-        // a hop: no hop that would still be in the air then.
+        // Her sight builds for her finger gun's time, then the beam fires at the height of a
+        // hop: no hop that would still be in the air then.
         if (shows(*boss, "/FingerGun") && !shows(*boss, "/FingerGunEnd")) {
             if (sightFrom == 0)
                 sightFrom = frame;
         } else {
             sightFrom = 0;
         }
-        const bool beamNear = sightFrom > 0 && frame - sightFrom > 96;
+        const bool beamNear = sightFrom > 0 && frame - sightFrom > beamAt - kHopSteps;
         if (low && !shows(*boss, "/FingerGunEnd") && !beamNear) {
             const float at = bx - static_cast<float>(side) * 26.0f;
             if (std::fabs(at - hero.x) > 3.0f || faceSign(hero) != side)
@@ -113,6 +122,7 @@ protected:
             hopBase = hero.y;
             hopSwung = false;
             forced = actionMask(InputAction::Jump);
+            tally.jump(kHopAtSight);
             return forced;
         }
         // Up on a perch or in the air: the hero holds his ground, facing her, and the look-ahead
@@ -121,6 +131,23 @@ protected:
     }
 
 private:
+    // The steps a hop at her sight point may take in the air, with a little to spare.
+    static constexpr int kHopSteps = 36;
+
+    // The rules, each with the record members it reads.
+    static constexpr RuleTally::Rule kHopAtSight{"hop at her sight point",
+                                                 "SniperTuning::fingerGunTime, sightLeapFlight"};
+    static constexpr RuleTally::Rule kBigShots{"leave her big shots",
+                                               "SniperTuning::bigShotArmDistance2, armedTime"};
+    static constexpr RuleTally::Rule kHoldGround{
+        "hold ground under her perch", "SniperTuning::fanBalls, fanBaseSpeed, volleyBullets"};
+    static constexpr RuleTally::Rule kCrouchStrike{"crouch strike after her swoop",
+                                                   "SniperTuning::strikeTime, strikeRecoverTime"};
+
+    const SniperTuning tuning;
+    // The steps from her sight's showing to the beam.
+    const int beamAt;
+    RuleTally tally{"Sniper"};
     // A forced step with no key held.
     static constexpr std::uint64_t noBits = ~std::uint64_t{0};
     std::uint64_t forced = 0;

@@ -1,7 +1,9 @@
 // Rules of the office boss's fight for the pilot.
 #pragma once
 
+#include "bosses/big_boss.h"
 #include "tests/playthrough/dodge.h"
+#include "tests/playthrough/rule_tally.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +24,9 @@ namespace pilot {
 // helicopter's marked blasts kept clear of.
 class BigBossTactic : public FightTactic {
 public:
-    BigBossTactic(GameplayScene& play, const Tilemap::MapObject& arena) : FightTactic(play, arena) {
+    BigBossTactic(GameplayScene& play, const Tilemap::MapObject& arena)
+        : FightTactic(play, arena), tuning(tuningOf<BigBoss>(play)),
+          slideSpeed(0.95f * tuning.slideFromSpeed / 60.0f) {
         dodger.stillReach = 12;
     }
 
@@ -38,6 +42,8 @@ public:
 
 protected:
     std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t) override {
+        tally.count(play, Dodger::airborne(hero));
+        tally.use(kMarks);
         markBlasts(p, hero);
         const Seen* boss = find(p.view.targets, "FinalBoss/");
         if (boss && boss->blinking && !wasBlinking) {
@@ -69,6 +75,7 @@ protected:
             return hold(hero);
         if (shows(*boss, "/Desk")) {
             deskSeen = true;
+            tally.use(kDesk);
             return desk(p, hero, *boss);
         }
         const float bx = boss->centreX();
@@ -79,20 +86,23 @@ protected:
         const bool towardHero = bossFace == -side;
         const float speed = std::fabs(boss->vx);
         // A slide is jumped: held until he is past.
+        tally.use(kRunAndSlide);
         if (overJump > 0) {
             --overJump;
             forced = actionMask(InputAction::Jump);
             return forced;
         }
         // Running at the hero: fast, he slides in low at the end and is jumped; slow, he kicks
-        // high and the hero ducks under it.
+        // high and the hero ducks under it. He ends his run within his kick's reach.
         if (shows(*boss, "/Run") && towardHero) {
-            if (speed >= 1.9f && d < 32.0f + 5.0f * speed && !Dodger::airborne(hero)) {
+            if (speed >= slideSpeed && d < tuning.kickReach + 5.0f * speed &&
+                !Dodger::airborne(hero)) {
                 overJump = 40;
                 forced = actionMask(InputAction::Jump);
+                tally.jump(kRunAndSlide);
                 return forced;
             }
-            if (speed < 1.9f && d < 64.0f)
+            if (speed < slideSpeed && d < 2.0f * tuning.kickReach)
                 return duck(hero, boss, side, d);
             return goTo(hero, hero.x, side);
         }
@@ -100,10 +110,12 @@ protected:
             if (towardHero && d < 26.0f + 8.0f * std::max(speed, 2.0f) && !Dodger::airborne(hero)) {
                 overJump = 40;
                 forced = actionMask(InputAction::Jump);
+                tally.jump(kRunAndSlide);
                 return forced;
             }
             return goTo(hero, hero.x, side);
         }
+        tally.use(kLastPhase);
         if (deskSeen) {
             // Last phase. His rush runs on to near the wall he faces: out of its way there.
             if (shows(*boss, "/Run")) {
@@ -119,14 +131,17 @@ protected:
             if (!grounded && boss->bottom < floor - 40.0f)
                 return goTo(hero, bx, side);
         }
+        tally.use(kStrike);
         if (shows(*boss, "/Kick"))
             return duck(hero, boss, side, d);
         // Crouched for a leap: when it would pass over the hero, he waits under its top.
         if (shows(*boss, "/Jump") && grounded && !shows(*boss, "/JumpLand") &&
             !shows(*boss, "/JumpUp") && !shows(*boss, "/JumpApex") && !shows(*boss, "/JumpThrow")) {
+            tally.use(kLeapUnder);
             const int leap = leapSide(bx, hero.x);
             if (leap == side)
-                return goTo(hero, bx + static_cast<float>(leap) * 80.0f, -side);
+                return goTo(hero, bx + static_cast<float>(leap) * 0.5f * tuning.leapOverDistance,
+                            -side);
             return strike(hero, boss, side, d);
         }
         // Winding up a throw at the hero: back to where the wave goes over him.
@@ -151,8 +166,8 @@ private:
     // Where his crouch leads: away from the hero, or over him when a wall is close behind.
     int leapSide(float bx, float heroX) const {
         if (heroX > bx)
-            return bx > left + 192.0f ? -1 : 1;
-        return bx < right - 192.0f ? 1 : -1;
+            return bx > left + tuning.leapAwayRoom ? -1 : 1;
+        return bx < right - tuning.leapAwayRoom ? 1 : -1;
     }
 
     // Beside him, just out of his body's touch, the bat swung from a crouch under his kicks.
@@ -214,6 +229,7 @@ private:
         hopAt = frame;
         hopSwung = false;
         forced = actionMask(InputAction::Jump);
+        tally.jump(kDesk);
         return forced;
     }
 
@@ -266,6 +282,23 @@ private:
         markSince = std::move(seen);
     }
 
+    // The rules, each with the record members it reads.
+    static constexpr RuleTally::Rule kMarks{"keep off the helicopter's marks", "none"};
+    static constexpr RuleTally::Rule kDesk{"hop at the desk",
+                                           "BigBossTuning::deskHitPoints, lastPhaseHitPoints"};
+    static constexpr RuleTally::Rule kRunAndSlide{"jump his slide, duck his kick",
+                                                  "BigBossTuning::slideFromSpeed, kickReach"};
+    static constexpr RuleTally::Rule kLastPhase{"last phase: rush, dive and stomp",
+                                                "BigBossTuning::rushJumpFromWall, diveLanding"};
+    static constexpr RuleTally::Rule kStrike{"strike him standing", "BigBossTuning::kickReach"};
+    static constexpr RuleTally::Rule kLeapUnder{
+        "wait under his leap", "BigBossTuning::leapAwayRoom, leapAwayDistance, leapOverDistance"};
+
+    const BigBossTuning tuning;
+    // The run's speed (px a step) from which he slides: a little under where the boss's own
+    // choice falls, so that a run about to turn into a slide is already jumped.
+    const float slideSpeed;
+    RuleTally tally{"BigBoss"};
     // A forced step with no key held.
     static constexpr std::uint64_t noBits = ~std::uint64_t{0};
     int overJump = 0;

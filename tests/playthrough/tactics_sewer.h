@@ -1,7 +1,9 @@
 // Rules of the sewer stage's fights for the pilot.
 #pragma once
 
+#include "bosses/sewer_boss.h"
 #include "tests/playthrough/dodge.h"
+#include "tests/playthrough/rule_tally.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,7 +20,9 @@ namespace pilot {
 class SewerBossTactic : public FightTactic {
 public:
     SewerBossTactic(GameplayScene& play, const Tilemap::MapObject& arena)
-        : FightTactic(play, arena) {
+        : FightTactic(play, arena), tuning(tuningOf<SewerBoss>(play)),
+          spinAt(static_cast<int>(
+              std::lround((tuning.wallThrowTime + tuning.startSpinTime) * kStepsPerSecond))) {
         // His saw blades roll around the room's edges.
         dodger.onRail = [](const Seen& s) { return shows(s, "Sawblade"); };
         dodger.rail = {left, top, right, floor};
@@ -27,6 +31,10 @@ public:
 protected:
     std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t planned) override {
         const Seen* boss = find(p.view.targets, "NinjaBoss/");
+        // A hit while he spins is the spin's, whichever rule had the hero jump into it.
+        tally.count(play, Dodger::airborne(hero),
+                    boss && shows(*boss, "Spin") ? &kDodgeSpin : nullptr);
+        tally.use(kWaitHome);
         if (!boss) // out of sight on the far wall
             return home == 0 ? planned : goTo(hero, homeSpot(), home);
         if (boss->blinking && !wasBlinking) {
@@ -36,22 +44,30 @@ protected:
                             boss->sprite->name.c_str());
         }
         wasBlinking = boss->blinking;
-        // Every fourth blow knocks him off his perch onto whoever stands below: those blows
-        // are shots from afar while bullets last, and a bullet is kept for each of them.
-        const bool knockNext = landed % 4 == 3;
-        const int knocksLeft = (16 - landed + 3) / 4;
+        // Every knock-down blow knocks him off his perch onto whoever stands below: those blows
+        // are shots from afar while bullets last, and a bullet is kept for each of them (and for
+        // the last blow). His points count down to none, and a blow that leaves a multiple of
+        // hitsPerKnockdown knocks him down.
+        const int every = tuning.hitsPerKnockdown;
+        const int pointsLeft = tuning.maxHitPoints - landed;
+        const bool knockNext = (pointsLeft - 1) % every == 0;
+        const int knocksLeft = (pointsLeft + every - 1) / every;
         const float bx = boss->centreX();
         const bool onWall = std::fabs(bx - left) < 20.0f || std::fabs(bx - right) < 20.0f;
         const bool spinning = shows(*boss, "Spin");
         // Beaten, he rises laughing and rains stars: the hero stays on his feet and dodges.
+        tally.use(kRain);
         if (shows(*boss, "Laugh"))
             return 0;
+        tally.use(spinning ? kDodgeSpin : kFloorFight);
         if (!onWall || shows(*boss, "Fall") || shows(*boss, "Despawn")) {
             thrownAt = 0;
             return spinning ? 0 : planned;
         }
+        // Half a second before his spin is due after a throw, its lane is kept clear already.
         if (spinning || shows(*boss, "StartSpin") ||
-            (thrownAt > 0 && frame - thrownAt > 96 && boss->bottom > floor - 60.0f)) {
+            (thrownAt > 0 && frame - thrownAt > spinAt - kStepsPerSecond / 2 &&
+             boss->bottom > floor - 60.0f)) {
             // His spin sweeps his height across the room: no jump into its lane.
             Seen lane = *boss;
             lane.left = left - 16.0f;
@@ -60,6 +76,7 @@ protected:
             foreseen.push_back(lane);
         }
         if (spinning) {
+            tally.use(kDodgeSpin);
             thrownAt = 0;
             return 0; // he passes over a hero who stays on his feet
         }
@@ -77,9 +94,11 @@ protected:
                 return towards(side);
             if (!shotAt || frame - shotAt > 50) {
                 shotAt = frame;
+                tally.jump(kShootFar);
                 return jumpShoot(hero, boss->bottom + 24.0f);
             }
         }
+        tally.use(kKeepHome);
         if (!low || side != home || sliding) {
             thrownAt = 0;
             // High on this wall he slides on down only when the hero keeps away from it; his
@@ -96,25 +115,58 @@ protected:
         if (thrownAt > 0 && (shows(*boss, "EndSpin") || shows(*boss, "JumpToWall")))
             thrownAt = 0;
         if (knockNext && play.ammo > 0) {
+            tally.use(kKnockShot);
             const float far = spot - static_cast<float>(home) * 90.0f;
             if (std::fabs(far - hero.x) > 4.0f || faceSign(hero) != side)
                 return goTo(hero, far, side);
             if (boss->blinking || hero.gunCooldown > 0.0 || (shotAt && frame - shotAt < 50))
                 return 0;
             shotAt = frame;
+            tally.jump(kKnockShot);
             return jumpShoot(hero, boss->bottom + 24.0f);
         }
+        tally.use(kSwingLow);
         if (std::fabs(spot - hero.x) > 4.0f || faceSign(hero) != side)
             return goTo(hero, spot, side);
-        // He spins off two seconds after his throw: no jump that ends later.
-        if (boss->blinking || thrownAt == 0 || frame - thrownAt < 6 || frame - thrownAt > 56)
+        // He spins off his wall throw's time and his spin's wind-up after the throw: no jump
+        // that ends later.
+        if (boss->blinking || thrownAt == 0 || frame - thrownAt < 6 ||
+            frame - thrownAt > spinAt - kSwingJumpSteps)
             return 0;
+        tally.jump(kSwingLow);
         return jumpSwing(hero, boss->bottom + 10.0f);
     }
 
 private:
+    static constexpr int kStepsPerSecond = 60;
+    // The steps from the press of a swing's jump to its landing, with a little to spare.
+    static constexpr int kSwingJumpSteps = 70;
+
+    // The rules, each with the record members it reads.
+    static constexpr RuleTally::Rule kWaitHome{"wait at the home wall", "none"};
+    static constexpr RuleTally::Rule kRain{"stand through the rain",
+                                           "SewerBossTuning::rainTime, rainDropStep"};
+    static constexpr RuleTally::Rule kFloorFight{"fight him on the floor", "SewerBossTuning::"
+                                                                           "walkSpeed"};
+    static constexpr RuleTally::Rule kDodgeSpin{
+        "dodge spin", "SewerBossTuning::spinSpeed, spinWallGap, wallThrowTime, startSpinTime"};
+    static constexpr RuleTally::Rule kShootFar{
+        "shoot him on the far low perch",
+        "SewerBossTuning::maxHitPoints, hitsPerKnockdown, lowPerch, spinSpeed"};
+    static constexpr RuleTally::Rule kKeepHome{"keep to the home wall",
+                                               "SewerBossTuning::volleySpeeds, slideHeroDistance"};
+    static constexpr RuleTally::Rule kKnockShot{"knock-down shot",
+                                                "SewerBossTuning::maxHitPoints, hitsPerKnockdown"};
+    static constexpr RuleTally::Rule kSwingLow{
+        "swing at the low perch", "SewerBossTuning::wallThrowTime, startSpinTime, lowPerch"};
+
     // Beside the wall's low perch, just out of his body's touch.
     float homeSpot() const { return home < 0 ? left + 24.0f : right - 24.0f; }
+
+    const SewerBossTuning tuning;
+    // The steps from his throw at the low perch to the start of his spin.
+    const int spinAt;
+    RuleTally tally{"SewerBoss"};
 
     bool wasBlinking = false;
     int landed = 0; // blows seen to land
