@@ -317,9 +317,14 @@ TEST_F(ConstructionWorkerTest, SignatureMovesFollowTheirRecord) {
                  v0 + (-t.hammerCruiseSpeed - v0) * (1.0f - (1.0f - slow) * (1.0f - slow));
              EXPECT_GE(hammer->velocityX, v0);
              EXPECT_LE(hammer->velocityX, v2 + 0.5f);
+             // Left alone (the boss put aside, so that no new hammer takes its place), one
+             // settles to its cruise.
+             boss.active = false;
+             Hammer* lone =
+                 play->spawn<Hammer>(140.0f, 150.0f, t.throwSpeed, 0.0f, 0.0f, std::uint8_t{0});
              run(4.5 / t.hammerSlowing);
-             if (inScene(hammer) && hammer->currentState == &hammer->flying) {
-                 EXPECT_NEAR(hammer->velocityX, -t.hammerCruiseSpeed, 0.1f * t.hammerCruiseSpeed);
+             if (inScene(lone) && lone->currentState == &lone->flying) {
+                 EXPECT_NEAR(lone->velocityX, t.hammerCruiseSpeed, 0.1f * t.hammerCruiseSpeed);
              }
              // A hammer the hero can see coming across the arena, and jump.
              EXPECT_LE(t.throwSpeed, 600.0f);
