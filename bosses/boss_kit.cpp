@@ -103,7 +103,7 @@ bool Jump::step(Actor& entity, double dt, float straightApex, const std::functio
     entity.x = (1.0f - p) * startX + p * targetX;
     const ArcPoint arc = jumpArc(startY, apexY, targetY, p);
     entity.y = arc.y;
-    const float apexShare = arc.straight ? straightApex : 0.6f * arc.apexShare;
+    const float apexShare = arc.straight ? straightApex : kitTuning.jumpApexCall * arc.apexShare;
     if (!apexReached && p > apexShare) {
         apexReached = true;
         if (onApex)

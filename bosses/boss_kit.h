@@ -89,8 +89,9 @@ struct Jump {
     // Starts a jump of the entity from where it stands.
     void start(const Actor& from, float toX, float toY, float peakY, double seconds);
     // One step of dt that moves the entity along the jump: true on the step that lands it on the
-    // target, false in the air and once it has landed. The first step past the apex (0.6 of the
-    // arc's peak share, or `straightApex` when no arc fits and the jump runs straight) sets
+    // target, false in the air and once it has landed. The first step past the apex
+    // (kitTuning.jumpApexCall of the arc's peak share, or `straightApex` when no arc fits and the
+    // jump runs straight) sets
     // apexReached and runs onApex.
     bool step(Actor& entity, double dt, float straightApex,
               const std::function<void()>& onApex = {});
@@ -111,14 +112,18 @@ void hold(Actor& actor, State& self, double seconds, State& next, std::function<
 // The numbers the kit gives every boss that takes its blows through wound(): the hit sprite
 // flashes for woundFlashTime s and a boss still standing is shielded for woundShieldTime s.
 // A beaten boss's finale (finale()) stays dead finaleDeadTime s, then plays its outro for
-// finaleOutroTime s before the hero gets up.
+// finaleOutroTime s before the hero gets up. A Jump calls its apex once it is jumpApexCall of the
+// way to the arc's peak.
 struct KitTuning {
     double woundFlashTime = 0.3;
     double woundShieldTime = 0.3;
     double finaleDeadTime = 0.25;
     double finaleOutroTime = 5.5;
+    float jumpApexCall = 0.6f;
 };
 inline constexpr KitTuning kitTuning{};
+static_assert(0.0f < kitTuning.jumpApexCall && kitTuning.jumpApexCall <= 1.0f,
+              "a jump calls its apex on its way up");
 
 // A blow that got through, after the boss has lost the hit point: the sprite flashes; a boss with
 // hit points left sounds hurt and is shielded (kitTuning), a beaten one sounds its death. Returns

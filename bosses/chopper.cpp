@@ -1,6 +1,7 @@
 #include "bosses/chopper.h"
 
 #include "bosses/boss_kit.h"
+#include "engine/easing.h"
 #include "engine/sound.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
@@ -15,8 +16,8 @@ constexpr double TwoPi = 2.0 * std::numbers::pi;
 } // namespace
 
 Chopper::Chopper(const float arena[4])
-    : Actor((arena[0] + arena[2]) * 0.5f, arena[3] + RestDepth), arenaLeft(arena[0]),
-      arenaTop(arena[1]), arenaRight(arena[2]), arenaBottom(arena[3]) {
+    : Actor((arena[0] + arena[2]) * 0.5f, arena[3] + ChopperTuning{}.restDepth),
+      arenaLeft(arena[0]), arenaTop(arena[1]), arenaRight(arena[2]), arenaBottom(arena[3]) {
     buildArrival();
     buildAttacks();
     buildDeparture();
@@ -30,14 +31,13 @@ void Chopper::buildArrival() {
     rise.update = [this](double) -> State* {
         // An ease-out with overshoot from below the floor to cruise height, after 2 s.
         const auto& tn = tuning();
-        const float p = std::clamp(static_cast<float>((stateTime - tn.riseDelay) /
-                                                      (tn.riseTime - tn.riseDelay)),
-                                   0.0f, 1.0f) -
-                        1.0f;
-        y = arenaBottom + RestDepth -
-            ((2.70158f * p + 1.70158f) * p * p + 1.0f) * tuning().riseHeight;
+        const float p = std::clamp(
+            static_cast<float>((stateTime - tn.riseDelay) / (tn.riseTime - tn.riseDelay)), 0.0f,
+            1.0f);
+        y = arenaBottom + tn.restDepth -
+            static_cast<float>(qel::ease::backOut(p)) * tuning().riseHeight();
         if (stateTime > tuning().riseTime) {
-            y = arenaBottom - CruiseHeight;
+            y = arenaBottom - tn.cruiseHeight;
             return &windowBurst;
         }
         return &rise;
@@ -100,8 +100,7 @@ void Chopper::buildAttacks() {
     reposition.update = [this](double) -> State* {
         const float u =
             std::clamp(static_cast<float>(stateTime / tuning().repositionTime), 0.0f, 1.0f);
-        const float e =
-            u < 0.5f ? 2.0f * u * u : -((2.0f * u - 1.0f) * (2.0f * u - 3.0f) - 1.0f) * 0.5f;
+        const auto e = static_cast<float>(qel::ease::inOutQuad(u));
         x = moveStartX + (moveTargetX - moveStartX) * e;
         if (stateTime >= tuning().repositionTime) {
             x = moveTargetX;
@@ -117,16 +116,16 @@ void Chopper::buildAttacks() {
         moveStartX = x;
         bosskit::playSound(*this, "machine-gun", {.volume = 0.5f});
         gunsFlash();
-        // Eight floor blasts that follow the helicopter across the arena.
+        // Floor blasts that follow the helicopter across the arena.
         const float near = arenaLeft + tuning().wallGap;
         const float far = arenaRight - tuning().wallGap;
         const float span = far - near;
         for (int i = 0; i <= tuning().strafeSteps; ++i) {
-            if (i == 2 || i == 7)
+            if (i == tuning().strafeGapFirst || i == tuning().strafeGapSecond)
                 continue;
             const float f = static_cast<float>(i) / static_cast<float>(tuning().strafeSteps);
             const float bx = c > x ? near + span * f : far - span * f;
-            spawnBlast(bx, arenaBottom - 16.0f, f * tuning().strafeDelayStep,
+            spawnBlast(bx, arenaBottom - tuning().strafeHeight, f * tuning().strafeDelayStep,
                        tuning().strafeLockTime);
         }
     };
@@ -182,7 +181,8 @@ void Chopper::buildDeparture() {
     sink.update = [this](double) -> State* {
         // An ease-in with a small lift first, down below the floor line.
         const float u = std::clamp(static_cast<float>(stateTime / tuning().sinkTime), 0.0f, 1.0f);
-        y = u * u * (2.70158f * u - 1.70158f) * tuning().riseHeight + (arenaBottom - CruiseHeight);
+        y = static_cast<float>(qel::ease::backIn(u)) * tuning().riseHeight() +
+            (arenaBottom - tuning().cruiseHeight);
         return &sink;
     };
 }
@@ -274,7 +274,7 @@ ChopperBullet::ChopperBullet(float px, float py, double delayTime, double lockSe
     };
     lock.update = [this](double) -> State* { return stateTime >= lockTime ? &blast : &lock; };
 
-    bosskit::blueBlast(*this, sprite, blast, 0.8, collapse);
+    bosskit::blueBlast(*this, sprite, blast, tuning().blastTime, collapse);
 }
 
 ChopperBullet::~ChopperBullet() = default;

@@ -28,15 +28,24 @@ struct ChopperTuning {
     double trackTime = 2.0;
     double barrageTime = 1.5;
 
-    // How far the helicopter rises from below the floor, and sinks back, in px.
-    float riseHeight = 168.0f;
+    // The helicopter rests restDepth px below the floor line and rises to cruiseHeight px above
+    // it, where it flies (riseHeight() in all, and the same back down when it sinks).
+    float cruiseHeight = 88.0f;
+    float restDepth = 80.0f;
+    constexpr float riseHeight() const { return cruiseHeight + restDepth; }
     // How far from the arena's walls it stops when it crosses, in px, and how far its aim keeps
     // from them.
     float wallGap = 16.0f;
     float aimWallGap = 48.0f;
-    // The strafe: blasts at strafeSteps + 1 even steps across the floor (two of them left out),
-    // each starting strafeDelayStep s later than the last and locking for strafeLockTime s.
+    // The strafe: blasts strafeHeight px over the floor at strafeSteps + 1 even steps across it
+    // (but for the steps strafeGapFirst and strafeGapSecond, the gaps the hero stands in), each
+    // starting strafeDelayStep s later than the last and locking for strafeLockTime s. A blast
+    // lasts blastTime s.
     int strafeSteps = 9;
+    int strafeGapFirst = 2;
+    int strafeGapSecond = 7;
+    float strafeHeight = 16.0f;
+    double blastTime = 0.8;
     double strafeDelayStep = 0.5;
     double strafeLockTime = 1.5;
     // The barrage: one blast every barrageInterval s, barrageScatter px round a point barrageAimUp
@@ -55,12 +64,15 @@ struct ChopperTuning {
     // How fast the hull bobs, in radians per second.
     double bobSpeed = 3.0;
 };
+// The rise waits before it eases up, and the strafe leaves its gaps among its steps.
+static_assert(ChopperTuning{}.riseDelay < ChopperTuning{}.riseTime &&
+                  0 < ChopperTuning{}.strafeGapFirst &&
+                  ChopperTuning{}.strafeGapFirst < ChopperTuning{}.strafeGapSecond &&
+                  ChopperTuning{}.strafeGapSecond < ChopperTuning{}.strafeSteps,
+              "the rise waits before it eases up; the strafe's gaps lie inside its run");
 
 class Chopper : public Actor {
 public:
-    // Height above the floor line at which the helicopter flies, and depth below it at rest.
-    static constexpr float CruiseHeight = 88.0f;
-    static constexpr float RestDepth = 80.0f;
     static constexpr std::uint32_t Seed = 727763u;
 
     // arena: left, top, right, bottom of the boss's arena. Starts below the floor, centred.
@@ -72,7 +84,7 @@ public:
     void init() override;
     void update(double dt) override;
 
-    // Spring move of the x position toward aim (k 3, damping 2.4).
+    // Spring move of the x position toward aim (trackStiffness, trackDamping).
     void springToward(float aim, double dt);
     // The hero's x kept 48 px inside the arena walls (the helicopter's own x without a hero).
     float heroAim() const;

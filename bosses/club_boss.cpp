@@ -30,6 +30,7 @@ ClubBoss::ClubBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::A
     deactivateOffscreen = false;
     spawnX = arenaRight - 80.0f;
     spawnY = arenaTop;
+    hitPoints = tuning().startHitPoints;
     buildFightStates();
     buildDefeatStates();
 }
@@ -95,7 +96,7 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
         setState(&deathJumpStart);
         return HurtResult::Killed;
     }
-    if (hitPoints % 4 == 0) {
+    if (hitPoints % tuning().drinkEvery == 0) {
         setState(&drink);
         bosskit::stopInstance(punchSound.get());
         bosskit::playSound(*this, "enemy-hurt01");
@@ -104,7 +105,7 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
     }
     bosskit::playSound(*this, "enemy-hurt01");
     bosskit::shield(*this, tuning().flashTime);
-    if (hitKind == 3 && bottlesLeft < 3) {
+    if (hitKind == 3 && bottlesLeft < tuning().bottlesPerDrink) {
         bosskit::stopInstance(punchSound.get());
         setState(&block);
     }
@@ -127,7 +128,7 @@ State* ClubBoss::reverseInto(State* next) {
 
 void ClubBoss::buildFightStates() {
     waitForHero.update = [this](double) -> State* {
-        if (heroInside(*this, arenaLeft + 64.0f))
+        if (heroInside(*this, arenaLeft + tuning().wakeReach))
             return &entrance;
         return &waitForHero;
     };
@@ -227,8 +228,10 @@ void ClubBoss::buildFightStates() {
                 return reverseInto(&walk);
             velocityX = tuning().walkSpeed;
         }
-        const bool inReach = facing == Facing::Left ? (hx > x - 40.0f && x - 8.0f > hx)
-                                                    : (hx > x + 8.0f && x + 40.0f > hx);
+        const float reach = tuning().punchReach;
+        const float near = tuning().punchNear;
+        const bool inReach = facing == Facing::Left ? (hx > x - reach && x - near > hx)
+                                                    : (hx > x + near && x + reach > hx);
         if (inReach && hy > y - 16.0f)
             return &punch;
         return &walk;
@@ -275,7 +278,7 @@ void ClubBoss::buildFightStates() {
 
     drink.onEnter = [this] {
         velocityX = velocityY = gravity = 0.0f;
-        bottlesLeft = 3;
+        bottlesLeft = tuning().bottlesPerDrink;
         faceHero();
         playAnimation("Drink");
     };
@@ -292,7 +295,7 @@ void ClubBoss::buildFightStates() {
     throwBottle.onEnter = [this] { playAnimation("Throw"); };
     throwBottle.update = [this](double) -> State* {
         const float dx = bosskit::heroX(*this, x) - x;
-        if (std::fabs(dx) < 24.0f && bosskit::heroY(*this, y) > y - 16.0f)
+        if (std::fabs(dx) < tuning().throwPunchRange && bosskit::heroY(*this, y) > y - 16.0f)
             return &punch;
         if (stateTime <= tuning().throwBottleTime)
             return &throwBottle;
@@ -305,13 +308,14 @@ void ClubBoss::buildFightStates() {
         if (stateTime <= tuning().throwRecoverTime)
             return &throwRecover;
         const float dx = bosskit::heroX(*this, x) - x;
-        // Turning round to throw only when a bottle is left: a drink gives exactly three.
+        // Turning round to throw only when a bottle is left: a drink gives bottlesPerDrink.
+        const float turn = tuning().turnThrowRange;
         if (bottlesLeft > 0 &&
-            ((dx < -48.0f && facing == Facing::Right) || (dx > 48.0f && facing == Facing::Left)))
+            ((dx < -turn && facing == Facing::Right) || (dx > turn && facing == Facing::Left)))
             return reverseInto(&throwBottle);
         if (bottlesLeft > 0)
             return &throwBottle;
-        if (std::fabs(dx) < 32.0f && bosskit::heroY(*this, y) > y - 16.0f)
+        if (std::fabs(dx) < tuning().afterPunchRange && bosskit::heroY(*this, y) > y - 16.0f)
             return &punch;
         return &walk;
     };
@@ -338,7 +342,7 @@ void ClubBoss::buildDefeatStates() {
     deathJump.update = [this](double) -> State* {
         const auto p = static_cast<float>(stateTime / tuning().deathJumpTime);
         x = (jumpToX - jumpFromX) * p + jumpFromX;
-        y = (p - 1.0f) * p * 64.0f * 4.0f + arenaBottom;
+        y = (p - 1.0f) * p * tuning().deathJumpHeight * 4.0f + arenaBottom;
         if (apexPending && stateTime > tuning().deathJumpApexTime) {
             apexPending = false;
             playAnimation("JumpApex");
@@ -389,7 +393,7 @@ void ClubBoss::buildDefeatStates() {
     dying.onEnter = [this] {
         hittable = false;
         if (sprite)
-            sprite->flashTimer = 2.0;
+            sprite->flashTimer = tuning().beatenFlashTime;
         velocityX = velocityY = gravity = 0.0f;
         if (dj) {
             dj->setState(&dj->convulse);
@@ -472,10 +476,10 @@ void ClubBoss::throwOneBottle() {
     float targetX = 0.0f;
     if (facing == Facing::Right) {
         startX = x + 16.0f;
-        targetX = std::floor(x / 16.0f + 3.0f) * 16.0f;
+        targetX = std::floor(x / 16.0f + tuning().bottleTiles) * 16.0f;
     } else {
         startX = x - 16.0f;
-        targetX = std::floor(x / 16.0f - 3.0f) * 16.0f;
+        targetX = std::floor(x / 16.0f - tuning().bottleTiles) * 16.0f;
     }
     scene->spawn<Bottle>(startX, y - 48.0f, targetX, arenaBottom, static_cast<int>(facing));
 }

@@ -39,9 +39,19 @@ struct BossDJTuning {
     // each gap grows by burstStepGrowth s.
     double burstFirstStep = 0.01;
     double burstStepGrowth = 0.015;
-    // Crates fall no faster than this, in px/s.
+    // Crates are tossed up at crateTossSpeed px/s and fall at crateGravity px/s², no faster than
+    // crateMaxFallSpeed px/s.
     float crateMaxFallSpeed = 400.0f;
+    float crateTossSpeed = 100.0f;
+    float crateGravity = 300.0f;
+    // The DJ walks at walkSpeed px/s; beaten, he flashes for beatenFlashTime s. A bottle flies to
+    // its target in bottleFlightTime s.
+    float walkSpeed = 100.0f;
+    double beatenFlashTime = 2.0;
+    double bottleFlightTime = 0.3;
 };
+static_assert(BossDJTuning{}.convulseLayerTime < BossDJTuning{}.convulseTime,
+              "the beaten DJ changes layer during his jump");
 
 // The numbers that tune this fight, read through tuning(); the tests and the playthrough's
 // pilot read them there too, so a number changed here is followed everywhere.
@@ -80,13 +90,38 @@ struct ClubBossTuning {
     // The death slide: backwards at slideSpeed px/s, pushed forwards by slideAcceleration px/s².
     float slideSpeed = 100.0f;
     float slideAcceleration = 400.0f;
-    // How long a hit or a blocked blow flashes him and shields him from the next.
+    // How long a hit or a blocked blow flashes him and shields him from the next, and how long
+    // the last one flashes him.
     double flashTime = 0.3;
+    double beatenFlashTime = 2.0;
+    // He takes startHitPoints blows, and drinks (and gets bottlesPerDrink bottles) on every
+    // drinkEvery-th; a shot while he has fewer than bottlesPerDrink makes him block.
+    std::int32_t startHitPoints = 16;
+    std::int32_t drinkEvery = 4;
+    std::int32_t bottlesPerDrink = 3;
+    // He wakes once the hero is wakeReach px into the arena. He punches a hero on his level
+    // within punchReach px ahead (and past punchNear px), or within throwPunchRange px while
+    // winding up a throw or afterPunchRange px after one; he turns round to throw at a hero more
+    // than turnThrowRange px behind him. A bottle lands bottleTiles tiles ahead of him.
+    float wakeReach = 64.0f;
+    float punchReach = 40.0f;
+    float punchNear = 8.0f;
+    float throwPunchRange = 24.0f;
+    float afterPunchRange = 32.0f;
+    float turnThrowRange = 48.0f;
+    float bottleTiles = 3.0f;
+    // Beaten, he leaps deathJumpHeight px high across the arena.
+    float deathJumpHeight = 64.0f;
 };
+static_assert(ClubBossTuning{}.punchNear < ClubBossTuning{}.punchReach &&
+                  0 < ClubBossTuning{}.drinkEvery &&
+                  ClubBossTuning{}.drinkEvery < ClubBossTuning{}.startHitPoints,
+              "a punch has reach; he drinks before he is beaten");
+static_assert(ClubBossTuning{}.deathJumpApexTime < ClubBossTuning{}.deathJumpTime,
+              "the death leap peaks before it lands");
 
 class ClubBoss : public Actor, public bosskit::Arena {
 public:
-    static constexpr std::int32_t StartHitPoints = 16;
     // Index of the club in the run's stage times.
     static constexpr std::size_t StageIndex = 2;
 
@@ -113,7 +148,7 @@ public:
     // The defeat.
     State deathJumpStart, deathJump, raise, slide, dying, exploded, defeated;
 
-    std::int32_t hitPoints = StartHitPoints;
+    std::int32_t hitPoints = 0; // tuning().startHitPoints once built
     float accelerationX = 0.0f;
     float gravity = 0.0f;
     float velocityX = 0.0f;
@@ -158,7 +193,6 @@ class BossDJ : public Actor {
 public:
     // Crate kinds, cycled through in this order.
     static constexpr std::uint8_t CrateCycle[6] = {0, 0, 0, 1, 0, 2};
-    static constexpr float WalkSpeed = 100.0f;
 
     BossDJ(float x, float y, float minX, float maxX, float floorY);
     ~BossDJ() override;
@@ -192,8 +226,6 @@ private:
 class Bottle : public Actor {
 public:
     const BossDJTuning& tuning() const { return tuning_; }
-
-    static constexpr double FlightTime = 0.3;
 
     Bottle(float x, float y, float targetX, float targetY, int facing);
     ~Bottle() override;
@@ -232,8 +264,8 @@ public:
 
     Sprite* sprite = nullptr;
     std::uint8_t kind = Plain;
-    float gravity = 300.0f;
-    float velocityY = -100.0f;
+    float gravity = BossDJTuning{}.crateGravity;
+    float velocityY = -BossDJTuning{}.crateTossSpeed;
     float floorY = 0.0f;
 
 private:

@@ -40,10 +40,10 @@ BossDJ::BossDJ(float px, float py, float minLimit, float maxLimit, float floorLi
     walk.onEnter = [this] {
         if (x > bosskit::heroX(*this, x)) {
             facing = Facing::Left;
-            velocityX = -WalkSpeed;
+            velocityX = -tuning().walkSpeed;
         } else {
             facing = Facing::Right;
-            velocityX = WalkSpeed;
+            velocityX = tuning().walkSpeed;
         }
         playAnimation("Walk");
     };
@@ -78,7 +78,7 @@ BossDJ::BossDJ(float px, float py, float minLimit, float maxLimit, float floorLi
     convulse.onEnter = [this] {
         velocityX = 0.0f;
         if (sprite)
-            sprite->flashTimer = 2.0;
+            sprite->flashTimer = tuning().beatenFlashTime;
         playAnimation("Convulse");
     };
     convulse.update = [this](double) -> State* {
@@ -183,7 +183,7 @@ bool Bottle::outsideMap() const {
 }
 
 void Bottle::update(double dt) {
-    const auto p = static_cast<float>(stateTime / FlightTime);
+    const auto p = static_cast<float>(stateTime / tuning().bottleFlightTime);
     x = (targetX - startX) * p + startX;
     y = p * p * (targetY - startY) + startY;
     Actor::update(dt);
@@ -191,7 +191,7 @@ void Bottle::update(double dt) {
         bosskit::giveUp(*this);
         return;
     }
-    if (stateTime <= FlightTime)
+    if (stateTime <= tuning().bottleFlightTime)
         return;
     burstRun();
 }

@@ -45,11 +45,11 @@ ClubDJ::ClubDJ(const Tilemap::MapObject& object) : Actor(object), arena(rectOf(o
         }
         playDJAnimation("Clap");
         if (cogsmith)
-            cogsmith->release(2.0);
+            cogsmith->release(tuning().fighterReleaseDelay);
         if (olivia)
-            olivia->release(2.0);
+            olivia->release(tuning().fighterReleaseDelay);
         if (defender)
-            defender->release(2.0);
+            defender->release(tuning().fighterReleaseDelay);
     };
     clap.update = [this](double) -> State* {
         return stateTime > tuning().clapTime ? &headBang : &clap;
@@ -71,7 +71,7 @@ ClubDJ::ClubDJ(const Tilemap::MapObject& object) : Actor(object), arena(rectOf(o
 
     deactivateOffscreen = false;
     spawnX = static_cast<float>(object.x) + static_cast<float>(object.width) * 0.5f;
-    spawnY = static_cast<float>(object.y + object.height) - 40.0f;
+    spawnY = static_cast<float>(object.y + object.height) - tuning().standHeight;
 }
 
 ClubDJ::~ClubDJ() = default;
@@ -130,7 +130,7 @@ ScooterDJ::ScooterDJ(const Tilemap::MapObject& object) : Actor(object), trigger(
         return &parked;
     };
     riding.update = [this](double dt) -> State* {
-        x += static_cast<float>(dt) * 90.0f;
+        x += static_cast<float>(dt) * tuning().scooterSpeed;
         if (x > trigger.right) {
             killed = true;
             bosskit::deactivate(*this);

@@ -20,11 +20,16 @@ struct ClubDJTuning {
     // Timings in seconds, counted from the start of the state each one names: how long the
     // state lasts, or when its step comes.
     double clapTime = 2.5;
+    // His clap sets the fighters loose fighterReleaseDelay s later. He stands standHeight px over
+    // the arena's floor; the scooter he rides away on runs at scooterSpeed px/s.
+    double fighterReleaseDelay = 2.0;
+    float standHeight = 40.0f;
+    float scooterSpeed = 90.0f;
 };
 
 class ClubDJ : public Actor {
 public:
-    // The object's rectangle is the arena; the DJ stands at its middle, 40 px above its floor.
+    // The object's rectangle is the arena; the DJ stands at its middle, standHeight over its floor.
     explicit ClubDJ(const Tilemap::MapObject& object);
     ~ClubDJ() override;
 

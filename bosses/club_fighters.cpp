@@ -1,6 +1,7 @@
 #include "bosses/club_fighters.h"
 
 #include "bosses/boss_kit.h"
+#include "engine/easing.h"
 #include "engine/sound.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
@@ -12,7 +13,6 @@
 #include <cmath>
 
 namespace {
-constexpr double FlashTime = 0.3;
 
 // The fighters' sprite (empty until the first picture) and their looping explosion sound.
 Sprite* makeFighterSprite(Actor& fighter, int depth, std::unique_ptr<SoundInstance>& loop) {
@@ -24,9 +24,9 @@ Sprite* makeFighterSprite(Actor& fighter, int depth, std::unique_ptr<SoundInstan
 }
 
 // The hit rule of all three fighters: only the hero's blows and shots (kinds 1 to 4) count, one
-// per 0.3 s; the lethal one changes to the fighter's dying state and says nothing more.
-HurtResult fighterHurt(Actor& fighter, Sprite* sprite, std::int32_t& health, State& dying,
-                       int hitKind) {
+// per flash; the lethal one changes to the fighter's dying state and says nothing more.
+HurtResult fighterHurt(Actor& fighter, const ClubFightersTuning& tuning, Sprite* sprite,
+                       std::int32_t& health, State& dying, int hitKind) {
     if (!fighter.hittable || fighter.hurtTimer > 0.0 || hitKind < 1 || hitKind > 4)
         return HurtResult::Ignored;
     health -= 1;
@@ -35,9 +35,9 @@ HurtResult fighterHurt(Actor& fighter, Sprite* sprite, std::int32_t& health, Sta
         return HurtResult::Killed;
     }
     if (sprite)
-        sprite->flashTimer = FlashTime;
+        sprite->flashTimer = tuning.flashTime;
     bosskit::playSound(fighter, "enemy-hurt01");
-    bosskit::shield(fighter, FlashTime);
+    bosskit::shield(fighter, tuning.flashTime);
     return HurtResult::Hurt;
 }
 
@@ -48,10 +48,10 @@ void fighterGone(const Actor& fighter, Sprite* sprite, SoundInstance* loop) {
         sprite->play("", 0.0);
 }
 
-// The lift of a dying body: a back-out ease over 0.8 s that raises it 8 px with an overshoot.
-float dyingLift(double time) {
-    const double t = std::clamp(time / 0.8, 0.0, 1.0) - 1.0;
-    return static_cast<float>(-8.0 * (t * t * (2.70158 * t + 1.70158) + 1.0));
+// The lift of a dying body: a back-out ease that raises it with an overshoot.
+float dyingLift(double time, const ClubFightersTuning& tuning) {
+    return static_cast<float>(
+        -tuning.dyingLift * qel::ease::backOut(std::clamp(time / tuning.dyingLiftTime, 0.0, 1.0)));
 }
 
 const char* side(Facing facing) {
@@ -65,6 +65,7 @@ const char* side(Facing facing) {
 Cogsmith::Cogsmith(float left, float, float right, float bottom)
     : Actor((left + right) * 0.5f - 16.0f, bottom) {
     hittable = false;
+    health = tuning().startHealth;
     const char* names[] = {"Wait",  "Idle",        "Walk",    "WalkAway", "Whip",
                            "Throw", "ThrowFinish", "Reverse", "Dying",    "Dead"};
     State* states[] = {&wait,     &idle,        &walk,    &walkAway, &whip,
@@ -94,7 +95,8 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
 
     walk.onEnter = [this] { playCogsmithAnimation("Walk"); };
     walk.update = [this](double dt) -> State* {
-        x += static_cast<float>(dt) * (facing == Facing::Left ? -WalkSpeed : WalkSpeed);
+        x += static_cast<float>(dt) *
+             (facing == Facing::Left ? -tuning().walkSpeed : tuning().walkSpeed);
         if (heroBehind()) {
             turn();
             afterReverse = &walk;
@@ -149,7 +151,7 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
     };
     dying.update = [this](double) -> State* {
         if (sprite)
-            sprite->y = dyingLift(stateTime);
+            sprite->y = dyingLift(stateTime, tuning());
         return stateTime > tuning().dyingTime ? &dead : &dying;
     };
 
@@ -174,7 +176,7 @@ void Cogsmith::release(double delay) {
 }
 
 HurtResult Cogsmith::hurt(Sprite*, const qel::Atlas::Hitbox&, int hitKind, float, float) {
-    return fighterHurt(*this, sprite, health, dying, hitKind);
+    return fighterHurt(*this, tuning(), sprite, health, dying, hitKind);
 }
 
 void Cogsmith::playCogsmithAnimation(const std::string& name) {
@@ -208,7 +210,8 @@ State* Cogsmith::walkAwayStep(double dt) {
         flip();
         return &whip;
     }
-    x += static_cast<float>(dt) * (facing == Facing::Left ? -WalkSpeed : WalkSpeed);
+    x += static_cast<float>(dt) *
+         (facing == Facing::Left ? -tuning().walkSpeed : tuning().walkSpeed);
     if (facing == Facing::Left && bosskit::solidAt(*this, x - 6.0f, y - 8.0f)) {
         x = std::ceil((x - 6.0f) / 16.0f) * 16.0f + 6.0f;
         facing = Facing::Right;
@@ -313,6 +316,7 @@ HurtResult Cog::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float hitX, float 
 OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float bottom)
     : Actor((left + right) * 0.5f + 48.0f, bottom), arena{left, top, right, bottom} {
     hittable = false;
+    health = tuning().startHealth;
     const char* names[] = {"Wait", "JumpUp", "Jumping", "Grab",  "Crawl", "Throw",
                            "Fall", "Land",   "Stand",   "Dying", "Dead"};
     State* states[] = {&wait, &jumpUp, &jumping, &grab,  &crawl, &throwStar,
@@ -407,7 +411,7 @@ void OliviaNinjaJohn::release(double delay) {
 }
 
 HurtResult OliviaNinjaJohn::hurt(Sprite*, const qel::Atlas::Hitbox&, int hitKind, float, float) {
-    const HurtResult result = fighterHurt(*this, sprite, health, dying, hitKind);
+    const HurtResult result = fighterHurt(*this, tuning(), sprite, health, dying, hitKind);
     if (result == HurtResult::Hurt && (currentState == &crawl || currentState == &throwStar))
         setState(&fall);
     return result;
@@ -438,6 +442,7 @@ State* OliviaNinjaJohn::crawlStep(double dt) {
 DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bottom)
     : Actor((left + right) * 0.5f + 16.0f, bottom), arena{left, top, right, bottom} {
     hittable = false;
+    health = tuning().startHealth;
     const char* names[] = {"Idle",       "JumpBack", "JumpStart", "Jump",
                            "LaserStart", "Laser",    "Dying",     "Dead"};
     State* states[] = {&idle, &jumpBack, &jumpStart, &jump, &laserStart, &laser, &dying, &dead};
@@ -508,7 +513,7 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
     };
     dying.update = [this](double) -> State* {
         if (sprite)
-            sprite->y = dyingLift(stateTime);
+            sprite->y = dyingLift(stateTime, tuning());
         return stateTime > tuning().dyingTime ? &dead : &dying;
     };
 
@@ -528,7 +533,7 @@ void DefenderOneOhTwo::release(double) {
 }
 
 HurtResult DefenderOneOhTwo::hurt(Sprite*, const qel::Atlas::Hitbox&, int hitKind, float, float) {
-    return fighterHurt(*this, sprite, health, dying, hitKind);
+    return fighterHurt(*this, tuning(), sprite, health, dying, hitKind);
 }
 
 void DefenderOneOhTwo::playDefenderAnimation(const std::string& name) {

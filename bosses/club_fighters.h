@@ -84,7 +84,21 @@ struct ClubFightersTuning {
     // Laser shots per volley, and how far the laser's smoke line runs out over one shot, in px.
     int laserShots = 2;
     float laserReach = 64.0f;
+    // Each fighter takes startHealth blows; a blow flashes it and shields it for flashTime s. The
+    // Cogsmith walks at walkSpeed px/s. A dying fighter rises dyingLift px over dyingLiftTime s.
+    std::int32_t startHealth = 8;
+    double flashTime = 0.3;
+    float walkSpeed = 80.0f;
+    double dyingLift = 8.0;
+    double dyingLiftTime = 0.8;
 };
+// The Cogsmith walks away from a hero closer than he walks toward, and whips within his walk.
+static_assert(ClubFightersTuning{}.walkAwayRange < ClubFightersTuning{}.walkToRange &&
+                  ClubFightersTuning{}.walkToRange < ClubFightersTuning{}.throwRange,
+              "the Cogsmith's ranges nest: walk away, walk to, throw");
+static_assert(ClubFightersTuning{}.whipTurnAfter < ClubFightersTuning{}.whipTime &&
+                  ClubFightersTuning{}.dyingLiftTime <= ClubFightersTuning{}.dyingTime,
+              "a whip notices the hero behind before it ends; the lift ends before death");
 
 // An arena rectangle in world pixels.
 struct ArenaRect {
@@ -97,9 +111,6 @@ struct ArenaRect {
 class Cogsmith : public Actor {
 public:
     const ClubFightersTuning& tuning() const { return tuning_; }
-
-    static constexpr std::int32_t StartHealth = 8;
-    static constexpr float WalkSpeed = 80.0f;
 
     Cogsmith(float left, float top, float right, float bottom);
     ~Cogsmith() override;
@@ -116,7 +127,7 @@ public:
 
     bool defeated = false;
     State* afterReverse = nullptr; // null: Idle
-    std::int32_t health = StartHealth;
+    std::int32_t health = 0;       // tuning().startHealth once built
     double waitTime = 0.0;
     Sprite* sprite = nullptr;
     std::unique_ptr<SoundInstance> explosionLoop;
@@ -161,8 +172,6 @@ class OliviaNinjaJohn : public Actor {
 public:
     const ClubFightersTuning& tuning() const { return tuning_; }
 
-    static constexpr std::int32_t StartHealth = 8;
-
     OliviaNinjaJohn(float left, float top, float right, float bottom);
     ~OliviaNinjaJohn() override;
 
@@ -177,7 +186,7 @@ public:
     State wait, jumpUp, jumping, grab, crawl, throwStar, fall, land, stand, dying, dead;
 
     bool defeated = false;
-    std::int32_t health = StartHealth;
+    std::int32_t health = 0; // tuning().startHealth once built
     double waitTime = 0.0;
     Sprite* sprite = nullptr;
     ArenaRect arena;
@@ -192,8 +201,6 @@ private:
 class DefenderOneOhTwo : public Actor {
 public:
     const ClubFightersTuning& tuning() const { return tuning_; }
-
-    static constexpr std::int32_t StartHealth = 8;
 
     DefenderOneOhTwo(float left, float top, float right, float bottom);
     ~DefenderOneOhTwo() override;
@@ -214,7 +221,7 @@ public:
 
     bool defeated = false;
     std::int32_t shots = 0;
-    std::int32_t health = StartHealth;
+    std::int32_t health = 0; // tuning().startHealth once built
     Sprite* sprite = nullptr;
     bosskit::Jump flight; // the jump in progress (its state is `jump`)
     ArenaRect arena;

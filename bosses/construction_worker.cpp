@@ -19,9 +19,6 @@ EntityFactoryRegistration constructionWorkerRegistration("ConstructionWorker",
 
 constexpr float Pi = std::numbers::pi_v<float>;
 
-// The hammers scattered by a leap: sideways and upwards speeds, one row a hammer, and their fall.
-constexpr float kScatterThrows[3][2] = {{30, -300}, {110, -400}, {190, -500}};
-
 float cellFloor(float v) {
     return std::floor(v * 0.0625f) * 16.0f;
 }
@@ -43,12 +40,13 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     respawnsAtSpawn = false;
     spawnX = arenaRight - 16.0f;
     spawnY = arenaTop;
+    hitPoints = tuning().maxHitPoints;
 
     waitForHero.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
         if (bosskit::heroPosition(*this, hx, hy) &&
-            static_cast<double>(hx) >= static_cast<double>(arenaLeft) + 41.0 && hx < arenaRight &&
-            hy > arenaTop && hy <= arenaBottom)
+            static_cast<double>(hx) >= static_cast<double>(arenaLeft) + tuning().fallInReach &&
+            hx < arenaRight && hy > arenaTop && hy <= arenaBottom)
             return &fallIn;
         return &waitForHero;
     };
@@ -90,15 +88,15 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         throwCount = n + 1;
         const float s = heroX() > x ? 1.0f : -1.0f;
         // Even throws fly high, odd ones low.
-        const float hy = n % 2 == 0 ? y - 32.0f : y - 8.0f;
+        const float hy = n % 2 == 0 ? y - tuning().highThrowHeight : y - tuning().lowThrowHeight;
         if (scene)
-            scene->spawn<Hammer>(x + 32.0f * s, hy, tuning().throwSpeed * s, 0.0f, 0.0f,
-                                 std::uint8_t{0});
+            scene->spawn<Hammer>(x + tuning().throwReach * s, hy, tuning().throwSpeed * s, 0.0f,
+                                 0.0f, std::uint8_t{0});
     });
 
     regroup.update = [this](double) -> State* {
         if (stateTime > tuning().regroupTime)
-            return std::fabs(heroX() - x) < 64.0f ? &crouch : &throwHammer;
+            return std::fabs(heroX() - x) < tuning().crouchRange ? &crouch : &throwHammer;
         return &regroup;
     };
 
@@ -116,7 +114,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         if (solid(x - 20.0f * s, y - 8.0f)) {
             velocityX = tuning().leapSpeedX * s;
         } else {
-            for (const auto& t : kScatterThrows)
+            for (const auto& t : tuning().scatterThrows)
                 if (scene)
                     scene->spawn<Hammer>(x + 8.0f * s, y - 32.0f, t[0] * s, t[1],
                                          tuning().scatterGravity, std::uint8_t{1});
@@ -146,9 +144,9 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
     };
 
     dying.onEnter = [this] {
-        bosskit::shield(*this, 2.0);
+        bosskit::shield(*this, tuning().beatenShieldTime);
         if (sprite)
-            sprite->flashTimer = 2.0;
+            sprite->flashTimer = tuning().beatenFlashTime;
         if (scene)
             scene->removeAll<Hammer>();
         bosskit::stopMusic(*this);
@@ -205,7 +203,7 @@ HurtResult ConstructionWorker::hurt(Sprite*, const qel::Atlas::Hitbox&, int, flo
         bosskit::playSound(*this, "enemy-hurt01");
         bosskit::shield(*this, tuning().hurtTime);
         if (sprite)
-            sprite->flashTimer = 0.2;
+            sprite->flashTimer = tuning().hurtFlashTime;
         return HurtResult::Hurt;
     }
     bosskit::playSound(*this, "boss-death");
@@ -250,8 +248,9 @@ Hammer::Hammer(float px, float py, float vx, float vy, float g, std::uint8_t bou
         const bool bouncing = bounces != 0;
         if (!bouncing) {
             // A thrown hammer leaves fast and slows toward a cruise speed.
-            const float cruise = velocityX < 0.0f ? -100.0f : 100.0f;
-            velocityX += (cruise - velocityX) * 2.0f * static_cast<float>(dt);
+            const float cruise =
+                velocityX < 0.0f ? -tuning().hammerCruiseSpeed : tuning().hammerCruiseSpeed;
+            velocityX += (cruise - velocityX) * tuning().hammerSlowing * static_cast<float>(dt);
         }
         if (velocityX != 0.0f) {
             const float px = velocityX > 0.0f ? x + 4.0f : x - 4.0f;
@@ -276,7 +275,7 @@ Hammer::Hammer(float px, float py, float vx, float vy, float g, std::uint8_t bou
                 velocityY = -velocityY;
             }
         }
-        return floorBounces > 3 ? &exploding : &flying;
+        return floorBounces > tuning().hammerBounces ? &exploding : &flying;
     };
 
     exploding.onEnter = [this] {

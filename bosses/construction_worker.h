@@ -43,15 +43,38 @@ struct ConstructionWorkerTuning {
     float defeatDriftSpeed = 5.0f;
     float defeatHopSpeed = 60.0f;
     float defeatGravity = 100.0f;
-    // How long a hit shields him from the next, and the last one while he goes down.
+    // How long a hit shields him from the next, and the last one while he goes down; how long a
+    // hit flashes him, and the last one.
     double hurtTime = 0.2;
     double beatenShieldTime = 2.0;
+    double hurtFlashTime = 0.2;
+    double beatenFlashTime = 2.0;
+    int maxHitPoints = 16;
+    // He falls in once the hero is fallInReach px past the arena's left edge. He ducks and leaps
+    // once the hero comes within crouchRange px; otherwise he throws, every other hammer
+    // highThrowHeight px over the floor and the others lowThrowHeight, from throwReach px ahead.
+    double fallInReach = 41.0;
+    float crouchRange = 64.0f;
+    float highThrowHeight = 32.0f;
+    float lowThrowHeight = 8.0f;
+    float throwReach = 32.0f;
+    // A thrown hammer slows toward hammerCruiseSpeed px/s, closing hammerSlowing of the gap a
+    // second. A leap scatters one bouncing hammer for each row here, thrown {sideways, up} in
+    // px/s toward the hero; each explodes after hammerBounces floor bounces.
+    float hammerCruiseSpeed = 100.0f;
+    float hammerSlowing = 2.0f;
+    float scatterThrows[3][2] = {{30, -300}, {110, -400}, {190, -500}};
+    std::int32_t hammerBounces = 3;
 };
+// A throw slows to its cruise; the high throw flies over the low one.
+static_assert(ConstructionWorkerTuning{}.hammerCruiseSpeed < ConstructionWorkerTuning{}.throwSpeed,
+              "a thrown hammer leaves faster than it cruises");
+static_assert(ConstructionWorkerTuning{}.lowThrowHeight <
+                  ConstructionWorkerTuning{}.highThrowHeight,
+              "the low throw under the high one");
 
 class ConstructionWorker : public Actor, public bosskit::Arena {
 public:
-    static constexpr int MaxHitPoints = 16;
-
     explicit ConstructionWorker(const Tilemap::MapObject& object);
     ~ConstructionWorker() override;
 
@@ -81,8 +104,8 @@ public:
 
     float gravity = 0.0f;
     float velocityX = 0.0f;
-    float velocityY = 0.0f; // positive is down
-    std::int32_t hitPoints = MaxHitPoints;
+    float velocityY = 0.0f;      // positive is down
+    std::int32_t hitPoints = 0;  // tuning().maxHitPoints once built
     std::int32_t throwCount = 0; // its parity picks a high or a low throw
     std::unique_ptr<SoundInstance> explosionLoop;
     Sprite* sprite = nullptr;
@@ -96,8 +119,8 @@ private:
 };
 
 // The worker's hammer: a thrown one explodes on the first solid tile; a bouncing one bounces off
-// walls, floors and ceilings and explodes on its fourth floor bounce. Any hammer leaves play when
-// it leaves the view.
+// walls, floors and ceilings and explodes on the floor bounce after hammerBounces. Any hammer
+// leaves play when it leaves the view.
 class Hammer : public Actor {
 public:
     const ConstructionWorkerTuning& tuning() const { return tuning_; }

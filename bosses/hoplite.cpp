@@ -1,6 +1,7 @@
 #include "bosses/hoplite.h"
 
 #include "bosses/boss_kit.h"
+#include "engine/easing.h"
 #include "engine/sound.h"
 #include "hero/player.h"
 #include "world/component.h"
@@ -35,7 +36,8 @@ Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     respawnsAtSpawn = false;
     randomSeed = Seed;
     spawnX = centre();
-    spawnY = arenaBottom - 80.0f;
+    spawnY = arenaBottom - tuning().windowHeight;
+    hitPoints = tuning().maxHitPoints;
 
     buildArrival();
     buildFight();
@@ -45,7 +47,7 @@ Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
 void Hoplite::buildArrival() {
     waitState.onEnter = [this] { playAnimation("Idle"); };
     waitState.update = [this](double) -> State* {
-        if (heroInside(*this, centre() + 128.0f))
+        if (heroInside(*this, centre() + tuning().wakeReach))
             return &lock;
         return &waitState;
     };
@@ -87,7 +89,7 @@ void Hoplite::buildArrival() {
         if (stateTime < tuning().armTime)
             return &arm;
         weapon = HopliteWeaponSpear;
-        faceAndDrift(!(heroX() < x), 10.0f, 50.0f);
+        faceAndDrift(!(heroX() < x), tuning().driftSpeed, tuning().walkAcceleration);
         playAnimation("Walk");
         return &spearWalk;
     };
@@ -100,14 +102,14 @@ void Hoplite::buildFight() {
     spearAttack.onEnter = [this] { playAnimation("Attack"); };
     spearAttack.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
-        velocityX -= 2.0f * velocityX * f;
+        velocityX -= tuning().thrustBrake * velocityX * f;
         x += velocityX * f;
-        if (velocityX < 0.0f && x < arenaLeft + 16.0f) {
-            x = arenaLeft + 16.0f;
+        if (velocityX < 0.0f && x < arenaLeft + tuning().wallGap) {
+            x = arenaLeft + tuning().wallGap;
             velocityX = accelerationX = 0.0f;
             facing = Facing::Right;
-        } else if (velocityX > 0.0f && x > arenaRight - 16.0f) {
-            x = arenaRight - 16.0f;
+        } else if (velocityX > 0.0f && x > arenaRight - tuning().wallGap) {
+            x = arenaRight - tuning().wallGap;
             velocityX = accelerationX = 0.0f;
             facing = Facing::Left;
         }
@@ -117,7 +119,7 @@ void Hoplite::buildFight() {
         const bool right = hx >= x;
         const float s = right ? 1.0f : -1.0f;
         facing = right ? Facing::Right : Facing::Left;
-        if (std::fabs(hx - x) < 96.0f) {
+        if (std::fabs(hx - x) < tuning().nearStepRange) {
             velocityX = tuning().nearStepSpeed * s;
             accelerationX = 0.0f;
         } else {
@@ -127,12 +129,13 @@ void Hoplite::buildFight() {
     };
 
     toCentre.onEnter = [this] {
-        faceAndDrift(centre() + 40.0f > x, 10.0f, 50.0f);
+        faceAndDrift(centre() + tuning().plantOffset > x, tuning().driftSpeed,
+                     tuning().walkAcceleration);
         playAnimation("Walk");
     };
     toCentre.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
-        const float target = centre() + 40.0f;
+        const float target = centre() + tuning().plantOffset;
         velocityX = std::clamp(velocityX + accelerationX * f, -tuning().walkTopSpeed,
                                tuning().walkTopSpeed);
         x += velocityX * f;
@@ -164,7 +167,8 @@ void Hoplite::buildFight() {
 
     swordWalk.onEnter = [this] {
         velocityX = 0.0f;
-        accelerationX = facing == Facing::Right ? 50.0f : -50.0f;
+        accelerationX =
+            facing == Facing::Right ? tuning().walkAcceleration : -tuning().walkAcceleration;
         playAnimation("Walk");
     };
     swordWalk.update = [this](double dt) -> State* { return updateSwordWalk(dt); };
@@ -184,8 +188,7 @@ void Hoplite::buildDefeat() {
     };
     dying.update = [this](double) -> State* {
         // Back ease-out of the lift over the fall.
-        const double s = std::min(stateTime / tuning().dyingTime, 1.0) - 1.0;
-        const double lift = 1.0 + 2.70158 * s * s * s + 1.70158 * s * s;
+        const double lift = qel::ease::backOut(std::min(stateTime / tuning().dyingTime, 1.0));
         if (sprite)
             sprite->y = static_cast<float>(-16.0 * lift);
         return stateTime >= tuning().dyingTime ? &dead : &dying;
@@ -217,7 +220,7 @@ HurtResult Hoplite::hurt(Sprite*, const qel::Atlas::Hitbox& box, int, float, flo
     if (hurtTimer > 0.0)
         return HurtResult::Ignored;
     hitPoints -= 1;
-    if (hitPoints == MaxHitPoints / 2)
+    if (hitPoints == tuning().swordPhaseAt)
         changeState(&toCentre);
     if (bosskit::wound(*this, sprite, hitPoints))
         return HurtResult::Hurt;
@@ -277,9 +280,9 @@ void Hoplite::leapIn() {
     leapStartY = y;
     leapTargetX = heroX();
     leapTargetY = arenaBottom;
-    leapApexY = leapStartY - 40.0f;
+    leapApexY = leapStartY - tuning().leapRise;
     leapTime = 0.0;
-    leapDuration = 1.0;
+    leapDuration = tuning().leapFlightTime;
     smokePuff(x, y);
 }
 
@@ -304,20 +307,20 @@ State* Hoplite::updateSpearWalk(double dt) {
     velocityX =
         std::clamp(velocityX + accelerationX * f, -tuning().walkTopSpeed, tuning().walkTopSpeed);
     x += velocityX * f;
-    if (velocityX < 0.0f && x < arenaLeft + 16.0f) {
-        x = arenaLeft + 16.0f;
+    if (velocityX < 0.0f && x < arenaLeft + tuning().wallGap) {
+        x = arenaLeft + tuning().wallGap;
         velocityX = 0.0f;
         accelerationX = -accelerationX;
         facing = Facing::Right;
         playAnimation("Walk");
-    } else if (velocityX > 0.0f && x > arenaRight - 16.0f) {
-        x = arenaRight - 16.0f;
+    } else if (velocityX > 0.0f && x > arenaRight - tuning().wallGap) {
+        x = arenaRight - tuning().wallGap;
         velocityX = 0.0f;
         accelerationX = -accelerationX;
         facing = Facing::Left;
         playAnimation("Walk");
     }
-    if (stateTime >= tuning().spearWalkTime && std::fabs(heroX() - x) < 80.0f)
+    if (stateTime >= tuning().spearWalkTime && std::fabs(heroX() - x) < tuning().thrustRange)
         return &spearAttack;
     return &spearWalk;
 }
@@ -327,16 +330,16 @@ State* Hoplite::updateSwordWalk(double dt) {
     velocityX = std::clamp(velocityX + accelerationX * f, -tuning().swordWalkTopSpeed,
                            tuning().swordWalkTopSpeed);
     x += velocityX * f;
-    if (x < arenaLeft + 32.0f) {
-        x = arenaLeft + 32.0f;
+    if (x < arenaLeft + tuning().swordWallGap) {
+        x = arenaLeft + tuning().swordWallGap;
         velocityX = 0.0f;
-        accelerationX = 50.0f;
+        accelerationX = tuning().walkAcceleration;
         facing = Facing::Right;
         playAnimation("Walk");
-    } else if (x > arenaRight - 32.0f) {
-        x = arenaRight - 32.0f;
+    } else if (x > arenaRight - tuning().swordWallGap) {
+        x = arenaRight - tuning().swordWallGap;
         velocityX = 0.0f;
-        accelerationX = -50.0f;
+        accelerationX = -tuning().walkAcceleration;
         facing = Facing::Left;
         playAnimation("Walk");
     }
@@ -461,7 +464,8 @@ void BallLightning::init() {
 
 void BallLightning::update(double dt) {
     Actor::update(dt);
-    x += static_cast<float>(dt) * (facing == Facing::Left ? -100.0f : 100.0f);
+    x += static_cast<float>(dt) *
+         (facing == Facing::Left ? -tuning().ballSpeed : tuning().ballSpeed);
     if (x < arenaLeft || x > arenaRight)
         bosskit::remove(*this);
 }

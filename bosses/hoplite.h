@@ -63,11 +63,40 @@ struct HopliteTuning {
     float swordSpeedY = 180.0f;
     float swordSpeedSpreadY = 50.0f;
     float swordGravity = 300.0f;
+    // He takes maxHitPoints blows; at swordPhaseAt left he plants the spear plantOffset px right
+    // of the arena's middle and goes on with the sword.
+    std::int32_t maxHitPoints = 20;
+    std::int32_t swordPhaseAt = 10;
+    float plantOffset = 40.0f;
+    // He waits windowHeight px over the floor until the hero is wakeReach px past the middle, then
+    // leaps at him in leapFlightTime s, leapRise px over where he stood.
+    float windowHeight = 80.0f;
+    float wakeReach = 128.0f;
+    float leapRise = 40.0f;
+    double leapFlightTime = 1.0;
+    // On the move: he sets off at driftSpeed px/s gathering walkAcceleration px/s², keeps
+    // wallGap px from the walls with the spear and swordWallGap px with the sword, thrusts at a
+    // hero within thrustRange px, steps at once toward one within nearStepRange px after a
+    // thrust, and brakes a thrust by thrustBrake of his speed a second.
+    float driftSpeed = 10.0f;
+    float walkAcceleration = 50.0f;
+    float wallGap = 16.0f;
+    float swordWallGap = 32.0f;
+    float thrustRange = 80.0f;
+    float nearStepRange = 96.0f;
+    float thrustBrake = 2.0f;
+    // A ball of lightning rolls along the floor at ballSpeed px/s.
+    float ballSpeed = 100.0f;
 };
+// The sword comes between the first blow and the last, and slows him.
+static_assert(0 < HopliteTuning{}.swordPhaseAt &&
+                  HopliteTuning{}.swordPhaseAt < HopliteTuning{}.maxHitPoints,
+              "the sword phase comes between the first blow and the last");
+static_assert(HopliteTuning{}.swordWalkTopSpeed < HopliteTuning{}.walkTopSpeed,
+              "the sword slows him");
 
 class Hoplite : public Actor, public bosskit::Arena {
 public:
-    static constexpr std::int32_t MaxHitPoints = 20;
     static constexpr std::uint32_t Seed = 923791822u;
 
     explicit Hoplite(const Tilemap::MapObject& object);
@@ -109,7 +138,7 @@ public:
     State dead;
     State unusedStates[4]; // never entered
 
-    std::int32_t hitPoints = MaxHitPoints;
+    std::int32_t hitPoints = 0; // tuning().maxHitPoints once built
     float velocityX = 0.0f;
     float accelerationX = 0.0f;
     double leapTime = 0.0;
@@ -169,7 +198,7 @@ private:
     HopliteTuning tuning_;
 };
 
-// A ball of lightning rolling along the floor at 100 px/s until it leaves the arena.
+// A ball of lightning rolling along the floor (ballSpeed) until it leaves the arena.
 class BallLightning : public Actor {
 public:
     const HopliteTuning& tuning() const { return tuning_; }

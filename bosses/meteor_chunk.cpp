@@ -27,7 +27,7 @@ void MeteorChunk::init() {
 
 void MeteorChunk::update(double dt) {
     const auto d = static_cast<float>(dt);
-    const float g = Gravity * d;
+    const float g = tuning().gravity * d;
     x += vx * d;
     y += (vy + 0.5f * g) * d;
     vy += g;

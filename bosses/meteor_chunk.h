@@ -11,12 +11,12 @@ class Sprite;
 struct MeteorChunkTuning {
     // How fast a chunk spins, in radians per second, turning the way it flies.
     float spinSpeed = 10.0f;
+    // Its fall, in px/s².
+    float gravity = 300.0f;
 };
 
 class MeteorChunk : public Actor {
 public:
-    static constexpr float Gravity = 300.0f;
-
     // At (x, y) with velocity (cos angle, sin angle) x speed.
     MeteorChunk(float x, float y, float angle, float speed);
     ~MeteorChunk() override;

@@ -2,6 +2,7 @@
 
 #include "bosses/boss_kit.h"
 #include "bosses/meteor_chunk.h"
+#include "engine/easing.h"
 #include "engine/gfx/texture.h"
 #include "engine/sound.h"
 #include "game/run_state.h"
@@ -56,13 +57,6 @@ double easeOutQuad(double t, double d) {
     return -s * (s - 2.0);
 }
 
-double easeInOutQuad(double p) {
-    const double q = 2.0 * p;
-    if (q < 1.0)
-        return 0.5 * q * q;
-    return -0.5 * ((q - 1.0) * (q - 3.0) - 1.0);
-}
-
 double headSweepAngle(double clock, const PondrixTuning& tuning) {
     const double u = std::fmod(clock / tuning.sweepPeriod, 1.0) * std::numbers::pi;
     return std::numbers::pi * std::sin(2.0 * u - std::numbers::pi / 2.0);
@@ -88,12 +82,14 @@ PondrixHand::PondrixHand(float left, float top, float right, float bottom, int s
 PondrixHand::~PondrixHand() = default;
 
 float PondrixHand::hoverX(double value) const {
-    const auto s = static_cast<float>(32.0 * std::sin(2.0 * value));
-    return facing == Facing::Left ? arenaLeft + 96.0f - s : arenaRight - 96.0f + s;
+    const auto s = static_cast<float>(tuning().hoverSwayX * std::sin(2.0 * value));
+    return facing == Facing::Left ? arenaLeft + tuning().hoverInset - s
+                                  : arenaRight - tuning().hoverInset + s;
 }
 
 float PondrixHand::hoverY(double value) const {
-    return arenaBottom - 128.0f + static_cast<float>(16.0 * std::cos(2.0 * value));
+    return arenaBottom - tuning().hoverHeight +
+           static_cast<float>(tuning().hoverBobY * std::cos(2.0 * value));
 }
 
 void PondrixHand::setPositionByEase(double e) {
@@ -124,7 +120,7 @@ void PondrixHand::init() {
         x = hoverX(phase);
         y = hoverY(phase);
         float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && std::abs(x - hx) < 16.0f)
+        if (bosskit::heroPosition(*this, hx, hy) && std::abs(x - hx) < tuning().smashRange)
             return &smash;
         return &hover;
     };
@@ -139,7 +135,7 @@ void PondrixHand::init() {
     };
     smash.update = [this](double) -> State* {
         const double p = std::clamp((stateTime - tuning().smashDelay) / moveDuration, 0.0, 1.0);
-        setPositionByEase(p * p * (2.70158 * p - 1.70158));
+        setPositionByEase(qel::ease::backIn(p));
         if (stateTime - tuning().smashDelay < moveDuration)
             return &smash;
         if (Stage* play = bosskit::stage(*this))
@@ -165,7 +161,7 @@ void PondrixHand::init() {
         moveDuration = tuning().returnTime;
     };
     returning.update = [this](double) -> State* {
-        setPositionByEase(easeInOutQuad(std::clamp(stateTime / moveDuration, 0.0, 1.0)));
+        setPositionByEase(qel::ease::inOutQuad(std::clamp(stateTime / moveDuration, 0.0, 1.0)));
         return stateTime >= moveDuration ? &hover : &returning;
     };
 
@@ -198,7 +194,7 @@ void PondrixHand::init() {
             bosskit::playSound(*this, "swoosh6");
             phase = tuning().chunkDropInterval;
         }
-        const auto e = static_cast<float>(easeInOutQuad(p));
+        const auto e = static_cast<float>(qel::ease::inOutQuad(p));
         x = moveStartX * (1.0f - e) + moveTargetX * e;
         y = moveTargetY + tuning().sweepDip * static_cast<float>(std::sin(std::numbers::pi * p));
         if (stateTime >= tuning().sweepAcrossTime) {
@@ -280,7 +276,7 @@ HurtResult PondrixHand::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, flo
     bosskit::playSound(*this, "enemy-hurt01");
     if (hitPoints > 0) {
         if (fist)
-            fist->flashTimer = 0.3;
+            fist->flashTimer = tuning().handFlashTime;
         bosskit::shield(*this, tuning().hurtTime);
         return HurtResult::Hurt;
     }
@@ -354,6 +350,7 @@ Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     deactivateOffscreen = false;
     spawnX = (arenaLeft + arenaRight) / 2.0f;
     spawnY = arenaBottom - tuning().bodyHeight;
+    hitPoints = tuning().maxHitPoints;
 
     buildIntro();
     buildAttacks();
@@ -437,13 +434,16 @@ void Pondrix::buildAttacks() {
     };
 
     fistsSummon.onEnter = [this] {
+        const PondrixTuning& t = tuning();
         if (leftHand) {
-            leftHand->spawnAt(arenaLeft + 64.0f, arenaBottom - 64.0f);
-            leftHand->moveTo(arenaLeft + 96.0f, arenaBottom - 112.0f, tuning().fistsEnterTime);
+            leftHand->spawnAt(arenaLeft + t.fistSpawnInset, arenaBottom - t.fistSpawnHeight);
+            leftHand->moveTo(arenaLeft + t.fistEnterInset, arenaBottom - t.fistEnterHeight,
+                             t.fistsEnterTime);
         }
         if (rightHand) {
-            rightHand->spawnAt(arenaRight - 64.0f, arenaBottom - 64.0f);
-            rightHand->moveTo(arenaRight - 96.0f, arenaBottom - 112.0f, tuning().fistsEnterTime);
+            rightHand->spawnAt(arenaRight - t.fistSpawnInset, arenaBottom - t.fistSpawnHeight);
+            rightHand->moveTo(arenaRight - t.fistEnterInset, arenaBottom - t.fistEnterHeight,
+                              t.fistsEnterTime);
         }
     };
     bosskit::hold(*this, fistsSummon, tuning().fistsSummonTime, fistsWait, [this] {
@@ -540,7 +540,7 @@ void Pondrix::buildDeath() {
             const double u = bosskit::nextUnit(randomSeed);
             sweepTime = std::floor(u * 5.0) * 0.1 + 0.08;
             if (head)
-                head->flashTimer = 0.1;
+                head->flashTimer = tuning().deathBlastFlashTime;
         }
         return stateTime > tuning().deathBlastsTime ? &deathSink : &deathBlasts;
     };
@@ -641,7 +641,7 @@ HurtResult Pondrix::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, float, 
         return HurtResult::Ignored;
     hitPoints -= 1;
     bosskit::shield(*this, tuning().hurtTime);
-    head->flashTimer = 0.3;
+    head->flashTimer = tuning().headFlashTime;
     bosskit::playSound(*this, "voice-huh");
     if (hitPoints == 0) {
         bosskit::playSound(*this, "boss-death");
@@ -751,16 +751,20 @@ void Pondrix::fireFlameRing() {
     if (!scene)
         return;
     for (int i = 0; i < tuning().ringFlames; ++i) {
-        const float theta = a0 + static_cast<float>(i) * Pi / 4.0f;
-        const float twisted = theta + Pi / 8.0f;
+        // Evenly round the head, the second wave half a step further on.
+        const auto n = static_cast<float>(tuning().ringFlames);
+        const float theta = a0 + static_cast<float>(i) * 2.0f * Pi / n;
+        const float twisted = theta + Pi / n;
         const bool sounds = i == 0;
         const float cx = x + tuning().ringRadius * std::cos(theta),
                     cy = y + tuning().ringRadius * std::sin(theta);
         const float tx = x + tuning().ringRadius * std::cos(twisted),
                     ty = y + tuning().ringRadius * std::sin(twisted);
         scene->spawn<FlameBullet>(cx, cy, theta, sounds, 0.0, tuning().flameWindUpTime);
-        scene->spawn<FlameBullet>(tx, ty, twisted, sounds, 1.0, tuning().flameWindUpTime);
-        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 2.0, tuning().flameWindUpTime);
+        scene->spawn<FlameBullet>(tx, ty, twisted, sounds, tuning().ringWaveStep,
+                                  tuning().flameWindUpTime);
+        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 2.0 * tuning().ringWaveStep,
+                                  tuning().flameWindUpTime);
     }
 }
 

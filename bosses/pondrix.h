@@ -59,12 +59,30 @@ struct PondrixTuning {
     double curtainTime = 3.0;
     double hurtTime = 0.3;      // the head or a fist shielded after a hit
     double handBreakTime = 1.0; // a broken fist, while it explodes
+    // How long a hit flashes the head or a fist, and the head at each blast of its death.
+    double headFlashTime = 0.3;
+    double handFlashTime = 0.3;
+    double deathBlastFlashTime = 0.1;
 
     // A fist's smash throws up four chunks, the outer two at chunkSpeedOuter and the inner two at
     // chunkSpeedInner (px/s). A hand takes handHitPoints hits.
     float chunkSpeedOuter = 200.0f;
     float chunkSpeedInner = 230.0f;
     std::int32_t handHitPoints = 6;
+    // A hovering fist circles an ellipse round a point hoverInset px inside its wall and
+    // hoverHeight px over the floor, hoverSwayX px wide and hoverBobY px high each way, and
+    // smashes once the hero is within smashRange px of its x. Summoned, it appears
+    // fistSpawnInset px inside its wall and fistSpawnHeight px up, and glides to fistEnterInset
+    // and fistEnterHeight.
+    float hoverInset = 96.0f;
+    float hoverHeight = 128.0f;
+    double hoverSwayX = 32.0;
+    double hoverBobY = 16.0;
+    float smashRange = 16.0f;
+    float fistSpawnInset = 64.0f;
+    float fistSpawnHeight = 64.0f;
+    float fistEnterInset = 96.0f;
+    float fistEnterHeight = 112.0f;
     // The head's sweep: its clock runs at sweepRate per second while it is not flinching, and the
     // sweep ends when it passes sweepLength; the head swings sweepReach px round a point that far
     // below the body.
@@ -87,10 +105,11 @@ struct PondrixTuning {
     float deathRiseSpeed = -50.0f;
     float deathSinkGravity = 160.0f;
     float deathSinkMaxSpeed = 30.0f;
-    // Its phases by hit points left: the hands go at handsGoneAt, the head breaks at headBreaksAt,
-    // and down to it the boss hides every hitsPerHide hits. It chases down to chasePhaseFrom, sends
-    // its fists down to fistsPhaseFrom, and cycles sweep, ring and hand sweep down to
-    // ringPhaseFrom; then it draws from a bag. Every attackCycle attacks it sweeps.
+    // Hit points of the head. Its phases by hit points left: the hands go at handsGoneAt, the head
+    // breaks at headBreaksAt, and down to it the boss hides every hitsPerHide hits. It chases down
+    // to chasePhaseFrom, sends its fists down to fistsPhaseFrom, and cycles sweep, ring and hand
+    // sweep down to ringPhaseFrom; then it draws from a bag. Every attackCycle attacks it sweeps.
+    int maxHitPoints = 24;
     std::int32_t handsGoneAt = 15;
     std::int32_t headBreaksAt = 9;
     std::int32_t hitsPerHide = 3;
@@ -102,12 +121,14 @@ struct PondrixTuning {
     int bagHandSweeps = 3;
     int bagRowVolleys = 2;
     // Flames: the chase's four start after chaseFlameDelay s, chaseFlameStep s apart; the ring is
-    // ringFlames flames ringRadius px round the head; the rows are flameRows, flameRowGap px
-    // apart, all starting within flameRowsSpread s. Each winds up for flameWindUpTime s.
+    // ringFlames flames ringRadius px round the head, lit in three waves ringWaveStep s apart; the
+    // rows are flameRows, flameRowGap px apart, all starting within flameRowsSpread s. Each winds
+    // up for flameWindUpTime s.
     double chaseFlameDelay = 0.75;
     double chaseFlameStep = 0.1;
     int ringFlames = 8;
     float ringRadius = 64.0f;
+    double ringWaveStep = 1.0;
     std::uint32_t flameRows = 6;
     float flameRowGap = 32.0f;
     double flameRowsSpread = 0.1;
@@ -119,14 +140,17 @@ struct PondrixTuning {
 static_assert(PondrixTuning{}.fistsPhaseFrom < PondrixTuning{}.chasePhaseFrom &&
                   PondrixTuning{}.handsGoneAt < PondrixTuning{}.fistsPhaseFrom &&
                   PondrixTuning{}.ringPhaseFrom < PondrixTuning{}.handsGoneAt &&
-                  PondrixTuning{}.headBreaksAt < PondrixTuning{}.ringPhaseFrom,
+                  PondrixTuning{}.headBreaksAt < PondrixTuning{}.ringPhaseFrom &&
+                  PondrixTuning{}.chasePhaseFrom <= PondrixTuning{}.maxHitPoints,
               "the chase, the fists, the hands' end, the ring and the broken head, in that order");
+// A fist hovers above the floor and glides in from below its hover, and a smash comes down only
+// after it has held.
+static_assert(PondrixTuning{}.hoverBobY < PondrixTuning{}.hoverHeight &&
+                  PondrixTuning{}.fistSpawnHeight < PondrixTuning{}.fistEnterHeight,
+              "the fists hover over the floor and rise into their hover");
 
 // -s(s - 2) with s = t / d: fast start, gentle arrival.
 double easeOutQuad(double t, double d);
-// A fist's glide across the arena (and back to its hover) at a share p of its time: the share of
-// the way covered, slow at both ends and fastest midway.
-double easeInOutQuad(double p);
 // The head's angle (radians) from straight below the point it swings round, at a reading of the
 // sweep clock from 0 on, for a sweep that sets off toward the right; one that sets off toward the
 // left is its mirror image.
@@ -229,7 +253,6 @@ public:
 
 class Pondrix : public Actor, public bosskit::Arena {
 public:
-    static constexpr int MaxHitPoints = 24;
     static constexpr std::uint32_t Seed = 0x2BADD00Du;
 
     explicit Pondrix(const Tilemap::MapObject& object);
@@ -275,7 +298,7 @@ public:
     State gone;
 
     std::unique_ptr<SoundInstance> explosionLoop;
-    std::int32_t hitPoints = MaxHitPoints;
+    std::int32_t hitPoints = 0; // tuning().maxHitPoints once built
     Sprite* head = nullptr;
     PondrixHand* leftHand = nullptr;
     PondrixHand* rightHand = nullptr;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/audio.h"
+#include "engine/easing.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "frontend/continue_page.h"
@@ -95,8 +96,7 @@ void LogoScene::update(double dt, bool otherHasFocus, bool covered) {
 
 double LogoScene::logoY(double t) {
     const double p = std::min(2.0 * t, 1.0);
-    const double q = 1.0 - p;
-    return 66.0 - q * q * (2.70158 * q - 1.70158) * 180.0;
+    return 66.0 - qel::ease::backIn(1.0 - p) * 180.0;
 }
 
 int LogoScene::subtitleWidth(double t, int width) {

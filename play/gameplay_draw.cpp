@@ -2,6 +2,7 @@
 // (stage exit, ending, death wipe, overlay) and the stage title card.
 #include "play/gameplay_scene.h"
 
+#include "engine/easing.h"
 #include "engine/gfx/font.h"
 #include "engine/gfx/sprite_batch.h"
 #include "engine/input.h"
@@ -167,7 +168,7 @@ void GameplayScene::drawHud() {
 void GameplayScene::drawTutorial() {
     SpriteBatch& batch = *gameInstance->spriteBatch;
     const qel::Font* font = gameInstance->textFont();
-    const float y = static_cast<float>(gameplay::easeOutBack(tutorialSlide) * 50.0 - 50.0);
+    const float y = static_cast<float>(qel::ease::backOut(tutorialSlide) * 50.0 - 50.0);
 
     if (const qel::gfx::Texture2D* panel = tutorialBackground.get())
         batch.draw(panel,
@@ -270,7 +271,7 @@ void GameplayScene::drawTitleCard() {
         threshold = 1.0;
         stripX = static_cast<float>(240.0 + 80.0 * q);
         showText = true;
-        textX = static_cast<float>(290.0 * gameplay::easeOutBack(r));
+        textX = static_cast<float>(290.0 * qel::ease::backOut(r));
     } else {
         const double s = clamp01((t - 4.1) / 1.4);
         threshold = (1.0 - s) * (1.0 - s);

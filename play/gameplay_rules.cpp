@@ -108,9 +108,4 @@ bool completionDigestMatches(const std::array<std::uint8_t, 7>& stageBytes) {
     return digest.words[3] == 0x612838F8u;
 }
 
-double easeOutBack(double r) {
-    const double u = r - 1.0;
-    return u * u * (2.70158 * u + 1.70158) + 1.0;
-}
-
 } // namespace gameplay

@@ -36,7 +36,4 @@ std::uint32_t collectiblePosition(std::uint32_t stage);
 // Whether the MD5 of the seven per-stage bytes equals the completion digest.
 bool completionDigestMatches(const std::array<std::uint8_t, 7>& stageBytes);
 
-// Ease-out-back from 0 to 1 (overshooting a little) used by the tutorial panel and the title card.
-double easeOutBack(double r);
-
 } // namespace gameplay

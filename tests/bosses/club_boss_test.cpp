@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -15,6 +16,8 @@ using ctest::kFloor;
 using ctest::kLeft;
 using ctest::kRight;
 using ctest::kTop;
+const ClubBossTuning kTuning{};
+const BossDJTuning kDJ{};
 
 class ClubBossTest : public ctest::ClubTest {
 protected:
@@ -142,12 +145,14 @@ TEST_F(ClubBossTest, HitRuleByBoxKindAndHitPoints) {
         return result;
     };
 
+    SCOPED_TRACE("startHitPoints, flashTime, bottlesPerDrink");
+    const int full = kTuning.startHitPoints;
     EXPECT_EQ(hit("EnemyImmune", 2), HurtResult::Blocked);
-    EXPECT_EQ(boss->hitPoints, 16);
+    EXPECT_EQ(boss->hitPoints, full);
     EXPECT_EQ(boss->currentState, &boss->walk);
 
     EXPECT_EQ(hit("EnemyHit", 2), HurtResult::Hurt);
-    EXPECT_EQ(boss->hitPoints, 15);
+    EXPECT_EQ(boss->hitPoints, full - 1);
     EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().flashTime);
     EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, boss->tuning().flashTime);
     EXPECT_EQ(boss->currentState, &boss->walk) << "a bat blow never forces Block";
@@ -166,16 +171,16 @@ TEST_F(ClubBossTest, HitRuleByBoxKindAndHitPoints) {
     EXPECT_EQ(hit("EnemyBlock", 2), HurtResult::Blocked);
     EXPECT_EQ(boss->currentState, &boss->block);
     EXPECT_DOUBLE_EQ(boss->stateTime, 0.0);
-    EXPECT_EQ(boss->hitPoints, 14);
+    EXPECT_EQ(boss->hitPoints, full - 2);
 
     // Not hittable (it cannot touch the hero) does not shield it: blows land as they would.
     boss->hurtTimer = 0.0;
     boss->hittable = false;
     EXPECT_EQ(hit("EnemyImmune", 3), HurtResult::Blocked);
     EXPECT_EQ(hit("EnemyHit", 2), HurtResult::Hurt);
-    EXPECT_EQ(boss->hitPoints, 13);
+    EXPECT_EQ(boss->hitPoints, full - 3);
     EXPECT_EQ(hit("EnemyBlock", 3), HurtResult::Blocked) << "while the hurt timer runs";
-    EXPECT_EQ(boss->hitPoints, 13);
+    EXPECT_EQ(boss->hitPoints, full - 3);
 }
 
 // Blows while it cannot touch the hero, and after it is beaten: the shield box clangs, and the
@@ -187,7 +192,7 @@ TEST_F(ClubBossTest, BlowsOnTheShieldAndOnTheBeatenBoss) {
     boss->hittable = false;
     EXPECT_EQ(boss->hurt(nullptr, box("EnemyImmune"), 2, 0.0f, 0.0f), HurtResult::Blocked);
     EXPECT_TRUE(game->audio->sounds.count("audio/shield1.wav"));
-    EXPECT_EQ(boss->hitPoints, 16);
+    EXPECT_EQ(boss->hitPoints, kTuning.startHitPoints) << "startHitPoints";
 
     boss->hittable = true;
     boss->hitPoints = 1;
@@ -214,12 +219,13 @@ TEST_F(ClubBossTest, BlowsOnTheShieldAndOnTheBeatenBoss) {
     EXPECT_EQ(boss->currentState, &boss->slide);
 }
 
-TEST_F(ClubBossTest, EveryFourthHitDrinksAndTheLastKills) {
+TEST_F(ClubBossTest, EveryDrinkEveryThHitDrinksAndTheLastKills) {
     ClubBoss* boss = fightingBoss(300.0f);
     boss->setState(&boss->walk);
     placeHero(200.0f, kFloor);
-    for (int left = 15; left >= 0; --left) {
-        SCOPED_TRACE(left);
+    for (int left = kTuning.startHitPoints - 1; left >= 0; --left) {
+        SCOPED_TRACE(testing::Message()
+                     << "startHitPoints, drinkEvery, bottlesPerDrink: " << left << " left");
         boss->setState(&boss->walk);
         boss->hurtTimer = 0.0;
         const HurtResult result = boss->hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f);
@@ -227,10 +233,10 @@ TEST_F(ClubBossTest, EveryFourthHitDrinksAndTheLastKills) {
         if (left == 0) {
             EXPECT_EQ(result, HurtResult::Killed);
             EXPECT_EQ(boss->currentState, &boss->deathJumpStart);
-        } else if (left % 4 == 0) {
+        } else if (left % kTuning.drinkEvery == 0) {
             EXPECT_EQ(result, HurtResult::Hurt);
             EXPECT_EQ(boss->currentState, &boss->drink);
-            EXPECT_EQ(boss->bottlesLeft, 3);
+            EXPECT_EQ(boss->bottlesLeft, kTuning.bottlesPerDrink);
         } else {
             EXPECT_EQ(result, HurtResult::Hurt);
             EXPECT_EQ(boss->currentState, &boss->walk);
@@ -241,21 +247,23 @@ TEST_F(ClubBossTest, EveryFourthHitDrinksAndTheLastKills) {
 TEST_F(ClubBossTest, WalksAtTheHeroPunchesAndTurnsRoundWhenPassed) {
     ClubBoss* boss = fightingBoss(300.0f);
     placeHero(150.0f, kFloor);
+    SCOPED_TRACE("idleTime, walkSpeed, punchNear, punchReach, punchTime");
     boss->setState(&boss->idle);
-    run(0.45);
+    run(kTuning.idleTime + 0.05);
     ASSERT_EQ(boss->currentState, &boss->walk);
     step();
     EXPECT_FLOAT_EQ(boss->velocityX, -boss->tuning().walkSpeed);
 
-    // Into punching range: hero 8 to 40 px in front.
+    // Into punching range in front.
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->punch; }, 2.0));
-    EXPECT_GT(boss->x - hero->x, 8.0f);
-    EXPECT_LT(boss->x - hero->x, 40.0f);
+    EXPECT_GT(boss->x - hero->x, kTuning.punchNear);
+    EXPECT_LT(boss->x - hero->x, kTuning.punchReach);
     EXPECT_EQ(animationOf(boss->sprite), "ClubBoss/Left/Punch");
 
     // The hero slips behind the punching boss: after the punch it turns round and walks on.
     placeHero(boss->x + 60.0f, kFloor);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->reverse; }, 2.0));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->reverse; }, kTuning.punchTime + 0.3));
     EXPECT_EQ(boss->facing, Facing::Right);
     EXPECT_EQ(boss->stateAfterReverse, &boss->walk);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->walk; }, 1.0));
@@ -264,8 +272,9 @@ TEST_F(ClubBossTest, WalksAtTheHeroPunchesAndTurnsRoundWhenPassed) {
     EXPECT_FLOAT_EQ(boss->velocityX, boss->tuning().walkSpeed);
 }
 
-TEST_F(ClubBossTest, ADrinkThrowsExactlyThreeBottlesTurningForAHeroBehind) {
+TEST_F(ClubBossTest, ADrinkThrowsExactlyItsBottlesTurningForAHeroBehind) {
     ClubBoss* boss = fightingBoss(300.0f);
+    SCOPED_TRACE("bottlesPerDrink, turnThrowRange");
     placeHero(150.0f, kFloor);
     boss->setState(&boss->drink);
     int thrown = 0;
@@ -284,7 +293,7 @@ TEST_F(ClubBossTest, ADrinkThrowsExactlyThreeBottlesTurningForAHeroBehind) {
             EXPECT_EQ(boss->stateAfterReverse, &boss->throwBottle);
         }
     }
-    EXPECT_EQ(thrown, 3);
+    EXPECT_EQ(thrown, kTuning.bottlesPerDrink);
     EXPECT_EQ(boss->bottlesLeft, 0);
     EXPECT_EQ(boss->facing, Facing::Right);
     EXPECT_EQ(boss->currentState, &boss->walk);
@@ -297,6 +306,7 @@ class ClubBossBottleTest : public ClubBossTest, public testing::WithParamInterfa
 
 TEST_P(ClubBossBottleTest, AHeroGettingBehindNeverEarnsAFourthBottle) {
     const int behindAfter = GetParam();
+    SCOPED_TRACE("bottlesPerDrink, turnThrowRange");
     ClubBoss* boss = fightingBoss(300.0f);
     placeHero(150.0f, kFloor);
     boss->setState(&boss->drink);
@@ -316,7 +326,7 @@ TEST_P(ClubBossBottleTest, AHeroGettingBehindNeverEarnsAFourthBottle) {
     }
     EXPECT_TRUE(moved);
     EXPECT_EQ(boss->currentState, &boss->walk);
-    EXPECT_EQ(thrown, 3);
+    EXPECT_EQ(thrown, kTuning.bottlesPerDrink);
     EXPECT_EQ(boss->bottlesLeft, 0);
     EXPECT_EQ(lowest, 0);
 }
@@ -328,10 +338,10 @@ TEST_F(ClubBossTest, AHeroCloseDuringAThrowIsPunchedAndTheBottlesWait) {
     placeHero(150.0f, kFloor);
     boss->setState(&boss->drink);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwBottle; }, 1.2));
-    placeHero(boss->x - 20.0f, kFloor);
+    placeHero(boss->x - 0.8f * kTuning.throwPunchRange, kFloor);
     step();
-    EXPECT_EQ(boss->currentState, &boss->punch);
-    EXPECT_EQ(boss->bottlesLeft, 3);
+    EXPECT_EQ(boss->currentState, &boss->punch) << "throwPunchRange";
+    EXPECT_EQ(boss->bottlesLeft, kTuning.bottlesPerDrink);
     EXPECT_TRUE(live<Bottle>().empty());
 }
 
@@ -587,13 +597,136 @@ TEST_F(ClubBossTest, BottleFliesToItsTargetAndLeavesWhenOffTheMap) {
     EXPECT_EQ(animationOf(bottle->sprite), "ClubBoss/Left/Bottle");
     // Each step places it by the flight time before that step: straight in x, falling in y.
     run(0.15);
-    const double p = (bottle->stateTime - ctest::kStep) / Bottle::FlightTime;
+    const double p = (bottle->stateTime - ctest::kStep) / bottle->tuning().bottleFlightTime;
     EXPECT_NEAR(bottle->x, 300.0 - 48.0 * p, 1e-3);
     EXPECT_NEAR(bottle->y, 100.0 + p * p * (kFloor - 100.0f), 1e-3);
 
     Bottle* gone = play->spawn<Bottle>(10.0f, 100.0f, -200.0f, kFloor, 1);
     run(0.2);
     EXPECT_FALSE(inScene(gone));
+}
+
+// The fight's signature moves, each held against the record members that shape it (named in the
+// row) and against the arena (x 16 to 464, 48 px from its top line to the floor).
+TEST_F(ClubBossTest, SignatureMovesFollowTheirRecord) {
+    struct Row {
+        const char* members;
+        std::function<void(ClubBoss&)> check;
+    };
+    const Row rows[] = {
+        {"walkSpeed, punchReach, punchNear: he walks at the hero and punches within reach",
+         [this](ClubBoss& boss) {
+             const ClubBossTuning& t = boss.tuning();
+             placeHero(100.0f, kFloor);
+             boss.setState(&boss.walk);
+             step();
+             EXPECT_FLOAT_EQ(boss.velocityX, -t.walkSpeed);
+             ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.punch; }, 4.0));
+             const float gap = boss.x - hero->x;
+             EXPECT_GT(gap, t.punchNear);
+             EXPECT_LT(gap, t.punchReach);
+             // He closes in before the punch: within a stride of its reach.
+             EXPECT_GT(gap, t.punchReach - t.walkSpeed * 2.0f * static_cast<float>(ctest::kStep));
+             EXPECT_LE(t.walkSpeed, 200.0f);
+             EXPECT_LE(t.punchReach, 64.0f);
+         }},
+        {"startHitPoints, drinkEvery, bottlesPerDrink: his blows and drinks",
+         [](ClubBoss& boss) {
+             const ClubBossTuning& t = boss.tuning();
+             EXPECT_EQ(boss.hitPoints, t.startHitPoints);
+             int drinks = 0;
+             while (boss.hitPoints > 1) {
+                 boss.setState(&boss.walk);
+                 boss.hurtTimer = 0.0;
+                 boss.hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f);
+                 if (boss.currentState == &boss.drink) {
+                     ++drinks;
+                     EXPECT_EQ(boss.bottlesLeft, t.bottlesPerDrink);
+                 }
+             }
+             EXPECT_EQ(drinks, (t.startHitPoints - 1) / t.drinkEvery);
+             EXPECT_GE(drinks, 2); // he drinks more than once a fight
+             EXPECT_LE(t.startHitPoints, 30);
+             EXPECT_LE(t.bottlesPerDrink, 5);
+         }},
+        {"bottleTiles, bottleFlightTime: a bottle's flight",
+         [this](ClubBoss& boss) {
+             const ClubBossTuning& t = boss.tuning();
+             placeHero(100.0f, kFloor);
+             boss.setState(&boss.drink);
+             ASSERT_TRUE(runUntil([&] { return !live<Bottle>().empty(); }, 4.0));
+             Bottle* bottle = live<Bottle>()[0];
+             const float ahead = std::floor(boss.x / 16.0f - t.bottleTiles) * 16.0f;
+             EXPECT_FLOAT_EQ(bottle->targetX, ahead);
+             const double flight = bottle->tuning().bottleFlightTime;
+             // It flies, then sets off its bursts and leaves play.
+             int steps = 0;
+             while (inScene(bottle) && steps < 600) {
+                 step();
+                 ++steps;
+             }
+             EXPECT_NEAR(steps * ctest::kStep, flight, 2.5 * ctest::kStep);
+             // Lands in the arena ahead of him, in a short lob.
+             EXPECT_GE(ahead, kLeft);
+             EXPECT_LE(t.bottleTiles, 6.0f);
+             EXPECT_LE(flight, 0.6);
+         }},
+        {"deathJumpHeight, deathJumpTime, deathJumpApexTime: the death leap",
+         [this](ClubBoss& boss) {
+             const ClubBossTuning& t = boss.tuning();
+             placeHero(400.0f, kFloor);
+             boss.hitPoints = 1;
+             boss.hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f);
+             ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.deathJump; },
+                                  t.deathJumpStartTime + 0.2));
+             float top = boss.y;
+             int steps = 0;
+             while (boss.currentState == &boss.deathJump && steps < 600) {
+                 step();
+                 ++steps;
+                 top = std::min(top, boss.y);
+             }
+             EXPECT_NEAR(steps * ctest::kStep, t.deathJumpTime, 2.5 * ctest::kStep);
+             EXPECT_NEAR(kFloor - top, t.deathJumpHeight, 0.05f * t.deathJumpHeight);
+             // Over the arena floor, under the view's top (96 px over the top line).
+             EXPECT_LE(t.deathJumpHeight, kFloor - kTop + 96.0f);
+             EXPECT_LE(t.deathJumpTime, 1.5);
+         }},
+        {"BossDJTuning::walkSpeed, throwRange: the DJ walks under the hero",
+         [this](ClubBoss& boss) {
+             BossDJ* dj = boss.dj;
+             const BossDJTuning& t = dj->tuning();
+             placeHero(100.0f, 400.0f); // under the map: the boss never starts
+             dj->setState(&dj->walk);
+             step();
+             EXPECT_FLOAT_EQ(dj->velocityX, -t.walkSpeed);
+             ASSERT_TRUE(runUntil([&] { return dj->currentState == &dj->throwStart; }, 6.0));
+             EXPECT_LT(std::fabs(dj->x - 100.0f), t.throwRange + t.walkSpeed * ctest::kStep);
+             EXPECT_LE(t.walkSpeed, 200.0f);
+         }},
+        {"BossDJTuning::crateTossSpeed, crateGravity, crateMaxFallSpeed: a crate's fall",
+         [this](ClubBoss&) {
+             Crate* crate = play->spawn<Crate>(std::uint8_t{0}, kFloor, 200.0f, 100.0f);
+             const BossDJTuning& t = crate->tuning();
+             EXPECT_FLOAT_EQ(crate->velocityY, -t.crateTossSpeed);
+             EXPECT_FLOAT_EQ(crate->gravity, t.crateGravity);
+             float top = crate->y;
+             ASSERT_TRUE(runUntil(
+                 [&] {
+                     top = std::min(top, crate->y);
+                     return crate->currentState == &crate->breaking;
+                 },
+                 5.0));
+             const float rise = t.crateTossSpeed * t.crateTossSpeed / (2.0f * t.crateGravity);
+             EXPECT_NEAR(100.0f - top, rise, 0.1f * rise + 0.5f);
+             EXPECT_LE(rise, 64.0f);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.members);
+        clearActors();
+        row.check(*fightingBoss(300.0f));
+    }
 }
 
 } // namespace

@@ -26,7 +26,7 @@ TEST_F(ClubDJTest, FactoryBuildsTheDJWithItsThreeDormantFighters) {
     ClubDJ* dj = makeDJ();
     ASSERT_NE(dj, nullptr);
     EXPECT_FLOAT_EQ(dj->x, (kLeft + kRight) * 0.5f);
-    EXPECT_FLOAT_EQ(dj->y, kFloor - 40.0f);
+    EXPECT_FLOAT_EQ(dj->y, kFloor - dj->tuning().standHeight) << "standHeight";
     EXPECT_FALSE(dj->deactivateOffscreen);
     EXPECT_EQ(dj->currentState, &dj->fiddle);
     EXPECT_EQ(animationOf(dj->sprite), "DJ/Fiddle");
@@ -84,14 +84,20 @@ TEST_F(ClubDJTest, FightersStartWhileTheDJClapsAndTheEndComesWithTheLastDefeat) 
     EXPECT_EQ(dj->olivia->currentState, &dj->olivia->wait);
     EXPECT_EQ(dj->defender->currentState, &dj->defender->idle);
 
-    run(1.7);
+    // The Defender moves after its idle; the others once their release delay is up, while the DJ
+    // still claps.
+    const ClubDJTuning& t = dj->tuning();
+    const ClubFightersTuning& f = dj->defender->tuning();
+    SCOPED_TRACE("clapTime, fighterReleaseDelay, ClubFightersTuning::idleTime");
+    run(f.idleTime + 0.1);
     EXPECT_EQ(dj->currentState, &dj->clap);
-    EXPECT_NE(dj->defender->currentState, &dj->defender->idle) << "its first move after 1.6 s";
+    EXPECT_NE(dj->defender->currentState, &dj->defender->idle) << "its first move after idleTime";
     EXPECT_EQ(dj->cogsmith->currentState, &dj->cogsmith->wait);
-    run(0.4);
+    run(t.fighterReleaseDelay - f.idleTime);
     EXPECT_EQ(dj->cogsmith->currentState, &dj->cogsmith->whip);
     EXPECT_EQ(dj->olivia->currentState, &dj->olivia->jumpUp);
-    ASSERT_TRUE(runUntil([&] { return dj->currentState == &dj->headBang; }, 0.6));
+    ASSERT_TRUE(runUntil([&] { return dj->currentState == &dj->headBang; },
+                         t.clapTime - t.fighterReleaseDelay + 0.1));
 
     dj->cogsmith->defeated = true;
     dj->olivia->defeated = true;
@@ -148,7 +154,11 @@ TEST_F(ClubDJTest, ScooterRidesOnceWhenTheHeroReachesItsArea) {
     step();
     EXPECT_EQ(scooter->currentState, &scooter->riding);
     EXPECT_EQ(animationOf(scooter->sprite), "DJ/Right/Scooter");
-    ASSERT_TRUE(runUntil([&] { return !scooter->active; }, 2.0));
+    // Out of its area (100 px) at its speed.
+    const double ride = 100.0 / scooter->tuning().scooterSpeed;
+    run(ride - 0.1);
+    EXPECT_TRUE(scooter->active) << "scooterSpeed";
+    ASSERT_TRUE(runUntil([&] { return !scooter->active; }, 0.2)) << "scooterSpeed";
     EXPECT_GT(scooter->x, 200.0f);
     EXPECT_TRUE(scooter->killed);
     scooter->activate();

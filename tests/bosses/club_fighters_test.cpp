@@ -5,6 +5,7 @@
 #include "world/projectile.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -12,6 +13,7 @@ using ctest::kFloor;
 using ctest::kLeft;
 using ctest::kRight;
 using ctest::kTop;
+const ClubFightersTuning kTuning{};
 
 class FightersTest : public ctest::ClubTest {
 protected:
@@ -26,7 +28,7 @@ protected:
 
 // --- Shared hit rule ----------------------------------------------------------------------------
 
-TEST_F(FightersTest, EightCountedHitsBeatEachFighter) {
+TEST_F(FightersTest, ItsCountedHitsBeatEachFighter) {
     Cogsmith* cogsmith = fighter<Cogsmith>();
     OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>();
     DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
@@ -38,15 +40,15 @@ TEST_F(FightersTest, EightCountedHitsBeatEachFighter) {
                    {olivia, &olivia->defeated, &olivia->dying},
                    {defender, &defender->defeated, &defender->dying}};
     for (const Entry& e : entries) {
-        SCOPED_TRACE(e.dying->name);
+        SCOPED_TRACE(testing::Message() << e.dying->name << " (startHealth, flashTime)");
         EXPECT_EQ(hit(*e.actor), HurtResult::Ignored) << "not hittable before the release";
         e.actor->release(2.0);
         for (int kind : {0, 5, -1})
             EXPECT_EQ(hit(*e.actor, kind), HurtResult::Ignored) << kind;
-        for (int n = 1; n <= 7; ++n) {
+        for (int n = 1; n < kTuning.startHealth; ++n) {
             EXPECT_EQ(hit(*e.actor, 1 + n % 4), HurtResult::Hurt);
             EXPECT_EQ(hit(*e.actor), HurtResult::Ignored) << "while the hurt timer runs";
-            EXPECT_DOUBLE_EQ(e.actor->hurtTimer, 0.3);
+            EXPECT_DOUBLE_EQ(e.actor->hurtTimer, kTuning.flashTime);
             e.actor->hurtTimer = 0.0;
         }
         EXPECT_FALSE(*e.defeated);
@@ -66,11 +68,13 @@ TEST_F(FightersTest, CogsmithWhipsExactlyWhenHisWaitEndsAndFlipsAfterwards) {
     EXPECT_FLOAT_EQ(cogsmith->x, 224.0f) << "dormant until released";
     cogsmith->release(2.0);
     run(2.0, 1.0 / 64.0);
+    SCOPED_TRACE("whipTime");
     EXPECT_EQ(cogsmith->currentState, &cogsmith->wait);
     step(1.0 / 64.0);
     EXPECT_EQ(cogsmith->currentState, &cogsmith->whip);
     EXPECT_EQ(animationOf(cogsmith->sprite), "Cogsmith/Right/Whip");
-    ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->walkAway; }, 2.2));
+    ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->walkAway; },
+                         kTuning.whipTime + 0.2));
     EXPECT_EQ(cogsmith->facing, Facing::Left) << "facing none flips to Left";
 }
 
@@ -80,13 +84,16 @@ TEST_F(FightersTest, CogsmithIdleKeepsHisDistance) {
         State Cogsmith::*next;
         Facing facing;
     } cases[] = {
-        {64.0f, &Cogsmith::idle, Facing::Right},    {48.0f, &Cogsmith::idle, Facing::Right},
-        {64.5f, &Cogsmith::walk, Facing::Right},    {-80.0f, &Cogsmith::walk, Facing::Left},
-        {47.5f, &Cogsmith::walkAway, Facing::Left}, {-10.0f, &Cogsmith::walkAway, Facing::Right},
-        {-56.0f, &Cogsmith::reverse, Facing::Left},
+        {kTuning.walkToRange, &Cogsmith::idle, Facing::Right},
+        {kTuning.walkAwayRange, &Cogsmith::idle, Facing::Right},
+        {kTuning.walkToRange + 0.5f, &Cogsmith::walk, Facing::Right},
+        {-kTuning.walkToRange - 16.0f, &Cogsmith::walk, Facing::Left},
+        {kTuning.walkAwayRange - 0.5f, &Cogsmith::walkAway, Facing::Left},
+        {-10.0f, &Cogsmith::walkAway, Facing::Right},
+        {-0.5f * (kTuning.walkAwayRange + kTuning.walkToRange), &Cogsmith::reverse, Facing::Left},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.d);
+        SCOPED_TRACE(testing::Message() << "walkToRange, walkAwayRange: " << c.d);
         Cogsmith* cogsmith = fighter<Cogsmith>();
         cogsmith->facing = Facing::Right;
         cogsmith->release(0.0);
@@ -108,8 +115,10 @@ TEST_F(FightersTest, CogsmithWalksUpToWhippingRange) {
     placeHero(cogsmith->x + 100.0f, kFloor);
     const float start = cogsmith->x;
     ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->whip; }, 2.0));
-    EXPECT_LT(hero->x - cogsmith->x, cogsmith->tuning().whipRange);
-    EXPECT_GT(hero->x - cogsmith->x, 54.0f);
+    EXPECT_LT(hero->x - cogsmith->x, cogsmith->tuning().whipRange) << "whipRange";
+    EXPECT_GT(hero->x - cogsmith->x,
+              cogsmith->tuning().whipRange - 2.0f * kTuning.walkSpeed * ctest::kStep)
+        << "whipRange, walkSpeed";
     EXPECT_GT(cogsmith->x, start);
 }
 
@@ -154,9 +163,11 @@ TEST_F(FightersTest, CogsmithDiesRisingAndTakesHisCogsWithHim) {
     ASSERT_EQ(hit(*cogsmith), HurtResult::Killed);
     EXPECT_EQ(cogsmith->explosionLoop->state, SoundInstance::Playing);
     EXPECT_EQ(animationOf(cogsmith->sprite), "Cogsmith/Right/Hurt");
-    run(0.8);
-    EXPECT_NEAR(cogsmith->sprite->y, -8.0f, 0.3f);
-    ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->dead; }, 0.6));
+    SCOPED_TRACE("dyingLift, dyingLiftTime, dyingTime");
+    run(kTuning.dyingLiftTime);
+    EXPECT_NEAR(cogsmith->sprite->y, -kTuning.dyingLift, 0.04 * kTuning.dyingLift);
+    ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->dead; },
+                         kTuning.dyingTime - kTuning.dyingLiftTime + 0.2));
     EXPECT_EQ(cogsmith->explosionLoop->state, SoundInstance::Stopped);
     EXPECT_EQ(cogsmith->sprite->animation, nullptr);
     EXPECT_TRUE(live<Cog>().empty());
@@ -297,15 +308,29 @@ TEST_F(FightersTest, DefenderJumpsByTheHerosDistance) {
     struct Case {
         float startX, heroX, targetX, apexY;
         double duration;
-    } cases[] = {
-        {256.0f, 100.0f, 178.0f, kFloor - 16.0f, 1.0}, // far: to the midpoint
-        {256.0f, 220.0f, 304.0f, kFloor - 48.0f, 0.4}, // near, hero left: away, to the right
-        {256.0f, 300.0f, 208.0f, kFloor - 48.0f, 0.4}, // near, hero right: away, to the left
-        {400.0f, 360.0f, 352.0f, kFloor - 48.0f, 0.4}, // a wall within 80 px behind: toward
-        {60.0f, 100.0f, 108.0f, kFloor - 48.0f, 0.4},
+    };
+    const ClubFightersTuning& t = kTuning;
+    const float shortRise = kFloor - t.shortJumpRise;
+    const float near = 0.6f * t.longJumpRange; // within the long jump's range
+    const float wall = 0.5f * t.shortJumpRoom; // closer to a wall than a short jump's room
+    const Case cases[] = {
+        // Far: to the midpoint.
+        {256.0f, 256.0f - t.longJumpRange - 20.0f, 256.0f - 0.5f * (t.longJumpRange + 20.0f),
+         kFloor - t.longJumpRise, t.longJumpTime},
+        // Near, hero left: away, to the right; hero right: away, to the left.
+        {256.0f, 256.0f - near, 256.0f + t.shortJumpDistance, shortRise, t.shortJumpTime},
+        {256.0f, 256.0f + near, 256.0f - t.shortJumpDistance, shortRise, t.shortJumpTime},
+        // A wall within the room behind: toward the hero.
+        {kRight - wall, kRight - wall - near, kRight - wall - t.shortJumpDistance, shortRise,
+         t.shortJumpTime},
+        {kLeft + wall, kLeft + wall + near, kLeft + wall + t.shortJumpDistance, shortRise,
+         t.shortJumpTime},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.heroX);
+        SCOPED_TRACE(testing::Message()
+                     << "longJumpRange, longJumpRise, longJumpTime, shortJumpRoom, "
+                        "shortJumpDistance, shortJumpRise, shortJumpTime: hero at "
+                     << c.heroX);
         DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
         defender->x = c.startX;
         defender->release(0.0);
@@ -321,18 +346,21 @@ TEST_F(FightersTest, DefenderJumpsByTheHerosDistance) {
     }
 }
 
-TEST_F(FightersTest, DefenderLevelJumpPeaksHalfwayAndShowsItsApexAt30Percent) {
+TEST_F(FightersTest, DefenderLevelJumpPeaksHalfwayAndShowsItsApexOnTheWayUp) {
     DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
     defender->facing = Facing::Right;
     defender->startJump(defender->x + 100.0f, defender->y, defender->y - 40.0f, 1.0);
     EXPECT_EQ(animationOf(defender->sprite), "Defender/Right/JumpUp");
     const float startX = defender->x;
-    EXPECT_FALSE(defender->advanceJump(0.29));
+    // The kit calls the apex at its share of the way to the peak, half way through a level jump.
+    SCOPED_TRACE("KitTuning::jumpApexCall");
+    const double call = 0.5 * static_cast<double>(bosskit::kitTuning.jumpApexCall);
+    EXPECT_FALSE(defender->advanceJump(call - 0.01));
     EXPECT_FALSE(defender->flight.apexReached);
     EXPECT_FALSE(defender->advanceJump(0.02));
     EXPECT_TRUE(defender->flight.apexReached);
     EXPECT_EQ(animationOf(defender->sprite), "Defender/Right/JumpApex");
-    EXPECT_FALSE(defender->advanceJump(0.19));
+    EXPECT_FALSE(defender->advanceJump(0.5 - call - 0.01));
     EXPECT_NEAR(defender->x, startX + 50.0f, 1e-3);
     EXPECT_NEAR(defender->y, kFloor - 40.0f, 1e-3);
     EXPECT_TRUE(defender->advanceJump(0.6));
@@ -357,7 +385,7 @@ TEST_F(FightersTest, DefenderFiresTwoSweepsNearTheHeroThenIdles) {
     defender->startJump(defender->x + 10.0f, kFloor, kFloor - 32.0f, 0.3);
     defender->setState(&defender->jump);
     ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->laserStart; }, 0.5));
-    EXPECT_EQ(defender->shots, 2);
+    EXPECT_EQ(defender->shots, kTuning.laserShots) << "laserShots";
     ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->laser; }, 1.1));
     EXPECT_EQ(animationOf(defender->sprite), "Defender/Right/Laser");
 
@@ -379,6 +407,101 @@ TEST_F(FightersTest, DefenderFarFromTheHeroAfterLandingJumpsAgain) {
     defender->setState(&defender->jump);
     ASSERT_TRUE(runUntil([&] { return defender->currentState != &defender->jump; }, 0.5));
     EXPECT_EQ(defender->currentState, &defender->jumpStart);
+}
+
+// The fighters' signature moves, each held against the record members that shape it (named in
+// the row) and against the arena they fight in (x 16 to 464, 48 px high to its top line).
+TEST_F(FightersTest, SignatureMovesFollowTheirRecord) {
+    const ClubFightersTuning& t = kTuning;
+    struct Row {
+        const char* members;
+        std::function<void()> check;
+    };
+    const Row rows[] = {
+        {"walkSpeed: the Cogsmith's walk",
+         [&] {
+             Cogsmith* cogsmith = fighter<Cogsmith>();
+             cogsmith->release(0.0);
+             cogsmith->facing = Facing::Right;
+             cogsmith->setState(&cogsmith->walk);
+             placeHero(cogsmith->x + 200.0f, kFloor);
+             const float start = cogsmith->x;
+             run(0.25);
+             EXPECT_NEAR(cogsmith->x - start, 0.25f * t.walkSpeed, 0.02f * t.walkSpeed);
+             EXPECT_LE(t.walkSpeed, 160.0f);
+         }},
+        {"cogSpeedX, cogSpeedUp, cogBrake, cogGravity: a thrown cog",
+         [&] {
+             Cog* cog = play->spawn<Cog>(240.0f, 150.0f, Facing::Right);
+             EXPECT_FLOAT_EQ(cog->vx, t.cogSpeedX);
+             EXPECT_FLOAT_EQ(cog->vy, -t.cogSpeedUp);
+             EXPECT_FLOAT_EQ(cog->ax, -t.cogBrake);
+             EXPECT_FLOAT_EQ(cog->gravity, t.cogGravity);
+             // It turns back within the arena, and rises under its top line.
+             const float out = t.cogSpeedX * t.cogSpeedX / (2.0f * t.cogBrake);
+             EXPECT_LT(out, kRight - kLeft);
+             EXPECT_LT(t.cogSpeedUp * t.cogSpeedUp / (2.0f * t.cogGravity), kFloor - kTop + 16.0f);
+         }},
+        {"hopBackDistance, hopBackRise, hopBackTime: the Defender's hop back",
+         [&] {
+             DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
+             defender->release(0.0);
+             defender->facing = Facing::Right;
+             defender->setState(&defender->jumpBack);
+             const float start = defender->x;
+             ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->jump; },
+                                  t.jumpBackTime + 0.1));
+             EXPECT_FLOAT_EQ(defender->flight.targetX, start - t.hopBackDistance);
+             EXPECT_FLOAT_EQ(defender->flight.apexY, kFloor - t.hopBackRise);
+             EXPECT_DOUBLE_EQ(defender->flight.duration, t.hopBackTime);
+             EXPECT_LE(t.hopBackDistance, 96.0f);
+             EXPECT_LE(t.hopBackRise, 64.0f);
+             EXPECT_LE(t.hopBackTime, 1.5);
+         }},
+        {"laserShots, laserStartTime: the Defender's laser",
+         [&] {
+             DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
+             defender->release(0.0);
+             defender->facing = Facing::Right;
+             placeHero(defender->x + 20.0f, kFloor);
+             defender->startJump(defender->x, kFloor, kFloor - 8.0f, 0.1);
+             defender->setState(&defender->jump);
+             ASSERT_TRUE(
+                 runUntil([&] { return defender->currentState == &defender->laserStart; }, 0.5));
+             EXPECT_EQ(defender->shots, t.laserShots);
+             int steps = 0;
+             while (defender->currentState == &defender->laserStart && steps < 600) {
+                 step();
+                 ++steps;
+             }
+             EXPECT_NEAR(steps * ctest::kStep, t.laserStartTime, 2.5 * ctest::kStep);
+             EXPECT_LE(t.laserShots, 4);
+         }},
+        {"startHealth, flashTime, dyingLift, dyingLiftTime: blows and the fall",
+         [&] {
+             Cogsmith* cogsmith = fighter<Cogsmith>();
+             cogsmith->release(0.0);
+             EXPECT_EQ(cogsmith->health, t.startHealth);
+             EXPECT_EQ(hit(*cogsmith), HurtResult::Hurt);
+             EXPECT_DOUBLE_EQ(cogsmith->sprite->flashTimer, t.flashTime);
+             cogsmith->health = 1;
+             cogsmith->hurtTimer = 0.0;
+             ASSERT_EQ(hit(*cogsmith), HurtResult::Killed);
+             float top = 0.0f;
+             run(t.dyingLiftTime);
+             top = cogsmith->sprite->y;
+             EXPECT_NEAR(top, -static_cast<float>(t.dyingLift),
+                         0.04f * static_cast<float>(t.dyingLift));
+             EXPECT_LE(t.startHealth, 16);
+             EXPECT_LE(t.flashTime, 0.5);
+             EXPECT_LT(t.dyingLift, 24.0);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.members);
+        clearActors();
+        row.check();
+    }
 }
 
 } // namespace

@@ -107,6 +107,21 @@ protected:
         return found;
     }
 
+    // Takes every entity but the hero out of play at once, as the sweep would, so that one test
+    // can run several fights in turn.
+    void clearActors() {
+        for (const auto& entity : play->entities)
+            if (entity.get() != hero && !entity->pendingRemoval) {
+                entity->onRemove();
+                entity->active = false;
+                entity->pendingRemoval = true;
+            }
+        play->purgeRemoved();
+        for (int type = 0; type < EntityScene::TypeCount; ++type)
+            play->markCacheDirty(type);
+        play->arenaLocked = false;
+    }
+
     static qel::Atlas::Hitbox box(const char* name) {
         qel::Atlas::Hitbox b;
         b.setName(name);

@@ -3,11 +3,15 @@
 #include "tests/bosses/boss_arena_fixture.h"
 #include "world/component.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
 using arena::kFloor;
+using arena::kStep;
+const HopliteTuning kTuning{};
 
 // Arena from x 160 to 480, top 96, floor line 208; centre 320.
 class HopliteTest : public arena::BossArenaTest {
@@ -18,11 +22,16 @@ protected:
 
     // A boss that came out and stands armed with the spear, pacing; the hero at hx.
     Hoplite* armedBoss(float hx) {
-        makeHero(460.0f, kFloor);
+        if (!play->player)
+            makeHero(460.0f, kFloor);
+        hero()->x = 460.0f;
         Hoplite* boss = makeBoss();
         step();
         hero()->x = hx;
-        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->spearWalk; }, 8.0));
+        const HopliteTuning& t = boss->tuning();
+        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->spearWalk; },
+                             t.lockTime + t.lookTime + t.crouchTime + t.leapFlightTime +
+                                 t.landTime + t.armTime + 1.0));
         return boss;
     }
 
@@ -44,9 +53,9 @@ TEST_F(HopliteTest, FactoryBuildsAWaitingUnhittableBossAboveTheArena) {
     Hoplite* boss = makeBoss();
     ASSERT_NE(boss, nullptr);
     EXPECT_FLOAT_EQ(boss->x, 320.0f);
-    EXPECT_FLOAT_EQ(boss->y, 208.0f - 80.0f);
+    EXPECT_FLOAT_EQ(boss->y, kFloor - kTuning.windowHeight) << "windowHeight";
     EXPECT_EQ(boss->randomSeed, 923791822u);
-    EXPECT_EQ(boss->hitPoints, 20);
+    EXPECT_EQ(boss->hitPoints, kTuning.maxHitPoints) << "maxHitPoints";
     EXPECT_FALSE(boss->hittable);
     EXPECT_EQ(boss->facing, Facing::Left);
     EXPECT_EQ(boss->currentState, &boss->waitState);
@@ -80,14 +89,16 @@ TEST_F(HopliteTest, ComesOutOnlyWhenTheHeroIsFarRightInsideTheArena) {
         float hx, hy;
         bool starts;
     } cases[] = {
-        {460.0f, kFloor, true},  {300.0f, kFloor, false}, // left half
-        {448.0f, kFloor, false},                          // within 128 px of the middle
-        {449.0f, kFloor, true},  {480.0f, kFloor, false}, // at the right edge
-        {460.0f, 96.0f, false},                           // at the top
-        {460.0f, 208.5f, false},                          // below the floor line
+        {460.0f, kFloor, true},
+        {300.0f, kFloor, false},                           // left half
+        {320.0f + kTuning.wakeReach, kFloor, false},       // within reach of the middle
+        {320.0f + kTuning.wakeReach + 1.0f, kFloor, true}, //
+        {480.0f, kFloor, false},                           // at the right edge
+        {460.0f, 96.0f, false},                            // at the top
+        {460.0f, 208.5f, false},                           // below the floor line
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hx << ", " << c.hy);
+        SCOPED_TRACE(testing::Message() << "wakeReach: " << c.hx << ", " << c.hy);
         clearActors();
         Player* player = play->player ? play->player : makeHero(c.hx, c.hy);
         player->x = c.hx;
@@ -104,19 +115,21 @@ TEST_F(HopliteTest, LeapsThroughTheGlassOntoTheHerosXAndArmsAfterLanding) {
     Hoplite* boss = makeBoss();
     step();
     ASSERT_EQ(boss->currentState, &boss->lock);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->leap; }, 1.2 + 2.1 + 0.8 + 0.1));
+    SCOPED_TRACE("lockTime, lookTime, crouchTime, leapFlightTime, landTime, armTime");
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->leap; },
+                         kTuning.lockTime + kTuning.lookTime + kTuning.crouchTime + 0.1));
     EXPECT_EQ(animationName(boss->sprite), "Hoplite/Spawn/Jumping");
     EXPECT_GT(play->particles.particles.size(), 0u); // glass and smoke
     hero()->x = 200.0f;                              // the target was taken when the leap began
     EXPECT_EQ(boss->hurt(boss->sprite, box(), 2, 0, 0), HurtResult::Ignored);
 
     int steps = 0;
-    while (boss->currentState == &boss->leap && steps < 200) {
+    while (boss->currentState == &boss->leap && steps < 600) {
         EXPECT_LE(boss->y, 208.0f);
         step();
         ++steps;
     }
-    EXPECT_NEAR(steps * arena::kStep, 1.0, 2.0 * arena::kStep);
+    EXPECT_NEAR(steps * kStep, kTuning.leapFlightTime, 2.0 * kStep);
     EXPECT_EQ(boss->currentState, &boss->land);
     EXPECT_FLOAT_EQ(boss->x, 460.0f);
     EXPECT_FLOAT_EQ(boss->y, 208.0f);
@@ -126,9 +139,10 @@ TEST_F(HopliteTest, LeapsThroughTheGlassOntoTheHerosXAndArmsAfterLanding) {
 
     EXPECT_FALSE(boss->hittable);
     EXPECT_EQ(boss->hurt(boss->sprite, box(), 2, 0, 0), HurtResult::Ignored);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->arm; }, 0.6));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->arm; }, kTuning.landTime + 0.1));
     EXPECT_TRUE(boss->hittable);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearWalk; }, 0.6));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->spearWalk; }, kTuning.armTime + 0.1));
     EXPECT_EQ(boss->weapon, HopliteWeaponSpear);
     EXPECT_EQ(boss->facing, Facing::Left); // the hero is to its left
     EXPECT_EQ(animationName(boss->sprite), "Hoplite/Spear/Left/Walk");
@@ -137,24 +151,28 @@ TEST_F(HopliteTest, LeapsThroughTheGlassOntoTheHerosXAndArmsAfterLanding) {
 TEST_F(HopliteTest, HurtResultsByBoxAndTimer) {
     Hoplite* boss = armedBoss(200.0f);
     EXPECT_EQ(boss->hurt(boss->sprite, box("EnemyHit"), 2, 0, 0), HurtResult::Hurt);
-    EXPECT_EQ(boss->hitPoints, 19);
+    const int afterOne = kTuning.maxHitPoints - 1;
+    EXPECT_EQ(boss->hitPoints, afterOne);
     EXPECT_DOUBLE_EQ(boss->hurtTimer, bosskit::kitTuning.woundShieldTime);
     EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, bosskit::kitTuning.woundFlashTime);
     // The shield blocks even while the hurt timer runs; other boxes are ignored meanwhile.
     EXPECT_EQ(boss->hurt(boss->sprite, box("EnemyBlock"), 2, 0, 0), HurtResult::Blocked);
     EXPECT_EQ(boss->hurt(boss->sprite, box("EnemyHit"), 4, 0, 0), HurtResult::Ignored);
-    EXPECT_EQ(boss->hitPoints, 19);
+    EXPECT_EQ(boss->hitPoints, afterOne);
     boss->hurtTimer = 0.0;
     EXPECT_EQ(boss->hurt(boss->sprite, box("EnemyBlock"), 2, 0, 0), HurtResult::Blocked);
-    EXPECT_EQ(boss->hitPoints, 19);
+    EXPECT_EQ(boss->hitPoints, afterOne);
 }
 
 TEST_F(HopliteTest, SpearPhasePacesAndThrustsAtACloseHero) {
     Hoplite* boss = armedBoss(200.0f);
-    hero()->x = boss->x - 60.0f;
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearAttack; }, 0.6));
+    SCOPED_TRACE("thrustRange, spearWalkTime, spearAttackTime, nearStepRange, wallGap");
+    hero()->x = boss->x - 0.75f * kTuning.thrustRange;
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearAttack; },
+                         kTuning.spearWalkTime + 0.1));
     EXPECT_EQ(animationName(boss->sprite), "Hoplite/Spear/Right/Attack");
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearWalk; }, 2.1));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearWalk; },
+                         kTuning.spearAttackTime + 0.1));
     EXPECT_EQ(boss->facing, Facing::Left);
     EXPECT_FLOAT_EQ(boss->velocityX, -boss->tuning().nearStepSpeed);
 
@@ -162,36 +180,41 @@ TEST_F(HopliteTest, SpearPhasePacesAndThrustsAtACloseHero) {
     hero()->x = 460.0f;
     boss->x = 200.0f;
     boss->setState(&boss->spearAttack);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearWalk; }, 2.1));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearWalk; },
+                         kTuning.spearAttackTime + 0.1));
     EXPECT_EQ(boss->facing, Facing::Right);
     EXPECT_FLOAT_EQ(boss->accelerationX, boss->tuning().farWalkAcceleration);
     // Pacing never leaves the arena.
     run(6.0);
-    EXPECT_GE(boss->x, 160.0f + 16.0f);
-    EXPECT_LE(boss->x, 480.0f - 16.0f);
+    EXPECT_GE(boss->x, 160.0f + kTuning.wallGap);
+    EXPECT_LE(boss->x, 480.0f - kTuning.wallGap);
 }
 
 TEST_F(HopliteTest, HalfStrengthInterruptsTheAttackAndPlantsOneSpearMidFloor) {
     Hoplite* boss = armedBoss(200.0f);
-    hero()->x = boss->x - 40.0f;
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearAttack; }, 0.6));
-    hitTimes(*boss, 9);
+    SCOPED_TRACE("maxHitPoints, swordPhaseAt, plantOffset, strikeTime, strikeRecoverTime");
+    hero()->x = boss->x - 0.5f * kTuning.thrustRange;
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearAttack; },
+                         kTuning.spearWalkTime + 0.1));
+    hitTimes(*boss, kTuning.maxHitPoints - kTuning.swordPhaseAt - 1);
     EXPECT_EQ(boss->currentState, &boss->spearAttack);
     hitTimes(*boss, 1);
-    EXPECT_EQ(boss->hitPoints, 10);
+    EXPECT_EQ(boss->hitPoints, kTuning.swordPhaseAt);
     EXPECT_EQ(boss->currentState, &boss->toCentre);
 
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->strike; }, 6.0));
-    EXPECT_NEAR(boss->x, 360.0f, 3.0f);
+    EXPECT_NEAR(boss->x, 320.0f + kTuning.plantOffset, kTuning.walkTopSpeed * kStep);
     EXPECT_TRUE(live<HopliteSpear>().empty());
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->strikeRecover; }, 1.6));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->strikeRecover; },
+                         kTuning.strikeTime + 0.1));
     ASSERT_EQ(live<HopliteSpear>().size(), 1u);
     HopliteSpear* spear = live<HopliteSpear>()[0];
     EXPECT_EQ(boss->spear, spear);
     EXPECT_FLOAT_EQ(spear->x, 320.0f);
     EXPECT_FLOAT_EQ(spear->y, 208.0f);
     EXPECT_EQ(boss->weapon, HopliteWeaponSword);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swordWalk; }, 1.1));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swordWalk; },
+                         kTuning.strikeRecoverTime + 0.1));
     run(10.0);
     EXPECT_EQ(live<HopliteSpear>().size(), 1u);
 }
@@ -202,7 +225,11 @@ TEST_F(HopliteTest, SpearSendsAPairOfBallsBothWaysEveryCycle) {
         play->spawn<HopliteSpear>(Facing::Left, 160.0f, 96.0f, 480.0f, 208.0f, 320.0f, 208.0f);
     EXPECT_EQ(spear->currentState, &spear->strike);
     EXPECT_EQ(animationName(spear->sprite), "Hoplite/Weapons/Spear/Left/Strike");
-    run(3.7);
+    const HopliteTuning& t = kTuning;
+    SCOPED_TRACE("spearStrikeTime, spearElectrifyTime, spearChargeTime, spearCooldownTime, "
+                 "ballSpeed");
+    const double firstPair = t.spearStrikeTime + t.spearElectrifyTime + t.spearChargeTime;
+    run(firstPair - 0.1);
     EXPECT_TRUE(live<BallLightning>().empty());
     run(0.2);
     std::vector<BallLightning*> balls = live<BallLightning>();
@@ -211,18 +238,20 @@ TEST_F(HopliteTest, SpearSendsAPairOfBallsBothWaysEveryCycle) {
     EXPECT_EQ(balls[1]->facing, Facing::Right);
     EXPECT_NE(balls[0]->sprite->animation, nullptr);
     const float left0 = balls[0]->x, right0 = balls[1]->x;
-    run(1.0);
-    EXPECT_NEAR(left0 - balls[0]->x, 100.0f, 2.0f);
-    EXPECT_NEAR(balls[1]->x - right0, 100.0f, 2.0f);
+    const double out = 160.0 / static_cast<double>(t.ballSpeed); // half the arena
+    run(0.5 * out);
+    EXPECT_NEAR(left0 - balls[0]->x, 0.5f * 160.0f, 0.02f * t.ballSpeed);
+    EXPECT_NEAR(balls[1]->x - right0, 0.5f * 160.0f, 0.02f * t.ballSpeed);
     EXPECT_FLOAT_EQ(balls[0]->y, 208.0f);
 
-    // Each leaves play once its x is out of the arena: 160 px at 100 px/s.
-    run(0.5);
+    // Each leaves play once its x is out of the arena, 160 px away.
+    run(0.5 * out - 0.2);
     EXPECT_EQ(live<BallLightning>().size(), 2u);
-    run(0.2);
+    run(0.3);
     EXPECT_TRUE(live<BallLightning>().empty());
-    // The next pair 2.8 s after the first (at 6.6 s).
-    run(0.9);
+    // The next pair a cooldown, an electrify and a charge after the first.
+    const double cycle = t.spearCooldownTime + t.spearElectrifyTime + t.spearChargeTime;
+    run(cycle - out - 0.2 - 0.1);
     EXPECT_TRUE(live<BallLightning>().empty());
     run(0.2);
     EXPECT_EQ(live<BallLightning>().size(), 2u);
@@ -230,27 +259,30 @@ TEST_F(HopliteTest, SpearSendsAPairOfBallsBothWaysEveryCycle) {
 
 TEST_F(HopliteTest, VolleyIsThreeSwordsFromAboveAndAheadOfTheBoss) {
     Hoplite* boss = armedBoss(200.0f);
-    hitTimes(*boss, 10);
+    SCOPED_TRACE("swordPhaseAt, swordWalkTime, throwSwordsTime, thrownSwords, swordSpeedY, "
+                 "swordSpeedSpreadY, swordSpeed");
+    hitTimes(*boss, kTuning.maxHitPoints - kTuning.swordPhaseAt);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swordWalk; }, 10.0));
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swordThrow; }, 2.1));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swordThrow; },
+                         kTuning.swordWalkTime + 0.1));
     const Facing facing = boss->facing;
     const float bx = boss->x, by = boss->y;
-    run(0.45);
+    run(kTuning.throwSwordsTime - 0.05);
     EXPECT_TRUE(live<HopliteSword>().empty());
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwRecover; }, 0.1));
     std::vector<HopliteSword*> swords = live<HopliteSword>();
-    ASSERT_EQ(swords.size(), 3u);
+    ASSERT_EQ(swords.size(), static_cast<std::size_t>(kTuning.thrownSwords));
     const float ahead = facing == Facing::Left ? -16.0f : 16.0f;
     for (HopliteSword* sword : swords) {
         EXPECT_NEAR(sword->x, bx + ahead, 6.0f);
         EXPECT_NEAR(sword->y, by - 48.0f, 4.0f);
-        EXPECT_LT(sword->velocityY, -120.0f);
+        EXPECT_LE(sword->velocityY, -(kTuning.swordSpeedY - kTuning.swordSpeedSpreadY) + 10.0f);
         EXPECT_EQ(sword->currentState, &sword->fly);
     }
     // The fan opens forward: the last sword flies furthest ahead.
     const float sign = facing == Facing::Left ? -1.0f : 1.0f;
-    EXPECT_GT(sign * swords[2]->velocityX, sign * swords[0]->velocityX);
-    EXPECT_GT(sign * swords[2]->velocityX, 100.0f);
+    EXPECT_GT(sign * swords.back()->velocityX, sign * swords[0]->velocityX);
+    EXPECT_GT(sign * swords.back()->velocityX, 0.5f * kTuning.swordSpeed);
 }
 
 TEST_F(HopliteTest, SwordFliesHoversFallsSticksAndSinks) {
@@ -305,13 +337,14 @@ TEST_F(HopliteTest, AnyBlowDestroysASwordAtOnce) {
 
 TEST_F(HopliteTest, LastHitClearsTheWeaponsAndEndsTheFight) {
     Hoplite* boss = armedBoss(200.0f);
-    hitTimes(*boss, 10);
+    SCOPED_TRACE("maxHitPoints, swordPhaseAt, dyingTime");
+    hitTimes(*boss, kTuning.maxHitPoints - kTuning.swordPhaseAt);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwRecover; }, 16.0));
     ASSERT_TRUE(runUntil([&] { return !live<BallLightning>().empty(); }, 4.0));
     ASSERT_FALSE(live<HopliteSword>().empty());
     hero()->setState(hero()->state(Player::Locked));
 
-    hitTimes(*boss, 8);
+    hitTimes(*boss, kTuning.swordPhaseAt - 2);
     EXPECT_EQ(boss->hitPoints, 2);
     boss->hurtTimer = 0.0;
     EXPECT_EQ(boss->hurt(boss->sprite, box(), 2, 0, 0), HurtResult::Hurt);
@@ -329,7 +362,7 @@ TEST_F(HopliteTest, LastHitClearsTheWeaponsAndEndsTheFight) {
     EXPECT_EQ(boss->hurt(boss->sprite, box(), 2, 0, 0), HurtResult::Ignored);
     EXPECT_EQ(boss->hurt(boss->sprite, box("EnemyBlock"), 2, 0, 0), HurtResult::Ignored);
 
-    run(1.3);
+    run(kTuning.dyingTime - 0.1);
     EXPECT_TRUE(play->arenaLocked);
     EXPECT_LT(boss->sprite->y, -14.0f);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; }, 0.2));
@@ -338,6 +371,121 @@ TEST_F(HopliteTest, LastHitClearsTheWeaponsAndEndsTheFight) {
     EXPECT_FALSE(boss->active);
     run(1.0);
     EXPECT_TRUE(live<BallLightning>().empty());
+}
+
+// His signature moves, each held against the record members that shape it (named in the row)
+// and against the arena (x 160 to 480, top 96, floor 208) and the window he leaps from.
+TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
+    struct Row {
+        const char* members;
+        bool armed; // from his spear walk; otherwise from the start, the hero far right
+        std::function<void(Hoplite&)> check;
+    };
+    const Row rows[] = {
+        {"windowHeight, leapRise, leapFlightTime: the leap through the glass", false,
+         [this](Hoplite& boss) {
+             const HopliteTuning& t = boss.tuning();
+             ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.leap; },
+                                  t.lockTime + t.lookTime + t.crouchTime + 0.1));
+             float top = boss.y;
+             int steps = 0;
+             while (boss.currentState == &boss.leap && steps < 600) {
+                 step();
+                 ++steps;
+                 top = std::min(top, boss.y);
+             }
+             EXPECT_NEAR(steps * kStep, t.leapFlightTime, 2.0 * kStep);
+             EXPECT_NEAR(top, kFloor - t.windowHeight - t.leapRise, 0.05f * t.leapRise + 0.5f);
+             EXPECT_FLOAT_EQ(boss.y, kFloor);
+             // Out of a window within the arena's height, over in about a second.
+             EXPECT_GE(top, 96.0f - 32.0f);
+             EXPECT_LE(t.leapFlightTime, 2.0);
+         }},
+        {"thrustRange, spearWalkTime: a thrust at a close hero", true,
+         [this](Hoplite& boss) {
+             const HopliteTuning& t = boss.tuning();
+             boss.x = 320.0f;
+             boss.velocityX = boss.accelerationX = 0.0f;
+             hero()->x = boss.x - t.thrustRange - 1.0f;
+             boss.stateTime = t.spearWalkTime;
+             step();
+             EXPECT_EQ(boss.currentState, &boss.spearWalk);
+             hero()->x = boss.x - t.thrustRange + 1.0f;
+             step();
+             EXPECT_EQ(boss.currentState, &boss.spearAttack);
+             // Within a spear's length.
+             EXPECT_LE(t.thrustRange, 128.0f);
+         }},
+        {"nearStepRange, nearStepSpeed, farWalkAcceleration, spearAttackTime: after a thrust", true,
+         [this](Hoplite& boss) {
+             const HopliteTuning& t = boss.tuning();
+             for (const bool near : {true, false}) {
+                 boss.x = 240.0f;
+                 boss.velocityX = boss.accelerationX = 0.0f;
+                 hero()->x = boss.x + (near ? t.nearStepRange - 8.0f : t.nearStepRange + 8.0f);
+                 boss.setState(&boss.spearAttack);
+                 int steps = 0;
+                 while (boss.currentState == &boss.spearAttack && steps < 600) {
+                     step();
+                     ++steps;
+                 }
+                 EXPECT_NEAR(steps * kStep, t.spearAttackTime, 2.5 * kStep);
+                 if (near) {
+                     EXPECT_FLOAT_EQ(boss.velocityX, t.nearStepSpeed);
+                 } else {
+                     EXPECT_FLOAT_EQ(boss.accelerationX, t.farWalkAcceleration);
+                 }
+             }
+             EXPECT_LE(t.nearStepSpeed, t.walkTopSpeed);
+             EXPECT_LE(t.nearStepRange, 160.0f);
+         }},
+        {"swordPhaseAt, plantOffset: the spear planted", true,
+         [this](Hoplite& boss) {
+             const HopliteTuning& t = boss.tuning();
+             hitTimes(boss, t.maxHitPoints - t.swordPhaseAt);
+             EXPECT_EQ(boss.currentState, &boss.toCentre);
+             ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.strike; }, 6.0));
+             EXPECT_NEAR(boss.x, 320.0f + t.plantOffset, t.walkTopSpeed * kStep);
+             // Beside the spear in the middle, not at a wall.
+             EXPECT_LE(std::fabs(t.plantOffset), 96.0f);
+         }},
+        {"ballSpeed: the spear's ball lightning", true,
+         [this](Hoplite& boss) {
+             const HopliteTuning& t = boss.tuning();
+             BallLightning* ball = play->spawn<BallLightning>(Facing::Right, 320.0f, kFloor, 160.0f,
+                                                              96.0f, 480.0f, kFloor);
+             run(0.5);
+             EXPECT_NEAR(ball->x - 320.0f, 0.5f * t.ballSpeed, 0.02f * t.ballSpeed);
+             // One the hero can jump as it comes: it takes over a second to cross the half.
+             EXPECT_LE(t.ballSpeed, 160.0f);
+             (void)boss;
+         }},
+        {"maxHitPoints, swordPhaseAt: the blows of the fight", true,
+         [](Hoplite& boss) {
+             const HopliteTuning& t = boss.tuning();
+             EXPECT_EQ(boss.hitPoints, t.maxHitPoints);
+             hitTimes(boss, t.maxHitPoints - 1);
+             EXPECT_EQ(boss.hitPoints, 1);
+             hitTimes(boss, 1);
+             EXPECT_EQ(boss.currentState, &boss.dying);
+             EXPECT_LE(t.maxHitPoints, 40);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.members);
+        clearActors();
+        Hoplite* boss = nullptr;
+        if (row.armed) {
+            boss = armedBoss(200.0f);
+        } else {
+            if (!play->player)
+                makeHero(460.0f, kFloor);
+            hero()->x = 460.0f;
+            boss = makeBoss();
+            step();
+        }
+        row.check(*boss);
+    }
 }
 
 } // namespace

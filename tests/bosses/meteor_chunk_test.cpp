@@ -3,6 +3,8 @@
 #include "tests/bosses/boss_arena_fixture.h"
 #include "world/component.h"
 
+#include <cmath>
+
 namespace {
 
 using arena::kFloor;
@@ -31,6 +33,20 @@ TEST_F(MeteorChunkTest, AnyHitShattersIt) {
     EXPECT_TRUE(chunk->pendingRemoval);
     step();
     EXPECT_FALSE(inScene(chunk));
+}
+
+// A chunk's fall and spin against its record (the members in the message), and against the
+// fight: a chunk the hero sees falling, not one that drops like a stone.
+TEST_F(MeteorChunkTest, FallsAndSpinsByItsRecord) {
+    MeteorChunk* chunk = play->spawn<MeteorChunk>(320.0f, 40.0f, 1.0f, 0.0f);
+    const MeteorChunkTuning& t = chunk->tuning();
+    run(0.5);
+    EXPECT_NEAR(chunk->y - 40.0f, 0.5f * t.gravity * 0.25f, 0.01f * t.gravity) << "gravity";
+    EXPECT_NEAR(chunk->vy, 0.5f * t.gravity, 0.01f * t.gravity) << "gravity";
+    EXPECT_NEAR(std::fabs(chunk->sprite->rotation), 0.5f * t.spinSpeed, 0.02f * t.spinSpeed)
+        << "spinSpeed";
+    EXPECT_LE(t.gravity, 600.0f) << "gravity";
+    EXPECT_LE(t.spinSpeed, 20.0f) << "spinSpeed";
 }
 
 } // namespace

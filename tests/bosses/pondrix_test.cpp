@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <set>
 #include <string>
@@ -18,7 +19,9 @@
 namespace {
 
 using arena::kFloor;
+using arena::kStep;
 constexpr float Pi = std::numbers::pi_v<float>;
+const PondrixTuning kTuning{};
 
 // Arena from x 64 to 576 (centre 320), top 16, floor line 208: the head rests at (320, 64).
 class PondrixTest : public arena::BossArenaTest {
@@ -39,7 +42,10 @@ protected:
         Pondrix* boss = makeBoss();
         step();
         EXPECT_EQ(boss->currentState, &boss->intro);
-        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->ready; }, 13.0));
+        const PondrixTuning& t = boss->tuning();
+        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->ready; },
+                             t.introTime + t.armTime + 1.0))
+            << "introTime, armTime";
         return boss;
     }
 };
@@ -50,7 +56,7 @@ TEST_F(PondrixTest, FactoryBuildsAnUnhittableHeadWithTwoParkedFists) {
     EXPECT_FLOAT_EQ(boss->x, 320.0f);
     EXPECT_FLOAT_EQ(boss->y, kFloor - boss->tuning().bodyHeight);
     EXPECT_EQ(boss->currentState, &boss->waitForHero);
-    EXPECT_EQ(boss->hitPoints, 24);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().maxHitPoints) << "maxHitPoints";
     EXPECT_EQ(boss->head->animation, nullptr); // nothing drawn before the intro
     ASSERT_NE(boss->leftHand, nullptr);
     ASSERT_NE(boss->rightHand, nullptr);
@@ -84,33 +90,46 @@ TEST_F(PondrixTest, IntroSpawnsTheHeadAndHitsCountAfterArming) {
     makeHero(300.0f, kFloor);
     Pondrix* boss = makeBoss();
     step();
-    run(10.1);
+    SCOPED_TRACE("introTime, armTime, maxHitPoints");
+    run(boss->tuning().introTime + 0.1);
     EXPECT_EQ(boss->currentState, &boss->arm);
     EXPECT_EQ(boss->head->name, "Pondrix/Head/Normal/Spawn");
     EXPECT_FLOAT_EQ(boss->head->x, 320.0f);
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->ready; }, 2.5));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->ready; }, boss->tuning().armTime + 0.5));
     EXPECT_TRUE(boss->hittable);
     // Only the head counts.
     EXPECT_EQ(boss->hurt(boss->leftHand->fist, box(), 2, 0.0f, 0.0f), HurtResult::Ignored);
     EXPECT_EQ(hit(*boss), HurtResult::Hurt);
     EXPECT_EQ(hit(*boss), HurtResult::Ignored); // the hurt timer runs
-    EXPECT_EQ(boss->hitPoints, 23);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().maxHitPoints - 1);
 }
 
 TEST_F(PondrixTest, AttackChoiceByPhase) {
     Pondrix* boss = makeBoss();
+    const PondrixTuning& t = boss->tuning();
+    // The counter before the choice; the choice counts it up first. A cycle of the chase phase
+    // ends in a sweep; the ring phase runs sweep, ring, hand sweep by the count.
+    const int cycle = t.attackCycle;
     struct Case {
+        const char* members;
         int hitPoints;
         int counterBefore;
         const State* expected;
     } cases[] = {
-        {24, 0, &boss->chasePause},  {24, 2, &boss->sweep},       {19, 1, &boss->chasePause},
-        {18, 2, &boss->fistsSummon}, {16, 0, &boss->fistsSummon}, {15, 0, &boss->ringVolley},
-        {12, 1, &boss->handSweep},   {10, 2, &boss->sweep},
+        {"maxHitPoints", t.maxHitPoints, 0, &boss->chasePause},
+        {"attackCycle", t.maxHitPoints, cycle - 1, &boss->sweep},
+        {"chasePhaseFrom", t.chasePhaseFrom, 0, &boss->chasePause},
+        {"chasePhaseFrom", t.chasePhaseFrom - 1, cycle - 1, &boss->fistsSummon},
+        {"fistsPhaseFrom", t.fistsPhaseFrom, 0, &boss->fistsSummon},
+        {"fistsPhaseFrom, attackCycle", t.fistsPhaseFrom - 1, 0, &boss->ringVolley},
+        {"ringPhaseFrom, attackCycle", t.ringPhaseFrom, 1, &boss->handSweep},
+        {"ringPhaseFrom, attackCycle", t.ringPhaseFrom, cycle - 1, &boss->sweep},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hitPoints << " " << c.counterBefore);
+        SCOPED_TRACE(testing::Message() << c.members << ": " << c.hitPoints << " hit points, "
+                                        << c.counterBefore << " attacks before");
         boss->hitPoints = c.hitPoints;
         boss->attackCounter = c.counterBefore;
         EXPECT_EQ(boss->chooseNextAttack(), c.expected);
@@ -120,7 +139,8 @@ TEST_F(PondrixTest, AttackChoiceByPhase) {
 
 TEST_F(PondrixTest, BrokenPhaseDrawsFromAShuffledBagAndSweepsWhenItRunsOut) {
     Pondrix* boss = makeBoss();
-    boss->hitPoints = 9;
+    SCOPED_TRACE("headBreaksAt, bagHandSweeps, bagRowVolleys");
+    boss->hitPoints = boss->tuning().headBreaksAt;
     boss->randomSeed = 12345u;
     // The shuffle the bag must show for this seed.
     std::vector<const State*> expected = {&boss->handSweep, &boss->handSweep, &boss->handSweep,
@@ -141,12 +161,15 @@ TEST_F(PondrixTest, BrokenPhaseDrawsFromAShuffledBagAndSweepsWhenItRunsOut) {
     auto counts = [&](const State* s) {
         return std::count(boss->attackBag.begin(), boss->attackBag.end(), s);
     };
-    EXPECT_EQ(counts(&boss->handSweep), 3);
-    EXPECT_EQ(counts(&boss->rowVolley), 2);
+    EXPECT_EQ(counts(&boss->handSweep), boss->tuning().bagHandSweeps);
+    EXPECT_EQ(counts(&boss->rowVolley), boss->tuning().bagRowVolleys);
 }
 
 TEST_F(PondrixTest, EveryThirdHitHidesTheHeadAndPicksTheNextPhasesAttack) {
     Pondrix* boss = armed(300.0f);
+    // The walk through the phases below follows the shipped thresholds.
+    SCOPED_TRACE("hitsPerHide, chasePhaseFrom, fistsPhaseFrom, handsGoneAt, ringPhaseFrom, "
+                 "headBreaksAt, handHitPoints, hideTime, showTime, fistsSummonTime");
     hitTimes(*boss, 3); // 21
     EXPECT_EQ(boss->currentState, &boss->hide);
     EXPECT_EQ(boss->stateAfterShow, &boss->chasePause);
@@ -157,7 +180,7 @@ TEST_F(PondrixTest, EveryThirdHitHidesTheHeadAndPicksTheNextPhasesAttack) {
     EXPECT_EQ(boss->stateAfterShow, &boss->fistsSummon);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fistsWait; }, 6.0));
     EXPECT_TRUE(boss->leftHand->active);
-    EXPECT_EQ(boss->leftHand->hitPoints, 6);
+    EXPECT_EQ(boss->leftHand->hitPoints, boss->tuning().handHitPoints);
     EXPECT_EQ(boss->leftHand->currentState, &boss->leftHand->hover);
 
     hitTimes(*boss, 3); // 15: the fists explode
@@ -176,14 +199,18 @@ TEST_F(PondrixTest, EveryThirdHitHidesTheHeadAndPicksTheNextPhasesAttack) {
 // hurt flash holds the swing still.
 TEST_F(PondrixTest, SweepShakesThenSwingsTheHeadRoundACircleForTenSeconds) {
     Pondrix* boss = armed(300.0f);
+    SCOPED_TRACE("sweepReach, sweepLength, sweepShakeTime, sweepRate, hurtTime");
     boss->setState(&boss->sweep);
     const float reach = boss->tuning().sweepReach;
+    const int maxSteps =
+        static_cast<int>(2.0 * (boss->tuning().sweepLength + boss->tuning().sweepShakeTime) /
+                         boss->tuning().sweepRate / kStep);
     const float cx = boss->x;
     const float cy = boss->y + reach;
     int steps = 0;
     float left = 0.0f, right = 0.0f, lowest = -1e9f;
     bool shook = false;
-    while (boss->currentState == &boss->sweep && steps < 1200) {
+    while (boss->currentState == &boss->sweep && steps < maxSteps) {
         step();
         ++steps;
         if (boss->sweepTime < 0.0) {
@@ -230,7 +257,7 @@ TEST_F(PondrixTest, HandSweepsAlternateTheFistsAndLastTwoAndAHalfSeconds) {
         SCOPED_TRACE(c.countBefore);
         clearActors();
         Pondrix* boss = armed(300.0f);
-        boss->hitPoints = 12;
+        boss->hitPoints = boss->tuning().ringPhaseFrom;
         boss->handSweepCount = static_cast<std::uint8_t>(c.countBefore);
         boss->setState(&boss->handSweep);
         PondrixHand* sent = c.rightHand ? boss->rightHand : boss->leftHand;
@@ -239,9 +266,10 @@ TEST_F(PondrixTest, HandSweepsAlternateTheFistsAndLastTwoAndAHalfSeconds) {
         EXPECT_NE(kept->currentState, &kept->sweepEnter);
         EXPECT_EQ(boss->handSweepCount, static_cast<std::uint8_t>(c.countBefore + 1));
         boss->attackCounter = 0; // the next choice of this phase is the ring volley
-        run(2.45);
-        EXPECT_EQ(boss->currentState, &boss->handSweep);
-        ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->handSweep; }, 0.1));
+        run(boss->tuning().handSweepTime - 0.05);
+        EXPECT_EQ(boss->currentState, &boss->handSweep) << "handSweepTime";
+        ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->handSweep; }, 0.1))
+            << "handSweepTime";
         EXPECT_EQ(boss->currentState, &boss->ringVolley);
     }
 }
@@ -254,21 +282,26 @@ TEST_F(PondrixTest, FistSweepsAcrossTheArenaDroppingChunksAndLeaves) {
         clearActors();
         Pondrix* boss = armed(300.0f);
         PondrixHand* hand = leftHand ? boss->leftHand : boss->rightHand;
-        const float from = leftHand ? 72.0f : 568.0f; // 8 px inside the arena's walls
-        const float to = leftHand ? 568.0f : 72.0f;
-        const float high = 208.0f - hand->tuning().bodyHeight;
+        const PondrixTuning& t = hand->tuning();
+        SCOPED_TRACE("sweepWallGap, bodyHeight, sweepEnterTime, sweepAcrossTime, sweepDip, "
+                     "chunkDropInterval, sweepExitTime");
+        const float from = leftHand ? 64.0f + t.sweepWallGap : 576.0f - t.sweepWallGap;
+        const float to = leftHand ? 576.0f - t.sweepWallGap : 64.0f + t.sweepWallGap;
+        const float high = kFloor - t.bodyHeight;
         hand->setState(&hand->sweepEnter);
         EXPECT_TRUE(hand->active);
         EXPECT_FLOAT_EQ(hand->x, from);
         EXPECT_FLOAT_EQ(hand->y, high);
         EXPECT_NE(hand->fist->name.find("Spawn"), std::string::npos);
-        ASSERT_TRUE(runUntil([&] { return hand->currentState == &hand->sweepAcross; }, 1.2));
+        ASSERT_TRUE(runUntil([&] { return hand->currentState == &hand->sweepAcross; },
+                             t.sweepEnterTime + 0.2));
 
         std::set<float> chunkXs;
         float deepest = 0.0f;
         float previousX = hand->x;
         int steps = 0;
-        while (hand->currentState == &hand->sweepAcross && steps < 400) {
+        while (hand->currentState == &hand->sweepAcross &&
+               steps < static_cast<int>(2.0 * t.sweepAcrossTime / kStep)) {
             step();
             ++steps;
             for (MeteorChunk* chunk : live<MeteorChunk>())
@@ -283,11 +316,14 @@ TEST_F(PondrixTest, FistSweepsAcrossTheArenaDroppingChunksAndLeaves) {
         EXPECT_FLOAT_EQ(hand->x, to);
         EXPECT_FLOAT_EQ(hand->y, high);
         EXPECT_NEAR(deepest, hand->tuning().sweepDip, 0.5f);
-        // One chunk about every 0.1 s (the step that uses the interval up, or the one after).
-        EXPECT_GE(chunkXs.size(), 25u);
-        EXPECT_LE(chunkXs.size(), 31u);
+        // One chunk every chunkDropInterval (the step that uses the interval up, or the one
+        // after).
+        const double drops = t.sweepAcrossTime / t.chunkDropInterval;
+        const double lateDrops = t.sweepAcrossTime / (t.chunkDropInterval + kStep);
+        EXPECT_GE(static_cast<double>(chunkXs.size()), std::floor(lateDrops));
+        EXPECT_LE(static_cast<double>(chunkXs.size()), std::ceil(drops) + 1.0);
         EXPECT_NE(hand->fist->name.find("Despawn"), std::string::npos);
-        ASSERT_TRUE(runUntil([&] { return !hand->active; }, 2.1));
+        ASSERT_TRUE(runUntil([&] { return !hand->active; }, t.sweepExitTime + 0.1));
     }
 }
 
@@ -311,14 +347,15 @@ TEST_F(PondrixTest, FistSmashesOnlyWithinSixteenPixelsAndThrowsDebris) {
     EXPECT_FLOAT_EQ(hand->y, kFloor);
     EXPECT_EQ(live<MeteorChunk>().size(), 4u);
 
-    // Six hits: the last explodes it, with a long hurt timer.
-    for (int i = 0; i < 5; ++i) {
+    // Its hit points' worth of hits: the last explodes it, with a long hurt timer.
+    SCOPED_TRACE("handHitPoints, handBreakTime");
+    for (int i = 1; i < hand->tuning().handHitPoints; ++i) {
         hand->hurtTimer = 0.0;
         EXPECT_EQ(hand->hurt(hand->fist, box(), 2, 0.0f, 0.0f), HurtResult::Hurt);
     }
     hand->hurtTimer = 0.0;
     EXPECT_EQ(hand->hurt(hand->fist, box(), 2, 0.0f, 0.0f), HurtResult::Killed);
-    EXPECT_DOUBLE_EQ(hand->hurtTimer, 1.0);
+    EXPECT_DOUBLE_EQ(hand->hurtTimer, hand->tuning().handBreakTime);
     EXPECT_EQ(hand->currentState, &hand->explode);
     hand->hurtTimer = 0.0;
     EXPECT_EQ(hand->hurt(hand->fist, box(), 2, 0.0f, 0.0f), HurtResult::Ignored);
@@ -349,14 +386,20 @@ TEST_F(PondrixTest, FlamesWindUpBackwardsThenFlyAndLeaveBeyondTheWideView) {
 
 TEST_F(PondrixTest, VolleysPlaceTheirFlames) {
     Pondrix* boss = armed(320.0f);
+    SCOPED_TRACE("ringFlames, ringWaveStep, flameRows, flameRowGap, flameRowsSpread");
+    const PondrixTuning t = boss->tuning(); // a copy: the boss goes between the volleys
     boss->setState(&boss->ringVolley);
     auto ring = live<FlameBullet>();
-    ASSERT_EQ(ring.size(), 24u);
+    ASSERT_EQ(ring.size(), 3u * static_cast<std::size_t>(t.ringFlames));
     const float a0 = std::atan2(64.0f - kFloor, 0.0f);
     EXPECT_NEAR(ring[0]->angle, a0, 1e-5f);
-    EXPECT_NEAR(std::remainder(ring[12]->angle - a0 - Pi, 2.0f * Pi), 0.0f, 1e-5f); // at the hero
-    EXPECT_NEAR(ring[1]->angle, a0 + Pi / 8.0f, 1e-5f);
-    EXPECT_DOUBLE_EQ(ring[2]->delay, 2.0);
+    // Half way round the ring, the spoke at the hero.
+    EXPECT_NEAR(
+        std::remainder(ring[3 * static_cast<std::size_t>(t.ringFlames / 2)]->angle - a0 - Pi,
+                       2.0f * Pi),
+        0.0f, 1e-5f);
+    EXPECT_NEAR(ring[1]->angle, a0 + Pi / static_cast<float>(t.ringFlames), 1e-5f);
+    EXPECT_DOUBLE_EQ(ring[2]->delay, 2.0 * t.ringWaveStep);
     EXPECT_TRUE(ring[0]->playSounds);
     EXPECT_FALSE(ring[3]->playSounds);
 
@@ -365,16 +408,19 @@ TEST_F(PondrixTest, VolleysPlaceTheirFlames) {
     const std::uint32_t r = boss->randomSeed & 1u;
     boss->setState(&boss->rowVolley);
     auto rows = live<FlameBullet>();
-    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(rows.size(), t.flameRows);
     EXPECT_FLOAT_EQ(rows[0]->x, r == 0 ? 80.0f : 560.0f);
     EXPECT_FLOAT_EQ(rows[0]->y, kFloor - 16.0f);
-    EXPECT_FLOAT_EQ(rows[5]->y, kFloor - 176.0f);
-    EXPECT_NEAR(rows[5]->delay, boss->tuning().flameRowsSpread, 1e-9);
+    EXPECT_FLOAT_EQ(rows.back()->y,
+                    kFloor - 16.0f - t.flameRowGap * static_cast<float>(t.flameRows - 1));
+    EXPECT_NEAR(rows.back()->delay, t.flameRowsSpread, 1e-9);
 
     clearActors();
     boss = armed(320.0f);
     boss->setState(&boss->chasePause);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->chaseVolley; }, 1.0));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->chaseVolley; }, t.chasePauseTime + 0.5))
+        << "chasePauseTime";
     auto chase = live<ChaseFlameBullet>();
     ASSERT_EQ(chase.size(), 4u);
     std::vector<std::pair<float, float>> points;
@@ -399,18 +445,229 @@ TEST_F(PondrixTest, DeathSequenceClearsFlamesStoresTheTimeAndDrawsTheCurtain) {
     EXPECT_FALSE(play->hudVisible);
     EXPECT_DOUBLE_EQ(play->hitStopTime, 0.1);
     EXPECT_TRUE(live<FlameBullet>().empty());
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->deathBlasts; }, 2.0));
+    const PondrixTuning& t = boss->tuning();
+    SCOPED_TRACE("deathShakeTime, deathBlastsTime, deathSinkTime, curtainTime");
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->deathBlasts; }, t.deathShakeTime + 0.5));
     EXPECT_TRUE(boss->infernoOn);
     EXPECT_TRUE(map().findLayer("Inferno")->visible);
     EXPECT_DOUBLE_EQ(game->runState->stageTimes[6], 77.0);
     EXPECT_FALSE(play->speedrunRunning);
     EXPECT_TRUE(play->player->inState(Player::Kneel));
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->deathSink; }, 3.0));
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->curtain; }, 7.0));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->deathSink; }, t.deathBlastsTime + 0.5));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->curtain; }, t.deathSinkTime + 0.5));
     EXPECT_TRUE(play->player->inState(Player::Collapsing));
     EXPECT_FALSE(play->endingFade);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->gone; }, 3.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->gone; }, t.curtainTime + 0.5));
     EXPECT_TRUE(play->endingFade);
+}
+
+// The fight's signature moves, each measured and held against the record members that shape
+// it (named in the row), and against the arena it has to fit in: the arena is 512 px wide with
+// the head 144 px over the floor, and a fight's beat lasts seconds, not tens of them.
+TEST_F(PondrixTest, SignatureMovesFollowTheirRecord) {
+    struct Row {
+        const char* members;
+        std::function<void(Pondrix&)> check;
+    };
+    const Row rows[] = {
+        {"maxHitPoints, headFlashTime, hurtTime: a blow on the head",
+         [this](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             EXPECT_EQ(boss.hitPoints, t.maxHitPoints);
+             EXPECT_EQ(hit(boss), HurtResult::Hurt);
+             EXPECT_EQ(boss.hitPoints, t.maxHitPoints - 1);
+             EXPECT_DOUBLE_EQ(boss.head->flashTimer, t.headFlashTime);
+             EXPECT_DOUBLE_EQ(boss.hurtTimer, t.hurtTime);
+             // A fight of some tens of blows, a flash that lets the pilot see the blow land.
+             EXPECT_LE(t.maxHitPoints, 40);
+             EXPECT_LE(t.headFlashTime, 0.5);
+             EXPECT_LE(t.hurtTime, 0.5);
+         }},
+        {"hoverInset, hoverHeight, hoverSwayX, hoverBobY: a fist's hover",
+         [this](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             PondrixHand* hand = boss.leftHand;
+             play->player->x = 560.0f; // far from the fist: it only hovers
+             hand->spawnAt(128.0f, 144.0f);
+             hand->startHover();
+             float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+             for (int i = 0; i < 240; ++i) { // 4 s, more than a round of the ellipse
+                 step();
+                 ASSERT_EQ(hand->currentState, &hand->hover);
+                 minX = std::min(minX, hand->x);
+                 maxX = std::max(maxX, hand->x);
+                 minY = std::min(minY, hand->y);
+                 maxY = std::max(maxY, hand->y);
+             }
+             const auto sway = static_cast<float>(t.hoverSwayX);
+             const auto bob = static_cast<float>(t.hoverBobY);
+             EXPECT_NEAR(0.5f * (minX + maxX), 64.0f + t.hoverInset, 0.05f * sway + 0.5f);
+             EXPECT_NEAR(maxX - minX, 2.0f * sway, 0.05f * sway + 0.5f);
+             EXPECT_NEAR(0.5f * (minY + maxY), kFloor - t.hoverHeight, 0.05f * bob + 0.5f);
+             EXPECT_NEAR(maxY - minY, 2.0f * bob, 0.05f * bob + 0.5f);
+             // It stays over its own half of the arena, under the head and over the hero.
+             EXPECT_GE(minX, 64.0f);
+             EXPECT_LE(maxX, 320.0f);
+             EXPECT_GE(minY, kFloor - t.bodyHeight);
+             EXPECT_LE(maxY, kFloor - 32.0f);
+         }},
+        {"smashRange, smashDelay, smashTime, chunkSpeedOuter, chunkSpeedInner: a fist's smash",
+         [this](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             PondrixHand* hand = boss.leftHand;
+             play->player->x = 560.0f;
+             hand->spawnAt(128.0f, 144.0f);
+             hand->startHover();
+             // Just out of its range it hovers on; just within, it smashes.
+             play->player->x = hand->hoverX(kStep) + t.smashRange + 0.5f;
+             step();
+             EXPECT_EQ(hand->currentState, &hand->hover);
+             play->player->x = hand->hoverX(hand->phase + kStep) + t.smashRange - 0.5f;
+             step();
+             ASSERT_EQ(hand->currentState, &hand->smash);
+             int steps = 0;
+             while (hand->currentState == &hand->smash && steps < 600) {
+                 step();
+                 ++steps;
+             }
+             EXPECT_NEAR(steps * kStep, t.smashDelay + t.smashTime, 2.5 * kStep);
+             EXPECT_FLOAT_EQ(hand->y, kFloor);
+             // Four chunks thrown up at the two speeds (the speed they left with, less at most
+             // one step of their fall).
+             const auto chunks = live<MeteorChunk>();
+             ASSERT_EQ(chunks.size(), 4u);
+             std::vector<float> speeds;
+             for (const MeteorChunk* c : chunks) {
+                 EXPECT_LT(c->vy, 0.0f);
+                 speeds.push_back(std::hypot(c->vx, c->vy));
+             }
+             std::sort(speeds.begin(), speeds.end());
+             const float fall = MeteorChunkTuning{}.gravity * static_cast<float>(kStep) + 0.01f;
+             const float lo = std::min(t.chunkSpeedOuter, t.chunkSpeedInner);
+             const float hi = std::max(t.chunkSpeedOuter, t.chunkSpeedInner);
+             EXPECT_NEAR(speeds.front(), lo, fall);
+             EXPECT_NEAR(speeds.back(), hi, fall);
+             // A smash is a tell and a blow, each well under a second; the range is a fist's.
+             EXPECT_LT(t.smashDelay + t.smashTime, 1.5);
+             EXPECT_LE(t.smashRange, 32.0f);
+         }},
+        {"fistSpawnInset, fistSpawnHeight, fistEnterInset, fistEnterHeight, fistsEnterTime: the "
+         "fists summoned",
+         [this](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             boss.setState(&boss.fistsSummon);
+             EXPECT_FLOAT_EQ(boss.leftHand->x, 64.0f + t.fistSpawnInset);
+             EXPECT_FLOAT_EQ(boss.rightHand->x, 576.0f - t.fistSpawnInset);
+             EXPECT_FLOAT_EQ(boss.leftHand->y, kFloor - t.fistSpawnHeight);
+             run(t.fistsEnterTime + 2.0 * kStep);
+             EXPECT_EQ(boss.leftHand->currentState, &boss.leftHand->parked);
+             EXPECT_FLOAT_EQ(boss.leftHand->x, 64.0f + t.fistEnterInset);
+             EXPECT_FLOAT_EQ(boss.rightHand->x, 576.0f - t.fistEnterInset);
+             EXPECT_FLOAT_EQ(boss.leftHand->y, kFloor - t.fistEnterHeight);
+             // Both fists come in within their own halves, over the hero's head.
+             EXPECT_LT(t.fistEnterInset, 256.0f);
+             EXPECT_GE(t.fistEnterHeight, 48.0f);
+             EXPECT_LE(t.fistEnterHeight, t.bodyHeight);
+         }},
+        {"handHitPoints, handFlashTime, hurtTime, handBreakTime: blows on a fist",
+         [](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             PondrixHand* hand = boss.leftHand;
+             hand->spawnAt(128.0f, 144.0f);
+             EXPECT_EQ(hand->hurt(hand->fist, box(), 2, 0.0f, 0.0f), HurtResult::Hurt);
+             EXPECT_DOUBLE_EQ(hand->fist->flashTimer, t.handFlashTime);
+             EXPECT_DOUBLE_EQ(hand->hurtTimer, t.hurtTime);
+             int blows = 1;
+             HurtResult last = HurtResult::Hurt;
+             while (last != HurtResult::Killed && blows < 100) {
+                 hand->hurtTimer = 0.0;
+                 last = hand->hurt(hand->fist, box(), 2, 0.0f, 0.0f);
+                 ++blows;
+             }
+             EXPECT_EQ(blows, t.handHitPoints);
+             EXPECT_DOUBLE_EQ(hand->hurtTimer, t.handBreakTime);
+             EXPECT_LE(t.handHitPoints, 12);
+             EXPECT_LE(t.handFlashTime, 0.5);
+         }},
+        {"ringFlames, ringRadius, ringWaveStep, flameWindUpTime: the ring volley",
+         [this](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             boss.setState(&boss.ringVolley);
+             const auto ring = live<FlameBullet>();
+             ASSERT_EQ(ring.size(), 3u * static_cast<std::size_t>(t.ringFlames));
+             std::set<double> delays;
+             for (const FlameBullet* flame : ring) {
+                 EXPECT_NEAR(std::hypot(flame->x - boss.x, flame->y - boss.y), t.ringRadius,
+                             0.01f * t.ringRadius);
+                 EXPECT_DOUBLE_EQ(flame->windup, t.flameWindUpTime);
+                 delays.insert(flame->delay);
+             }
+             EXPECT_EQ(delays, (std::set<double>{0.0, t.ringWaveStep, 2.0 * t.ringWaveStep}));
+             // Gaps the hero can stand in between the spokes, a ring round the head only, and
+             // the waves over within the volley's wind-up.
+             EXPECT_LE(t.ringFlames, 12);
+             EXPECT_LE(t.ringRadius, 96.0f);
+             EXPECT_LE(2.0 * t.ringWaveStep, t.flameWindUpTime + t.ringVolleyTime);
+         }},
+        {"flameRows, flameRowGap, flameRowsSpread: the row volley",
+         [this](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             boss.setState(&boss.rowVolley);
+             auto rows = live<FlameBullet>();
+             ASSERT_EQ(rows.size(), t.flameRows);
+             std::sort(rows.begin(), rows.end(),
+                       [](const FlameBullet* a, const FlameBullet* b) { return a->y > b->y; });
+             for (std::size_t i = 1; i < rows.size(); ++i)
+                 EXPECT_NEAR(rows[i - 1]->y - rows[i]->y, t.flameRowGap, 0.01f);
+             EXPECT_NEAR(rows.back()->delay, t.flameRowsSpread, 1e-9);
+             // The rows fit in the view over the arena (its top 16 px) and start nearly together.
+             EXPECT_GE(rows.back()->y, -16.0f);
+             EXPECT_LE(t.flameRowsSpread, 0.5);
+         }},
+        {"chasePauseTime, chaseFlameDelay, chaseFlameStep: the chase volley",
+         [this](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             boss.setState(&boss.chasePause);
+             int steps = 0;
+             while (boss.currentState == &boss.chasePause && steps < 600) {
+                 step();
+                 ++steps;
+             }
+             EXPECT_NEAR(steps * kStep, t.chasePauseTime, 2.5 * kStep);
+             std::vector<double> delays;
+             for (const ChaseFlameBullet* c : live<ChaseFlameBullet>())
+                 delays.push_back(c->delay);
+             std::sort(delays.begin(), delays.end());
+             ASSERT_EQ(delays.size(), 4u);
+             for (std::size_t i = 0; i < delays.size(); ++i)
+                 EXPECT_NEAR(delays[i],
+                             t.chaseFlameDelay + t.chaseFlameStep * static_cast<double>(i), 1e-9);
+             EXPECT_LE(t.chasePauseTime + t.chaseFlameDelay + 3.0 * t.chaseFlameStep, 2.0);
+         }},
+        {"flameWindUpSpeed, flameSpeed: a flame's wind-up and flight",
+         [this](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             FlameBullet* flame = play->spawn<FlameBullet>(boss.x, 100.0f, 0.0f, false, 0.0, 0.5);
+             step();
+             step();
+             EXPECT_FLOAT_EQ(flame->vx, -t.flameWindUpSpeed);
+             ASSERT_TRUE(runUntil([&] { return flame->currentState == &flame->flying; }, 1.0));
+             EXPECT_FLOAT_EQ(flame->vx, t.flameSpeed);
+             // A drift back, not a flight; a flight the hero can jump, crossing the arena in
+             // over a second.
+             EXPECT_LT(t.flameWindUpSpeed, 30.0f);
+             EXPECT_LE(t.flameSpeed, 512.0f);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.members);
+        clearActors();
+        Pondrix* boss = armed(320.0f);
+        row.check(*boss);
+    }
 }
 
 } // namespace

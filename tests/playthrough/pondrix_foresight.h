@@ -9,6 +9,7 @@
 
 #include "bosses/meteor_chunk.h"
 #include "bosses/pondrix.h"
+#include "engine/easing.h"
 #include "tests/playthrough/pilot.h"
 
 #include <algorithm>
@@ -326,7 +327,7 @@ public:
 
 private:
     static constexpr int kForget = 30;
-    static constexpr float kGravity = MeteorChunk::Gravity / 3600.0f;
+    static constexpr float kGravity = MeteorChunkTuning{}.gravity / 3600.0f;
     static constexpr float kMargin = 2.0f;
 
     struct Path {
@@ -337,8 +338,8 @@ private:
         float fx = 0.0f, fy = 0.0f; // its speed once flying, when known
         bool head = false;
         double clock = 0.0; // the head's sweep clock
-        int hold = 0;    // steps the head's sweep stands still
-        int born = 0;    // steps until a chunk still to be dropped is there
+        int hold = 0;       // steps the head's sweep stands still
+        int born = 0;       // steps until a chunk still to be dropped is there
     };
     struct Track {
         int firstFrame = 0;
@@ -376,7 +377,7 @@ private:
         double hi = 1.0;
         for (int i = 0; i < 32; ++i) {
             const double mid = 0.5 * (lo + hi);
-            (easeInOutQuad(mid) < e0 ? lo : hi) = mid;
+            (qel::ease::inOutQuad(mid) < e0 ? lo : hi) = mid;
         }
         const auto p0 = static_cast<float>(0.5 * (lo + hi));
         // The newest chunk shows how long ago it dropped by how fast it falls.
@@ -395,7 +396,7 @@ private:
                 p0 + static_cast<float>(born) / static_cast<float>(steps(tn.sweepAcrossTime));
             if (p > 1.0f)
                 break;
-            const auto e = static_cast<float>(easeInOutQuad(p));
+            const auto e = static_cast<float>(qel::ease::inOutQuad(p));
             Path chunk;
             chunk.hw = chunk.hh = 4.0f;
             chunk.x = hand->centreX() + 1.0f + span * (e - e0);
@@ -413,7 +414,7 @@ private:
     void classify(Track& t, float x, float y) const {
         const float rx = x - bossX, ry = y - bossY;
         const float r = std::hypot(rx, ry);
-        if (r < 70.0f) {
+        if (r < tn.ringRadius + 6.0f) {
             t.dx = rx / r;
             t.dy = ry / r;
         } else if (x < left + 28.0f) {

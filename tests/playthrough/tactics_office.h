@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,9 +36,18 @@ public:
         dodger.stillReach = 12;
     }
 
+    // A fight lost (the hero down, or the fight not over) says which rule was in force at each
+    // hit the hero took and the record members that rule read.
+    ~PondrixTactic() override {
+        if (!told && !play.endingFade)
+            tell("not won");
+    }
+
     std::uint64_t decide(Pilot& p, std::uint64_t planned) override {
         const Player& hero = *play.player;
+        countHit();
         aimX = hero.x;
+        rule = kRuleWait;
         std::uint64_t out = FightTactic::decide(p, planned);
         // Between a sweep's chunks, the lines of flames and a fist's debris the look-ahead's
         // guesses are too coarse, and the head's sweep is no straight line: there the rules' own
@@ -51,9 +62,12 @@ public:
         const Seen* head = find(p.view.targets, "Pondrix/Head/");
         const bool broken = head && shows(*head, "/Broken/");
         if ((broken || sweeper != 0) && !fistRules && !striking &&
-            foresight.observe(p.view, hero, frame))
+            foresight.observe(p.view, hero, frame)) {
+            const std::uint64_t own = out;
             out = foresight.filter(hero, Dodger::airborne(hero), out, aimX);
-        else
+            if (out != own)
+                rule = kRuleForesight;
+        } else
             foresight.sent(out);
         lastSent = out;
         return lastSent;
@@ -66,6 +80,7 @@ protected:
         striking = false;
         watchBlows(find(p.view.targets, "Pondrix/Head/"));
         if (const std::optional<std::uint64_t> bits = sweepDodge(p, hero)) {
+            rule = kRuleSweepDodge;
             ownStep = true;
             ownBits = *bits;
             return *bits;
@@ -83,6 +98,7 @@ protected:
                 fist = &t;
         fistRules = fist != nullptr || hoverFist(p) != nullptr;
         if (fist) {
+            rule = kRuleSmash;
             const int side = fist->centreX() > hero.x ? 1 : -1;
             // It throws debris up both ways as it lands: the hero waits crouched where the
             // lowest of it flies over him (36 px off the fist's middle) and his crouched swing
@@ -123,6 +139,7 @@ protected:
         // Hovering fists smash where the hero stands: he steps just under one, from the middle's
         // side, to draw it.
         if (const Seen* hover = hoverFist(p)) {
+            rule = kRuleDrawSmash;
             const float inward = hover->centreX() < centre ? 1.0f : -1.0f;
             return goTo(hero, hover->centreX() + inward * 12.0f, 0);
         }
@@ -130,6 +147,7 @@ protected:
         if (!head)
             return goTo(hero, spot, -1);
         if (const std::optional<std::uint64_t> bits = strike(hero, *head)) {
+            rule = kRuleStrike;
             striking = true;
             ownStep = true;
             ownBits = *bits;
@@ -139,6 +157,7 @@ protected:
         // lets him.
         aimX = spot;
         if (sweeping()) {
+            rule = kRuleFollowHead;
             aimX = strikeX(hero);
             const int face = hero.x < centre ? 1 : -1;
             if (std::fabs(hero.x - strikeX(hero)) > kStrikeSlack || faceSign(hero) == face)
@@ -149,6 +168,48 @@ protected:
     }
 
 private:
+    // The rules, each with the record members it reads.
+    static constexpr const char* kRuleWait = "wait at the head's side (PondrixTuning::bodyHeight)";
+    static constexpr const char* kRuleSweepDodge =
+        "dodge a fist's sweep and its chunks (PondrixTuning::sweepAcrossTime, sweepWallGap, "
+        "sweepDip, chunkDropInterval, bodyHeight; MeteorChunkTuning::gravity)";
+    static constexpr const char* kRuleSmash =
+        "wait out a smash beside the fist and strike it (PondrixTuning::smashDelay, smashTime, "
+        "chunkSpeedOuter, chunkSpeedInner, handHitPoints)";
+    static constexpr const char* kRuleDrawSmash =
+        "draw a hovering fist's smash (PondrixTuning::smashRange, hoverInset, hoverHeight)";
+    static constexpr const char* kRuleStrike =
+        "strike the sweeping head (PondrixTuning::sweepReach, sweepRate, sweepPeriod, hurtTime, "
+        "bodyHeight)";
+    static constexpr const char* kRuleFollowHead =
+        "follow the sweeping head (PondrixTuning::sweepReach, sweepRate, sweepPeriod)";
+    static constexpr const char* kRuleForesight =
+        "keep clear of flames and chunks (PondrixTuning::flameSpeed, flameWindUpTime, "
+        "ringRadius, flameRowGap, chaseFlameDelay, sweepReach; MeteorChunkTuning::gravity)";
+
+    // A hit the hero took since the last step is put down to the rule in force then; the hero
+    // going down tells them all at once.
+    void countHit() {
+        const int health = play.health;
+        if (lastHealth >= 0 && health < lastHealth)
+            hitsByRule[rule] += lastHealth - health;
+        lastHealth = health;
+        if (!told && play.player && play.player->inState(Player::Dying))
+            tell("the hero went down");
+    }
+    void tell(const char* how) {
+        told = true;
+        std::printf("fight Pondrix %s; rule in force: %s\n", how, rule);
+        for (const auto& [which, count] : hitsByRule)
+            std::printf("  %d hit(s) taken under rule: %s\n", count, which.c_str());
+        std::fflush(stdout);
+    }
+
+    const char* rule = kRuleWait;
+    int lastHealth = -1;
+    std::map<std::string, int> hitsByRule;
+    bool told = false;
+
     // The head's sweep as a player learns it: its centre runs on a circle round a point over the
     // floor, from the top down one side and up the other and back, eased so that it is fastest
     // at the bottom, as the sweep's clock runs (headSweepAngle). After each blow the clock stands
@@ -425,7 +486,7 @@ private:
                 // (they drift in as they wind up; those that chase the hero wind up farther out).
                 dx = t.centreX() - bossX;
                 dy = t.centreY() - bossY;
-                if (std::hypot(dx, dy) > 70.0f)
+                if (std::hypot(dx, dy) > tuning.ringRadius + 6.0f)
                     continue;
             }
             const float len = std::hypot(dx, dy);
@@ -466,9 +527,10 @@ private:
         const Seen* hand = nullptr;
         for (const Seen& t : p.view.threats)
             if (shows(t, "Pondrix/Hand/") &&
-                (t.ownerId == sweeper || (sweeper == 0 && t.top < floor - 130.0f &&
-                                          (std::fabs(t.centreX() - left - 8.0f) < 24.0f ||
-                                           std::fabs(t.centreX() - right + 8.0f) < 24.0f))))
+                (t.ownerId == sweeper ||
+                 (sweeper == 0 && t.top < floor - (tuning.bodyHeight - 14.0f) &&
+                  (std::fabs(t.centreX() - left - tuning.sweepWallGap) < 24.0f ||
+                   std::fabs(t.centreX() - right + tuning.sweepWallGap) < 24.0f))))
                 hand = &t;
         if (!hand)
             sweeper = 0;
@@ -484,9 +546,10 @@ private:
         // leave: he keeps walking while they do, toward the farther wall.
         bool chasing = false;
         for (const Seen& t : p.view.threats)
-            chasing = chasing || (shows(t, "Flame/Ignite") &&
-                                  std::hypot(t.centreX() - centre,
-                                             t.centreY() - (floor - tuning.bodyHeight)) > 70.0f);
+            chasing = chasing ||
+                      (shows(t, "Flame/Ignite") &&
+                       std::hypot(t.centreX() - centre, t.centreY() - (floor - tuning.bodyHeight)) >
+                           tuning.ringRadius + 6.0f);
         if (!chasing)
             chaseDir = 0;
         else if (chaseDir == 0)
@@ -504,7 +567,7 @@ private:
         // The head low on its circle, or on its way down: its lowest side reaches the hero's
         // height near the middle.
         if (const Seen* head = find(p.view.threats, "Pondrix/Head/"))
-            if (head->centreY() > floor - 134.0f || head->vy > 0.3f)
+            if (head->centreY() > floor - (tuning.bodyHeight - 10.0f) || head->vy > 0.3f)
                 spans.emplace_back(centre - 74.0f, centre + 74.0f);
         // Over the lowest row in a low hop: the row above it from the same wall comes along with
         // it, so the jump is let go early to top out between the two.
