@@ -304,11 +304,14 @@ TEST_F(FactoryBossTest, CentreFireSendsFourBallsOneInEachDirectionInTheShuffledO
         float order[4];
         std::copy(std::begin(boss->launchAngles), std::end(boss->launchAngles), order);
         std::uint32_t seed = 0;
-        while (boss->currentState != &boss->centreFire) {
+        // Bounded, so that a bounce that never climbs back (a retuned gravity) fails here.
+        for (int i = 0; i < 60 * 15 && boss->currentState != &boss->centreFire; ++i) {
             seed = boss->randomSeed;
             std::copy(std::begin(boss->launchAngles), std::end(boss->launchAngles), order);
             step();
         }
+        ASSERT_EQ(boss->currentState, &boss->centreFire)
+            << "bounceGravity, bounceSpeedY: the orb never climbed back to fire from the centre";
         const std::uint32_t r1 = bosskit::nextRandom(seed);
         const std::uint32_t r2 = bosskit::nextRandom(seed);
         const std::uint32_t r3 = bosskit::nextRandom(seed);

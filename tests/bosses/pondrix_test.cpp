@@ -327,16 +327,18 @@ TEST_F(PondrixTest, FistSweepsAcrossTheArenaDroppingChunksAndLeaves) {
     }
 }
 
-TEST_F(PondrixTest, FistSmashesOnlyWithinSixteenPixelsAndThrowsDebris) {
+TEST_F(PondrixTest, FistSmashesOnlyWithinItsRangeAndThrowsDebris) {
     Pondrix* boss = armed(300.0f);
     play->player->x = 0.0f;
     PondrixHand* hand = boss->leftHand;
     hand->spawnAt(128.0f, 144.0f);
     hand->startHover();
-    play->player->x = hand->hoverX(1.0 / 60.0) + 16.0f; // exactly 16 px away on the first step
+    SCOPED_TRACE("smashRange");
+    const float range = hand->tuning().smashRange;
+    play->player->x = hand->hoverX(1.0 / 60.0) + range; // exactly its range away on the first step
     step();
     EXPECT_EQ(hand->currentState, &hand->hover);
-    play->player->x = hand->x + 10.0f;
+    play->player->x = hand->x + range * 0.625f;
     step();
     ASSERT_EQ(hand->currentState, &hand->smash);
     const float startY = hand->y;
