@@ -122,63 +122,97 @@ struct Guide {
     virtual std::uint64_t steer(const Player& hero, bool grounded, int frame) = 0;
 };
 
-// Which rules steered the hero when he was hit. Each rule that chooses the step's bits names
-// itself with a label that says what it does and the record members it reads, e.g. "dodge spin
-// (SewerBossTuning::spinSpeed, spinWallGap)"; a hit is laid to every rule named within the
-// window before it, so that a fight lost after a retune says which rule and which numbers
-// failed.
+// Which rules steered the hero when he was hit, for the failing line of a lost fight. Each rule
+// that chooses the step's bits names itself with a label that says what it does and the record
+// members it reads, e.g. "dodge spin (SewerBossTuning::spinSpeed, spinWallGap)", so that a fight
+// lost after a retune says which rule and which numbers failed. A hit is laid to every rule that
+// steered within the window before it, and, taken in the air, to the rule whose jump it was
+// however long ago it jumped.
 class RuleLedger {
 public:
     // Steps before a hit whose rules share its blame.
     static constexpr int kWindow = 30;
 
-    // The rule steering this step (called by the rule on each step it acts).
-    void note(std::string_view label) {
-        const std::string key(label);
-        lastNamed[key] = step;
-        ++stepsUnder[key];
+    // The rule choosing this step's bits. A rule named later in the step overrides the bits of
+    // those before it, so the last one named is the one that steered.
+    void note(std::string_view label) { now.assign(label); }
+    // A rule that sets the hero jumping: it answers for his hits until he lands.
+    void jumped(std::string_view label) {
+        note(label);
+        jumpRule.assign(label);
     }
-    // A new step begins; `health` is the hero's health now, a drop from the last step is a hit.
-    void tick(int health) {
+    bool named() const { return !now.empty(); }
+
+    // A new step begins; `health` is the hero's health now (a drop from the last step is a hit)
+    // and `airborne` whether he is in the air now. A hit counts as in the air when he was in the
+    // air before it threw him.
+    void tick(int health, bool airborne) {
         ++step;
-        if (health < lastHealth)
+        if (health < lastHealth) {
+            const int lost = lastHealth - health;
+            const bool jumpHit = wasAirborne && !jumpRule.empty();
             for (const auto& [label, at] : lastNamed)
-                if (step - at <= kWindow)
-                    hitsUnder[label] += lastHealth - health;
+                if (step - at <= kWindow && !(jumpHit && label == jumpRule))
+                    charge(label, lost);
+            if (jumpHit)
+                charge(jumpRule, lost);
+        }
         lastHealth = health;
+        wasAirborne = airborne;
+        if (!airborne)
+            jumpRule.clear();
     }
-    // One line: the rules named when hits landed, most hits first, then the rules that ran
-    // longest ("rules hit under: A x9, B x2; rules run: A 3020 steps, ...").
+    // The step's bits are sent: its rule is on record.
+    void endStep() {
+        if (now.empty())
+            return;
+        lastNamed[now] = step;
+        ++stepsUnder[now];
+        now.clear();
+    }
+
+    // One line: the rules hits were laid to, most hits first, then the rules that ran longest
+    // ("rules hit under: rule: A x9 (3 in the air), ...; rules run: rule: A 3020 steps, ...").
     std::string blame() const {
-        std::string out = "rules hit under:";
-        appendTop(out, hitsUnder, " x", "");
-        out += "; rules run:";
-        appendTop(out, stepsUnder, " ", " steps");
-        return out;
-    }
-    int hitsFor(std::string_view label) const {
-        const auto it = hitsUnder.find(std::string(label));
-        return it == hitsUnder.end() ? 0 : it->second;
+        std::vector<std::pair<int, std::string>> rows;
+        for (const auto& [label, h] : hitsUnder)
+            rows.emplace_back(-h.all, label + " x" + std::to_string(h.all) +
+                                          (h.inAir ? " (" + std::to_string(h.inAir) + " in the air)"
+                                                   : std::string()));
+        std::string out = "rules hit under:" + top(rows) + "; rules run:";
+        rows.clear();
+        for (const auto& [label, n] : stepsUnder)
+            rows.emplace_back(-n, label + " " + std::to_string(n) + " steps");
+        return out + top(rows);
     }
 
 private:
-    static void appendTop(std::string& out, const std::map<std::string, int>& counts,
-                          const char* before, const char* after) {
-        std::vector<std::pair<int, std::string>> rows;
-        for (const auto& [label, n] : counts)
-            rows.emplace_back(-n, label);
+    struct Hits {
+        int all = 0;
+        int inAir = 0;
+    };
+    void charge(const std::string& label, int lost) {
+        Hits& h = hitsUnder[label];
+        h.all += lost;
+        if (wasAirborne)
+            h.inAir += lost;
+    }
+    // The six largest rows (their counts negated, to sort first).
+    static std::string top(std::vector<std::pair<int, std::string>> rows) {
         std::sort(rows.begin(), rows.end());
-        if (rows.empty())
-            out += " none";
+        std::string out = rows.empty() ? " none" : "";
         for (std::size_t i = 0; i < rows.size() && i < 6; ++i)
-            out += (i ? ", rule: " : " rule: ") + rows[i].second + before +
-                   std::to_string(-rows[i].first) + after;
+            out += (i ? ", rule: " : " rule: ") + rows[i].second;
+        return out;
     }
 
     int step = 0;
     int lastHealth = 1 << 30;
-    std::map<std::string, int> lastNamed; // label -> the last step it acted
-    std::map<std::string, int> hitsUnder;
+    bool wasAirborne = false;
+    std::string now;                      // the rule named this step
+    std::string jumpRule;                 // the rule whose jump the hero is in
+    std::map<std::string, int> lastNamed; // label -> the last step it steered
+    std::map<std::string, Hits> hitsUnder;
     std::map<std::string, int> stepsUnder;
 };
 
@@ -193,9 +227,6 @@ public:
     virtual ~Tactic() = default;
     virtual std::optional<std::uint64_t> first(Pilot&) { return std::nullopt; }
     virtual std::uint64_t decide(Pilot&, std::uint64_t planned) { return planned; }
-    // For the message of a lost fight: the rule that led the hero into his hits and the record
-    // members it read, or nothing.
-    virtual std::string blame() const { return {}; }
 };
 
 class Pilot {
@@ -223,19 +254,23 @@ public:
 
     // The action bits for this step.
     std::uint64_t decide() {
-        ledger.tick(play.health);
+        ledger.tick(play.health, play.player && !onGround(*play.player));
         ownRule = nullptr;
         const std::uint64_t planned = plan();
         const std::uint64_t out = tactic ? tactic->decide(*this, planned) : planned;
-        // The pilot's own rule steered only when the fight's rules sent its plan unchanged.
-        if (ownRule && out == planned)
+        // The pilot's own rule steered only when the fight's rules named none of theirs and sent
+        // its plan unchanged.
+        if (ownRule && out == planned && !ledger.named())
             ledger.note(ownRule);
+        ledger.endStep();
         return out;
     }
 
     // Names the rule that steers this step (see RuleLedger); a fight's rules call it on each
     // step they choose the bits, with the record members they read in the label.
     void rule(std::string_view label) { ledger.note(label); }
+    // The same for a rule that sets the hero jumping: his hits in the air are its.
+    void jumped(std::string_view label) { ledger.jumped(label); }
     // The rules that were steering when the hero was hit, for a failing line.
     std::string blame() const { return ledger.blame(); }
     RuleLedger ledger;

@@ -277,8 +277,7 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     const std::string what = std::string("fight ") + c.label;
     ASSERT_TRUE(won) << what << ": not won; beaten " << stage.beatenAt(index) << ", locked "
                      << stage.arenaLocked << ", deaths " << deaths << ", hero at "
-                     << stage.player->x << "," << stage.player->y << "; " << p.blame() << "; "
-                     << (rules ? rules->blame() : std::string());
+                     << stage.player->x << "," << stage.player->y << "; " << p.blame();
     report(what, true);
 }
 

@@ -6,7 +6,6 @@
 #include "bosses/factory_boss.h"
 #include "bosses/hades.h"
 #include "tests/playthrough/pilot.h"
-#include "tests/playthrough/rule_ledger.h"
 #include "tests/playthrough/tactics_common.h"
 
 #include <algorithm>
@@ -29,7 +28,6 @@ public:
     std::optional<std::uint64_t> first(pilot::Pilot& p) override {
         using pilot::Pilot;
         ++frame;
-        ledger.watch(play.health);
         // Before the doors shut she only hangs there.
         if (!play.arenaLocked)
             return std::nullopt;
@@ -63,13 +61,13 @@ public:
             // spot.
             const float u = std::fabs(hero.x - bx);
             if (toFire < 0.5 && u > 12.0f && u < 42.0f) {
-                ledger.use("crouch beside her as her ring leaves (HadesTuning::driftTime, "
-                           "volleyTime, volleyShots)");
+                p.rule("crouch beside her as her ring leaves (HadesTuning::driftTime, "
+                       "volleyTime, volleyShots)");
                 return std::fabs(hero.velocityX) < 40.0f ? Pilot::bit(InputAction::Down) : 0;
             }
             if (std::fabs(hero.x - spot) < 3.0f) {
-                ledger.use("jump beside her drift (HadesTuning::driftTime, volleyTime, "
-                           "driftBrake, driftMinKeep)");
+                p.rule("jump beside her drift (HadesTuning::driftTime, volleyTime, "
+                       "driftBrake, driftMinKeep)");
                 if (face != side)
                     return Pilot::bit(side > 0 ? InputAction::Right : InputAction::Left);
                 // Straight up, not carried past her; and up from a stand, not a crouch.
@@ -78,7 +76,7 @@ public:
                     return 0;
                 return p.startJump(0);
             }
-            ledger.use("walk beside where her drift stops (HadesTuning::driftBrake, driftMinKeep)");
+            p.rule("walk beside where her drift stops (HadesTuning::driftBrake, driftMinKeep)");
             return walk(p, spot, false, 2.0f);
         }
         // Crouched where the ring left her while its bullets creep back over him.
@@ -87,22 +85,16 @@ public:
             const bool underRing = phase == Vanish && u > 12.0f && u < 42.0f;
             const pilot::Seen* shot = p.incoming(hero, 0.0f);
             if (underRing || !shot || (herId != 0 && shot->ownerId == herId)) {
-                ledger.use("crouch under her ring creeping back (HadesTuning::volleyShots, "
-                           "bulletBrake, bulletBackSpeed)");
+                p.rule("crouch under her ring creeping back (HadesTuning::volleyShots, "
+                       "bulletBrake, bulletBackSpeed)");
                 return Pilot::bit(InputAction::Down);
             }
         }
         // Between her rounds: in the middle of the floor where no bullet creeps through.
-        ledger.use("wait in the middle of the floor, clear of her bullets and the nozzles' flames "
-                   "(HadesTuning::nozzleGap, flameSpeed)");
+        p.rule("wait in the middle of the floor, clear of her bullets and the nozzles' flames "
+               "(HadesTuning::nozzleGap, flameSpeed)");
         return walk(p, clearSpot(p, zoneLeft, zoneRight, 90, herId), false, 3.0f);
     }
-
-    std::uint64_t decide(pilot::Pilot&, std::uint64_t planned) override {
-        ledger.watch(play.health);
-        return planned;
-    }
-    std::string blame() const override { return ledger.blame(); }
 
 private:
     enum Phase { Waiting, Glide, Drift, Volley, Vanish };
@@ -155,7 +147,6 @@ private:
     float herX = 0.0f;
     float herVx = 0.0f; // px per step
     std::uint64_t herId = 0;
-    RuleLedger ledger;
 };
 
 inline std::unique_ptr<pilot::Tactic> hades(GameplayScene& play, const Tilemap::MapObject& arena) {
@@ -180,7 +171,6 @@ public:
     std::optional<std::uint64_t> first(pilot::Pilot& p) override {
         using pilot::Pilot;
         ++frame;
-        ledger.watch(play.health);
         const Phase phase = watch(p);
         if (phase == Waiting)
             return std::nullopt;
@@ -195,8 +185,8 @@ public:
         const bool beams = phase == Beams;
         // Balls are batted away in reach, but not while the beams need him right below.
         if (std::optional<int> side = p.strikeSide(hero, false); side && !beams) {
-            ledger.use("bat its balls away (FactoryBossTuning::centreShotSpeedX, "
-                       "centreShotSpeedY, shotGravity)");
+            p.rule("bat its balls away (FactoryBossTuning::centreShotSpeedX, "
+                   "centreShotSpeedY, shotGravity)");
             if (*side != face)
                 return Pilot::bit(*side > 0 ? InputAction::Right : InputAction::Left);
             return p.attackPress();
@@ -225,23 +215,17 @@ public:
             float spot = land - dir * 46.0f;
             if (spot < left || spot > right)
                 spot = land + dir * 46.0f;
-            ledger.use("wait beside where its bounce lands (FactoryBossTuning::shakeTime, "
-                       "bounceSpeedY, bounceGravity, bounceMinSpeedX)");
+            p.rule("wait beside where its bounce lands (FactoryBossTuning::shakeTime, "
+                   "bounceSpeedY, bounceGravity, bounceMinSpeedX)");
             return walk(p, spot, false, 3.0f);
         }
         if (phase == Beaten)
             return walk(p, left, false, 3.0f);
         // Below it, out of its beams' way.
-        ledger.use("keep below it, between its beams (FactoryBossTuning::openSidesTime, "
-                   "beamAngle, laserTopSpeed)");
+        p.rule("keep below it, between its beams (FactoryBossTuning::openSidesTime, "
+               "beamAngle, laserTopSpeed)");
         return walk(p, std::clamp(orbX + orbVx * 0.3f, left, right), false, beams ? 2.0f : 4.0f);
     }
-
-    std::uint64_t decide(pilot::Pilot&, std::uint64_t planned) override {
-        ledger.watch(play.health);
-        return planned;
-    }
-    std::string blame() const override { return ledger.blame(); }
 
 private:
     enum Phase { Waiting, Floating, Beams, Shake, Bounce, Beaten };
@@ -319,7 +303,6 @@ private:
     std::deque<std::pair<float, float>> track;
     float orbX = 0.0f, orbY = 0.0f;
     float orbVx = 0.0f, orbVy = 0.0f; // px per second
-    RuleLedger ledger;
 };
 
 inline std::unique_ptr<pilot::Tactic> factoryBoss(GameplayScene& play,

@@ -3,7 +3,6 @@
 
 #include "bosses/sniper.h"
 #include "tests/playthrough/dodge.h"
-#include "tests/playthrough/rule_tally.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,8 +39,7 @@ public:
 
 protected:
     std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t planned) override {
-        tally.count(play, Dodger::airborne(hero));
-        tally.use(kHopAtSight);
+        p.rule(kHopAtSight);
         const Seen* boss = find(p.view.targets, "Sniper/");
         if (boss && boss->blinking && !wasBlinking) {
             ++landed;
@@ -60,7 +58,7 @@ protected:
             return forced;
         }
         hopAt = 0;
-        tally.use(kBigShots);
+        p.rule(kBigShots);
         // Her big shots stop beside the hero and tremble until they burst: they are seen
         // standing where they are, as wide as their blast.
         for (Seen& t : p.view.threats)
@@ -81,7 +79,7 @@ protected:
                     dir = -dir;
                 return towards(dir);
             }
-        tally.use(kHoldGround);
+        p.rule(kHoldGround);
         if (!boss)
             return planned;
         const float bx = boss->centreX();
@@ -92,7 +90,7 @@ protected:
         if (still && boss->bottom >= floor - 6.0f &&
             (shows(*boss, "/Attack") || shows(*boss, "/Reload") || shows(*boss, "/Jump") ||
              shows(*boss, "/Idle") || shows(*boss, "/JumpLand"))) {
-            tally.use(kCrouchStrike);
+            p.rule(kCrouchStrike);
             const float at = bx - static_cast<float>(side) * 22.0f;
             if (std::fabs(at - hero.x) > 4.0f && !hero.inState(Player::AttackBatCrouch))
                 return goTo(hero, at, side);
@@ -122,7 +120,7 @@ protected:
             hopBase = hero.y;
             hopSwung = false;
             forced = actionMask(InputAction::Jump);
-            tally.jump(kHopAtSight);
+            p.jumped(kHopAtSight);
             return forced;
         }
         // Up on a perch or in the air: the hero holds his ground, facing her, and the look-ahead
@@ -135,19 +133,18 @@ private:
     static constexpr int kHopSteps = 36;
 
     // The rules, each with the record members it reads.
-    static constexpr RuleTally::Rule kHopAtSight{"hop at her sight point",
-                                                 "SniperTuning::fingerGunTime, sightLeapFlight"};
-    static constexpr RuleTally::Rule kBigShots{"leave her big shots",
-                                               "SniperTuning::bigShotArmDistance2, armedTime"};
-    static constexpr RuleTally::Rule kHoldGround{
-        "hold ground under her perch", "SniperTuning::fanBalls, fanBaseSpeed, volleyBullets"};
-    static constexpr RuleTally::Rule kCrouchStrike{"crouch strike after her swoop",
-                                                   "SniperTuning::strikeTime, strikeRecoverTime"};
+    static constexpr const char* kHopAtSight =
+        "hop at her sight point (SniperTuning::fingerGunTime, sightLeapFlight)";
+    static constexpr const char* kBigShots =
+        "leave her big shots (SniperTuning::bigShotArmDistance2, armedTime)";
+    static constexpr const char* kHoldGround =
+        "hold ground under her perch (SniperTuning::fanBalls, fanBaseSpeed, volleyBullets)";
+    static constexpr const char* kCrouchStrike =
+        "crouch strike after her swoop (SniperTuning::strikeTime, strikeRecoverTime)";
 
     const SniperTuning tuning;
     // The steps from her sight's showing to the beam.
     const int beamAt;
-    RuleTally tally{"Sniper"};
     // A forced step with no key held.
     static constexpr std::uint64_t noBits = ~std::uint64_t{0};
     std::uint64_t forced = 0;

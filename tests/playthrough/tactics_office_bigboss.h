@@ -3,7 +3,6 @@
 
 #include "bosses/big_boss.h"
 #include "tests/playthrough/dodge.h"
-#include "tests/playthrough/rule_tally.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,8 +41,7 @@ public:
 
 protected:
     std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t) override {
-        tally.count(play, Dodger::airborne(hero));
-        tally.use(kMarks);
+        p.rule(kMarks);
         markBlasts(p, hero);
         const Seen* boss = find(p.view.targets, "FinalBoss/");
         if (boss && boss->blinking && !wasBlinking) {
@@ -75,7 +73,7 @@ protected:
             return hold(hero);
         if (shows(*boss, "/Desk")) {
             deskSeen = true;
-            tally.use(kDesk);
+            p.rule(kDesk);
             return desk(p, hero, *boss);
         }
         const float bx = boss->centreX();
@@ -86,7 +84,7 @@ protected:
         const bool towardHero = bossFace == -side;
         const float speed = std::fabs(boss->vx);
         // A slide is jumped: held until he is past.
-        tally.use(kRunAndSlide);
+        p.rule(kRunAndSlide);
         if (overJump > 0) {
             --overJump;
             forced = actionMask(InputAction::Jump);
@@ -99,7 +97,7 @@ protected:
                 !Dodger::airborne(hero)) {
                 overJump = 40;
                 forced = actionMask(InputAction::Jump);
-                tally.jump(kRunAndSlide);
+                p.jumped(kRunAndSlide);
                 return forced;
             }
             if (speed < slideSpeed && d < 2.0f * tuning.kickReach)
@@ -110,12 +108,12 @@ protected:
             if (towardHero && d < 26.0f + 8.0f * std::max(speed, 2.0f) && !Dodger::airborne(hero)) {
                 overJump = 40;
                 forced = actionMask(InputAction::Jump);
-                tally.jump(kRunAndSlide);
+                p.jumped(kRunAndSlide);
                 return forced;
             }
             return goTo(hero, hero.x, side);
         }
-        tally.use(kLastPhase);
+        p.rule(kLastPhase);
         if (deskSeen) {
             // Last phase. His rush runs on to near the wall he faces: out of its way there.
             if (shows(*boss, "/Run")) {
@@ -131,13 +129,13 @@ protected:
             if (!grounded && boss->bottom < floor - 40.0f)
                 return goTo(hero, bx, side);
         }
-        tally.use(kStrike);
+        p.rule(kStrike);
         if (shows(*boss, "/Kick"))
             return duck(hero, boss, side, d);
         // Crouched for a leap: when it would pass over the hero, he waits under its top.
         if (shows(*boss, "/Jump") && grounded && !shows(*boss, "/JumpLand") &&
             !shows(*boss, "/JumpUp") && !shows(*boss, "/JumpApex") && !shows(*boss, "/JumpThrow")) {
-            tally.use(kLeapUnder);
+            p.rule(kLeapUnder);
             const int leap = leapSide(bx, hero.x);
             if (leap == side)
                 return goTo(hero, bx + static_cast<float>(leap) * 0.5f * tuning.leapOverDistance,
@@ -192,7 +190,7 @@ private:
 
     // A short hop brings the bat up to his figure and the hero's head stays well under the
     // helicopter: made with no mark near, the swing at the hop's top.
-    std::uint64_t desk(const Pilot& p, const Player& hero, const Seen& boss) {
+    std::uint64_t desk(Pilot& p, const Player& hero, const Seen& boss) {
         if (hopAt > 0 && frame - hopAt < 40 && (Dodger::airborne(hero) || frame - hopAt < 3)) {
             forced = noBits;
             if (!hopSwung && Dodger::airborne(hero) && hero.y <= floor - 10.0f) {
@@ -229,7 +227,7 @@ private:
         hopAt = frame;
         hopSwung = false;
         forced = actionMask(InputAction::Jump);
-        tally.jump(kDesk);
+        p.jumped(kDesk);
         return forced;
     }
 
@@ -283,22 +281,21 @@ private:
     }
 
     // The rules, each with the record members it reads.
-    static constexpr RuleTally::Rule kMarks{"keep off the helicopter's marks", "none"};
-    static constexpr RuleTally::Rule kDesk{"hop at the desk",
-                                           "BigBossTuning::deskHitPoints, lastPhaseHitPoints"};
-    static constexpr RuleTally::Rule kRunAndSlide{"jump his slide, duck his kick",
-                                                  "BigBossTuning::slideFromSpeed, kickReach"};
-    static constexpr RuleTally::Rule kLastPhase{"last phase: rush, dive and stomp",
-                                                "BigBossTuning::rushJumpFromWall, diveLanding"};
-    static constexpr RuleTally::Rule kStrike{"strike him standing", "BigBossTuning::kickReach"};
-    static constexpr RuleTally::Rule kLeapUnder{
-        "wait under his leap", "BigBossTuning::leapAwayRoom, leapAwayDistance, leapOverDistance"};
+    static constexpr const char* kMarks = "keep off the helicopter's marks";
+    static constexpr const char* kDesk =
+        "hop at the desk (BigBossTuning::deskHitPoints, lastPhaseHitPoints)";
+    static constexpr const char* kRunAndSlide =
+        "jump his slide, duck his kick (BigBossTuning::slideFromSpeed, kickReach)";
+    static constexpr const char* kLastPhase =
+        "last phase: rush, dive and stomp (BigBossTuning::rushJumpFromWall, diveLanding)";
+    static constexpr const char* kStrike = "strike him standing (BigBossTuning::kickReach)";
+    static constexpr const char* kLeapUnder =
+        "wait under his leap (BigBossTuning::leapAwayRoom, leapAwayDistance, leapOverDistance)";
 
     const BigBossTuning tuning;
     // The run's speed (px a step) from which he slides: a little under where the boss's own
     // choice falls, so that a run about to turn into a slide is already jumped.
     const float slideSpeed;
-    RuleTally tally{"BigBoss"};
     // A forced step with no key held.
     static constexpr std::uint64_t noBits = ~std::uint64_t{0};
     int overJump = 0;

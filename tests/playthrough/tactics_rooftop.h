@@ -7,7 +7,6 @@
 #include "bosses/hover_boss.h"
 #include "bosses/roof_midboss.h"
 #include "tests/playthrough/pilot.h"
-#include "tests/playthrough/rule_ledger.h"
 #include "tests/playthrough/tactics_common.h"
 
 #include <algorithm>
@@ -33,7 +32,6 @@ public:
 
     std::optional<std::uint64_t> first(pilot::Pilot& p) override {
         ++frame;
-        ledger.watch(play.health);
         watch(p);
         constexpr int side = -1; // the wall the pilot keeps to: the left one
         const float wallSide = side < 0 ? arenaLeft + 12.0f : arenaRight - 12.0f;
@@ -58,8 +56,8 @@ public:
         const double up = since(rose);
         const bool rising = rose > 0 && up < risingSeconds;
         if (kneeling || rising || (blown && leapTo == landing)) {
-            ledger.use("bat him at his landing spot, back to the wall before he zooms "
-                       "(HoverBossTuning::sideGap, risingTime)");
+            p.rule("bat him at his landing spot, back to the wall before he zooms "
+                   "(HoverBossTuning::sideGap, risingTime)");
             // Beside the landing spot, facing it, bat in hand; back to the wall before the zoom.
             const float spot = landing + static_cast<float>(side) * 26.0f;
             const bool late = rising && up > 0.45;
@@ -70,8 +68,8 @@ public:
             return strikeFrom(p, spot, -side, false);
         }
         p.goalX = wallSide;
-        ledger.use("shoot him from the wall while he hovers (HoverBossTuning::risingTime, "
-                   "zoomTime, beamRainTime, descendTime)");
+        p.rule("shoot him from the wall while he hovers (HoverBossTuning::risingTime, "
+               "zoomTime, beamRainTime, descendTime)");
         if (p.jumping()) {
             // The shot leaves at the top of the jump.
             if (shotPlanned && hero.velocityY > -25.0f) {
@@ -146,8 +144,8 @@ private:
     // aims upward.
     std::optional<std::uint64_t> fanlessRules(pilot::Pilot& p) {
         using pilot::Pilot;
-        ledger.use("fanless: bat him between his shots (HoverBossTuning::shotRecoverTime, "
-                   "sideGap)");
+        p.rule("fanless: bat him between his shots (HoverBossTuning::shotRecoverTime, "
+               "sideGap)");
         const Player& hero = p.hero();
         const bool airborne = shows("/FanlessJumpUp") || shows("/FanlessJumpApex") ||
                               shows("/FanlessHurt") || shows("/FanlessCrouch");
@@ -224,14 +222,6 @@ private:
     bool flying = false; // risen on his fan
     bool fanless = false;
     bool shotPlanned = false;
-    RuleLedger ledger;
-
-public:
-    std::uint64_t decide(pilot::Pilot&, std::uint64_t planned) override {
-        ledger.watch(play.health);
-        return planned;
-    }
-    std::string blame() const override { return ledger.blame(); }
 };
 
 inline std::unique_ptr<pilot::Tactic> hoverBoss(GameplayScene& play,
@@ -255,13 +245,12 @@ public:
     std::optional<std::uint64_t> first(pilot::Pilot& p) override {
         using pilot::Pilot;
         ++frame;
-        ledger.watch(play.health);
         const pilot::Shown* carriage = p.view.showing("CraneBoss/Carriage");
         const bool blade = p.view.showing("CraneBoss/Sawblade") != nullptr;
         const bool links = p.view.showing("CraneBoss/Orb") != nullptr;
         // While the carriage still shows its blade it is the general rules' to chase.
         if (!carriage || blade) {
-            ledger.use("chase the blade (the pilot's own rules)");
+            p.rule("chase the blade (the pilot's own rules)");
             p.hunt = true;
             p.shoot = false; // the bullets are for the carriage
             return std::nullopt;
@@ -317,11 +306,11 @@ public:
         }
         const float cx = carriage->x + drift;
         const bool shielded = flashing && frame - flashSince < 6;
-        ledger.use("jump at the carriage from the ledge (RoofMidbossTuning::carriageBrake)");
+        p.rule("jump at the carriage from the ledge (RoofMidbossTuning::carriageBrake)");
         // Out from under it before its fan of bullets leaves.
         if (still && frame - stillSince > 9 && std::fabs(carriage->x - hero.x) < 80.0f) {
-            ledger.use("out from under the standing carriage before its fan (RoofMidbossTuning::"
-                       "fireTime, fanShots)");
+            p.rule("out from under the standing carriage before its fan (RoofMidbossTuning::"
+                   "fireTime, fanShots)");
             const float away = carriage->x + 110.0f < arenaRight - 16.0f ? carriage->x + 110.0f
                                                                          : carriage->x - 110.0f;
             return walk(p, away);
@@ -367,14 +356,6 @@ private:
     int action = 0;
     int stillSince = 0;
     int flashSince = 0;
-    RuleLedger ledger;
-
-public:
-    std::uint64_t decide(pilot::Pilot&, std::uint64_t planned) override {
-        ledger.watch(play.health);
-        return planned;
-    }
-    std::string blame() const override { return ledger.blame(); }
 };
 
 inline std::unique_ptr<pilot::Tactic> roofMidboss(GameplayScene& play,

@@ -3,7 +3,6 @@
 
 #include "bosses/sewer_boss.h"
 #include "tests/playthrough/dodge.h"
-#include "tests/playthrough/rule_tally.h"
 
 #include <cmath>
 #include <cstdio>
@@ -31,10 +30,7 @@ public:
 protected:
     std::uint64_t rules(Pilot& p, const Player& hero, std::uint64_t planned) override {
         const Seen* boss = find(p.view.targets, "NinjaBoss/");
-        // A hit while he spins is the spin's, whichever rule had the hero jump into it.
-        tally.count(play, Dodger::airborne(hero),
-                    boss && shows(*boss, "Spin") ? &kDodgeSpin : nullptr);
-        tally.use(kWaitHome);
+        p.rule(kWaitHome);
         if (!boss) // out of sight on the far wall
             return home == 0 ? planned : goTo(hero, homeSpot(), home);
         if (boss->blinking && !wasBlinking) {
@@ -56,10 +52,10 @@ protected:
         const bool onWall = std::fabs(bx - left) < 20.0f || std::fabs(bx - right) < 20.0f;
         const bool spinning = shows(*boss, "Spin");
         // Beaten, he rises laughing and rains stars: the hero stays on his feet and dodges.
-        tally.use(kRain);
+        p.rule(kRain);
         if (shows(*boss, "Laugh"))
             return 0;
-        tally.use(spinning ? kDodgeSpin : kFloorFight);
+        p.rule(spinning ? kDodgeSpin : kFloorFight);
         if (!onWall || shows(*boss, "Fall") || shows(*boss, "Despawn")) {
             thrownAt = 0;
             return spinning ? 0 : planned;
@@ -76,7 +72,7 @@ protected:
             foreseen.push_back(lane);
         }
         if (spinning) {
-            tally.use(kDodgeSpin);
+            p.rule(kDodgeSpin);
             thrownAt = 0;
             return 0; // he passes over a hero who stays on his feet
         }
@@ -94,11 +90,11 @@ protected:
                 return towards(side);
             if (!shotAt || frame - shotAt > 50) {
                 shotAt = frame;
-                tally.jump(kShootFar);
+                p.jumped(kShootFar);
                 return jumpShoot(hero, boss->bottom + 24.0f);
             }
         }
-        tally.use(kKeepHome);
+        p.rule(kKeepHome);
         if (!low || side != home || sliding) {
             thrownAt = 0;
             // High on this wall he slides on down only when the hero keeps away from it; his
@@ -115,17 +111,17 @@ protected:
         if (thrownAt > 0 && (shows(*boss, "EndSpin") || shows(*boss, "JumpToWall")))
             thrownAt = 0;
         if (knockNext && play.ammo > 0) {
-            tally.use(kKnockShot);
+            p.rule(kKnockShot);
             const float far = spot - static_cast<float>(home) * 90.0f;
             if (std::fabs(far - hero.x) > 4.0f || faceSign(hero) != side)
                 return goTo(hero, far, side);
             if (boss->blinking || hero.gunCooldown > 0.0 || (shotAt && frame - shotAt < 50))
                 return 0;
             shotAt = frame;
-            tally.jump(kKnockShot);
+            p.jumped(kKnockShot);
             return jumpShoot(hero, boss->bottom + 24.0f);
         }
-        tally.use(kSwingLow);
+        p.rule(kSwingLow);
         if (std::fabs(spot - hero.x) > 4.0f || faceSign(hero) != side)
             return goTo(hero, spot, side);
         // He spins off his wall throw's time and his spin's wind-up after the throw: no jump
@@ -133,7 +129,7 @@ protected:
         if (boss->blinking || thrownAt == 0 || frame - thrownAt < 6 ||
             frame - thrownAt > spinAt - kSwingJumpSteps)
             return 0;
-        tally.jump(kSwingLow);
+        p.jumped(kSwingLow);
         return jumpSwing(hero, boss->bottom + 10.0f);
     }
 
@@ -143,22 +139,22 @@ private:
     static constexpr int kSwingJumpSteps = 70;
 
     // The rules, each with the record members it reads.
-    static constexpr RuleTally::Rule kWaitHome{"wait at the home wall", "none"};
-    static constexpr RuleTally::Rule kRain{"stand through the rain",
-                                           "SewerBossTuning::rainTime, rainDropStep"};
-    static constexpr RuleTally::Rule kFloorFight{"fight him on the floor", "SewerBossTuning::"
-                                                                           "walkSpeed"};
-    static constexpr RuleTally::Rule kDodgeSpin{
-        "dodge spin", "SewerBossTuning::spinSpeed, spinWallGap, wallThrowTime, startSpinTime"};
-    static constexpr RuleTally::Rule kShootFar{
-        "shoot him on the far low perch",
-        "SewerBossTuning::maxHitPoints, hitsPerKnockdown, lowPerch, spinSpeed"};
-    static constexpr RuleTally::Rule kKeepHome{"keep to the home wall",
-                                               "SewerBossTuning::volleySpeeds, slideHeroDistance"};
-    static constexpr RuleTally::Rule kKnockShot{"knock-down shot",
-                                                "SewerBossTuning::maxHitPoints, hitsPerKnockdown"};
-    static constexpr RuleTally::Rule kSwingLow{
-        "swing at the low perch", "SewerBossTuning::wallThrowTime, startSpinTime, lowPerch"};
+    static constexpr const char* kWaitHome = "wait at the home wall";
+    static constexpr const char* kRain =
+        "stand through the rain (SewerBossTuning::rainTime, rainDropStep)";
+    static constexpr const char* kFloorFight =
+        "fight him on the floor (SewerBossTuning::walkSpeed)";
+    static constexpr const char* kDodgeSpin =
+        "dodge spin (SewerBossTuning::spinSpeed, spinWallGap, wallThrowTime, startSpinTime)";
+    static constexpr const char* kShootFar =
+        "shoot him on the far low perch (SewerBossTuning::maxHitPoints, hitsPerKnockdown, "
+        "lowPerch, spinSpeed)";
+    static constexpr const char* kKeepHome =
+        "keep to the home wall (SewerBossTuning::volleySpeeds, slideHeroDistance)";
+    static constexpr const char* kKnockShot =
+        "knock-down shot (SewerBossTuning::maxHitPoints, hitsPerKnockdown)";
+    static constexpr const char* kSwingLow =
+        "swing at the low perch (SewerBossTuning::wallThrowTime, startSpinTime, lowPerch)";
 
     // Beside the wall's low perch, just out of his body's touch.
     float homeSpot() const { return home < 0 ? left + 24.0f : right - 24.0f; }
@@ -166,7 +162,6 @@ private:
     const SewerBossTuning tuning;
     // The steps from his throw at the low perch to the start of his spin.
     const int spinAt;
-    RuleTally tally{"SewerBoss"};
 
     bool wasBlinking = false;
     int landed = 0; // blows seen to land
