@@ -8,10 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,16 +34,8 @@ public:
         dodger.stillReach = 12;
     }
 
-    // A fight lost (the hero down, or the fight not over) says which rule was in force at each
-    // hit the hero took and the record members that rule read.
-    ~PondrixTactic() override {
-        if (!told && !play.endingFade)
-            tell("not won");
-    }
-
     std::uint64_t decide(Pilot& p, std::uint64_t planned) override {
         const Player& hero = *play.player;
-        countHit();
         aimX = hero.x;
         rule = kRuleWait;
         std::uint64_t out = FightTactic::decide(p, planned);
@@ -69,6 +59,8 @@ public:
                 rule = kRuleForesight;
         } else
             foresight.sent(out);
+        // Named last, so that a lost fight lays its hits to the rule that had the step.
+        p.rule(rule);
         lastSent = out;
         return lastSent;
     }
@@ -187,28 +179,7 @@ private:
         "keep clear of flames and chunks (PondrixTuning::flameSpeed, flameWindUpTime, "
         "ringRadius, flameRowGap, chaseFlameDelay, sweepReach; MeteorChunkTuning::gravity)";
 
-    // A hit the hero took since the last step is put down to the rule in force then; the hero
-    // going down tells them all at once.
-    void countHit() {
-        const int health = play.health;
-        if (lastHealth >= 0 && health < lastHealth)
-            hitsByRule[rule] += lastHealth - health;
-        lastHealth = health;
-        if (!told && play.player && play.player->inState(Player::Dying))
-            tell("the hero went down");
-    }
-    void tell(const char* how) {
-        told = true;
-        std::printf("fight Pondrix %s; rule in force: %s\n", how, rule);
-        for (const auto& [which, count] : hitsByRule)
-            std::printf("  %d hit(s) taken under rule: %s\n", count, which.c_str());
-        std::fflush(stdout);
-    }
-
     const char* rule = kRuleWait;
-    int lastHealth = -1;
-    std::map<std::string, int> hitsByRule;
-    bool told = false;
 
     // The head's sweep as a player learns it: its centre runs on a circle round a point over the
     // floor, from the top down one side and up the other and back, eased so that it is fastest
