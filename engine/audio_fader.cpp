@@ -1,5 +1,7 @@
 #include "engine/audio_fader.h"
 
+#include "engine/fapo_effect.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -7,24 +9,8 @@
 
 namespace {
 
-FAPORegistrationProperties makeRegistration() {
-    FAPORegistrationProperties properties{};
-    // Any fixed id: nothing looks the fader up by it.
-    properties.clsid = {
-        0x5f1d0e2a, 0x7c41, 0x4b6e, {0x9a, 0x13, 0x2d, 0x64, 0x0b, 0xf7, 0x3c, 0x88}};
-    const char* name = "fader";
-    for (std::size_t i = 0; name[i] != '\0'; ++i)
-        properties.FriendlyName[i] = static_cast<std::int16_t>(name[i]);
-    properties.MajorVersion = 1;
-    properties.Flags = FAPOBASE_DEFAULT_FLAG;
-    properties.MinInputBufferCount = 1;
-    properties.MaxInputBufferCount = 1;
-    properties.MinOutputBufferCount = 1;
-    properties.MaxOutputBufferCount = 1;
-    return properties;
-}
-
-const FAPORegistrationProperties kRegistration = makeRegistration();
+const FAPORegistrationProperties kRegistration = fapoRegistration(
+    {0x5f1d0e2a, 0x7c41, 0x4b6e, {0x9a, 0x13, 0x2d, 0x64, 0x0b, 0xf7, 0x3c, 0x88}}, "fader");
 
 } // namespace
 

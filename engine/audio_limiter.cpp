@@ -1,5 +1,7 @@
 #include "engine/audio_limiter.h"
 
+#include "engine/fapo_effect.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -7,24 +9,8 @@
 
 namespace {
 
-FAPORegistrationProperties makeRegistration() {
-    FAPORegistrationProperties properties{};
-    // Any fixed id: nothing looks the limiter up by it.
-    properties.clsid = {
-        0x2b7c9e41, 0x0d53, 0x4f8a, {0xb1, 0x6e, 0x47, 0x90, 0xc2, 0x1d, 0x5a, 0x3f}};
-    const char* name = "limiter";
-    for (std::size_t i = 0; name[i] != '\0'; ++i)
-        properties.FriendlyName[i] = static_cast<std::int16_t>(name[i]);
-    properties.MajorVersion = 1;
-    properties.Flags = FAPOBASE_DEFAULT_FLAG;
-    properties.MinInputBufferCount = 1;
-    properties.MaxInputBufferCount = 1;
-    properties.MinOutputBufferCount = 1;
-    properties.MaxOutputBufferCount = 1;
-    return properties;
-}
-
-const FAPORegistrationProperties kRegistration = makeRegistration();
+const FAPORegistrationProperties kRegistration = fapoRegistration(
+    {0x2b7c9e41, 0x0d53, 0x4f8a, {0xb1, 0x6e, 0x47, 0x90, 0xc2, 0x1d, 0x5a, 0x3f}}, "limiter");
 
 } // namespace
 

@@ -23,6 +23,7 @@
 #include "tests/playscene/stage_walker.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/route.h"
+#include "tests/playthrough/stage_test.h"
 #include "world/props.h"
 
 #include <algorithm>
@@ -58,22 +59,8 @@ struct Room {
     float width() const { return standing ? std::min(run.width(), still.width()) : run.width(); }
 };
 
-class JumpRoomTest : public ptest::PlaySceneTest,
-                     public ::testing::WithParamInterface<const char*> {
+class JumpRoomTest : public ptest::StageTest, public ::testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override {
-        PlaySceneTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        game->runState->mode = 0; // normal
-    }
-    void TearDown() override {
-        if (game)
-            game->sceneManager.clear();
-        scene.reset();
-        PlaySceneTest::TearDown();
-    }
-
     void tick(std::uint64_t held) {
         PlayerInput& input = Input::instance().players[currentPlayer];
         input.previous = input.current;
@@ -232,7 +219,6 @@ protected:
         return room;
     }
 
-    std::shared_ptr<GameplayScene> scene;
     std::unique_ptr<stagewalk::Walker> walker;
     std::unique_ptr<pilot::Route> route;
     int fullHealth = 0;

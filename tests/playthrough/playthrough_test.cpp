@@ -4,6 +4,7 @@
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/route.h"
+#include "tests/playthrough/stage_test.h"
 #include "tests/playthrough/tactics_factory.h"
 #include "tests/playthrough/tactics_mansion.h"
 #include "tests/playthrough/tactics_office.h"
@@ -64,21 +65,8 @@ public:
 };
 const auto* const kPrinter = ::testing::AddGlobalTestEnvironment(new TablePrinter);
 
-class PlaythroughTest : public ptest::PlaySceneTest {
+class PlaythroughTest : public ptest::StageTest {
 protected:
-    void SetUp() override {
-        PlaySceneTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        game->runState->mode = 0; // normal
-    }
-    void TearDown() override {
-        if (game)
-            game->sceneManager.clear();
-        scene.reset();
-        PlaySceneTest::TearDown();
-    }
-
     // The scene on a stage at a checkpoint, with the hero's entry played out.
     GameplayScene& start(const std::string& map, int checkpoint) {
         scene = play(map, checkpoint);
@@ -190,7 +178,6 @@ protected:
         std::fflush(stdout);
     }
 
-    std::shared_ptr<GameplayScene> scene;
     int hits = 0;
     int deaths = 0;
     int steps = 0;
