@@ -23,7 +23,7 @@
 #include "tests/playscene/stage_walker.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/route.h"
-#include "tests/playthrough/stage_test.h"
+#include "tests/playthrough/stage_play_test.h"
 #include "world/props.h"
 
 #include <algorithm>
@@ -59,7 +59,8 @@ struct Room {
     float width() const { return standing ? std::min(run.width(), still.width()) : run.width(); }
 };
 
-class JumpRoomTest : public ptest::StageTest, public ::testing::WithParamInterface<const char*> {
+class JumpRoomTest : public ptest::StagePlayTest,
+                     public ::testing::WithParamInterface<const char*> {
 protected:
     void tick(std::uint64_t held) {
         PlayerInput& input = Input::instance().players[currentPlayer];

@@ -4,7 +4,7 @@
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/route.h"
-#include "tests/playthrough/stage_test.h"
+#include "tests/playthrough/stage_play_test.h"
 #include "tests/playthrough/tactics_factory.h"
 #include "tests/playthrough/tactics_mansion.h"
 #include "tests/playthrough/tactics_office.h"
@@ -65,7 +65,7 @@ public:
 };
 const auto* const kPrinter = ::testing::AddGlobalTestEnvironment(new TablePrinter);
 
-class PlaythroughTest : public ptest::StageTest {
+class PlaythroughTest : public ptest::StagePlayTest {
 protected:
     // The scene on a stage at a checkpoint, with the hero's entry played out.
     GameplayScene& start(const std::string& map, int checkpoint) {

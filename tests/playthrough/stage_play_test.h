@@ -9,7 +9,7 @@
 
 namespace ptest {
 
-class StageTest : public PlaySceneTest {
+class StagePlayTest : public PlaySceneTest {
 protected:
     void SetUp() override {
         PlaySceneTest::SetUp();
