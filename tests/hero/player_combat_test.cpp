@@ -246,7 +246,9 @@ TEST_F(CombatTest, BulletsFlyAndRetireOffViewOrInWalls) {
     ASSERT_TRUE(pull());
     hero->bullets[0].sprite->x = 127.0f; // the wall column starts at 128
     hero->update(kStep);
-    EXPECT_EQ(hero->liveBullets, 0);
+    EXPECT_EQ(hero->liveBullets, 0)
+        << "PlayerTuning::bulletSpeed: a bullet must not fly through a wall one tile thick in a "
+           "step";
 }
 
 TEST_F(CombatTest, RetiredSlotsArePackedFromTheBack) {
