@@ -91,7 +91,7 @@ TEST_F(StatesTest, AirSwingEndsByRisingFallingOrLanding) {
     EXPECT_EQ(low->y, kFloorY);
     releaseAll();
     const int more = stepUntilState(*low, Player::Idle, 60);
-    EXPECT_NEAR(more, 22, 1);
+    EXPECT_NEAR(more, htest::stepsPast(htest::kTuning.batSwingTime), 1) << "batSwingTime";
 }
 
 TEST_F(StatesTest, KickNeverRisesAndLandsCrouched) {
