@@ -370,6 +370,8 @@ TEST_F(BigBossTest, HopSpraysBossBulletsDownAndForward) {
     boss->setState(&boss->state(BigBoss::HopUp));
     EXPECT_EQ(boss->facing, Facing::Right);
     const BigBossTuning& tn = boss->tuning();
+    // The hop rises to a ledge's height and throws on the way down.
+    SCOPED_TRACE("hopTime, hopRise, ledgeHeight, jumpThrowTime, jumpThrowFirstShot");
     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::JumpThrow; }, tn.hopTime + 0.3));
     run(tn.jumpThrowFirstShot - 0.01);
     EXPECT_TRUE(live<Bullet>().empty());
