@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,44 @@ namespace arena {
 
 constexpr double kStep = 1.0 / 60.0;
 constexpr float kFloor = 208.0f;
+
+// Times a boss's states as a test steps it, for the checks of its moves against its record:
+// when each state was last entered and how long its last stay lasted.
+class StateClock {
+public:
+    explicit StateClock(const State* start) : current(start) {}
+
+    // After every step: true when the state changed, the one left then in `left`.
+    bool tick(const State* now) {
+        time += kStep;
+        if (now == current)
+            return false;
+        if (entered.count(current))
+            lasted[current] = time - entered[current];
+        entered[now] = time;
+        left = current;
+        current = now;
+        return true;
+    }
+    // The last stay in a state, or -1 when it was never left.
+    double stay(const State& state) const {
+        const auto it = lasted.find(&state);
+        return it == lasted.end() ? -1.0 : it->second;
+    }
+    // Since the state was last entered (since the start when it never was).
+    double since(const State& state) const {
+        const auto it = entered.find(&state);
+        return time - (it == entered.end() ? 0.0 : it->second);
+    }
+
+    double time = 0.0;
+    const State* current;
+    const State* left = nullptr;
+
+private:
+    std::map<const State*, double> entered;
+    std::map<const State*, double> lasted;
+};
 
 class BossArenaTest : public htest::HeroTest {
 protected:

@@ -576,33 +576,26 @@ TEST_F(FactoryBossTest, RemovalSilencesTheLoops) {
 TEST_F(FactoryBossTest, SignatureMovesFollowTheRecord) {
     FactoryBoss* boss = fighting();
     const FactoryBossTuning& tn = boss->tuning();
-    double clock = 0.0;
-    std::map<const State*, double> entered; // each state's latest entry
-    std::map<const State*, double> lasted;  // each state's latest stay
-    State* last = boss->currentState;
+    arena::StateClock clock(boss->currentState);
     int bounces = 0;
     double firstFloor = -1.0; // from the shake's end to the first floor hit
     float riseSpeed = 0.0f;
     std::size_t shots = 0;
     const std::size_t before = live<TechBall>().size();
-    for (int i = 0; i < 60 * 30 && !(last == &boss->openSides && shots > 0); ++i) {
+    for (int i = 0; i < 60 * 30 && !(clock.current == &boss->openSides && shots > 0); ++i) {
         const std::int32_t count = boss->shotCount;
         step();
-        clock += arena::kStep;
+        const bool changed = clock.tick(boss->currentState);
         if (boss->currentState == &boss->bounce && boss->shotCount == count + 1) {
             if (++bounces == 1)
-                firstFloor = clock - entered[&boss->bounce];
+                firstFloor = clock.since(boss->bounce);
         }
-        if (boss->currentState == last)
+        if (!changed)
             continue;
-        if (entered.count(last))
-            lasted[last] = clock - entered[last];
-        entered[boss->currentState] = clock;
         if (boss->currentState == &boss->bounce)
             riseSpeed = -(boss->velocityY - tn.bounceGravity * static_cast<float>(arena::kStep));
-        if (last == &boss->centreFire)
+        if (clock.left == &boss->centreFire)
             shots = live<TechBall>().size() - before;
-        last = boss->currentState;
     }
     // Beaten: it rises to its height over the top line and falls back from there.
     wearDown(*boss);
@@ -612,9 +605,7 @@ TEST_F(FactoryBossTest, SignatureMovesFollowTheRecord) {
         step();
         peak = std::min(peak, boss->y);
     }
-    const auto stay = [&](const State& state) {
-        return lasted.count(&state) ? lasted[&state] : -1.0;
-    };
+    const auto stay = [&](const State& state) { return clock.stay(state); };
     // The first fall: thrown up at bounceSpeedY from the top line, down to the floor line.
     const double drop = kFloor - tn.floorGap - kTop;
     const double v = tn.bounceSpeedY;

@@ -209,34 +209,24 @@ TEST_F(HadesTest, SignatureMovesFollowTheRecord) {
     makeHero(150.0f, kFloor);
     Hades* boss = makeBoss();
     const HadesTuning& tn = boss->tuning();
-    double clock = 0.0;
-    std::map<const State*, double> entered; // each state's latest entry
-    std::map<const State*, double> lasted;  // each state's latest stay
-    State* last = boss->currentState;
+    arena::StateClock clock(boss->currentState);
     std::size_t ring = 0;
     float ringSpeed = 0.0f;
     float returnX = 0.0f;
     for (int i = 0; i < 60 * 20 && returnX == 0.0f; ++i) {
         step();
-        clock += arena::kStep;
-        if (boss->currentState == last)
+        if (!clock.tick(boss->currentState))
             continue;
-        if (entered.count(last))
-            lasted[last] = clock - entered[last];
-        entered[boss->currentState] = clock;
         if (boss->currentState == &boss->vanish) {
             const auto bullets = live<HadesBullet>();
             ring = bullets.size();
             if (!bullets.empty())
                 ringSpeed = bullets.front()->speed;
         }
-        if (last == &boss->vanish)
+        if (clock.left == &boss->vanish)
             returnX = boss->x;
-        last = boss->currentState;
     }
-    const auto stay = [&](const State& state) {
-        return lasted.count(&state) ? lasted[&state] : -1.0;
-    };
+    const auto stay = [&](const State& state) { return clock.stay(state); };
     const double step2 = 2.0 * arena::kStep;
     // The ring's bullets have braked for at most one step when they are counted.
     const double braked = tn.bulletBrake * arena::kStep;

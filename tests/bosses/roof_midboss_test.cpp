@@ -214,10 +214,7 @@ TEST_F(RoofMidbossTest, SignatureMovesFollowTheRecord) {
     makeHero(300.0f, kFloor);
     RoofMidboss* boss = makeBoss();
     const RoofMidbossTuning& tn = boss->tuning();
-    double clock = 0.0;
-    std::map<const State*, double> entered; // each state's latest entry
-    std::map<const State*, double> lasted;  // each state's latest stay
-    State* last = boss->currentState;
+    arena::StateClock clock(boss->currentState);
     float spacingAtSwing = -1.0f;
     int bladeHits = 0;
     float speedBeforeFire = -1.0f;
@@ -228,12 +225,8 @@ TEST_F(RoofMidbossTest, SignatureMovesFollowTheRecord) {
     for (int i = 0; i < 60 * 40 && fires < 2; ++i) {
         const float before = boss->carriageVelocityX;
         step();
-        clock += arena::kStep;
-        if (boss->currentState == last)
+        if (!clock.tick(boss->currentState))
             continue;
-        if (entered.count(last))
-            lasted[last] = clock - entered[last];
-        entered[boss->currentState] = clock;
         if (boss->currentState == &boss->swing) {
             spacingAtSwing = boss->linkSpacing;
             while (boss->bladeHitPoints > 0 && bladeHits < 4 * tn.bladeHitPoints) {
@@ -245,15 +238,12 @@ TEST_F(RoofMidbossTest, SignatureMovesFollowTheRecord) {
         if (boss->currentState == &boss->fire && ++fires == 2)
             speedBeforeFire =
                 std::fabs(before * (1.0f - static_cast<float>(arena::kStep) * tn.carriageBrake));
-        if (last == &boss->fire && speedAfterFire < 0.0f) {
+        if (clock.left == &boss->fire && speedAfterFire < 0.0f) {
             speedAfterFire = std::fabs(boss->carriageVelocityX);
             fan = live<Bullet>().size();
         }
-        last = boss->currentState;
     }
-    const auto stay = [&](const State& state) {
-        return lasted.count(&state) ? lasted[&state] : -1.0;
-    };
+    const auto stay = [&](const State& state) { return clock.stay(state); };
     const double step2 = 2.0 * arena::kStep;
     const struct {
         const char* members;
