@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -127,9 +128,14 @@ struct Guide {
 // members it reads, e.g. "dodge spin (SewerBossTuning::spinSpeed, spinWallGap)", so that a fight
 // lost after a retune says which rule and which numbers failed. A hit is laid to every rule that
 // steered within the window before it, and, taken in the air, to the rule whose jump it was
-// however long ago it jumped.
+// however long ago it jumped. A fight may also name the boss's move in play (see movesOf): each
+// hit is then laid to that move and the record members that shape it as well, so that a fight
+// lost on the pilot's general rules still names the numbers that beat it.
 class RuleLedger {
 public:
+    // The boss's move in play, with its members; empty when the fight names none.
+    std::function<std::string()> moveNow;
+
     // Steps before a hit whose rules share its blame.
     static constexpr int kWindow = 30;
 
@@ -156,6 +162,8 @@ public:
                     charge(label, lost);
             if (jumpHit)
                 charge(jumpRule, lost);
+            if (moveNow)
+                hitsBy[moveNow()] += lost;
         }
         lastHealth = health;
         wasAirborne = airborne;
@@ -183,7 +191,13 @@ public:
         rows.clear();
         for (const auto& [label, n] : stepsUnder)
             rows.emplace_back(-n, label + " " + std::to_string(n) + " steps");
-        return out + top(rows);
+        out += top(rows);
+        if (!moveNow)
+            return out;
+        rows.clear();
+        for (const auto& [move, n] : hitsBy)
+            rows.emplace_back(-n, move + " x" + std::to_string(n));
+        return out + "; moves hit by:" + top(rows, "move");
     }
 
 private:
@@ -198,11 +212,12 @@ private:
             h.inAir += lost;
     }
     // The six largest rows (their counts negated, to sort first).
-    static std::string top(std::vector<std::pair<int, std::string>> rows) {
+    static std::string top(std::vector<std::pair<int, std::string>> rows,
+                           const std::string& kind = "rule") {
         std::sort(rows.begin(), rows.end());
         std::string out = rows.empty() ? " none" : "";
         for (std::size_t i = 0; i < rows.size() && i < 6; ++i)
-            out += (i ? ", rule: " : " rule: ") + rows[i].second;
+            out += (i ? ", " : " ") + kind + ": " + rows[i].second;
         return out;
     }
 
@@ -214,7 +229,33 @@ private:
     std::map<std::string, int> lastNamed; // label -> the last step it steered
     std::map<std::string, Hits> hitsUnder;
     std::map<std::string, int> stepsUnder;
+    std::map<std::string, int> hitsBy; // move -> health it cost
 };
+
+// Names the move of the first Boss on the stage for the ledger: its state, and the record
+// members that shape that state's attack from the rows given ({state name, members}), e.g.
+// {"stomp", "BigBossTuning::stomp.rise, stomp.time, MeteorChunkTuning::gravity"}. Only the
+// diagnosis reads the boss's state; the pilot's play sees the camera's view alone.
+struct MoveRow {
+    const char* state;
+    const char* members;
+};
+template <class Boss>
+std::function<std::string()> movesOf(const GameplayScene& play, std::vector<MoveRow> rows) {
+    return [&play, rows = std::move(rows)]() -> std::string {
+        for (const auto& entity : play.entities)
+            if (const auto* boss = dynamic_cast<const Boss*>(entity.get())) {
+                if (!boss->currentState)
+                    return "idle";
+                const std::string state = boss->currentState->name;
+                for (const MoveRow& row : rows)
+                    if (state == row.state)
+                        return state + " (" + row.members + ")";
+                return state;
+            }
+        return "no boss on the stage";
+    };
+}
 
 class Pilot;
 

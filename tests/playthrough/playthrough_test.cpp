@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -204,6 +205,9 @@ struct FightCase {
     // The fight's own rules over the pilot's, when it has them.
     std::unique_ptr<pilot::Tactic> (*tactic)(GameplayScene&,
                                              const Tilemap::MapObject& arena) = nullptr;
+    // Names the boss's move in play with the record members that shape it (pilot::movesOf), so
+    // that a lost fight's line names the numbers behind the hits it took.
+    std::function<std::string()> (*moves)(const GameplayScene&) = nullptr;
 };
 
 // How the pilot fights in an arena, in a fight from its checkpoint and on a stage crossing alike:
@@ -245,6 +249,8 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     pilot::Pilot p(stage);
     std::unique_ptr<pilot::Tactic> rules = c.tactic ? c.tactic(stage, arena) : nullptr;
     p.tactic = rules.get();
+    if (c.moves)
+        p.ledger.moveNow = c.moves(stage);
     const ArenaFight fight(c, arena);
     // The last fight holds no arena lock: it is on from the start.
     bool shut = c.ending;
@@ -465,6 +471,7 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
             rule = fightCaseOf(c.map, arena->name);
             rules = rule.tactic ? rule.tactic(stage, *arena) : nullptr;
             p.tactic = rules.get();
+            p.ledger.moveNow = rule.moves ? rule.moves(stage) : nullptr;
             p.guide = nullptr;
             p.huntAbove = p.huntBelow = pilot::Pilot(stage).huntAbove;
             shut = rule.ending || arena == last;
