@@ -4,6 +4,9 @@
 
 #include "world/pickup.h"
 
+#include <cmath>
+#include <vector>
+
 namespace {
 
 using htest::HeroTest;
@@ -86,6 +89,32 @@ TEST_F(ContactTest, NothingTouchesAHeroWithoutABodyBox) {
     EXPECT_EQ(play->ammo, 0);
     EXPECT_FALSE(ammo->killed);
     EXPECT_EQ(hero->currentState, nullptr);
+}
+
+// Two shells that reach the hero in the same step and stay on him as he is thrown: the first
+// raises the hurt shield, and every touch after it is passed over until the shield runs out, so
+// they take one pip per shield and never two at once.
+TEST_F(ContactTest, ShotsThatStayOnTheHeroTakeOnePipPerHurtShield) {
+    Sprite* shots[] = {makeShot(100, 100, "HeroTest/Hurt"), makeShot(100, 100, "HeroTest/Hurt")};
+    const int shieldSteps = static_cast<int>(std::lround(htest::kTuning.hurtShield / kStep));
+    std::vector<int> hits;
+    int health = play->health;
+    for (int i = 0; i < 2 * shieldSteps + shieldSteps / 2; ++i) {
+        for (Sprite* shot : shots) {
+            shot->x = hero->x;
+            shot->y = hero->y;
+        }
+        hero->update(kStep);
+        if (play->health < health) {
+            EXPECT_EQ(health - play->health, 1) << "step " << i;
+            hits.push_back(i);
+            health = play->health;
+        }
+    }
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0], 0);
+    for (std::size_t k = 1; k < hits.size(); ++k)
+        EXPECT_NEAR(hits[k] - hits[k - 1], shieldSteps, 1) << "pip " << k + 1;
 }
 
 TEST_F(ContactTest, InvulnerablePassesOverDamageButNotTheStun) {
