@@ -122,6 +122,17 @@ protected:
         return out;
     }
 
+    // `sound` played once from its start on an instance of its own on `bus`, as heard.
+    Heard heardOnInstance(Sound* sound, int bus, double seconds) {
+        std::unique_ptr<SoundInstance> instance;
+        return heard(
+            [&] {
+                instance = sound->createInstance(bus);
+                instance->play(false);
+            },
+            [&] { instance.reset(); }, seconds);
+    }
+
     // The largest difference between the two over their first `frames` frames.
     static float difference(const Heard& h, std::size_t frames) {
         EXPECT_GE(h.alone.size(), 2 * frames) << "heard whole";
@@ -154,13 +165,8 @@ TEST_F(StartAfterSilence, AToneStartingAnywhereInAPassComesOutWhole) {
         Sound* effect = audio.getSound(name);
         ASSERT_TRUE(effect->playable());
         // On an instance (a voice of its own, with its fader) as the game plays its effects.
-        std::unique_ptr<SoundInstance> instance;
-        const Heard h = heard(
-            [&] {
-                instance = effect->createInstance(AudioBus::Effects);
-                instance->play(false);
-            },
-            [&] { instance.reset(); }, static_cast<double>(sound.size() / 2) / rate);
+        const Heard h = heardOnInstance(effect, AudioBus::Effects,
+                                        static_cast<double>(sound.size() / 2) / rate);
         const float worst = difference(h, sound.size() / 2);
         // The tone's start, well after the mark.
         const std::vector<float> tone(h.alone.begin() + std::min<std::size_t>(pass, h.alone.size()),
@@ -204,13 +210,7 @@ TEST_F(StartAfterSilence, TheSoundTestsTracksStartWhole) {
         SCOPED_TRACE(file);
         Sound* track = audio.getSound(file);
         ASSERT_TRUE(track->playable());
-        std::unique_ptr<SoundInstance> instance;
-        const Heard h = heard(
-            [&] {
-                instance = track->createInstance(AudioBus::Interface);
-                instance->play(false);
-            },
-            [&] { instance.reset(); }, 0.4);
+        const Heard h = heardOnInstance(track, AudioBus::Interface, 0.4);
         const float worst = difference(h, compared);
         const float step = stepAtStart(h.alone, audio.outputSampleRate / 500);
         worstStep = std::max(worstStep, step);
