@@ -81,22 +81,20 @@ void VoiceFader::process(void* fapo, std::uint32_t inputCount,
     const std::uint32_t channels = self->channels;
     auto* out = static_cast<float*>(outputs[0].pBuffer);
     const auto* in = static_cast<const float*>(inputs[0].pBuffer);
-    const bool silentIn = inputs[0].BufferFlags == FAPO_BUFFER_SILENT;
-    if (!silentIn && in != out)
-        std::memcpy(out, in, sizeof(float) * frames * channels);
+    const std::size_t count = static_cast<std::size_t>(frames) * channels;
+    if (in != out)
+        std::memcpy(out, in, sizeof(float) * count);
+    const bool silentIn = !holdsSound(out, count);
     outputs[0].ValidFrameCount = frames;
-    outputs[0].BufferFlags = inputs[0].BufferFlags;
 
     float gain = self->gain;
     if (gain == goal) {
         // Steady: full level passes as it is, silence stays silence.
-        if (gain == 0.0f && !silentIn) {
-            std::fill(out, out + static_cast<std::size_t>(frames) * channels, 0.0f);
-            outputs[0].BufferFlags = FAPO_BUFFER_SILENT;
-        } else if (gain != 1.0f && !silentIn) {
-            for (std::size_t i = 0; i < static_cast<std::size_t>(frames) * channels; ++i)
+        if (gain == 0.0f && !silentIn)
+            std::fill(out, out + count, 0.0f);
+        else if (gain != 1.0f && !silentIn)
+            for (std::size_t i = 0; i < count; ++i)
                 out[i] *= gain;
-        }
     } else {
         for (std::uint32_t f = 0; f < frames; ++f) {
             gain =
@@ -106,6 +104,7 @@ void VoiceFader::process(void* fapo, std::uint32_t inputCount,
                     out[static_cast<std::size_t>(f) * channels + c] *= gain;
         }
     }
+    outputs[0].BufferFlags = silentIn ? FAPO_BUFFER_SILENT : outputFlags(out, count);
     self->gain = gain;
     self->reached.store(gain, std::memory_order_release);
 }

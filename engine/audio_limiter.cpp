@@ -59,16 +59,12 @@ void MasterLimiter::process(void* fapo, std::uint32_t inputCount,
     const std::size_t count = static_cast<std::size_t>(frames) * self->channels;
     auto* out = static_cast<float*>(outputs[0].pBuffer);
     const auto* in = static_cast<const float*>(inputs[0].pBuffer);
-    const bool silentIn = inputs[0].BufferFlags == FAPO_BUFFER_SILENT;
     outputs[0].ValidFrameCount = frames;
-    // Nothing but silence comes out when silence goes into a delay that holds only silence.
-    const bool silentOut = silentIn && self->limiter.idle();
-    // Silence runs through too: what is still in the delay comes out after it, and the gain
-    // goes on recovering.
-    if (silentIn)
-        std::fill(out, out + count, 0.0f);
-    else if (in != out)
+    // Every pass runs through, whatever its flag says (the samples tell silence): what is still
+    // in the delay comes out after silence, and the gain goes on recovering.
+    if (in != out)
         std::memcpy(out, in, sizeof(float) * count);
     self->limiter.process(out, frames);
-    outputs[0].BufferFlags = silentOut ? FAPO_BUFFER_SILENT : FAPO_BUFFER_VALID;
+    // Silent only when nothing came out and nothing waits in the delay.
+    outputs[0].BufferFlags = self->limiter.idle() ? outputFlags(out, count) : FAPO_BUFFER_VALID;
 }

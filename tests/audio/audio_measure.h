@@ -2,10 +2,12 @@
 // BS.1770 (gated integrated and per 50 ms window), through a 200 Hz high-pass standing in for
 // small speakers, DC, stereo width, energy below 60 Hz, true peak, and how alike bars or sounds
 // are.
-// Written apart from the generator's own code, so the check does not share its faults.
+// Written apart from the generator's own code, so the check does not share its faults; only the
+// true-peak meter is one for both (engine/true_peak.h), and its own test holds it to known peaks.
 #pragma once
 
 #include "engine/sound.h"
+#include "engine/true_peak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,34 +204,12 @@ inline Momentary loudest400(const Clip& clip, std::size_t from, std::size_t coun
     return m;
 }
 
-// The peak between samples too, as a part of full scale: each channel four times oversampled
-// through a windowed sinc of 48 taps per phase.
+// The peak between samples too, as a part of full scale: the true-peak meter the generator
+// levels its effects by, over every channel.
 inline double truePeak(const Clip& clip) {
-    constexpr int kOver = 4, kHalf = 24;
-    double kernel[kOver][2 * kHalf];
-    for (int p = 0; p < kOver; ++p)
-        for (int k = 0; k < 2 * kHalf; ++k) {
-            const double x = (k - kHalf + 1) - static_cast<double>(p) / kOver;
-            const double sinc = x == 0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
-            const double window = 0.5 + 0.5 * std::cos(kPi * x / kHalf);
-            kernel[p][k] = sinc * window;
-        }
     double peak = 0;
-    for (const auto& channel : clip.channels) {
-        const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(channel.size());
-        for (std::ptrdiff_t i = 0; i < n; ++i) {
-            peak = std::max(peak, static_cast<double>(std::fabs(channel[i])));
-            for (int p = 1; p < kOver; ++p) {
-                double v = 0;
-                for (int k = 0; k < 2 * kHalf; ++k) {
-                    const std::ptrdiff_t at = i + k - kHalf + 1;
-                    if (at >= 0 && at < n)
-                        v += channel[at] * kernel[p][k];
-                }
-                peak = std::max(peak, std::fabs(v));
-            }
-        }
-    }
+    for (const auto& channel : clip.channels)
+        peak = std::max(peak, truepeak::truePeak(channel.data(), channel.size(), 1));
     return peak;
 }
 

@@ -345,6 +345,22 @@ TEST(EffectMix, OneShotsEndInSilence) {
                 worstName.c_str(), worst);
 }
 
+// No effect file passes full scale between its samples either, as a converter puts it out: the
+// generator levels them to a true peak of -0.18 dBTP at most, and the 16-bit rounding adds far
+// less than 0.03 dB to that.
+TEST(EffectMix, EveryEffectUnderFullScaleBetweenSamples) {
+    std::vector<std::pair<double, std::string>> peaks;
+    for (const Track& t : effects()) {
+        peaks.emplace_back(decibels(truePeak(t.clip)), t.name);
+        EXPECT_LE(peaks.back().first, -0.15) << t.name;
+    }
+    std::sort(peaks.rbegin(), peaks.rend());
+    std::printf("highest true peaks:");
+    for (std::size_t i = 0; i < std::min<std::size_t>(5, peaks.size()); ++i)
+        std::printf(" %s %+.2f dBTP%s", peaks[i].second.c_str(), peaks[i].first,
+                    i < 4 ? "," : "\n");
+}
+
 // Sounds made as variations of each other still tell apart: their loudness over time and their
 // spectra correlate below 0.8.
 TEST(EffectMix, VariationsToldApart) {

@@ -2,6 +2,7 @@
 // in assets/audio/music.txt, synthesised into WAV files at one rate: "audio/<name>.wav" (16-bit
 // PCM, both channels alike) and "music/<name>.wav" (stereo MS ADPCM, a quarter of the size).
 // Music tracks carry a "cue " chunk of two points that marks the loop region after the intro.
+#include "engine/true_peak.h"
 #include "generator.h"
 #include "song.h"
 #include "synth.h"
@@ -252,15 +253,16 @@ bool parseLayer(const std::string& text, synth::Layer& layer, std::string& error
 
 // Effects share one loudness: the loudest 50 ms of each, weighed as the ear does (K-weighted),
 // reaches the same level over the music. A sound whose peaks stand too far over its body to get
-// there stays quieter, its peaks just under full scale, rather than have them rounded off: that
-// rasps. Hits that meet over the music are held under full scale by the mixer's limiter.
+// there stays quieter, its true peak (between samples too, as a converter puts it out) just under
+// full scale, rather than have its peaks rounded off: that rasps. Hits that meet over the music
+// are held under full scale by the mixer's limiter.
 // The sound is written alike in both channels, 1 dB under that level: the mixer puts a stereo
 // sound at the centre out whole on each side, where a mono one reaches each side at half, so
 // the effects keep their lead over music mastered 5 dB louder.
 // The render at the level it is written at, before it is rounded to 16 bits.
 std::vector<float> effectAtLevel(const std::vector<float>& mix, float level) {
     constexpr double kFullest = 0.98, kTrim = 0.891;
-    const float peak = synth::truePeak(mix.data(), mix.size(), 1);
+    const double peak = truepeak::truePeak(mix.data(), mix.size(), 1);
     const std::size_t window = std::min<std::size_t>(kRate / 20, mix.size());
     double loudest = 0;
     for (double p : synth::kWeightedPower(mix.data(), mix.size(), 1, window, kRate / 400))

@@ -96,7 +96,9 @@ std::vector<double> kWeightedPower(const float* samples, std::size_t frames, int
                                    std::size_t window, std::size_t hop);
 double loudnessOf(double power);
 double integratedLoudness(const float* samples, std::size_t frames, int channels);
-// The peak of interleaved samples, between samples included.
+// The peak of interleaved samples, between samples included, by cubic interpolation: quick over
+// minutes of music, where it only bounds the level going into the soft knee, but it reads lower
+// than a true-peak meter; effects are levelled by the meter (engine/true_peak.h).
 float truePeak(const float* samples, std::size_t count, int channels);
 
 // Where music and effects sit: the music's integrated loudness, and an effect's loudest 50 ms.
