@@ -3,6 +3,7 @@
 #include "map/lua_values.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdio>
 
@@ -35,25 +36,40 @@ struct Base64Table {
 };
 constexpr Base64Table kBase64;
 
-// Decodes base64 text, handing each byte to put. The index of the first character refused
-// (outside the alphabet and not white space, or a "=" that more data follows), npos when none;
-// the bytes before it have been put. A last group cut short gives the whole bytes it holds.
-template <class Put>
-std::size_t readBase64(std::string_view text, Put&& put) {
+// What readBase64 gave: the bytes it wrote, and the index of the first character refused
+// (outside the alphabet and not white space, or a "=" that more data follows), npos when none.
+struct Base64Read {
+    std::size_t bytes = 0;
+    std::size_t refused = std::string_view::npos;
+};
+
+// The room readBase64 may need for the bytes of a text.
+std::size_t base64Room(std::string_view text) {
+    return text.size() / 4 * 3 + 3;
+}
+
+// Decodes base64 text into out, which has base64Room(text) bytes. After a refusal the bytes of
+// the whole groups before it are there. A last group cut short gives the whole bytes it holds.
+Base64Read readBase64(std::string_view text, std::uint8_t* out) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = begin + text.size();
     const unsigned char* p = begin;
+    std::uint8_t* o = out;
     const std::uint8_t* table = kBase64.value;
     std::uint32_t bits = 0;
     int count = 0;
-    const auto lastGroup = [&] {
+    const auto result = [&](const unsigned char* refused) {
         if (count >= 2) {
             bits <<= 6 * (4 - count);
-            put(static_cast<std::uint8_t>(bits >> 16));
+            *o++ = static_cast<std::uint8_t>(bits >> 16);
             if (count == 3)
-                put(static_cast<std::uint8_t>(bits >> 8));
+                *o++ = static_cast<std::uint8_t>(bits >> 8);
         }
-        count = 0;
+        Base64Read read;
+        read.bytes = static_cast<std::size_t>(o - out);
+        if (refused)
+            read.refused = static_cast<std::size_t>(refused - begin);
+        return read;
     };
     while (p < end) {
         // Whole groups of four alphabet characters, by far the most of any data, go at once.
@@ -63,9 +79,10 @@ std::size_t readBase64(std::string_view text, Put&& put) {
                 break;
             const std::uint32_t group =
                 (std::uint32_t{a} << 18) | (std::uint32_t{b} << 12) | (std::uint32_t{c} << 6) | d;
-            put(static_cast<std::uint8_t>(group >> 16));
-            put(static_cast<std::uint8_t>(group >> 8));
-            put(static_cast<std::uint8_t>(group));
+            o[0] = static_cast<std::uint8_t>(group >> 16);
+            o[1] = static_cast<std::uint8_t>(group >> 8);
+            o[2] = static_cast<std::uint8_t>(group);
+            o += 3;
             p += 4;
         }
         if (p == end)
@@ -74,48 +91,45 @@ std::size_t readBase64(std::string_view text, Put&& put) {
         if (v < 64) {
             bits = (bits << 6) | v;
             if (++count == 4) {
-                put(static_cast<std::uint8_t>(bits >> 16));
-                put(static_cast<std::uint8_t>(bits >> 8));
-                put(static_cast<std::uint8_t>(bits));
+                o[0] = static_cast<std::uint8_t>(bits >> 16);
+                o[1] = static_cast<std::uint8_t>(bits >> 8);
+                o[2] = static_cast<std::uint8_t>(bits);
+                o += 3;
                 bits = 0;
                 count = 0;
             }
         } else if (v == kPad) {
             // The end of the data: only more padding and white space may follow.
-            lastGroup();
             for (const unsigned char* q = p + 1; q < end; ++q) {
                 const std::uint8_t after = table[*q];
                 if (after == kOther)
-                    return static_cast<std::size_t>(q - begin);
+                    return result(q);
                 if (after < 64)
-                    return static_cast<std::size_t>(p - begin);
+                    return result(p);
             }
-            return std::string_view::npos;
+            return result(nullptr);
         } else if (v == kOther) {
-            return static_cast<std::size_t>(p - begin);
+            count = 0; // a refused group gives nothing
+            return result(p);
         }
         ++p;
     }
-    lastGroup();
-    return std::string_view::npos;
+    return result(nullptr);
 }
 
 } // namespace
 
 std::size_t decodeBase64Gids(std::vector<std::uint32_t>& out, std::string_view text) {
-    out.clear();
-    out.reserve(text.size() / 16 * 3 + 1);
-    std::uint32_t word = 0;
-    int shift = 0;
-    return readBase64(text, [&](std::uint8_t byte) {
-        word |= std::uint32_t{byte} << shift;
-        shift += 8;
-        if (shift == 32) {
-            out.push_back(word);
-            word = 0;
-            shift = 0;
-        }
-    });
+    // The bytes are written straight into the gids' storage: little-endian, they are the gids.
+    out.assign(base64Room(text) / 4 + 1, 0);
+    const Base64Read read = readBase64(text, reinterpret_cast<std::uint8_t*>(out.data()));
+    out.resize(read.bytes / 4);
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::uint32_t& gid : out)
+            gid = ((gid & 0xFFu) << 24) | ((gid & 0xFF00u) << 8) | ((gid >> 8) & 0xFF00u) |
+                  (gid >> 24);
+    }
+    return read.refused;
 }
 
 namespace {
@@ -194,12 +208,11 @@ std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64
     }
     if (layer.compression != "zlib" && layer.compression != "gzip")
         return "data compressed with \"" + layer.compression + "\" is not supported";
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3 + 3);
-    const std::size_t refused =
-        readBase64(text, [&bytes](std::uint8_t byte) { bytes.push_back(byte); });
-    if (refused != std::string_view::npos)
-        return base64Refusal(layer, text, refused, lexer);
+    std::vector<std::uint8_t> bytes(base64Room(text));
+    const Base64Read read = readBase64(text, bytes.data());
+    if (read.refused != std::string_view::npos)
+        return base64Refusal(layer, text, read.refused, lexer);
+    bytes.resize(read.bytes);
     std::string_view stream(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (layer.compression == "gzip")
         stream = gzipBody(bytes);
