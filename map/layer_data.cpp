@@ -160,10 +160,6 @@ std::string_view gzipBody(const std::vector<std::uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()) + at, bytes.size() - at};
 }
 
-} // namespace
-
-namespace {
-
 // Why the base64 reader refused the character at index of the layer's data: the character and
 // its line in the map, which is the string's first line plus the line ends written in it
 // before the character (an escape such as "\n" is written on one line).
