@@ -1,12 +1,36 @@
 // Line numbers of points in a text held in memory, for the messages of the text readers (the
-// map reader, the text table). Line ends count as Lua counts them: "\n", "\r", and "\r\n" or
+// map reader, the text table), and the lines of a text for the readers that go line by line
+// (the settings files). Line ends count as Lua counts them: "\n", "\r", and "\r\n" or
 // "\n\r" as one; so a file written with any of them gets the line numbers an editor shows and
 // Lua would give.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace qel {
+
+// The length of the line end at p: 2 for a pair ("\r\n", "\n\r"), 1 for a lone "\n" or "\r",
+// 0 when p is no line end (or at end).
+inline std::size_t lineEndLength(const char* p, const char* end) {
+    if (p >= end || (*p != '\n' && *p != '\r'))
+        return 0;
+    return p + 1 < end && (p[1] == '\n' || p[1] == '\r') && p[1] != *p ? 2 : 1;
+}
+
+// The first line of text, without its line end; text keeps what follows that line end. A text
+// without a line end is one line.
+inline std::string_view takeLine(std::string_view& text) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    while (p < end && *p != '\n' && *p != '\r')
+        ++p;
+    const std::string_view line(begin, static_cast<std::size_t>(p - begin));
+    p += lineEndLength(p, end);
+    text = std::string_view(p, static_cast<std::size_t>(end - p));
+    return line;
+}
 
 class LineCounter {
 public:
@@ -24,13 +48,14 @@ public:
             line_ = 1;
         }
         while (at_ < where) {
-            const char c = *at_++;
-            if (c != '\n' && c != '\r')
+            const std::size_t lineEnd = lineEndLength(at_, end_);
+            if (lineEnd == 0) {
+                ++at_;
                 continue;
+            }
             ++line_;
             // The second half of a pair belongs to the same line end.
-            if (at_ < end_ && (*at_ == '\n' || *at_ == '\r') && *at_ != c)
-                ++at_;
+            at_ += lineEnd;
         }
         return line_;
     }

@@ -1,6 +1,7 @@
 #include "frontend/options_game_audio.h"
 
 #include "engine/audio.h"
+#include "engine/volume.h"
 #include "game/qorva.h"
 #include "game/settings.h"
 
@@ -59,19 +60,6 @@ std::string_view timerLabelKey(int showTimer) {
     default:
         return "OPTION_SETTING_NO";
     }
-}
-
-int volumePercent(float volume) {
-    return static_cast<int>(volume * 100.0f);
-}
-
-float volumeFromPercent(int percent) {
-    const float v = static_cast<float>(percent) / 100.0f;
-    if (v > 1.0f)
-        return 1.0f;
-    if (v < 0.0f)
-        return 0.0f;
-    return v;
 }
 
 GameOptionsScene::GameOptionsScene() {

@@ -22,8 +22,3 @@ public:
 // The label key of a speed-run timer setting (0 off, 1 on, 2 real-time); "OPTION_SETTING_NO" for
 // a value outside those three.
 std::string_view timerLabelKey(int showTimer);
-
-// A volume in 0..1 as the whole percentage the page shows (truncated, single precision).
-int volumePercent(float volume);
-// A percentage back to 0..1 (clamped), as the setters store it.
-float volumeFromPercent(int percent);

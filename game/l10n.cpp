@@ -18,6 +18,10 @@ struct Cell {
     // A quoted cell that ran over a line end and whose quote closed before something other than
     // a separator: a stray quote that has taken in the rows after it.
     bool strayOverLines = false;
+    // A quoted cell whose quotes do not pair up: an odd number of them (ended by a quote that
+    // opens, just before a comma), or still open at the end of the file. Only such a cell may
+    // have taken in rows after it; one closed correctly is read as written.
+    bool quoteInDoubt = false;
 };
 
 bool isLineEnd(char c) {
@@ -79,6 +83,7 @@ Cell readCell(const char*& cursor, const char* end) {
     // An unclosed quote running to the end of the file is kept as it is.
     cell.text = std::string_view(start, static_cast<std::size_t>(cellEnd - start));
     cell.unclosed = quoted && insideQuotes && cell.separator == Separator::End;
+    cell.quoteInDoubt = quoted && insideQuotes;
     cell.strayOverLines = stray && overLines;
     return cell;
 }
@@ -126,10 +131,10 @@ bool isWholeRow(const char* start, const char* lineEnd, std::size_t cells) {
     return count == cells;
 }
 
-// The first line that a quoted text spanning lines has taken in whole from the rows after it
-// (a quote left open that a later quote happened to close): a line inside the text that is, as
-// it stands in the file, a whole row of the table. Null when there is none. No text of the
-// game holds such a line.
+// The first line that a quoted text spanning lines, whose quotes do not pair up, has taken in
+// whole from the rows after it (a quote left open that a later quote happened to close): a line
+// inside the text that is, as it stands in the file, a whole row of the table. Null when there
+// is none.
 const char* swallowedRow(std::string_view cell, const char* end, std::size_t cells) {
     const char* p = cell.data();
     const char* const cellEnd = cell.data() + cell.size();
@@ -242,8 +247,8 @@ bool L10N::parse(std::string_view name) {
     // Key rows: key, one ignored cell, one text per language. A row of any other number of cells
     // is skipped up to its row end, so one bad row costs only its own key. A row whose quote
     // cannot be trusted (left open to the end of the file, closed by a stray quote lines later,
-    // or holding whole rows of the table) is skipped up to its first line end instead, so the
-    // rows it took in are read.
+    // or with quotes that do not pair up around whole rows of the table) is skipped up to its
+    // first line end instead, so the rows it took in are read.
     const std::size_t languages = languageNames.size();
     const std::size_t cells = languages + 2;
     qel::LineCounter lines(text.data(), end);
@@ -270,7 +275,7 @@ bool L10N::parse(std::string_view name) {
                 entry.texts.push_back(cell.text);
             ++count;
             strayQuote = strayQuote || cell.strayOverLines;
-            if (!swallowed)
+            if (!swallowed && cell.quoteInDoubt)
                 swallowed = swallowedRow(cell.text, end, cells);
         } while (cell.separator == Separator::Comma);
 

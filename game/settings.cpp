@@ -5,6 +5,8 @@
 #include "engine/file_writer.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/text_lines.h"
+#include "engine/volume.h"
 #include "game/l10n.h"
 
 #include <algorithm>
@@ -44,18 +46,33 @@ int parseInt(const char* text) {
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-// What the reader can take: bytes of an ASCII-compatible text. A file that starts with a
-// UTF-16 byte-order mark, or holds a NUL or another control byte than the blanks (UTF-16 or
-// UTF-32 text, a binary file), is not one.
-bool readableAsText(std::string_view bytes) {
+// Why bytes cannot be a settings file's text, as the words of a log line; null when they can
+// be (ASCII-compatible text: UTF-8, Latin-1). A UTF-16 byte-order mark, or a NUL (UTF-16 or
+// UTF-32 text without its mark, a binary file), means the file is something else: reading it
+// as settings would only lose what the player wrote. Other control bytes are the business of
+// the lines that hold them.
+const char* whyNotText(std::string_view bytes) {
     if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")
-        return false;
-    for (const char c : bytes) {
+        return "is UTF-16 text (it starts with a UTF-16 byte-order mark), which the game does not "
+               "read";
+    if (bytes.find('\0') != std::string_view::npos)
+        return "holds NUL bytes: it is not plain text (UTF-16 without a byte-order mark, or "
+               "binary)";
+    return nullptr;
+}
+
+// The first control byte of a line that no text holds (blanks apart), or 0 when none.
+unsigned char strayControlByte(std::string_view line) {
+    for (const char c : line) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 && !(byte >= '\t' && byte <= '\r'))
-            return false;
+        if (byte < 0x20 && byte != '\t' && byte != '\v' && byte != '\f')
+            return byte;
     }
-    return true;
+    return 0;
+}
+
+bool isWhiteSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 const char* onOff(bool value) {
@@ -105,7 +122,7 @@ float volumeOf(const AudioSystem& audio, Volume which) {
 
 // value is the file's percentage.
 void setVolumeOf(AudioSystem& audio, Volume which, int value) {
-    const float volume = std::clamp(static_cast<float>(value) / 100.0f, 0.0f, 1.0f);
+    const float volume = volumeFromPercent(value);
     switch (which) {
     case Volume::Master:
         audio.setMasterVolume(volume);
@@ -129,65 +146,52 @@ Settings* Settings::instance() {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-bool Settings::readToken(PHYSFS_File* file) {
-    unsigned char c = 0;
-    bool found = false;
-    while (PHYSFS_readBytes(file, &c, 1) == 1) {
-        if (!std::isspace(c)) {
-            found = true;
-            break;
-        }
-    }
-    lastDelimiter_ = 0;
-    if (!found) {
-        // Nothing but white space was left: an empty value, never the previous token again.
+bool Settings::readToken(std::string_view& line) {
+    std::size_t at = 0;
+    while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at])))
+        ++at;
+    if (at == line.size()) {
+        // Nothing but blanks was left: an empty value, never the previous token again.
+        line = {};
         token[0] = '\0';
         return false;
     }
-
     std::size_t length = 0;
     bool cut = false;
-    for (;;) {
+    for (; at < line.size(); ++at) {
+        const auto c = static_cast<unsigned char>(line[at]);
         if (c == ':' || std::isspace(c)) {
-            lastDelimiter_ = static_cast<char>(c);
+            ++at;
             break;
         }
         if (length < sizeof token - 1)
             token[length++] = static_cast<char>(c);
         else
             cut = true; // the rest of an overlong token is consumed, not kept
-        if (PHYSFS_readBytes(file, &c, 1) != 1)
-            break;
     }
     token[length] = '\0';
+    line.remove_prefix(at);
     if (cut)
         Log::instance()->write("Settings: a token longer than %zu characters was cut short\n",
                                sizeof token - 1);
     return true;
 }
 
-bool Settings::readOnOff(PHYSFS_File* file) {
-    readToken(file);
+bool Settings::readOnOff(std::string_view& line) {
+    readToken(line);
     return equalsIgnoreCase(token, "on");
 }
 
-int Settings::readInt(PHYSFS_File* file) {
-    readToken(file);
+int Settings::readInt(std::string_view& line) {
+    readToken(line);
     return parseInt(token);
 }
 
-void Settings::skipLine(PHYSFS_File* file) {
-    char c = 0;
-    while (PHYSFS_readBytes(file, &c, 1) == 1)
-        if (c == '\n')
-            break;
-}
-
-void Settings::readBinding(PHYSFS_File* file, int action) {
-    int button = readInt(file);
-    int axis = readInt(file);
-    int direction = readInt(file);
-    int scancode = readInt(file);
+void Settings::readBinding(std::string_view& line, int action) {
+    int button = readInt(line);
+    int axis = readInt(line);
+    int direction = readInt(line);
+    int scancode = readInt(line);
     if (action < 0 || action >= PlayerInput::kActions)
         return;
 
@@ -221,15 +225,15 @@ void Settings::readBinding(PHYSFS_File* file, int action) {
     player.keyBindings[action].scancode = scancode;
 }
 
-bool Settings::readGraphicsKey(PHYSFS_File* file) {
+bool Settings::readGraphicsKey(std::string_view& line) {
     const std::string_view key = token;
     if (equalsIgnoreCase(key, "vsync")) {
-        vsync = readOnOff(file);
+        vsync = readOnOff(line);
     } else if (equalsIgnoreCase(key, "window_mode")) {
-        window_mode = std::clamp(readInt(file), 0, 1);
+        window_mode = std::clamp(readInt(line), 0, 1);
     } else if (equalsIgnoreCase(key, "window_size")) {
-        const int width = readInt(file);
-        const int height = readInt(file);
+        const int width = readInt(line);
+        const int height = readInt(line);
         // A size no window can have (a file cut short, an edit gone wrong) must never block a
         // start: the default is used, and written back at the next save.
         if (width < kMinWindowWidth || height < kMinWindowHeight || width > kMaxWindowSide ||
@@ -242,24 +246,24 @@ bool Settings::readGraphicsKey(PHYSFS_File* file) {
             window_size[1] = height;
         }
     } else if (equalsIgnoreCase(key, "stretch_mode")) {
-        stretch_mode = std::clamp(readInt(file), 0, 2);
+        stretch_mode = std::clamp(readInt(line), 0, 2);
     } else if (equalsIgnoreCase(key, "overscan_scale")) {
-        overscan_scale = std::clamp(readInt(file), 50, 150);
+        overscan_scale = std::clamp(readInt(line), 50, 150);
     } else if (equalsIgnoreCase(key, "fixed_timestep")) {
-        readToken(file); // accepted for older files, not used
+        readToken(line); // accepted for older files, not used
     } else {
         return false;
     }
     return true;
 }
 
-bool Settings::readOptionsKey(PHYSFS_File* file) {
+bool Settings::readOptionsKey(std::string_view& line) {
     const std::string key = token; // the value reads overwrite token
     const auto is = [&key](const char* name) { return equalsIgnoreCase(key, name); };
 
     for (const VolumeKey& v : kVolumeKeys) {
         if (is(v.key)) {
-            const int value = readInt(file);
+            const int value = readInt(line);
             if (audio)
                 setVolumeOf(*audio, v.volume, value);
             return true;
@@ -267,29 +271,29 @@ bool Settings::readOptionsKey(PHYSFS_File* file) {
     }
     for (const BindingKey& b : kBindingKeys) {
         if (is(b.key)) {
-            readBinding(file, b.action);
+            readBinding(line, b.action);
             return true;
         }
     }
 
     if (is("play_music_in_background")) {
-        play_music_in_background = readOnOff(file);
+        play_music_in_background = readOnOff(line);
     } else if (is("lang")) {
-        readToken(file);
+        readToken(line);
         if (l10n)
             l10n->currentLanguage = l10n->findLanguage(token).value_or(0);
     } else if (is("show_hud")) {
-        show_hud = readOnOff(file);
+        show_hud = readOnOff(line);
     } else if (is("show_timer")) {
-        readToken(file);
+        readToken(line);
         show_timer = equalsIgnoreCase(token, "on") ? 1 : equalsIgnoreCase(token, "rta") ? 2 : 0;
     } else if (is("show_tutorials")) {
-        show_tutorials = readOnOff(file);
+        show_tutorials = readOnOff(line);
     } else if (is("health_numbers")) {
-        health_numbers = readOnOff(file);
+        health_numbers = readOnOff(line);
     } else if (is("skin")) {
         // A locked skin falls back to the default one.
-        const int value = readInt(file);
+        const int value = readInt(line);
         const bool completed = progress.has(ProgressFlag::GameCompleted);
         if (value <= 0)
             skin = 0;
@@ -298,23 +302,23 @@ bool Settings::readOptionsKey(PHYSFS_File* file) {
         else
             skin = completed && progress.has(ProgressFlag::WesternSkin) ? 2 : 0;
     } else if (is("assist_invincibility")) {
-        assist_invincibility = readOnOff(file);
+        assist_invincibility = readOnOff(line);
     } else if (is("assist_infinite_ammo")) {
-        assist_infinite_ammo = readOnOff(file);
+        assist_infinite_ammo = readOnOff(line);
     } else if (is("assist_double_jump")) {
-        assist_double_jump = readOnOff(file);
+        assist_double_jump = readOnOff(line);
     } else if (is("assist_respawn")) {
-        assist_respawn = readOnOff(file);
+        assist_respawn = readOnOff(line);
     } else if (is("assist_game_speed")) {
-        assist_game_speed = std::clamp(readInt(file), 50, 100);
+        assist_game_speed = std::clamp(readInt(line), 50, 100);
     } else if (is("button_layout")) {
-        optionsPlayer().buttonLayout = static_cast<std::uint8_t>(std::clamp(readInt(file), 0, 2));
+        optionsPlayer().buttonLayout = static_cast<std::uint8_t>(std::clamp(readInt(line), 0, 2));
     } else if (is("swap_confirm_cancel")) {
-        optionsPlayer().swapConfirmCancel = readOnOff(file);
+        optionsPlayer().swapConfirmCancel = readOnOff(line);
     } else if (is("controller_init")) {
-        controller_init = readOnOff(file);
+        controller_init = readOnOff(line);
     } else if (is("controls_stick")) {
-        optionsPlayer().stickMode = static_cast<std::uint8_t>(std::clamp(readInt(file), 0, 2));
+        optionsPlayer().stickMode = static_cast<std::uint8_t>(std::clamp(readInt(line), 0, 2));
     } else {
         return false;
     }
@@ -330,54 +334,69 @@ bool Settings::load(const char* name, FileKind kind) {
     if (!file)
         return false;
     const PHYSFS_sint64 length = PHYSFS_fileLength(file);
-    if (length < 0 || length > kMaxFileBytes) {
+    const auto notSettings = [&] {
         Log::instance()->write("Settings: \"%s\" is not a settings file (%lld bytes); the "
                                "defaults are used and replace it at the next save\n",
                                name, static_cast<long long>(length));
         PHYSFS_close(file);
         return false;
-    }
-    // The reader takes a byte at a time: PhysicsFS serves those from one buffered read.
-    PHYSFS_setBuffer(file, static_cast<PHYSFS_uint64>(length) + 1);
-    // The whole file is looked at first: what cannot be read as text gives the defaults, and is
-    // left for the player to mend rather than replaced at the next save.
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    if (PHYSFS_readBytes(file, bytes.data(), static_cast<PHYSFS_uint64>(length)) != length) {
+    };
+    if (length < 0)
+        return notSettings();
+    // Past kMaxFileBytes only white space may follow (an editor's blank tail), looked at a
+    // piece at a time; the text is what comes before it.
+    const PHYSFS_sint64 kept = std::min<PHYSFS_sint64>(length, kMaxFileBytes);
+    std::string bytes(static_cast<std::size_t>(kept), '\0');
+    if (PHYSFS_readBytes(file, bytes.data(), static_cast<PHYSFS_uint64>(kept)) != kept) {
         Log::instance()->write("Settings: \"%s\" could not be read: %s\n", name,
                                PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
         PHYSFS_close(file);
         return false;
     }
-    keep = !readableAsText(bytes);
-    if (keep) {
-        Log::instance()->write("Settings: \"%s\" cannot be read as text (UTF-16 or binary); the "
-                               "defaults are used and the file is left as it is\n",
-                               name);
-        PHYSFS_close(file);
-        return false;
-    }
-    // A UTF-8 byte-order mark, as some editors write, is no part of the first key.
-    const bool byteOrderMark = std::string_view(bytes).substr(0, 3) == "\xEF\xBB\xBF";
-    if (!PHYSFS_seek(file, byteOrderMark ? 3 : 0)) {
-        PHYSFS_close(file);
-        return false;
-    }
-    damaged_ = false;
-    while (!PHYSFS_eof(file)) {
-        if (!readToken(file))
-            break; // only white space was left
-        const bool known =
-            kind == FileKind::Graphics ? readGraphicsKey(file) : readOptionsKey(file);
-        // An unknown key is skipped to the end of its line, unless the key itself already ended
-        // the line (a line without a colon): the next line is then a setting of its own.
-        if (!known && lastDelimiter_ != '\n')
-            skipLine(file);
+    if (length > kept) {
+        std::string tail(static_cast<std::size_t>(kMaxFileBytes), '\0');
+        for (PHYSFS_sint64 got = 0; (got = PHYSFS_readBytes(file, tail.data(), tail.size())) > 0;) {
+            if (!std::all_of(tail.begin(), tail.begin() + got, isWhiteSpace))
+                return notSettings();
+        }
     }
     PHYSFS_close(file);
-    if (damaged_)
-        Log::instance()->write("Settings: \"%s\" holds values out of range; their defaults are "
-                               "used and replace them at the next save\n",
-                               name);
+    // What cannot be text gives the defaults, and is left for the player to mend rather than
+    // replaced at the next save.
+    if (const char* why = whyNotText(bytes)) {
+        keep = true;
+        Log::instance()->write("Settings: \"%s\" %s; the defaults are used and the file is left "
+                               "as it is\n",
+                               name, why);
+        return false;
+    }
+    std::string_view text = bytes;
+    // A UTF-8 byte-order mark, as some editors write, is no part of the first key.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    for (int number = 1; !text.empty(); ++number) {
+        std::string_view line = qel::takeLine(text);
+        if (const unsigned char byte = strayControlByte(line)) {
+            Log::instance()->write("Settings: \"%s\" line %d holds the control byte 0x%02X; "
+                                   "that line is skipped\n",
+                                   name, number, byte);
+            continue;
+        }
+        // An unknown key, or a line with no key, is passed over.
+        if (!readToken(line))
+            continue;
+        const std::string key = token;
+        damaged_ = false;
+        if (kind == FileKind::Graphics)
+            readGraphicsKey(line);
+        else
+            readOptionsKey(line);
+        if (damaged_)
+            Log::instance()->write("Settings: \"%s\" line %d: the value of \"%s\" is out of "
+                                   "range or malformed; its default is used and replaces it at "
+                                   "the next save\n",
+                                   name, number, key.c_str());
+    }
     return true;
 }
 
@@ -426,11 +445,8 @@ std::string Settings::optionsText() {
     std::string out;
     if (audio) {
         for (const VolumeKey& v : kVolumeKeys) {
-            // Rounded, not truncated: a volume set from the file's 57 is 0.57f, which is
-            // slightly below 57/100 and would otherwise be written back as 56.
-            const float volume = volumeOf(*audio, v.volume);
             appendLine(out, "%.*s: %d\n", static_cast<int>(std::string_view(v.key).size()), v.key,
-                       static_cast<int>(volume * 100.0f + 0.5f));
+                       volumePercent(volumeOf(*audio, v.volume)));
         }
     }
     appendLine(out, "%.*s: %s\n", QORVA_KEY("play_music_in_background"),

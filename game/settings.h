@@ -2,10 +2,12 @@
 // "graphics" (display, read before the window opens) and "options" (audio, display aids, assist,
 // language, controls). Also holds the progress record stored as "misc".
 //
-// File syntax: one setting per line: key, colon, blank, values separated by blanks, line feed;
-// a UTF-8 byte-order mark before the first is passed over.
-// Keys match ignoring case; booleans are "on" (ignoring case) or anything else; integers read
-// with atoi semantics. Unrecognised keys are skipped to the end of their line.
+// File syntax: one setting per line: key, colon, blank, values separated by blanks; a line
+// ends with LF, CR LF, CR or LF CR, as the map reader counts lines; a UTF-8 byte-order mark
+// before the first is passed over. Keys match ignoring case; booleans are "on" (ignoring case)
+// or anything else; integers read with atoi semantics. A key reads its values from its own
+// line only, so a value missing or malformed costs that key alone. Unrecognised keys, and a
+// line holding a control byte (logged with its line), are skipped.
 //
 // Some options live in the objects they drive: the volumes in the AudioSystem, the language in
 // the L10N table (both reached through attach(); null skips them) and the controller layout and
@@ -18,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class AudioSystem;
 class L10N;
@@ -52,14 +55,14 @@ public:
         this->l10n = l10n;
     }
 
-    // The next token into `token`: skips white space, then collects bytes up to the next ':' or
-    // white space (consumed) or the end of the file. At most 255 bytes are kept; the rest of a
-    // longer token is consumed. At the end of the file with nothing left, token becomes empty
-    // and the result is false.
-    bool readToken(PHYSFS_File* file);
+    // The next token of a line into `token`, line keeping what follows: skips blanks, then
+    // collects bytes up to the next ':' or blank (consumed) or the end of the line. At most 255
+    // bytes are kept; the rest of a longer token is consumed. At the end of the line with
+    // nothing left, token becomes empty and the result is false.
+    bool readToken(std::string_view& line);
     // Reads pad button, pad axis, pad direction and key scancode of one action of the current
     // player. A value outside its valid range is replaced by the action's default (logged).
-    void readBinding(PHYSFS_File* file, int action);
+    void readBinding(std::string_view& line, int action);
 
     // The bytes save() writes into each file.
     std::string graphicsText();
@@ -89,7 +92,8 @@ public:
     AudioSystem* audio = nullptr;
     L10N* l10n = nullptr;
 
-    // A settings file is a few hundred bytes; anything this large is not one.
+    // A settings file is a few hundred bytes; one with more than this before its trailing
+    // white space is not one.
     static constexpr std::int64_t kMaxFileBytes = 64 * 1024;
     static constexpr std::int32_t kDefaultWindowWidth = 1280;
     static constexpr std::int32_t kDefaultWindowHeight = 720;
@@ -100,23 +104,20 @@ public:
     static constexpr std::int32_t kMaxWindowSide = 16384;
 
 private:
-    bool damaged_ = false; // the file being read held a value out of range
+    bool damaged_ = false; // the line being read held a value out of range or malformed
     // The last load of the file found bytes it cannot read as text; save() leaves it alone.
     bool keepGraphics_ = false;
     bool keepOptions_ = false;
     enum class FileKind { Graphics, Options };
     bool load(const char* name, FileKind kind);
-    bool readGraphicsKey(PHYSFS_File* file);
-    bool readOptionsKey(PHYSFS_File* file);
-    bool readOnOff(PHYSFS_File* file);
-    int readInt(PHYSFS_File* file);
-    void skipLine(PHYSFS_File* file);
+    bool readGraphicsKey(std::string_view& line);
+    bool readOptionsKey(std::string_view& line);
+    bool readOnOff(std::string_view& line);
+    int readInt(std::string_view& line);
     // Prints one line into token (at most 255 bytes) and appends it to out.
     void appendLine(std::string& out, const char* format, ...)
 #if defined(__GNUC__)
         __attribute__((format(printf, 3, 4)))
 #endif
         ;
-
-    char lastDelimiter_ = 0; // the byte that ended the last token (0 at end of file)
 };

@@ -1,16 +1,26 @@
 #include "map/layer_data.h"
 
+#include "map/lua_values.h"
+
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdio>
 
 #include <stb_image.h>
 
 namespace {
 
-// Base64 alphabet values; '=' is marked with 64, every other character counts as 0.
+// What each character is to a base64 reader: its value in the alphabet, or one of these.
+constexpr std::uint8_t kPad = 64;   // "=", the padding that ends the data
+constexpr std::uint8_t kSpace = 65; // white space, passed over as standard decoders do
+constexpr std::uint8_t kOther = 66; // anything else, refused
+
 struct Base64Table {
     std::uint8_t value[256];
     constexpr Base64Table() : value() {
+        for (std::uint8_t& v : value)
+            v = kOther;
         for (int i = 0; i < 26; ++i) {
             value['A' + i] = static_cast<std::uint8_t>(i);
             value['a' + i] = static_cast<std::uint8_t>(26 + i);
@@ -19,106 +29,110 @@ struct Base64Table {
             value['0' + i] = static_cast<std::uint8_t>(52 + i);
         value[static_cast<unsigned char>('+')] = 62;
         value[static_cast<unsigned char>('/')] = 63;
-        value[static_cast<unsigned char>('=')] = 64;
+        value[static_cast<unsigned char>('=')] = kPad;
+        for (const char c : {' ', '\t', '\n', '\r', '\v', '\f'})
+            value[static_cast<unsigned char>(c)] = kSpace;
     }
 };
 constexpr Base64Table kBase64;
 
-} // namespace
+// What readBase64 gave: the bytes it wrote, and the index of the first character refused
+// (outside the alphabet and not white space, or a "=" that more data follows), npos when none.
+struct Base64Read {
+    std::size_t bytes = 0;
+    std::size_t refused = std::string_view::npos;
+};
 
-void decodeBase64Gids(std::vector<std::uint32_t>& out, const char* text, std::uint32_t length) {
-    out.clear();
-    out.reserve(length / 16 * 3 + 1);
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* end = p + length;
+// The room readBase64 may need for the bytes of a text.
+std::size_t base64Room(std::string_view text) {
+    return text.size() / 4 * 3 + 3;
+}
+
+// Decodes base64 text into out, which has base64Room(text) bytes. After a refusal the bytes of
+// the whole groups before it are there. A last group cut short gives the whole bytes it holds.
+Base64Read readBase64(std::string_view text, std::uint8_t* out) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = begin + text.size();
+    const unsigned char* p = begin;
+    std::uint8_t* o = out;
     const std::uint8_t* table = kBase64.value;
-
-    // Sixteen characters make exactly three gids; runs without padding take the fast path.
-    while (end - p >= 16) {
-        std::uint8_t v[16];
-        std::uint8_t any = 0;
-        for (int i = 0; i < 16; ++i) {
-            v[i] = table[p[i]];
-            any |= v[i];
+    std::uint32_t bits = 0;
+    int count = 0;
+    const auto result = [&](const unsigned char* refused) {
+        if (count >= 2) {
+            bits <<= 6 * (4 - count);
+            *o++ = static_cast<std::uint8_t>(bits >> 16);
+            if (count == 3)
+                *o++ = static_cast<std::uint8_t>(bits >> 8);
         }
-        if (any & 64)
-            break;
-        std::uint8_t bytes[12];
-        for (int g = 0; g < 4; ++g) {
-            const std::uint32_t bits = (std::uint32_t{v[4 * g]} << 18) |
-                                       (std::uint32_t{v[4 * g + 1]} << 12) |
-                                       (std::uint32_t{v[4 * g + 2]} << 6) | v[4 * g + 3];
-            bytes[3 * g] = static_cast<std::uint8_t>(bits >> 16);
-            bytes[3 * g + 1] = static_cast<std::uint8_t>(bits >> 8);
-            bytes[3 * g + 2] = static_cast<std::uint8_t>(bits);
-        }
-        for (int k = 0; k < 3; ++k) {
-            out.push_back(std::uint32_t{bytes[4 * k]} | (std::uint32_t{bytes[4 * k + 1]} << 8) |
-                          (std::uint32_t{bytes[4 * k + 2]} << 16) |
-                          (std::uint32_t{bytes[4 * k + 3]} << 24));
-        }
-        p += 16;
-    }
-
-    // The rest, group by group; "=" (or the end of the text) ends the data.
-    std::uint32_t word = 0;
-    int wordBytes = 0;
-    auto put = [&](std::uint8_t byte) {
-        word |= std::uint32_t{byte} << (8 * wordBytes);
-        if (++wordBytes == 4) {
-            out.push_back(word);
-            word = 0;
-            wordBytes = 0;
-        }
+        Base64Read read;
+        read.bytes = static_cast<std::size_t>(o - out);
+        if (refused)
+            read.refused = static_cast<std::size_t>(refused - begin);
+        return read;
     };
     while (p < end) {
-        std::uint32_t bits = 0;
-        int count = 0;
-        bool padded = false;
-        for (; count < 4 && p < end; ++count, ++p) {
-            const std::uint8_t v = table[*p];
-            if (v == 64) {
-                padded = true;
+        // Whole groups of four alphabet characters, by far the most of any data, go at once.
+        while (count == 0 && end - p >= 4) {
+            const std::uint8_t a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
+            if ((a | b | c | d) >= 64)
                 break;
-            }
-            bits |= std::uint32_t{v} << (18 - 6 * count);
+            const std::uint32_t group =
+                (std::uint32_t{a} << 18) | (std::uint32_t{b} << 12) | (std::uint32_t{c} << 6) | d;
+            o[0] = static_cast<std::uint8_t>(group >> 16);
+            o[1] = static_cast<std::uint8_t>(group >> 8);
+            o[2] = static_cast<std::uint8_t>(group);
+            o += 3;
+            p += 4;
         }
-        const int bytes = count == 4 ? 3 : std::max(count - 1, 0);
-        for (int i = 0; i < bytes; ++i)
-            put(static_cast<std::uint8_t>(bits >> (16 - 8 * i)));
-        if (padded || count < 4)
+        if (p == end)
             break;
+        const std::uint8_t v = table[*p];
+        if (v < 64) {
+            bits = (bits << 6) | v;
+            if (++count == 4) {
+                o[0] = static_cast<std::uint8_t>(bits >> 16);
+                o[1] = static_cast<std::uint8_t>(bits >> 8);
+                o[2] = static_cast<std::uint8_t>(bits);
+                o += 3;
+                bits = 0;
+                count = 0;
+            }
+        } else if (v == kPad) {
+            // The end of the data: only more padding and white space may follow.
+            for (const unsigned char* q = p + 1; q < end; ++q) {
+                const std::uint8_t after = table[*q];
+                if (after == kOther)
+                    return result(q);
+                if (after < 64)
+                    return result(p);
+            }
+            return result(nullptr);
+        } else if (v == kOther) {
+            count = 0; // a refused group gives nothing
+            return result(p);
+        }
+        ++p;
     }
+    return result(nullptr);
+}
+
+} // namespace
+
+std::size_t decodeBase64Gids(std::vector<std::uint32_t>& out, std::string_view text) {
+    // The bytes are written straight into the gids' storage: little-endian, they are the gids.
+    out.assign(base64Room(text) / 4 + 1, 0);
+    const Base64Read read = readBase64(text, reinterpret_cast<std::uint8_t*>(out.data()));
+    out.resize(read.bytes / 4);
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::uint32_t& gid : out)
+            gid = ((gid & 0xFFu) << 24) | ((gid & 0xFF00u) << 8) | ((gid >> 8) & 0xFF00u) |
+                  (gid >> 24);
+    }
+    return read.refused;
 }
 
 namespace {
-
-std::vector<std::uint8_t> decodeBase64Bytes(std::string_view text) {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3 + 3);
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (const char ch : text) {
-        const std::uint8_t v = kBase64.value[static_cast<unsigned char>(ch)];
-        if (v == 64)
-            break;
-        bits = (bits << 6) | v;
-        if (++count == 4) {
-            out.push_back(static_cast<std::uint8_t>(bits >> 16));
-            out.push_back(static_cast<std::uint8_t>(bits >> 8));
-            out.push_back(static_cast<std::uint8_t>(bits));
-            bits = 0;
-            count = 0;
-        }
-    }
-    if (count >= 2) {
-        bits <<= 6 * (4 - count);
-        out.push_back(static_cast<std::uint8_t>(bits >> 16));
-        if (count == 3)
-            out.push_back(static_cast<std::uint8_t>(bits >> 8));
-    }
-    return out;
-}
 
 // The deflate stream of a gzip member, past the header's optional fields; empty when the
 // header is damaged.
@@ -146,24 +160,55 @@ std::string_view gzipBody(const std::vector<std::uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()) + at, bytes.size() - at};
 }
 
+// Why the base64 reader refused the character at index of the layer's data: the character and
+// its line in the map, which is the string's first line plus the line ends written in it
+// before the character (an escape such as "\n" is written on one line).
+std::string base64Refusal(const Tilemap::Layer& layer, std::string_view text, std::size_t index,
+                          const Lexer& lexer) {
+    const auto c = static_cast<unsigned char>(text[index]);
+    std::string what = "the base64 data holds ";
+    if (c == '=') {
+        what += "padding '=' before its end";
+    } else if (c > 0x20 && c < 0x7F) {
+        what += '\'';
+        what += static_cast<char>(c);
+        what += "', a character outside its alphabet,";
+    } else {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", c);
+        what += "the byte ";
+        what += code;
+        what += ", outside its alphabet,";
+    }
+    const char* written =
+        layer.decodedData.empty() ? text.data() + index : lua::writtenAt(layer.dataWritten, index);
+    what += " at line ";
+    what += std::to_string(lexer.lineOf(written));
+    return what;
+}
+
 } // namespace
 
-// Decodes a tile layer's data written as a string into its gids. Empty when that worked, else
-// what this reader cannot take.
-std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64_t budget) {
+std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64_t budget,
+                            const Lexer& lexer) {
     const std::string_view text =
         layer.decodedData.empty() ? layer.encodedData : std::string_view(layer.decodedData);
     if (text.empty())
         return {};
     if (!layer.encoding.empty() && layer.encoding != "base64")
-        return "data in the encoding \"" + layer.encoding + "\"";
+        return "data in the encoding \"" + layer.encoding + "\" is not supported";
     if (layer.compression.empty()) {
-        decodeBase64Gids(layer.gids, text.data(), static_cast<std::uint32_t>(text.size()));
-        return {};
+        const std::size_t refused = decodeBase64Gids(layer.gids, text);
+        return refused == std::string_view::npos ? std::string()
+                                                 : base64Refusal(layer, text, refused, lexer);
     }
     if (layer.compression != "zlib" && layer.compression != "gzip")
-        return "data compressed with \"" + layer.compression + "\"";
-    const std::vector<std::uint8_t> bytes = decodeBase64Bytes(text);
+        return "data compressed with \"" + layer.compression + "\" is not supported";
+    std::vector<std::uint8_t> bytes(base64Room(text));
+    const Base64Read read = readBase64(text, bytes.data());
+    if (read.refused != std::string_view::npos)
+        return base64Refusal(layer, text, read.refused, lexer);
+    bytes.resize(read.bytes);
     std::string_view stream(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (layer.compression == "gzip")
         stream = gzipBody(bytes);
@@ -181,7 +226,8 @@ std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64
                      : stbi_zlib_decode_buffer(out.data(), limit, stream.data(), size);
     }
     if (length < 0)
-        return "damaged " + layer.compression + " data, or more of it than the map's cells,";
+        return "damaged " + layer.compression +
+               " data, or more of it than the map's cells, is not supported";
     layer.gids.resize(static_cast<std::size_t>(length) / 4);
     const auto* b = reinterpret_cast<const unsigned char*>(out.data());
     for (std::size_t i = 0; i < layer.gids.size(); ++i, b += 4)

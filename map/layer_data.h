@@ -3,14 +3,17 @@
 #pragma once
 
 #include "map/tilemap.h"
+#include "map/tokenizer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 // Decodes a tile layer's data written as a string into its gids. Empty when that worked, else
-// what this reader cannot take.
-std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64_t budget);
+// why not, whole ("... is not supported", or the character refused and its line, which the
+// lexer of the map's text counts).
+std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64_t budget,
+                            const Lexer& lexer);
 
 // Why a tile layer's data does not fit it, empty when it does. Cells are looked up by the map's
 // width, so a layer that states its size must have the map's size and exactly that many cells.

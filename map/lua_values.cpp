@@ -1,6 +1,7 @@
 #include "map/lua_values.h"
 
 #include "engine/log.h"
+#include "engine/text_lines.h"
 #include "map/tilemap.h"
 
 #include <algorithm>
@@ -587,6 +588,19 @@ using namespace lua;
 // ---------------------------------------------------------------------------------------------
 // Strings
 
+namespace {
+
+// The value of a long bracket as written: without its brackets, nor a line end right after the
+// opening, which is not part of the value.
+std::string_view longBracketBody(std::string_view text) {
+    const std::size_t level = text.find('[', 1) - 1;
+    std::string_view body = text.substr(level + 2, text.size() - 2 * (level + 2));
+    body.remove_prefix(qel::lineEndLength(body.data(), body.data() + body.size()));
+    return body;
+}
+
+} // namespace
+
 std::string_view lua::stringValue(const Lexer::Token& token, std::string& scratch) {
     const std::string_view text = token.view();
     if (text.size() < 2)
@@ -598,29 +612,40 @@ std::string_view lua::stringValue(const Lexer::Token& token, std::string& scratc
         scratch = decodeLuaString(body);
         return scratch;
     }
-    // A long bracket: no escapes; a line end right after the opening is not part of the value,
-    // and every line end ("\r\n", "\n\r", "\r") reads as "\n".
-    const std::size_t level = text.find('[', 1) - 1;
-    std::string_view body = text.substr(level + 2, text.size() - 2 * (level + 2));
-    const auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
-    if (!body.empty() && lineEnd(body[0])) {
-        const bool pair = body.size() > 1 && lineEnd(body[1]) && body[1] != body[0];
-        body.remove_prefix(pair ? 2 : 1);
-    }
+    // A long bracket: no escapes, and every line end ("\r\n", "\n\r", "\r") reads as "\n".
+    const std::string_view body = longBracketBody(text);
     if (body.find('\r') == std::string_view::npos)
         return body;
     scratch.clear();
     scratch.reserve(body.size());
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        if (!lineEnd(body[i])) {
-            scratch.push_back(body[i]);
-            continue;
-        }
-        scratch.push_back('\n');
-        if (i + 1 < body.size() && lineEnd(body[i + 1]) && body[i + 1] != body[i])
-            ++i;
+    const char* const end = body.data() + body.size();
+    for (const char* p = body.data(); p < end;) {
+        const std::size_t lineEnd = qel::lineEndLength(p, end);
+        scratch.push_back(lineEnd ? '\n' : *p);
+        p += lineEnd ? lineEnd : 1;
     }
     return scratch;
+}
+
+const char* lua::writtenAt(std::string_view written, std::size_t index) {
+    if (written.size() < 2)
+        return written.data();
+    if (written[0] != '[') {
+        const std::string_view body = written.substr(1, written.size() - 2);
+        if (body.find('\\') == std::string_view::npos)
+            return body.data() + std::min(index, body.size());
+        std::vector<std::uint32_t> origin;
+        decodeLuaString(body, nullptr, &origin);
+        return body.data() + (index < origin.size() ? origin[index] : body.size());
+    }
+    // A long bracket: a character of the value for each one written, but for the line ends of
+    // two.
+    const std::string_view body = longBracketBody(written);
+    const char* const end = body.data() + body.size();
+    const char* p = body.data();
+    for (std::size_t k = 0; k < index && p < end; ++k)
+        p += std::max<std::size_t>(qel::lineEndLength(p, end), 1);
+    return p;
 }
 
 namespace {
@@ -647,7 +672,8 @@ void putUtf8(std::string& out, std::uint32_t cp) {
 
 } // namespace
 
-std::string decodeLuaString(std::string_view body, bool* valid) {
+std::string decodeLuaString(std::string_view body, bool* valid,
+                            std::vector<std::uint32_t>* origin) {
     if (valid)
         *valid = true;
     std::string out;
@@ -657,8 +683,16 @@ std::string decodeLuaString(std::string_view body, bool* valid) {
         if (valid)
             *valid = false;
     };
+    // Each pass below puts what one character or escape gives; its origin is where it starts.
+    std::size_t from = 0;
+    const auto markOrigin = [&] {
+        if (origin)
+            origin->resize(out.size(), static_cast<std::uint32_t>(from));
+    };
     std::size_t i = 0;
     while (i < body.size()) {
+        markOrigin();
+        from = i;
         const char c = body[i++];
         if (c != '\\' || i >= body.size()) {
             out.push_back(c);
@@ -763,5 +797,6 @@ std::string decodeLuaString(std::string_view body, bool* valid) {
             break;
         }
     }
+    markOrigin();
     return out;
 }

@@ -66,6 +66,10 @@ bool textNumber(std::string_view text, double& out);
 // The value of a string token of the Lua dialect (short or long bracket): a view into the token
 // when the value is its text as written, else decoded into scratch.
 std::string_view stringValue(const Lexer::Token& token, std::string& scratch);
+// Where the character at index of a string's value was written in the string token (its
+// quotes or brackets included): the character itself, or the start of the escape that gives
+// it; the end of the body past the value.
+const char* writtenAt(std::string_view written, std::size_t index);
 
 // One value of the map text, as Lua gives it. Every form a map may hold is known to readValue
 // alone; the readers of the map's fields take what they need from the value it gives.

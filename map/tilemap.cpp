@@ -442,6 +442,7 @@ bool Tilemap::Layer::read(Lexer& lexer) {
             gids.clear();
             encodedData = {};
             decodedData.clear();
+            dataWritten = {};
             Value value;
             if (!readValue(lexer, value))
                 return false;
@@ -451,6 +452,7 @@ bool Tilemap::Layer::read(Lexer& lexer) {
                 // Decoded once the whole map is read: "compression" may come after it. Text
                 // with escapes or line ends to convert is kept decoded.
                 encodedData = value.text;
+                dataWritten = value.token.view();
                 decodedData = std::move(value.scratch);
                 if (!decodedData.empty())
                     encodedData = {};
@@ -665,9 +667,10 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
     std::int64_t budget = MaxCells;
     std::unordered_map<std::string, int> nextNumber; // by a name taken twice: where to look on
     for (Layer& layer : flat) {
-        std::string problem = layer.unsupported;
+        std::string problem =
+            layer.unsupported.empty() ? std::string() : layer.unsupported + " is not supported";
         if (problem.empty() && layer.type == Layer::TileLayer)
-            problem = decodeLayerData(layer, cells, budget);
+            problem = decodeLayerData(layer, cells, budget, lexer);
         layer.encodedData = {};
         layer.decodedData = std::string();
         if (problem.empty() && !layer.gids.empty()) {
@@ -680,13 +683,13 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
             }
             budget -= static_cast<std::int64_t>(std::max(layer.gids.size(), cells));
             if (budget < 0)
-                problem = "more cells than a whole map may hold";
+                problem = "more cells than a whole map may hold is not supported";
             else if (layer.gids.size() < cells)
                 layer.gids.resize(cells, 0);
         }
         if (!problem.empty()) {
-            Log::instance()->write("Map error: %slayer \"%s\": %s is not supported\n",
-                                   prefix.c_str(), layer.name.c_str(), problem.c_str());
+            Log::instance()->write("Map error: %slayer \"%s\": %s\n", prefix.c_str(),
+                                   layer.name.c_str(), problem.c_str());
             *this = Tilemap();
             return false;
         }

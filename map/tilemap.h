@@ -162,6 +162,7 @@ public:
         std::string compression;
         std::string_view encodedData; // or, when decoding changed it, in decodedData
         std::string decodedData;
+        std::string_view dataWritten; // the string token, for the line of a refused character
         std::vector<Layer> children;
         std::string unsupported;
     };
@@ -239,15 +240,20 @@ private:
                         const glm::vec3& viewCentre);
 };
 
-// Decodes standard base64 text (no quotes) into little-endian 32-bit gids. Characters outside
-// the alphabet count as 0; "=" ends the data; bytes that do not fill a gid are dropped.
-void decodeBase64Gids(std::vector<std::uint32_t>& out, const char* text, std::uint32_t length);
+// Decodes standard base64 text (no quotes) into little-endian 32-bit gids. White space (blank,
+// tab, line feed, carriage return, vertical tab, form feed) is passed over; "=" ends the data,
+// and only more "=" and white space may follow it; bytes that do not fill a gid are dropped.
+// The index of the first character refused (outside the alphabet, or "=" before the end),
+// npos when none: the gids are then only those before it.
+std::size_t decodeBase64Gids(std::vector<std::uint32_t>& out, std::string_view text);
 
 // The body of a Lua string literal (without quotes) with its escapes decoded: \n \t \\ \" \ddd
 // \xHH \u{...} \z, an escaped line end and the rest. \u{...} takes values up to 7FFFFFFF as Lua
 // does (past U+10FFFF in UTF-8's longer forms). An escape Lua refuses (\q, \x4, \u{}, \300, a
 // code point past 7FFFFFFF) clears *valid; the map lexer refuses those before they get here.
-std::string decodeLuaString(std::string_view body, bool* valid = nullptr);
+// With origin, each byte of the value gets the offset in body of what it was written as.
+std::string decodeLuaString(std::string_view body, bool* valid = nullptr,
+                            std::vector<std::uint32_t>* origin = nullptr);
 
 namespace qel {
 // Builds the map, then asks the manager for the texture "maps/" + image of every tileset and

@@ -5,6 +5,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/sound.h"
+#include "engine/volume.h"
 #include "frontend/options_controls.h"
 #include "frontend/options_game_audio.h"
 #include "frontend/options_hub.h"
@@ -227,14 +228,19 @@ TEST_F(OptionsTest, VolumesStepByFiveWithinTheirRangeAndReachTheMixerAtOnce) {
         EXPECT_EQ(plays("menuselect4"), sounds + 1);
     }
 
-    // The shown number is the single-precision product, truncated.
+    // Every percentage a settings file holds shows as itself (53 is stored just under 0.53).
+    for (int percent = 0; percent <= 100; ++percent) {
+        audio.setMasterVolume(volumeFromPercent(percent));
+        audio.setMusicVolume(volumeFromPercent(percent));
+        audio.setSoundVolume(volumeFromPercent(percent));
+        page->refreshEntries();
+        for (std::size_t index = 0; index < 3; ++index)
+            EXPECT_EQ(entry<AdjustIntEntry>(*page, index).value, percent) << index;
+    }
     audio.setMasterVolume(0.53f);
-    audio.setMusicVolume(0.59f);
-    audio.setSoundVolume(0.55f);
     page->refreshEntries();
-    EXPECT_EQ(entry<AdjustIntEntry>(*page, 0).value, 52);
-    EXPECT_EQ(entry<AdjustIntEntry>(*page, 1).value, 58);
-    EXPECT_EQ(entry<AdjustIntEntry>(*page, 2).value, 55);
+    EXPECT_EQ(entry<AdjustIntEntry>(*page, 0).value, 53);
+    EXPECT_EQ(entry<AdjustIntEntry>(*page, 0).displayText, text("OPTIONS_VOLUME_MASTER") + ": 53");
     EXPECT_EQ(volumeFromPercent(150), 1.0f);
     EXPECT_EQ(volumeFromPercent(-5), 0.0f);
 }

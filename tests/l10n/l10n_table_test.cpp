@@ -320,14 +320,15 @@ TEST_F(L10NTest, DamagedFilesAreReadAroundTheDamageWithALogLine) {
 // A quote left open that a later quote happens to close (an empty text written "") makes a
 // well-formed cell of the rows between, which no text of the game holds: the row is logged
 // with the file, its row and the line it took in, and the rows it took in are read. A text of
-// several lines that holds commas, even one starting with a word, is left as it is.
+// several lines whose quotes pair up is read as written, even with a line of a row's shape.
 TEST_F(L10NTest, AQuotedTextHoldingWholeRowsIsLoggedAndTheRowsRead) {
     struct Case {
         const char* name;
         std::string rows; // after the header, with "|" for the line end
         std::vector<std::string_view> keysKept;
         std::vector<std::string_view> keysLost;
-        const char* logged; // null: read whole without a log line
+        const char* logged;          // null: read whole without a log line
+        const char* aText = nullptr; // A's first text, "|" for the line end; null: not checked
     };
     const Case cases[] = {
         {"rows closed by an empty text",
@@ -351,6 +352,18 @@ TEST_F(L10NTest, AQuotedTextHoldingWholeRowsIsLoggedAndTheRowsRead) {
          {"A", "B", "C"},
          {},
          nullptr},
+        {"a text of several lines, one of a row's shape",
+         "A,,\"first line|B,,b1,b2|last line\",a2|C,,c1,c2|",
+         {"A", "C"},
+         {"B"},
+         nullptr,
+         "first line|B,,b1,b2|last line"},
+        {"a text of a row's shape with doubled quotes",
+         "A,,\"\"\"quoted\"\"|B,,b1,b2|\"\"\",a2|C,,c1,c2|",
+         {"A", "C"},
+         {"B"},
+         nullptr,
+         "\"\"quoted\"\"|B,,b1,b2|\"\""},
     };
     for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
         for (const Case& c : cases) {
@@ -371,6 +384,12 @@ TEST_F(L10NTest, AQuotedTextHoldingWholeRowsIsLoggedAndTheRowsRead) {
                 EXPECT_NE(table.get(key), L10N::missingKey) << key;
             for (std::string_view key : c.keysLost)
                 EXPECT_EQ(table.get(key), L10N::missingKey) << key;
+            if (c.aText) {
+                std::string text = c.aText;
+                for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|'))
+                    text.replace(at, 1, lineEnd);
+                EXPECT_EQ(table.lookup(0, "A"), text);
+            }
         }
     }
 }

@@ -843,24 +843,133 @@ TEST(MapReader, UnusableSizesFailTheLoad) {
 // Base64
 
 TEST(Base64Gids, Decoding) {
+    constexpr std::size_t none = std::string_view::npos;
     struct Case {
         const char* text;
         std::vector<std::uint32_t> gids;
+        std::size_t refused = none;
     };
     for (const Case& c : {
              Case{"", {}}, Case{"AQAAAA==", {1}}, // padding ends a one-gid text
              Case{"AQAAAAIAAAA=", {1, 2}},        // one "=": two bytes in the last group
              Case{"AQAA", {}},                    // three bytes do not fill a gid
              Case{"AQAAAAIA", {1}},               // the rest is dropped
-             Case{"AQ?AAA==", {1}},               // '?' counts as 0
              Case{"/////w==", {0xFFFFFFFFu}}, Case{"AQAAgA==", {0x80000001u}}, // flip bit 31
-             Case{"AQAAAAIAAAADAAAABAAAAA==", {1, 2, 3, 4}}, // fast path then the rest
+             Case{"AQAAAAIAAAADAAAABAAAAA==", {1, 2, 3, 4}}, // whole groups then the rest
              Case{"AQAAAAIAAAADAAAABAAAAAUAAAAGAAAA", {1, 2, 3, 4, 5, 6}},
-             Case{"AQAAAA==AgAAAA==", {1}}, // nothing after the padding
+             // White space is passed over wherever it stands, inside a group too.
+             Case{" AQA\nAAAI\r\nAAAA=\t= \v\f", {1, 2}}, Case{"AQAAAA==\n\n==  ", {1}},
+             // Anything else outside the alphabet is refused where it stands; the gids read
+             // before it are kept (the map is refused whole anyway).
+             Case{"AQ?AAA==", {}, 2}, Case{"AQAAAAIA$AAA", {1}, 8}, Case{"AQAA\x01" "AAA", {}, 4},
+             Case{"AQAAAA==-", {1}, 8},
+             Case{"AQAAAA==AgAAAA==", {1}, 6}, // padding with data after it
          }) {
         std::vector<std::uint32_t> gids{42};
-        decodeBase64Gids(gids, c.text, static_cast<std::uint32_t>(std::strlen(c.text)));
+        EXPECT_EQ(decodeBase64Gids(gids, c.text), c.refused) << c.text;
         EXPECT_EQ(gids, c.gids) << c.text;
+    }
+}
+
+// Tile data as authors lay it out: wrapped over lines with any line end, indented as the
+// editor's XML export puts it, with escapes and blanks. White space is passed over as standard
+// decoders pass it over, so each reads the gids 1 to 16; any other character outside the
+// alphabet, and padding with data after it, is refused naming the layer, the character and its
+// line in the map (the string's first line, 5, plus the line ends written in it before it).
+TEST(Base64Gids, LayoutsReadAsAStandardDecoderReadsThem) {
+    const std::string plain = "AQAAAAIAAAADAAAABAAAAAUAAAAGAAAABwAAAAgAAAAJAAAACgAAAAsAAAAMAAAADQ"
+                              "AAAA4AAAAPAAAAEAAAAA==";
+    const std::string zlib = "eJwNw4kNgCAQALAT5FXB/aelTXpFRDJ7W6w2u8Pp4+vncvt7AA0AAIk=";
+    const std::string gzip = "H4sIAAAAAAACAw3DiQ2AIBAAsBPkVcH9p6VNekVEMntbrDa7w+nj6+dy+3sATETlf0"
+                             "AAAAA=";
+    // The data cut into lines of 18 characters (groups of four run over the cuts), joined by
+    // `between`; `mark` is put in the third line.
+    const auto wrapped = [](const std::string& data, const std::string& between,
+                            const std::string& mark = "") {
+        std::string out;
+        for (std::size_t at = 0, line = 0; at < data.size(); at += 18, ++line) {
+            if (line > 0)
+                out += between;
+            std::string piece = data.substr(at, 18);
+            if (line == 2)
+                piece.insert(5, mark);
+            out += piece;
+        }
+        return out;
+    };
+    std::string spaced; // groups of four apart, by a blank or a tab in turn
+    for (std::size_t at = 0; at < plain.size(); at += 4)
+        spaced += (at == 0 ? "" : at % 8 ? "\t" : " ") + plain.substr(at, 4);
+    struct Case {
+        const char* name;
+        std::string data; // the Lua value as written
+        const char* compression;
+        const char* refusal; // empty when it reads the gids 1 to 16
+    };
+    const Case cases[] = {
+        {"one line", "\"" + plain + "\"", "", ""},
+        {"long string, LF", "[[" + wrapped(plain, "\n") + "]]", "", ""},
+        {"long string, CR LF", "[[" + wrapped(plain, "\r\n") + "]]", "", ""},
+        {"long string, CR", "[[" + wrapped(plain, "\r") + "]]", "", ""},
+        {"long string, LF CR", "[[" + wrapped(plain, "\n\r") + "]]", "", ""},
+        {"indented as the XML export", "[[\n   " + wrapped(plain, "\n   ") + "\n  ]]", "", ""},
+        {"\\n escapes in a quoted string", "\"" + wrapped(plain, "\\n") + "\"", "", ""},
+        {"\\r\\n escapes", "\"" + wrapped(plain, "\\r\\n") + "\"", "", ""},
+        {"escaped line ends", "\"" + wrapped(plain, "\\\n") + "\"", "", ""},
+        {"\\z", "\"" + wrapped(plain, "\\z\n      ") + "\"", "", ""},
+        {"blanks and tabs", "\"" + spaced + "\"", "", ""},
+        {"vertical tabs and form feeds", "\"" + wrapped(plain, "\\v\\f") + "\"", "", ""},
+        {"blank lines after the padding", "[[" + plain + "\n\n   ]]", "", ""},
+        {"zlib, CR LF and indented", "[[\r\n    " + wrapped(zlib, "\r\n    ") + "\r\n  ]]", "zlib",
+         ""},
+        {"gzip, LF", "[[" + wrapped(gzip, "\n") + "]]", "gzip", ""},
+        {"a $, LF", "[[" + wrapped(plain, "\n", "$") + "]]", "",
+         "the base64 data holds '$', a character outside its alphabet, at line 7"},
+        {"a $, CR", "[[" + wrapped(plain, "\r", "$") + "]]", "",
+         "the base64 data holds '$', a character outside its alphabet, at line 7"},
+        {"a $, CR LF, after a line end at the opening",
+         "[[\r\n" + wrapped(plain, "\r\n", "$") + "]]", "",
+         "the base64 data holds '$', a character outside its alphabet, at line 8"},
+        {"a $ after \\n escapes", "\"" + wrapped(plain, "\\n", "$") + "\"", "",
+         "the base64 data holds '$', a character outside its alphabet, at line 5"},
+        {"a $ written \\x24 after escaped line ends", "\"" + wrapped(plain, "\\\n", "\\x24") + "\"",
+         "", "the base64 data holds '$', a character outside its alphabet, at line 7"},
+        {"'?'", "\"" + wrapped(plain, " ", "?") + "\"", "",
+         "the base64 data holds '?', a character outside its alphabet, at line 5"},
+        {"an ESC", "\"" + wrapped(plain, "\\\r\n", "\\27") + "\"", "",
+         "the base64 data holds the byte 0x1B, outside its alphabet, at line 7"},
+        {"a no-break space", "[[" + wrapped(plain, "\n", "\xC2\xA0") + "]]", "",
+         "the base64 data holds the byte 0xC2, outside its alphabet, at line 7"},
+        {"= in the middle", "[[" + wrapped(plain, "\n", "=") + "]]", "",
+         "the base64 data holds padding '=' before its end at line 7"},
+        {"two texts one after the other", "[[AQAAAA==\nAgAAAA==]]", "",
+         "the base64 data holds padding '=' before its end at line 5"},
+        {"zlib with a $", "[[\r\n    " + wrapped(zlib, "\r\n    ", "$") + "\r\n  ]]", "zlib",
+         "the base64 data holds '$', a character outside its alphabet, at line 8"},
+        {"gzip with = in the middle", "\"" + wrapped(gzip, "\\n", "=") + "\"", "gzip",
+         "the base64 data holds padding '=' before its end at line 5"},
+    };
+    std::vector<std::uint32_t> oneToSixteen;
+    for (std::uint32_t gid = 1; gid <= 16; ++gid)
+        oneToSixteen.push_back(gid);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string compression =
+            *c.compression ? std::string(", compression = \"") + c.compression + "\"" : "";
+        const std::string text = "return {\n  width = 4, height = 4, tilewidth = 16, "
+                                 "tileheight = 16,\n  layers = {\n    { name = \"L\", width = 4, "
+                                 "height = 4, encoding = \"base64\"" +
+                                 compression + ",\n      data = " + c.data + " } } }\n";
+        maptest::quietLog();
+        Tilemap map;
+        if (*c.refusal == '\0') {
+            ASSERT_TRUE(map.parse(text, "maps/b.lua")) << maptest::lastLogLine();
+            EXPECT_EQ(map.findLayer("L")->gids, oneToSixteen);
+            continue;
+        }
+        EXPECT_FALSE(map.parse(text, "maps/b.lua"));
+        EXPECT_EQ(maptest::lastLogLine(),
+                  std::string("Map error: maps/b.lua: layer \"L\": ") + c.refusal + "\n");
     }
 }
 

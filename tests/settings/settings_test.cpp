@@ -338,18 +338,17 @@ TEST_F(SettingsTest, OverlongTokensAndBadBindingsGiveDefaults) {
 }
 
 TEST_F(SettingsTest, ReadTokenKeepsAtMost255BytesAndConsumesTheRest) {
-    putFile("tokens", std::string(300, 'A') + ":next  \n\tlast");
-    PHYSFS_File* file = PHYSFS_openRead("tokens");
-    ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(settings.readToken(file));
+    const std::string text = std::string(300, 'A') + ":next  \tlast ";
+    std::string_view line = text;
+    EXPECT_TRUE(settings.readToken(line));
     EXPECT_EQ(std::string(settings.token), std::string(255, 'A'));
-    EXPECT_TRUE(settings.readToken(file));
+    EXPECT_TRUE(settings.readToken(line));
     EXPECT_STREQ(settings.token, "next");
-    EXPECT_TRUE(settings.readToken(file));
+    EXPECT_TRUE(settings.readToken(line));
     EXPECT_STREQ(settings.token, "last");
-    EXPECT_FALSE(settings.readToken(file));
+    EXPECT_FALSE(settings.readToken(line));
     EXPECT_STREQ(settings.token, "");
-    PHYSFS_close(file);
+    EXPECT_TRUE(line.empty());
 }
 
 TEST_F(SettingsTest, SavingWithoutOwnersOrWithLongNamesStaysInBounds) {
@@ -403,7 +402,8 @@ TEST_F(SettingsTest, OversizedFileIsRefusedAndDamagedValuesAreReportedOnceThenRe
     EXPECT_EQ(settings.stretch_mode, 0); // the rest of the file still counts
     int reports = 0;
     for (const std::string& line : qtest::logLinesSince(logStart))
-        reports += line.find("\"graphics\" holds values out of range") != std::string::npos;
+        reports += line.find("\"graphics\" line 1: the value of \"window_size\" is out of "
+                             "range") != std::string::npos;
     EXPECT_EQ(reports, 1);
     settings.save();
     EXPECT_NE(getFile("graphics").find("window_size: 1280 720\n"), std::string::npos);
@@ -425,7 +425,7 @@ TEST_F(SettingsTest, AByteOrderMarkIsPassedOver) {
 
 // A file the reader cannot read as text (saved as UTF-16, with or without its mark, or any
 // binary file) gives the defaults with a line naming it, and the next save leaves it as it is;
-// the other file is still read and written.
+// the other file is still read and written. A control byte among settings costs only its line.
 TEST_F(SettingsTest, AFileThatIsNotTextIsLoggedAndLeftAsItIs) {
     const auto utf16 = [](const std::string& text, bool bigEndian, bool mark) {
         std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
@@ -444,7 +444,7 @@ TEST_F(SettingsTest, AFileThatIsNotTextIsLoggedAndLeftAsItIs) {
         {"UTF-16 LE without its mark", utf16("stretch_mode: 0\nvsync: on\n", false, false)},
         {"a mark alone", "\xFF\xFE"},
         {"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)},
-        {"a control byte among settings", "stretch_mode: 0\nvsync: on\x07\n"},
+        {"a NUL among settings", std::string("stretch_mode: 0\nvsync: on\0\n", 26)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,7 +460,7 @@ TEST_F(SettingsTest, AFileThatIsNotTextIsLoggedAndLeftAsItIs) {
         EXPECT_FALSE(s.show_hud);
         bool logged = false;
         for (const std::string& line : qtest::logLinesSince(logAt))
-            logged = logged || line.find("Settings: \"graphics\" cannot be read as text") !=
+            logged = logged || line.find("; the defaults are used and the file is left as it is") !=
                                    std::string::npos;
         EXPECT_TRUE(logged);
         s.show_hud = true;
@@ -473,6 +473,124 @@ TEST_F(SettingsTest, AFileThatIsNotTextIsLoggedAndLeftAsItIs) {
         EXPECT_TRUE(s.loadGraphics());
         s.save();
         EXPECT_NE(getFile("graphics").find("stretch_mode: 1\n"), std::string::npos);
+    }
+}
+
+// Settings files as players and their editors leave them: what is read, what is logged, and
+// what the next save writes after the player changes one setting. Only what cannot be text is
+// left as it is; anything else costs at most the line that holds it.
+struct FileCase {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    const char* read; // the values read, as summary() puts them
+    const char* log;  // the one log line the load writes; empty for none
+    // After the player changes one setting and the game saves: the file's new text, or empty
+    // when the file is left as it was.
+    const char* saved;
+};
+
+TEST_F(SettingsTest, FilesAsPlayersLeaveThemLoseNothingTheyHold) {
+    std::string blankTail = "vsync: on\nstretch_mode: 0\n";
+    while (blankTail.size() <= Settings::kMaxFileBytes + 10000)
+        blankTail += "\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("vsync: on\r\nstretch_mode: 0\r\n"))
+        utf16 += std::string{c, '\0'};
+    // The graphics file with window_mode set to 1 by the player, the rest as read.
+    const auto graphics = [](const char* vsync, const char* size, int stretch, int overscan) {
+        return "vsync: " + std::string(vsync) + "\nwindow_mode: 1\nwindow_size: " + size +
+               "\nstretch_mode: " + std::to_string(stretch) +
+               "\noverscan_scale: " + std::to_string(overscan) + "\n";
+    };
+    const std::string crOnly = graphics("on", "1280 720", 0, 120);
+    const std::string tail = graphics("on", "1280 720", 0, 100);
+    const std::string size = graphics("on", "1280 720", 1, 100);
+    const FileCase cases[] = {
+        {"CR only, with an unknown key", "graphics",
+         "vsync: on\rbogus: 1 2\rstretch_mode: 0\roverscan_scale: 120\r",
+         "vsync on, 1280x720, stretch 0, overscan 120", "", crOnly.c_str()},
+        {"a Ctrl-Z at the end", "options", "show_hud: off\nmaster_volume: 40\n\x1A",
+         "hud off, tutorials on, lang en, master 40",
+         "Settings: \"options\" line 3 holds the control byte 0x1A; that line is skipped",
+         "show_hud: off|master_volume: 40|health_numbers: on"},
+        {"an ESC in a value", "options", "show_hud: off\r\nlang: fr\x1B\r\nshow_tutorials: off\r\n",
+         "hud off, tutorials off, lang en, master 100",
+         "Settings: \"options\" line 2 holds the control byte 0x1B; that line is skipped",
+         "show_hud: off|lang: en|show_tutorials: off|health_numbers: on"},
+        {"UTF-16 with its byte-order mark", "graphics", utf16,
+         "vsync off, 1280x720, stretch 1, overscan 100",
+         "Settings: \"graphics\" is UTF-16 text (it starts with a UTF-16 byte-order mark), which "
+         "the game does not read; the defaults are used and the file is left as it is",
+         ""},
+        {"a NUL", "options", std::string("show_hud: off\n\0\0", 16),
+         "hud on, tutorials on, lang en, master 100",
+         "Settings: \"options\" holds NUL bytes: it is not plain text (UTF-16 without a "
+         "byte-order mark, or binary); the defaults are used and the file is left as it is",
+         ""},
+        {"a long blank tail", "graphics", blankTail, "vsync on, 1280x720, stretch 0, overscan 100",
+         "", tail.c_str()},
+        {"320x224", "graphics", "window_size: 320x224\nvsync: on\n",
+         "vsync on, 1280x720, stretch 1, overscan 100",
+         "Settings: \"graphics\" line 1: the value of \"window_size\" is out of range or "
+         "malformed; its default is used and replaces it at the next save",
+         size.c_str()},
+        {"a volume of 53 %", "options", "master_volume: 53\n",
+         "hud on, tutorials on, lang en, master 53", "", "master_volume: 53|health_numbers: on"},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetInput();
+        AudioSystem freshAudio;
+        freshAudio.setMasterVolume(1.0f);
+        L10N table;
+        ASSERT_TRUE(table.loadFromBytes(languageTable()));
+        Settings s;
+        s.attach(&freshAudio, &table);
+        const bool graphicsFile = std::string(c.file) == "graphics";
+        putFile(c.file, c.bytes);
+        Log::instance()->history.clear(); // the kept lines are few: room for this case's
+        EXPECT_EQ(graphicsFile ? s.loadGraphics() : s.loadOptions(), *c.saved != '\0');
+        const std::string read =
+            graphicsFile
+                ? std::string("vsync ") + (s.vsync ? "on" : "off") + ", " +
+                      std::to_string(s.window_size[0]) + "x" + std::to_string(s.window_size[1]) +
+                      ", stretch " + std::to_string(s.stretch_mode) + ", overscan " +
+                      std::to_string(s.overscan_scale)
+                : std::string("hud ") + (s.show_hud ? "on" : "off") + ", tutorials " +
+                      (s.show_tutorials ? "on" : "off") + ", lang " +
+                      std::string(table.currentLanguageName()) + ", master " +
+                      std::to_string(percent(freshAudio.masterVolume));
+        EXPECT_EQ(read, c.read);
+        const std::vector<std::string> logged = Log::instance()->lines();
+        if (*c.log == '\0') {
+            EXPECT_TRUE(logged.empty()) << logged.front();
+        } else {
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged.front(), std::string(c.log) + "\n");
+        }
+
+        if (graphicsFile)
+            s.window_mode = 1;
+        else
+            s.health_numbers = true;
+        s.save();
+        const std::string saved = getFile(c.file);
+        if (*c.saved == '\0') {
+            EXPECT_EQ(saved, c.bytes);
+        } else if (graphicsFile) {
+            EXPECT_EQ(saved, c.saved);
+        } else {
+            std::string_view wanted = c.saved;
+            while (!wanted.empty()) {
+                const std::string line(wanted.substr(0, wanted.find('|')));
+                wanted.remove_prefix(std::min(wanted.size(), line.size() + 1));
+                EXPECT_NE(("\n" + saved).find("\n" + line + "\n"), std::string::npos)
+                    << line << " in\n"
+                    << saved;
+            }
+        }
+        std::filesystem::remove(writeDir() / c.file);
     }
 }
 
