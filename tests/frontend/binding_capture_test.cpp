@@ -267,7 +267,7 @@ TEST_F(BindingCaptureTest, ACapturedKeyOrButtonKeptDownMovesNothing) {
             keyboard.buttons[SDL_CONTROLLER_BUTTON_DPAD_DOWN] = true;
         else
             keyboard.keys[kDown] = 1;
-        steps(90); // well past the repeat delay
+        steps(45); // well past the repeat delay (24 steps)
         EXPECT_EQ(page->editMode, c.editAll ? BindingEditMode::Menu : BindingEditMode::ChooseRow);
         EXPECT_EQ(page->rowCursor, c.editAll ? kBindingRows : cursor);
         EXPECT_EQ(page->selected, c.editAll ? 1u : 0u);

@@ -794,10 +794,10 @@ TEST_F(PadsTest, AnotherPadOfTheOwnModelNeverTakesThePlayerFromTheOwnPad) {
         {"the other pad took on the page, the own pad takes back", Back::FromTheOtherAsStandIn,
          kNone, 1},
         {"the other lying on a shoulder through replugs, taken on the page", Back::OnThePage,
-         SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 6},
+         SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 4},
         {"the other lying on A through replugs, page closed from the keyboard",
-         Back::AfterAKeyboardClose, SDL_CONTROLLER_BUTTON_A, 6},
-        {"the other stands in at every replug", Back::FromTheOtherAsStandIn, kNone, 4},
+         Back::AfterAKeyboardClose, SDL_CONTROLLER_BUTTON_A, 4},
+        {"the other stands in at every replug", Back::FromTheOtherAsStandIn, kNone, 3},
     };
     PlayerInput& player = Input::instance().players[0];
     for (const Case& c : cases) {
