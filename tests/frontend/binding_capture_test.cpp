@@ -252,7 +252,7 @@ TEST_F(BindingCaptureTest, ACapturedKeyOrButtonKeptDownMovesNothing) {
             tap(kAccept);
             ASSERT_EQ(page->editMode, BindingEditMode::WaitForInput);
         } else {
-            // Every row but the last takes a button or key of its own.
+            // Every row but the last is bound first, to other keys or buttons.
             for (std::size_t row = 0; row + 1 < kBindingRows; ++row) {
                 if (c.padPage)
                     press(SDL_CONTROLLER_BUTTON_X + static_cast<int>(row % 2));
