@@ -134,7 +134,16 @@ void Input::poll() {
             ownPadLost_ = false;
         for (int i = 0; i < PlayerInput::kAxes; ++i) {
             player.previousAxes[i] = player.axes[i];
-            player.axes[i] = readPad ? devices_->controllerAxis(player.controller, i) : 0;
+            std::int16_t value = readPad ? devices_->controllerAxis(player.controller, i) : 0;
+            const auto below = static_cast<std::uint16_t>(1u << (2 * i));
+            const auto above = static_cast<std::uint16_t>(1u << (2 * i + 1));
+            if (value >= -deadZone)
+                player.takenAxes &= static_cast<std::uint16_t>(~below);
+            if (value <= deadZone)
+                player.takenAxes &= static_cast<std::uint16_t>(~above);
+            if ((player.takenAxes & (below | above)) != 0)
+                value = 0;
+            player.axes[i] = value;
         }
 
         std::uint64_t bits = 0;
@@ -195,6 +204,7 @@ void Input::onControllerAdded(int deviceIndex) {
         return;
     }
     OpenController open{id, controller, {}};
+    open.opening = openings_++;
     // A serial names the device itself; a GUID only its make, model and bus.
     const std::string serial = devices_->controllerSerial(controller);
     if (!serial.empty()) {
@@ -224,10 +234,12 @@ void Input::onControllerRemoved(int joystickId) {
                     if (open.id == joystickId) {
                         ownPadLost_ = true;
                         ownPadIdentity_ = open.identity;
+                        openedAtLoss_ = openings_;
                     }
             }
             player.controller = nullptr;
             player.takenButtons = 0;
+            player.takenAxes = 0;
             Log::instance()->write("Controller removed: player %d, index %d\n", i, joystickId);
             break;
         }
@@ -251,6 +263,7 @@ void Input::closeControllers() {
         player.connected = false;
         player.joystickId = -1;
         player.takenButtons = 0;
+        player.takenAxes = 0;
     }
     for (const OpenController& open : opened_)
         SDL_GameControllerClose(open.controller);
@@ -314,17 +327,30 @@ void Input::pollControllers() {
 
 void Input::takeController(OpenController& open) {
     PlayerInput& player = players[0];
-    // The own pad home again from the pad that stood in for it: the memory has served. A pad
-    // that takes a player without one leaves it, even one of the same make and model.
-    if (player.connected && returning(open))
+    // The own pad home again, from a stand-in or to a player without a pad: the memory has served.
+    // Any other pad that takes the player leaves it, even one of the same make and model.
+    if (returning(open))
         ownPadLost_ = false;
     player.controller = open.controller;
     player.assigned = true;
     player.connected = true;
     player.joystickId = open.id;
     player.takenButtons = open.down;
+    player.takenAxes = axesPast(open.controller);
     const char* name = SDL_GameControllerName(open.controller);
     Log::instance()->write("Controller (%s) chosen: index %d\n", name ? name : "", 0);
+}
+
+std::uint16_t Input::axesPast(SDL_GameController* controller) {
+    std::uint16_t past = 0;
+    for (int i = 0; i < PlayerInput::kAxes; ++i) {
+        const std::int16_t value = devices_->controllerAxis(controller, i);
+        if (value < -deadZone)
+            past |= static_cast<std::uint16_t>(1u << (2 * i));
+        if (value > deadZone)
+            past |= static_cast<std::uint16_t>(1u << (2 * i + 1));
+    }
+    return past;
 }
 
 bool Input::captureKeyBinding(int* outScancode, int action) {

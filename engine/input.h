@@ -90,6 +90,10 @@ struct PlayerInput {
     // Buttons (bit i = button i) that were down when the controller was taken: they read as up
     // until let go, so the press that takes a pad acts nowhere else.
     std::uint16_t takenButtons = 0;
+    // The same for the axes: bit 2i is axis i below minus the dead zone, bit 2i+1 above it. Such
+    // an axis reads 0 until it is back inside the dead zone, so a trigger or stick held as the
+    // pad is taken fires nothing.
+    std::uint16_t takenAxes = 0;
 
     // The mask recorded k presses ago (k = 1 is the newest, up to 10).
     std::uint64_t recentPress(int k) const {
@@ -148,9 +152,9 @@ public:
     // Controller hot-plug: SDL controller-device-added (device index) and -removed (instance id).
     // Player 0's own controller, unplugged and plugged in again, takes player 0 back on its first
     // press, even from a pad chosen while it was away, until the player has played on with that
-    // pad (pressed one of its buttons after the press that took it) or the own pad is back. A
-    // controller is known by its serial where SDL gives one, otherwise by its GUID (make, model
-    // and bus).
+    // pad (pressed one of its buttons after the press that took it) or the own pad has taken the
+    // player again. A controller is known by its serial where SDL gives one, otherwise by its
+    // GUID (make, model and bus); only one opened after the loss can be the own one come back.
     void onControllerAdded(int deviceIndex);
     void onControllerRemoved(int joystickId);
 
@@ -189,14 +193,16 @@ private:
         // lies on when it is opened reads as held, not pressed.
         std::uint16_t down = kAllButtons;
         std::uint16_t pressed = 0; // buttons that went down at the last poll
+        std::uint64_t opening = 0; // how many controllers this manager had opened before it
     };
 
     static bool owns(const PlayerInput& player, const OpenController& open) {
         return player.assigned && player.connected && player.controller == open.controller;
     }
-    // Player 0's lost controller, plugged in again.
+    // Player 0's lost controller, plugged in again. A pad that was open at the loss is another
+    // pad, even one of the same make and model known by its GUID.
     bool returning(const OpenController& open) const {
-        return ownPadLost_ && open.identity == ownPadIdentity_;
+        return ownPadLost_ && open.opening >= openedAtLoss_ && open.identity == ownPadIdentity_;
     }
     // Of the controllers that pressed one of these buttons at the last poll: player 0's lost one
     // come back, then player 0's, then the first opened. Null when none did.
@@ -204,8 +210,11 @@ private:
     // Reads every open controller's buttons and gives player 0 a pad pressed when it has none,
     // or its own pad come back.
     void pollControllers();
-    // Makes the controller player 0's; the buttons it holds act only once let go and pressed again.
+    // Makes the controller player 0's; the buttons, triggers and stick directions it holds act
+    // only once let go and pressed again.
     void takeController(OpenController& open);
+    // The axis halves of the controller past the dead zone (PlayerInput::takenAxes's bits).
+    std::uint16_t axesPast(SDL_GameController* controller);
 
     InputDevices* devices_;
     std::vector<OpenController> opened_;
@@ -213,6 +222,9 @@ private:
     // the identity to know it by when it comes back.
     bool ownPadLost_ = false;
     std::string ownPadIdentity_;
+    // Controllers opened so far; at the loss, the first opening that may be the own pad back.
+    std::uint64_t openings_ = 0;
+    std::uint64_t openedAtLoss_ = 0;
 };
 
 } // namespace qel

@@ -116,6 +116,12 @@ bool BindingPageScene::repeatGate(double dt) {
     return true;
 }
 
+void BindingPageScene::holdCapturedPress() {
+    // The key or button just taken is often a menu direction too; kept down, it would walk the
+    // rows or the menu once the repeat starts.
+    heldOnFocus |= currentInput().current;
+}
+
 void BindingPageScene::handleInput(double dt) {
     followHeldBits();
     const PlayerInput& pi = currentInput();
@@ -162,6 +168,7 @@ void BindingPageScene::handleInput(double dt) {
             editRepeatTimer = editRepeatDelay;
             editRepeatHeld = true;
         } else if (rowCursor < rowCount() && captureRow(rowCursor)) {
+            holdCapturedPress();
             editMode = BindingEditMode::ChooseRow;
             editRepeatTimer = editRepeatDelay;
             editRepeatHeld = true;
@@ -175,6 +182,7 @@ void BindingPageScene::handleInput(double dt) {
             break;
         }
         if (rowCursor < rowCount() && captureRow(rowCursor)) {
+            holdCapturedPress();
             ++rowCursor;
             playMenuSound("menuselect3");
         }

@@ -186,6 +186,8 @@ protected:
 private:
     // The ChooseRow repeat: true when a held direction moves the cursor in this step.
     bool repeatGate(double dt);
+    // The press a row was just bound to reads as held until let go, as one held into the page.
+    void holdCapturedPress();
 };
 
 // Appends the "CONTROLS_RESET" line of a binding page.

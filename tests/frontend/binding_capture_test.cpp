@@ -211,4 +211,79 @@ TEST_F(BindingCaptureTest, APadPlayerCanLeaveAWaitingKeyboardRow) {
     EXPECT_EQ(player.keyBindings[page->rows[0].action].scancode, kCancel);
 }
 
+// A key or pad button taken as a binding and kept down is held, as one held into a fresh menu is:
+// though it is a menu direction, it moves neither the row cursor (edit one) nor the menu's
+// selection once the last row is taken (edit all), however long it is held. Let go and pressed
+// again, it moves them.
+TEST_F(BindingCaptureTest, ACapturedKeyOrButtonKeptDownMovesNothing) {
+    struct Case {
+        const char* name;
+        bool padPage;
+        bool editAll;
+    };
+    const Case cases[] = {
+        {"keyboard page, edit one, the down key", false, false},
+        {"pad page, edit one, the d-pad's down", true, false},
+        {"keyboard page, edit all, the down key on the last row", false, true},
+        {"pad page, edit all, the d-pad's down on the last row", true, true},
+    };
+    PlayerInput& player = Input::instance().players[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input::instance().closeControllers();
+        while (SDL_NumJoysticks() > 0)
+            SDL_JoystickDetachVirtual(0);
+        player = PlayerInput{};
+        Input::instance().setDefaultBindings();
+        if (c.padPage) {
+            ASSERT_GE(plugPad(), 0) << SDL_GetError();
+            press(SDL_CONTROLLER_BUTTON_A); // the pad becomes player 0's
+            ASSERT_TRUE(player.connected);
+        }
+        std::shared_ptr<BindingPageScene> page;
+        if (c.padPage)
+            page = openPadPage();
+        else
+            page = openKeyPage();
+        page->selected = c.editAll ? 1 : 0;
+        tap(kAccept);
+        if (!c.editAll) {
+            ASSERT_EQ(page->editMode, BindingEditMode::ChooseRow);
+            tap(kAccept);
+            ASSERT_EQ(page->editMode, BindingEditMode::WaitForInput);
+        } else {
+            // Every row but the last is bound first, to other keys or buttons.
+            for (std::size_t row = 0; row + 1 < kBindingRows; ++row) {
+                if (c.padPage)
+                    press(SDL_CONTROLLER_BUTTON_X + static_cast<int>(row % 2));
+                else
+                    tap(SDL_SCANCODE_A + static_cast<int>(row));
+            }
+            ASSERT_EQ(page->rowCursor, kBindingRows - 1);
+        }
+        const std::uint32_t cursor = page->rowCursor;
+
+        if (c.padPage)
+            keyboard.buttons[SDL_CONTROLLER_BUTTON_DPAD_DOWN] = true;
+        else
+            keyboard.keys[kDown] = 1;
+        steps(45); // well past the repeat delay (24 steps)
+        EXPECT_EQ(page->editMode, c.editAll ? BindingEditMode::Menu : BindingEditMode::ChooseRow);
+        EXPECT_EQ(page->rowCursor, c.editAll ? kBindingRows : cursor);
+        EXPECT_EQ(page->selected, c.editAll ? 1u : 0u);
+
+        keyboard.buttons[SDL_CONTROLLER_BUTTON_DPAD_DOWN] = false;
+        keyboard.keys[kDown] = 0;
+        step();
+        if (c.padPage)
+            press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        else
+            tap(kDown);
+        if (c.editAll)
+            EXPECT_EQ(page->selected, 2u);
+        else
+            EXPECT_EQ(page->rowCursor, cursor + 1);
+    }
+}
+
 } // namespace

@@ -747,12 +747,12 @@ TEST_F(BindingPageTest, KeyCaptureWritesTheBindingAndRefusesReservedKeys) {
     EXPECT_EQ(page->rowCursor, 1u);
     releaseKeys();
 
-    // A direction still held after the capture waits 0.4 s before moving the cursor.
-    for (int i = 0; i < 23; ++i)
+    // A direction that went down with the captured key is that key: kept down past the repeat
+    // delay it moves nothing; let go and pressed again, it moves the cursor at once.
+    for (int i = 0; i < 60; ++i)
         input(*page, InputAction::MenuDown);
     EXPECT_EQ(page->rowCursor, 1u);
-    input(*page, InputAction::MenuDown);
-    input(*page, InputAction::MenuDown);
+    press(*page, InputAction::MenuDown);
     EXPECT_EQ(page->rowCursor, 2u);
 
     // Return is accepted too.

@@ -772,6 +772,90 @@ TEST_F(PadsTest, TheOwnPadTakesThePlayerBackUntilThePlayerPlaysOnWithAnother) {
     }
 }
 
+// Two pads of one make and model without serial numbers, both on the table from the start. Only
+// a pad plugged in after the player's was lost can be it coming back, and once it has taken the
+// player (on the reconnect page, under the pause after the page was closed from the keyboard, or
+// from the other pad that stood in for it) the other pad takes the player only as any pad would:
+// not while the player holds a pad, not by a press, and not while it lies on a button through
+// the own pad's replugs.
+TEST_F(PadsTest, AnotherPadOfTheOwnModelNeverTakesThePlayerFromTheOwnPad) {
+    enum class Back { OnThePage, AfterAKeyboardClose, FromTheOtherAsStandIn };
+    struct Case {
+        const char* name;
+        Back back;
+        int lyingOn; // the other pad lies on this button from before the first loss; -1 none
+        int replugs;
+    };
+    constexpr int kNone = -1;
+    const Case cases[] = {
+        {"the own pad takes on the page", Back::OnThePage, kNone, 1},
+        {"the page closed from the keyboard, the own pad pressed after", Back::AfterAKeyboardClose,
+         kNone, 1},
+        {"the other pad took on the page, the own pad takes back", Back::FromTheOtherAsStandIn,
+         kNone, 1},
+        {"the other lying on a shoulder through replugs, taken on the page", Back::OnThePage,
+         SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 4},
+        {"the other lying on A through replugs, page closed from the keyboard",
+         Back::AfterAKeyboardClose, SDL_CONTROLLER_BUTTON_A, 4},
+        {"the other stands in at every replug", Back::FromTheOtherAsStandIn, kNone, 3},
+    };
+    PlayerInput& player = Input::instance().players[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        SDL_JoystickID own = plug("own pad");
+        const SDL_JoystickID other = plug("own pad");
+        ASSERT_TRUE(own >= 0 && other >= 0);
+        if (c.lyingOn != kNone)
+            hold(other, c.lyingOn, true);
+        auto p = loseUnderThePause(own);
+        for (int replug = 0; replug < c.replugs; ++replug) {
+            SCOPED_TRACE("replug " + std::to_string(replug + 1));
+            if (replug > 0) {
+                testsupport::unplugVirtualPad(own);
+                step();
+                ASSERT_EQ(countOnStack<ControllerReconnectScene>(), 1);
+            }
+            if (c.back == Back::AfterAKeyboardClose) {
+                tap(kAccept);
+                ASSERT_EQ(countOnStack<ControllerReconnectScene>(), 0);
+                ASSERT_FALSE(p->exiting);
+            } else if (c.back == Back::FromTheOtherAsStandIn) {
+                press(other, SDL_CONTROLLER_BUTTON_B);
+                ASSERT_EQ(player.joystickId, other);
+                ASSERT_EQ(countOnStack<ControllerReconnectScene>(), 0);
+            }
+            EXPECT_EQ(player.joystickId == other, c.back == Back::FromTheOtherAsStandIn);
+            own = plug("own pad");
+            step();
+            press(own, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+            ASSERT_EQ(player.joystickId, own);
+            steps(2);
+            EXPECT_EQ(countOnStack<ControllerReconnectScene>(), 0);
+            EXPECT_EQ(p->selected, 0u);
+        }
+
+        // The other pad, let go if it lay on a button, is pressed: the own pad keeps the player.
+        if (c.lyingOn != kNone) {
+            hold(other, c.lyingOn, false);
+            step();
+        }
+        for (const int button : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+                                 SDL_CONTROLLER_BUTTON_LEFTSHOULDER}) {
+            press(other, button);
+            EXPECT_EQ(player.joystickId, own) << "button " << button;
+        }
+        EXPECT_EQ(p->selected, 0u);
+        EXPECT_FALSE(p->exiting);
+        press(own, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        EXPECT_EQ(p->selected, 1u);
+
+        testsupport::unplugVirtualPad(own);
+        testsupport::unplugVirtualPad(other);
+        Input::instance().closeControllers();
+    }
+}
+
 TEST_F(PlayOverlayTest, AlertClosesByConfirmOrCancelAndUncoversTheSceneBelow) {
     for (int key : {kAccept, kCancel}) {
         SCOPED_TRACE(key);

@@ -83,6 +83,14 @@ struct HotplugTest : ::testing::Test {
         SDL_GameControllerUpdate();
     }
 
+    // A button held for one poll and let go for the next.
+    void tapButton(SDL_JoystickID id, int button) {
+        setButton(id, button, true);
+        input->poll();
+        setButton(id, button, false);
+        input->poll();
+    }
+
     std::unique_ptr<qel::Input> input;
 };
 
@@ -274,12 +282,6 @@ TEST_F(HotplugTest, TheOwnPadPluggedInAgainTakesThePlayerBackOnItsFirstPress) {
     const SDL_JoystickID ownId = SDL_JoystickGetDeviceInstanceID(own);
     dispatch();
     input->poll();
-    const auto tapButton = [this](SDL_JoystickID id, int button) {
-        setButton(id, button, true);
-        input->poll();
-        setButton(id, button, false);
-        input->poll();
-    };
     PlayerInput& p = input->players[0];
     tapButton(ownId, SDL_CONTROLLER_BUTTON_A);
     ASSERT_EQ(p.joystickId, ownId);
@@ -370,6 +372,135 @@ TEST_F(HotplugTest, AButtonDownWhenThePadIsOpenedReadsAsHeld) {
         input->poll();
         EXPECT_EQ(p.joystickId, id);
         EXPECT_TRUE(p.connected);
+    }
+}
+
+// Pads without a serial are known by make and model, so only a pad opened after the own pad was
+// lost can be it coming back. A pad of that model opened before the loss takes the player only as
+// any other pad would: not from a stand-in, and not from the own pad once that is back, whether
+// it came back to a player with a pad or without one.
+TEST_F(HotplugTest, APadOfTheOwnModelOpenedBeforeTheLossIsNotTheOwnPadComingBack) {
+    struct Case {
+        const char* name;
+        bool standIn; // another model takes the player while the own pad is away
+        bool ownBack; // the own pad is plugged in again and pressed
+    };
+    const Case cases[] = {
+        {"a stand-in holds the player", true, false},
+        {"the own pad came back to a player without a pad", false, true},
+        {"the own pad came back from a stand-in", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PlayerInput& p = input->players[0];
+        const int own = attachVirtualPad("Own Pad");
+        const int twin = attachVirtualPad("Own Pad");
+        const int spare = attachVirtualPad("Spare Pad");
+        ASSERT_TRUE(own >= 0 && twin >= 0 && spare >= 0) << SDL_GetError();
+        const SDL_JoystickID ownId = SDL_JoystickGetDeviceInstanceID(own);
+        const SDL_JoystickID twinId = SDL_JoystickGetDeviceInstanceID(twin);
+        const SDL_JoystickID spareId = SDL_JoystickGetDeviceInstanceID(spare);
+        dispatch();
+        input->poll();
+        tapButton(ownId, SDL_CONTROLLER_BUTTON_A);
+        ASSERT_EQ(p.joystickId, ownId);
+        ASSERT_EQ(SDL_JoystickDetachVirtual(own), 0);
+        dispatch();
+        p.assigned = false; // the reconnect page is up
+        SDL_JoystickID holder = -1;
+        if (c.standIn) {
+            tapButton(spareId, SDL_CONTROLLER_BUTTON_X);
+            ASSERT_EQ(p.joystickId, spareId);
+            holder = spareId;
+        }
+        if (c.ownBack) {
+            const int back = attachVirtualPad("Own Pad");
+            ASSERT_GE(back, 0) << SDL_GetError();
+            holder = SDL_JoystickGetDeviceInstanceID(back);
+            dispatch();
+            input->poll();
+            tapButton(holder, SDL_CONTROLLER_BUTTON_B);
+            ASSERT_EQ(p.joystickId, holder);
+        }
+        tapButton(twinId, SDL_CONTROLLER_BUTTON_START);
+        EXPECT_EQ(p.joystickId, holder);
+        EXPECT_FALSE(input->chooseController());
+        EXPECT_TRUE(p.connected);
+    }
+}
+
+// A trigger or stick that is down when a keyboard player picks the pad up reads as at rest until
+// let go, as a held button does: the action bound to it fires only once it is let go and pressed
+// again, and a capture does not take it as a fresh press.
+TEST_F(HotplugTest, ATriggerOrStickDownWhenThePadIsTakenReadsAsHeld) {
+    struct Case {
+        const char* name;
+        int axis;
+        std::int16_t value;
+        PadBinding binding;
+        InputAction action;
+        bool downAtOpen; // else pushed after the pad was seen at rest
+    };
+    const Case cases[] = {
+        {"right trigger bound to shoot, lying on it",
+         SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+         32767,
+         {16, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1},
+         InputAction::Shoot,
+         true},
+        {"left trigger bound to jump, lying on it",
+         SDL_CONTROLLER_AXIS_TRIGGERLEFT,
+         30000,
+         {15, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1},
+         InputAction::Jump,
+         true},
+        {"left trigger held as the pad is picked up",
+         SDL_CONTROLLER_AXIS_TRIGGERLEFT,
+         32767,
+         {15, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1},
+         InputAction::Attack,
+         false},
+        {"stick pushed left as the pad is picked up", SDL_CONTROLLER_AXIS_LEFTX, -32768,
+         Input::defaultPadBinding(static_cast<int>(InputAction::Left)), InputAction::Left, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PlayerInput& p = input->players[0];
+        p.padBindings[static_cast<int>(c.action)] = c.binding;
+        const int device = attachVirtualPad("Table Pad");
+        ASSERT_GE(device, 0) << SDL_GetError();
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+        dispatch();
+        if (c.downAtOpen) // before the pad is first read, as a pad lying on it is
+            setAxis(id, c.axis, c.value);
+        input->poll();
+        if (!c.downAtOpen) {
+            setAxis(id, c.axis, c.value);
+            input->poll();
+        }
+        EXPECT_FALSE(p.assigned);
+
+        setButton(id, SDL_CONTROLLER_BUTTON_A, true);
+        for (int i = 0; i < 4; ++i) {
+            input->poll();
+            ASSERT_EQ(p.joystickId, id);
+            setButton(id, SDL_CONTROLLER_BUTTON_A, false);
+            EXPECT_FALSE(p.current & actionMask(c.action)) << "step " << i;
+            int code = -1;
+            EXPECT_FALSE(input->capturePadBinding(&code, static_cast<int>(InputAction::Pause)))
+                << "step " << i;
+        }
+        const std::int16_t rest = c.axis >= SDL_CONTROLLER_AXIS_TRIGGERLEFT ? -32768 : 0;
+        setAxis(id, c.axis, rest);
+        input->poll();
+        EXPECT_FALSE(p.current & actionMask(c.action));
+        setAxis(id, c.axis, c.value);
+        input->poll();
+        EXPECT_TRUE(input->justPressed(0, c.action));
     }
 }
 
