@@ -154,7 +154,7 @@ public:
     // air before it threw him.
     void tick(int health, bool airborne) {
         ++step;
-        if (health < lastHealth) {
+        if (step > 1 && health < lastHealth) { // the first step has nothing to drop from
             const int lost = lastHealth - health;
             const bool jumpHit = wasAirborne && !jumpRule.empty();
             for (const auto& [label, at] : lastNamed)
