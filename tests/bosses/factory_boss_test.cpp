@@ -764,6 +764,9 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
     float riseSpeed = 0.0f;
     std::size_t shots = 0;
     float restAngle = 0.0f;
+    float restAngleRight = 0.0f;
+    double floorY = 0.0;
+    std::vector<double> shotAt; // when each centre ball left
     double sweepAt = -1.0;
     float sweepAngle = 0.0f;
     std::vector<float> ballCos; // each centre ball's direction, by its sideways speed
@@ -776,16 +779,23 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
             if (++bounces == 1)
                 firstFloor = clock.since(boss->bounce);
         }
-        if (boss->currentState == &boss->laserCharge)
+        if (boss->currentState == &boss->laserCharge) {
             restAngle = boss->leftLaser->rotation;
+            restAngleRight = boss->rightLaser->rotation;
+        }
+        if (boss->currentState == &boss->bounce && boss->shotCount == count + 1 && bounces == 1)
+            floorY =
+                boss->y - (boss->velocityY - tn.bounceGravity * arena::kStep / 2.0) * arena::kStep;
         if (boss->currentState == &boss->laser && !changed && sweepAt < 0.0 &&
             boss->stateTime > 1.0) {
             sweepAt = boss->stateTime - arena::kStep;
             sweepAngle = boss->leftLaser->rotation;
         }
         for (TechBall* ball : live<TechBall>())
-            if (known.insert(ball).second)
+            if (known.insert(ball).second) {
                 ballCos.push_back(ball->velocityX / tn.centreShotSpeedX);
+                shotAt.push_back(clock.time);
+            }
         if (!changed)
             continue;
         if (boss->currentState == &boss->bounce)
@@ -803,7 +813,11 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
         {"chargeCueTime: the charge's warning", stay(boss->chargeCue), tn.chargeCueTime, step2});
     rows.push_back(
         {"laserChargeTime: the beams charge", stay(boss->laserCharge), tn.laserChargeTime, step2});
-    rows.push_back({"beamAngle: the beams at rest", restAngle, qel::radians(tn.beamAngle), 1e-6});
+    rows.push_back(
+        {"beamAngle: the left beam at rest", restAngle, qel::radians(tn.beamAngle), 1e-6});
+    rows.push_back({"beamAngle: the right beam at rest, mirrored", restAngleRight,
+                    -qel::radians(tn.beamAngle), 1e-6});
+    rows.push_back({"floorGap: the bounces meet the floor", floorY, kFloor - tn.floorGap, 1e-2});
     rows.push_back({"beamAngle, beamSweep, beamSweepRate: the beams sweep", sweepAngle,
                     std::sin(tn.beamSweepRate * sweepAt) * qel::radians(tn.beamSweep) +
                         qel::radians(tn.beamAngle),
@@ -832,6 +846,19 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
         rows.push_back({"launchAngles, centreShotSpeedX: centre ball " + std::to_string(k), nearest,
                         0.0, 1e-4});
     }
+    for (std::size_t k = 1; k < shotAt.size(); ++k)
+        rows.push_back({"centreShotInterval: between the centre gun's balls",
+                        shotAt[k] - shotAt[k - 1], tn.centreShotInterval, 2.0 * arena::kStep});
+    // The hatch's directions are the record's four, shuffled.
+    std::vector<float> directions(std::begin(boss->launchAngles), std::end(boss->launchAngles));
+    std::vector<float> fromRecord;
+    for (const float angle : tn.launchAngles)
+        fromRecord.push_back(qel::radians(angle));
+    std::sort(directions.begin(), directions.end());
+    std::sort(fromRecord.begin(), fromRecord.end());
+    for (std::size_t k = 0; k < 4; ++k)
+        rows.push_back(
+            {"launchAngles: the hatch's directions", directions[k], fromRecord[k], 1e-6});
     // Beaten: it rises to its height over the top line and falls back from there.
     wearDown(*boss);
     freshHit(*boss);
@@ -890,6 +917,17 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
                 rows.push_back({members, boss->velocityX, speed * kind.factor,
                                 2.0 * tn.laserPush * arena::kStep});
         }
+    // The chase under the centre gun is held to its top speed, either way.
+    for (const float side : {-1.0f, 1.0f}) {
+        clearActors();
+        makeHero(320.0f + side * 200.0f, kFloor);
+        boss = makeBoss(tn);
+        boss->setState(&boss->centreFire);
+        boss->velocityX = side * 2.0f * tn.chaseTopSpeed;
+        step();
+        rows.push_back({side < 0 ? "chaseTopSpeed: leftward" : "chaseTopSpeed: rightward",
+                        boss->velocityX, side * tn.chaseTopSpeed, 1e-3});
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.members);
         EXPECT_NEAR(row.measured, row.expected, row.tolerance);

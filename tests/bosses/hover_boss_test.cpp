@@ -556,6 +556,8 @@ TEST_F(HoverBossTest, RemovalTakesTheBeamsAndRestoresTheSwitches) {
 
 // A record where no two members of a kind share a value, each a little off the shipped one and
 // the orderings kept: a member read in the place of another then shows in the move that reads it.
+// The times lie at least three steps apart, beyond the two-step tolerance of the rows that time
+// a state.
 HoverBossTuning distinctTuning() {
     HoverBossTuning t;
     t.maxHitPoints = 17;
@@ -563,12 +565,12 @@ HoverBossTuning distinctTuning() {
     t.wakeDepth = 44.0f;
     t.sideGap = 84.0f;
     t.ballGravity = 310.0f;
-    t.beamFadeTime = 1.03;
-    t.intro = {.idleTime = 0.93,
-               .standTime = 1.04,
-               .spinUpTime = 0.97,
+    t.beamFadeTime = 0.97;
+    t.intro = {.idleTime = 0.91,
+               .standTime = 1.12,
+               .spinUpTime = 0.85,
                .riseDelay = 0.16,
-               .riseTime = 1.1,
+               .riseTime = 1.04,
                .riseDepth = 30.0f};
     t.hover = {.turnSpeed = 1.31,
                .swing = 106.0,
@@ -582,25 +584,25 @@ HoverBossTuning distinctTuning() {
                .muzzleRise = 46.0f,
                .speed = 126.0f,
                .maxFall = 360.0f,
-               .firstTime = 1.06,
+               .firstTime = 1.26,
                .interval = 1.4,
-               .intervalCut = 0.75,
+               .intervalCut = 0.5,
                .hitsToFastest = 6.5};
-    t.blow = {.jumpRise = 17.0f, .jumpTime = 1.15, .kneelTime = 0.56, .riseTime = 0.79};
+    t.blow = {.jumpRise = 17.0f, .jumpTime = 1.18, .kneelTime = 0.56, .riseTime = 0.8};
     t.zoom = {.time = 3.2, .easeTime = 2.35, .start = 78.0, .distance = 310.0};
     t.rain = {.time = 2.9,
               .beams = 7,
               .step = 0.12,
-              .lockTime = 1.5,
+              .lockTime = 1.65,
               .blastTime = 3.1,
               .spotsPerSide = 8,
               .spotInset = 58.0f,
               .spotStep = 15.0f};
     t.descend = {.time = 2.6, .easeTime = 1.9, .depth = 29.0};
-    t.fanBreak = {.time = 1.45, .halfSpeed = 372.0f, .halfSpeedFar = 433.0f};
-    t.fanless = {.standTime = 0.22, .chooseTime = 0.18, .attacksPerWall = 9, .attacksAfterWall = 3};
-    t.shots = {.readyTime = 1.08,
-               .recoverTime = 0.85,
+    t.fanBreak = {.time = 1.47, .halfSpeed = 372.0f, .halfSpeedFar = 433.0f};
+    t.fanless = {.standTime = 0.27, .chooseTime = 0.18, .attacksPerWall = 9, .attacksAfterWall = 3};
+    t.shots = {.readyTime = 1.33,
+               .recoverTime = 0.69,
                .upSpeeds = {146.0f, 174.0f, 228.0f},
                .upAngle = 24.0f,
                .upMaxFall = 780.0f,
@@ -609,15 +611,15 @@ HoverBossTuning distinctTuning() {
                .bursts = 4,
                .burstInset = 50.0f,
                .burstStep = 14.0f,
-               .burstDelay = 0.11};
+               .burstDelay = 0.09};
     t.wall = {.beams = 6,
               .inset = 60.0f,
               .spacing = 18.0f,
-              .step = 0.66,
+              .step = 0.62,
               .lockTime = 2.7,
               .blastTime = 2.1};
-    t.sideJump = {.kneelTime = 0.43, .rise = 67.0f, .time = 0.83, .landTime = 0.19};
-    t.death = {.gap = 26.0f, .drop = 45.0f, .rise = 19.0f, .time = 1.25, .dyingTime = 1.35};
+    t.sideJump = {.kneelTime = 0.43, .rise = 67.0f, .time = 0.74, .landTime = 0.34};
+    t.death = {.gap = 26.0f, .drop = 45.0f, .rise = 19.0f, .time = 1.54, .dyingTime = 1.6};
     return t;
 }
 

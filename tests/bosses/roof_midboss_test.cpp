@@ -484,6 +484,15 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
         row(c.members, boss->x, c.expectX, 1e-3);
         row(c.members, boss->carriageVelocityX, c.expectV, 1e-5 * tn.railRebound);
     }
+    // Just inside either end the carriage runs on untouched.
+    for (const float side : {-1.0f, 1.0f}) {
+        const float inside = side < 0 ? left + 1.0f : right - 1.0f;
+        boss->x = inside;
+        boss->carriageVelocityX = side * soft;
+        step();
+        row(side < 0 ? "railEndGap: inside the left end" : "railEndGap: inside the right end",
+            boss->carriageVelocityX, side * soft, 1e-6);
+    }
     // A carriage drifting slowly either way when the brake starts is set going at its least speed.
     for (const float side : {-1.0f, 1.0f}) {
         boss->x = 320.0f;
