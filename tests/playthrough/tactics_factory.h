@@ -158,7 +158,8 @@ inline std::unique_ptr<pilot::Tactic> hades(GameplayScene& play, const Tilemap::
 // Her attacking moves and the members that shape them, for a lost fight's line.
 inline std::function<std::string()> hadesMoves(const GameplayScene& play) {
     return pilot::movesOf<Hades>(
-        play, {{"glide", "HadesTuning::glideStiffness, glideEaseTime, halfWidth, wallBounce"},
+        play, {{"glide", "HadesTuning::glideStiffness, glideEaseTime, halfWidth, wallBounce; her "
+                         "ring still out: vanishTime, bulletBrake, bulletBackSpeed"},
                {"drift", "HadesTuning::driftBrake, driftMinKeep, driftTime"},
                {"volley", "HadesTuning::volleyTime, volleyShots, volleySpeed"},
                {"vanish", "HadesTuning::vanishTime, volleyShots, bulletBrake, bulletBackSpeed, "
