@@ -2,6 +2,7 @@
 
 #include "bosses/boss_kit.h"
 #include "bosses/refinery_bot.h"
+#include "engine/angle.h"
 #include "engine/easing.h"
 #include "engine/sound.h"
 #include "hero/player.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 const FactoryBossFactory factoryBossFactory;
@@ -28,17 +30,29 @@ void playOn(Sprite* sprite, const char* name) {
 } // namespace
 
 // Map footprint: an "Enemy" object named "FactoryBoss" in the "Entities" layer whose rectangle is
-// the arena. x and x + width are its side walls: the orb turns back 32 px inside them, and the
-// fight starts once the hero stands more than 48 px right of x and left of x + width. y is the
+// the arena. x and x + width are its side walls: the orb turns back wallGap inside them, and the
+// fight starts once the hero stands more than wakeGap right of x and left of x + width. y is the
 // line the orb's centre floats on (it hangs from its rig above it); y + height is the floor line
-// its bounces and its wreck land on (orb centre 16 and 24 px above it) and the line the beams'
-// smoke marks. The orb reaches 112 px above y in its death, and a bounce off the floor rises at
-// most about 266 px, so height should stay well under that (160 to 224 px suit it).
+// its bounces and its wreck land on (its centre floorGap and wreckFloorGap above it) and the
+// line the beams' smoke marks. The orb rises deathRiseHeight above y in its death, and a bounce
+// off the floor climbs well past the top line, so height should stay well under that climb
+// (160 to 224 px suit the shipped record).
 std::unique_ptr<Entity> FactoryBossFactory::create(const Tilemap::MapObject& object) const {
     return std::make_unique<FactoryBoss>(object);
 }
 
-FactoryBoss::FactoryBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
+FactoryBoss::FactoryBoss(const Tilemap::MapObject& object, const FactoryBossTuning& record)
+    : Actor(object), bosskit::Arena(object), hitPoints(record.maxHitPoints), tuning_(record) {
+    // Named for the diagnosis of a lost fight, which names the move in play.
+    for (const auto& [state, name] :
+         {std::pair{&wait, "wait"}, std::pair{&descend, "descend"}, std::pair{&ready, "ready"},
+          std::pair{&recentre, "recentre"}, std::pair{&openSides, "openSides"},
+          std::pair{&chargeCue, "chargeCue"}, std::pair{&laserCharge, "laserCharge"},
+          std::pair{&laser, "laser"}, std::pair{&shake, "shake"}, std::pair{&bounce, "bounce"},
+          std::pair{&centreFire, "centreFire"}, std::pair{&deathRise, "deathRise"},
+          std::pair{&deathFall, "deathFall"}, std::pair{&wreck, "wreck"},
+          std::pair{&dying, "dying"}, std::pair{&dead, "dead"}, std::pair{&finished, "finished"}})
+        state->name = name;
     hittable = false;
     deactivateOffscreen = false;
     respawnsAtSpawn = false;
@@ -206,9 +220,9 @@ void FactoryBoss::buildFightStates() {
         playOn(leftLaser, "FactoryBoss/LaserCharge");
         playOn(rightLaser, "FactoryBoss/LaserCharge");
         if (leftLaser)
-            leftLaser->rotation = tuning().beamAngle;
+            leftLaser->rotation = qel::radians(tuning().beamAngle);
         if (rightLaser)
-            rightLaser->rotation = -tuning().beamAngle;
+            rightLaser->rotation = -qel::radians(tuning().beamAngle);
     };
     laserCharge.update = [this](double) -> State* {
         bob();
@@ -237,7 +251,8 @@ void FactoryBoss::buildFightStates() {
                                tuning().laserPush *
                                    (std::cos(1.253 * t + laserPhase) + std::cos(0.71 * t)) * dt),
             -tuning().laserTopSpeed, tuning().laserTopSpeed);
-        const double r = std::sin(1.2 * t) * Pi / 8.0 + tuning().beamAngle;
+        const double r = std::sin(tuning().beamSweepRate * t) * qel::radians(tuning().beamSweep) +
+                         qel::radians(tuning().beamAngle);
         if (leftLaser)
             leftLaser->rotation = static_cast<float>(r);
         if (rightLaser)
@@ -457,10 +472,8 @@ void FactoryBoss::buildDeathStates() {
 // --- Entity hooks --------------------------------------------------------------------------------
 
 void FactoryBoss::init() {
-    launchAngles[0] = -PiF / 4.0f;
-    launchAngles[1] = -3.0f * PiF / 8.0f;
-    launchAngles[2] = 5.0f * PiF / 4.0f;
-    launchAngles[3] = 11.0f * PiF / 8.0f;
+    for (int i = 0; i < 4; ++i)
+        launchAngles[i] = qel::radians(tuning().launchAngles[i]);
     if (scene) {
         const auto sheet = bosskit::atlas();
         baseSprite =

@@ -1,9 +1,9 @@
 // The factory's machine boss: an armoured orb hanging from a crane rig, with a centre hatch and
 // two side doors. When the hero walks in it lowers itself into the arena, then floats along the
 // arena's top line and repeats one cycle: the side doors open and two laser beams sweep the floor,
-// it shakes, drops and bounces off the floor three times, and back at the top line it fires four
-// bouncing tech balls from its hatch in a shuffled fan. Sixteen hits wreck it: it shoots up, falls
-// back spilling ten balls, crashes to the floor and explodes, which ends the fifth stage's clock.
+// it shakes, drops and bounces off the floor a few times, and back at the top line it fires
+// bouncing tech balls from its hatch in a shuffled fan. Beaten, it shoots up, falls back spilling
+// a volley of balls, crashes to the floor and explodes, which ends the fifth stage's clock.
 // The map object's rectangle is the arena: its top edge is the line the orb floats on, its bottom
 // edge the floor line.
 #pragma once
@@ -13,6 +13,7 @@
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <memory>
@@ -74,7 +75,7 @@ struct FactoryBossTuning {
     float maxFallSpeed = 400.0f;
 
     // Hits to wreck it.
-    std::int32_t hitPoints = 16;
+    std::int32_t maxHitPoints = 16;
     // The fight starts when the hero stands wakeGap px inside the arena's left wall.
     float wakeGap = 48.0f;
     // The orb turns back wallGap px inside the arena's walls, keeping of its sideways speed (and
@@ -101,31 +102,45 @@ struct FactoryBossTuning {
     float deathRiseHeight = 112.0f;
     float deathFallLine = 16.0f;
 
-    // Resting angle of the side beams (about 20 degrees off the vertical).
-    float beamAngle = 0.349f;
+    // The side beams rest beamAngle degrees off the vertical (the left one turned to the right of
+    // it, the right one mirrored) and sweep beamSweep degrees either way about it at
+    // beamSweepRate rad/s.
+    float beamAngle = 20.0f;
+    double beamSweep = 22.5;
+    double beamSweepRate = 1.2;
+    // The hatch's four launch directions, in degrees (y down: all point upward), shuffled before
+    // every round of the centre gun.
+    float launchAngles[4] = {-45.0f, -67.5f, 225.0f, 247.5f};
     // How far above its resting place the machine hangs before it descends.
     float hangHeight = 128.0f;
 };
 
-// What the fight relies on, checked on the shipped numbers.
-static_assert(FactoryBossTuning{}.chargeCueTime < FactoryBossTuning{}.laserChargeTime &&
-                  FactoryBossTuning{}.shakeTime < FactoryBossTuning{}.laserTime,
-              "the beams sweep longest: the charge warning and the shake are shorter");
-static_assert(FactoryBossTuning{}.centreFireEndTime <= FactoryBossTuning{}.centreShotInterval,
-              "the hatch shuts no later than another shot would have come");
-static_assert(FactoryBossTuning{}.floorBounces >= 1 && FactoryBossTuning{}.centreShots <= 4,
-              "it bounces at least once, and the hatch has four launch angles");
-static_assert(FactoryBossTuning{}.wallBounceLaser < 0.0f &&
-                  FactoryBossTuning{}.wallBounceShake < 0.0f &&
-                  FactoryBossTuning{}.wallBounceBouncing < 0.0f &&
-                  FactoryBossTuning{}.wallBounceChase < 0.0f &&
-                  FactoryBossTuning{}.wallBounceFloat < 0.0f,
-              "a wall always turns the orb back into the arena");
-static_assert(FactoryBossTuning{}.deathFallBounce < 0.0f &&
-                  FactoryBossTuning{}.deathFallBounce > -1.0f &&
-                  FactoryBossTuning{}.wreckBounce < 0.0f && FactoryBossTuning{}.wreckBounce > -1.0f,
-              "the wreck's bounces die down");
-static_assert(FactoryBossTuning{}.deathRiseGravity < 0.0f, "the beaten orb rises before it falls");
+// What the fight relies on, checked on any record (the shipped one at compile time).
+constexpr bool ordered(const FactoryBossTuning& t) {
+    qel::require(t.chargeCueTime < t.laserChargeTime && t.shakeTime < t.laserTime,
+                 "the beams sweep longest: the charge warning and the shake are shorter");
+    qel::require(t.centreFireEndTime <= t.centreShotInterval,
+                 "the hatch shuts no later than another shot would have come");
+    qel::require(t.floorBounces >= 1 && t.centreShots <= 4,
+                 "it bounces at least once, and the hatch has four launch angles");
+    qel::require(t.wallBounceLaser < 0.0f && t.wallBounceShake < 0.0f &&
+                     t.wallBounceBouncing < 0.0f && t.wallBounceChase < 0.0f &&
+                     t.wallBounceFloat < 0.0f,
+                 "a wall always turns the orb back into the arena");
+    qel::require(t.deathFallBounce < 0.0f && t.deathFallBounce > -1.0f && t.wreckBounce < 0.0f &&
+                     t.wreckBounce > -1.0f,
+                 "the wreck's bounces die down");
+    qel::require(t.deathRiseGravity < 0.0f, "the beaten orb rises before it falls");
+    qel::require(t.launchAngles[0] > -180.0f && t.launchAngles[0] < 0.0f &&
+                     t.launchAngles[1] > -180.0f && t.launchAngles[1] < 0.0f &&
+                     t.launchAngles[2] > 180.0f && t.launchAngles[2] < 360.0f &&
+                     t.launchAngles[3] > 180.0f && t.launchAngles[3] < 360.0f,
+                 "every ball of the hatch leaves upward");
+    qel::require(t.beamAngle - t.beamSweep > -90.0 && t.beamAngle + t.beamSweep < 90.0,
+                 "the sweeping beams always reach down to the floor");
+    return true;
+}
+static_assert(ordered(FactoryBossTuning{}));
 
 class FactoryBoss : public Actor, public bosskit::Arena {
 public:
@@ -134,7 +149,7 @@ public:
     // The stage this boss ends; its time goes to this slot of the run's stage times.
     static constexpr std::size_t StageIndex = 4;
 
-    explicit FactoryBoss(const Tilemap::MapObject& object);
+    explicit FactoryBoss(const Tilemap::MapObject& object, const FactoryBossTuning& tuning = {});
     ~FactoryBoss() override;
 
     const FactoryBossTuning& tuning() const { return tuning_; }
@@ -153,7 +168,7 @@ public:
 
     float mid() const { return (arenaLeft + arenaRight) / 2.0f; }
 
-    std::int32_t hitPoints = FactoryBossTuning{}.hitPoints;
+    std::int32_t hitPoints = 0;
 
     State wait;
     State descend;
@@ -184,7 +199,8 @@ public:
     ParticleEmitter sparks;
     ParticleEmitter laserSmoke;
     ParticleEmitter trailSmoke;
-    // Directions of the four centre shots (radians, y down), reordered by every shuffle.
+    // Directions of the four centre shots (radians, y down, from the record's launchAngles),
+    // reordered by every shuffle.
     float launchAngles[4] = {};
     double laserPhase = 0.0;
     // Shots fired, or floor bounces counted, in the current phase.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 const HadesFactory hadesFactory;
@@ -41,7 +42,15 @@ std::unique_ptr<Entity> HadesFactory::create(const Tilemap::MapObject& object) c
     return std::make_unique<Hades>(object);
 }
 
-Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
+Hades::Hades(const Tilemap::MapObject& object, const HadesTuning& record)
+    : Actor(object), bosskit::Arena(object), hitPoints(record.maxHitPoints), tuning_(record) {
+    // Named for the diagnosis of a lost fight, which names the move in play.
+    for (const auto& [state, name] :
+         {std::pair{&hover, "hover"}, std::pair{&lockArena, "lockArena"},
+          std::pair{&glide, "glide"}, std::pair{&drift, "drift"}, std::pair{&volley, "volley"},
+          std::pair{&vanish, "vanish"}, std::pair{&falling, "falling"},
+          std::pair{&grounded, "grounded"}, std::pair{&finished, "finished"}})
+        state->name = name;
     randomSeed = Seed;
     hittable = false;
     deactivateOffscreen = false;
@@ -107,7 +116,8 @@ Hades::Hades(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(o
             const auto turn =
                 static_cast<float>(i * std::numbers::pi / (tuning().volleyShots / 2.0));
             if (scene)
-                scene->spawn<HadesBullet>(bx, y - 16.0f, aim + turn, tuning().volleySpeed);
+                scene->spawn<HadesBullet>(bx, y - 16.0f, aim + turn, tuning().volleySpeed,
+                                          tuning());
         }
         playAnimation("FadeOut");
     });
@@ -206,9 +216,11 @@ void Hades::updateNozzles(double dt) {
             if (scene) {
                 const auto angle = static_cast<float>(flameAngle);
                 float spin = static_cast<float>(bosskit::nextUnit(randomSeed));
-                scene->spawn<HadesFlame>(leftX, nozzleY, angle, tuning().flameSpeed, spin);
+                scene->spawn<HadesFlame>(leftX, nozzleY, angle, tuning().flameSpeed, spin,
+                                         tuning());
                 spin = static_cast<float>(bosskit::nextUnit(randomSeed));
-                scene->spawn<HadesFlame>(rightX, nozzleY, Pi - angle, tuning().flameSpeed, spin);
+                scene->spawn<HadesFlame>(rightX, nozzleY, Pi - angle, tuning().flameSpeed, spin,
+                                         tuning());
             }
             effectTimer = 0.0;
         }
@@ -267,8 +279,8 @@ bool Hades::fallStep(double dt, float bounce) {
 
 // --- Projectiles ---------------------------------------------------------------------------------
 
-HadesBullet::HadesBullet(float x, float y, float angle, float speed)
-    : x(x), y(y), angle(angle), speed(speed) {}
+HadesBullet::HadesBullet(float x, float y, float angle, float speed, const HadesTuning& record)
+    : x(x), y(y), angle(angle), speed(speed), tuning_(record) {}
 
 HadesBullet::~HadesBullet() = default;
 
@@ -292,8 +304,9 @@ void HadesBullet::update(double dt) {
         bosskit::remove(*this);
 }
 
-HadesFlame::HadesFlame(float x, float y, float angle, float speed, float spin)
-    : x(x), y(y), angle(angle), speed(speed), spin(spin) {}
+HadesFlame::HadesFlame(float x, float y, float angle, float speed, float spin,
+                       const HadesTuning& record)
+    : x(x), y(y), angle(angle), speed(speed), spin(spin), tuning_(record) {}
 
 HadesFlame::~HadesFlame() = default;
 

@@ -10,6 +10,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,7 @@ struct HadesTuning {
     double vanishTime = 4.0;
 
     // Hits to defeat her.
-    std::int32_t hitPoints = 16;
+    std::int32_t maxHitPoints = 16;
     // The fight starts when the hero stands wakeGap px inside the arena's left wall.
     float wakeGap = 16.0f;
 
@@ -77,27 +78,28 @@ struct HadesTuning {
     float nozzleHeight = 40.0f;
 };
 
-// What the fight relies on, checked on the shipped numbers.
-static_assert(HadesTuning{}.flameHitsMax < HadesTuning{}.smokeHitsMin &&
-                  HadesTuning{}.smokeHitsMin <= HadesTuning{}.smokeHitsMax &&
-                  HadesTuning{}.smokeHitsMax < HadesTuning{}.hitPoints,
-              "the nozzles first smoke, then spit flames, as her hit points fall");
-static_assert(HadesTuning{}.volleyShots >= 1, "a volley fires at least one bullet");
-static_assert(HadesTuning{}.driftMinKeep > 0.0f && HadesTuning{}.driftMinKeep <= 1.0f &&
-                  HadesTuning{}.wallBounce > 0.0f && HadesTuning{}.wallBounce <= 1.0f,
-              "the drift and a wall never speed her up");
-static_assert(HadesTuning{}.firstBounce < 0.0f && HadesTuning{}.groundBounce < 0.0f &&
-                  HadesTuning{}.groundBounce > -1.0f,
-              "her bounces when beaten die down");
-static_assert(HadesTuning{}.bulletBackSpeed > 0.0f &&
-                  HadesTuning{}.volleySpeed <= HadesTuning{}.bulletTopSpeed,
-              "a ring bullet leaves within its top speed and creeps back");
+// What the fight relies on, checked on any record (the shipped one at compile time).
+constexpr bool ordered(const HadesTuning& t) {
+    qel::require(t.flameHitsMax < t.smokeHitsMin && t.smokeHitsMin <= t.smokeHitsMax &&
+                     t.smokeHitsMax < t.maxHitPoints,
+                 "the nozzles first smoke, then spit flames, as her hit points fall");
+    qel::require(t.volleyShots >= 1, "a volley fires at least one bullet");
+    qel::require(t.driftMinKeep > 0.0f && t.driftMinKeep <= 1.0f && t.wallBounce > 0.0f &&
+                     t.wallBounce <= 1.0f,
+                 "the drift and a wall never speed her up");
+    qel::require(t.firstBounce < 0.0f && t.groundBounce < 0.0f && t.groundBounce > -1.0f,
+                 "her bounces when beaten die down");
+    qel::require(t.bulletBackSpeed > 0.0f && t.volleySpeed <= t.bulletTopSpeed,
+                 "a ring bullet leaves within its top speed and creeps back");
+    return true;
+}
+static_assert(ordered(HadesTuning{}));
 
 class Hades : public Actor, public bosskit::Arena {
 public:
     static constexpr std::uint32_t Seed = 0x67F3A2u;
 
-    explicit Hades(const Tilemap::MapObject& object);
+    explicit Hades(const Tilemap::MapObject& object, const HadesTuning& tuning = {});
     ~Hades() override;
 
     const HadesTuning& tuning() const { return tuning_; }
@@ -126,7 +128,7 @@ public:
     Sprite* sprite = nullptr;
     std::unique_ptr<SoundInstance> explosionLoop;
     Facing look = Facing::Left; // the side she looks to while drifting
-    std::int32_t hitPoints = HadesTuning{}.hitPoints;
+    std::int32_t hitPoints = 0;
     float velocityX = 0.0f;
     float velocityY = 0.0f;
     double effectTimer = 0.0; // since the last smoke or flame emission
@@ -148,7 +150,7 @@ class HadesBullet : public Entity {
 public:
     const HadesTuning& tuning() const { return tuning_; }
 
-    HadesBullet(float x, float y, float angle, float speed);
+    HadesBullet(float x, float y, float angle, float speed, const HadesTuning& tuning = {});
     ~HadesBullet() override;
 
     void init() override;
@@ -169,7 +171,8 @@ class HadesFlame : public Entity {
 public:
     const HadesTuning& tuning() const { return tuning_; }
 
-    HadesFlame(float x, float y, float angle, float speed, float spin);
+    HadesFlame(float x, float y, float angle, float speed, float spin,
+               const HadesTuning& tuning = {});
     ~HadesFlame() override;
 
     void init() override;

@@ -1,6 +1,7 @@
 #include "bosses/hover_boss.h"
 
 #include "bosses/boss_kit.h"
+#include "engine/angle.h"
 #include "engine/easing.h"
 #include "engine/sound.h"
 #include "game/run_state.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 const HoverBossFactory hoverBossFactory;
@@ -30,7 +33,36 @@ std::unique_ptr<Entity> HoverBossFactory::create(const Tilemap::MapObject& objec
     return std::make_unique<HoverBoss>(object);
 }
 
-HoverBoss::HoverBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
+HoverBoss::HoverBoss(const Tilemap::MapObject& object, const HoverBossTuning& record)
+    : Actor(object), bosskit::Arena(object), hitPoints(record.maxHitPoints), tuning_(record) {
+    // Named for the diagnosis of a lost fight, which names the move in play.
+    for (const auto& [state, name] : {std::pair{&waiting, "waiting"},
+                                      std::pair{&introIdle, "introIdle"},
+                                      std::pair{&introStand, "introStand"},
+                                      std::pair{&introSpinUp, "introSpinUp"},
+                                      std::pair{&introRise, "introRise"},
+                                      std::pair{&hover, "hover"},
+                                      std::pair{&blown, "blown"},
+                                      std::pair{&kneeling, "kneeling"},
+                                      std::pair{&rising, "rising"},
+                                      std::pair{&zoom, "zoom"},
+                                      std::pair{&beamRain, "beamRain"},
+                                      std::pair{&descend, "descend"},
+                                      std::pair{&fanBreak, "fanBreak"},
+                                      std::pair{&fanlessStand, "fanlessStand"},
+                                      std::pair{&fanlessChoose, "fanlessChoose"},
+                                      std::pair{&shotUp, "shotUp"},
+                                      std::pair{&shotMid, "shotMid"},
+                                      std::pair{&shotDown, "shotDown"},
+                                      std::pair{&shotRecover, "shotRecover"},
+                                      std::pair{&fanlessKneel, "fanlessKneel"},
+                                      std::pair{&fanlessJump, "fanlessJump"},
+                                      std::pair{&fanlessLand, "fanlessLand"},
+                                      std::pair{&deathFall, "deathFall"},
+                                      std::pair{&dying, "dying"},
+                                      std::pair{&dead, "dead"},
+                                      std::pair{&outro, "outro"}})
+        state->name = name;
     hittable = false;
     deactivateOffscreen = false;
     spawnX = arenaRight - tuning().sideGap;
@@ -85,7 +117,7 @@ void HoverBoss::jumpToFarSide() {
         tx = arenaRight - tuning().sideGap;
         facing = Facing::Left;
     }
-    startJump(tx, arenaBottom, y - tuning().farJumpRise, tuning().farJumpTime);
+    startJump(tx, arenaBottom, y - tuning().blow.jumpRise, tuning().blow.jumpTime);
 }
 
 bool HoverBoss::stepJump(bool apexAnimation, double dt) {
@@ -117,7 +149,7 @@ bool HoverBoss::stepJump(bool apexAnimation, double dt) {
 void HoverBoss::addBeam(double delay, double lockTime, double blastTime, float bx, float by) {
     if (!scene)
         return;
-    auto beam = std::make_unique<ZapBeam>(this, delay, lockTime, blastTime, bx, by);
+    auto beam = std::make_unique<ZapBeam>(this, delay, lockTime, blastTime, bx, by, tuning());
     beam->scene = scene;
     beam->init();
     scene->entities.push_back(std::move(beam));
@@ -147,24 +179,25 @@ void HoverBoss::buildIntroStates() {
         playAnimation("StandIdle");
     };
     introIdle.update = [this](double) -> State* {
-        return stateTime > tuning().introIdleTime ? &introStand : &introIdle;
+        return stateTime > tuning().intro.idleTime ? &introStand : &introIdle;
     };
 
-    bosskit::hold(*this, introStand, tuning().introStandTime, introSpinUp,
+    bosskit::hold(*this, introStand, tuning().intro.standTime, introSpinUp,
                   [this] { playAnimation("StandToHover"); });
 
-    bosskit::hold(*this, introSpinUp, tuning().introSpinUpTime, introRise,
+    bosskit::hold(*this, introSpinUp, tuning().intro.spinUpTime, introRise,
                   [this] { bosskit::playSound(*this, "fan"); });
 
     introRise.update = [this](double) -> State* {
+        const auto& m = tuning().intro;
         const double t = stateTime;
-        if (t > tuning().introRiseDelay) {
-            const double p = std::clamp(t - tuning().introRiseDelay, 0.0, 1.0);
+        if (t > m.riseDelay) {
+            const double p = std::clamp(t - m.riseDelay, 0.0, 1.0);
             x = static_cast<float>(spawnX + (centreX() - spawnX) * qel::ease::inOutQuad(p));
-            y = static_cast<float>(spawnY + (centreY() + tuning().introRiseDepth - spawnY) *
-                                                qel::ease::backOut(p));
+            y = static_cast<float>(spawnY +
+                                   (centreY() + m.riseDepth - spawnY) * qel::ease::backOut(p));
         }
-        if (t <= tuning().introRiseTime)
+        if (t <= m.riseTime)
             return &introRise;
         hittable = true;
         if (Player* player = bosskit::hero(*this))
@@ -179,7 +212,7 @@ void HoverBoss::buildIntroStates() {
 
 void HoverBoss::buildFanStates() {
     hover.onEnter = [this] {
-        fireTimer = tuning().firstSprayTime;
+        fireTimer = tuning().spray.firstTime;
         if (coin()) {
             hoverPhase = Pi;
             facing = Facing::Left;
@@ -190,12 +223,12 @@ void HoverBoss::buildFanStates() {
         playAnimation("HoverToZoom");
     };
     hover.update = [this](double dt) -> State* {
+        const auto& m = tuning().hover;
         const double t = stateTime;
-        const double theta = tuning().hoverTurnSpeed * t + hoverPhase;
-        const double s =
-            std::clamp((t - tuning().hoverSinkFrom) / tuning().hoverSinkTime, 0.0, 1.0);
-        x = static_cast<float>(centreX() + tuning().hoverSwing * std::sin(theta));
-        y = static_cast<float>(centreY() + tuning().hoverDepth + tuning().hoverSink * s * s);
+        const double theta = m.turnSpeed * t + hoverPhase;
+        const double s = std::clamp((t - m.sinkFrom) / m.sinkTime, 0.0, 1.0);
+        x = static_cast<float>(centreX() + m.swing * std::sin(theta));
+        y = static_cast<float>(centreY() + m.depth + m.sink * s * s);
         const double sn = std::sin(theta);
         const double cs = std::cos(theta);
         if (facing == Facing::Right && sn > 0.0 && cs < 0.4) {
@@ -209,16 +242,18 @@ void HoverBoss::buildFanStates() {
         }
         fireTimer -= dt;
         if (fireTimer <= 0.0) {
-            fireTimer = tuning().sprayInterval -
-                        tuning().sprayIntervalCut * std::clamp((tuning().hitPoints - hitPoints) /
-                                                                   tuning().sprayHitsToFastest,
-                                                               0.0, 1.0);
-            for (int k = 0; k < tuning().sprayShots; ++k) {
-                const auto angle = static_cast<float>(-2.0 * Pi / 3.0 + k * Pi / 9.0);
+            const auto& f = tuning().spray;
+            fireTimer =
+                f.interval -
+                f.intervalCut *
+                    std::clamp((tuning().maxHitPoints - hitPoints) / f.hitsToFastest, 0.0, 1.0);
+            for (int k = 0; k < f.shots; ++k) {
+                const auto angle = static_cast<float>(qel::radians(
+                    static_cast<double>(f.firstAngle + f.angleStep * static_cast<float>(k))));
                 if (scene)
-                    scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x, y - 48.0f,
-                                         tuning().ballGravity, tuning().sprayMaxFall, angle,
-                                         tuning().spraySpeed);
+                    scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x,
+                                         y - f.muzzleRise, tuning().ballGravity, f.maxFall, angle,
+                                         f.speed);
                 bosskit::nextRandom(randomSeed);
             }
         }
@@ -236,53 +271,57 @@ void HoverBoss::buildFanStates() {
         return &kneeling;
     };
 
-    bosskit::hold(*this, kneeling, tuning().kneelingTime, rising,
+    bosskit::hold(*this, kneeling, tuning().blow.kneelTime, rising,
                   [this] { playAnimation("KneelToStand"); });
 
-    bosskit::hold(*this, rising, tuning().risingTime, zoom, [this] {
+    bosskit::hold(*this, rising, tuning().blow.riseTime, zoom, [this] {
         playAnimation("HoverToZoom");
         bosskit::playSound(*this, "fan");
     });
 
     zoom.update = [this](double) -> State* {
-        const double s = std::clamp(stateTime / tuning().zoomEaseTime, 0.0, 1.0);
-        const double d = tuning().zoomDistance * qel::ease::backIn(s);
-        x = static_cast<float>(facing == Facing::Right ? arenaLeft + tuning().zoomStart + d
-                                                       : arenaRight - tuning().zoomStart - d);
-        return stateTime > tuning().zoomTime ? &beamRain : &zoom;
+        const auto& m = tuning().zoom;
+        const double s = std::clamp(stateTime / m.easeTime, 0.0, 1.0);
+        const double d = m.distance * qel::ease::backIn(s);
+        x = static_cast<float>(facing == Facing::Right ? arenaLeft + m.start + d
+                                                       : arenaRight - m.start - d);
+        return stateTime > m.time ? &beamRain : &zoom;
     };
 
     beamRain.onEnter = [this] {
-        float candidates[12];
-        for (int k = 0; k < 6; ++k) {
-            candidates[2 * k] = arenaLeft + 16.0f * static_cast<float>(k + 3);
-            candidates[2 * k + 1] = arenaRight - 16.0f * static_cast<float>(k + 4);
+        // The spots from both walls in turn, shuffled; the first beams take the first spots.
+        const auto& m = tuning().rain;
+        std::vector<float> spots;
+        for (int k = 0; k < m.spotsPerSide; ++k) {
+            spots.push_back(arenaLeft + m.spotInset + m.spotStep * static_cast<float>(k));
+            spots.push_back(arenaRight - m.spotInset - m.spotStep * static_cast<float>(k));
         }
-        for (std::uint32_t i = 11; i >= 1; --i) {
+        for (auto i = static_cast<std::uint32_t>(spots.size()) - 1; i >= 1 && i < spots.size();
+             --i) {
             const std::uint32_t j = bosskit::nextRandom(randomSeed) % (i + 1);
-            std::swap(candidates[i], candidates[j]);
+            std::swap(spots[i], spots[j]);
         }
-        for (int k = 0; k < tuning().rainBeams; ++k)
-            addBeam(tuning().rainBeamStep * k, tuning().rainBeamLockTime,
-                    tuning().rainBeamBlastTime, candidates[k] + 8.0f, arenaBottom);
+        for (int k = 0; k < m.beams && k < static_cast<int>(spots.size()); ++k)
+            addBeam(m.step * k, m.lockTime, m.blastTime, spots[static_cast<std::size_t>(k)],
+                    arenaBottom);
     };
     beamRain.update = [this](double) -> State* {
-        return stateTime > tuning().beamRainTime ? &descend : &beamRain;
+        return stateTime > tuning().rain.time ? &descend : &beamRain;
     };
 
     descend.onEnter = [this] {
         facing = Facing::Left;
         playAnimation("HoverIdle");
         x = centreX();
-        y = static_cast<float>(arenaTop + tuning().descendDepth);
+        y = static_cast<float>(arenaTop + tuning().descend.depth);
     };
     descend.update = [this](double) -> State* {
-        const double s = std::clamp(stateTime / tuning().descendEaseTime, 0.0, 1.0);
-        y = static_cast<float>((arenaTop + tuning().descendDepth) +
-                               s * (2.0 - s) * (centreY() - arenaTop));
-        if (stateTime <= tuning().descendTime)
+        const auto& m = tuning().descend;
+        const double s = std::clamp(stateTime / m.easeTime, 0.0, 1.0);
+        y = static_cast<float>((arenaTop + m.depth) + s * (2.0 - s) * (centreY() - arenaTop));
+        if (stateTime <= m.time)
             return &descend;
-        y = centreY() + tuning().introRiseDepth;
+        y = centreY() + tuning().intro.riseDepth;
         playAnimation("HoverToZoom");
         return &hover;
     };
@@ -309,52 +348,60 @@ void HoverBoss::buildFanStates() {
             e.emit(hx, hy, 0.0f);
         };
         if (rightOfCentre) {
-            half("HoverBoss/Right/Fan", bx, by - 24.0f, -3.0f * PiF / 4.0f, tuning().fanHalfSpeed);
+            half("HoverBoss/Right/Fan", bx, by - 24.0f, -3.0f * PiF / 4.0f,
+                 tuning().fanBreak.halfSpeed);
             half("HoverBoss/Left/Fan", bx - 8.0f, by - 24.0f, -3.0f * PiF / 4.0f,
-                 tuning().fanHalfSpeedFar);
+                 tuning().fanBreak.halfSpeedFar);
         } else {
-            half("HoverBoss/Left/Fan", bx, by - 24.0f, -PiF / 4.0f, tuning().fanHalfSpeed);
+            half("HoverBoss/Left/Fan", bx, by - 24.0f, -PiF / 4.0f, tuning().fanBreak.halfSpeed);
             half("HoverBoss/Right/Fan", bx + 8.0f, by - 24.0f, -PiF / 4.0f,
-                 tuning().fanHalfSpeedFar);
+                 tuning().fanBreak.halfSpeedFar);
         }
     };
     fanBreak.update = [this](double dt) -> State* {
         if (stepJump(false, dt))
             playAnimation("FanlessCrouch");
-        return stateTime > tuning().fanBreakTime ? &fanlessStand : &fanBreak;
+        return stateTime > tuning().fanBreak.time ? &fanlessStand : &fanBreak;
     };
 }
 
 // --- Fanless phase ---------------------------------------------------------------------------
 
 void HoverBoss::fireShot(State* which) {
+    const auto& m = tuning().shots;
     const bool left = facing == Facing::Left;
     const float dx = left ? -26.0f : 26.0f;
     if (which == &shotUp) {
         playAnimation("ShotUpFire");
-        const auto angle = static_cast<float>(left ? Pi + Pi / 8.0 : -Pi / 8.0);
-        for (const float speed : tuning().lowShotSpeeds)
+        const double up = qel::radians(static_cast<double>(m.upAngle));
+        const auto angle = static_cast<float>(left ? Pi + up : -up);
+        for (const float speed : m.upSpeeds)
             if (scene)
                 scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x + dx, y - 33.0f,
-                                     tuning().ballGravity, tuning().lowShotMaxFall, angle, speed);
+                                     tuning().ballGravity, m.upMaxFall, angle, speed);
 
     } else if (which == &shotMid) {
         playAnimation("ShotMidFire");
+        const double spread = qel::radians(static_cast<double>(m.midSpread));
         for (int k = -1; k <= 1; ++k) {
             const double base = left ? Pi : 0.0;
-            const auto angle = static_cast<float>(base + k * Pi / 8.0);
+            const auto angle = static_cast<float>(base + k * spread);
             if (scene)
                 scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Large), x + dx, y - 29.0f,
-                                     angle, tuning().midShotSpeed);
+                                     angle, m.midSpeed);
         }
     } else {
         playAnimation("ShotDownFire");
+        // Each burst fills a floor tile from its left edge, so a row from the right wall starts
+        // a tile further out.
         const bool fromLeft = centreX() > x;
-        for (int k = 0; k < tuning().downShotBursts; ++k) {
-            const float bx = fromLeft ? arenaLeft + 48.0f + 16.0f * static_cast<float>(k)
-                                      : arenaRight - 64.0f - 16.0f * static_cast<float>(k);
+        const int middle = m.bursts / 2;
+        for (int k = 0; k < m.bursts; ++k) {
+            const float bx =
+                fromLeft ? arenaLeft + m.burstInset + m.burstStep * static_cast<float>(k)
+                         : arenaRight - m.burstInset - m.burstStep * static_cast<float>(k + 1);
             if (scene)
-                scene->spawn<Burst>(bx, arenaBottom, tuning().downShotBurstStep * std::abs(k - 3));
+                scene->spawn<Burst>(bx, arenaBottom, m.burstDelay * std::abs(k - middle));
         }
     }
     bosskit::playSound(*this, "gun-big1");
@@ -362,22 +409,24 @@ void HoverBoss::fireShot(State* which) {
 
 void HoverBoss::buildFanlessStates() {
     fanlessStand.onEnter = [this] { playAnimation("FanlessStand"); };
-    bosskit::hold(*this, fanlessStand, tuning().fanlessStandTime, fanlessChoose,
+    bosskit::hold(*this, fanlessStand, tuning().fanless.standTime, fanlessChoose,
                   [this] { attackCounter = 0; });
 
     fanlessChoose.update = [this](double) -> State* {
-        if (stateTime <= tuning().fanlessChooseTime)
+        const auto& f = tuning().fanless;
+        if (stateTime <= f.chooseTime)
             return &fanlessChoose;
         attackCounter += 1;
-        if (attackCounter == tuning().attacksPerWall) {
+        if (attackCounter == f.attacksPerWall) {
+            const auto& m = tuning().wall;
             const bool fromLeft = centreX() > heroX();
-            for (int k = 0; k < tuning().wallBeams; ++k) {
-                const float bx = fromLeft ? arenaLeft + 56.0f + 16.0f * static_cast<float>(k)
-                                          : arenaRight - 56.0f - 16.0f * static_cast<float>(k);
-                addBeam(tuning().wallBeamStep * k, tuning().wallBeamLockTime,
-                        tuning().wallBeamBlastTime, bx, arenaBottom);
+            for (int k = 0; k < m.beams; ++k) {
+                const float bx = fromLeft
+                                     ? arenaLeft + m.inset + m.spacing * static_cast<float>(k)
+                                     : arenaRight - m.inset - m.spacing * static_cast<float>(k);
+                addBeam(m.step * k, m.lockTime, m.blastTime, bx, arenaBottom);
             }
-            attackCounter = tuning().attacksAfterWall;
+            attackCounter = f.attacksAfterWall;
         }
         const bool heads = coin();
         if (sameHalf())
@@ -395,7 +444,7 @@ void HoverBoss::buildFanlessStates() {
         const std::string ready = shot.ready;
         self->onEnter = [this, ready] { playAnimation(ready); };
         self->update = [this, self](double) -> State* {
-            if (stateTime <= tuning().shotReadyTime)
+            if (stateTime <= tuning().shots.readyTime)
                 return self;
             fireShot(self);
             return &shotRecover;
@@ -403,16 +452,17 @@ void HoverBoss::buildFanlessStates() {
     }
 
     shotRecover.update = [this](double) -> State* {
-        if (stateTime <= tuning().shotRecoverTime)
+        if (stateTime <= tuning().shots.recoverTime)
             return &shotRecover;
         return sameHalf() ? &fanlessKneel : &fanlessChoose;
     };
 
     fanlessKneel.onEnter = [this] { playAnimation("FanlessKneel"); };
-    bosskit::hold(*this, fanlessKneel, tuning().fanlessKneelTime, fanlessJump, [this] {
+    bosskit::hold(*this, fanlessKneel, tuning().sideJump.kneelTime, fanlessJump, [this] {
+        const auto& m = tuning().sideJump;
         const float tx =
             x <= centreX() ? arenaRight - tuning().sideGap : arenaLeft + tuning().sideGap;
-        startJump(tx, arenaBottom, arenaBottom - tuning().sideJumpRise, tuning().sideJumpTime);
+        startJump(tx, arenaBottom, arenaBottom - m.rise, m.time);
     });
 
     fanlessJump.onEnter = [this] { playAnimation("FanlessJumpUp"); };
@@ -425,7 +475,7 @@ void HoverBoss::buildFanlessStates() {
         playAnimation("FanlessJumpLand");
         bosskit::playSound(*this, "land3");
     };
-    bosskit::hold(*this, fanlessLand, tuning().fanlessLandTime, fanlessChoose,
+    bosskit::hold(*this, fanlessLand, tuning().sideJump.landTime, fanlessChoose,
                   [this] { attackCounter = 0; });
 }
 
@@ -434,15 +484,15 @@ void HoverBoss::buildFanlessStates() {
 void HoverBoss::buildDeathStates() {
     deathFall.onEnter = [this] {
         playAnimation("FanlessHurt");
+        const auto& m = tuning().death;
         const float hx = heroX();
         const float c = centreX();
         float tx = c;
         if (hx > x && c > x)
-            tx = arenaLeft + tuning().deathFallGap;
+            tx = arenaLeft + m.gap;
         else if (x > hx && x > c)
-            tx = arenaRight - tuning().deathFallGap;
-        startJump(tx, arenaBottom + tuning().deathFallDrop,
-                  std::min(y, arenaBottom) - tuning().deathFallRise, tuning().deathFallTime);
+            tx = arenaRight - m.gap;
+        startJump(tx, arenaBottom + m.drop, std::min(y, arenaBottom) - m.rise, m.time);
     };
     deathFall.update = [this](double dt) -> State* {
         return stepJump(false, dt) ? &dying : &deathFall;
@@ -459,7 +509,7 @@ void HoverBoss::buildDeathStates() {
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
     dying.update = [this](double) -> State* {
-        return stateTime > tuning().dyingTime ? &dead : &dying;
+        return stateTime > tuning().death.dyingTime ? &dead : &dying;
     };
 
     bosskit::finale(*this, sprite, explosionLoop, StageIndex, dead, outro, [this] {
@@ -567,8 +617,9 @@ HurtResult HoverBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float
 // --- Zap beam --------------------------------------------------------------------------------
 
 ZapBeam::ZapBeam(HoverBoss* owner, double delay, double lockTime, double blastTime, float x,
-                 float y)
-    : Actor(x, y), owner(owner), delay(delay), lockTime(lockTime), blastTime(blastTime) {
+                 float y, const HoverBossTuning& record)
+    : Actor(x, y), owner(owner), delay(delay), lockTime(lockTime), blastTime(blastTime),
+      tuning_(record) {
     waiting.update = [this](double) -> State* {
         return stateTime >= this->delay ? &locking : &waiting;
     };
@@ -610,7 +661,7 @@ ZapBeam::ZapBeam(HoverBoss* owner, double delay, double lockTime, double blastTi
     };
 
     fading.update = [this](double) -> State* {
-        if (stateTime > tuning().fadingTime && !pendingRemoval)
+        if (stateTime > tuning().beamFadeTime && !pendingRemoval)
             bosskit::remove(*this);
         return &fading;
     };

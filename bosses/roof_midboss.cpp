@@ -1,6 +1,7 @@
 #include "bosses/roof_midboss.h"
 
 #include "bosses/boss_kit.h"
+#include "engine/angle.h"
 #include "engine/easing.h"
 #include "engine/sound.h"
 #include "hero/player.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 const RoofMidbossFactory roofMidbossFactory;
@@ -35,7 +37,17 @@ std::unique_ptr<Entity> RoofMidbossFactory::create(const Tilemap::MapObject& obj
     return std::make_unique<RoofMidboss>(object);
 }
 
-RoofMidboss::RoofMidboss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
+RoofMidboss::RoofMidboss(const Tilemap::MapObject& object, const RoofMidbossTuning& record)
+    : Actor(object), bosskit::Arena(object), bladeHitPoints(record.bladeHitPoints),
+      hitPoints(record.maxHitPoints), tuning_(record) {
+    // Named for the diagnosis of a lost fight, which names the move in play.
+    for (const auto& [state, name] :
+         {std::pair{&waiting, "waiting"}, std::pair{&arrive, "arrive"},
+          std::pair{&slideIn, "slideIn"}, std::pair{&settle, "settle"}, std::pair{&lower, "lower"},
+          std::pair{&swing, "swing"}, std::pair{&collapse, "collapse"}, std::pair{&brake, "brake"},
+          std::pair{&fire, "fire"}, std::pair{&dying, "dying"}, std::pair{&dead, "dead"},
+          std::pair{&gone, "gone"}})
+        state->name = name;
     randomSeed = Seed;
     // The crane waits off the arena's right edge; its height never changes.
     spawnX = x = arenaRight + tuning().waitGap;
@@ -297,12 +309,12 @@ void RoofMidboss::fireFan() {
         const std::uint32_t r2 = bosskit::nextRandom(randomSeed);
         const double speed =
             tuning().fanSpeed + tuning().fanSpeedSpread * (static_cast<double>(r1) / 4294967295.0);
-        const double angle = -5.0 * std::numbers::pi / 8.0 + i * std::numbers::pi / 28.0 +
-                             std::cos(static_cast<double>(r2)) * std::numbers::pi / 32.0;
+        const double angle = qel::radians(tuning().fanFirstAngle) +
+                             i * qel::radians(tuning().fanAngleStep) +
+                             std::cos(static_cast<double>(r2)) * qel::radians(tuning().fanJitter);
         scene->spawn<Bullet>(std::uint8_t{Bullet::Large}, x, y + 48.0f, tuning().fanGravity,
-                             tuning().fanMaxFall,
-
-                             static_cast<float>(angle), static_cast<float>(speed));
+                             tuning().fanMaxFall, static_cast<float>(angle),
+                             static_cast<float>(speed));
     }
 }
 

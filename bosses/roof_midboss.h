@@ -1,8 +1,8 @@
 // The rooftop mid-boss: a crane carriage on a rail across the top of the arena (the map
 // object's rectangle) with a chain of six ball links ending in a saw blade. It slides in, lowers
-// the chain and drifts away from the hero while the chain swings. Eight hits on the blade blow
+// the chain and drifts away from the hero while the chain swings. Enough hits on the blade blow
 // the chain apart link by link; the bare carriage then shuttles between the rail ends firing
-// fans of arcing bullets until eight more hits bring it down.
+// fans of arcing bullets until more hits bring it down.
 #pragma once
 
 #include "bosses/boss_kit.h"
@@ -10,6 +10,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <array>
 #include <cstdint>
@@ -38,9 +39,9 @@ struct RoofMidbossTuning {
     double lowerTime = 2.0; // the chain let down, eased in and out
 
     // Hits: the blade takes bladeHitPoints before the chain falls apart, the bare carriage
-    // hitPoints more.
+    // maxHitPoints more.
     std::int32_t bladeHitPoints = 8;
-    std::int32_t hitPoints = 8;
+    std::int32_t maxHitPoints = 8;
 
     // Where it runs: its rail hangs railHeight px above the arena's floor line; it waits
     // waitGap px beyond the right edge until the hero walks wakeGap px into the arena, and turns
@@ -61,8 +62,12 @@ struct RoofMidbossTuning {
     double swingRippleRate = 1.2;
 
     // The fan of balls: fanShots of them, fanSpeed px/s plus up to fanSpeedSpread at random,
-    // falling at fanGravity px/s² up to fanMaxFall px/s.
+    // falling at fanGravity px/s² up to fanMaxFall px/s. They leave fanFirstAngle degrees and
+    // on, fanAngleStep apart, each turned up to fanJitter either way at random.
     int fanShots = 7;
+    double fanFirstAngle = -112.5;
+    double fanAngleStep = 45.0 / 7.0;
+    double fanJitter = 5.625;
     double fanSpeed = 80.0;
     double fanSpeedSpread = 100.0;
     float fanGravity = 400.0f;
@@ -89,26 +94,30 @@ struct RoofMidbossTuning {
     double dyingShieldTime = 1.5;
 };
 
-// What the fight relies on, checked on the shipped numbers.
-static_assert(RoofMidbossTuning{}.railSparksFrom < RoofMidbossTuning{}.slideInTime &&
-                  RoofMidbossTuning{}.railSparksFrom < RoofMidbossTuning{}.railSparksTo,
-              "the rail sparks start during the slide (they end with it or at railSparksTo)");
-static_assert(RoofMidbossTuning{}.brakeStopSpeed < RoofMidbossTuning{}.brakeFromSpeed &&
-                  RoofMidbossTuning{}.brakeFromSpeed < RoofMidbossTuning{}.fanPush,
-              "the brake starts above the speed at which the carriage stands, and a fan's push "
-              "is faster than either");
-static_assert(RoofMidbossTuning{}.railHardSpeed < RoofMidbossTuning{}.railRebound &&
-                  RoofMidbossTuning{}.railBounce < 0.0f && RoofMidbossTuning{}.railBounce > -1.0f,
-              "a rail end throws a hard carriage back and turns a soft one with less speed");
-static_assert(RoofMidbossTuning{}.dyingShieldTime > RoofMidbossTuning{}.hurtTime,
-              "the killing hit shields the crane longer than any other");
+// What the fight relies on, checked on any record (the shipped one at compile time).
+constexpr bool ordered(const RoofMidbossTuning& t) {
+    qel::require(t.railSparksFrom < t.slideInTime && t.railSparksFrom < t.railSparksTo,
+                 "the rail sparks start during the slide (they end with it or at railSparksTo)");
+    qel::require(t.brakeStopSpeed < t.brakeFromSpeed && t.brakeFromSpeed < t.fanPush,
+                 "the brake starts above the speed at which the carriage stands, and a fan's push "
+                 "is faster than either");
+    qel::require(t.railHardSpeed < t.railRebound && t.railBounce < 0.0f && t.railBounce > -1.0f,
+                 "a rail end throws a hard carriage back and turns a soft one with less speed");
+    qel::require(t.dyingShieldTime > t.hurtTime,
+                 "the killing hit shields the crane longer than any other");
+    qel::require(t.fanShots >= 1 && t.fanFirstAngle - t.fanJitter > -180.0 &&
+                     t.fanFirstAngle + t.fanAngleStep * (t.fanShots - 1) + t.fanJitter < 0.0,
+                 "every ball of the fan leaves upward: the fan never turns down at the hero");
+    return true;
+}
+static_assert(ordered(RoofMidbossTuning{}));
 
 class RoofMidboss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::uint32_t Seed = 1974431495u;
     static constexpr int LinkCount = 7; // six orbs and the blade
 
-    explicit RoofMidboss(const Tilemap::MapObject& object);
+    explicit RoofMidboss(const Tilemap::MapObject& object, const RoofMidbossTuning& tuning = {});
     ~RoofMidboss() override;
 
     const RoofMidbossTuning& tuning() const { return tuning_; }
@@ -141,8 +150,8 @@ public:
     float linkSpacing = 0.0f;
     std::unique_ptr<SoundInstance> explosionLoop;
     std::int32_t collapseIndex = 0;
-    std::int32_t bladeHitPoints = RoofMidbossTuning{}.bladeHitPoints;
-    std::int32_t hitPoints = RoofMidbossTuning{}.hitPoints;
+    std::int32_t bladeHitPoints = 0;
+    std::int32_t hitPoints = 0;
     std::int32_t pushDirection = 1;
 
 private:

@@ -115,6 +115,21 @@ protected:
             *play, typeName, testsupport::mapObject(typeName, "Enemy", x, y, width, height));
     }
 
+    // The boss built with a record of the test's own (in place of the shipped one the map's
+    // factory gives it), handed to the scene as the spawner hands it.
+    template <class T, class Tuning>
+    T* spawnWithRecord(const std::string& typeName, int x, int y, int width, int height,
+                       const Tuning& tuning) {
+        auto entity = std::make_unique<T>(
+            testsupport::mapObject(typeName, "Enemy", x, y, width, height), tuning);
+        T* typed = entity.get();
+        entity->scene = play.get();
+        entity->init();
+        entity->reset();
+        play->add(std::move(entity));
+        return typed;
+    }
+
     // One step of the world: components, entities, the sweep.
     void step(double dt = kStep) { play->EntityScene::update(dt, false, false); }
     void run(double seconds) {

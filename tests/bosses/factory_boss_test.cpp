@@ -2,10 +2,12 @@
 
 #include "bosses/boss_kit.h"
 #include "bosses/refinery_bot.h"
+#include "engine/angle.h"
 #include "engine/sound.h"
 #include "game/qorva.h"
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/support/distinct_record.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -14,6 +16,8 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -74,7 +78,7 @@ TEST_F(FactoryBossTest, FactoryBuildsTheHiddenMachineWaitingAtTheTopCentre) {
     EXPECT_FALSE(boss->hittable);
     EXPECT_FALSE(boss->deactivateOffscreen);
     EXPECT_FALSE(boss->respawnsAtSpawn);
-    EXPECT_EQ(boss->hitPoints, boss->tuning().hitPoints);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().maxHitPoints);
     EXPECT_EQ(boss->facing, Facing::Left);
     // Out of sight above the arena.
     EXPECT_FLOAT_EQ(boss->baseSprite->y, -boss->tuning().hangHeight);
@@ -103,10 +107,9 @@ TEST_F(FactoryBossTest, FactoryBuildsTheHiddenMachineWaitingAtTheTopCentre) {
         EXPECT_EQ(part.sprite->parent, static_cast<Transform*>(boss->baseSprite));
         EXPECT_EQ(part.sprite->owner, boss);
     }
-    const float expected[4] = {static_cast<float>(-Pi / 4), static_cast<float>(-3 * Pi / 8),
-                               static_cast<float>(5 * Pi / 4), static_cast<float>(11 * Pi / 8)};
     for (int i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(boss->launchAngles[i], expected[i]) << i;
+        EXPECT_FLOAT_EQ(boss->launchAngles[i], qel::radians(boss->tuning().launchAngles[i]))
+            << "launchAngles[" << i << "]";
 }
 
 TEST_F(FactoryBossTest, EveryAnimationTheFightPlaysIsInTheAtlasWithItsBoxes) {
@@ -178,7 +181,7 @@ TEST_F(FactoryBossTest, DescentLowersTheMachineWithAnOvershootThenReleasesTheHer
         lowest = std::max(lowest, boss->baseSprite->y);
         step();
     }
-    EXPECT_EQ(boss->hitPoints, boss->tuning().hitPoints);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().maxHitPoints);
     // Dips below its resting place before settling, by the back curve's tenth of its hang.
     EXPECT_GT(lowest, 0.0f);
     EXPECT_LT(lowest, 0.11f * boss->tuning().hangHeight);
@@ -366,8 +369,8 @@ TEST_F(FactoryBossTest, LaserSweepTurnsTheBeamsAndPuffsSmokeWhereTheyMeetTheFloo
     ASSERT_NE(boss->laserLoop, nullptr);
     ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge, 3.0));
     EXPECT_EQ(animationOf(boss->leftLaser), "FactoryBoss/LaserCharge");
-    EXPECT_FLOAT_EQ(boss->leftLaser->rotation, boss->tuning().beamAngle);
-    EXPECT_FLOAT_EQ(boss->rightLaser->rotation, -boss->tuning().beamAngle);
+    EXPECT_FLOAT_EQ(boss->leftLaser->rotation, qel::radians(boss->tuning().beamAngle));
+    EXPECT_FLOAT_EQ(boss->rightLaser->rotation, -qel::radians(boss->tuning().beamAngle));
     ASSERT_TRUE(runUntilIn(*boss, boss->laser, 2.0));
     EXPECT_EQ(animationOf(boss->rightLaser), "FactoryBoss/Laser");
     EXPECT_EQ(boss->laserLoop->state, SoundInstance::Playing);
@@ -377,7 +380,9 @@ TEST_F(FactoryBossTest, LaserSweepTurnsTheBeamsAndPuffsSmokeWhereTheyMeetTheFloo
         play->particles.particles.clear();
         step();
         const double t = boss->stateTime - arena::kStep; // the time the sweep just used
-        const double r = std::sin(1.2 * t) * Pi / 8.0 + boss->tuning().beamAngle;
+        const FactoryBossTuning& tn = boss->tuning();
+        const double r = std::sin(tn.beamSweepRate * t) * qel::radians(tn.beamSweep) +
+                         qel::radians(tn.beamAngle);
         EXPECT_NEAR(boss->leftLaser->rotation, r, 1e-5);
         EXPECT_FLOAT_EQ(boss->rightLaser->rotation, -boss->leftLaser->rotation);
         EXPECT_LE(std::fabs(boss->velocityX), boss->tuning().laserTopSpeed);
@@ -441,7 +446,7 @@ TEST_F(FactoryBossTest, HitsCostAPointAdvanceTheDiceAndHonourTheHurtTimer) {
     FactoryBoss* boss = fighting();
     std::uint32_t seed = boss->randomSeed;
     EXPECT_EQ(hit(*boss), HurtResult::Hurt);
-    const int full = boss->tuning().hitPoints;
+    const int full = boss->tuning().maxHitPoints;
     EXPECT_EQ(boss->hitPoints, full - 1);
     EXPECT_EQ(boss->randomSeed, bosskit::nextRandom(seed));
     EXPECT_DOUBLE_EQ(boss->hurtTimer, bosskit::kitTuning.woundShieldTime);
@@ -571,18 +576,202 @@ TEST_F(FactoryBossTest, RemovalSilencesTheLoops) {
     EXPECT_EQ(boss->laserLoop->state, SoundInstance::Stopped);
 }
 
+// A record where no two members of a kind share a value, each a little off the shipped one and
+// the orderings kept: a member read in the place of another then shows in the move that reads it.
+FactoryBossTuning distinctTuning() {
+    FactoryBossTuning t;
+    t.descendTime = 2.9;
+    t.openSidesTime = 1.42;
+    t.chargeCueTime = 0.21;
+    t.laserChargeTime = 1.58;
+    t.laserTime = 4.8;
+    t.shakeTime = 0.47;
+    t.centreShotInterval = 0.33;
+    t.centreFireEndTime = 0.27;
+    t.wreckTime = 5.7;
+    t.dyingTime = 1.35;
+    t.deadTime = 0.23;
+    t.finishedTime = 5.3;
+    t.readyTime = 0.12;
+    t.centreShotLife = 8.5;
+    t.centreShotSpeedX = 104.0f;
+    t.centreShotSpeedY = 214.0f;
+    t.shotGravity = 420.0f;
+    t.deathShots = 11;
+    t.deathShotLife = 4.6;
+    t.deathShotLifeSpread = 1.9;
+    t.deathShotSpreadX = 190.0;
+    t.deathShotCentreX = 96.0;
+    t.deathShotSpeedY = -172.0;
+    t.deathShotSpreadY = 126.0;
+    t.recentreSpeed = 21.0f;
+    t.chargeTopSpeed = 108.0f;
+    t.laserTopSpeed = 73.0f;
+    t.laserPush = 47.0;
+    t.bounceMinSpeedX = 43.0f;
+    t.bounceSpeedY = 158.0f;
+    t.bounceGravity = 290.0f;
+    t.floorBounces = 2;
+    t.centreDriftSpeed = 55.0f;
+    t.chaseAcceleration = 170.0;
+    t.chaseTopSpeed = 132.0f;
+    t.centreShots = 3;
+    t.deathFallSpeed = 93.0f;
+    t.deathGravity = 385.0f;
+    t.maxFallSpeed = 410.0f;
+    t.maxHitPoints = 17;
+    t.wakeGap = 46.0f;
+    t.wallGap = 30.0f;
+    t.wallBounceFloat = -0.97f;
+    t.wallBounceLaser = -0.53f;
+    t.wallBounceShake = -0.88f;
+    t.wallBounceBouncing = -0.72f;
+    t.wallBounceChase = -0.62f;
+    t.floorGap = 17.0f;
+    t.wreckFloorGap = 25.0f;
+    t.deathFallBounce = -0.47f;
+    t.wreckBounce = -0.32f;
+    t.deathRiseGravity = -415.0f;
+    t.deathRiseHeight = 118.0f;
+    t.deathFallLine = 15.0f;
+    t.beamAngle = 21.0f;
+    t.beamSweep = 21.5;
+    t.beamSweepRate = 1.26;
+    t.launchAngles[0] = -43.0f;
+    t.launchAngles[1] = -66.0f;
+    t.launchAngles[2] = 226.0f;
+    t.launchAngles[3] = 249.0f;
+    t.hangHeight = 124.0f;
+    return t;
+}
+
+TEST_F(FactoryBossTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
+    const FactoryBossTuning t = distinctTuning();
+    recordcheck::expectOrdered(t, [](const FactoryBossTuning& r) { return ordered(r); });
+    recordcheck::expectDistinct<double>({
+        {"descendTime", t.descendTime},
+        {"openSidesTime", t.openSidesTime},
+        {"chargeCueTime", t.chargeCueTime},
+        {"laserChargeTime", t.laserChargeTime},
+        {"laserTime", t.laserTime},
+        {"shakeTime", t.shakeTime},
+        {"centreShotInterval", t.centreShotInterval},
+        {"centreFireEndTime", t.centreFireEndTime},
+        {"wreckTime", t.wreckTime},
+        {"dyingTime", t.dyingTime},
+        {"deadTime", t.deadTime},
+        {"finishedTime", t.finishedTime},
+        {"readyTime", t.readyTime},
+        {"centreShotLife", t.centreShotLife},
+        {"deathShotLife", t.deathShotLife},
+        {"deathShotLifeSpread", t.deathShotLifeSpread},
+    });
+    recordcheck::expectDistinct<double>({
+        {"centreShotSpeedX", t.centreShotSpeedX},
+        {"centreShotSpeedY", t.centreShotSpeedY},
+        {"deathShotSpreadX", t.deathShotSpreadX},
+        {"deathShotCentreX", t.deathShotCentreX},
+        {"deathShotSpeedY", t.deathShotSpeedY},
+        {"deathShotSpreadY", t.deathShotSpreadY},
+        {"recentreSpeed", t.recentreSpeed},
+        {"chargeTopSpeed", t.chargeTopSpeed},
+        {"laserTopSpeed", t.laserTopSpeed},
+        {"bounceMinSpeedX", t.bounceMinSpeedX},
+        {"bounceSpeedY", t.bounceSpeedY},
+        {"centreDriftSpeed", t.centreDriftSpeed},
+        {"chaseTopSpeed", t.chaseTopSpeed},
+        {"deathFallSpeed", t.deathFallSpeed},
+        {"maxFallSpeed", t.maxFallSpeed},
+    });
+    recordcheck::expectDistinct<double>({
+        {"shotGravity", t.shotGravity},
+        {"laserPush", t.laserPush},
+        {"bounceGravity", t.bounceGravity},
+        {"chaseAcceleration", t.chaseAcceleration},
+        {"deathGravity", t.deathGravity},
+        {"deathRiseGravity", t.deathRiseGravity},
+    });
+    recordcheck::expectDistinct<int>({
+        {"deathShots", t.deathShots},
+        {"floorBounces", t.floorBounces},
+        {"centreShots", t.centreShots},
+        {"maxHitPoints", t.maxHitPoints},
+    });
+    recordcheck::expectDistinct<double>({
+        {"wakeGap", t.wakeGap},
+        {"wallGap", t.wallGap},
+        {"floorGap", t.floorGap},
+        {"wreckFloorGap", t.wreckFloorGap},
+        {"deathRiseHeight", t.deathRiseHeight},
+        {"deathFallLine", t.deathFallLine},
+        {"hangHeight", t.hangHeight},
+    });
+    recordcheck::expectDistinct<double>({
+        {"wallBounceFloat", t.wallBounceFloat},
+        {"wallBounceLaser", t.wallBounceLaser},
+        {"wallBounceShake", t.wallBounceShake},
+        {"wallBounceBouncing", t.wallBounceBouncing},
+        {"wallBounceChase", t.wallBounceChase},
+        {"deathFallBounce", t.deathFallBounce},
+        {"wreckBounce", t.wreckBounce},
+    });
+    recordcheck::expectDistinct<double>({
+        {"beamAngle", t.beamAngle},
+        {"beamSweep", t.beamSweep},
+        {"launchAngles[0]", t.launchAngles[0]},
+        {"launchAngles[1]", t.launchAngles[1]},
+        {"launchAngles[2]", t.launchAngles[2]},
+        {"launchAngles[3]", t.launchAngles[3]},
+    });
+}
+
+class FactoryBossMoves : public FactoryBossTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    FactoryBossTuning record() const {
+        return std::string(GetParam()) == "shipped" ? FactoryBossTuning{} : distinctTuning();
+    }
+    FactoryBoss* makeBoss(const FactoryBossTuning& tn) {
+        return spawnWithRecord<FactoryBoss>("FactoryBoss", 64, 32, 512, 176, tn);
+    }
+};
+
 // The orb's signature moves against its record, each row named by the members that shape it:
-// one round is run and timed, then the orb is beaten.
-TEST_F(FactoryBossTest, SignatureMovesFollowTheRecord) {
-    FactoryBoss* boss = fighting();
-    const FactoryBossTuning& tn = boss->tuning();
+// one round is run and timed, then the orb is beaten; then each state's wall bounce, at both
+// walls.
+TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
+    const FactoryBossTuning tn = record();
+    struct Row {
+        std::string members;
+        double measured, expected, tolerance;
+    };
+    std::vector<Row> rows;
+    for (const float in : {0.0f, 1.0f}) {
+        clearActors();
+        makeHero(kLeft + tn.wakeGap + in, kFloor);
+        FactoryBoss* boss = makeBoss(tn);
+        rows.push_back(
+            {"hangHeight: it hangs above the arena", boss->baseSprite->y, -tn.hangHeight, 0.0});
+        step();
+        rows.push_back({"wakeGap: the fight starts this far in",
+                        boss->currentState == &boss->descend ? 1.0 : 0.0, in, 0.0});
+    }
+    clearActors();
+    makeHero(300.0f, kFloor);
+    FactoryBoss* boss = makeBoss(tn);
     arena::StateClock clock(boss->currentState);
     int bounces = 0;
     double firstFloor = -1.0; // from the shake's end to the first floor hit
     float riseSpeed = 0.0f;
     std::size_t shots = 0;
-    const std::size_t before = live<TechBall>().size();
-    for (int i = 0; i < 60 * 30 && !(clock.current == &boss->openSides && shots > 0); ++i) {
+    float restAngle = 0.0f;
+    float restAngleRight = 0.0f;
+    double floorY = 0.0;
+    std::vector<double> shotAt; // when each centre ball left
+    double sweepAt = -1.0;
+    float sweepAngle = 0.0f;
+    std::vector<float> ballCos; // each centre ball's direction, by its sideways speed
+    std::set<const TechBall*> known;
+    for (int i = 0; i < 60 * 40 && !(clock.current == &boss->openSides && shots > 0); ++i) {
         const std::int32_t count = boss->shotCount;
         step();
         const bool changed = clock.tick(boss->currentState);
@@ -590,13 +779,86 @@ TEST_F(FactoryBossTest, SignatureMovesFollowTheRecord) {
             if (++bounces == 1)
                 firstFloor = clock.since(boss->bounce);
         }
+        if (boss->currentState == &boss->laserCharge) {
+            restAngle = boss->leftLaser->rotation;
+            restAngleRight = boss->rightLaser->rotation;
+        }
+        if (boss->currentState == &boss->bounce && boss->shotCount == count + 1 && bounces == 1)
+            floorY =
+                boss->y - (boss->velocityY - tn.bounceGravity * arena::kStep / 2.0) * arena::kStep;
+        if (boss->currentState == &boss->laser && !changed && sweepAt < 0.0 &&
+            boss->stateTime > 1.0) {
+            sweepAt = boss->stateTime - arena::kStep;
+            sweepAngle = boss->leftLaser->rotation;
+        }
+        for (TechBall* ball : live<TechBall>())
+            if (known.insert(ball).second) {
+                ballCos.push_back(ball->velocityX / tn.centreShotSpeedX);
+                shotAt.push_back(clock.time);
+            }
         if (!changed)
             continue;
         if (boss->currentState == &boss->bounce)
             riseSpeed = -(boss->velocityY - tn.bounceGravity * static_cast<float>(arena::kStep));
         if (clock.left == &boss->centreFire)
-            shots = live<TechBall>().size() - before;
+            shots = ballCos.size();
     }
+    const auto stay = [&](const State& state) { return clock.stay(state); };
+    const double step2 = 2.0 * arena::kStep;
+    rows.push_back({"descendTime", stay(boss->descend), tn.descendTime, step2});
+    rows.push_back({"readyTime", stay(boss->ready), tn.readyTime, step2});
+    rows.push_back({"openSidesTime: the doors open before the charge", stay(boss->openSides),
+                    tn.openSidesTime, step2});
+    rows.push_back(
+        {"chargeCueTime: the charge's warning", stay(boss->chargeCue), tn.chargeCueTime, step2});
+    rows.push_back(
+        {"laserChargeTime: the beams charge", stay(boss->laserCharge), tn.laserChargeTime, step2});
+    rows.push_back(
+        {"beamAngle: the left beam at rest", restAngle, qel::radians(tn.beamAngle), 1e-6});
+    rows.push_back({"beamAngle: the right beam at rest, mirrored", restAngleRight,
+                    -qel::radians(tn.beamAngle), 1e-6});
+    rows.push_back({"floorGap: the bounces meet the floor", floorY, kFloor - tn.floorGap, 1e-2});
+    rows.push_back({"beamAngle, beamSweep, beamSweepRate: the beams sweep", sweepAngle,
+                    std::sin(tn.beamSweepRate * sweepAt) * qel::radians(tn.beamSweep) +
+                        qel::radians(tn.beamAngle),
+                    1e-5});
+    rows.push_back({"laserTime: the beams sweep", stay(boss->laser), tn.laserTime, step2});
+    rows.push_back(
+        {"shakeTime: the shake before the drop", stay(boss->shake), tn.shakeTime, step2});
+    rows.push_back({"bounceSpeedY: the throw up from the top line", riseSpeed, tn.bounceSpeedY,
+                    1e-3 * tn.bounceSpeedY});
+    // The first fall: thrown up at bounceSpeedY from the top line, down to the floor line.
+    const double drop = kFloor - tn.floorGap - kTop;
+    const double v = tn.bounceSpeedY;
+    const double g = tn.bounceGravity;
+    rows.push_back({"bounceGravity, bounceSpeedY, floorGap: the first fall to the floor",
+                    firstFloor, (v + std::sqrt(v * v + 2.0 * g * drop)) / g, step2});
+    rows.push_back({"floorBounces: floor hits before the centre gun", static_cast<double>(bounces),
+                    static_cast<double>(tn.floorBounces), 0.0});
+    rows.push_back({"centreShots: the centre gun's balls", static_cast<double>(shots),
+                    static_cast<double>(tn.centreShots), 0.0});
+    for (std::size_t k = 0; k < ballCos.size(); ++k) {
+        // One of the hatch's four directions.
+        double nearest = 1e9;
+        for (const float angle : tn.launchAngles)
+            nearest =
+                std::min(nearest, std::fabs(ballCos[k] - std::cos(qel::radians(double{angle}))));
+        rows.push_back({"launchAngles, centreShotSpeedX: centre ball " + std::to_string(k), nearest,
+                        0.0, 1e-4});
+    }
+    for (std::size_t k = 1; k < shotAt.size(); ++k)
+        rows.push_back({"centreShotInterval: between the centre gun's balls",
+                        shotAt[k] - shotAt[k - 1], tn.centreShotInterval, 2.0 * arena::kStep});
+    // The hatch's directions are the record's four, shuffled.
+    std::vector<float> directions(std::begin(boss->launchAngles), std::end(boss->launchAngles));
+    std::vector<float> fromRecord;
+    for (const float angle : tn.launchAngles)
+        fromRecord.push_back(qel::radians(angle));
+    std::sort(directions.begin(), directions.end());
+    std::sort(fromRecord.begin(), fromRecord.end());
+    for (std::size_t k = 0; k < 4; ++k)
+        rows.push_back(
+            {"launchAngles: the hatch's directions", directions[k], fromRecord[k], 1e-6});
     // Beaten: it rises to its height over the top line and falls back from there.
     wearDown(*boss);
     freshHit(*boss);
@@ -605,38 +867,73 @@ TEST_F(FactoryBossTest, SignatureMovesFollowTheRecord) {
         step();
         peak = std::min(peak, boss->y);
     }
-    const auto stay = [&](const State& state) { return clock.stay(state); };
-    // The first fall: thrown up at bounceSpeedY from the top line, down to the floor line.
-    const double drop = kFloor - tn.floorGap - kTop;
-    const double v = tn.bounceSpeedY;
-    const double g = tn.bounceGravity;
-    const double fallTime = (v + std::sqrt(v * v + 2.0 * g * drop)) / g;
-    const double step2 = 2.0 * arena::kStep;
-    const struct {
-        const char* members;
-        double measured, expected, tolerance;
-    } rows[] = {
-        {"openSidesTime: the doors open before the charge", stay(boss->openSides), tn.openSidesTime,
-         step2},
-        {"laserChargeTime: the beams charge", stay(boss->laserCharge), tn.laserChargeTime, step2},
-        {"laserTime: the beams sweep", stay(boss->laser), tn.laserTime, step2},
-        {"shakeTime: the shake before the drop", stay(boss->shake), tn.shakeTime, step2},
-        {"bounceSpeedY: the throw up from the top line", riseSpeed, tn.bounceSpeedY,
-         1e-3 * tn.bounceSpeedY},
-        {"bounceGravity, bounceSpeedY: the first fall to the floor", firstFloor, fallTime, step2},
-        {"floorBounces: floor hits before the centre gun", static_cast<double>(bounces),
-         static_cast<double>(tn.floorBounces), 0.0},
-        {"centreShots: the centre gun's balls", static_cast<double>(shots),
-         static_cast<double>(tn.centreShots), 0.0},
-        // It may rise one step past the height before it is caught there.
+    // It may rise one step past the height before it is caught there.
+    rows.push_back(
         {"deathRiseHeight, deathRiseGravity: the beaten orb's rise", kTop - peak,
          tn.deathRiseHeight,
-         std::sqrt(2.0 * std::fabs(tn.deathRiseGravity) * tn.deathRiseHeight) * arena::kStep},
+         std::sqrt(2.0 * std::fabs(tn.deathRiseGravity) * tn.deathRiseHeight) * arena::kStep});
+    // Put on the line, then moved on by a step of its fall.
+    const double fallStep = (boss->velocityY - tn.deathGravity * arena::kStep / 2.0) * arena::kStep;
+    rows.push_back({"deathFallLine: where the wreck spills its volley", boss->y,
+                    kTop + tn.deathFallLine + fallStep, 1e-2});
+
+    // Each state's wall bounce, at each wall: it turns back wallGap in with its share of the
+    // speed (the chase first steers toward the hero, here beyond the wall).
+    struct Bounce {
+        const char* members;
+        State FactoryBoss::*state;
+        float factor;
+        double steer; // the chase's steering in the step
+    } kinds[] = {
+        {"wallGap, wallBounceFloat", &FactoryBoss::openSides, tn.wallBounceFloat, 0.0},
+        {"wallGap, wallBounceLaser", &FactoryBoss::laser, tn.wallBounceLaser, 0.0},
+        {"wallGap, wallBounceShake", &FactoryBoss::shake, tn.wallBounceShake, 0.0},
+        {"wallGap, wallBounceBouncing", &FactoryBoss::bounce, tn.wallBounceBouncing, 0.0},
+        {"wallGap, wallBounceChase", &FactoryBoss::centreFire, tn.wallBounceChase,
+         tn.chaseAcceleration * arena::kStep},
     };
-    for (const auto& row : rows) {
+    for (const Bounce& kind : kinds)
+        for (const float side : {-1.0f, 1.0f}) {
+            clearActors();
+            makeHero(side < 0 ? kLeft + 4.0f : kRight - 4.0f, kFloor);
+            boss = makeBoss(tn);
+            boss->hittable = true;
+            boss->setState(&(boss->*kind.state));
+            boss->y = kTop;
+            boss->velocityY = 0.0f;
+            boss->gravity = 0.0f;
+            const float wall = side < 0 ? kLeft + tn.wallGap : kRight - tn.wallGap;
+            boss->x = wall + side * 1.0f;
+            boss->velocityX = side * 30.0f;
+            step();
+            const std::string members =
+                std::string(kind.members) + (side < 0 ? ": the left wall" : ": the right wall");
+            const double speed = side * (30.0 + kind.steer);
+            // Turned at the wall line, then moved on by a step of its new speed.
+            rows.push_back({members, boss->x, wall + boss->velocityX * arena::kStep, 1e-3});
+            if (kind.state != &FactoryBoss::laser)
+                rows.push_back({members, boss->velocityX, speed * kind.factor, 1e-3});
+            else
+                rows.push_back({members, boss->velocityX, speed * kind.factor,
+                                2.0 * tn.laserPush * arena::kStep});
+        }
+    // The chase under the centre gun is held to its top speed, either way.
+    for (const float side : {-1.0f, 1.0f}) {
+        clearActors();
+        makeHero(320.0f + side * 200.0f, kFloor);
+        boss = makeBoss(tn);
+        boss->setState(&boss->centreFire);
+        boss->velocityX = side * 2.0f * tn.chaseTopSpeed;
+        step();
+        rows.push_back({side < 0 ? "chaseTopSpeed: leftward" : "chaseTopSpeed: rightward",
+                        boss->velocityX, side * tn.chaseTopSpeed, 1e-3});
+    }
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.members);
         EXPECT_NEAR(row.measured, row.expected, row.tolerance);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, FactoryBossMoves, ::testing::Values("shipped", "distinct"));
 
 } // namespace

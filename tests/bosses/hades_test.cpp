@@ -1,16 +1,22 @@
 #include "bosses/hades.h"
 
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/support/distinct_record.h"
 #include "world/component.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
 using arena::kFloor;
 constexpr float Pi = std::numbers::pi_v<float>;
+// Waits for a state are bounded by the time that leads to it and this much more.
+constexpr double kSlack = 0.3;
 
 // Arena from x 64 to 576 (centre 320), floating height 64, floor line 208.
 class HadesTest : public arena::BossArenaTest {
@@ -23,7 +29,8 @@ protected:
         Hades* boss = makeBoss();
         step();
         EXPECT_EQ(boss->currentState, &boss->lockArena);
-        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->glide; }, 1.5));
+        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->glide; },
+                             boss->tuning().lockArenaTime + kSlack));
         return boss;
     }
 
@@ -45,7 +52,7 @@ TEST_F(HadesTest, FactoryBuildsHerFloatingVisibleAndUnhittableAtTheArenaCentre) 
     EXPECT_EQ(boss->currentState, &boss->hover);
     EXPECT_EQ(boss->sprite->name, "Hades/Left/Idle");
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
-    EXPECT_EQ(boss->hitPoints, boss->tuning().hitPoints);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().maxHitPoints);
 }
 
 TEST_F(HadesTest, LocksTheArenaWhenTheHeroIsInside) {
@@ -72,13 +79,19 @@ TEST_F(HadesTest, LocksTheArenaWhenTheHeroIsInside) {
 
 TEST_F(HadesTest, GlidesPastTheHeroThenFiresARingAndReappearsAwayFromTheHero) {
     Hades* boss = gliding(150.0f);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->drift; }, 4.0));
+    const HadesTuning& tn = boss->tuning();
+    // The glide settles over glideEaseTime; she passes the hero well within a few of them.
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->drift; },
+                         4.0 * tn.glideEaseTime + kSlack))
+        << "glideStiffness, glideEaseTime";
     EXPECT_LT(boss->x, 150.0f); // she has passed the hero, moving left
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->volley; }, 1.5));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->volley; }, tn.driftTime + kSlack));
     EXPECT_EQ(boss->facing, Facing::Right);
     EXPECT_EQ(boss->sprite->name, "Hades/Right/Attack");
     const float bx = boss->x, by = boss->y;
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->vanish; }, 1.0));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->vanish; }, tn.volleyTime + kSlack));
 
     const auto bullets = live<HadesBullet>();
     const int shots = boss->tuning().volleyShots;
@@ -93,7 +106,9 @@ TEST_F(HadesTest, GlidesPastTheHeroThenFiresARingAndReappearsAwayFromTheHero) {
     }
 
     // The hero left of the centre: she comes back right of it.
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->glide; }, 4.5));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->glide; }, tn.vanishTime + kSlack))
+        << "vanishTime";
     EXPECT_FLOAT_EQ(boss->x, 320.0f + boss->tuning().returnDistance);
     EXPECT_FLOAT_EQ(boss->y, 64.0f);
     EXPECT_EQ(boss->facing, Facing::Left);
@@ -103,7 +118,9 @@ TEST_F(HadesTest, GlidesPastTheHeroThenFiresARingAndReappearsAwayFromTheHero) {
 TEST_F(HadesTest, HeroExactlyAtTheCentreSeesHerReturnLeftOfIt) {
     Hades* boss = gliding(320.0f);
     boss->setState(&boss->vanish);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->glide; }, 4.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->glide; },
+                         boss->tuning().vanishTime + kSlack))
+        << "vanishTime";
     EXPECT_FLOAT_EQ(boss->x, 320.0f - boss->tuning().returnDistance);
     EXPECT_EQ(boss->facing, Facing::Right);
 }
@@ -122,7 +139,7 @@ TEST_F(HadesTest, HitsNeedTheHurtTimerRunOutAndTheLastKills) {
     EXPECT_EQ(hit(*boss), HurtResult::Hurt);
     EXPECT_DOUBLE_EQ(boss->hurtTimer, bosskit::kitTuning.woundShieldTime);
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
-    hitTimes(*boss, boss->tuning().hitPoints - 2);
+    hitTimes(*boss, boss->tuning().maxHitPoints - 2);
     EXPECT_EQ(boss->hitPoints, 1);
     boss->hurtTimer = 0.0;
     EXPECT_EQ(hit(*boss), HurtResult::Killed);
@@ -169,12 +186,17 @@ TEST_F(HadesTest, DeathClearsHerShotsFallsBurstsAndOpensTheArena) {
     EXPECT_TRUE(live<HadesBullet>().empty());
     EXPECT_EQ(boss->sprite->name, "Hades/Left/Dying");
 
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->grounded; }, 3.0));
+    const HadesTuning& tn = boss->tuning();
+    // The fall from her height to the floor, with its hop up first, takes under two seconds.
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->grounded; }, 3.0))
+        << "fallHopSpeed, fallGravity";
     EXPECT_FLOAT_EQ(boss->y, kFloor);
     EXPECT_EQ(boss->sprite->depth, 38);
     EXPECT_TRUE(live<HadesFlame>().empty()); // the nozzles have stopped
     EXPECT_TRUE(play->arenaLocked);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->finished; }, 3.0));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->finished; }, tn.groundedTime + 1.0))
+        << "groundedTime, groundBounce";
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_FALSE(boss->active);
     EXPECT_TRUE(play->player->inState(Player::Idle));
@@ -203,52 +225,324 @@ TEST_F(HadesTest, FlameDiesWithItsAnimationInsideTheView) {
     ASSERT_TRUE(runUntil([&] { return !inScene(flame); }, 2.0));
 }
 
-// Her signature moves against her record, each row named by the members that shape it: one
-// round is run and timed, the hero standing left of the centre.
-TEST_F(HadesTest, SignatureMovesFollowTheRecord) {
-    makeHero(150.0f, kFloor);
-    Hades* boss = makeBoss();
-    const HadesTuning& tn = boss->tuning();
-    arena::StateClock clock(boss->currentState);
-    std::size_t ring = 0;
-    float ringSpeed = 0.0f;
-    float returnX = 0.0f;
-    for (int i = 0; i < 60 * 20 && returnX == 0.0f; ++i) {
-        step();
-        if (!clock.tick(boss->currentState))
-            continue;
-        if (boss->currentState == &boss->vanish) {
-            const auto bullets = live<HadesBullet>();
-            ring = bullets.size();
-            if (!bullets.empty())
-                ringSpeed = bullets.front()->speed;
-        }
-        if (clock.left == &boss->vanish)
-            returnX = boss->x;
+// A record where no two members of a kind share a value, each a little off the shipped one and
+// the orderings kept: a member read in the place of another then shows in the move that reads it.
+HadesTuning distinctTuning() {
+    HadesTuning t;
+    t.lockArenaTime = 1.07;
+    t.driftTime = 1.13;
+    t.groundedTime = 1.5;
+    t.volleyTime = 0.86;
+    t.vanishTime = 3.8;
+    t.maxHitPoints = 17;
+    t.wakeGap = 18.0f;
+    t.volleyShots = 7;
+    t.volleySpeed = 190.0f;
+    t.flameSpeed = 230.0f;
+    t.glideStiffness = 2.1f;
+    t.glideEaseTime = 0.85f;
+    t.driftBrake = 52.0f;
+    t.driftMinKeep = 0.82f;
+    t.returnDistance = 118.0f;
+    t.halfWidth = 15.0f;
+    t.wallBounce = 0.77f;
+    t.fallHopSpeed = -33.0f;
+    t.fallGravity = 320.0f;
+    t.maxFallSpeed = 580.0f;
+    t.firstBounce = -0.27f;
+    t.groundBounce = -0.45f;
+    t.smokeHitsMin = 10;
+    t.smokeHitsMax = 12;
+    t.flameHitsMax = 9;
+    t.flameInterval = 0.055;
+    t.flameSweepSpeed = 0.7;
+    t.bulletBrake = 285.0;
+    t.bulletBackSpeed = 43.0f;
+    t.bulletTopSpeed = 210.0f;
+    t.flameDrag = 0.94f;
+    t.nozzleGap = 76.0f;
+    t.nozzleHeight = 38.0f;
+    return t;
+}
+
+TEST_F(HadesTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
+    const HadesTuning t = distinctTuning();
+    recordcheck::expectOrdered(t, [](const HadesTuning& r) { return ordered(r); });
+    recordcheck::expectDistinct<double>({
+        {"lockArenaTime", t.lockArenaTime},
+        {"driftTime", t.driftTime},
+        {"groundedTime", t.groundedTime},
+        {"volleyTime", t.volleyTime},
+        {"vanishTime", t.vanishTime},
+        {"glideEaseTime", t.glideEaseTime},
+        {"flameInterval", t.flameInterval},
+    });
+    recordcheck::expectDistinct<int>({
+        {"maxHitPoints", t.maxHitPoints},
+        {"volleyShots", t.volleyShots},
+        {"smokeHitsMin", t.smokeHitsMin},
+        {"smokeHitsMax", t.smokeHitsMax},
+        {"flameHitsMax", t.flameHitsMax},
+    });
+    recordcheck::expectDistinct<double>({
+        {"wakeGap", t.wakeGap},
+        {"returnDistance", t.returnDistance},
+        {"halfWidth", t.halfWidth},
+        {"nozzleGap", t.nozzleGap},
+        {"nozzleHeight", t.nozzleHeight},
+    });
+    recordcheck::expectDistinct<double>({
+        {"volleySpeed", t.volleySpeed},
+        {"flameSpeed", t.flameSpeed},
+        {"fallHopSpeed", t.fallHopSpeed},
+        {"maxFallSpeed", t.maxFallSpeed},
+        {"bulletBackSpeed", t.bulletBackSpeed},
+        {"bulletTopSpeed", t.bulletTopSpeed},
+    });
+    recordcheck::expectDistinct<double>({
+        {"fallGravity", t.fallGravity},
+        {"bulletBrake", t.bulletBrake},
+    });
+    recordcheck::expectDistinct<double>({
+        {"glideStiffness", t.glideStiffness},
+        {"driftBrake", t.driftBrake},
+        {"flameSweepSpeed", t.flameSweepSpeed},
+    });
+    recordcheck::expectDistinct<double>({
+        {"driftMinKeep", t.driftMinKeep},
+        {"wallBounce", t.wallBounce},
+        {"firstBounce", t.firstBounce},
+        {"groundBounce", t.groundBounce},
+        {"flameDrag", t.flameDrag},
+    });
+}
+
+class HadesMoves : public HadesTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    HadesTuning record() const {
+        return std::string(GetParam()) == "shipped" ? HadesTuning{} : distinctTuning();
     }
-    const auto stay = [&](const State& state) { return clock.stay(state); };
-    const double step2 = 2.0 * arena::kStep;
-    // The ring's bullets have braked for at most one step when they are counted.
-    const double braked = tn.bulletBrake * arena::kStep;
-    const struct {
-        const char* members;
+    Hades* makeBoss(const HadesTuning& tn) {
+        return spawnWithRecord<Hades>("Hades", 64, 64, 512, 144, tn);
+    }
+};
+
+// Her signature moves against her record, each row named by the members that shape it: a round
+// is run and timed with the hero on each side of the centre; then her walls, her nozzles, her
+// bullets and her fall.
+TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
+    const HadesTuning tn = record();
+    struct Row {
+        std::string members;
         double measured, expected, tolerance;
-    } rows[] = {
-        {"lockArenaTime: the doors shut before she glides", stay(boss->lockArena), tn.lockArenaTime,
-         step2},
-        {"driftTime: the drift past the hero", stay(boss->drift), tn.driftTime, step2},
-        {"volleyTime: the turn before the ring", stay(boss->volley), tn.volleyTime, step2},
-        {"vanishTime: away before she fades in", stay(boss->vanish), tn.vanishTime, step2},
-        {"volleyShots: the ring", static_cast<double>(ring), static_cast<double>(tn.volleyShots),
-         0.0},
-        {"volleySpeed: the ring's bullets leave", ringSpeed, tn.volleySpeed, braked},
-        {"returnDistance: she comes back across the centre", returnX, 320.0 + tn.returnDistance,
-         1e-3},
     };
-    for (const auto& row : rows) {
+    std::vector<Row> rows;
+    const double step2 = 2.0 * arena::kStep;
+    for (const float in : {0.0f, 1.0f}) {
+        clearActors();
+        Player* hero = play->player ? play->player : makeHero(300.0f, kFloor);
+        hero->x = 64.0f + tn.wakeGap + in;
+        hero->y = kFloor;
+        Hades* boss = makeBoss(tn);
+        step();
+        rows.push_back({"wakeGap: the fight starts this far in",
+                        boss->currentState == &boss->lockArena ? 1.0 : 0.0, in, 0.0});
+    }
+    for (const float heroX : {150.0f, 490.0f}) {
+        const float side = heroX < 320.0f ? 1.0f : -1.0f; // the side she comes back on
+        const std::string where = side > 0 ? " (hero left)" : " (hero right)";
+        clearActors();
+        play->player->x = heroX;
+        Hades* boss = makeBoss(tn);
+        arena::StateClock clock(boss->currentState);
+        std::size_t ring = 0;
+        float ringSpeed = 0.0f;
+        float returnX = 0.0f;
+        bool glideSeen = false;
+        bool driftSeen = false;
+        for (int i = 0; i < 60 * 20 && returnX == 0.0f; ++i) {
+            const float vx = boss->velocityX;
+            const float wasX = boss->x;
+            step();
+            const bool changed = clock.tick(boss->currentState);
+            if (!changed && boss->currentState == &boss->glide && !glideSeen &&
+                clock.since(boss->glide) > 0.2) {
+                glideSeen = true;
+                const auto f = static_cast<float>(arena::kStep);
+                const float pull =
+                    vx + ((heroX - wasX) * tn.glideStiffness - vx) / tn.glideEaseTime * f;
+                rows.push_back({"glideStiffness, glideEaseTime: the glide's pull" + where,
+                                boss->velocityX, pull, 1e-3 + 1e-4 * std::fabs(pull)});
+            }
+            if (!changed && boss->currentState == &boss->drift && !driftSeen &&
+                std::fabs(vx) > 1.0f) {
+                driftSeen = true;
+                const auto f = static_cast<float>(arena::kStep);
+                rows.push_back({"driftBrake, driftMinKeep: the drift brakes" + where,
+                                boss->velocityX,
+                                vx * std::clamp(tn.driftBrake * f, tn.driftMinKeep, 1.0f),
+                                1e-4 * std::fabs(vx)});
+            }
+            if (!changed)
+                continue;
+            if (boss->currentState == &boss->vanish) {
+                const auto bullets = live<HadesBullet>();
+                ring = bullets.size();
+                if (!bullets.empty())
+                    ringSpeed = bullets.front()->speed;
+            }
+            if (clock.left == &boss->vanish)
+                returnX = boss->x;
+        }
+        EXPECT_TRUE(glideSeen && driftSeen);
+        const auto stay = [&](const State& state) { return clock.stay(state); };
+        // The ring's bullets have braked for at most one step when they are counted.
+        const double braked = tn.bulletBrake * arena::kStep;
+        rows.push_back({"lockArenaTime: the doors shut before she glides" + where,
+                        stay(boss->lockArena), tn.lockArenaTime, step2});
+        rows.push_back(
+            {"driftTime: the drift past the hero" + where, stay(boss->drift), tn.driftTime, step2});
+        rows.push_back({"volleyTime: the turn before the ring" + where, stay(boss->volley),
+                        tn.volleyTime, step2});
+        rows.push_back({"vanishTime: away before she fades in" + where, stay(boss->vanish),
+                        tn.vanishTime, step2});
+        rows.push_back({"volleyShots: the ring" + where, static_cast<double>(ring),
+                        static_cast<double>(tn.volleyShots), 0.0});
+        rows.push_back(
+            {"volleySpeed: the ring's bullets leave" + where, ringSpeed, tn.volleySpeed, braked});
+        rows.push_back({"returnDistance: she comes back across the centre" + where, returnX,
+                        320.0 + side * tn.returnDistance, 1e-3});
+    }
+
+    // The walls, both of them.
+    for (const float side : {-1.0f, 1.0f}) {
+        clearActors();
+        play->player->x = 600.0f; // outside: she hangs there
+        Hades* boss = makeBoss(tn);
+        boss->x = side < 0 ? 64.0f + tn.halfWidth - 1.0f : 576.0f - tn.halfWidth + 1.0f;
+        boss->velocityX = side * 60.0f;
+        boss->setState(&boss->drift);
+        boss->look = Facing::Left;
+        step();
+        const std::string members = side < 0 ? "halfWidth, wallBounce: the left wall"
+                                             : "halfWidth, wallBounce: the right wall";
+        rows.push_back(
+            {members, boss->x, side < 0 ? 64.0 + tn.halfWidth : 576.0 - tn.halfWidth, 1e-3});
+        const float kept =
+            std::clamp(tn.driftBrake * static_cast<float>(arena::kStep), tn.driftMinKeep, 1.0f);
+        rows.push_back({members, boss->velocityX, -side * 60.0f * kept * tn.wallBounce, 1e-3});
+    }
+
+    // The nozzles: smoke in their band, then flames from both sides.
+    {
+        clearActors();
+        play->player->x = 150.0f;
+        Hades* boss = makeBoss(tn);
+        boss->setState(&boss->vanish);
+        for (const int points : {tn.smokeHitsMax + 1, tn.smokeHitsMin, tn.smokeHitsMax}) {
+            boss->hitPoints = points;
+            boss->flameAngle = 0.0;
+            step();
+            const bool smokes = points <= tn.smokeHitsMax && points >= tn.smokeHitsMin;
+            rows.push_back(
+                {"smokeHitsMin, smokeHitsMax: the nozzles smoke at " + std::to_string(points),
+                 boss->flameAngle, smokes ? std::numbers::pi / 2.0 : 0.0, 1e-9});
+        }
+        boss->hitPoints = tn.flameHitsMax;
+        boss->effectTimer = 0.0;
+        double waited = 0.0;
+        for (int i = 0; i < 60 && live<HadesFlame>().empty(); ++i) {
+            step();
+            waited += arena::kStep;
+        }
+        rows.push_back({"flameHitsMax, flameInterval: the first flames", waited, tn.flameInterval,
+                        arena::kStep});
+        const auto flames = live<HadesFlame>();
+        rows.push_back(
+            {"flameHitsMax: a pair of flames", static_cast<double>(flames.size()), 2.0, 0.0});
+        if (flames.size() == 2) {
+            rows.push_back({"nozzleGap: the left nozzle", flames[0]->x, 64.0 + tn.nozzleGap, 1e-3});
+            rows.push_back(
+                {"nozzleGap: the right nozzle", flames[1]->x, 576.0 - tn.nozzleGap, 1e-3});
+            rows.push_back({"nozzleHeight", flames[0]->y, kFloor - tn.nozzleHeight, 1e-3});
+            // Out at its speed, and a step of its drag already taken.
+            rows.push_back(
+                {"flameSpeed, flameDrag", flames[0]->speed, tn.flameSpeed * tn.flameDrag, 1e-3});
+            const double angle = flames[0]->angle;
+            rows.push_back({"flameSweepSpeed: the jets turn", angle,
+                            std::numbers::pi / 2.0 + tn.flameSweepSpeed * waited, 1e-4});
+        }
+        HadesFlame* flame =
+            play->spawn<HadesFlame>(320.0f, 100.0f, Pi / 2.0f, tn.flameSpeed, 0.5f, boss->tuning());
+        step();
+        rows.push_back({"flameDrag", flame->speed, tn.flameSpeed * tn.flameDrag, 1e-3});
+    }
+
+    // A ring bullet slows to a stop and creeps back.
+    {
+        clearActors();
+        Hades* boss = makeBoss(tn);
+        HadesBullet* bullet =
+            play->spawn<HadesBullet>(320.0f, 100.0f, 0.0f, tn.volleySpeed, boss->tuning());
+        step();
+        rows.push_back(
+            {"bulletBrake", bullet->speed, tn.volleySpeed - tn.bulletBrake * arena::kStep, 1e-3});
+        bullet->speed = 2.0f * tn.bulletTopSpeed;
+        step();
+        rows.push_back({"bulletTopSpeed", bullet->speed, tn.bulletTopSpeed, 0.0});
+        run(2.0 * tn.bulletTopSpeed / tn.bulletBrake);
+        rows.push_back({"bulletBackSpeed", bullet->speed, -tn.bulletBackSpeed, 0.0});
+    }
+
+    // The fall when beaten: the hop, the fall, the bounces, the wait on the floor.
+    {
+        clearActors();
+        play->player->x = 150.0f;
+        Hades* boss = makeBoss(tn);
+        boss->hittable = true;
+        boss->hitPoints = 1;
+        boss->hurt(boss->sprite, box(), 2, boss->x, boss->y);
+        rows.push_back({"fallHopSpeed: the hop up", boss->velocityY, tn.fallHopSpeed, 0.0});
+        arena::StateClock clock(boss->currentState);
+        const auto g = static_cast<double>(tn.fallGravity * static_cast<float>(arena::kStep));
+        const auto fall = [&] {
+            const double vy = boss->velocityY;
+            step();
+            const bool changed = clock.tick(boss->currentState);
+            return std::pair{vy, changed};
+        };
+        const double before = fall().first;
+        rows.push_back({"fallGravity", boss->velocityY, before + g, 1e-3});
+        boss->velocityY = 2.0f * tn.maxFallSpeed;
+        fall();
+        rows.push_back({"maxFallSpeed: the fall's cap", boss->velocityY, tn.maxFallSpeed, 0.0});
+        bool firstSeen = false;
+        bool groundSeen = false;
+        for (int i = 0; i < 60 * 10 && boss->currentState != &boss->finished; ++i) {
+            const auto [vy, changed] = fall();
+            const double landed = std::min(vy + g, static_cast<double>(tn.maxFallSpeed));
+            if (changed && boss->currentState == &boss->grounded) {
+                firstSeen = true;
+                rows.push_back({"firstBounce: the first landing", boss->velocityY,
+                                landed * tn.firstBounce, 1e-3});
+            } else if (!groundSeen && boss->currentState == &boss->grounded && vy > 0.0 &&
+                       boss->velocityY < 0.0f) {
+                groundSeen = true;
+                rows.push_back({"groundBounce: a later landing", boss->velocityY,
+                                landed * tn.groundBounce, 1e-3});
+            }
+        }
+        EXPECT_TRUE(firstSeen && groundSeen);
+        rows.push_back({"groundedTime: on the floor before the arena opens",
+                        clock.stay(boss->grounded), tn.groundedTime, step2});
+    }
+
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.members);
         EXPECT_NEAR(row.measured, row.expected, row.tolerance);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, HadesMoves, ::testing::Values("shipped", "distinct"));
 
 } // namespace

@@ -1,12 +1,20 @@
 #include "bosses/roof_midboss.h"
 
 #include "bosses/boss_kit.h"
+#include "engine/angle.h"
+#include "engine/easing.h"
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/support/distinct_record.h"
 #include "world/component.h"
 #include "world/projectile.h"
 
+#include <array>
 #include <cmath>
 #include <map>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -108,7 +116,7 @@ TEST_F(RoofMidbossTest, OnlyTheBladeTakesHitsUntilItsLastHitCollapsesTheChain) {
     EXPECT_EQ(boss->currentState, &boss->swing);
     EXPECT_EQ(hit(*boss, boss->blade), HurtResult::Killed);
     EXPECT_EQ(boss->currentState, &boss->collapse);
-    EXPECT_EQ(boss->hitPoints, tn.hitPoints);
+    EXPECT_EQ(boss->hitPoints, tn.maxHitPoints);
     EXPECT_EQ(boss->pushDirection, boss->x > 320.0f ? 1 : -1);
     ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->collapse; }, 2.0));
     EXPECT_EQ(boss->currentState, &boss->brake);
@@ -178,7 +186,7 @@ TEST_F(RoofMidbossTest, LastCarriageHitEndsTheFightAndTheCraneFliesOff) {
         hit(*boss, boss->blade);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->brake; }, 3.0));
     play->spawn<Bullet>(std::uint8_t{Bullet::Large}, 300.0f, 150.0f, 0.0f, 10.0f);
-    for (int n = 1; n < tn.hitPoints; ++n)
+    for (int n = 1; n < tn.maxHitPoints; ++n)
         EXPECT_EQ(hit(*boss, boss->carriage), HurtResult::Hurt);
     EXPECT_EQ(hit(*boss, boss->carriage), HurtResult::Killed);
     EXPECT_EQ(boss->currentState, &boss->dying);
@@ -208,25 +216,171 @@ TEST_F(RoofMidbossTest, RemovingTheCraneTakesEveryBulletWithIt) {
     EXPECT_TRUE(live<Bullet>().empty());
 }
 
+// A record where no two members of a kind share a value, each a little off the shipped one and
+// the orderings kept: a member read in the place of another then shows in the move that reads it.
+RoofMidbossTuning distinctTuning() {
+    RoofMidbossTuning t;
+    t.settleTime = 1.9;
+    t.collapseTime = 0.11;
+    t.dyingTime = 1.45;
+    t.deadTime = 2.6;
+    t.arriveTime = 1.07;
+    t.fireTime = 0.93;
+    t.slideInTime = 3.2;
+    t.railSparksFrom = 1.7;
+    t.railSparksTo = 3.6;
+    t.lowerTime = 2.15;
+    t.bladeHitPoints = 7;
+    t.maxHitPoints = 9;
+    t.railHeight = 100.0f;
+    t.waitGap = 45.0f;
+    t.wakeGap = 26.0f;
+    t.railEndGap = 22.0f;
+    t.chainSpacing = 17.0;
+    t.swingPull = 0.27f;
+    t.swingAmplitude = 0.68;
+    t.swingRate = 0.86;
+    t.swingRipple = 0.23;
+    t.swingRippleRate = 1.13;
+    t.fanShots = 6;
+    t.fanFirstAngle = -110.0;
+    t.fanAngleStep = 6.8;
+    t.fanJitter = 5.2;
+    t.fanSpeed = 85.0;
+    t.fanSpeedSpread = 93.0;
+    t.fanGravity = 415.0f;
+    t.fanMaxFall = 190.0f;
+    t.fanPush = 212.0f;
+    t.carriageBrake = 2.05f;
+    t.brakeFromSpeed = 32.0f;
+    t.brakeStopSpeed = 5.5f;
+    t.railHardSpeed = 11.0f;
+    t.railRebound = 96.0f;
+    t.railBounce = -0.75f;
+    t.flashTime = 0.28;
+    t.hurtTime = 0.32;
+    t.dyingFlashTime = 1.55;
+    t.dyingShieldTime = 1.4;
+    return t;
+}
+
+TEST_F(RoofMidbossTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
+    const RoofMidbossTuning t = distinctTuning();
+    recordcheck::expectOrdered(t, [](const RoofMidbossTuning& r) { return ordered(r); });
+    recordcheck::expectDistinct<double>({
+        {"settleTime", t.settleTime},
+        {"collapseTime", t.collapseTime},
+        {"dyingTime", t.dyingTime},
+        {"deadTime", t.deadTime},
+        {"arriveTime", t.arriveTime},
+        {"fireTime", t.fireTime},
+        {"slideInTime", t.slideInTime},
+        {"railSparksFrom", t.railSparksFrom},
+        {"railSparksTo", t.railSparksTo},
+        {"lowerTime", t.lowerTime},
+        {"flashTime", t.flashTime},
+        {"hurtTime", t.hurtTime},
+        {"dyingFlashTime", t.dyingFlashTime},
+        {"dyingShieldTime", t.dyingShieldTime},
+    });
+    recordcheck::expectDistinct<int>({
+        {"bladeHitPoints", t.bladeHitPoints},
+        {"maxHitPoints", t.maxHitPoints},
+        {"fanShots", t.fanShots},
+    });
+    recordcheck::expectDistinct<double>({
+        {"railHeight", t.railHeight},
+        {"waitGap", t.waitGap},
+        {"wakeGap", t.wakeGap},
+        {"railEndGap", t.railEndGap},
+        {"chainSpacing", t.chainSpacing},
+    });
+    recordcheck::expectDistinct<double>({
+        {"swingPull", t.swingPull},
+        {"swingRate", t.swingRate},
+        {"swingRippleRate", t.swingRippleRate},
+        {"carriageBrake", t.carriageBrake},
+    });
+    recordcheck::expectDistinct<double>({
+        {"swingAmplitude", t.swingAmplitude},
+        {"swingRipple", t.swingRipple},
+    });
+    recordcheck::expectDistinct<double>({
+        {"fanSpeed", t.fanSpeed},
+        {"fanSpeedSpread", t.fanSpeedSpread},
+        {"fanMaxFall", t.fanMaxFall},
+        {"fanPush", t.fanPush},
+        {"brakeFromSpeed", t.brakeFromSpeed},
+        {"brakeStopSpeed", t.brakeStopSpeed},
+        {"railHardSpeed", t.railHardSpeed},
+        {"railRebound", t.railRebound},
+    });
+    recordcheck::expectDistinct<double>({
+        {"fanFirstAngle", t.fanFirstAngle},
+        {"fanAngleStep", t.fanAngleStep},
+        {"fanJitter", t.fanJitter},
+    });
+}
+
+class RoofMidbossMoves : public RoofMidbossTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    RoofMidbossTuning record() const {
+        return std::string(GetParam()) == "shipped" ? RoofMidbossTuning{} : distinctTuning();
+    }
+    RoofMidboss* makeBoss(const RoofMidbossTuning& tn) {
+        return spawnWithRecord<RoofMidboss>("RoofMidboss", 160, 96, 320, 112, tn);
+    }
+};
+
 // The crane's signature moves against its record, each row named by the members that shape it:
-// one fight is run and timed up to its second fan, the blade broken as soon as the chain swings.
-TEST_F(RoofMidbossTest, SignatureMovesFollowTheRecord) {
-    makeHero(300.0f, kFloor);
-    RoofMidboss* boss = makeBoss();
-    const RoofMidbossTuning& tn = boss->tuning();
+// one fight is run and timed up to its second fan, the blade broken once the chain has swung a
+// while.
+TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
+    const RoofMidbossTuning tn = record();
+    // Where it waits, and the step that wakes it.
+    std::vector<std::pair<std::string, std::array<double, 3>>> rows;
+    const auto row = [&](const std::string& members, double measured, double expected,
+                         double tolerance) {
+        rows.push_back({members, {measured, expected, tolerance}});
+    };
+    for (const float in : {0.0f, 1.0f}) {
+        clearActors();
+        Player* hero = play->player ? play->player : makeHero(300.0f, kFloor);
+        hero->x = 160.0f + tn.wakeGap + in;
+        hero->y = kFloor;
+        RoofMidboss* boss = makeBoss(tn);
+        row("waitGap: it waits off the right edge", boss->x, 480.0 + tn.waitGap, 1e-3);
+        row("railHeight: its rail above the floor", boss->y, kFloor - tn.railHeight, 1e-3);
+        step();
+        row("wakeGap: the hero walks this far in to wake it",
+            boss->currentState == &boss->arrive ? 1.0 : 0.0, in, 0.0);
+    }
+    clearActors();
+    hero()->x = 300.0f;
+    RoofMidboss* boss = makeBoss(tn);
     arena::StateClock clock(boss->currentState);
     float spacingAtSwing = -1.0f;
     int bladeHits = 0;
     float speedBeforeFire = -1.0f;
     float speedAfterFire = -1.0f;
+    float slideX = -1.0f, slideExpected = 0.0f;
     std::size_t fan = 0;
     int fires = 0;
+    std::vector<std::array<double, 2>> balls; // each ball's vx and vy as it left
+    std::vector<std::array<double, 2>> expectedBalls;
     // Up to its second fan: the first follows the collapse from a standstill, the second a push.
     for (int i = 0; i < 60 * 40 && fires < 2; ++i) {
         const float before = boss->carriageVelocityX;
+        const std::uint32_t seed = boss->randomSeed;
         step();
-        if (!clock.tick(boss->currentState))
-            continue;
+        const bool changed = clock.tick(boss->currentState);
+        const double t = boss->stateTime - arena::kStep; // the time its state's update ran at
+        if (boss->currentState == &boss->slideIn && slideX < 0.0f && t > 0.5 * tn.slideInTime) {
+            slideX = boss->x;
+            slideExpected =
+                static_cast<float>((480.0 + tn.waitGap) -
+                                   qel::ease::backOut(t / tn.slideInTime) * (160.0 + tn.waitGap));
+        }
         if (boss->currentState == &boss->swing) {
             spacingAtSwing = boss->linkSpacing;
             while (boss->bladeHitPoints > 0 && bladeHits < 4 * tn.bladeHitPoints) {
@@ -235,39 +389,148 @@ TEST_F(RoofMidbossTest, SignatureMovesFollowTheRecord) {
             }
         }
         // The brake's last step: the speed it left, before the carriage stood.
-        if (boss->currentState == &boss->fire && ++fires == 2)
+        if (changed && boss->currentState == &boss->fire && ++fires == 2)
             speedBeforeFire =
                 std::fabs(before * (1.0f - static_cast<float>(arena::kStep) * tn.carriageBrake));
-        if (clock.left == &boss->fire && speedAfterFire < 0.0f) {
+        if (changed && clock.left == &boss->fire && speedAfterFire < 0.0f) {
             speedAfterFire = std::fabs(boss->carriageVelocityX);
             fan = live<Bullet>().size();
+            // Each ball draws its speed and its turn from the seed as it stood.
+            std::uint32_t draws = seed;
+            const std::vector<Bullet*> shots = live<Bullet>();
+            for (std::size_t k = 0; k < shots.size(); ++k) {
+                const std::uint32_t r1 = bosskit::nextRandom(draws);
+                const std::uint32_t r2 = bosskit::nextRandom(draws);
+                const double speed =
+                    tn.fanSpeed + tn.fanSpeedSpread * (static_cast<double>(r1) / 4294967295.0);
+                const double angle =
+                    qel::radians(tn.fanFirstAngle + tn.fanAngleStep * static_cast<double>(k) +
+                                 std::cos(static_cast<double>(r2)) * tn.fanJitter);
+                balls.push_back({shots[k]->vx, shots[k]->maxFallSpeed});
+                expectedBalls.push_back({speed * std::cos(angle), tn.fanMaxFall});
+            }
         }
     }
     const auto stay = [&](const State& state) { return clock.stay(state); };
     const double step2 = 2.0 * arena::kStep;
+    row("arriveTime", stay(boss->arrive), tn.arriveTime, step2);
+    row("slideInTime, waitGap: the slide under way", slideX, slideExpected, 1e-2);
+    row("slideInTime: the slide to the middle", stay(boss->slideIn), tn.slideInTime, step2);
+    row("settleTime", stay(boss->settle), tn.settleTime, step2);
+    row("lowerTime: the chain let down", stay(boss->lower), tn.lowerTime, step2);
+    row("chainSpacing: the lowered chain", spacingAtSwing, tn.chainSpacing, 1e-4 * tn.chainSpacing);
+    row("bladeHitPoints: hits that break the chain", bladeHits, tn.bladeHitPoints, 0.0);
+    // Each link goes on the first step past collapseTime.
+    row("collapseTime: the chain falls apart link by link", stay(boss->collapse),
+        RoofMidboss::LinkCount * tn.collapseTime, (RoofMidboss::LinkCount + 1) * arena::kStep);
+
+    row("fireTime: the carriage stands before its fan", stay(boss->fire), tn.fireTime, step2);
+    row("fanShots: the fan", static_cast<double>(fan), static_cast<double>(tn.fanShots), 0.0);
+    for (std::size_t k = 0; k < balls.size(); ++k) {
+        row("fanFirstAngle, fanAngleStep, fanJitter, fanSpeed, fanSpeedSpread: ball " +
+                std::to_string(k),
+            balls[k][0], expectedBalls[k][0], 1e-2);
+        row("fanMaxFall", balls[k][1], expectedBalls[k][1], 0.0);
+    }
+    row("fanPush: the push after the fan", speedAfterFire, tn.fanPush,
+        tn.fanPush * tn.carriageBrake * step2);
+    // It stands on the step its brake takes it under brakeStopSpeed.
+    row("brakeStopSpeed, carriageBrake: where the carriage stands", speedBeforeFire,
+        tn.brakeStopSpeed, tn.brakeStopSpeed * tn.carriageBrake * 1.01 * arena::kStep);
+
+    // The bare carriage's hits and its end.
+    play->spawn<Bullet>(std::uint8_t{Bullet::Large}, 300.0f, 150.0f, 0.0f, 10.0f);
+    int carriageHits = 1;
+    while (hit(*boss, boss->carriage) == HurtResult::Hurt && carriageHits < 4 * tn.maxHitPoints) {
+        row("hurtTime: a carriage hit shields it", boss->hurtTimer, tn.hurtTime, 0.0);
+        row("flashTime: a carriage hit flashes it", boss->carriage->flashTimer, tn.flashTime, 0.0);
+        ++carriageHits;
+    }
+    row("maxHitPoints: carriage hits that end it", carriageHits, tn.maxHitPoints, 0.0);
+    row("dyingShieldTime", boss->hurtTimer, tn.dyingShieldTime, 0.0);
+    row("dyingFlashTime", boss->carriage->flashTimer, tn.dyingFlashTime, 0.0);
+    for (int i = 0; i < 60 * 8 && boss->currentState != &boss->gone; ++i) {
+        step();
+        clock.tick(boss->currentState);
+    }
+    row("dyingTime", stay(boss->dying), tn.dyingTime, step2);
+    row("deadTime: it flies off", stay(boss->dead), tn.deadTime, step2);
+
+    // The rail ends, both of them, with a hard and a soft carriage.
+    const float left = 160.0f + tn.railEndGap;
+    const float right = 480.0f - tn.railEndGap;
+    const float hard = 6.0f * tn.railHardSpeed;
+    const float soft = 0.6f * tn.railHardSpeed;
     const struct {
         const char* members;
-        double measured, expected, tolerance;
-    } rows[] = {
-        {"slideInTime: the slide to the middle", stay(boss->slideIn), tn.slideInTime, step2},
-        {"settleTime", stay(boss->settle), tn.settleTime, step2},
-        {"lowerTime: the chain let down", stay(boss->lower), tn.lowerTime, step2},
-        {"chainSpacing: the lowered chain", spacingAtSwing, tn.chainSpacing,
-         1e-4 * tn.chainSpacing},
-        {"bladeHitPoints: hits that break the chain", static_cast<double>(bladeHits),
-         static_cast<double>(tn.bladeHitPoints), 0.0},
-        {"fireTime: the carriage stands before its fan", stay(boss->fire), tn.fireTime, step2},
-        {"fanShots: the fan", static_cast<double>(fan), static_cast<double>(tn.fanShots), 0.0},
-        {"fanPush: the push after the fan", speedAfterFire, tn.fanPush,
-         tn.fanPush * tn.carriageBrake * step2},
-        // It stands on the step its brake takes it under brakeStopSpeed.
-        {"brakeStopSpeed, carriageBrake: where the carriage stands", speedBeforeFire,
-         tn.brakeStopSpeed, tn.brakeStopSpeed * tn.carriageBrake * 1.01 * arena::kStep},
+        float x, v, expectX, expectV;
+    } ends[] = {
+        {"railEndGap, railHardSpeed, railRebound: the left end", left - 3.0f, -hard, left,
+         tn.railRebound},
+        {"railEndGap, railHardSpeed, railBounce: the left end", left + 0.05f, -soft, left,
+         -tn.railBounce * soft},
+        {"railEndGap, railHardSpeed, railRebound: the right end", right + 3.0f, hard, right,
+         -tn.railRebound},
+        {"railEndGap, railHardSpeed, railBounce: the right end", right - 0.05f, soft, right,
+         tn.railBounce * soft},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.members);
-        EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+    clearActors();
+    hero()->x = 600.0f; // outside: the crane keeps waiting
+    boss = makeBoss(tn);
+    for (const auto& c : ends) {
+        boss->x = c.x;
+        boss->carriageVelocityX = c.v;
+        step();
+        row(c.members, boss->x, c.expectX, 1e-3);
+        row(c.members, boss->carriageVelocityX, c.expectV, 1e-5 * tn.railRebound);
+    }
+    // Just inside either end the carriage runs on untouched.
+    for (const float side : {-1.0f, 1.0f}) {
+        const float inside = side < 0 ? left + 1.0f : right - 1.0f;
+        boss->x = inside;
+        boss->carriageVelocityX = side * soft;
+        step();
+        row(side < 0 ? "railEndGap: inside the left end" : "railEndGap: inside the right end",
+            boss->carriageVelocityX, side * soft, 1e-6);
+    }
+    // A carriage drifting slowly either way when the brake starts is set going at its least speed.
+    for (const float side : {-1.0f, 1.0f}) {
+        boss->x = 320.0f;
+        boss->carriageVelocityX = side * 0.5f * tn.brakeFromSpeed;
+        boss->setState(&boss->waiting);
+        boss->setState(&boss->brake);
+        row(side < 0 ? "brakeFromSpeed: leftward" : "brakeFromSpeed: rightward",
+            boss->carriageVelocityX, side * tn.brakeFromSpeed, 1e-6);
+    }
+
+    // The chain's swing and the carriage's drift on a crane left to swing a while.
+    {
+        clearActors();
+        hero()->x = 300.0f;
+        RoofMidboss* swinging = makeBoss(tn);
+        ASSERT_TRUE(runUntil([&] { return swinging->currentState == &swinging->swing; },
+                             tn.arriveTime + tn.slideInTime + tn.settleTime + tn.lowerTime + 1.0));
+        run(1.0);
+        const float before = swinging->carriageVelocityX;
+        const float wasX = swinging->x;
+        step();
+        const double t = swinging->stateTime - arena::kStep;
+        row("swingAmplitude, swingRate, swingRipple, swingRippleRate: the chain's swing",
+            swinging->swingAngle,
+            std::numbers::pi * (tn.swingAmplitude * std::sin(tn.swingRate * t) +
+                                tn.swingRipple * std::sin(tn.swingRippleRate * t)),
+            1e-4);
+        const float pull = -(hero()->x - wasX) * static_cast<float>(arena::kStep) * tn.swingPull;
+        row("swingPull: the carriage drawn away from the hero",
+            swinging->carriageVelocityX - before, pull, 1e-5 + 1e-3 * std::fabs(pull));
+    }
+
+    for (const auto& [members, r] : rows) {
+        SCOPED_TRACE(members);
+        EXPECT_NEAR(r[0], r[1], r[2]);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, RoofMidbossMoves, ::testing::Values("shipped", "distinct"));
 
 } // namespace

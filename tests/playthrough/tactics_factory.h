@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
+#include <string>
 
 namespace tactics {
 
@@ -153,6 +155,17 @@ inline std::unique_ptr<pilot::Tactic> hades(GameplayScene& play, const Tilemap::
     return std::make_unique<HadesTactic>(play, arena);
 }
 
+// Her attacking moves and the members that shape them, for a lost fight's line.
+inline std::function<std::string()> hadesMoves(const GameplayScene& play) {
+    return pilot::movesOf<Hades>(
+        play, {{"glide", "HadesTuning::glideStiffness, glideEaseTime, halfWidth, wallBounce; her "
+                         "ring still out: vanishTime, bulletBrake, bulletBackSpeed"},
+               {"drift", "HadesTuning::driftBrake, driftMinKeep, driftTime"},
+               {"volley", "HadesTuning::volleyTime, volleyShots, volleySpeed"},
+               {"vanish", "HadesTuning::vanishTime, volleyShots, bulletBrake, bulletBackSpeed, "
+                          "flameSpeed, flameSweepSpeed, nozzleGap"}});
+}
+
 // The machine orb floats out of the bat's reach and comes down only in its bounces. Under it
 // the hero is safe from its body and from the two beams it sweeps on either side, so the pilot
 // keeps below it until it shakes; then it waits beside the spot where the orb will meet the floor,
@@ -193,7 +206,7 @@ public:
         }
         const float left = arenaLeft + 40.0f;
         const float right = arenaRight - 40.0f;
-        const float floorLine = arenaBottom - 16.0f; // the orb's centre on the floor
+        const float floorLine = arenaBottom - tuning.floorGap; // the orb's centre on the floor
         if (phase == Shake || phase == Bounce) {
             float vx = orbVx;
             float vy = orbVy;
@@ -216,7 +229,7 @@ public:
             if (spot < left || spot > right)
                 spot = land + dir * 46.0f;
             p.rule("wait beside where its bounce lands (FactoryBossTuning::shakeTime, "
-                   "bounceSpeedY, bounceGravity, bounceMinSpeedX)");
+                   "bounceSpeedY, bounceGravity, bounceMinSpeedX, floorGap)");
             return walk(p, spot, false, 3.0f);
         }
         if (phase == Beaten)
@@ -308,6 +321,21 @@ private:
 inline std::unique_ptr<pilot::Tactic> factoryBoss(GameplayScene& play,
                                                   const Tilemap::MapObject& arena) {
     return std::make_unique<FactoryBossTactic>(play, arena);
+}
+
+// The orb's attacking moves and the members that shape them, for a lost fight's line.
+inline std::function<std::string()> factoryBossMoves(const GameplayScene& play) {
+    return pilot::movesOf<FactoryBoss>(
+        play, {{"laser", "FactoryBossTuning::beamAngle, beamSweep, beamSweepRate, laserTime, "
+                         "laserTopSpeed, laserPush"},
+               {"shake", "FactoryBossTuning::shakeTime"},
+               {"bounce", "FactoryBossTuning::bounceSpeedY, bounceGravity, bounceMinSpeedX, "
+                          "floorGap, floorBounces"},
+               {"centreFire", "FactoryBossTuning::launchAngles, centreShots, centreShotSpeedX, "
+                              "centreShotSpeedY, shotGravity, chaseAcceleration, "
+                              "chaseTopSpeed"},
+               {"openSides", "FactoryBossTuning::launchAngles, centreShotSpeedX, "
+                             "centreShotSpeedY, shotGravity"}});
 }
 
 } // namespace tactics

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace tactics {
@@ -27,8 +28,8 @@ public:
         : play(scene), tuning(pilot::tuningOf<HoverBoss>(scene)),
           arenaLeft(static_cast<float>(arena.x)),
           arenaRight(static_cast<float>(arena.x + arena.width)), landingGap(tuning.sideGap),
-          risingSeconds(tuning.risingTime),
-          awaySeconds(risingSeconds + tuning.zoomTime + tuning.beamRainTime + tuning.descendTime) {}
+          risingSeconds(tuning.blow.riseTime),
+          awaySeconds(risingSeconds + tuning.zoom.time + tuning.rain.time + tuning.descend.time) {}
 
     std::optional<std::uint64_t> first(pilot::Pilot& p) override {
         ++frame;
@@ -57,7 +58,7 @@ public:
         const bool rising = rose > 0 && up < risingSeconds;
         if (kneeling || rising || (blown && leapTo == landing)) {
             p.rule("bat him at his landing spot, back to the wall before he zooms "
-                   "(HoverBossTuning::sideGap, risingTime)");
+                   "(HoverBossTuning::sideGap, blow.riseTime)");
             // Beside the landing spot, facing it, bat in hand; back to the wall before the zoom.
             const float spot = landing + static_cast<float>(side) * 26.0f;
             const bool late = rising && up > 0.45;
@@ -68,8 +69,9 @@ public:
             return strikeFrom(p, spot, -side, false);
         }
         p.goalX = wallSide;
-        p.rule("shoot him from the wall while he hovers (HoverBossTuning::risingTime, "
-               "zoomTime, beamRainTime, descendTime)");
+        p.rule("shoot him from the wall while he hovers (HoverBossTuning::blow.riseTime, "
+               "zoom.time, rain.time, descend.time; PlayerTuning::jumpVelocity, baseGravity, "
+               "bulletSpeed)");
         if (p.jumping()) {
             // The shot leaves at the top of the jump.
             if (shotPlanned && hero.velocityY > -25.0f) {
@@ -83,12 +85,16 @@ public:
         if (hovering && play.ammo > 0 && hero.gunCooldown <= 0.0 && p.onGround(hero) &&
             std::fabs(hero.x - wallSide) < 12.0f) {
             // A shot from the top of a jump when he will be over the far half at the gun's
-            // height then.
-            const float line = hero.y - 78.0f;
+            // height then: the jump's rise and the gun above his feet, to the whole px; the shot
+            // leaves on the jump's last whole step up.
+            const PlayerTuning& legs = hero.tuning();
+            const float rise = legs.jumpVelocity * legs.jumpVelocity / (2.0f * legs.baseGravity);
+            const float line = hero.y - std::round(rise + kGunHeight);
+            const float toTop = std::floor(-legs.jumpVelocity / legs.baseGravity * 60.0f);
             for (const pilot::Seen& t : p.view.targets) {
                 if (t.ownerId != him->ownerId || t.blinking)
                     continue;
-                const float k = 26.0f + std::fabs(t.centreX() - hero.x) / pilot::bulletStep(hero);
+                const float k = toTop + std::fabs(t.centreX() - hero.x) / pilot::bulletStep(hero);
                 const float ahead = t.centreX() + t.vx * k;
                 const bool far = static_cast<float>(side) * (ahead - centre()) < -24.0f;
                 if (far && t.top + t.vy * k < line - 4.0f && t.bottom + t.vy * k > line + 4.0f) {
@@ -103,6 +109,9 @@ public:
     }
 
 private:
+    // The hero's gun stands this high above his feet in his shot from the air (his picture's).
+    static constexpr float kGunHeight = 25.0f;
+
     float centre() const { return 0.5f * (arenaLeft + arenaRight); }
     bool shows(const char* part) const { return him && him->shows(part); }
     double since(int step) const { return static_cast<double>(frame - step) / 60.0; }
@@ -144,7 +153,7 @@ private:
     // aims upward.
     std::optional<std::uint64_t> fanlessRules(pilot::Pilot& p) {
         using pilot::Pilot;
-        p.rule("fanless: bat him between his shots (HoverBossTuning::shotRecoverTime, "
+        p.rule("fanless: bat him between his shots (HoverBossTuning::shots.recoverTime, "
                "sideGap)");
         const Player& hero = p.hero();
         const bool airborne = shows("/FanlessJumpUp") || shows("/FanlessJumpApex") ||
@@ -173,8 +182,8 @@ private:
         const bool readyUp = shows("/ShotUpReady");
         const bool readyMid = shows("/ShotMidReady");
         const bool recovering = fired > 0 && !shows("Ready") &&
-                                since(fired) < tuning.shotRecoverTime && !shows("/FanlessKneel") &&
-                                !airborne;
+                                since(fired) < tuning.shots.recoverTime &&
+                                !shows("/FanlessKneel") && !airborne;
         if (left) {
             if (hero.x < bx - 8.0f) {
                 // Behind him: out of the bursts' reach while they come, else at his back.
@@ -227,6 +236,30 @@ private:
 inline std::unique_ptr<pilot::Tactic> hoverBoss(GameplayScene& play,
                                                 const Tilemap::MapObject& arena) {
     return std::make_unique<HoverBossTactic>(play, arena);
+}
+
+// His attacking moves and the members that shape them, for a lost fight's line.
+inline std::function<std::string()> hoverBossMoves(const GameplayScene& play) {
+    return pilot::movesOf<HoverBoss>(
+        play, {{"hover", "HoverBossTuning::hover.swing, hover.turnSpeed, hover.depth, hover.sink, "
+                         "spray.shots, spray.firstAngle, spray.angleStep, spray.speed, "
+                         "spray.interval, ballGravity"},
+               {"blown", "HoverBossTuning::blow.jumpRise, blow.jumpTime, sideGap"},
+               {"zoom", "HoverBossTuning::zoom.start, zoom.distance, zoom.easeTime, zoom.time"},
+               {"beamRain", "HoverBossTuning::rain.beams, rain.spotInset, rain.spotStep, "
+                            "rain.lockTime, rain.blastTime"},
+               {"descend", "HoverBossTuning::descend.depth, descend.easeTime, rain.blastTime"},
+               {"fanBreak", "HoverBossTuning::blow.jumpRise, blow.jumpTime, fanBreak.time"},
+               {"shotUp", "HoverBossTuning::shots.upSpeeds, shots.upAngle, shots.readyTime"},
+               {"shotMid", "HoverBossTuning::shots.midSpeed, shots.midSpread, shots.readyTime"},
+               {"shotDown", "HoverBossTuning::shots.bursts, shots.burstInset, shots.burstStep, "
+                            "shots.burstDelay"},
+               {"shotRecover", "HoverBossTuning::shots.recoverTime, wall.beams, wall.inset, "
+                               "wall.spacing, wall.step"},
+               {"fanlessChoose", "HoverBossTuning::fanless.chooseTime, wall.beams, wall.inset, "
+                                 "wall.spacing, wall.step"},
+               {"fanlessJump", "HoverBossTuning::sideJump.rise, sideJump.time, sideGap"},
+               {"deathFall", "HoverBossTuning::death.gap, death.rise, death.time"}});
 }
 
 // The crane: its blade on the swinging chain is the general rules' to chase. Once the blade is
@@ -361,6 +394,18 @@ private:
 inline std::unique_ptr<pilot::Tactic> roofMidboss(GameplayScene& play,
                                                   const Tilemap::MapObject& arena) {
     return std::make_unique<RoofMidbossTactic>(play, arena);
+}
+
+// The crane's attacking moves and the members that shape them, for a lost fight's line.
+inline std::function<std::string()> roofMidbossMoves(const GameplayScene& play) {
+    return pilot::movesOf<RoofMidboss>(
+        play, {{"swing", "RoofMidbossTuning::swingAmplitude, swingRate, swingRipple, "
+                         "swingRippleRate, swingPull, chainSpacing"},
+               {"collapse", "RoofMidbossTuning::collapseTime, brakeFromSpeed"},
+               {"brake", "RoofMidbossTuning::carriageBrake, brakeStopSpeed, fanShots, "
+                         "fanFirstAngle, fanAngleStep, fanSpeed, fanGravity"},
+               {"fire", "RoofMidbossTuning::fireTime, fanShots, fanFirstAngle, fanAngleStep, "
+                        "fanJitter, fanSpeed, fanSpeedSpread, fanGravity, fanPush"}});
 }
 
 } // namespace tactics
