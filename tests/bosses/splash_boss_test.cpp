@@ -170,21 +170,21 @@ TEST_F(SplashBossTest, TheSameSeedGivesTheSameTentacleCycle) {
 }
 
 TEST_F(SplashBossTest, HeadFollowsFasterTheFewerBubblesAreLeft) {
-    struct Case {
-        int left;
-        float limit;
-    } cases[] = {{6, 0.0f}, {5, 250.0f}, {3, 750.0f}, {0, 1500.0f}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.left);
+    // Its top speed grows from none with the whole shield to chaseTopSpeed with no bubble left.
+    for (const int left : {6, 5, 3, 0}) {
+        SCOPED_TRACE(testing::Message() << left << " bubbles left (chaseTopSpeed)");
         clearActors();
         SplashBoss* boss = chasing(300.0f);
         play->player->x = 500.0f;
-        boss->bubblesLeft = c.left;
+        boss->bubblesLeft = left;
+        const double limit = boss->tuning().chaseTopSpeed *
+                             static_cast<double>(SplashBoss::BubbleCount - left) /
+                             static_cast<double>(SplashBoss::BubbleCount);
         const float before = boss->x;
         step();
         const double dt = arena::kStep;
-        EXPECT_NEAR(boss->chaseStep, c.limit * dt, 1e-4);
-        EXPECT_NEAR(boss->x - before, c.limit * dt * dt, 1e-4);
+        EXPECT_NEAR(boss->chaseStep, limit * dt, 1e-4);
+        EXPECT_NEAR(boss->x - before, limit * dt * dt, 1e-4);
     }
 }
 
