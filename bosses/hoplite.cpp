@@ -1,6 +1,7 @@
 #include "bosses/hoplite.h"
 
 #include "bosses/boss_kit.h"
+#include "engine/angle.h"
 #include "engine/easing.h"
 #include "engine/sound.h"
 #include "hero/player.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 const HopliteFactory hopliteFactory;
@@ -30,7 +32,8 @@ std::unique_ptr<Entity> HopliteFactory::create(const Tilemap::MapObject& object)
 
 // --- Hoplite -------------------------------------------------------------------------------------
 
-Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
+Hoplite::Hoplite(const Tilemap::MapObject& object, const HopliteTuning& record)
+    : Actor(object), bosskit::Arena(object), tuning_(record) {
     hittable = false; // behind the window until it has landed
     deactivateOffscreen = false;
     respawnsAtSpawn = false;
@@ -38,6 +41,18 @@ Hoplite::Hoplite(const Tilemap::MapObject& object) : Actor(object), bosskit::Are
     spawnX = centre();
     spawnY = arenaBottom - tuning().windowHeight;
     hitPoints = tuning().maxHitPoints;
+    // The moves by name, for the diagnosis of a lost fight.
+    for (const auto& [state, name] :
+         {std::pair<State*, const char*>{&leap, "leap"},
+          std::pair<State*, const char*>{&spearWalk, "spear walk"},
+          std::pair<State*, const char*>{&spearAttack, "thrust"},
+          std::pair<State*, const char*>{&toCentre, "to the centre"},
+          std::pair<State*, const char*>{&strike, "plant the spear"},
+          std::pair<State*, const char*>{&strikeRecover, "after the plant"},
+          std::pair<State*, const char*>{&swordWalk, "sword walk"},
+          std::pair<State*, const char*>{&swordThrow, "throw swords"},
+          std::pair<State*, const char*>{&throwRecover, "after the throw"}})
+        state->name = name;
 
     buildArrival();
     buildFight();
@@ -350,15 +365,18 @@ State* Hoplite::throwSwords() {
     if (stateTime < tuning().throwSwordsTime)
         return &swordThrow;
     const bool left = facing == Facing::Left;
+    const float step = qel::radians(tuning().swordFanStep);
+    const float jitter = qel::radians(tuning().swordFanJitter);
     for (int i = 0; i < tuning().thrownSwords; ++i) {
-        const float b = left ? -0.5f * static_cast<float>(i) : 0.5f * static_cast<float>(i);
+        // From straight up, each sword a step further toward his facing.
+        const float b = (left ? -1.0f : 1.0f) * static_cast<float>(i);
         const auto u1 = static_cast<float>(bosskit::nextUnit(randomSeed));
-        const float angle = b * Pi / 4.0f - Pi / 2.0f + u1 * Pi / 16.0f;
+        const float angle = b * step - qel::radians(90.0f) + u1 * jitter;
         const auto u2 = static_cast<float>(bosskit::nextUnit(randomSeed));
         const float vy = u2 * tuning().swordSpeedSpreadY - tuning().swordSpeedY;
         const float vx = tuning().swordSpeed * std::cos(angle);
         if (scene)
-            scene->spawn<HopliteSword>(vy, left ? x - 16.0f : x + 16.0f, y - 48.0f, vx);
+            scene->spawn<HopliteSword>(vy, left ? x - 16.0f : x + 16.0f, y - 48.0f, vx, tuning());
     }
     return &throwRecover;
 }
@@ -368,7 +386,7 @@ State* Hoplite::updateStrike() {
         return &strike;
     if (scene)
         spear = scene->spawn<HopliteSpear>(facing, arenaLeft, arenaTop, arenaRight, arenaBottom,
-                                           centre(), arenaBottom);
+                                           centre(), arenaBottom, tuning());
     weapon = HopliteWeaponSword;
     bosskit::playSound(*this, "thud1");
     return &strikeRecover;
@@ -403,8 +421,9 @@ void Hoplite::faceAndDrift(bool right, float speed, float acceleration) {
 // --- HopliteSpear --------------------------------------------------------------------------------
 
 HopliteSpear::HopliteSpear(Facing side, float left, float top, float right, float bottom, float px,
-                           float py)
-    : Actor(px, py), arenaLeft(left), arenaTop(top), arenaRight(right), arenaBottom(bottom) {
+                           float py, const HopliteTuning& record)
+    : Actor(px, py), arenaLeft(left), arenaTop(top), arenaRight(right), arenaBottom(bottom),
+      tuning_(record) {
     facing = side;
     strike.onEnter = [this] { playAnimation("Strike"); };
     strike.update = [this](double) -> State* {
@@ -422,9 +441,9 @@ HopliteSpear::HopliteSpear(Facing side, float left, float top, float right, floa
             return &charge;
         if (scene) {
             scene->spawn<BallLightning>(Facing::Left, x, y, arenaLeft, arenaTop, arenaRight,
-                                        arenaBottom);
+                                        arenaBottom, tuning());
             scene->spawn<BallLightning>(Facing::Right, x, y, arenaLeft, arenaTop, arenaRight,
-                                        arenaBottom);
+                                        arenaBottom, tuning());
         }
         return &cooldown;
     };
@@ -451,8 +470,9 @@ void HopliteSpear::playAnimation(const std::string& name) {
 // --- BallLightning -------------------------------------------------------------------------------
 
 BallLightning::BallLightning(Facing side, float px, float py, float left, float top, float right,
-                             float bottom)
-    : Actor(px, py), arenaLeft(left), arenaTop(top), arenaRight(right), arenaBottom(bottom) {
+                             float bottom, const HopliteTuning& record)
+    : Actor(px, py), arenaLeft(left), arenaTop(top), arenaRight(right), arenaBottom(bottom),
+      tuning_(record) {
     facing = side;
 }
 
@@ -472,8 +492,8 @@ void BallLightning::update(double dt) {
 
 // --- HopliteSword --------------------------------------------------------------------------------
 
-HopliteSword::HopliteSword(float vy, float px, float py, float vx)
-    : Actor(px, py), velocityX(vx), velocityY(vy) {
+HopliteSword::HopliteSword(float vy, float px, float py, float vx, const HopliteTuning& record)
+    : Actor(px, py), velocityX(vx), velocityY(vy), tuning_(record) {
     facing = vx < 0.0f ? Facing::Left : Facing::Right;
 
     fly.onEnter = [this] {

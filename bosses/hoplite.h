@@ -2,7 +2,7 @@
 // the glass when the hero walks in and fights in two phases. With a spear it paces and thrusts
 // at a hero who comes close; at half strength it plants the spear in the middle of the floor,
 // where it keeps sending ball lightning both ways, and goes on with a sword, throwing volleys of
-// three swords. The map object's rectangle is the arena.
+// swords. The map object's rectangle is the arena.
 #pragma once
 
 #include "bosses/boss_kit.h"
@@ -10,6 +10,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <memory>
@@ -56,10 +57,14 @@ struct HopliteTuning {
     float swordWalkTopSpeed = 50.0f;
     float nearStepSpeed = 60.0f;       // a step at once towards a hero within 96 px
     float farWalkAcceleration = 45.0f; // or a walk that gathers speed
-    // The thrown swords: thrownSwords of them, swordSpeed px/s along a fanned angle, thrown up at
-    // 130 to 180 px/s (swordSpeedY less up to swordSpeedSpreadY), falling at swordGravity.
+    // The thrown swords: thrownSwords of them, swordSpeed px/s along a fan that opens from
+    // straight up toward his facing, swordFanStep degrees between swords and each up to
+    // swordFanJitter degrees further at random (of which only the sideways share is kept), thrown
+    // up at swordSpeedY less up to swordSpeedSpreadY px/s, falling at swordGravity.
     int thrownSwords = 3;
     float swordSpeed = 200.0f;
+    float swordFanStep = 22.5f;
+    float swordFanJitter = 11.25f;
     float swordSpeedY = 180.0f;
     float swordSpeedSpreadY = 50.0f;
     float swordGravity = 300.0f;
@@ -88,18 +93,21 @@ struct HopliteTuning {
     // A ball of lightning rolls along the floor at ballSpeed px/s.
     float ballSpeed = 100.0f;
 };
-// The sword comes between the first blow and the last, and slows him.
-static_assert(0 < HopliteTuning{}.swordPhaseAt &&
-                  HopliteTuning{}.swordPhaseAt < HopliteTuning{}.maxHitPoints,
-              "the sword phase comes between the first blow and the last");
-static_assert(HopliteTuning{}.swordWalkTopSpeed < HopliteTuning{}.walkTopSpeed,
-              "the sword slows him");
+constexpr bool ordered(const HopliteTuning& t) {
+    qel::require(0 < t.swordPhaseAt && t.swordPhaseAt < t.maxHitPoints,
+                 "the sword phase comes between the first blow and the last");
+    qel::require(t.swordWalkTopSpeed < t.walkTopSpeed, "the sword slows him");
+    qel::require(t.swordFanStep * static_cast<float>(t.thrownSwords - 1) + t.swordFanJitter < 90.0f,
+                 "the swords' fan stays above level: none is thrown back at the floor");
+    return true;
+}
+static_assert(ordered(HopliteTuning{}));
 
 class Hoplite : public Actor, public bosskit::Arena {
 public:
     static constexpr std::uint32_t Seed = 923791822u;
 
-    explicit Hoplite(const Tilemap::MapObject& object);
+    explicit Hoplite(const Tilemap::MapObject& object, const HopliteTuning& tuning = {});
     ~Hoplite() override;
 
     const HopliteTuning& tuning() const { return tuning_; }
@@ -169,14 +177,14 @@ private:
     void faceAndDrift(bool right, float speed, float acceleration);
 };
 
-// The planted spear: electrifies every 2.8 s and sends a ball of lightning along the floor to
-// each side.
+// The planted spear: electrifies over and over, each time sending a ball of lightning along the
+// floor to each side.
 class HopliteSpear : public Actor {
 public:
     const HopliteTuning& tuning() const { return tuning_; }
 
     HopliteSpear(Facing facing, float arenaLeft, float arenaTop, float arenaRight,
-                 float arenaBottom, float x, float y);
+                 float arenaBottom, float x, float y, const HopliteTuning& tuning = {});
     ~HopliteSpear() override;
 
     void init() override;
@@ -204,7 +212,7 @@ public:
     const HopliteTuning& tuning() const { return tuning_; }
 
     BallLightning(Facing facing, float x, float y, float arenaLeft, float arenaTop,
-                  float arenaRight, float arenaBottom);
+                  float arenaRight, float arenaBottom, const HopliteTuning& tuning = {});
 
     void init() override;
     void update(double dt) override;
@@ -225,7 +233,8 @@ class HopliteSword : public Actor {
 public:
     const HopliteTuning& tuning() const { return tuning_; }
 
-    HopliteSword(float velocityY, float x, float y, float velocityX);
+    HopliteSword(float velocityY, float x, float y, float velocityX,
+                 const HopliteTuning& tuning = {});
     ~HopliteSword() override;
 
     void init() override;

@@ -2,6 +2,7 @@
 
 #include "bosses/boss_kit.h"
 #include "bosses/meteor_chunk.h"
+#include "engine/angle.h"
 #include "engine/easing.h"
 #include "engine/gfx/texture.h"
 #include "engine/sound.h"
@@ -58,7 +59,7 @@ double easeOutQuad(double t, double d) {
 }
 
 double headSweepAngle(double clock, const PondrixTuning& tuning) {
-    const double u = std::fmod(clock / tuning.sweepPeriod, 1.0) * std::numbers::pi;
+    const double u = std::fmod(clock / tuning.sweep.period, 1.0) * std::numbers::pi;
     return std::numbers::pi * std::sin(2.0 * u - std::numbers::pi / 2.0);
 }
 
@@ -70,9 +71,9 @@ std::unique_ptr<Entity> PondrixFactory::create(const Tilemap::MapObject& object)
 // PondrixHand
 
 PondrixHand::PondrixHand(float left, float top, float right, float bottom, int side,
-                         const PondrixTuning& tuning)
+                         const PondrixTuning& record)
     : Actor(left, top), arenaLeft(left), arenaTop(top), arenaRight(right), arenaBottom(bottom),
-      tuning_(tuning) {
+      tuning_(record) {
     facing = side == 1 ? Facing::Left : Facing::Right;
     hittable = false;
     spawnX = left;
@@ -82,14 +83,14 @@ PondrixHand::PondrixHand(float left, float top, float right, float bottom, int s
 PondrixHand::~PondrixHand() = default;
 
 float PondrixHand::hoverX(double value) const {
-    const auto s = static_cast<float>(tuning().hoverSwayX * std::sin(2.0 * value));
-    return facing == Facing::Left ? arenaLeft + tuning().hoverInset - s
-                                  : arenaRight - tuning().hoverInset + s;
+    const auto s = static_cast<float>(tuning().fists.hoverSwayX * std::sin(2.0 * value));
+    return facing == Facing::Left ? arenaLeft + tuning().fists.hoverInset - s
+                                  : arenaRight - tuning().fists.hoverInset + s;
 }
 
 float PondrixHand::hoverY(double value) const {
-    return arenaBottom - tuning().hoverHeight +
-           static_cast<float>(tuning().hoverBobY * std::cos(2.0 * value));
+    return arenaBottom - tuning().fists.hoverHeight +
+           static_cast<float>(tuning().fists.hoverBobY * std::cos(2.0 * value));
 }
 
 void PondrixHand::setPositionByEase(double e) {
@@ -120,7 +121,7 @@ void PondrixHand::init() {
         x = hoverX(phase);
         y = hoverY(phase);
         float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && std::abs(x - hx) < tuning().smashRange)
+        if (bosskit::heroPosition(*this, hx, hy) && std::abs(x - hx) < tuning().smash.range)
             return &smash;
         return &hover;
     };
@@ -130,27 +131,32 @@ void PondrixHand::init() {
         moveStartY = y;
         moveTargetX = x;
         moveTargetY = arenaBottom;
-        moveDuration = tuning().smashTime;
+        moveDuration = tuning().smash.time;
         playAnimation("IdleToFist");
     };
     smash.update = [this](double) -> State* {
-        const double p = std::clamp((stateTime - tuning().smashDelay) / moveDuration, 0.0, 1.0);
+        const PondrixTuning::Smash& m = tuning().smash;
+        const double p = std::clamp((stateTime - m.delay) / moveDuration, 0.0, 1.0);
         setPositionByEase(qel::ease::backIn(p));
-        if (stateTime - tuning().smashDelay < moveDuration)
+        if (stateTime - m.delay < moveDuration)
             return &smash;
         if (Stage* play = bosskit::stage(*this))
             play->setCameraShake({0.1, 0.1, 1.0, 2.0});
         bosskit::playSound(*this, "fist-smash");
         if (scene) {
-            scene->spawn<MeteorChunk>(x - 8.0f, y, -2.0f * Pi / 3.0f, tuning().chunkSpeedOuter);
-            scene->spawn<MeteorChunk>(x - 8.0f, y, -1.7671459f, tuning().chunkSpeedInner);
-            scene->spawn<MeteorChunk>(x + 8.0f, y, -1.3744467f, tuning().chunkSpeedInner);
-            scene->spawn<MeteorChunk>(x + 8.0f, y, -Pi / 3.0f, tuning().chunkSpeedOuter);
+            // The right-hand chunks fly the left-hand ones' mirror images.
+            const float left = x - m.chunkOffsetX, right = x + m.chunkOffsetX;
+            scene->spawn<MeteorChunk>(left, y, qel::radians(m.chunkAngleOuter), m.chunkSpeedOuter);
+            scene->spawn<MeteorChunk>(left, y, qel::radians(m.chunkAngleInner), m.chunkSpeedInner);
+            scene->spawn<MeteorChunk>(right, y, qel::radians(-180.0f - m.chunkAngleInner),
+                                      m.chunkSpeedInner);
+            scene->spawn<MeteorChunk>(right, y, qel::radians(-180.0f - m.chunkAngleOuter),
+                                      m.chunkSpeedOuter);
         }
         return &smashRecover;
     };
 
-    bosskit::hold(*this, smashRecover, tuning().smashRecoverTime, returning,
+    bosskit::hold(*this, smashRecover, tuning().smash.recoverTime, returning,
                   [this] { playAnimation("FistToIdle"); });
 
     returning.onEnter = [this] {
@@ -158,7 +164,7 @@ void PondrixHand::init() {
         moveStartY = y;
         moveTargetX = hoverX(phase);
         moveTargetY = hoverY(phase);
-        moveDuration = tuning().returnTime;
+        moveDuration = tuning().smash.returnTime;
     };
     returning.update = [this](double) -> State* {
         setPositionByEase(qel::ease::inOutQuad(std::clamp(stateTime / moveDuration, 0.0, 1.0)));
@@ -166,38 +172,39 @@ void PondrixHand::init() {
     };
 
     sweepEnter.onEnter = [this] {
-        x = facing == Facing::Left ? arenaLeft + tuning().sweepWallGap
-                                   : arenaRight - tuning().sweepWallGap;
+        x = facing == Facing::Left ? arenaLeft + tuning().handSweep.wallGap
+                                   : arenaRight - tuning().handSweep.wallGap;
         y = arenaBottom - tuning().bodyHeight;
         playAnimation("Spawn");
         Entity::activate();
     };
     sweepEnter.update = [this](double) -> State* {
-        return stateTime > tuning().sweepEnterTime ? &sweepAcross : &sweepEnter;
+        return stateTime > tuning().handSweep.enterTime ? &sweepAcross : &sweepEnter;
     };
 
     sweepAcross.onEnter = [this] {
         moveStartX = x;
         moveStartY = y;
-        moveTargetX = facing == Facing::Left ? arenaRight - tuning().sweepWallGap
-                                             : arenaLeft + tuning().sweepWallGap;
+        moveTargetX = facing == Facing::Left ? arenaRight - tuning().handSweep.wallGap
+                                             : arenaLeft + tuning().handSweep.wallGap;
         moveTargetY = y;
-        moveDuration = tuning().sweepAcrossTime;
+        moveDuration = tuning().handSweep.acrossTime;
         phase = 0.0;
     };
     sweepAcross.update = [this](double dt) -> State* {
-        const double p = std::clamp(stateTime / tuning().sweepAcrossTime, 0.0, 1.0);
+        const PondrixTuning::HandSweep& m = tuning().handSweep;
+        const double p = std::clamp(stateTime / m.acrossTime, 0.0, 1.0);
         phase -= dt;
         if (phase <= 0.0) {
             if (scene)
                 scene->spawn<MeteorChunk>(x, y, Pi / 2.0f, 0.0f);
             bosskit::playSound(*this, "swoosh6");
-            phase = tuning().chunkDropInterval;
+            phase = m.chunkDropInterval;
         }
         const auto e = static_cast<float>(qel::ease::inOutQuad(p));
         x = moveStartX * (1.0f - e) + moveTargetX * e;
-        y = moveTargetY + tuning().sweepDip * static_cast<float>(std::sin(std::numbers::pi * p));
-        if (stateTime >= tuning().sweepAcrossTime) {
+        y = moveTargetY + m.dip * static_cast<float>(std::sin(std::numbers::pi * p));
+        if (stateTime >= m.acrossTime) {
             x = moveTargetX;
             y = moveTargetY;
             return &sweepExit;
@@ -207,7 +214,7 @@ void PondrixHand::init() {
 
     sweepExit.onEnter = [this] { playAnimation("Despawn"); };
     sweepExit.update = [this](double) -> State* {
-        if (fist && fist->animation && stateTime <= tuning().sweepExitTime)
+        if (fist && fist->animation && stateTime <= tuning().handSweep.exitTime)
             return &sweepExit;
         bosskit::deactivate(*this);
         return nullptr;
@@ -224,7 +231,7 @@ void PondrixHand::init() {
         if (fist)
             fist->x =
                 static_cast<float>(std::cos(103.0 * stateTime) + 2.0 * std::cos(67.0 * stateTime));
-        return stateTime > tuning().explodeTime ? &gone : &explode;
+        return stateTime > tuning().fists.explodeTime ? &gone : &explode;
     };
 
     gone.onEnter = [this] {
@@ -242,7 +249,7 @@ void PondrixHand::spawnAt(float px, float py) {
     playAnimation("Spawn");
     x = px;
     y = py;
-    hitPoints = tuning().handHitPoints;
+    hitPoints = tuning().fists.maxHitPoints;
     setState(&parked);
     hittable = true;
     Entity::activate();
@@ -276,12 +283,12 @@ HurtResult PondrixHand::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, flo
     bosskit::playSound(*this, "enemy-hurt01");
     if (hitPoints > 0) {
         if (fist)
-            fist->flashTimer = tuning().handFlashTime;
+            fist->flashTimer = tuning().fists.flashTime;
         bosskit::shield(*this, tuning().hurtTime);
         return HurtResult::Hurt;
     }
     setState(&explode);
-    bosskit::shield(*this, tuning().handBreakTime);
+    bosskit::shield(*this, tuning().fists.breakTime);
     return HurtResult::Killed;
 }
 
@@ -289,8 +296,9 @@ HurtResult PondrixHand::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, flo
 // Flames
 
 FlameBullet::FlameBullet(float x, float y, float angle, bool playSounds, double delay,
-                         double windup, FlameAim aim)
-    : Actor(x, y), delay(delay), windup(windup), angle(angle), playSounds(playSounds), aim(aim) {
+                         double windup, FlameAim aim, const PondrixTuning& record)
+    : Actor(x, y), delay(delay), windup(windup), angle(angle), playSounds(playSounds), aim(aim),
+      tuning_(record) {
     dormant.update = [this](double) -> State* {
         if (stateTime < this->delay)
             return &dormant;
@@ -303,14 +311,14 @@ FlameBullet::FlameBullet(float x, float y, float angle, bool playSounds, double 
     windUp.update = [this](double dt) -> State* {
         const float a = aimAngle();
         const auto f = static_cast<float>(dt);
-        vx = std::cos(a + Pi) * tuning().flameWindUpSpeed;
-        vy = std::sin(a + Pi) * tuning().flameWindUpSpeed;
+        vx = std::cos(a + Pi) * tuning().flame.windUpSpeed;
+        vy = std::sin(a + Pi) * tuning().flame.windUpSpeed;
         this->x += vx * f;
         this->y += vy * f;
         if (stateTime < this->windup)
             return &windUp;
-        vx = std::cos(a) * tuning().flameSpeed;
-        vy = std::sin(a) * tuning().flameSpeed;
+        vx = std::cos(a) * tuning().flame.speed;
+        vy = std::sin(a) * tuning().flame.speed;
         if (this->playSounds)
             bosskit::playSound(*this, "swoosh1");
         if (sprite)
@@ -345,13 +353,27 @@ float FlameBullet::aimAngle() const {
 // ---------------------------------------------------------------------------------------------
 // Pondrix
 
-Pondrix::Pondrix(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
+Pondrix::Pondrix(const Tilemap::MapObject& object, const PondrixTuning& record)
+    : Actor(object), bosskit::Arena(object), tuning_(record) {
     hittable = false;
     deactivateOffscreen = false;
     spawnX = (arenaLeft + arenaRight) / 2.0f;
     spawnY = arenaBottom - tuning().bodyHeight;
     hitPoints = tuning().maxHitPoints;
 
+    // The moves by name, for the diagnosis of a lost fight.
+    for (const auto& [state, name] : {std::pair<State*, const char*>{&sweep, "head sweep"},
+                                      std::pair<State*, const char*>{&chasePause, "chase volley"},
+                                      std::pair<State*, const char*>{&chaseVolley, "chase volley"},
+                                      std::pair<State*, const char*>{&chaseRecover, "chase volley"},
+                                      std::pair<State*, const char*>{&fistsSummon, "fists"},
+                                      std::pair<State*, const char*>{&fistsWait, "fists"},
+                                      std::pair<State*, const char*>{&ringVolley, "ring volley"},
+                                      std::pair<State*, const char*>{&ringRecover, "ring volley"},
+                                      std::pair<State*, const char*>{&rowVolley, "row volley"},
+                                      std::pair<State*, const char*>{&rowRecover, "row volley"},
+                                      std::pair<State*, const char*>{&handSweep, "hand sweep"}})
+        state->name = name;
     buildIntro();
     buildAttacks();
     buildDeath();
@@ -367,7 +389,7 @@ void Pondrix::buildIntro() {
         return &waitForHero;
     };
 
-    bosskit::hold(*this, intro, tuning().introTime, arm, [this] {
+    bosskit::hold(*this, intro, tuning().intro.time, arm, [this] {
         if (head) {
             head->x = spawnX;
             head->y = spawnY;
@@ -375,15 +397,15 @@ void Pondrix::buildIntro() {
         playHeadAnimation("Spawn");
     });
 
-    bosskit::hold(*this, arm, tuning().armTime, ready, [this] { hittable = true; });
+    bosskit::hold(*this, arm, tuning().intro.armTime, ready, [this] { hittable = true; });
 
     ready.update = [this](double) -> State* {
-        return stateTime > tuning().readyTime ? chooseNextAttack() : &ready;
+        return stateTime > tuning().intro.readyTime ? chooseNextAttack() : &ready;
     };
 
     hide.onEnter = [this] { playHeadAnimation("Hide"); };
     hide.update = [this](double) -> State* {
-        return bosskit::animationHandedOver(head) || stateTime > tuning().hideTime ? &show : &hide;
+        return bosskit::animationHandedOver(head) || stateTime > tuning().hide.time ? &show : &hide;
     };
 
     show.onEnter = [this] {
@@ -394,59 +416,60 @@ void Pondrix::buildIntro() {
         playHeadAnimation("Show");
     };
     show.update = [this](double) -> State* {
-        return bosskit::animationHandedOver(head) || stateTime > tuning().showTime ? stateAfterShow
-                                                                                   : &show;
+        return bosskit::animationHandedOver(head) || stateTime > tuning().hide.showTime
+                   ? stateAfterShow
+                   : &show;
     };
 }
 
 void Pondrix::buildAttacks() {
     sweep.onEnter = [this] {
-        sweepTime = -tuning().sweepShakeTime;
+        sweepTime = -tuning().sweep.shakeTime;
         facing = bosskit::nextRandom(randomSeed) > 0x7FFFFFFFu ? Facing::Left : Facing::Right;
         bosskit::playSound(*this, "stone.wav");
     };
     sweep.update = [this](double dt) -> State* {
+        const PondrixTuning::Sweep& m = tuning().sweep;
         const double progress = hurtDuration > 0.0 ? 1.0 - hurtTimer / hurtDuration : 1.0;
         if (progress > 0.5)
-            sweepTime += tuning().sweepRate * dt;
+            sweepTime += m.rate * dt;
         if (head) {
             if (sweepTime < 0.0) {
                 head->x = x + static_cast<float>(std::cos(607.0 * stateTime));
-            } else if (sweepTime <= tuning().sweepLength) {
+            } else if (sweepTime <= m.length) {
                 const double w = headSweepAngle(sweepTime, tuning());
                 const float s = facing == Facing::Left ? -1.0f : 1.0f;
-                head->x = x + tuning().sweepReach * static_cast<float>(std::sin(w)) * s;
-                head->y =
-                    y + tuning().sweepReach + tuning().sweepReach * static_cast<float>(std::cos(w));
+                head->x = x + m.reach * static_cast<float>(std::sin(w)) * s;
+                head->y = y + m.reach + m.reach * static_cast<float>(std::cos(w));
             }
         }
-        return sweepTime > tuning().sweepLength ? chooseNextAttack() : &sweep;
+        return sweepTime > m.length ? chooseNextAttack() : &sweep;
     };
 
     chasePause.update = [this](double) -> State* {
-        return stateTime > tuning().chasePauseTime ? &chaseVolley : &chasePause;
+        return stateTime > tuning().chase.pauseTime ? &chaseVolley : &chasePause;
     };
     chaseVolley.onEnter = [this] { fireChaseVolley(); };
-    bosskit::hold(*this, chaseVolley, tuning().chaseVolleyTime, chaseRecover,
+    bosskit::hold(*this, chaseVolley, tuning().chase.volleyTime, chaseRecover,
                   [this] { playHeadAnimation("Angry"); });
     chaseRecover.update = [this](double) -> State* {
-        return stateTime > tuning().chaseRecoverTime ? chooseNextAttack() : &chaseRecover;
+        return stateTime > tuning().chase.recoverTime ? chooseNextAttack() : &chaseRecover;
     };
 
     fistsSummon.onEnter = [this] {
         const PondrixTuning& t = tuning();
         if (leftHand) {
-            leftHand->spawnAt(arenaLeft + t.fistSpawnInset, arenaBottom - t.fistSpawnHeight);
-            leftHand->moveTo(arenaLeft + t.fistEnterInset, arenaBottom - t.fistEnterHeight,
-                             t.fistsEnterTime);
+            leftHand->spawnAt(arenaLeft + t.fists.spawnInset, arenaBottom - t.fists.spawnHeight);
+            leftHand->moveTo(arenaLeft + t.fists.enterInset, arenaBottom - t.fists.enterHeight,
+                             t.fists.enterTime);
         }
         if (rightHand) {
-            rightHand->spawnAt(arenaRight - t.fistSpawnInset, arenaBottom - t.fistSpawnHeight);
-            rightHand->moveTo(arenaRight - t.fistEnterInset, arenaBottom - t.fistEnterHeight,
-                              t.fistsEnterTime);
+            rightHand->spawnAt(arenaRight - t.fists.spawnInset, arenaBottom - t.fists.spawnHeight);
+            rightHand->moveTo(arenaRight - t.fists.enterInset, arenaBottom - t.fists.enterHeight,
+                              t.fists.enterTime);
         }
     };
-    bosskit::hold(*this, fistsSummon, tuning().fistsSummonTime, fistsWait, [this] {
+    bosskit::hold(*this, fistsSummon, tuning().fists.summonTime, fistsWait, [this] {
         if (leftHand)
             leftHand->startHover();
         if (rightHand)
@@ -454,21 +477,21 @@ void Pondrix::buildAttacks() {
     });
     fistsWait.update = [this](double) -> State* {
         const bool anyActive = (leftHand && leftHand->active) || (rightHand && rightHand->active);
-        return stateTime > tuning().fistsWaitTime && !anyActive ? &sweep : &fistsWait;
+        return stateTime > tuning().fists.waitTime && !anyActive ? &sweep : &fistsWait;
     };
 
     ringVolley.onEnter = [this] { fireFlameRing(); };
-    bosskit::hold(*this, ringVolley, tuning().ringVolleyTime, ringRecover,
+    bosskit::hold(*this, ringVolley, tuning().ring.volleyTime, ringRecover,
                   [this] { playHeadAnimation("Angry"); });
     ringRecover.update = [this](double) -> State* {
-        return stateTime > tuning().ringRecoverTime ? chooseNextAttack() : &ringRecover;
+        return stateTime > tuning().ring.recoverTime ? chooseNextAttack() : &ringRecover;
     };
 
     rowVolley.onEnter = [this] { fireFlameRows(); };
-    bosskit::hold(*this, rowVolley, tuning().rowVolleyTime, rowRecover,
+    bosskit::hold(*this, rowVolley, tuning().rows.volleyTime, rowRecover,
                   [this] { playHeadAnimation("Angry"); });
     rowRecover.update = [this](double) -> State* {
-        return stateTime > tuning().rowRecoverTime ? chooseNextAttack() : &rowRecover;
+        return stateTime > tuning().rows.recoverTime ? chooseNextAttack() : &rowRecover;
     };
 
     handSweep.onEnter = [this] {
@@ -478,7 +501,7 @@ void Pondrix::buildAttacks() {
             hand->setState(&hand->sweepEnter);
     };
     handSweep.update = [this](double) -> State* {
-        return stateTime > tuning().handSweepTime ? chooseNextAttack() : &handSweep;
+        return stateTime > tuning().handSweep.time ? chooseNextAttack() : &handSweep;
     };
 }
 
@@ -509,7 +532,7 @@ void Pondrix::buildDeath() {
     deathShake.update = [this](double) -> State* {
         if (head)
             head->x = deathHeadX + 2.0f * static_cast<float>(std::cos(607.0 * stateTime));
-        if (stateTime <= tuning().deathShakeTime)
+        if (stateTime <= tuning().death.shakeTime)
             return &deathShake;
         if (Stage* play = bosskit::stage(*this))
             play->showOverlayImage(0xFFFFFFFFu, "explosion", 1.0, -1.0);
@@ -540,16 +563,16 @@ void Pondrix::buildDeath() {
             const double u = bosskit::nextUnit(randomSeed);
             sweepTime = std::floor(u * 5.0) * 0.1 + 0.08;
             if (head)
-                head->flashTimer = tuning().deathBlastFlashTime;
+                head->flashTimer = tuning().death.blastFlashTime;
         }
-        return stateTime > tuning().deathBlastsTime ? &deathSink : &deathBlasts;
+        return stateTime > tuning().death.blastsTime ? &deathSink : &deathBlasts;
     };
 
     deathSink.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
             bosskit::playSound(*this, "stinger_2");
         bosskit::endExplosions(*this, explosionLoop.get());
-        deathHeadSpeedY = tuning().deathRiseSpeed;
+        deathHeadSpeedY = tuning().death.riseSpeed;
     };
     deathSink.update = [this](double dt) -> State* {
         if (head) {
@@ -558,16 +581,16 @@ void Pondrix::buildDeath() {
             head->y += deathHeadSpeedY * static_cast<float>(dt);
         }
         deathHeadSpeedY =
-            std::min(deathHeadSpeedY + tuning().deathSinkGravity * static_cast<float>(dt),
-                     tuning().deathSinkMaxSpeed);
-        if (stateTime <= tuning().deathSinkTime)
+            std::min(deathHeadSpeedY + tuning().death.sinkGravity * static_cast<float>(dt),
+                     tuning().death.sinkMaxSpeed);
+        if (stateTime <= tuning().death.sinkTime)
             return &deathSink;
         bosskit::playSound(*this, "land2");
         bosskit::forceHero(*this, Player::Collapsing);
         return &curtain;
     };
 
-    bosskit::hold(*this, curtain, tuning().curtainTime, gone, [this] {
+    bosskit::hold(*this, curtain, tuning().death.curtainTime, gone, [this] {
         if (Stage* play = bosskit::stage(*this))
             play->startEndingFade("curtain");
     });
@@ -657,7 +680,7 @@ HurtResult Pondrix::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, float, 
         burst(*this, "Particles/Explosions/Medium", 1, 8.0f, 32.0f, 16, 0.0f, 0.15f, 4u, head->x,
               head->y);
     }
-    if (hitPoints >= tuning().headBreaksAt && hitPoints % tuning().hitsPerHide == 0) {
+    if (hitPoints >= tuning().headBreaksAt && hitPoints % tuning().hide.hitsPerHide == 0) {
         attackCounter = 0;
         stateAfterShow = chooseNextAttack();
         showX = spawnX;
@@ -703,11 +726,12 @@ State* Pondrix::chooseNextAttack() {
 
 void Pondrix::refillAttackBag() {
     attackBag.clear();
-    attackBag.insert(attackBag.end(), tuning().bagHandSweeps, &handSweep);
-    attackBag.insert(attackBag.end(), tuning().bagRowVolleys, &rowVolley);
+    attackBag.insert(attackBag.end(), tuning().bag.handSweeps, &handSweep);
+    attackBag.insert(attackBag.end(), tuning().bag.rowVolleys, &rowVolley);
     attackBag.push_back(&chasePause);
     attackBag.push_back(&ringVolley);
-    for (std::uint32_t i = 6; i >= 1; --i) {
+    // Shuffled from the back, whatever the bag's size.
+    for (auto i = static_cast<std::uint32_t>(attackBag.size() - 1); i >= 1; --i) {
         const std::uint32_t j = bosskit::nextRandom(randomSeed) % (i + 1);
         std::swap(attackBag[i], attackBag[j]);
     }
@@ -730,19 +754,19 @@ void Pondrix::fireChaseVolley() {
     struct P {
         float x, y;
     };
-    P points[4] = {{arenaLeft + 64.0f, arenaBottom - 128.0f},
-                   {arenaLeft + 128.0f, arenaBottom - 144.0f},
-                   {arenaRight - 128.0f, arenaBottom - 144.0f},
-                   {arenaRight - 64.0f, arenaBottom - 128.0f}};
+    const PondrixTuning::Chase& m = tuning().chase;
+    P points[4] = {{arenaLeft + m.lowInset, arenaBottom - m.lowHeight},
+                   {arenaLeft + m.highInset, arenaBottom - m.highHeight},
+                   {arenaRight - m.highInset, arenaBottom - m.highHeight},
+                   {arenaRight - m.lowInset, arenaBottom - m.lowHeight}};
     std::swap(points[3], points[bosskit::nextRandom(randomSeed) & 3u]);
     std::swap(points[2], points[bosskit::nextRandom(randomSeed) % 3u]);
     std::swap(points[1], points[bosskit::nextRandom(randomSeed) & 1u]);
     if (!scene)
         return;
     for (int i = 0; i < 4; ++i)
-        scene->spawn<ChaseFlameBullet>(points[i].x, points[i].y,
-                                       tuning().chaseFlameDelay + tuning().chaseFlameStep * i,
-                                       tuning().flameWindUpTime);
+        scene->spawn<ChaseFlameBullet>(points[i].x, points[i].y, m.flameDelay + m.flameStep * i,
+                                       tuning().flame.windUpTime, tuning());
 }
 
 void Pondrix::fireFlameRing() {
@@ -750,21 +774,21 @@ void Pondrix::fireFlameRing() {
     playHeadAnimation("Closed");
     if (!scene)
         return;
-    for (int i = 0; i < tuning().ringFlames; ++i) {
+    const PondrixTuning::Ring& m = tuning().ring;
+    const double windUp = tuning().flame.windUpTime;
+    for (int i = 0; i < m.flames; ++i) {
         // Evenly round the head, the second wave half a step further on.
-        const auto n = static_cast<float>(tuning().ringFlames);
+        const auto n = static_cast<float>(m.flames);
         const float theta = a0 + static_cast<float>(i) * 2.0f * Pi / n;
         const float twisted = theta + Pi / n;
         const bool sounds = i == 0;
-        const float cx = x + tuning().ringRadius * std::cos(theta),
-                    cy = y + tuning().ringRadius * std::sin(theta);
-        const float tx = x + tuning().ringRadius * std::cos(twisted),
-                    ty = y + tuning().ringRadius * std::sin(twisted);
-        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 0.0, tuning().flameWindUpTime);
-        scene->spawn<FlameBullet>(tx, ty, twisted, sounds, tuning().ringWaveStep,
-                                  tuning().flameWindUpTime);
-        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 2.0 * tuning().ringWaveStep,
-                                  tuning().flameWindUpTime);
+        const float cx = x + m.radius * std::cos(theta), cy = y + m.radius * std::sin(theta);
+        const float tx = x + m.radius * std::cos(twisted), ty = y + m.radius * std::sin(twisted);
+        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 0.0, windUp, FlameAim::Along, tuning());
+        scene->spawn<FlameBullet>(tx, ty, twisted, sounds, m.waveStep, windUp, FlameAim::Along,
+                                  tuning());
+        scene->spawn<FlameBullet>(cx, cy, theta, sounds, 2.0 * m.waveStep, windUp, FlameAim::Along,
+                                  tuning());
     }
 }
 
@@ -773,15 +797,16 @@ void Pondrix::fireFlameRows() {
     const std::uint32_t r = randomSeed & 1u;
     if (!scene)
         return;
-    for (std::uint32_t i = 0; i < tuning().flameRows; ++i) {
-        const float rowY = arenaBottom - 16.0f - tuning().flameRowGap * static_cast<float>(i);
-        const double delay = static_cast<double>(i) / static_cast<double>(tuning().flameRows - 1) *
-                             tuning().flameRowsSpread;
+    const PondrixTuning::Rows& m = tuning().rows;
+    const double windUp = tuning().flame.windUpTime;
+    for (std::uint32_t i = 0; i < m.count; ++i) {
+        const float rowY = arenaBottom - m.floorGap - m.gap * static_cast<float>(i);
+        const double delay = static_cast<double>(i) / static_cast<double>(m.count - 1) * m.spread;
         if ((i & 1u) == r)
-            scene->spawn<FlameBullet>(arenaLeft + 16.0f, rowY, 0.0f, true, delay,
-                                      tuning().flameWindUpTime);
+            scene->spawn<FlameBullet>(arenaLeft + m.wallInset, rowY, 0.0f, true, delay, windUp,
+                                      FlameAim::Along, tuning());
         else
-            scene->spawn<FlameBullet>(arenaRight - 16.0f, rowY, Pi, true, delay,
-                                      tuning().flameWindUpTime);
+            scene->spawn<FlameBullet>(arenaRight - m.wallInset, rowY, Pi, true, delay, windUp,
+                                      FlameAim::Along, tuning());
     }
 }

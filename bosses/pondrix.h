@@ -10,6 +10,7 @@
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,131 +24,193 @@ class Sprite;
 // and each actor reads it through its tuning(); the tests and the playthrough's pilot read it
 // there too, so a number changed here is followed everywhere.
 struct PondrixTuning {
-    // A flame drifts back at flameWindUpSpeed while it winds up, then flies at flameSpeed (px/s).
-    float flameWindUpSpeed = 10.0f;
-    float flameSpeed = 220.0f;
-
-    // Timings in seconds, counted from the start of the state each one names: how long the
-    // state lasts, or when its step comes.
-    double smashDelay = 0.3;     // the fist holds this long before it comes down
-    double smashTime = 0.6;      // then comes down in this long
-    double returnTime = 0.6;     // back to its hover
-    double fistsEnterTime = 1.0; // the fists' glide in as they are summoned
-    double sweepEnterTime = 1.0;
-    double sweepAcrossTime = 3.0;
-    double sweepExitTime = 2.0;
-    double explodeTime = 0.4;
-    double readyTime = 1.0;
-    double hideTime = 2.0;
-    double showTime = 2.0;
-    double chasePauseTime = 0.5;
-    double chaseRecoverTime = 1.85;
-    double fistsWaitTime = 0.5;
-    double ringRecoverTime = 0.5;
-    double rowRecoverTime = 1.15;
-    double handSweepTime = 2.5;
-    double deathShakeTime = 1.4;
-    double deathBlastsTime = 2.45;
-    double deathSinkTime = 6.5;
-    double smashRecoverTime = 1.0;
-    double introTime = 10.0;
-    double armTime = 2.0;
-    double chaseVolleyTime = 0.85;
-    double fistsSummonTime = 1.5;
-    double ringVolleyTime = 1.5;
-    double rowVolleyTime = 0.85;
-    double curtainTime = 3.0;
-    double hurtTime = 0.3;      // the head or a fist shielded after a hit
-    double handBreakTime = 1.0; // a broken fist, while it explodes
-    // How long a hit flashes the head or a fist, and the head at each blast of its death.
-    double headFlashTime = 0.3;
-    double handFlashTime = 0.3;
-    double deathBlastFlashTime = 0.1;
-
-    // A fist's smash throws up four chunks, the outer two at chunkSpeedOuter and the inner two at
-    // chunkSpeedInner (px/s). A hand takes handHitPoints hits.
-    float chunkSpeedOuter = 200.0f;
-    float chunkSpeedInner = 230.0f;
-    std::int32_t handHitPoints = 6;
-    // A hovering fist circles an ellipse round a point hoverInset px inside its wall and
-    // hoverHeight px over the floor, hoverSwayX px wide and hoverBobY px high each way, and
-    // smashes once the hero is within smashRange px of its x. Summoned, it appears
-    // fistSpawnInset px inside its wall and fistSpawnHeight px up, and glides to fistEnterInset
-    // and fistEnterHeight.
-    float hoverInset = 96.0f;
-    float hoverHeight = 128.0f;
-    double hoverSwayX = 32.0;
-    double hoverBobY = 16.0;
-    float smashRange = 16.0f;
-    float fistSpawnInset = 64.0f;
-    float fistSpawnHeight = 64.0f;
-    float fistEnterInset = 96.0f;
-    float fistEnterHeight = 112.0f;
-    // The head's sweep: its clock runs at sweepRate per second while it is not flinching, and the
-    // sweep ends when it passes sweepLength; the head swings sweepReach px round a point that far
-    // below the body.
-    // Before the clock starts the head shakes while the clock runs up from -sweepShakeTime to 0;
-    // it swings down one side and up the other and back once every sweepPeriod of the clock.
-    double sweepRate = 1.25;
-    double sweepLength = 12.0;
-    double sweepShakeTime = 0.5;
-    double sweepPeriod = 8.0;
-    float sweepReach = 48.0f;
-    // The body floats this far over the arena's floor; a sweeping fist rides level with it,
-    // sinking sweepDip px lower midway and dropping a chunk every chunkDropInterval s.
-    // A sweeping fist glides from sweepWallGap px inside one wall to as far inside the other.
-    float bodyHeight = 144.0f;
-    float sweepDip = 16.0f;
-    float sweepWallGap = 8.0f;
-    double chunkDropInterval = 0.1;
-    // The beaten head rises at deathRiseSpeed px/s, then sinks, speeding up by deathSinkGravity
-    // px/s² up to deathSinkMaxSpeed px/s.
-    float deathRiseSpeed = -50.0f;
-    float deathSinkGravity = 160.0f;
-    float deathSinkMaxSpeed = 30.0f;
-    // Hit points of the head. Its phases by hit points left: the hands go at handsGoneAt, the head
-    // breaks at headBreaksAt, and down to it the boss hides every hitsPerHide hits. It chases down
-    // to chasePhaseFrom, sends its fists down to fistsPhaseFrom, and cycles sweep, ring and hand
-    // sweep down to ringPhaseFrom; then it draws from a bag. Every attackCycle attacks it sweeps.
+    // The head. It takes maxHitPoints blows, each shielding it hurtTime s and flashing it
+    // headFlashTime s; its body floats bodyHeight px over the arena's floor. Its phases by hit
+    // points left: it chases down to chasePhaseFrom, sends its fists down to fistsPhaseFrom (they
+    // go at handsGoneAt), cycles sweep, ring and hand sweep down to ringPhaseFrom, breaks at
+    // headBreaksAt and then draws from a bag. Every attackCycle attacks it sweeps.
     int maxHitPoints = 24;
-    std::int32_t handsGoneAt = 15;
-    std::int32_t headBreaksAt = 9;
-    std::int32_t hitsPerHide = 3;
     std::int32_t chasePhaseFrom = 19;
     std::int32_t fistsPhaseFrom = 16;
+    std::int32_t handsGoneAt = 15;
     std::int32_t ringPhaseFrom = 10;
+    std::int32_t headBreaksAt = 9;
     std::int32_t attackCycle = 3;
-    // The bag: bagHandSweeps hand sweeps, bagRowVolleys row volleys, one chase and one ring.
-    int bagHandSweeps = 3;
-    int bagRowVolleys = 2;
-    // Flames: the chase's four start after chaseFlameDelay s, chaseFlameStep s apart; the ring is
-    // ringFlames flames ringRadius px round the head, lit in three waves ringWaveStep s apart; the
-    // rows are flameRows, flameRowGap px apart, all starting within flameRowsSpread s. Each winds
-    // up for flameWindUpTime s.
-    double chaseFlameDelay = 0.75;
-    double chaseFlameStep = 0.1;
-    int ringFlames = 8;
-    float ringRadius = 64.0f;
-    double ringWaveStep = 1.0;
-    std::uint32_t flameRows = 6;
-    float flameRowGap = 32.0f;
-    double flameRowsSpread = 0.1;
-    double flameWindUpTime = 2.0;
+    double hurtTime = 0.3; // the head or a fist shielded after a hit
+    double headFlashTime = 0.3;
+    float bodyHeight = 144.0f;
+
+    // The entrance: the intro, the arming, and the wait before the first attack.
+    struct Intro {
+        double time = 10.0;
+        double armTime = 2.0;
+        double readyTime = 1.0;
+    } intro;
+
+    // Down to headBreaksAt, every hitsPerHide hits the head hides for at most time s and shows
+    // again for at most showTime s.
+    struct Hide {
+        std::int32_t hitsPerHide = 3;
+        double time = 2.0;
+        double showTime = 2.0;
+    } hide;
+
+    // Every flame: it winds up for windUpTime s drifting back at windUpSpeed, then flies at
+    // speed (px/s).
+    struct Flame {
+        double windUpTime = 2.0;
+        float windUpSpeed = 10.0f;
+        float speed = 220.0f;
+    } flame;
+
+    // The head's sweep: its clock runs at rate per second while it is not flinching, and the
+    // sweep ends when it passes length; the head swings reach px round a point that far below
+    // the body. Before the clock starts the head shakes while the clock runs up from -shakeTime
+    // to 0; it swings down one side and up the other and back once every period of the clock.
+    struct Sweep {
+        double rate = 1.25;
+        double length = 12.0;
+        double shakeTime = 0.5;
+        double period = 8.0;
+        float reach = 48.0f;
+    } sweep;
+
+    // The chase volley: after pauseTime s, four flames aimed at the hero light at two points
+    // lowInset px inside each wall and lowHeight px over the floor and two highInset px inside
+    // and highHeight px up, the first after flameDelay s and each next flameStep s later; the
+    // head holds volleyTime s and recovers recoverTime s.
+    struct Chase {
+        double pauseTime = 0.5;
+        double volleyTime = 0.85;
+        double recoverTime = 1.85;
+        double flameDelay = 0.75;
+        double flameStep = 0.1;
+        float lowInset = 64.0f;
+        float lowHeight = 128.0f;
+        float highInset = 128.0f;
+        float highHeight = 144.0f;
+    } chase;
+
+    // The fists summoned: each appears spawnInset px inside its wall and spawnHeight px up,
+    // glides in enterTime s to enterInset and enterHeight, and hovers once the summon's
+    // summonTime s are over, circling an ellipse round a point hoverInset px inside its wall and
+    // hoverHeight px over the floor, hoverSwayX px wide and hoverBobY px high each way. The head
+    // waits waitTime s at least, until both are gone. A fist takes maxHitPoints hits, each
+    // flashing it flashTime s; broken, it is shielded breakTime s and explodes for explodeTime s.
+    struct Fists {
+        double summonTime = 1.5;
+        double enterTime = 1.0;
+        double waitTime = 0.5;
+        float spawnInset = 64.0f;
+        float spawnHeight = 64.0f;
+        float enterInset = 96.0f;
+        float enterHeight = 112.0f;
+        float hoverInset = 96.0f;
+        float hoverHeight = 128.0f;
+        double hoverSwayX = 32.0;
+        double hoverBobY = 16.0;
+        std::int32_t maxHitPoints = 6;
+        double flashTime = 0.3;
+        double breakTime = 1.0;
+        double explodeTime = 0.4;
+    } fists;
+
+    // A fist's smash, once the hero is within range px of its x: it holds delay s, comes down in
+    // time s, rests recoverTime s and goes back to its hover in returnTime s. It throws up four
+    // chunks chunkOffsetX px to each side of it: the outer two at chunkSpeedOuter along
+    // chunkAngleOuter and the inner two at chunkSpeedInner along chunkAngleInner (degrees, the
+    // left ones; the right ones are their mirror images).
+    struct Smash {
+        float range = 16.0f;
+        double delay = 0.3;
+        double time = 0.6;
+        double recoverTime = 1.0;
+        double returnTime = 0.6;
+        float chunkOffsetX = 8.0f;
+        float chunkSpeedOuter = 200.0f;
+        float chunkSpeedInner = 230.0f;
+        float chunkAngleOuter = -120.0f;
+        float chunkAngleInner = -101.25f;
+    } smash;
+
+    // The ring volley: flames flames radius px round the head, lit in three waves waveStep s
+    // apart, the second wave half a step further round; the head holds volleyTime s and
+    // recovers recoverTime s.
+    struct Ring {
+        int flames = 8;
+        float radius = 64.0f;
+        double waveStep = 1.0;
+        double volleyTime = 1.5;
+        double recoverTime = 0.5;
+    } ring;
+
+    // The row volley: count flames wallInset px inside alternate walls, the lowest floorGap px
+    // over the floor and each next gap px higher, all starting within spread s; the head holds
+    // volleyTime s and recovers recoverTime s.
+    struct Rows {
+        std::uint32_t count = 6;
+        float gap = 32.0f;
+        float wallInset = 16.0f;
+        float floorGap = 16.0f;
+        double spread = 0.1;
+        double volleyTime = 0.85;
+        double recoverTime = 1.15;
+    } rows;
+
+    // The hand sweep: the head waits time s while a fist appears wallGap px inside its wall,
+    // level with the body, waits enterTime s, glides to as far inside the other wall in
+    // acrossTime s, sinking dip px lower midway and dropping a chunk every chunkDropInterval s,
+    // and leaves within exitTime s.
+    struct HandSweep {
+        double time = 2.5;
+        double enterTime = 1.0;
+        double acrossTime = 3.0;
+        double exitTime = 2.0;
+        float dip = 16.0f;
+        float wallGap = 8.0f;
+        double chunkDropInterval = 0.1;
+    } handSweep;
+
+    // The bag of the broken head: handSweeps hand sweeps, rowVolleys row volleys, one chase and
+    // one ring.
+    struct Bag {
+        int handSweeps = 3;
+        int rowVolleys = 2;
+    } bag;
+
+    // The death: the head shakes shakeTime s, blasts for blastsTime s (flashing blastFlashTime s
+    // at each), rises at riseSpeed px/s and sinks, speeding up by sinkGravity px/s² up to
+    // sinkMaxSpeed px/s, for sinkTime s; the curtain falls over curtainTime s.
+    struct Death {
+        double shakeTime = 1.4;
+        double blastsTime = 2.45;
+        double blastFlashTime = 0.1;
+        double sinkTime = 6.5;
+        float riseSpeed = -50.0f;
+        float sinkGravity = 160.0f;
+        float sinkMaxSpeed = 30.0f;
+        double curtainTime = 3.0;
+    } death;
 };
 
-// What the fight relies on, checked on the shipped numbers: its phases come one after another
-// as its hit points fall.
-static_assert(PondrixTuning{}.fistsPhaseFrom < PondrixTuning{}.chasePhaseFrom &&
-                  PondrixTuning{}.handsGoneAt < PondrixTuning{}.fistsPhaseFrom &&
-                  PondrixTuning{}.ringPhaseFrom < PondrixTuning{}.handsGoneAt &&
-                  PondrixTuning{}.headBreaksAt < PondrixTuning{}.ringPhaseFrom &&
-                  PondrixTuning{}.chasePhaseFrom <= PondrixTuning{}.maxHitPoints,
-              "the chase, the fists, the hands' end, the ring and the broken head, in that order");
-// A fist hovers above the floor and glides in from below its hover, and a smash comes down only
-// after it has held.
-static_assert(PondrixTuning{}.hoverBobY < PondrixTuning{}.hoverHeight &&
-                  PondrixTuning{}.fistSpawnHeight < PondrixTuning{}.fistEnterHeight,
-              "the fists hover over the floor and rise into their hover");
+constexpr bool ordered(const PondrixTuning& t) {
+    qel::require(t.fistsPhaseFrom < t.chasePhaseFrom && t.handsGoneAt < t.fistsPhaseFrom &&
+                     t.ringPhaseFrom < t.handsGoneAt && t.headBreaksAt < t.ringPhaseFrom &&
+                     t.chasePhaseFrom <= t.maxHitPoints,
+                 "the chase, the fists, the hands' end, the ring and the broken head, in that "
+                 "order");
+    qel::require(t.fists.hoverBobY < t.fists.hoverHeight, "the fists hover over the floor");
+    qel::require(t.fists.spawnHeight < t.fists.enterHeight, "the fists rise into their hover");
+    qel::require(t.smash.chunkAngleOuter < -90.0f && t.smash.chunkAngleInner < -90.0f &&
+                     t.smash.chunkAngleOuter > -180.0f && t.smash.chunkAngleInner > -180.0f,
+                 "a smash throws its left chunks up and to the left, the right ones their "
+                 "mirror images");
+    qel::require(t.rows.count >= 2, "a row volley spreads its rows over its time");
+    qel::require(t.chase.lowInset < t.chase.highInset && t.chase.highHeight <= t.bodyHeight,
+                 "the chase's points stand inside the walls, no higher than the body");
+    return true;
+}
+static_assert(ordered(PondrixTuning{}));
 
 // -s(s - 2) with s = t / d: fast start, gentle arrival.
 double easeOutQuad(double t, double d);
@@ -219,7 +282,7 @@ enum class FlameAim { Along, AtHero };
 class FlameBullet : public Actor {
 public:
     FlameBullet(float x, float y, float angle, bool playSounds, double delay, double windup,
-                FlameAim aim = FlameAim::Along);
+                FlameAim aim = FlameAim::Along, const PondrixTuning& tuning = {});
     ~FlameBullet() override;
 
     const PondrixTuning& tuning() const { return tuning_; }
@@ -247,15 +310,16 @@ private:
 // The flames aimed at the hero, by their own name so that a volley of them can be found.
 class ChaseFlameBullet : public FlameBullet {
 public:
-    ChaseFlameBullet(float x, float y, double delay, double windup)
-        : FlameBullet(x, y, 0.0f, true, delay, windup, FlameAim::AtHero) {}
+    ChaseFlameBullet(float x, float y, double delay, double windup,
+                     const PondrixTuning& tuning = {})
+        : FlameBullet(x, y, 0.0f, true, delay, windup, FlameAim::AtHero, tuning) {}
 };
 
 class Pondrix : public Actor, public bosskit::Arena {
 public:
     static constexpr std::uint32_t Seed = 0x2BADD00Du;
 
-    explicit Pondrix(const Tilemap::MapObject& object);
+    explicit Pondrix(const Tilemap::MapObject& object, const PondrixTuning& tuning = {});
     ~Pondrix() override;
 
     const PondrixTuning& tuning() const { return tuning_; }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 const RefineryBotFactory refineryBotFactory;
@@ -26,11 +27,21 @@ std::unique_ptr<Entity> RefineryBotFactory::create(const Tilemap::MapObject& obj
     return std::make_unique<RefineryBot>(object);
 }
 
-RefineryBot::RefineryBot(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
+RefineryBot::RefineryBot(const Tilemap::MapObject& object, const RefineryBotTuning& record)
+    : Actor(object), bosskit::Arena(object), hitPoints(record.maxHitPoints),
+      shotsLeft(record.volleyShots), poundsLeft(record.pounds), tuning_(record) {
     respawnsAtSpawn = false;
     randomSeed = Seed;
     spawnX = x = arenaRight;
     spawnY = y = arenaBottom - tuning().floorGap;
+
+    // The moves by name, for the diagnosis of a lost fight.
+    for (const auto& [state, name] : {std::pair<State*, const char*>{&decide, "decide"},
+                                      std::pair<State*, const char*>{&pound, "pound"},
+                                      std::pair<State*, const char*>{&ready, "ready"},
+                                      std::pair<State*, const char*>{&fire, "fire"},
+                                      std::pair<State*, const char*>{&close, "close"}})
+        state->name = name;
 
     idle.onEnter = [this] { playAnimation("Idle"); };
     idle.update = [this](double) -> State* {
@@ -150,7 +161,7 @@ void RefineryBot::shoot() {
         scene->spawn<TechBall>(bx, by, tuning().shotLife,
                                static_cast<float>(tuning().shotSpreadX * u1 - tuning().shotSpeedX),
                                static_cast<float>(tuning().shotSpreadY * u2 - tuning().shotSpeedY),
-                               tuning().shotGravity);
+                               tuning().shotGravity, tuning());
 
     ParticleEmitter smoke = bosskit::emitter(*this, "Particles/Smoke", ParticleEmitter::Circle);
     smoke.count = 12;
@@ -168,8 +179,9 @@ void RefineryBot::shoot() {
 
 // --- TechBall ------------------------------------------------------------------------------------
 
-TechBall::TechBall(float px, float py, double life, float vx, float vy, float g)
-    : Actor(px, py), lifetime(life), velocityX(vx), velocityY(vy), gravity(g) {}
+TechBall::TechBall(float px, float py, double life, float vx, float vy, float g,
+                   const RefineryBotTuning& record)
+    : Actor(px, py), lifetime(life), velocityX(vx), velocityY(vy), gravity(g), tuning_(record) {}
 
 TechBall::~TechBall() = default;
 

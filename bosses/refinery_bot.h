@@ -1,6 +1,6 @@
 // The refinery's stationary robot: it stands at the right edge of the rectangle that wakes it,
-// pounds the ground when the hero comes close and otherwise lobs volleys of three bouncing tech
-// balls to the left. Eight hits defeat it; its death reopens the arena.
+// pounds the ground when the hero comes close and otherwise lobs volleys of bouncing tech balls to
+// the left. Its death reopens the arena.
 #pragma once
 
 #include "bosses/boss_kit.h"
@@ -8,6 +8,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,7 @@ struct RefineryBotTuning {
     double deathShieldTime = 1.0;
 
     // Hits to defeat it.
-    std::int32_t hitPoints = 8;
+    std::int32_t maxHitPoints = 8;
     // Each volley lobs volleyShots balls; with the hero within poundReach px it pounds the ground
     // up to pounds times in a row before it fires again.
     std::int32_t volleyShots = 3;
@@ -57,19 +58,20 @@ struct RefineryBotTuning {
 };
 
 // What the fight relies on, checked on the shipped numbers.
-static_assert(RefineryBotTuning{}.shotSpreadX < RefineryBotTuning{}.shotSpeedX &&
-                  RefineryBotTuning{}.shotSpreadY < RefineryBotTuning{}.shotSpeedY,
-              "every ball is lobbed leftwards and upwards");
-static_assert(RefineryBotTuning{}.ballBounce < 0.0f && RefineryBotTuning{}.ballBounce > -1.0f,
-              "a ball's bounces die down");
-static_assert(RefineryBotTuning{}.volleyShots >= 1 && RefineryBotTuning{}.pounds >= 0,
-              "a volley lobs at least one ball");
+constexpr bool ordered(const RefineryBotTuning& t) {
+    qel::require(t.shotSpreadX < t.shotSpeedX && t.shotSpreadY < t.shotSpeedY,
+                 "every ball is lobbed leftwards and upwards");
+    qel::require(t.ballBounce < 0.0f && t.ballBounce > -1.0f, "a ball's bounces die down");
+    qel::require(t.volleyShots >= 1 && t.pounds >= 0, "a volley lobs at least one ball");
+    return true;
+}
+static_assert(ordered(RefineryBotTuning{}));
 
 class RefineryBot : public Actor, public bosskit::Arena {
 public:
     static constexpr std::uint32_t Seed = 2300000001u;
 
-    explicit RefineryBot(const Tilemap::MapObject& object);
+    explicit RefineryBot(const Tilemap::MapObject& object, const RefineryBotTuning& tuning = {});
     ~RefineryBot() override;
 
     const RefineryBotTuning& tuning() const { return tuning_; }
@@ -92,9 +94,10 @@ public:
     State dying;
     State dead;
 
-    std::int32_t hitPoints = RefineryBotTuning{}.hitPoints;
-    std::int32_t shotsLeft = RefineryBotTuning{}.volleyShots;
-    std::int32_t poundsLeft = RefineryBotTuning{}.pounds;
+    // From tuning(): maxHitPoints, volleyShots and pounds, once built.
+    std::int32_t hitPoints = 0;
+    std::int32_t shotsLeft = 0;
+    std::int32_t poundsLeft = 0;
     std::unique_ptr<SoundInstance> explosionLoop;
     Sprite* sprite = nullptr;
 
@@ -116,7 +119,8 @@ class TechBall : public Actor {
 public:
     const RefineryBotTuning& tuning() const { return tuning_; }
 
-    TechBall(float x, float y, double lifetime, float velocityX, float velocityY, float gravity);
+    TechBall(float x, float y, double lifetime, float velocityX, float velocityY, float gravity,
+             const RefineryBotTuning& tuning = {});
     ~TechBall() override;
 
     void init() override;

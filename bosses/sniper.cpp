@@ -1,6 +1,7 @@
 #include "bosses/sniper.h"
 
 #include "bosses/boss_kit.h"
+#include "engine/angle.h"
 #include "engine/easing.h"
 #include "engine/sound.h"
 #include "game/run_state.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 const SniperFactory sniperFactory;
@@ -34,17 +36,37 @@ std::unique_ptr<Entity> SniperFactory::create(const Tilemap::MapObject& object) 
 // ---------------------------------------------------------------------------------------------
 // Sniper
 
-Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
-    leftPerch = {arenaLeft - 8.0f, arenaTop};
+Sniper::Sniper(const Tilemap::MapObject& object, const SniperTuning& record)
+    : Actor(object), bosskit::Arena(object), hitPoints(record.maxHitPoints), tuning_(record) {
+    leftPerch = {arenaLeft - record.perchOut, arenaTop};
     topCentre = {centreX(), arenaTop};
-    rightPerch = {arenaRight + 8.0f, arenaTop};
-    sightPoint = {centreX(), arenaTop + 80.0f};
-    spawnX = arenaRight - 48.0f;
+    rightPerch = {arenaRight + record.perchOut, arenaTop};
+    sightPoint = {centreX(), arenaTop + record.sightDepth};
+    spawnX = arenaRight - record.waitInset;
     spawnY = arenaBottom;
     hittable = false;
     deactivateOffscreen = false;
     randomSeed = Seed;
 
+    // The moves by name, for the diagnosis of a lost fight.
+    for (const auto& [state, name] :
+         {std::pair<State*, const char*>{&firstLeap, "first leap"},
+          std::pair<State*, const char*>{&hopToCentre, "hop to the top"},
+          std::pair<State*, const char*>{&hopToPerch, "hop to a perch"},
+          std::pair<State*, const char*>{&volley, "volley"},
+          std::pair<State*, const char*>{&swoop, "swoop"},
+          std::pair<State*, const char*>{&strike, "strike"},
+          std::pair<State*, const char*>{&strikeRecover, "reload"},
+          std::pair<State*, const char*>{&returnLeap, "leap back"},
+          std::pair<State*, const char*>{&phaseLeap, "leap back"},
+          std::pair<State*, const char*>{&bigShots, "big shots"},
+          std::pair<State*, const char*>{&sightLeap, "sight leap"},
+          std::pair<State*, const char*>{&sightPause, "sight"},
+          std::pair<State*, const char*>{&fingerGun, "finger gun"},
+          std::pair<State*, const char*>{&blast, "beam"},
+          std::pair<State*, const char*>{&streams, "streams"},
+          std::pair<State*, const char*>{&floorBlastState, "floor blast"}})
+        state->name = name;
     buildFirstPhase();
     buildSecondPhase();
     buildDefeat();
@@ -53,7 +75,7 @@ Sniper::Sniper(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena
 void Sniper::buildFirstPhase() {
     waiting.onEnter = [this] { playAnimation("Idle"); };
     waiting.update = [this](double) -> State* {
-        if (heroInside(*this, arenaLeft + 48.0f))
+        if (heroInside(*this, arenaLeft + tuning().wakeInset))
             return &taunting;
         return &waiting;
     };
@@ -70,7 +92,7 @@ void Sniper::buildFirstPhase() {
 
     firstLeapWindup.onEnter = [this] { playAnimation("Jump"); };
     bosskit::hold(*this, firstLeapWindup, tuning().firstLeapWindupTime, firstLeap, [this] {
-        jumpTo(centreX() > heroX() ? rightPerch : leftPerch, arenaTop - 8.0f,
+        jumpTo(centreX() > heroX() ? rightPerch : leftPerch, arenaTop - tuning().hopRise,
                tuning().firstLeapFlight);
     });
 
@@ -105,12 +127,12 @@ void Sniper::buildFirstPhase() {
         hops += 1;
     };
     bosskit::hold(*this, hopWindup, tuning().hopWindupTime, hopToCentre,
-                  [this] { jumpTo(topCentre, arenaTop - 8.0f, tuning().hopFlight); });
+                  [this] { jumpTo(topCentre, arenaTop - tuning().hopRise, tuning().hopFlight); });
 
     hopToCentre.update = [this](double dt) -> State* {
         if (!stepJump(dt))
             return &hopToCentre;
-        jumpTo(facing == Facing::Left ? leftPerch : rightPerch, arenaTop - 16.0f,
+        jumpTo(facing == Facing::Left ? leftPerch : rightPerch, arenaTop - tuning().leapRise,
                tuning().hopFlight);
         landingFan();
         return &hopToPerch;
@@ -158,7 +180,7 @@ void Sniper::buildFirstPhase() {
         float ty = arenaBottom;
         if (tx > arenaLeft + 96.0f && tx < arenaRight - 96.0f)
             ty = arenaBottom + 16.0f;
-        longJumpTo(tuning().swoopFlight, tx, ty, std::min(y, ty) - 16.0f);
+        longJumpTo(tuning().swoopFlight, tx, ty, std::min(y, ty) - tuning().leapRise);
     });
 
     swoop.update = [this](double dt) -> State* {
@@ -179,7 +201,7 @@ void Sniper::buildFirstPhase() {
                   [this] { playAnimation("Jump"); });
 
     bosskit::hold(*this, returnWindup, tuning().returnWindupTime, returnLeap, [this] {
-        jumpTo(x > centreX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f,
+        jumpTo(x > centreX() ? rightPerch : leftPerch, std::min(y, arenaTop) - tuning().leapRise,
                tuning().perchLeapFlight);
     });
 
@@ -203,7 +225,7 @@ void Sniper::buildSecondPhase() {
 
     phaseLeapWindup.onEnter = [this] { playAnimation("Jump"); };
     bosskit::hold(*this, phaseLeapWindup, tuning().phaseLeapWindupTime, phaseLeap, [this] {
-        jumpTo(x > heroX() ? rightPerch : leftPerch, std::min(y, arenaTop) - 16.0f,
+        jumpTo(x > heroX() ? rightPerch : leftPerch, std::min(y, arenaTop) - tuning().leapRise,
                tuning().perchLeapFlight);
     });
 
@@ -233,7 +255,7 @@ void Sniper::buildSecondPhase() {
 
     sightLeapWindup.onEnter = [this] { playAnimation("Jump"); };
     bosskit::hold(*this, sightLeapWindup, tuning().sightLeapWindupTime, sightLeap, [this] {
-        jumpTo(sightPoint, std::min(y, arenaTop + 80.0f) - 16.0f, tuning().sightLeapFlight);
+        jumpTo(sightPoint, std::min(y, sightPoint.y) - tuning().leapRise, tuning().sightLeapFlight);
     });
 
     sightLeap.update = [this](double dt) -> State* {
@@ -473,12 +495,16 @@ void Sniper::ejectShell() {
 
 void Sniper::landingFan() {
     bosskit::playSound(*this, "splash01");
+    // A fan centred on straight up, each ball a step on and a share of the jitter either way.
+    const float step = qel::radians(tuning().fanStep);
+    const float jitter = qel::radians(tuning().fanJitter);
+    const float from =
+        -qel::radians(90.0f) - 0.5f * static_cast<float>(tuning().fanBalls - 1) * step;
     for (int i = 0; i < tuning().fanBalls; ++i) {
         const float r1 = unit(randomSeed);
         const float r2 = unit(randomSeed);
         const float speed = tuning().fanBaseSpeed + tuning().fanExtraSpeed * r1;
-        const float direction =
-            -5.0f * Pi / 8.0f + static_cast<float>(i) * Pi / 32.0f + r2 * Pi / 64.0f - Pi / 128.0f;
+        const float direction = from + static_cast<float>(i) * step + r2 * jitter - 0.5f * jitter;
         if (scene)
             scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Blue), x, y, tuning().fanGravity,
                                  tuning().fanMaxFall, direction, speed);
@@ -490,10 +516,13 @@ void Sniper::fireVolley() {
     bosskit::playSound(*this, "artemis-gunshot");
     const Point m = muzzle();
     const float aim = std::atan2((heroY() - 24.0f) - m.y, heroX() - m.x);
+    // A fan centred on the aim.
+    const float step = qel::radians(tuning().volleyStep);
+    const float from = aim - 0.5f * static_cast<float>(tuning().volleyBullets - 1) * step;
     for (int i = 0; i < tuning().volleyBullets; ++i)
         if (scene)
-            scene->spawn<BlueBullet>(m.x, m.y, aim - Pi / 4.0f + static_cast<float>(i) * Pi / 16.0f,
-                                     tuning().volleySpeed);
+            scene->spawn<BlueBullet>(m.x, m.y, from + static_cast<float>(i) * step,
+                                     tuning().volleySpeed, tuning());
     ejectShell();
 }
 
@@ -502,7 +531,7 @@ void Sniper::fireBigShot() {
     const Point m = muzzle();
     const float aim = std::atan2((heroY() - 16.0f) - m.y, heroX() - m.x);
     if (scene)
-        scene->spawn<BigBullet>(m.x, m.y, aim, tuning().bigShotSpeed);
+        scene->spawn<BigBullet>(m.x, m.y, aim, tuning().bigShotSpeed, tuning());
     bosskit::playSound(*this, "artemis-gunshot");
     playAnimation("Fire");
 }
@@ -550,7 +579,7 @@ State* Sniper::blastStep() {
     if (stateTime <= tuning().blastTime)
         return &blast;
     playSight("BlastEnd");
-    const float apex = std::min(y, arenaTop) - 16.0f;
+    const float apex = std::min(y, arenaTop) - tuning().leapRise;
     jumpTo(facing == Facing::Right ? rightPerch : leftPerch, apex, tuning().perchLeapFlight);
     return &phaseLeap;
 }
@@ -604,8 +633,9 @@ State* Sniper::floorBlastStep(double dt) {
 // ---------------------------------------------------------------------------------------------
 // BlueBullet
 
-BlueBullet::BlueBullet(float x, float y, float direction, float speed)
-    : Actor(x, y), velocityX(std::cos(direction) * speed), velocityY(std::sin(direction) * speed) {
+BlueBullet::BlueBullet(float x, float y, float direction, float speed, const SniperTuning& record)
+    : Actor(x, y), velocityX(std::cos(direction) * speed), velocityY(std::sin(direction) * speed),
+      tuning_(record) {
     flying.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         this->x += velocityX * f;
@@ -640,8 +670,9 @@ void BlueBullet::init() {
 // ---------------------------------------------------------------------------------------------
 // BigBullet
 
-BigBullet::BigBullet(float x, float y, float direction, float speed)
-    : Actor(x, y), velocityX(std::cos(direction) * speed), velocityY(std::sin(direction) * speed) {
+BigBullet::BigBullet(float x, float y, float direction, float speed, const SniperTuning& record)
+    : Actor(x, y), velocityX(std::cos(direction) * speed), velocityY(std::sin(direction) * speed),
+      tuning_(record) {
     flying.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         this->x += velocityX * f;

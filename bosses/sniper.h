@@ -1,10 +1,10 @@
 // The sharpshooter boss of the sixth stage. She waits in her arena, locks it and taunts, then
 // leaps between two perches above the arena's sides and its top centre: aimed fans of blue
 // bullets from a kneel, a falling fan thrown from the top centre, and now and then a swoop down
-// beside the hero. At 8 hit points she turns to big shots that stop beside the hero and explode,
-// and a finger-gun sight that becomes a beam across the arena. At 0 she leaps to the middle,
-// sends two streams of giant bullets down from the ceiling and a blast up from the floor, and
-// only then explodes. The map object's rectangle is the arena.
+// beside the hero. In her second phase she turns to big shots that stop beside the hero and
+// explode, and a finger-gun sight that becomes a beam across the arena. Beaten, she leaps to the
+// middle, sends two streams of giant bullets down from the ceiling and a blast up from the floor,
+// and only then explodes. The map object's rectangle is the arena.
 #pragma once
 
 #include "bosses/boss_kit.h"
@@ -13,6 +13,7 @@
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
+#include "world/record_order.h"
 
 #include <array>
 #include <cstdint>
@@ -72,10 +73,27 @@ struct SniperTuning {
     double perchLeapFlight = 0.85; // back to a perch, from the floor or the sight
     double sightLeapFlight = 1.0;
     double finalLeapFlight = 1.2;
+    // Where she leaps: her perches stand perchOut px outside the arena's walls at its top, her
+    // sight point sightDepth px below the middle of the top. The first leap and the hop to the top
+    // centre peak hopRise px over the arena's top, every other leap leapRise px over the higher
+    // of its two ends.
+    float perchOut = 8.0f;
+    // She waits waitInset px inside the arena's right wall for a hero wakeInset px inside its left.
+    float waitInset = 48.0f;
+    float wakeInset = 48.0f;
+    float sightDepth = 80.0f;
+    float hopRise = 8.0f;
+    float leapRise = 16.0f;
     // Shots, in px/s: the landing fan of fanBalls balls (fanBaseSpeed plus up to fanExtraSpeed,
     // falling at fanGravity px/s² up to fanMaxFall), the volley of volleyBullets, the big shot and
-    // the giant stream balls, one pair every streamInterval s.
+    // the giant stream balls, one pair every streamInterval s. The landing fan is centred on
+    // straight up, fanStep degrees between balls, each turned up to half of fanJitter degrees
+    // either way; the volley is centred on her aim at the hero, volleyStep degrees between
+    // bullets.
     int fanBalls = 9;
+    float fanStep = 5.625f;
+    float fanJitter = 2.8125f;
+    float volleyStep = 11.25f;
     float fanBaseSpeed = 100.0f;
     float fanExtraSpeed = 150.0f;
     float fanGravity = 320.0f;
@@ -104,12 +122,18 @@ struct SniperTuning {
     double dyingFlashTime = 2.0;
 };
 
-static_assert(0 < SniperTuning{}.phaseTwoHitPoints &&
-                  SniperTuning{}.phaseTwoHitPoints < SniperTuning{}.maxHitPoints,
-              "the second phase comes before the end");
-static_assert(SniperTuning{}.streamSweepFrom + SniperTuning{}.streamSweepTime <
-                  SniperTuning{}.streamTime,
-              "the streams sweep all the way down before the floor blasts");
+constexpr bool ordered(const SniperTuning& t) {
+    qel::require(0 < t.phaseTwoHitPoints && t.phaseTwoHitPoints < t.maxHitPoints,
+                 "the second phase comes before the end");
+    qel::require(t.streamSweepFrom + t.streamSweepTime < t.streamTime,
+                 "the streams sweep all the way down before the floor blasts");
+    qel::require(static_cast<float>(t.fanBalls - 1) * t.fanStep + t.fanJitter < 180.0f,
+                 "the landing fan is thrown upward: it passes neither level side");
+    qel::require(static_cast<float>(t.volleyBullets - 1) * t.volleyStep < 180.0f,
+                 "the volley fans out forward, never back at her");
+    return true;
+}
+static_assert(ordered(SniperTuning{}));
 
 class Sniper : public Actor, public bosskit::Arena {
 public:
@@ -121,7 +145,7 @@ public:
         float y = 0.0f;
     };
 
-    explicit Sniper(const Tilemap::MapObject& object);
+    explicit Sniper(const Tilemap::MapObject& object, const SniperTuning& tuning = {});
     ~Sniper() override;
 
     const SniperTuning& tuning() const { return tuning_; }
@@ -202,7 +226,7 @@ public:
     Point topCentre;
     Point rightPerch;
     Point sightPoint;
-    std::int32_t hitPoints = SniperTuning{}.maxHitPoints;
+    std::int32_t hitPoints = 0; // tuning().maxHitPoints once built
     std::int32_t shotsLeft = 0;
     std::int32_t hops = 0;
     bool afterVolley = false;
@@ -236,12 +260,12 @@ private:
 };
 
 // The small blue shot of her fan volleys: flies straight, turned along its flight, and bursts
-// in a puff on solid tiles or after ten seconds.
+// in a puff on solid tiles or at the end of its flight limit.
 class BlueBullet : public Actor {
 public:
     const SniperTuning& tuning() const { return tuning_; }
 
-    BlueBullet(float x, float y, float direction, float speed);
+    BlueBullet(float x, float y, float direction, float speed, const SniperTuning& tuning = {});
     ~BlueBullet() override;
 
     void init() override;
@@ -256,13 +280,13 @@ private:
     SniperTuning tuning_;
 };
 
-// The big shot of her second phase: flies until it is close to the hero, trembles there for two
-// seconds and explodes; one that misses leaves play beyond the view.
+// The big shot of her second phase: flies until it is close to the hero, trembles there a while
+// and explodes; one that misses leaves play beyond the view.
 class BigBullet : public Actor {
 public:
     const SniperTuning& tuning() const { return tuning_; }
 
-    BigBullet(float x, float y, float direction, float speed);
+    BigBullet(float x, float y, float direction, float speed, const SniperTuning& tuning = {});
     ~BigBullet() override;
 
     void init() override;

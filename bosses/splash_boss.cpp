@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 const SplashBossFactory splashBossFactory;
@@ -25,11 +26,22 @@ std::unique_ptr<Entity> SplashBossFactory::create(const Tilemap::MapObject& obje
     return std::make_unique<SplashBoss>(object);
 }
 
-SplashBoss::SplashBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
+SplashBoss::SplashBoss(const Tilemap::MapObject& object, const SplashBossTuning& record)
+    : Actor(object), bosskit::Arena(object), hitPoints(record.maxHitPoints), tuning_(record) {
     randomSeed = Seed;
     // Like every boss it stays awake off screen: it rises at the arena's far side, which a view
     // that follows the hero at the near side leaves out of the range the play scene keeps awake.
     deactivateOffscreen = false;
+    // The moves by name, for the diagnosis of a lost fight.
+    for (const auto& [state, name] : {std::pair<State*, const char*>{&emerge, "emerge"},
+                                      std::pair<State*, const char*>{&emergeHold, "emerge"},
+                                      std::pair<State*, const char*>{&emergePause, "emerge"},
+                                      std::pair<State*, const char*>{&submerge, "dive"},
+                                      std::pair<State*, const char*>{&tentacleWarn, "tentacles"},
+                                      std::pair<State*, const char*>{&tentacleStrike, "tentacles"},
+                                      std::pair<State*, const char*>{&surface, "surface"},
+                                      std::pair<State*, const char*>{&chase, "bubble chase"}})
+        state->name = name;
 
     buildEmergence();
     buildFight();
@@ -38,7 +50,7 @@ SplashBoss::SplashBoss(const Tilemap::MapObject& object) : Actor(object), bosski
 
 void SplashBoss::buildEmergence() {
     waiting.update = [this](double) -> State* {
-        if (heroAcross(*this, arenaLeft + 48.0f))
+        if (heroAcross(*this, arenaLeft + tuning().wakeInset))
             return &intro;
         return &waiting;
     };
@@ -49,7 +61,7 @@ void SplashBoss::buildEmergence() {
             player->setState(player->state(Player::Locked));
         }
         bosskit::lockArena(*this, true);
-        x = arenaRight - 64.0f;
+        x = arenaRight - tuning().riseInset;
         y = arenaBottom;
     };
     intro.update = [this](double dt) -> State* {

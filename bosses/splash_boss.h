@@ -1,8 +1,8 @@
 // The water creature: a head that surfaces at the floor line, eight tentacles along the floor and
 // a shield of six bubbles around the head. Each cycle the head sinks, the tentacles strike one
 // after another in a shuffled order, then the head surfaces under the hero and creeps after him
-// inside its bubble ring; the fewer bubbles are left, the faster it follows. Every fourth point
-// lost on the head sends it under for a new cycle. The map object's rectangle is the arena.
+// inside its bubble ring; the fewer bubbles are left, the faster it follows. Every few points
+// lost on the head send it under for a new cycle. The map object's rectangle is the arena.
 #pragma once
 
 #include "bosses/boss_kit.h"
@@ -11,6 +11,7 @@
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
+#include "world/record_order.h"
 
 #include <array>
 #include <cstdint>
@@ -41,6 +42,10 @@ struct SplashBossTuning {
     float chasePull = 1000.0f;
     float chaseTopSpeed = 1500.0f;
     float wallGap = 16.0f;
+    // It wakes for a hero wakeInset px inside the arena's left wall and rises riseInset px inside
+    // its right wall.
+    float wakeInset = 48.0f;
+    float riseInset = 64.0f;
     // The shield's bubbles orbit at orbitHeight px above the head, their ring swinging back and
     // forth orbitSwing times a second (in half turns) and opening in steps of orbitUnit px.
     double orbitSwing = 0.2;
@@ -60,9 +65,12 @@ struct SplashBossTuning {
     double orbitDeepenTime = 2.0;
 };
 
-static_assert(SplashBossTuning{}.hitsPerDive > 0 &&
-                  SplashBossTuning{}.hitsPerDive < SplashBossTuning{}.maxHitPoints,
-              "it dives before it is beaten");
+constexpr bool ordered(const SplashBossTuning& t) {
+    qel::require(t.hitsPerDive > 0 && t.hitsPerDive < t.maxHitPoints,
+                 "it dives before it is beaten");
+    return true;
+}
+static_assert(ordered(SplashBossTuning{}));
 
 class SplashBoss : public Actor, public bosskit::Arena {
 public:
@@ -70,7 +78,7 @@ public:
     static constexpr int TentacleCount = 8;
     static constexpr int BubbleCount = 6;
 
-    explicit SplashBoss(const Tilemap::MapObject& object);
+    explicit SplashBoss(const Tilemap::MapObject& object, const SplashBossTuning& tuning = {});
     ~SplashBoss() override;
 
     const SplashBossTuning& tuning() const { return tuning_; }
@@ -97,8 +105,8 @@ public:
     State dead;
 
     ParticleEmitter bubbleEmitter;
-    std::int32_t hitPoints = SplashBossTuning{}.maxHitPoints;
-    float chaseStep = 0.0f; // the head's speed times the step time
+    std::int32_t hitPoints = 0; // tuning().maxHitPoints once built
+    float chaseStep = 0.0f;     // the head's speed times the step time
     std::int32_t tentacleIndex = 0;
     std::int32_t bubblesLeft = 0;
     double bubbleTimer = 0.0;

@@ -1,6 +1,7 @@
 #include "enemies/mortar.h"
 
 #include "enemies/foe_kit.h"
+#include "engine/angle.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/particles.h"
@@ -17,8 +18,8 @@ constexpr float kPiF = 3.1415927f;
 
 } // namespace
 
-Mortar::Mortar(const Tilemap::MapObject& object)
-    : Foe(object, "Mortar", Foe::Sides::RightUnlessLeft) {
+Mortar::Mortar(const Tilemap::MapObject& object, const MortarTuning& record)
+    : Foe(object, "Mortar", Foe::Sides::RightUnlessLeft), tuning_(record) {
     facing = foekit::mapFacing(object, Facing::Right, Facing::Right);
     active = false; // no components yet, so no caches to mark
 }
@@ -166,7 +167,8 @@ State* Mortar::updateRun(double dt) {
 
 void Mortar::fire() {
     const float s = facing == Facing::Left ? -1.0f : 1.0f;
-    const float angle = facing == Facing::Left ? 3.926991f : -0.7853982f;
+    const float aim = qel::radians(tuning().aimAngle);
+    const float angle = facing == Facing::Left ? kPiF - aim : aim;
     const float muzzleX = x + 8.0f * s;
     const float muzzleY = y - 24.0f;
     playAnimation("Fire");

@@ -6,6 +6,7 @@
 #include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,9 @@ struct MortarTuning {
     float shellSpeedSpread = 30.0f;
     float shellGravity = 280.0f;
     float shellMaxFall = 400.0f;
+    // The aim of a mortar facing right, in degrees (0 right, 90 straight down); facing left it
+    // lobs along the mirror image.
+    float aimAngle = -45.0f;
 
     // A run may turn or stop after runTurnAfter seconds plus up to runTurnSpread at random.
     double runTurnAfter = 0.1;
@@ -39,14 +43,18 @@ struct MortarTuning {
     float wakeReach = 288.0f;
     std::int32_t volleyShots = 2; // shells lobbed after each crouch
 };
-static_assert(MortarTuning{}.shellSpeedSpread < MortarTuning{}.shellSpeed,
-              "every shell is lobbed forward");
-static_assert(MortarTuning{}.volleyShots > 0, "each crouch lobs a shell");
+constexpr bool ordered(const MortarTuning& t) {
+    qel::require(t.shellSpeedSpread < t.shellSpeed, "every shell is lobbed forward");
+    qel::require(t.volleyShots > 0, "each crouch lobs a shell");
+    qel::require(t.aimAngle < 0.0f && t.aimAngle > -90.0f, "a shell is lobbed up and forward");
+    return true;
+}
+static_assert(ordered(MortarTuning{}));
 
 class Mortar : public Foe {
 public:
     // Facing from "direction": "right" exactly gives Right, anything else Left. Starts inactive.
-    explicit Mortar(const Tilemap::MapObject& object);
+    explicit Mortar(const Tilemap::MapObject& object, const MortarTuning& tuning = {});
 
     void init() override;
     // Runs at once, kept running off screen.

@@ -62,6 +62,14 @@ private:
     std::map<const State*, double> lasted;
 };
 
+// A clock that counts the state a boss is in as entered now, so that its stay is timed too.
+inline StateClock clockFrom(const State* now) {
+    StateClock clock(nullptr);
+    clock.time = -kStep;
+    clock.tick(now);
+    return clock;
+}
+
 class BossArenaTest : public htest::HeroTest {
 protected:
     void SetUp() override {

@@ -1,6 +1,8 @@
 #include "bosses/hoplite.h"
 
+#include "engine/angle.h"
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/support/distinct_record.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -13,19 +15,29 @@ using arena::kFloor;
 using arena::kStep;
 const HopliteTuning kTuning{};
 
+int steps(double seconds) {
+    return static_cast<int>(seconds / kStep + 0.5);
+}
+
 // Arena from x 160 to 480, top 96, floor line 208; centre 320.
 class HopliteTest : public arena::BossArenaTest {
 protected:
     Hoplite* makeBoss() { return spawnFromMap<Hoplite>("Hoplite", 160, 96, 320, 112); }
+    // The same boss built with a record of the check's own.
+    Hoplite* makeBoss(const HopliteTuning& record) {
+        return testsupport::adopt(
+            *play, std::make_unique<Hoplite>(
+                       testsupport::mapObject("Hoplite", "Enemy", 160, 96, 320, 112), record));
+    }
 
     Player* hero() { return play->player; }
 
     // A boss that came out and stands armed with the spear, pacing; the hero at hx.
-    Hoplite* armedBoss(float hx) {
+    Hoplite* armedBoss(float hx, const HopliteTuning& record = {}) {
         if (!play->player)
             makeHero(460.0f, kFloor);
         hero()->x = 460.0f;
-        Hoplite* boss = makeBoss();
+        Hoplite* boss = makeBoss(record);
         step();
         hero()->x = hx;
         const HopliteTuning& t = boss->tuning();
@@ -373,18 +385,156 @@ TEST_F(HopliteTest, LastHitClearsTheWeaponsAndEndsTheFight) {
     EXPECT_TRUE(live<BallLightning>().empty());
 }
 
+// A record where no two members of a kind share a value, each a little off the shipped one and
+// the orderings kept: a member read in the place of another then shows in its move's row.
+HopliteTuning distinctTuning() {
+    HopliteTuning t;
+    t.lockTime = 1.28;
+    t.lookTime = 1.96;
+    t.crouchTime = 0.86;
+    t.landTime = 0.46;
+    t.armTime = 0.54;
+    t.spearAttackTime = 2.14;
+    t.strikeRecoverTime = 1.07;
+    t.throwRecoverTime = 1.86;
+    t.dyingTime = 1.5;
+    t.spearWalkTime = 0.47;
+    t.swordWalkTime = 2.2;
+    t.throwSwordsTime = 0.53;
+    t.strikeTime = 1.4;
+    t.spearStrikeTime = 3.2;
+    t.spearElectrifyTime = 0.06;
+    t.spearChargeTime = 0.8;
+    t.spearCooldownTime = 2.06;
+    t.ballHoverTime = 2.8;
+    t.ballStuckTime = 5.3;
+    t.ballSinkTime = 0.93;
+    t.leapFlightTime = 1.04;
+    t.walkTopSpeed = 139.0f;
+    t.swordWalkTopSpeed = 47.0f;
+    t.nearStepSpeed = 64.0f;
+    t.farWalkAcceleration = 48.0f;
+    t.thrownSwords = 4;
+    t.swordSpeed = 214.0f;
+    t.swordFanStep = 21.0f;
+    t.swordFanJitter = 12.0f;
+    t.swordSpeedY = 186.0f;
+    t.swordSpeedSpreadY = 53.0f;
+    t.swordGravity = 321.0f;
+    t.maxHitPoints = 22;
+    t.swordPhaseAt = 11;
+    t.plantOffset = 43.0f;
+    t.windowHeight = 74.0f;
+    t.wakeReach = 120.0f;
+    t.leapRise = 37.0f;
+    t.driftSpeed = 9.0f;
+    t.walkAcceleration = 52.0f;
+    t.wallGap = 17.0f;
+    t.swordWallGap = 30.0f;
+    t.thrustRange = 86.0f;
+    t.nearStepRange = 90.0f;
+    t.thrustBrake = 2.14f;
+    t.ballSpeed = 107.0f;
+    return t;
+}
+
+TEST(HopliteRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
+    const HopliteTuning t = distinctTuning();
+    recordcheck::expectOrdered(t, [](const HopliteTuning& r) { return ordered(r); });
+    recordcheck::expectDistinct<double>({{"lockTime", t.lockTime},
+                                         {"lookTime", t.lookTime},
+                                         {"crouchTime", t.crouchTime},
+                                         {"landTime", t.landTime},
+                                         {"armTime", t.armTime},
+                                         {"spearAttackTime", t.spearAttackTime},
+                                         {"strikeRecoverTime", t.strikeRecoverTime},
+                                         {"throwRecoverTime", t.throwRecoverTime},
+                                         {"dyingTime", t.dyingTime},
+                                         {"spearWalkTime", t.spearWalkTime},
+                                         {"swordWalkTime", t.swordWalkTime},
+                                         {"throwSwordsTime", t.throwSwordsTime},
+                                         {"strikeTime", t.strikeTime},
+                                         {"spearStrikeTime", t.spearStrikeTime},
+                                         {"spearElectrifyTime", t.spearElectrifyTime},
+                                         {"spearChargeTime", t.spearChargeTime},
+                                         {"spearCooldownTime", t.spearCooldownTime},
+                                         {"ballHoverTime", t.ballHoverTime},
+                                         {"ballStuckTime", t.ballStuckTime},
+                                         {"ballSinkTime", t.ballSinkTime},
+                                         {"leapFlightTime", t.leapFlightTime}});
+    recordcheck::expectDistinct<float>({{"walkTopSpeed", t.walkTopSpeed},
+                                        {"swordWalkTopSpeed", t.swordWalkTopSpeed},
+                                        {"nearStepSpeed", t.nearStepSpeed},
+                                        {"swordSpeed", t.swordSpeed},
+                                        {"swordSpeedY", t.swordSpeedY},
+                                        {"swordSpeedSpreadY", t.swordSpeedSpreadY},
+                                        {"driftSpeed", t.driftSpeed},
+                                        {"ballSpeed", t.ballSpeed}});
+    recordcheck::expectDistinct<float>({{"farWalkAcceleration", t.farWalkAcceleration},
+                                        {"walkAcceleration", t.walkAcceleration},
+                                        {"swordGravity", t.swordGravity}});
+    recordcheck::expectDistinct<int>({{"thrownSwords", t.thrownSwords},
+                                      {"maxHitPoints", t.maxHitPoints},
+                                      {"swordPhaseAt", t.swordPhaseAt}});
+    recordcheck::expectDistinct<float>({{"plantOffset", t.plantOffset},
+                                        {"windowHeight", t.windowHeight},
+                                        {"wakeReach", t.wakeReach},
+                                        {"leapRise", t.leapRise},
+                                        {"wallGap", t.wallGap},
+                                        {"swordWallGap", t.swordWallGap},
+                                        {"thrustRange", t.thrustRange},
+                                        {"nearStepRange", t.nearStepRange}});
+    recordcheck::expectDistinct<float>(
+        {{"swordFanStep", t.swordFanStep}, {"swordFanJitter", t.swordFanJitter}});
+}
+
 // His signature moves, each held against the record members that shape it (named in the row)
-// and against the arena (x 160 to 480, top 96, floor 208) and the window he leaps from.
+// and against the arena (x 160 to 480, top 96, floor 208) and the window he leaps from. The
+// table runs on the shipped record and on one whose members of a kind all differ; both sides of
+// a mirrored move are driven.
 TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
     struct Row {
         const char* members;
         bool armed; // from his spear walk; otherwise from the start, the hero far right
         std::function<void(Hoplite&)> check;
     };
+    // Steps the boss until it leaves the states given, timing them.
+    const auto timeStates = [this](Hoplite& boss, std::initializer_list<const State*> states,
+                                   double most) {
+        arena::StateClock clock = arena::clockFrom(boss.currentState);
+        const auto within = [&] {
+            return std::find(states.begin(), states.end(), boss.currentState) != states.end();
+        };
+        while (within() && clock.time < most) {
+            step();
+            clock.tick(boss.currentState);
+        }
+        return clock;
+    };
     const Row rows[] = {
+        {"wakeReach, lockTime, lookTime, crouchTime: he wakes for a hero past his reach", false,
+         [&](Hoplite& boss) {
+             const HopliteTuning t = boss.tuning(); // a copy: the boss is cleared
+             // The hero stepped back to just within his reach: he waits.
+             clearActors();
+             hero()->x = 320.0f + t.wakeReach;
+             Hoplite* fresh = makeBoss(t);
+             run(0.5);
+             EXPECT_EQ(fresh->currentState, &fresh->waitState);
+             hero()->x = 320.0f + t.wakeReach + 1.0f;
+             step();
+             ASSERT_EQ(fresh->currentState, &fresh->lock);
+             const arena::StateClock clock =
+                 timeStates(*fresh, {&fresh->lock, &fresh->look, &fresh->crouch}, 10.0);
+             EXPECT_NEAR(clock.stay(fresh->lock), t.lockTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(fresh->look), t.lookTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(fresh->crouch), t.crouchTime, 2.5 * kStep);
+             EXPECT_EQ(fresh->currentState, &fresh->leap);
+         }},
         {"windowHeight, leapRise, leapFlightTime: the leap through the glass", false,
-         [this](Hoplite& boss) {
+         [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
+             EXPECT_FLOAT_EQ(boss.y, kFloor - t.windowHeight);
              ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.leap; },
                                   t.lockTime + t.lookTime + t.crouchTime + 0.1));
              float top = boss.y;
@@ -401,90 +551,305 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
              EXPECT_GE(top, 96.0f - 32.0f);
              EXPECT_LE(t.leapFlightTime, 2.0);
          }},
-        {"thrustRange, spearWalkTime: a thrust at a close hero", true,
-         [this](Hoplite& boss) {
+        {"landTime, armTime, driftSpeed, walkAcceleration: he lands, arms and sets off toward "
+         "the hero on either side",
+         false,
+         [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
-             boss.x = 320.0f;
-             boss.velocityX = boss.accelerationX = 0.0f;
-             hero()->x = boss.x - t.thrustRange - 1.0f;
-             boss.stateTime = t.spearWalkTime;
-             step();
-             EXPECT_EQ(boss.currentState, &boss.spearWalk);
-             hero()->x = boss.x - t.thrustRange + 1.0f;
-             step();
-             EXPECT_EQ(boss.currentState, &boss.spearAttack);
+             for (const bool heroLeft : {true, false}) {
+                 SCOPED_TRACE(heroLeft ? "the hero to his left" : "the hero to his right");
+                 boss.x = 320.0f;
+                 boss.y = kFloor;
+                 boss.setState(&boss.land);
+                 hero()->x = heroLeft ? 200.0f : 440.0f;
+                 const arena::StateClock clock = timeStates(boss, {&boss.land, &boss.arm}, 5.0);
+                 EXPECT_NEAR(clock.stay(boss.land), t.landTime, 2.5 * kStep);
+                 EXPECT_NEAR(clock.stay(boss.arm), t.armTime, 2.5 * kStep);
+                 ASSERT_EQ(boss.currentState, &boss.spearWalk);
+                 const float s = heroLeft ? -1.0f : 1.0f;
+                 EXPECT_EQ(boss.facing, heroLeft ? Facing::Left : Facing::Right);
+                 EXPECT_FLOAT_EQ(boss.velocityX, s * t.driftSpeed);
+                 EXPECT_FLOAT_EQ(boss.accelerationX, s * t.walkAcceleration);
+             }
+         }},
+        {"walkTopSpeed, wallGap: the spear walk, to either wall", true,
+         [&](Hoplite& boss) {
+             const HopliteTuning& t = boss.tuning();
+             for (const bool toLeft : {true, false}) {
+                 SCOPED_TRACE(toLeft ? "to the left wall" : "to the right wall");
+                 const float s = toLeft ? -1.0f : 1.0f;
+                 hero()->x = toLeft ? 470.0f : 170.0f; // out of his thrust's range
+                 boss.x = 320.0f;
+                 boss.velocityX = 0.0f;
+                 boss.accelerationX = s * 400.0f;
+                 boss.setState(&boss.spearWalk);
+                 float fastest = 0.0f;
+                 bool turned = false;
+                 for (int i = 0; i < 240 && !turned; ++i) {
+                     step();
+                     fastest = std::max(fastest, std::fabs(boss.velocityX));
+                     turned = boss.velocityX == 0.0f;
+                 }
+                 ASSERT_TRUE(turned);
+                 EXPECT_FLOAT_EQ(fastest, t.walkTopSpeed);
+                 EXPECT_FLOAT_EQ(boss.x, toLeft ? 160.0f + t.wallGap : 480.0f - t.wallGap);
+                 EXPECT_EQ(boss.facing, toLeft ? Facing::Right : Facing::Left);
+             }
+         }},
+        {"thrustRange, spearWalkTime: a thrust at a close hero, on either side", true,
+         [&](Hoplite& boss) {
+             const HopliteTuning& t = boss.tuning();
+             for (const float s : {-1.0f, 1.0f}) {
+                 SCOPED_TRACE(s < 0.0f ? "the hero to his left" : "the hero to his right");
+                 boss.x = 320.0f;
+                 boss.velocityX = boss.accelerationX = 0.0f;
+                 boss.setState(&boss.spearWalk);
+                 hero()->x = boss.x + s * (t.thrustRange + 1.0f);
+                 run(t.spearWalkTime + 2.0 * kStep);
+                 EXPECT_EQ(boss.currentState, &boss.spearWalk);
+                 // In range at once, he waits out his walk's time before he thrusts.
+                 boss.setState(&boss.spearWalk);
+                 boss.stateTime = 0.0; // a fresh walk
+                 hero()->x = boss.x + s * (t.thrustRange - 1.0f);
+                 const arena::StateClock clock = timeStates(boss, {&boss.spearWalk}, 5.0);
+                 EXPECT_NEAR(clock.stay(boss.spearWalk), t.spearWalkTime, 2.5 * kStep);
+                 EXPECT_EQ(boss.currentState, &boss.spearAttack);
+             }
              // Within a spear's length.
              EXPECT_LE(t.thrustRange, 128.0f);
          }},
-        {"nearStepRange, nearStepSpeed, farWalkAcceleration, spearAttackTime: after a thrust", true,
-         [this](Hoplite& boss) {
+        {"thrustBrake, spearAttackTime: a thrust brakes his walk", true,
+         [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
-             for (const bool near : {true, false}) {
-                 boss.x = 240.0f;
-                 boss.velocityX = boss.accelerationX = 0.0f;
-                 hero()->x = boss.x + (near ? t.nearStepRange - 8.0f : t.nearStepRange + 8.0f);
-                 boss.setState(&boss.spearAttack);
-                 int steps = 0;
-                 while (boss.currentState == &boss.spearAttack && steps < 600) {
-                     step();
-                     ++steps;
+             boss.x = 320.0f;
+             boss.velocityX = 60.0f;
+             hero()->x = 330.0f;
+             boss.setState(&boss.spearAttack);
+             step();
+             EXPECT_NEAR(boss.velocityX, 60.0f - t.thrustBrake * 60.0f * static_cast<float>(kStep),
+                         1e-3f);
+         }},
+        {"nearStepRange, nearStepSpeed, farWalkAcceleration, spearAttackTime: after a thrust, the "
+         "hero on either side",
+         true,
+         [&](Hoplite& boss) {
+             const HopliteTuning& t = boss.tuning();
+             for (const float s : {-1.0f, 1.0f})
+                 for (const bool near : {true, false}) {
+                     SCOPED_TRACE(testing::Message()
+                                  << (s < 0.0f ? "left, " : "right, ") << (near ? "near" : "far"));
+                     boss.x = 320.0f;
+                     boss.velocityX = boss.accelerationX = 0.0f;
+                     hero()->x =
+                         boss.x + s * (near ? t.nearStepRange - 8.0f : t.nearStepRange + 8.0f);
+                     boss.setState(&boss.spearAttack);
+                     const arena::StateClock clock = timeStates(boss, {&boss.spearAttack}, 10.0);
+                     EXPECT_NEAR(clock.stay(boss.spearAttack), t.spearAttackTime, 2.5 * kStep);
+                     if (near) {
+                         EXPECT_NEAR(boss.velocityX, s * t.nearStepSpeed, 1e-3f);
+                     } else {
+                         EXPECT_FLOAT_EQ(boss.accelerationX, s * t.farWalkAcceleration);
+                     }
                  }
-                 EXPECT_NEAR(steps * kStep, t.spearAttackTime, 2.5 * kStep);
-                 if (near) {
-                     EXPECT_FLOAT_EQ(boss.velocityX, t.nearStepSpeed);
-                 } else {
-                     EXPECT_FLOAT_EQ(boss.accelerationX, t.farWalkAcceleration);
-                 }
-             }
              EXPECT_LE(t.nearStepSpeed, t.walkTopSpeed);
              EXPECT_LE(t.nearStepRange, 160.0f);
          }},
-        {"swordPhaseAt, plantOffset: the spear planted", true,
-         [this](Hoplite& boss) {
+        {"swordPhaseAt, plantOffset, walkTopSpeed, strikeTime, strikeRecoverTime: the spear "
+         "planted",
+         true,
+         [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
-             hitTimes(boss, t.maxHitPoints - t.swordPhaseAt);
+             hitTimes(boss, t.maxHitPoints - t.swordPhaseAt - 1);
+             EXPECT_NE(boss.currentState, &boss.toCentre);
+             hitTimes(boss, 1);
              EXPECT_EQ(boss.currentState, &boss.toCentre);
-             ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.strike; }, 6.0));
+             float fastest = 0.0f;
+             while (boss.currentState == &boss.toCentre) {
+                 step();
+                 fastest = std::max(fastest, std::fabs(boss.velocityX));
+                 ASSERT_LT(fastest, 1000.0f);
+             }
+             EXPECT_LE(fastest, t.walkTopSpeed);
+             EXPECT_EQ(boss.currentState, &boss.strike);
              EXPECT_NEAR(boss.x, 320.0f + t.plantOffset, t.walkTopSpeed * kStep);
+             const arena::StateClock clock =
+                 timeStates(boss, {&boss.strike, &boss.strikeRecover}, 10.0);
+             EXPECT_NEAR(clock.stay(boss.strike), t.strikeTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(boss.strikeRecover), t.strikeRecoverTime, 2.5 * kStep);
+             ASSERT_NE(boss.spear, nullptr);
+             // The spear he plants carries his record.
+             EXPECT_EQ(boss.spear->tuning().spearStrikeTime, t.spearStrikeTime);
              // Beside the spear in the middle, not at a wall.
              EXPECT_LE(std::fabs(t.plantOffset), 96.0f);
          }},
-        {"ballSpeed: the spear's ball lightning", true,
-         [this](Hoplite& boss) {
+        {"spearStrikeTime, spearElectrifyTime, spearChargeTime, spearCooldownTime, ballSpeed: "
+         "the planted spear's balls, both ways",
+         true,
+         [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
-             BallLightning* ball = play->spawn<BallLightning>(Facing::Right, 320.0f, kFloor, 160.0f,
-                                                              96.0f, 480.0f, kFloor);
-             run(0.5);
-             EXPECT_NEAR(ball->x - 320.0f, 0.5f * t.ballSpeed, 0.02f * t.ballSpeed);
+             HopliteSpear* spear = play->spawn<HopliteSpear>(Facing::Left, 160.0f, 96.0f, 480.0f,
+                                                             kFloor, 320.0f, kFloor, t);
+             arena::StateClock clock = arena::clockFrom(spear->currentState);
+             while (spear->currentState != &spear->cooldown && clock.time < 20.0) {
+                 step();
+                 clock.tick(spear->currentState);
+             }
+             EXPECT_NEAR(clock.stay(spear->strike), t.spearStrikeTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(spear->electrify), t.spearElectrifyTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(spear->charge), t.spearChargeTime, 2.5 * kStep);
+             // The pair: one each way at the ball's speed.
+             std::vector<BallLightning*> balls = live<BallLightning>();
+             ASSERT_EQ(balls.size(), 2u);
+             const float x0 = balls[0]->x, x1 = balls[1]->x;
+             step();
+             clock.tick(spear->currentState);
+             EXPECT_NEAR(balls[0]->x - x0, -t.ballSpeed * static_cast<float>(kStep), 1e-3f);
+             EXPECT_NEAR(balls[1]->x - x1, t.ballSpeed * static_cast<float>(kStep), 1e-3f);
+             while (spear->currentState == &spear->cooldown && clock.time < 20.0) {
+                 step();
+                 clock.tick(spear->currentState);
+             }
+             EXPECT_NEAR(clock.stay(spear->cooldown), t.spearCooldownTime, 2.5 * kStep);
              // One the hero can jump as it comes: it takes over a second to cross the half.
              EXPECT_LE(t.ballSpeed, 160.0f);
              (void)boss;
          }},
-        {"maxHitPoints, swordPhaseAt: the blows of the fight", true,
-         [](Hoplite& boss) {
+        {"swordWalkTopSpeed, swordWallGap, walkAcceleration, swordWalkTime: the sword walk, to "
+         "either wall",
+         true,
+         [&](Hoplite& boss) {
+             const HopliteTuning& t = boss.tuning();
+             boss.weapon = HopliteWeaponSword;
+             for (const bool toLeft : {true, false}) {
+                 SCOPED_TRACE(toLeft ? "to the left wall" : "to the right wall");
+                 boss.x = toLeft ? 160.0f + t.swordWallGap + 4.0f : 480.0f - t.swordWallGap - 4.0f;
+                 boss.facing = toLeft ? Facing::Left : Facing::Right;
+                 boss.setState(&boss.swordWalk);
+                 EXPECT_FLOAT_EQ(boss.accelerationX,
+                                 toLeft ? -t.walkAcceleration : t.walkAcceleration);
+                 bool turned = false;
+                 float fastest = 0.0f;
+                 for (int i = 0; i < steps(t.swordWalkTime) - 2 && !turned; ++i) {
+                     step();
+                     fastest = std::max(fastest, std::fabs(boss.velocityX));
+                     turned = boss.facing != (toLeft ? Facing::Left : Facing::Right);
+                 }
+                 ASSERT_TRUE(turned);
+                 EXPECT_FLOAT_EQ(boss.x,
+                                 toLeft ? 160.0f + t.swordWallGap : 480.0f - t.swordWallGap);
+                 EXPECT_FLOAT_EQ(boss.accelerationX,
+                                 toLeft ? t.walkAcceleration : -t.walkAcceleration);
+                 EXPECT_LE(fastest, t.swordWalkTopSpeed);
+                 // Walking on from the wall he gathers up to his top speed with the sword.
+                 boss.x = 320.0f;
+                 boss.setState(&boss.swordWalk);
+                 boss.stateTime = 0.0; // a fresh walk
+                 const arena::StateClock clock = timeStates(boss, {&boss.swordWalk}, 10.0);
+                 EXPECT_NEAR(clock.stay(boss.swordWalk), t.swordWalkTime, 2.5 * kStep);
+                 EXPECT_EQ(boss.currentState, &boss.swordThrow);
+             }
+             // Walking from the middle a whole walk's time reaches the top speed.
+             boss.x = 320.0f;
+             boss.velocityX = 0.0f;
+             boss.facing = Facing::Right;
+             boss.setState(&boss.swordWalk);
+             float fastest = 0.0f;
+             for (int i = 0; i < steps(t.swordWalkTopSpeed / t.walkAcceleration) + 2; ++i) {
+                 step();
+                 fastest = std::max(fastest, std::fabs(boss.velocityX));
+             }
+             EXPECT_FLOAT_EQ(fastest, t.swordWalkTopSpeed);
+         }},
+        {"thrownSwords, swordSpeed, swordFanStep, swordFanJitter, swordSpeedY, "
+         "swordSpeedSpreadY, throwSwordsTime, throwRecoverTime: the sword volley, facing either "
+         "way",
+         true,
+         [&](Hoplite& boss) {
+             const HopliteTuning& t = boss.tuning();
+             boss.weapon = HopliteWeaponSword;
+             for (const bool left : {true, false}) {
+                 SCOPED_TRACE(left ? "facing left" : "facing right");
+                 for (HopliteSword* old : live<HopliteSword>())
+                     bosskit::remove(*old);
+                 boss.x = 320.0f;
+                 boss.facing = left ? Facing::Left : Facing::Right;
+                 boss.setState(&boss.swordThrow);
+                 const arena::StateClock clock = timeStates(boss, {&boss.swordThrow}, 5.0);
+                 EXPECT_NEAR(clock.stay(boss.swordThrow), t.throwSwordsTime, 2.5 * kStep);
+                 const std::vector<HopliteSword*> swords = live<HopliteSword>();
+                 ASSERT_EQ(swords.size(), static_cast<std::size_t>(t.thrownSwords));
+                 // From straight up each sword a step of the fan further toward his facing and
+                 // up to the jitter on; a sword keeps the sideways share of its speed.
+                 const float s = left ? -1.0f : 1.0f;
+                 for (std::size_t i = 0; i < swords.size(); ++i) {
+                     const float from = qel::radians(s * static_cast<float>(i) * t.swordFanStep);
+                     const float to = from + qel::radians(t.swordFanJitter);
+                     const float a = t.swordSpeed * std::sin(from);
+                     const float b = t.swordSpeed * std::sin(to);
+                     EXPECT_GE(swords[i]->velocityX, std::min(a, b) - 1e-3f) << "sword " << i;
+                     EXPECT_LE(swords[i]->velocityX, std::max(a, b) + 1e-3f) << "sword " << i;
+                     // Thrown up, less a share of the spread (a step of its fall since).
+                     EXPECT_GE(swords[i]->velocityY, -t.swordSpeedY - 1e-3f) << "sword " << i;
+                     EXPECT_LE(swords[i]->velocityY,
+                               -t.swordSpeedY + t.swordSpeedSpreadY +
+                                   t.swordGravity * static_cast<float>(kStep) + 1e-3f)
+                         << "sword " << i;
+                 }
+                 const arena::StateClock after = timeStates(boss, {&boss.throwRecover}, 5.0);
+                 EXPECT_NEAR(after.stay(boss.throwRecover), t.throwRecoverTime, 2.5 * kStep);
+             }
+         }},
+        {"swordGravity, ballHoverTime, ballStuckTime, ballSinkTime: a thrown sword's flight", true,
+         [&](Hoplite& boss) {
+             const HopliteTuning& t = boss.tuning();
+             HopliteSword* sword =
+                 play->spawn<HopliteSword>(-150.0f, 300.0f, 160.0f, 0.0f, boss.tuning());
+             step();
+             const float v0 = sword->velocityY;
+             step();
+             EXPECT_NEAR(sword->velocityY - v0, t.swordGravity * static_cast<float>(kStep), 1e-3f);
+             arena::StateClock clock = arena::clockFrom(sword->currentState);
+             while (clock.time < 20.0) {
+                 step();
+                 if (!inScene(sword) || sword->pendingRemoval)
+                     break;
+                 clock.tick(sword->currentState);
+             }
+             EXPECT_NEAR(clock.stay(sword->hover), t.ballHoverTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(sword->stuck), t.ballStuckTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.since(sword->sink), t.ballSinkTime, 1.5 * kStep);
+         }},
+        {"maxHitPoints, swordPhaseAt, dyingTime: the blows of the fight", true,
+         [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
              EXPECT_EQ(boss.hitPoints, t.maxHitPoints);
              hitTimes(boss, t.maxHitPoints - 1);
              EXPECT_EQ(boss.hitPoints, 1);
              hitTimes(boss, 1);
              EXPECT_EQ(boss.currentState, &boss.dying);
+             const arena::StateClock clock = timeStates(boss, {&boss.dying}, 10.0);
+             EXPECT_NEAR(clock.stay(boss.dying), t.dyingTime, 2.5 * kStep);
              EXPECT_LE(t.maxHitPoints, 40);
          }},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.members);
-        clearActors();
-        Hoplite* boss = nullptr;
-        if (row.armed) {
-            boss = armedBoss(200.0f);
-        } else {
-            if (!play->player)
-                makeHero(460.0f, kFloor);
-            hero()->x = 460.0f;
-            boss = makeBoss();
-            step();
+    for (const HopliteTuning& record : {HopliteTuning{}, distinctTuning()}) {
+        SCOPED_TRACE(record.maxHitPoints == HopliteTuning{}.maxHitPoints ? "the shipped record"
+                                                                         : "the second record");
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.members);
+            clearActors();
+            Hoplite* boss = nullptr;
+            if (row.armed) {
+                boss = armedBoss(200.0f, record);
+            } else {
+                if (!play->player)
+                    makeHero(460.0f, kFloor);
+                hero()->x = 460.0f;
+                boss = makeBoss(record);
+                step();
+            }
+            row.check(*boss);
         }
-        row.check(*boss);
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include "bosses/boss_kit.h"
 #include "bosses/meteor_chunk.h"
+#include "engine/angle.h"
 #include "game/qorva.h"
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/support/distinct_record.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -21,12 +23,28 @@ namespace {
 using arena::kFloor;
 using arena::kStep;
 constexpr float Pi = std::numbers::pi_v<float>;
-const PondrixTuning kTuning{};
+
+int steps(double seconds) {
+    return static_cast<int>(seconds / kStep + 0.5);
+}
 
 // Arena from x 64 to 576 (centre 320), top 16, floor line 208: the head rests at (320, 64).
 class PondrixTest : public arena::BossArenaTest {
 protected:
     Pondrix* makeBoss() { return spawnFromMap<Pondrix>("Pondrix", 64, 16, 512, 192); }
+    // The same boss built with a record of the check's own.
+    Pondrix* makeBoss(const PondrixTuning& record) {
+        return testsupport::adopt(
+            *play, std::make_unique<Pondrix>(
+                       testsupport::mapObject("Pondrix", "Enemy", 64, 16, 512, 192), record));
+    }
+
+    // Takes the live entities of a class out of play.
+    template <class T>
+    void clearOf() {
+        for (T* entity : live<T>())
+            bosskit::remove(*entity);
+    }
 
     HurtResult hit(Pondrix& boss) { return boss.hurt(boss.head, box(), 2, 0.0f, 0.0f); }
     void hitTimes(Pondrix& boss, int count) {
@@ -37,15 +55,18 @@ protected:
     }
 
     // A boss past its intro, ready to attack, the hero at hx on the floor.
-    Pondrix* armed(float hx) {
-        makeHero(hx, kFloor);
-        Pondrix* boss = makeBoss();
+    Pondrix* armed(float hx, const PondrixTuning& record = {}) {
+        if (play->player)
+            play->player->x = hx;
+        else
+            makeHero(hx, kFloor);
+        Pondrix* boss = makeBoss(record);
         step();
         EXPECT_EQ(boss->currentState, &boss->intro);
         const PondrixTuning& t = boss->tuning();
         EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->ready; },
-                             t.introTime + t.armTime + 1.0))
-            << "introTime, armTime";
+                             t.intro.time + t.intro.armTime + 1.0))
+            << "intro.time, intro.armTime";
         return boss;
     }
 };
@@ -90,14 +111,14 @@ TEST_F(PondrixTest, IntroSpawnsTheHeadAndHitsCountAfterArming) {
     makeHero(300.0f, kFloor);
     Pondrix* boss = makeBoss();
     step();
-    SCOPED_TRACE("introTime, armTime, maxHitPoints");
-    run(boss->tuning().introTime + 0.1);
+    SCOPED_TRACE("intro.time, intro.armTime, maxHitPoints");
+    run(boss->tuning().intro.time + 0.1);
     EXPECT_EQ(boss->currentState, &boss->arm);
     EXPECT_EQ(boss->head->name, "Pondrix/Head/Normal/Spawn");
     EXPECT_FLOAT_EQ(boss->head->x, 320.0f);
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
-    ASSERT_TRUE(
-        runUntil([&] { return boss->currentState == &boss->ready; }, boss->tuning().armTime + 0.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->ready; },
+                         boss->tuning().intro.armTime + 0.5));
     EXPECT_TRUE(boss->hittable);
     // Only the head counts.
     EXPECT_EQ(boss->hurt(boss->leftHand->fist, box(), 2, 0.0f, 0.0f), HurtResult::Ignored);
@@ -139,7 +160,7 @@ TEST_F(PondrixTest, AttackChoiceByPhase) {
 
 TEST_F(PondrixTest, BrokenPhaseDrawsFromAShuffledBagAndSweepsWhenItRunsOut) {
     Pondrix* boss = makeBoss();
-    SCOPED_TRACE("headBreaksAt, bagHandSweeps, bagRowVolleys");
+    SCOPED_TRACE("headBreaksAt, bag.handSweeps, bag.rowVolleys");
     boss->hitPoints = boss->tuning().headBreaksAt;
     boss->randomSeed = 12345u;
     // The shuffle the bag must show for this seed.
@@ -161,15 +182,15 @@ TEST_F(PondrixTest, BrokenPhaseDrawsFromAShuffledBagAndSweepsWhenItRunsOut) {
     auto counts = [&](const State* s) {
         return std::count(boss->attackBag.begin(), boss->attackBag.end(), s);
     };
-    EXPECT_EQ(counts(&boss->handSweep), boss->tuning().bagHandSweeps);
-    EXPECT_EQ(counts(&boss->rowVolley), boss->tuning().bagRowVolleys);
+    EXPECT_EQ(counts(&boss->handSweep), boss->tuning().bag.handSweeps);
+    EXPECT_EQ(counts(&boss->rowVolley), boss->tuning().bag.rowVolleys);
 }
 
 TEST_F(PondrixTest, EveryThirdHitHidesTheHeadAndPicksTheNextPhasesAttack) {
     Pondrix* boss = armed(300.0f);
     // The walk through the phases below follows the shipped thresholds.
-    SCOPED_TRACE("hitsPerHide, chasePhaseFrom, fistsPhaseFrom, handsGoneAt, ringPhaseFrom, "
-                 "headBreaksAt, handHitPoints, hideTime, showTime, fistsSummonTime");
+    SCOPED_TRACE("hide.hitsPerHide, chasePhaseFrom, fistsPhaseFrom, handsGoneAt, ringPhaseFrom, "
+                 "headBreaksAt, fists.maxHitPoints, hide.time, hide.showTime, fists.summonTime");
     hitTimes(*boss, 3); // 21
     EXPECT_EQ(boss->currentState, &boss->hide);
     EXPECT_EQ(boss->stateAfterShow, &boss->chasePause);
@@ -180,7 +201,7 @@ TEST_F(PondrixTest, EveryThirdHitHidesTheHeadAndPicksTheNextPhasesAttack) {
     EXPECT_EQ(boss->stateAfterShow, &boss->fistsSummon);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fistsWait; }, 6.0));
     EXPECT_TRUE(boss->leftHand->active);
-    EXPECT_EQ(boss->leftHand->hitPoints, boss->tuning().handHitPoints);
+    EXPECT_EQ(boss->leftHand->hitPoints, boss->tuning().fists.maxHitPoints);
     EXPECT_EQ(boss->leftHand->currentState, &boss->leftHand->hover);
 
     hitTimes(*boss, 3); // 15: the fists explode
@@ -199,12 +220,12 @@ TEST_F(PondrixTest, EveryThirdHitHidesTheHeadAndPicksTheNextPhasesAttack) {
 // hurt flash holds the swing still.
 TEST_F(PondrixTest, SweepShakesThenSwingsTheHeadRoundACircleForTenSeconds) {
     Pondrix* boss = armed(300.0f);
-    SCOPED_TRACE("sweepReach, sweepLength, sweepShakeTime, sweepRate, hurtTime");
+    SCOPED_TRACE("sweep.reach, sweep.length, sweep.shakeTime, sweep.rate, hurtTime");
     boss->setState(&boss->sweep);
-    const float reach = boss->tuning().sweepReach;
+    const float reach = boss->tuning().sweep.reach;
     const int maxSteps =
-        static_cast<int>(2.0 * (boss->tuning().sweepLength + boss->tuning().sweepShakeTime) /
-                         boss->tuning().sweepRate / kStep);
+        static_cast<int>(2.0 * (boss->tuning().sweep.length + boss->tuning().sweep.shakeTime) /
+                         boss->tuning().sweep.rate / kStep);
     const float cx = boss->x;
     const float cy = boss->y + reach;
     int steps = 0;
@@ -226,8 +247,8 @@ TEST_F(PondrixTest, SweepShakesThenSwingsTheHeadRoundACircleForTenSeconds) {
     EXPECT_TRUE(shook);
     // Its length and the shake before it, at the sweep's rate.
     EXPECT_NEAR(steps * arena::kStep,
-                (boss->tuning().sweepLength + boss->tuning().sweepShakeTime) /
-                    boss->tuning().sweepRate,
+                (boss->tuning().sweep.length + boss->tuning().sweep.shakeTime) /
+                    boss->tuning().sweep.rate,
                 0.05);
     EXPECT_NE(boss->currentState, &boss->sweep);
     EXPECT_NEAR(left, -reach, 1.0f);
@@ -266,10 +287,10 @@ TEST_F(PondrixTest, HandSweepsAlternateTheFistsAndLastTwoAndAHalfSeconds) {
         EXPECT_NE(kept->currentState, &kept->sweepEnter);
         EXPECT_EQ(boss->handSweepCount, static_cast<std::uint8_t>(c.countBefore + 1));
         boss->attackCounter = 0; // the next choice of this phase is the ring volley
-        run(boss->tuning().handSweepTime - 0.05);
-        EXPECT_EQ(boss->currentState, &boss->handSweep) << "handSweepTime";
+        run(boss->tuning().handSweep.time - 0.05);
+        EXPECT_EQ(boss->currentState, &boss->handSweep) << "handSweep.time";
         ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->handSweep; }, 0.1))
-            << "handSweepTime";
+            << "handSweep.time";
         EXPECT_EQ(boss->currentState, &boss->ringVolley);
     }
 }
@@ -283,10 +304,11 @@ TEST_F(PondrixTest, FistSweepsAcrossTheArenaDroppingChunksAndLeaves) {
         Pondrix* boss = armed(300.0f);
         PondrixHand* hand = leftHand ? boss->leftHand : boss->rightHand;
         const PondrixTuning& t = hand->tuning();
-        SCOPED_TRACE("sweepWallGap, bodyHeight, sweepEnterTime, sweepAcrossTime, sweepDip, "
-                     "chunkDropInterval, sweepExitTime");
-        const float from = leftHand ? 64.0f + t.sweepWallGap : 576.0f - t.sweepWallGap;
-        const float to = leftHand ? 576.0f - t.sweepWallGap : 64.0f + t.sweepWallGap;
+        SCOPED_TRACE("handSweep.wallGap, bodyHeight, handSweep.enterTime, handSweep.acrossTime, "
+                     "handSweep.dip, "
+                     "handSweep.chunkDropInterval, handSweep.exitTime");
+        const float from = leftHand ? 64.0f + t.handSweep.wallGap : 576.0f - t.handSweep.wallGap;
+        const float to = leftHand ? 576.0f - t.handSweep.wallGap : 64.0f + t.handSweep.wallGap;
         const float high = kFloor - t.bodyHeight;
         hand->setState(&hand->sweepEnter);
         EXPECT_TRUE(hand->active);
@@ -294,14 +316,14 @@ TEST_F(PondrixTest, FistSweepsAcrossTheArenaDroppingChunksAndLeaves) {
         EXPECT_FLOAT_EQ(hand->y, high);
         EXPECT_NE(hand->fist->name.find("Spawn"), std::string::npos);
         ASSERT_TRUE(runUntil([&] { return hand->currentState == &hand->sweepAcross; },
-                             t.sweepEnterTime + 0.2));
+                             t.handSweep.enterTime + 0.2));
 
         std::set<float> chunkXs;
         float deepest = 0.0f;
         float previousX = hand->x;
         int steps = 0;
         while (hand->currentState == &hand->sweepAcross &&
-               steps < static_cast<int>(2.0 * t.sweepAcrossTime / kStep)) {
+               steps < static_cast<int>(2.0 * t.handSweep.acrossTime / kStep)) {
             step();
             ++steps;
             for (MeteorChunk* chunk : live<MeteorChunk>())
@@ -311,19 +333,19 @@ TEST_F(PondrixTest, FistSweepsAcrossTheArenaDroppingChunksAndLeaves) {
             EXPECT_GE((hand->x - previousX) * (to - from), 0.0f);
             previousX = hand->x;
         }
-        EXPECT_NEAR(steps * arena::kStep, hand->tuning().sweepAcrossTime, 0.05);
+        EXPECT_NEAR(steps * arena::kStep, hand->tuning().handSweep.acrossTime, 0.05);
         EXPECT_EQ(hand->currentState, &hand->sweepExit);
         EXPECT_FLOAT_EQ(hand->x, to);
         EXPECT_FLOAT_EQ(hand->y, high);
-        EXPECT_NEAR(deepest, hand->tuning().sweepDip, 0.5f);
-        // One chunk every chunkDropInterval (the step that uses the interval up, or the one
-        // after).
-        const double drops = t.sweepAcrossTime / t.chunkDropInterval;
-        const double lateDrops = t.sweepAcrossTime / (t.chunkDropInterval + kStep);
+        EXPECT_NEAR(deepest, hand->tuning().handSweep.dip, 0.5f);
+        // One chunk every handSweep.chunkDropInterval (the step that uses the interval up, or the
+        // one after).
+        const double drops = t.handSweep.acrossTime / t.handSweep.chunkDropInterval;
+        const double lateDrops = t.handSweep.acrossTime / (t.handSweep.chunkDropInterval + kStep);
         EXPECT_GE(static_cast<double>(chunkXs.size()), std::floor(lateDrops));
         EXPECT_LE(static_cast<double>(chunkXs.size()), std::ceil(drops) + 1.0);
         EXPECT_NE(hand->fist->name.find("Despawn"), std::string::npos);
-        ASSERT_TRUE(runUntil([&] { return !hand->active; }, t.sweepExitTime + 0.1));
+        ASSERT_TRUE(runUntil([&] { return !hand->active; }, t.handSweep.exitTime + 0.1));
     }
 }
 
@@ -333,8 +355,8 @@ TEST_F(PondrixTest, FistSmashesOnlyWithinItsRangeAndThrowsDebris) {
     PondrixHand* hand = boss->leftHand;
     hand->spawnAt(128.0f, 144.0f);
     hand->startHover();
-    SCOPED_TRACE("smashRange");
-    const float range = hand->tuning().smashRange;
+    SCOPED_TRACE("smash.range");
+    const float range = hand->tuning().smash.range;
     play->player->x = hand->hoverX(1.0 / 60.0) + range; // exactly its range away on the first step
     step();
     EXPECT_EQ(hand->currentState, &hand->hover);
@@ -350,14 +372,14 @@ TEST_F(PondrixTest, FistSmashesOnlyWithinItsRangeAndThrowsDebris) {
     EXPECT_EQ(live<MeteorChunk>().size(), 4u);
 
     // Its hit points' worth of hits: the last explodes it, with a long hurt timer.
-    SCOPED_TRACE("handHitPoints, handBreakTime");
-    for (int i = 1; i < hand->tuning().handHitPoints; ++i) {
+    SCOPED_TRACE("fists.maxHitPoints, fists.breakTime");
+    for (int i = 1; i < hand->tuning().fists.maxHitPoints; ++i) {
         hand->hurtTimer = 0.0;
         EXPECT_EQ(hand->hurt(hand->fist, box(), 2, 0.0f, 0.0f), HurtResult::Hurt);
     }
     hand->hurtTimer = 0.0;
     EXPECT_EQ(hand->hurt(hand->fist, box(), 2, 0.0f, 0.0f), HurtResult::Killed);
-    EXPECT_DOUBLE_EQ(hand->hurtTimer, hand->tuning().handBreakTime);
+    EXPECT_DOUBLE_EQ(hand->hurtTimer, hand->tuning().fists.breakTime);
     EXPECT_EQ(hand->currentState, &hand->explode);
     hand->hurtTimer = 0.0;
     EXPECT_EQ(hand->hurt(hand->fist, box(), 2, 0.0f, 0.0f), HurtResult::Ignored);
@@ -372,9 +394,9 @@ TEST_F(PondrixTest, FlamesWindUpBackwardsThenFlyAndLeaveBeyondTheWideView) {
     EXPECT_EQ(flame->sprite->name, "Flame/Ignite");
     run(0.5);
     EXPECT_LT(flame->x, 320.0f);
-    EXPECT_FLOAT_EQ(flame->vx, -flame->tuning().flameWindUpSpeed);
+    EXPECT_FLOAT_EQ(flame->vx, -flame->tuning().flame.windUpSpeed);
     ASSERT_TRUE(runUntil([&] { return flame->currentState == &flame->flying; }, 1.0));
-    EXPECT_FLOAT_EQ(flame->vx, flame->tuning().flameSpeed);
+    EXPECT_FLOAT_EQ(flame->vx, flame->tuning().flame.speed);
     EXPECT_EQ(flame->sprite->name, "Bullets/Boss");
     ASSERT_TRUE(runUntil([&] { return !inScene(flame); }, 2.0));
 
@@ -383,25 +405,25 @@ TEST_F(PondrixTest, FlamesWindUpBackwardsThenFlyAndLeaveBeyondTheWideView) {
     ASSERT_TRUE(runUntil([&] { return chase->currentState == &chase->flying; }, 1.0));
     EXPECT_NEAR(chase->vx, 0.0f, 1e-3f);
     // Straight down at the hero below.
-    EXPECT_NEAR(chase->vy, chase->tuning().flameSpeed, 1e-3f);
+    EXPECT_NEAR(chase->vy, chase->tuning().flame.speed, 1e-3f);
 }
 
 TEST_F(PondrixTest, VolleysPlaceTheirFlames) {
     Pondrix* boss = armed(320.0f);
-    SCOPED_TRACE("ringFlames, ringWaveStep, flameRows, flameRowGap, flameRowsSpread");
+    SCOPED_TRACE("ring.flames, ring.waveStep, rows.count, rows.gap, rows.spread");
     const PondrixTuning t = boss->tuning(); // a copy: the boss goes between the volleys
     boss->setState(&boss->ringVolley);
     auto ring = live<FlameBullet>();
-    ASSERT_EQ(ring.size(), 3u * static_cast<std::size_t>(t.ringFlames));
+    ASSERT_EQ(ring.size(), 3u * static_cast<std::size_t>(t.ring.flames));
     const float a0 = std::atan2(64.0f - kFloor, 0.0f);
     EXPECT_NEAR(ring[0]->angle, a0, 1e-5f);
     // Half way round the ring, the spoke at the hero.
     EXPECT_NEAR(
-        std::remainder(ring[3 * static_cast<std::size_t>(t.ringFlames / 2)]->angle - a0 - Pi,
+        std::remainder(ring[3 * static_cast<std::size_t>(t.ring.flames / 2)]->angle - a0 - Pi,
                        2.0f * Pi),
         0.0f, 1e-5f);
-    EXPECT_NEAR(ring[1]->angle, a0 + Pi / static_cast<float>(t.ringFlames), 1e-5f);
-    EXPECT_DOUBLE_EQ(ring[2]->delay, 2.0 * t.ringWaveStep);
+    EXPECT_NEAR(ring[1]->angle, a0 + Pi / static_cast<float>(t.ring.flames), 1e-5f);
+    EXPECT_DOUBLE_EQ(ring[2]->delay, 2.0 * t.ring.waveStep);
     EXPECT_TRUE(ring[0]->playSounds);
     EXPECT_FALSE(ring[3]->playSounds);
 
@@ -410,28 +432,32 @@ TEST_F(PondrixTest, VolleysPlaceTheirFlames) {
     const std::uint32_t r = boss->randomSeed & 1u;
     boss->setState(&boss->rowVolley);
     auto rows = live<FlameBullet>();
-    ASSERT_EQ(rows.size(), t.flameRows);
-    EXPECT_FLOAT_EQ(rows[0]->x, r == 0 ? 80.0f : 560.0f);
-    EXPECT_FLOAT_EQ(rows[0]->y, kFloor - 16.0f);
+    ASSERT_EQ(rows.size(), t.rows.count);
+    EXPECT_FLOAT_EQ(rows[0]->x, r == 0 ? 64.0f + t.rows.wallInset : 576.0f - t.rows.wallInset);
+    EXPECT_FLOAT_EQ(rows[0]->y, kFloor - t.rows.floorGap);
     EXPECT_FLOAT_EQ(rows.back()->y,
-                    kFloor - 16.0f - t.flameRowGap * static_cast<float>(t.flameRows - 1));
-    EXPECT_NEAR(rows.back()->delay, t.flameRowsSpread, 1e-9);
+                    kFloor - t.rows.floorGap - t.rows.gap * static_cast<float>(t.rows.count - 1));
+    EXPECT_NEAR(rows.back()->delay, t.rows.spread, 1e-9);
 
     clearActors();
     boss = armed(320.0f);
     boss->setState(&boss->chasePause);
     ASSERT_TRUE(
-        runUntil([&] { return boss->currentState == &boss->chaseVolley; }, t.chasePauseTime + 0.5))
-        << "chasePauseTime";
+        runUntil([&] { return boss->currentState == &boss->chaseVolley; }, t.chase.pauseTime + 0.5))
+        << "chase.pauseTime";
     auto chase = live<ChaseFlameBullet>();
     ASSERT_EQ(chase.size(), 4u);
     std::vector<std::pair<float, float>> points;
     for (const ChaseFlameBullet* c : chase)
         points.emplace_back(c->x, c->y);
     std::sort(points.begin(), points.end());
-    const std::vector<std::pair<float, float>> fixed = {
-        {128.0f, 80.0f}, {192.0f, 64.0f}, {448.0f, 64.0f}, {512.0f, 80.0f}};
-    EXPECT_EQ(points, fixed);
+    const std::vector<std::pair<float, float>> expected = {
+        {64.0f + t.chase.lowInset, kFloor - t.chase.lowHeight},
+        {64.0f + t.chase.highInset, kFloor - t.chase.highHeight},
+        {576.0f - t.chase.highInset, kFloor - t.chase.highHeight},
+        {576.0f - t.chase.lowInset, kFloor - t.chase.lowHeight}};
+    EXPECT_EQ(points, expected) << "chase.lowInset, chase.lowHeight, chase.highInset, "
+                                   "chase.highHeight";
 }
 
 TEST_F(PondrixTest, DeathSequenceClearsFlamesStoresTheTimeAndDrawsTheCurtain) {
@@ -448,35 +474,179 @@ TEST_F(PondrixTest, DeathSequenceClearsFlamesStoresTheTimeAndDrawsTheCurtain) {
     EXPECT_DOUBLE_EQ(play->hitStopTime, 0.1);
     EXPECT_TRUE(live<FlameBullet>().empty());
     const PondrixTuning& t = boss->tuning();
-    SCOPED_TRACE("deathShakeTime, deathBlastsTime, deathSinkTime, curtainTime");
-    ASSERT_TRUE(
-        runUntil([&] { return boss->currentState == &boss->deathBlasts; }, t.deathShakeTime + 0.5));
+    SCOPED_TRACE("death.shakeTime, death.blastsTime, death.sinkTime, death.curtainTime");
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->deathBlasts; },
+                         t.death.shakeTime + 0.5));
     EXPECT_TRUE(boss->infernoOn);
     EXPECT_TRUE(map().findLayer("Inferno")->visible);
     EXPECT_DOUBLE_EQ(game->runState->stageTimes[6], 77.0);
     EXPECT_FALSE(play->speedrunRunning);
     EXPECT_TRUE(play->player->inState(Player::Kneel));
     ASSERT_TRUE(
-        runUntil([&] { return boss->currentState == &boss->deathSink; }, t.deathBlastsTime + 0.5));
+        runUntil([&] { return boss->currentState == &boss->deathSink; }, t.death.blastsTime + 0.5));
     ASSERT_TRUE(
-        runUntil([&] { return boss->currentState == &boss->curtain; }, t.deathSinkTime + 0.5));
+        runUntil([&] { return boss->currentState == &boss->curtain; }, t.death.sinkTime + 0.5));
     EXPECT_TRUE(play->player->inState(Player::Collapsing));
     EXPECT_FALSE(play->endingFade);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->gone; }, t.curtainTime + 0.5));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->gone; }, t.death.curtainTime + 0.5));
     EXPECT_TRUE(play->endingFade);
+}
+
+// A record where no two members of a kind share a value, each a little off the shipped one and
+// the orderings kept: a member read in the place of another then shows in its move's row.
+PondrixTuning distinctTuning() {
+    PondrixTuning t;
+    t.maxHitPoints = 26;
+    t.chasePhaseFrom = 21;
+    t.fistsPhaseFrom = 17;
+    t.handsGoneAt = 14;
+    t.ringPhaseFrom = 11;
+    t.headBreaksAt = 8;
+    t.attackCycle = 4;
+    t.hurtTime = 0.32;
+    t.headFlashTime = 0.28;
+    t.bodyHeight = 150.0f;
+    t.intro = {9.3, 2.14, 1.07};
+    t.hide = {2, 1.86, 2.2};
+    t.flame = {2.06, 11.0f, 236.0f};
+    t.sweep = {1.31, 11.6, 0.54, 7.7, 51.0f};
+    t.chase = {0.47, 0.91, 1.72, 0.8, 0.11, 60.0f, 122.0f, 134.0f, 141.0f};
+    t.fists = {1.6,    0.93, 0.52, 68.0f, 58.0f, 102.0f, 118.0f, 91.0f,
+               125.0f, 34.0, 17.0, 7,     0.26,  1.12,   0.43};
+    t.smash = {15.0f, 0.34, 0.64, 1.04, 0.56, 9.0f, 193.0f, 214.0f, -124.0f, -104.0f};
+    t.ring = {10, 62.0f, 0.96, 1.4, 0.58};
+    t.rows = {5, 30.0f, 14.0f, 18.0f, 0.12, 0.79, 1.23};
+    t.handSweep = {2.68, 1.09, 3.21, 1.94, 19.0f, 7.0f, 0.09};
+    t.bag = {3, 1};
+    t.death = {1.5, 2.3, 0.13, 6.1, -53.0f, 171.0f, 32.0f, 3.1};
+    return t;
+}
+
+TEST(PondrixRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
+    const PondrixTuning t = distinctTuning();
+    recordcheck::expectOrdered(t, [](const PondrixTuning& r) { return ordered(r); });
+    recordcheck::expectDistinct<int>({{"maxHitPoints", t.maxHitPoints},
+                                      {"chasePhaseFrom", t.chasePhaseFrom},
+                                      {"fistsPhaseFrom", t.fistsPhaseFrom},
+                                      {"handsGoneAt", t.handsGoneAt},
+                                      {"ringPhaseFrom", t.ringPhaseFrom},
+                                      {"headBreaksAt", t.headBreaksAt},
+                                      {"attackCycle", t.attackCycle},
+                                      {"hide.hitsPerHide", t.hide.hitsPerHide},
+                                      {"fists.maxHitPoints", t.fists.maxHitPoints},
+                                      {"ring.flames", t.ring.flames},
+                                      {"rows.count", static_cast<int>(t.rows.count)},
+                                      {"bag.handSweeps", t.bag.handSweeps},
+                                      {"bag.rowVolleys", t.bag.rowVolleys}});
+    recordcheck::expectDistinct<double>(
+        {{"hurtTime", t.hurtTime},
+         {"headFlashTime", t.headFlashTime},
+         {"intro.time", t.intro.time},
+         {"intro.armTime", t.intro.armTime},
+         {"intro.readyTime", t.intro.readyTime},
+         {"hide.time", t.hide.time},
+         {"hide.showTime", t.hide.showTime},
+         {"flame.windUpTime", t.flame.windUpTime},
+         {"chase.pauseTime", t.chase.pauseTime},
+         {"chase.volleyTime", t.chase.volleyTime},
+         {"chase.recoverTime", t.chase.recoverTime},
+         {"chase.flameDelay", t.chase.flameDelay},
+         {"chase.flameStep", t.chase.flameStep},
+         {"fists.summonTime", t.fists.summonTime},
+         {"fists.enterTime", t.fists.enterTime},
+         {"fists.waitTime", t.fists.waitTime},
+         {"fists.flashTime", t.fists.flashTime},
+         {"fists.breakTime", t.fists.breakTime},
+         {"fists.explodeTime", t.fists.explodeTime},
+         {"smash.delay", t.smash.delay},
+         {"smash.time", t.smash.time},
+         {"smash.recoverTime", t.smash.recoverTime},
+         {"smash.returnTime", t.smash.returnTime},
+         {"ring.waveStep", t.ring.waveStep},
+         {"ring.volleyTime", t.ring.volleyTime},
+         {"ring.recoverTime", t.ring.recoverTime},
+         {"rows.spread", t.rows.spread},
+         {"rows.volleyTime", t.rows.volleyTime},
+         {"rows.recoverTime", t.rows.recoverTime},
+         {"handSweep.time", t.handSweep.time},
+         {"handSweep.enterTime", t.handSweep.enterTime},
+         {"handSweep.acrossTime", t.handSweep.acrossTime},
+         {"handSweep.exitTime", t.handSweep.exitTime},
+         {"handSweep.chunkDropInterval", t.handSweep.chunkDropInterval},
+         {"death.shakeTime", t.death.shakeTime},
+         {"death.blastsTime", t.death.blastsTime},
+         {"death.blastFlashTime", t.death.blastFlashTime},
+         {"death.sinkTime", t.death.sinkTime},
+         {"death.curtainTime", t.death.curtainTime}});
+    // The sweep's clock: its rate a second, its readings.
+    recordcheck::expectDistinct<double>({{"sweep.rate", t.sweep.rate},
+                                         {"sweep.length", t.sweep.length},
+                                         {"sweep.shakeTime", t.sweep.shakeTime},
+                                         {"sweep.period", t.sweep.period}});
+    recordcheck::expectDistinct<float>(
+        {{"bodyHeight", t.bodyHeight},
+         {"sweep.reach", t.sweep.reach},
+         {"chase.lowInset", t.chase.lowInset},
+         {"chase.lowHeight", t.chase.lowHeight},
+         {"chase.highInset", t.chase.highInset},
+         {"chase.highHeight", t.chase.highHeight},
+         {"fists.spawnInset", t.fists.spawnInset},
+         {"fists.spawnHeight", t.fists.spawnHeight},
+         {"fists.enterInset", t.fists.enterInset},
+         {"fists.enterHeight", t.fists.enterHeight},
+         {"fists.hoverInset", t.fists.hoverInset},
+         {"fists.hoverHeight", t.fists.hoverHeight},
+         {"fists.hoverSwayX", static_cast<float>(t.fists.hoverSwayX)},
+         {"fists.hoverBobY", static_cast<float>(t.fists.hoverBobY)},
+         {"smash.range", t.smash.range},
+         {"smash.chunkOffsetX", t.smash.chunkOffsetX},
+         {"ring.radius", t.ring.radius},
+         {"rows.gap", t.rows.gap},
+         {"rows.wallInset", t.rows.wallInset},
+         {"rows.floorGap", t.rows.floorGap},
+         {"handSweep.dip", t.handSweep.dip},
+         {"handSweep.wallGap", t.handSweep.wallGap}});
+    recordcheck::expectDistinct<float>({{"flame.windUpSpeed", t.flame.windUpSpeed},
+                                        {"flame.speed", t.flame.speed},
+                                        {"smash.chunkSpeedOuter", t.smash.chunkSpeedOuter},
+                                        {"smash.chunkSpeedInner", t.smash.chunkSpeedInner},
+                                        {"death.riseSpeed", t.death.riseSpeed},
+                                        {"death.sinkMaxSpeed", t.death.sinkMaxSpeed}});
+    recordcheck::expectDistinct<float>({{"smash.chunkAngleOuter", t.smash.chunkAngleOuter},
+                                        {"smash.chunkAngleInner", t.smash.chunkAngleInner}});
+}
+
+// A seed whose next draw sends the head's sweep off the given way.
+std::uint32_t seedSetting(Facing way) {
+    for (std::uint32_t s = 1;; ++s) {
+        std::uint32_t draw = s;
+        if ((bosskit::nextRandom(draw) > 0x7FFFFFFFu) == (way == Facing::Left))
+            return s;
+    }
 }
 
 // The fight's signature moves, each measured and held against the record members that shape
 // it (named in the row), and against the arena it has to fit in: the arena is 512 px wide with
-// the head 144 px over the floor, and a fight's beat lasts seconds, not tens of them.
+// the head high over the floor, and a fight's beat lasts seconds, not tens of them. The table
+// runs on the shipped record and on one whose members of a kind all differ; both sides of a
+// mirrored move are driven.
 TEST_F(PondrixTest, SignatureMovesFollowTheirRecord) {
     struct Row {
         const char* members;
         std::function<void(Pondrix&)> check;
     };
+    // A fist's side: its wall and the way into the arena from it.
+    struct Side {
+        const char* name;
+        bool left;
+        float wall() const { return left ? 64.0f : 576.0f; }
+        float in() const { return left ? 1.0f : -1.0f; }
+    };
+    const Side sides[] = {{"left fist", true}, {"right fist", false}};
     const Row rows[] = {
         {"maxHitPoints, headFlashTime, hurtTime: a blow on the head",
-         [this](Pondrix& boss) {
+         [&](Pondrix& boss) {
              const PondrixTuning& t = boss.tuning();
              EXPECT_EQ(boss.hitPoints, t.maxHitPoints);
              EXPECT_EQ(hit(boss), HurtResult::Hurt);
@@ -488,99 +658,340 @@ TEST_F(PondrixTest, SignatureMovesFollowTheirRecord) {
              EXPECT_LE(t.headFlashTime, 0.5);
              EXPECT_LE(t.hurtTime, 0.5);
          }},
-        {"hoverInset, hoverHeight, hoverSwayX, hoverBobY: a fist's hover",
-         [this](Pondrix& boss) {
-             const PondrixTuning& t = boss.tuning();
-             PondrixHand* hand = boss.leftHand;
-             play->player->x = 560.0f; // far from the fist: it only hovers
-             hand->spawnAt(128.0f, 144.0f);
-             hand->startHover();
-             float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
-             for (int i = 0; i < 240; ++i) { // 4 s, more than a round of the ellipse
+        {"intro.time, intro.armTime, intro.readyTime: the entrance",
+         [&](Pondrix& boss) {
+             const PondrixTuning t = boss.tuning(); // a copy: the boss is cleared
+             // A fresh boss, the hero inside.
+             clearActors();
+             Pondrix* fresh = makeBoss(t);
+             arena::StateClock clock = arena::clockFrom(fresh->currentState);
+             for (int i = 0; i < steps(t.intro.time + t.intro.armTime + t.intro.readyTime + 1.0);
+                  ++i) {
                  step();
-                 ASSERT_EQ(hand->currentState, &hand->hover);
-                 minX = std::min(minX, hand->x);
-                 maxX = std::max(maxX, hand->x);
-                 minY = std::min(minY, hand->y);
-                 maxY = std::max(maxY, hand->y);
+                 clock.tick(fresh->currentState);
              }
-             const auto sway = static_cast<float>(t.hoverSwayX);
-             const auto bob = static_cast<float>(t.hoverBobY);
-             EXPECT_NEAR(0.5f * (minX + maxX), 64.0f + t.hoverInset, 0.05f * sway + 0.5f);
-             EXPECT_NEAR(maxX - minX, 2.0f * sway, 0.05f * sway + 0.5f);
-             EXPECT_NEAR(0.5f * (minY + maxY), kFloor - t.hoverHeight, 0.05f * bob + 0.5f);
-             EXPECT_NEAR(maxY - minY, 2.0f * bob, 0.05f * bob + 0.5f);
-             // It stays over its own half of the arena, under the head and over the hero.
-             EXPECT_GE(minX, 64.0f);
-             EXPECT_LE(maxX, 320.0f);
-             EXPECT_GE(minY, kFloor - t.bodyHeight);
-             EXPECT_LE(maxY, kFloor - 32.0f);
+             EXPECT_NEAR(clock.stay(fresh->intro), t.intro.time, 2.5 * kStep) << "intro.time";
+             EXPECT_NEAR(clock.stay(fresh->arm), t.intro.armTime, 2.5 * kStep) << "intro.armTime";
+             EXPECT_NEAR(clock.stay(fresh->ready), t.intro.readyTime, 2.5 * kStep)
+                 << "intro.readyTime";
          }},
-        {"smashRange, smashDelay, smashTime, chunkSpeedOuter, chunkSpeedInner: a fist's smash",
-         [this](Pondrix& boss) {
+        {"hide.hitsPerHide, hide.time, hide.showTime: the head hides every few blows",
+         [&](Pondrix& boss) {
              const PondrixTuning& t = boss.tuning();
-             PondrixHand* hand = boss.leftHand;
-             play->player->x = 560.0f;
-             hand->spawnAt(128.0f, 144.0f);
-             hand->startHover();
-             // Just out of its range it hovers on; just within, it smashes.
-             play->player->x = hand->hoverX(kStep) + t.smashRange + 0.5f;
-             step();
-             EXPECT_EQ(hand->currentState, &hand->hover);
-             play->player->x = hand->hoverX(hand->phase + kStep) + t.smashRange - 0.5f;
-             step();
-             ASSERT_EQ(hand->currentState, &hand->smash);
-             int steps = 0;
-             while (hand->currentState == &hand->smash && steps < 600) {
+             // The first blow that leaves a whole number of hitsPerHide hides the head.
+             int blows = 1;
+             while ((t.maxHitPoints - blows) % t.hide.hitsPerHide != 0)
+                 ++blows;
+             for (int i = 1; i < blows; ++i) {
+                 boss.hurtTimer = 0.0;
+                 hit(boss);
+                 EXPECT_NE(boss.currentState, &boss.hide) << "blow " << i;
+             }
+             boss.hurtTimer = 0.0;
+             hit(boss);
+             ASSERT_EQ(boss.currentState, &boss.hide) << "blow " << blows;
+             arena::StateClock clock = arena::clockFrom(boss.currentState);
+             while (boss.currentState == &boss.hide || boss.currentState == &boss.show) {
                  step();
-                 ++steps;
+                 clock.tick(boss.currentState);
+                 ASSERT_LT(clock.time, t.hide.time + t.hide.showTime + 1.0);
              }
-             EXPECT_NEAR(steps * kStep, t.smashDelay + t.smashTime, 2.5 * kStep);
-             EXPECT_FLOAT_EQ(hand->y, kFloor);
-             // Four chunks thrown up at the two speeds (the speed they left with, less at most
-             // one step of their fall).
-             const auto chunks = live<MeteorChunk>();
-             ASSERT_EQ(chunks.size(), 4u);
-             std::vector<float> speeds;
-             for (const MeteorChunk* c : chunks) {
-                 EXPECT_LT(c->vy, 0.0f);
-                 speeds.push_back(std::hypot(c->vx, c->vy));
-             }
-             std::sort(speeds.begin(), speeds.end());
-             const float fall = MeteorChunkTuning{}.gravity * static_cast<float>(kStep) + 0.01f;
-             const float lo = std::min(t.chunkSpeedOuter, t.chunkSpeedInner);
-             const float hi = std::max(t.chunkSpeedOuter, t.chunkSpeedInner);
-             EXPECT_NEAR(speeds.front(), lo, fall);
-             EXPECT_NEAR(speeds.back(), hi, fall);
-             // A smash is a tell and a blow, each well under a second; the range is a fist's.
-             EXPECT_LT(t.smashDelay + t.smashTime, 1.5);
-             EXPECT_LE(t.smashRange, 32.0f);
+             EXPECT_LE(clock.stay(boss.hide), t.hide.time + 2.5 * kStep);
+             EXPECT_LE(clock.stay(boss.show), t.hide.showTime + 2.5 * kStep);
          }},
-        {"fistSpawnInset, fistSpawnHeight, fistEnterInset, fistEnterHeight, fistsEnterTime: the "
-         "fists summoned",
-         [this](Pondrix& boss) {
+        {"chasePhaseFrom, fistsPhaseFrom, ringPhaseFrom, headBreaksAt, attackCycle: the attack "
+         "chosen by the hit points left",
+         [&](Pondrix& boss) {
              const PondrixTuning& t = boss.tuning();
+             const int cycle = t.attackCycle;
+             struct Case {
+                 int hitPoints;
+                 int counterBefore;
+                 const State* expected;
+             } cases[] = {
+                 {t.maxHitPoints, 0, &boss.chasePause},
+                 {t.maxHitPoints, cycle - 1, &boss.sweep},
+                 {t.chasePhaseFrom, 0, &boss.chasePause},
+                 {t.chasePhaseFrom - 1, cycle - 1, &boss.fistsSummon},
+                 {t.fistsPhaseFrom, 0, &boss.fistsSummon},
+                 {t.fistsPhaseFrom - 1, 0, &boss.ringVolley},
+                 {t.ringPhaseFrom, 1, &boss.handSweep},
+                 {t.ringPhaseFrom, cycle - 1, &boss.sweep},
+                 {t.ringPhaseFrom, cycle, &boss.ringVolley},
+             };
+             for (const Case& c : cases) {
+                 SCOPED_TRACE(testing::Message() << c.hitPoints << " hit points, "
+                                                 << c.counterBefore << " attacks before");
+                 boss.hitPoints = c.hitPoints;
+                 boss.attackCounter = c.counterBefore;
+                 EXPECT_EQ(boss.chooseNextAttack(), c.expected);
+             }
+             // Below the ring's phase it draws from the bag.
+             boss.hitPoints = t.ringPhaseFrom - 1;
+             boss.attackBag.clear();
+             boss.attackCounter = 0;
+             boss.chooseNextAttack();
+             EXPECT_FALSE(boss.attackBag.empty());
+             // The head breaks at headBreaksAt and not before.
+             boss.hitPoints = t.headBreaksAt + 2;
+             boss.hurtTimer = 0.0;
+             hit(boss);
+             EXPECT_EQ(boss.head->name.find("Broken"), std::string::npos);
+             boss.hurtTimer = 0.0;
+             hit(boss);
+             EXPECT_NE(boss.head->name.find("Broken"), std::string::npos);
+         }},
+        {"bag.handSweeps, bag.rowVolleys: the broken head's bag",
+         [&](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             boss.refillAttackBag();
+             const auto count = [&](const State* s) {
+                 return std::count(boss.attackBag.begin(), boss.attackBag.end(), s);
+             };
+             EXPECT_EQ(count(&boss.handSweep), t.bag.handSweeps);
+             EXPECT_EQ(count(&boss.rowVolley), t.bag.rowVolleys);
+             EXPECT_EQ(count(&boss.chasePause), 1);
+             EXPECT_EQ(count(&boss.ringVolley), 1);
+         }},
+        {"handsGoneAt: the fists go with the head's blow",
+         [&](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             boss.leftHand->spawnAt(128.0f, 144.0f);
+             boss.rightHand->spawnAt(512.0f, 144.0f);
+             boss.hitPoints = t.handsGoneAt + 2;
+             boss.hurtTimer = 0.0;
+             hit(boss);
+             EXPECT_NE(boss.leftHand->currentState, &boss.leftHand->explode);
+             boss.hurtTimer = 0.0;
+             hit(boss);
+             EXPECT_EQ(boss.leftHand->currentState, &boss.leftHand->explode);
+             EXPECT_EQ(boss.rightHand->currentState, &boss.rightHand->explode);
+         }},
+        {"sweep.rate, sweep.length, sweep.shakeTime, sweep.period, sweep.reach: the head's sweep, "
+         "setting off either way",
+         [&](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             const float reach = t.sweep.reach;
+             const float cx = boss.x;
+             const float cy = boss.y + reach;
+             float firstWay[2] = {};
+             int w = 0;
+             for (Facing way : {Facing::Left, Facing::Right}) {
+                 SCOPED_TRACE(way == Facing::Left ? "setting off left" : "setting off right");
+                 boss.randomSeed = seedSetting(way);
+                 boss.attackCounter = 0; // a chase after the sweep, not a second sweep
+                 boss.setState(&boss.sweep);
+                 EXPECT_EQ(boss.facing, way);
+                 int n = 0;
+                 int swingFrom = -1;
+                 std::vector<double> bottoms; // when the head passes under its centre
+                 float left = 0.0f, right = 0.0f, lowest = -1e9f, previous = 0.0f;
+                 const int most = steps(2.0 * (t.sweep.length + t.sweep.shakeTime) / t.sweep.rate);
+                 while (boss.currentState == &boss.sweep && n < most) {
+                     step();
+                     ++n;
+                     if (boss.currentState != &boss.sweep || boss.sweepTime < 0.0)
+                         continue;
+                     const float dx = boss.head->x - cx;
+                     if (swingFrom < 0) {
+                         swingFrom = n;
+                         previous = dx;
+                     }
+                     EXPECT_NEAR(std::hypot(dx, boss.head->y - cy), reach, 0.01f);
+                     if (firstWay[w] == 0.0f && std::fabs(dx) > 1.0f)
+                         firstWay[w] = dx;
+                     if (boss.head->y > cy &&
+                         ((previous > 0.0f && dx <= 0.0f) || (previous < 0.0f && dx >= 0.0f)))
+                         bottoms.push_back((n - swingFrom) * kStep);
+                     previous = dx;
+                     left = std::min(left, dx);
+                     right = std::max(right, dx);
+                     lowest = std::max(lowest, boss.head->y - cy);
+                 }
+                 // Its length and the shake before it, at the sweep's rate.
+                 EXPECT_NEAR(n * kStep, (t.sweep.length + t.sweep.shakeTime) / t.sweep.rate,
+                             2.5 * kStep);
+                 EXPECT_NEAR(swingFrom * kStep, t.sweep.shakeTime / t.sweep.rate, 2.5 * kStep);
+                 EXPECT_NEAR(left, -reach, 1.0f);
+                 EXPECT_NEAR(right, reach, 1.0f);
+                 EXPECT_NEAR(lowest, reach, 1.0f);
+                 // Down one side and up the other and back once a period: under its centre a
+                 // quarter and three quarters of the way through.
+                 ASSERT_GE(bottoms.size(), 2u);
+                 EXPECT_NEAR(bottoms[0], 0.25 * t.sweep.period / t.sweep.rate, 1.5 * kStep);
+                 EXPECT_NEAR(bottoms[1], 0.75 * t.sweep.period / t.sweep.rate, 1.5 * kStep);
+                 ++w;
+                 boss.setState(&boss.ready);
+             }
+             EXPECT_LT(firstWay[0] * firstWay[1], 0.0f) << "the two ways mirror each other";
+             // The head swings within the arena and over the floor.
+             EXPECT_LE(reach, 128.0f);
+             EXPECT_LT(2.0f * reach, t.bodyHeight);
+         }},
+        {"fists.hoverInset, fists.hoverHeight, fists.hoverSwayX, fists.hoverBobY: a fist's hover",
+         [&](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             for (const Side& side : sides) {
+                 SCOPED_TRACE(side.name);
+                 PondrixHand* hand = side.left ? boss.leftHand : boss.rightHand;
+                 play->player->x = side.left ? 560.0f : 80.0f; // far from the fist: it hovers
+                 hand->spawnAt(side.wall() + side.in() * 64.0f, 144.0f);
+                 hand->startHover();
+                 float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+                 for (int i = 0; i < 240; ++i) { // 4 s, more than a round of the ellipse
+                     step();
+                     ASSERT_EQ(hand->currentState, &hand->hover);
+                     minX = std::min(minX, hand->x);
+                     maxX = std::max(maxX, hand->x);
+                     minY = std::min(minY, hand->y);
+                     maxY = std::max(maxY, hand->y);
+                 }
+                 const auto sway = static_cast<float>(t.fists.hoverSwayX);
+                 const auto bob = static_cast<float>(t.fists.hoverBobY);
+                 EXPECT_NEAR(0.5f * (minX + maxX), side.wall() + side.in() * t.fists.hoverInset,
+                             0.05f * sway + 0.5f);
+                 EXPECT_NEAR(maxX - minX, 2.0f * sway, 0.05f * sway + 0.5f);
+                 EXPECT_NEAR(0.5f * (minY + maxY), kFloor - t.fists.hoverHeight,
+                             0.05f * bob + 0.5f);
+                 EXPECT_NEAR(maxY - minY, 2.0f * bob, 0.05f * bob + 0.5f);
+                 // It stays over its own half of the arena, under the head and over the hero.
+                 EXPECT_GE(minX, side.left ? 64.0f : 320.0f);
+                 EXPECT_LE(maxX, side.left ? 320.0f : 576.0f);
+                 EXPECT_GE(minY, kFloor - t.bodyHeight);
+                 EXPECT_LE(maxY, kFloor - 32.0f);
+                 bosskit::deactivate(*hand);
+             }
+         }},
+        {"smash.range, smash.delay, smash.time, smash.chunkOffsetX, smash.chunkSpeedOuter, "
+         "smash.chunkSpeedInner, smash.chunkAngleOuter, smash.chunkAngleInner: a fist's smash",
+         [&](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             const PondrixTuning::Smash& m = t.smash;
+             for (const Side& side : sides) {
+                 SCOPED_TRACE(side.name);
+                 clearOf<MeteorChunk>();
+                 PondrixHand* hand = side.left ? boss.leftHand : boss.rightHand;
+                 play->player->x = side.left ? 560.0f : 80.0f;
+                 hand->spawnAt(side.wall() + side.in() * 64.0f, 144.0f);
+                 hand->startHover();
+                 // Just out of its range it hovers on; just within, it smashes.
+                 play->player->x = hand->hoverX(kStep) + m.range + 0.5f;
+                 step();
+                 EXPECT_EQ(hand->currentState, &hand->hover);
+                 play->player->x = hand->hoverX(hand->phase + kStep) - m.range + 0.5f;
+                 step();
+                 ASSERT_EQ(hand->currentState, &hand->smash);
+                 const float startY = hand->y;
+                 int n = 0;
+                 bool held = true;
+                 while (hand->currentState == &hand->smash && n < 600) {
+                     step();
+                     ++n;
+                     if (n * kStep < m.delay - 1.5 * kStep)
+                         held = held && std::fabs(hand->y - startY) < 0.01f;
+                 }
+                 EXPECT_TRUE(held) << "smash.delay: it holds before it comes down";
+                 EXPECT_NEAR(n * kStep, m.delay + m.time, 2.5 * kStep);
+                 EXPECT_FLOAT_EQ(hand->y, kFloor);
+                 // Four chunks to the two sides of it: at each side the outer one along the
+                 // outer angle and the inner one along the inner angle, the right side the
+                 // mirror image of the left. A chunk keeps its sideways speed as it flies.
+                 auto chunks = live<MeteorChunk>();
+                 ASSERT_EQ(chunks.size(), 4u);
+                 std::sort(
+                     chunks.begin(), chunks.end(),
+                     [](const MeteorChunk* a, const MeteorChunk* b) { return a->vx < b->vx; });
+                 const float outer = qel::radians(m.chunkAngleOuter);
+                 const float inner = qel::radians(m.chunkAngleInner);
+                 const float expectVx[4] = {
+                     std::cos(outer) * m.chunkSpeedOuter, std::cos(inner) * m.chunkSpeedInner,
+                     -std::cos(inner) * m.chunkSpeedInner, -std::cos(outer) * m.chunkSpeedOuter};
+                 for (std::size_t i = 0; i < 4; ++i) {
+                     EXPECT_NEAR(chunks[i]->vx, expectVx[i], 1e-3f) << "chunk " << i;
+                     EXPECT_LT(chunks[i]->vy, 0.0f) << "chunk " << i;
+                     const float from = hand->x + (i < 2 ? -m.chunkOffsetX : m.chunkOffsetX);
+                     EXPECT_NEAR(chunks[i]->x, from, std::fabs(chunks[i]->vx) * kStep + 0.01f)
+                         << "chunk " << i;
+                 }
+                 // A smash is a tell and a blow, each well under a second; the range is a fist's.
+                 EXPECT_LT(m.delay + m.time, 1.5);
+                 EXPECT_LE(m.range, 32.0f);
+                 bosskit::deactivate(*hand);
+             }
+         }},
+        {"smash.recoverTime, smash.returnTime: back to the hover after a smash",
+         [&](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             for (const Side& side : sides) {
+                 SCOPED_TRACE(side.name);
+                 PondrixHand* hand = side.left ? boss.leftHand : boss.rightHand;
+                 play->player->x = side.left ? 560.0f : 80.0f;
+                 hand->spawnAt(side.wall() + side.in() * 64.0f, 144.0f);
+                 hand->startHover();
+                 step();
+                 hand->setState(&hand->smashRecover);
+                 arena::StateClock clock = arena::clockFrom(hand->currentState);
+                 while (hand->currentState != &hand->hover && clock.time < 5.0) {
+                     step();
+                     clock.tick(hand->currentState);
+                 }
+                 EXPECT_NEAR(clock.stay(hand->smashRecover), t.smash.recoverTime, 2.5 * kStep);
+                 EXPECT_NEAR(clock.stay(hand->returning), t.smash.returnTime, 2.5 * kStep);
+                 bosskit::deactivate(*hand);
+             }
+         }},
+        {"fists.spawnInset, fists.spawnHeight, fists.enterInset, fists.enterHeight, "
+         "fists.enterTime, fists.summonTime: the fists summoned",
+         [&](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             play->player->x = 320.0f;
              boss.setState(&boss.fistsSummon);
-             EXPECT_FLOAT_EQ(boss.leftHand->x, 64.0f + t.fistSpawnInset);
-             EXPECT_FLOAT_EQ(boss.rightHand->x, 576.0f - t.fistSpawnInset);
-             EXPECT_FLOAT_EQ(boss.leftHand->y, kFloor - t.fistSpawnHeight);
-             run(t.fistsEnterTime + 2.0 * kStep);
-             EXPECT_EQ(boss.leftHand->currentState, &boss.leftHand->parked);
-             EXPECT_FLOAT_EQ(boss.leftHand->x, 64.0f + t.fistEnterInset);
-             EXPECT_FLOAT_EQ(boss.rightHand->x, 576.0f - t.fistEnterInset);
-             EXPECT_FLOAT_EQ(boss.leftHand->y, kFloor - t.fistEnterHeight);
+             EXPECT_FLOAT_EQ(boss.leftHand->x, 64.0f + t.fists.spawnInset);
+             EXPECT_FLOAT_EQ(boss.rightHand->x, 576.0f - t.fists.spawnInset);
+             EXPECT_FLOAT_EQ(boss.leftHand->y, kFloor - t.fists.spawnHeight);
+             EXPECT_FLOAT_EQ(boss.rightHand->y, kFloor - t.fists.spawnHeight);
+             arena::StateClock head = arena::clockFrom(boss.currentState);
+             arena::StateClock fist = arena::clockFrom(boss.leftHand->currentState);
+             while (boss.currentState == &boss.fistsSummon && head.time < 5.0) {
+                 step();
+                 head.tick(boss.currentState);
+                 if (fist.tick(boss.leftHand->currentState) && fist.left == &boss.leftHand->move) {
+                     EXPECT_EQ(boss.leftHand->currentState, &boss.leftHand->parked);
+                     EXPECT_FLOAT_EQ(boss.leftHand->x, 64.0f + t.fists.enterInset);
+                     EXPECT_FLOAT_EQ(boss.rightHand->x, 576.0f - t.fists.enterInset);
+                     EXPECT_FLOAT_EQ(boss.leftHand->y, kFloor - t.fists.enterHeight);
+                     EXPECT_FLOAT_EQ(boss.rightHand->y, kFloor - t.fists.enterHeight);
+                 }
+             }
+             EXPECT_NEAR(fist.stay(boss.leftHand->move), t.fists.enterTime, 2.5 * kStep);
+             EXPECT_NEAR(head.stay(boss.fistsSummon), t.fists.summonTime, 2.5 * kStep);
+             EXPECT_EQ(boss.leftHand->currentState, &boss.leftHand->hover);
+             EXPECT_EQ(boss.rightHand->currentState, &boss.rightHand->hover);
              // Both fists come in within their own halves, over the hero's head.
-             EXPECT_LT(t.fistEnterInset, 256.0f);
-             EXPECT_GE(t.fistEnterHeight, 48.0f);
-             EXPECT_LE(t.fistEnterHeight, t.bodyHeight);
+             EXPECT_LT(t.fists.enterInset, 256.0f);
+             EXPECT_GE(t.fists.enterHeight, 48.0f);
+             EXPECT_LE(t.fists.enterHeight, t.bodyHeight);
          }},
-        {"handHitPoints, handFlashTime, hurtTime, handBreakTime: blows on a fist",
-         [](Pondrix& boss) {
+        {"fists.waitTime: the head waits for its fists to go",
+         [&](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             boss.setState(&boss.fistsWait);
+             arena::StateClock clock = arena::clockFrom(boss.currentState);
+             while (boss.currentState == &boss.fistsWait && clock.time < 5.0) {
+                 step();
+                 clock.tick(boss.currentState);
+             }
+             EXPECT_NEAR(clock.stay(boss.fistsWait), t.fists.waitTime, 2.5 * kStep);
+             EXPECT_EQ(boss.currentState, &boss.sweep);
+         }},
+        {"fists.maxHitPoints, fists.flashTime, hurtTime, fists.breakTime, fists.explodeTime: "
+         "blows on a fist",
+         [&](Pondrix& boss) {
              const PondrixTuning& t = boss.tuning();
              PondrixHand* hand = boss.leftHand;
              hand->spawnAt(128.0f, 144.0f);
              EXPECT_EQ(hand->hurt(hand->fist, box(), 2, 0.0f, 0.0f), HurtResult::Hurt);
-             EXPECT_DOUBLE_EQ(hand->fist->flashTimer, t.handFlashTime);
+             EXPECT_DOUBLE_EQ(hand->fist->flashTimer, t.fists.flashTime);
              EXPECT_DOUBLE_EQ(hand->hurtTimer, t.hurtTime);
              int blows = 1;
              HurtResult last = HurtResult::Hurt;
@@ -589,86 +1000,257 @@ TEST_F(PondrixTest, SignatureMovesFollowTheirRecord) {
                  last = hand->hurt(hand->fist, box(), 2, 0.0f, 0.0f);
                  ++blows;
              }
-             EXPECT_EQ(blows, t.handHitPoints);
-             EXPECT_DOUBLE_EQ(hand->hurtTimer, t.handBreakTime);
-             EXPECT_LE(t.handHitPoints, 12);
-             EXPECT_LE(t.handFlashTime, 0.5);
+             EXPECT_EQ(blows, t.fists.maxHitPoints);
+             EXPECT_DOUBLE_EQ(hand->hurtTimer, t.fists.breakTime);
+             arena::StateClock clock = arena::clockFrom(hand->currentState);
+             while (hand->currentState == &hand->explode && clock.time < 5.0) {
+                 step();
+                 clock.tick(hand->currentState);
+             }
+             EXPECT_NEAR(clock.stay(hand->explode), t.fists.explodeTime, 2.5 * kStep);
+             EXPECT_LE(t.fists.maxHitPoints, 12);
+             EXPECT_LE(t.fists.flashTime, 0.5);
          }},
-        {"ringFlames, ringRadius, ringWaveStep, flameWindUpTime: the ring volley",
-         [this](Pondrix& boss) {
+        {"ring.flames, ring.radius, ring.waveStep, ring.volleyTime, ring.recoverTime, "
+         "flame.windUpTime: the ring volley",
+         [&](Pondrix& boss) {
              const PondrixTuning& t = boss.tuning();
+             boss.hitPoints = t.fistsPhaseFrom - 1; // the ring's phase: a hand sweep after it
+             boss.attackCounter = 1;
              boss.setState(&boss.ringVolley);
              const auto ring = live<FlameBullet>();
-             ASSERT_EQ(ring.size(), 3u * static_cast<std::size_t>(t.ringFlames));
+             ASSERT_EQ(ring.size(), 3u * static_cast<std::size_t>(t.ring.flames));
              std::set<double> delays;
              for (const FlameBullet* flame : ring) {
-                 EXPECT_NEAR(std::hypot(flame->x - boss.x, flame->y - boss.y), t.ringRadius,
-                             0.01f * t.ringRadius);
-                 EXPECT_DOUBLE_EQ(flame->windup, t.flameWindUpTime);
+                 EXPECT_NEAR(std::hypot(flame->x - boss.x, flame->y - boss.y), t.ring.radius,
+                             0.01f * t.ring.radius);
+                 EXPECT_DOUBLE_EQ(flame->windup, t.flame.windUpTime);
                  delays.insert(flame->delay);
              }
-             EXPECT_EQ(delays, (std::set<double>{0.0, t.ringWaveStep, 2.0 * t.ringWaveStep}));
+             EXPECT_EQ(delays, (std::set<double>{0.0, t.ring.waveStep, 2.0 * t.ring.waveStep}));
+             arena::StateClock clock = arena::clockFrom(boss.currentState);
+             while (boss.currentState != &boss.handSweep && clock.time < 10.0) {
+                 step();
+                 clock.tick(boss.currentState);
+             }
+             EXPECT_NEAR(clock.stay(boss.ringVolley), t.ring.volleyTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(boss.ringRecover), t.ring.recoverTime, 2.5 * kStep);
              // Gaps the hero can stand in between the spokes, a ring round the head only, and
              // the waves over within the volley's wind-up.
-             EXPECT_LE(t.ringFlames, 12);
-             EXPECT_LE(t.ringRadius, 96.0f);
-             EXPECT_LE(2.0 * t.ringWaveStep, t.flameWindUpTime + t.ringVolleyTime);
+             EXPECT_LE(t.ring.flames, 12);
+             EXPECT_LE(t.ring.radius, 96.0f);
+             EXPECT_LE(2.0 * t.ring.waveStep, t.flame.windUpTime + t.ring.volleyTime);
          }},
-        {"flameRows, flameRowGap, flameRowsSpread: the row volley",
-         [this](Pondrix& boss) {
+        {"rows.count, rows.gap, rows.wallInset, rows.floorGap, rows.spread, rows.volleyTime, "
+         "rows.recoverTime: the row volley, from both walls",
+         [&](Pondrix& boss) {
              const PondrixTuning& t = boss.tuning();
+             const PondrixTuning::Rows& m = t.rows;
+             boss.hitPoints = t.ringPhaseFrom - 1;
              boss.setState(&boss.rowVolley);
              auto rows = live<FlameBullet>();
-             ASSERT_EQ(rows.size(), t.flameRows);
+             ASSERT_EQ(rows.size(), m.count);
              std::sort(rows.begin(), rows.end(),
                        [](const FlameBullet* a, const FlameBullet* b) { return a->y > b->y; });
-             for (std::size_t i = 1; i < rows.size(); ++i)
-                 EXPECT_NEAR(rows[i - 1]->y - rows[i]->y, t.flameRowGap, 0.01f);
-             EXPECT_NEAR(rows.back()->delay, t.flameRowsSpread, 1e-9);
+             EXPECT_FLOAT_EQ(rows.front()->y, kFloor - m.floorGap);
+             int fromLeft = 0, fromRight = 0;
+             for (std::size_t i = 0; i < rows.size(); ++i) {
+                 if (i > 0) {
+                     EXPECT_NEAR(rows[i - 1]->y - rows[i]->y, m.gap, 0.01f);
+                 }
+                 // From alternate walls, flying away from their wall.
+                 const bool left = rows[i]->x < 320.0f;
+                 (left ? fromLeft : fromRight) += 1;
+                 EXPECT_FLOAT_EQ(rows[i]->x, left ? 64.0f + m.wallInset : 576.0f - m.wallInset);
+                 EXPECT_FLOAT_EQ(rows[i]->angle, left ? 0.0f : Pi);
+                 if (i > 0) {
+                     EXPECT_NE(left, rows[i - 1]->x < 320.0f);
+                 }
+             }
+             EXPECT_GE(fromLeft, 1);
+             EXPECT_GE(fromRight, 1);
+             EXPECT_NEAR(rows.front()->delay, 0.0, 1e-9);
+             EXPECT_NEAR(rows.back()->delay, m.spread, 1e-9);
+             arena::StateClock clock = arena::clockFrom(boss.currentState);
+             while (
+                 boss.currentState != &boss.ready && clock.time < 10.0 &&
+                 (boss.currentState == &boss.rowVolley || boss.currentState == &boss.rowRecover)) {
+                 step();
+                 clock.tick(boss.currentState);
+             }
+             EXPECT_NEAR(clock.stay(boss.rowVolley), m.volleyTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(boss.rowRecover), m.recoverTime, 2.5 * kStep);
              // The rows fit in the view over the arena (its top 16 px) and start nearly together.
              EXPECT_GE(rows.back()->y, -16.0f);
-             EXPECT_LE(t.flameRowsSpread, 0.5);
+             EXPECT_LE(m.spread, 0.5);
          }},
-        {"chasePauseTime, chaseFlameDelay, chaseFlameStep: the chase volley",
-         [this](Pondrix& boss) {
+        {"chase.pauseTime, chase.flameDelay, chase.flameStep, chase.volleyTime, "
+         "chase.recoverTime, chase.lowInset, chase.lowHeight, chase.highInset, "
+         "chase.highHeight: the chase volley",
+         [&](Pondrix& boss) {
              const PondrixTuning& t = boss.tuning();
+             const PondrixTuning::Chase& m = t.chase;
              boss.setState(&boss.chasePause);
-             int steps = 0;
-             while (boss.currentState == &boss.chasePause && steps < 600) {
+             arena::StateClock clock = arena::clockFrom(boss.currentState);
+             while (boss.currentState == &boss.chasePause && clock.time < 5.0) {
                  step();
-                 ++steps;
+                 clock.tick(boss.currentState);
              }
-             EXPECT_NEAR(steps * kStep, t.chasePauseTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(boss.chasePause), m.pauseTime, 2.5 * kStep);
              std::vector<double> delays;
-             for (const ChaseFlameBullet* c : live<ChaseFlameBullet>())
+             std::vector<std::pair<float, float>> points;
+             for (const ChaseFlameBullet* c : live<ChaseFlameBullet>()) {
                  delays.push_back(c->delay);
+                 points.emplace_back(c->x, c->y);
+             }
              std::sort(delays.begin(), delays.end());
              ASSERT_EQ(delays.size(), 4u);
              for (std::size_t i = 0; i < delays.size(); ++i)
-                 EXPECT_NEAR(delays[i],
-                             t.chaseFlameDelay + t.chaseFlameStep * static_cast<double>(i), 1e-9);
-             EXPECT_LE(t.chasePauseTime + t.chaseFlameDelay + 3.0 * t.chaseFlameStep, 2.0);
+                 EXPECT_NEAR(delays[i], m.flameDelay + m.flameStep * static_cast<double>(i), 1e-9);
+             // Two points at each wall, the mirror images of each other.
+             std::sort(points.begin(), points.end());
+             const std::vector<std::pair<float, float>> expected = {
+                 {64.0f + m.lowInset, kFloor - m.lowHeight},
+                 {64.0f + m.highInset, kFloor - m.highHeight},
+                 {576.0f - m.highInset, kFloor - m.highHeight},
+                 {576.0f - m.lowInset, kFloor - m.lowHeight}};
+             EXPECT_EQ(points, expected);
+             while ((boss.currentState == &boss.chaseVolley ||
+                     boss.currentState == &boss.chaseRecover) &&
+                    clock.time < 10.0) {
+                 step();
+                 clock.tick(boss.currentState);
+             }
+             EXPECT_NEAR(clock.stay(boss.chaseVolley), m.volleyTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(boss.chaseRecover), m.recoverTime, 2.5 * kStep);
+             EXPECT_LE(m.pauseTime + m.flameDelay + 3.0 * m.flameStep, 2.0);
          }},
-        {"flameWindUpSpeed, flameSpeed: a flame's wind-up and flight",
-         [this](Pondrix& boss) {
+        {"flame.windUpSpeed, flame.speed, flame.windUpTime: a flame's wind-up and flight",
+         [&](Pondrix& boss) {
              const PondrixTuning& t = boss.tuning();
-             FlameBullet* flame = play->spawn<FlameBullet>(boss.x, 100.0f, 0.0f, false, 0.0, 0.5);
+             boss.setState(&boss.rowVolley); // flames built by the boss carry its record
+             FlameBullet* flame = live<FlameBullet>().front();
+             const bool left = flame->x < 320.0f;
              step();
              step();
-             EXPECT_FLOAT_EQ(flame->vx, -t.flameWindUpSpeed);
-             ASSERT_TRUE(runUntil([&] { return flame->currentState == &flame->flying; }, 1.0));
-             EXPECT_FLOAT_EQ(flame->vx, t.flameSpeed);
+             EXPECT_FLOAT_EQ(flame->vx, left ? -t.flame.windUpSpeed : t.flame.windUpSpeed);
+             arena::StateClock clock = arena::clockFrom(flame->currentState);
+             while (flame->currentState != &flame->flying && clock.time < 5.0) {
+                 step();
+                 clock.tick(flame->currentState);
+             }
+             EXPECT_NEAR(clock.stay(flame->windUp), t.flame.windUpTime, 2.5 * kStep);
+             EXPECT_NEAR(flame->vx, left ? t.flame.speed : -t.flame.speed, 1e-3f);
              // A drift back, not a flight; a flight the hero can jump, crossing the arena in
              // over a second.
-             EXPECT_LT(t.flameWindUpSpeed, 30.0f);
-             EXPECT_LE(t.flameSpeed, 512.0f);
+             EXPECT_LT(t.flame.windUpSpeed, 30.0f);
+             EXPECT_LE(t.flame.speed, 512.0f);
+         }},
+        {"handSweep.time, handSweep.wallGap, bodyHeight, handSweep.enterTime, "
+         "handSweep.acrossTime, handSweep.dip, handSweep.chunkDropInterval, "
+         "handSweep.exitTime: a fist's sweep across, from either wall",
+         [&](Pondrix& boss) {
+             const PondrixTuning& t = boss.tuning();
+             const PondrixTuning::HandSweep& m = t.handSweep;
+             for (const Side& side : sides) {
+                 SCOPED_TRACE(side.name);
+                 clearOf<MeteorChunk>();
+                 boss.hitPoints = t.fistsPhaseFrom - 1;
+                 boss.attackCounter = 0; // a ring volley next
+                 // Each hand sweep sends the other fist, the right one first.
+                 boss.handSweepCount = side.left ? 1 : 0;
+                 boss.setState(&boss.handSweep);
+                 PondrixHand* hand = side.left ? boss.leftHand : boss.rightHand;
+                 const float from = side.wall() + side.in() * m.wallGap;
+                 const float to = (side.left ? 576.0f : 64.0f) - side.in() * m.wallGap;
+                 const float high = kFloor - t.bodyHeight;
+                 EXPECT_EQ(hand->currentState, &hand->sweepEnter);
+                 EXPECT_FLOAT_EQ(hand->x, from);
+                 EXPECT_FLOAT_EQ(hand->y, high);
+                 arena::StateClock head = arena::clockFrom(boss.currentState);
+                 arena::StateClock fist = arena::clockFrom(hand->currentState);
+                 std::set<float> chunkXs;
+                 float deepest = 0.0f;
+                 while ((hand->active || boss.currentState == &boss.handSweep) &&
+                        fist.time < 20.0) {
+                     step();
+                     head.tick(boss.currentState);
+                     fist.tick(hand->currentState);
+                     if (hand->currentState == &hand->sweepAcross) {
+                         deepest = std::max(deepest, hand->y - high);
+                         for (MeteorChunk* chunk : live<MeteorChunk>())
+                             chunkXs.insert(chunk->x);
+                     }
+                     if (fist.left == &hand->sweepAcross && fist.current == &hand->sweepExit) {
+                         EXPECT_FLOAT_EQ(hand->x, to);
+                         EXPECT_FLOAT_EQ(hand->y, high);
+                     }
+                 }
+                 EXPECT_NEAR(head.stay(boss.handSweep), m.time, 2.5 * kStep);
+                 EXPECT_NEAR(fist.stay(hand->sweepEnter), m.enterTime, 2.5 * kStep);
+                 EXPECT_NEAR(fist.stay(hand->sweepAcross), m.acrossTime, 2.5 * kStep);
+                 EXPECT_LE(fist.stay(hand->sweepExit), m.exitTime + 2.5 * kStep);
+                 EXPECT_NEAR(deepest, m.dip, 0.5f);
+                 // One chunk every chunkDropInterval (the step that uses the interval up, or
+                 // the one after).
+                 const double drops = m.acrossTime / m.chunkDropInterval;
+                 const double lateDrops = m.acrossTime / (m.chunkDropInterval + kStep);
+                 EXPECT_GE(static_cast<double>(chunkXs.size()), std::floor(lateDrops));
+                 EXPECT_LE(static_cast<double>(chunkXs.size()), std::ceil(drops) + 1.0);
+                 EXPECT_FALSE(hand->active);
+             }
+         }},
+        {"death.shakeTime, death.blastsTime, death.blastFlashTime, death.sinkTime, "
+         "death.riseSpeed, death.sinkGravity, death.sinkMaxSpeed, death.curtainTime: the death",
+         [&](Pondrix& boss) {
+             const PondrixTuning::Death& m = boss.tuning().death;
+             addLayer("Inferno", false);
+             boss.hitPoints = 1;
+             EXPECT_EQ(hit(boss), HurtResult::Killed);
+             arena::StateClock clock = arena::clockFrom(boss.currentState);
+             double brightest = 0.0;
+             bool rose = false, capped = false;
+             while (boss.currentState != &boss.gone && clock.time < 30.0) {
+                 const bool sinking = boss.currentState == &boss.deathSink;
+                 const bool blasting = boss.currentState == &boss.deathBlasts;
+                 const float before = boss.deathHeadSpeedY;
+                 step();
+                 clock.tick(boss.currentState);
+                 // Each blast flashes the head (from the blasts' first step on).
+                 if (blasting && boss.currentState == &boss.deathBlasts)
+                     brightest = std::max(brightest, boss.head->flashTimer);
+                 if (!sinking && boss.currentState == &boss.deathSink) {
+                     // The sink begins rising at its speed, then is pulled down.
+                     EXPECT_FLOAT_EQ(boss.deathHeadSpeedY, m.riseSpeed);
+                     rose = true;
+                 } else if (sinking && boss.currentState == &boss.deathSink &&
+                            before < m.sinkMaxSpeed) {
+                     EXPECT_NEAR(boss.deathHeadSpeedY,
+                                 std::min(before + m.sinkGravity * static_cast<float>(kStep),
+                                          m.sinkMaxSpeed),
+                                 1e-3f);
+                 }
+                 capped = capped || boss.deathHeadSpeedY == m.sinkMaxSpeed;
+             }
+             EXPECT_TRUE(rose);
+             EXPECT_TRUE(capped) << "death.sinkMaxSpeed is reached";
+             EXPECT_NEAR(clock.stay(boss.deathShake), m.shakeTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(boss.deathBlasts), m.blastsTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(boss.deathSink), m.sinkTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(boss.curtain), m.curtainTime, 2.5 * kStep);
+             EXPECT_LE(brightest, m.blastFlashTime + 1e-9);
+             EXPECT_GE(brightest, m.blastFlashTime - 1.5 * kStep);
          }},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.members);
-        clearActors();
-        Pondrix* boss = armed(320.0f);
-        row.check(*boss);
+    for (const PondrixTuning& record : {PondrixTuning{}, distinctTuning()}) {
+        SCOPED_TRACE(record.maxHitPoints == PondrixTuning{}.maxHitPoints ? "the shipped record"
+                                                                         : "the second record");
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.members);
+            clearActors();
+            Pondrix* boss = armed(320.0f, record);
+            row.check(*boss);
+        }
     }
 }
 

@@ -2,9 +2,12 @@
 
 #include "bosses/boss_kit.h"
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/support/distinct_record.h"
 #include "world/component.h"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -19,12 +22,24 @@ protected:
             bot->activate();
         return bot;
     }
+    // The same robot built with a record of the check's own.
+    RefineryBot* makeBot(const RefineryBotTuning& record) {
+        RefineryBot* bot = testsupport::adopt(
+            *play, std::make_unique<RefineryBot>(
+                       testsupport::mapObject("RefineryBot", "Enemy", 160, 96, 320, 112), record));
+        if (bot)
+            bot->activate();
+        return bot;
+    }
     Player* hero() { return play->player; }
 
     // An awake bot deciding, the hero at hx on the floor.
-    RefineryBot* awakeBot(float hx) {
-        makeHero(hx, kFloor);
-        RefineryBot* bot = makeBot();
+    RefineryBot* awakeBot(float hx, const RefineryBotTuning& record = {}) {
+        if (play->player)
+            play->player->x = hx;
+        else
+            makeHero(hx, kFloor);
+        RefineryBot* bot = makeBot(record);
         step();
         EXPECT_EQ(bot->currentState, &bot->decide);
         return bot;
@@ -116,7 +131,7 @@ TEST_F(RefineryBotTest, LastHitEndsAVolleyClearsTheBallsAndReopensTheArena) {
     const RefineryBotTuning& tn = bot->tuning();
     play->arenaLocked = true;
     ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 2u; }, 4.0));
-    for (int n = 1; n < tn.hitPoints; ++n) {
+    for (int n = 1; n < tn.maxHitPoints; ++n) {
         EXPECT_EQ(hit(*bot), HurtResult::Hurt);
         EXPECT_EQ(bot->hurt(bot->sprite, box(), 2, 0.0f, 0.0f), HurtResult::Ignored);
     }
@@ -145,51 +160,123 @@ TEST_F(RefineryBotTest, LeavingRangeRestartsTheFightWithHitPointsKept) {
     EXPECT_FALSE(bot->active);
     EXPECT_FALSE(bot->hittable);
     EXPECT_EQ(bot->currentState, &bot->idle);
-    EXPECT_EQ(bot->hitPoints, bot->tuning().hitPoints - 1);
+    EXPECT_EQ(bot->hitPoints, bot->tuning().maxHitPoints - 1);
     EXPECT_TRUE(live<TechBall>().empty());
     EXPECT_EQ(hit(*bot), HurtResult::Ignored);
 }
 
+// A record where no two members of a kind share a value, each a little off the shipped one and
+// the orderings kept: a member read in the place of another then shows in its move's row.
+RefineryBotTuning distinctTuning() {
+    RefineryBotTuning t;
+    t.decideTime = 0.86;
+    t.poundTime = 1.72;
+    t.fireTime = 0.56;
+    t.closeTime = 1.07;
+    t.readyTime = 0.64;
+    t.shotLife = 5.3;
+    t.shotSpeedX = 107.0;
+    t.shotSpreadX = 37.0;
+    t.shotSpeedY = 122.0;
+    t.shotSpreadY = 32.0;
+    t.shotGravity = 428.0f;
+    t.dyingTime = 1.5;
+    t.deathShieldTime = 0.93;
+    t.maxHitPoints = 9;
+    t.volleyShots = 4;
+    t.pounds = 3;
+    t.poundReach = 51.0f;
+    t.floorGap = 15.0f;
+    t.ballBounce = -0.84f;
+    t.ballTopRise = 1070.0f;
+    t.ballTopFall = 214.0f;
+    return t;
+}
+
+TEST(RefineryBotRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
+    const RefineryBotTuning t = distinctTuning();
+    recordcheck::expectOrdered(t, [](const RefineryBotTuning& r) { return ordered(r); });
+    recordcheck::expectDistinct<double>({{"decideTime", t.decideTime},
+                                         {"poundTime", t.poundTime},
+                                         {"fireTime", t.fireTime},
+                                         {"closeTime", t.closeTime},
+                                         {"readyTime", t.readyTime},
+                                         {"shotLife", t.shotLife},
+                                         {"dyingTime", t.dyingTime},
+                                         {"deathShieldTime", t.deathShieldTime}});
+    recordcheck::expectDistinct<double>({{"shotSpeedX", t.shotSpeedX},
+                                         {"shotSpreadX", t.shotSpreadX},
+                                         {"shotSpeedY", t.shotSpeedY},
+                                         {"shotSpreadY", t.shotSpreadY},
+                                         {"ballTopRise", t.ballTopRise},
+                                         {"ballTopFall", t.ballTopFall}});
+    recordcheck::expectDistinct<int>(
+        {{"maxHitPoints", t.maxHitPoints}, {"volleyShots", t.volleyShots}, {"pounds", t.pounds}});
+    recordcheck::expectDistinct<float>({{"poundReach", t.poundReach}, {"floorGap", t.floorGap}});
+}
+
 // The robot's signature moves against its record, each row named by the members that shape it:
-// a far hero gets a volley, a near one the pounds.
+// a far hero gets a volley, a near one the pounds. It runs on the shipped record and on one
+// whose members of a kind all differ.
 TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
-    RefineryBot* bot = awakeBot(300.0f);
-    const RefineryBotTuning tn = bot->tuning(); // a copy: the bot is cleared halfway
-    double clock = 0.0;
-    std::vector<double> shots;
-    for (int i = 0; i < 60 * 8 && bot->currentState != &bot->close; ++i) {
-        const std::size_t before = live<TechBall>().size();
-        step();
-        clock += arena::kStep;
-        if (live<TechBall>().size() > before)
-            shots.push_back(clock);
-    }
-    clearActors();
-    RefineryBot* near = awakeBot(480.0f - 0.5f * tn.poundReach);
-    int pounds = 0;
-    for (int i = 0; i < 60 * 12 && near->currentState != &near->ready; ++i) {
-        State* was = near->currentState;
-        step();
-        if (near->currentState == &near->pound && was != &near->pound)
-            ++pounds;
-    }
-    const auto at = [&](std::size_t k) { return k < shots.size() ? shots[k] : -1.0; };
-    const double step2 = 2.0 * arena::kStep;
-    const struct {
-        const char* members;
-        double measured, expected, tolerance;
-    } rows[] = {
-        {"volleyShots: a volley", static_cast<double>(shots.size()),
-         static_cast<double>(tn.volleyShots), 0.0},
-        {"decideTime, readyTime, fireTime: the first ball", at(0),
-         tn.decideTime + tn.readyTime + tn.fireTime, 3.0 * step2},
-        {"fireTime: between balls", at(1) - at(0), tn.fireTime, step2},
-        {"pounds, poundReach: pounds before a volley", static_cast<double>(pounds),
-         static_cast<double>(tn.pounds), 0.0},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.members);
-        EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+    for (const RefineryBotTuning& tn : {RefineryBotTuning{}, distinctTuning()}) {
+        SCOPED_TRACE(tn.maxHitPoints == RefineryBotTuning{}.maxHitPoints ? "the shipped record"
+                                                                         : "the second record");
+        clearActors();
+        RefineryBot* bot = awakeBot(300.0f, tn);
+        EXPECT_FLOAT_EQ(bot->y, kFloor - tn.floorGap) << "floorGap";
+        EXPECT_EQ(bot->hitPoints, tn.maxHitPoints) << "maxHitPoints";
+        arena::StateClock clock = arena::clockFrom(bot->currentState);
+        std::vector<double> shots;
+        // The balls carry the robot's record, each lobbed within its speeds.
+        bool speedsHeld = true;
+        for (int i = 0; i < 60 * 12 && !(clock.left == &bot->close); ++i) {
+            const std::size_t before = live<TechBall>().size();
+            step();
+            clock.tick(bot->currentState);
+            if (live<TechBall>().size() > before) {
+                shots.push_back(clock.time);
+                const TechBall* ball = live<TechBall>().back();
+                speedsHeld = speedsHeld && ball->tuning().ballTopFall == tn.ballTopFall &&
+                             ball->lifetime == tn.shotLife && ball->gravity == tn.shotGravity &&
+                             ball->velocityX <= -(tn.shotSpeedX - tn.shotSpreadX) + 1e-3 &&
+                             ball->velocityX >= -tn.shotSpeedX - 1e-3;
+            }
+        }
+        const double closed = clock.stay(bot->close);
+        clearActors();
+        RefineryBot* near = awakeBot(480.0f - 0.5f * tn.poundReach, tn);
+        int pounds = 0;
+        arena::StateClock nearClock = arena::clockFrom(near->currentState);
+        for (int i = 0; i < 60 * 12 && near->currentState != &near->ready; ++i) {
+            State* was = near->currentState;
+            step();
+            nearClock.tick(near->currentState);
+            if (near->currentState == &near->pound && was != &near->pound)
+                ++pounds;
+        }
+        const auto at = [&](std::size_t k) { return k < shots.size() ? shots[k] : -1.0; };
+        const double step2 = 2.0 * arena::kStep;
+        const struct {
+            const char* members;
+            double measured, expected, tolerance;
+        } rows[] = {
+            {"volleyShots: a volley", static_cast<double>(shots.size()),
+             static_cast<double>(tn.volleyShots), 0.0},
+            {"decideTime, readyTime, fireTime: the first ball", at(0),
+             tn.decideTime + tn.readyTime + tn.fireTime, 3.0 * step2},
+            {"fireTime: between balls", at(1) - at(0), tn.fireTime, step2},
+            {"closeTime: the hatch shuts after a volley", closed, tn.closeTime, step2},
+            {"shotLife, shotGravity, shotSpeedX, shotSpreadX, ballTopFall: the balls",
+             speedsHeld ? 1.0 : 0.0, 1.0, 0.0},
+            {"pounds, poundReach: pounds before a volley", static_cast<double>(pounds),
+             static_cast<double>(tn.pounds), 0.0},
+            {"poundTime: a pound", nearClock.stay(near->pound), tn.poundTime, step2},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.members);
+            EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+        }
     }
 }
 

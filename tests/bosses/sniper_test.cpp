@@ -1,27 +1,39 @@
 #include "bosses/sniper.h"
 
 #include "bosses/boss_kit.h"
+#include "engine/angle.h"
 #include "engine/sound.h"
 #include "game/qorva.h"
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/support/distinct_record.h"
 #include "world/component.h"
 #include "world/projectile.h"
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <numbers>
+#include <set>
 #include <vector>
 
 namespace {
 
 using arena::kFloor;
+using arena::kStep;
 constexpr float Pi = std::numbers::pi_v<float>;
 
 // Arena from x 64 to 576 (centre 320), top 64, floor line 208.
 class SniperTest : public arena::BossArenaTest {
 protected:
     Sniper* makeBoss() { return spawnFromMap<Sniper>("Sniper", 64, 64, 512, 144); }
+    // The same boss built with a record of the check's own.
+    Sniper* makeBoss(const SniperTuning& record) {
+        return testsupport::adopt(
+            *play, std::make_unique<Sniper>(
+                       testsupport::mapObject("Sniper", "Enemy", 64, 64, 512, 144), record));
+    }
 
     HurtResult hit(Sniper& boss) { return boss.hurt(boss.sprite, box(), 2, boss.x, boss.y); }
     void hitTimes(Sniper& boss, int count) {
@@ -32,17 +44,19 @@ protected:
     }
 
     // A boss that has finished her taunt and stands on her first perch, the hero at hx.
-    Sniper* perched(float hx) {
+    Sniper* perched(float hx, const SniperTuning& record = {}) {
         if (Player* hero = play->player) {
             hero->x = hx;
             hero->y = kFloor;
         } else {
             makeHero(hx, kFloor);
         }
-        Sniper* boss = makeBoss();
+        Sniper* boss = makeBoss(record);
         step();
         EXPECT_EQ(boss->currentState, &boss->taunting);
-        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->perchSettle; }, 5.0));
+        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->perchSettle; },
+                             record.tauntingTime + record.firstLeapWindupTime +
+                                 record.firstLeapFlight + 0.5));
         return boss;
     }
 
@@ -62,7 +76,7 @@ protected:
 TEST_F(SniperTest, FactoryBuildsHerWaitingAtTheRightEndOfTheFloor) {
     Sniper* boss = makeBoss();
     ASSERT_NE(boss, nullptr);
-    EXPECT_FLOAT_EQ(boss->x, 576.0f - 48.0f);
+    EXPECT_FLOAT_EQ(boss->x, 576.0f - boss->tuning().waitInset) << "waitInset";
     EXPECT_FLOAT_EQ(boss->y, kFloor);
     EXPECT_EQ(boss->facing, Facing::Left);
     EXPECT_EQ(boss->currentState, &boss->waiting);
@@ -70,7 +84,7 @@ TEST_F(SniperTest, FactoryBuildsHerWaitingAtTheRightEndOfTheFloor) {
     EXPECT_EQ(boss->randomSeed, 0xbabedeadu);
     EXPECT_FALSE(boss->deactivateOffscreen);
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
-    EXPECT_EQ(boss->hitPoints, 16);
+    EXPECT_EQ(boss->hitPoints, boss->tuning().maxHitPoints);
     EXPECT_FLOAT_EQ(boss->blastSprite->x, 320.0f);
     EXPECT_FLOAT_EQ(boss->blastSprite->y, kFloor + 16.0f);
     EXPECT_FLOAT_EQ(boss->sightSprites[0]->x, 320.0f - 224.0f + 16.0f);
@@ -82,9 +96,12 @@ TEST_F(SniperTest, TauntsWhenTheHeroIsInsideTheArena) {
         float hx, hy;
         bool taunts;
     } cases[] = {
-        {112.0f, kFloor, false}, // must be right of left + 48
-        {113.0f, kFloor, true},  {575.0f, kFloor, true},         {576.0f, kFloor, false},
-        {300.0f, 64.0f, false},  {300.0f, kFloor + 1.0f, false},
+        {64.0f + SniperTuning{}.wakeInset, kFloor, false}, // must be right of the wake line
+        {65.0f + SniperTuning{}.wakeInset, kFloor, true},
+        {575.0f, kFloor, true},
+        {576.0f, kFloor, false},
+        {300.0f, 64.0f, false},
+        {300.0f, kFloor + 1.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hx << ", " << c.hy);
@@ -105,7 +122,9 @@ TEST_F(SniperTest, AfterTheTauntSheLeapsToThePerchAwayFromTheHero) {
     struct Case {
         float hx;
         float perchX;
-    } cases[] = {{200.0f, 584.0f}, {320.0f, 56.0f}, {500.0f, 56.0f}};
+    } cases[] = {{200.0f, 576.0f + SniperTuning{}.perchOut},
+                 {320.0f, 64.0f - SniperTuning{}.perchOut},
+                 {500.0f, 64.0f - SniperTuning{}.perchOut}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hx);
         clearActors();
@@ -192,20 +211,22 @@ TEST_F(SniperTest, VolleyFiresThreeAimedFansThenStands) {
     Sniper* boss = perched(200.0f); // on the right perch, facing Left
     boss->setState(&boss->kneelAim);
     EXPECT_EQ(boss->sprite->name, "Sniper/Left/Kneel");
-    ASSERT_TRUE(reach(boss, boss->volley, 1.0));
-    const SniperTuning& tn = boss->tuning();
+    ASSERT_TRUE(reach(boss, boss->volley, boss->tuning().kneelAimTime + 0.5));
+    const SniperTuning tn = boss->tuning();
     const auto fanSize = static_cast<std::size_t>(tn.volleyBullets);
-    ASSERT_TRUE(runUntil([&] { return live<BlueBullet>().size() == fanSize; }, 1.0))
+    ASSERT_TRUE(runUntil([&] { return live<BlueBullet>().size() == fanSize; },
+                         boss->tuning().volleyTime + 0.5))
         << "volleyBullets";
     const auto fan = live<BlueBullet>();
     const float mx = boss->x - 25.0f, my = boss->y - 22.0f;
     const float aim = std::atan2((kFloor - 24.0f) - my, 200.0f - mx);
     for (std::size_t i = 0; i < fan.size(); ++i) {
         const float direction = std::atan2(fan[i]->velocityY, fan[i]->velocityX);
-        EXPECT_NEAR(
-            std::remainder(direction - (aim - Pi / 4.0f + static_cast<float>(i) * Pi / 16.0f),
-                           2.0f * Pi),
-            0.0f, 1e-4f);
+        EXPECT_NEAR(std::remainder(direction - (aim + (static_cast<float>(i) -
+                                                       0.5f * static_cast<float>(fan.size() - 1)) *
+                                                          qel::radians(tn.volleyStep)),
+                                   2.0f * Pi),
+                    0.0f, 1e-4f);
         EXPECT_NEAR(std::hypot(fan[i]->velocityX, fan[i]->velocityY), boss->tuning().volleySpeed,
                     1e-3f);
     }
@@ -222,7 +243,8 @@ TEST_F(SniperTest, VolleyFiresThreeAimedFansThenStands) {
 TEST_F(SniperTest, HopThrowsASeededFanFromTheTopCentreAndReturnsToTheOtherPerch) {
     Sniper* boss = perched(200.0f); // right perch, facing Left
     boss->setState(&boss->hopWindup);
-    ASSERT_TRUE(reach(boss, boss->hopToPerch, 2.0));
+    ASSERT_TRUE(reach(boss, boss->hopToPerch,
+                      boss->tuning().hopWindupTime + boss->tuning().hopFlight + 0.5));
     // Two draws for each ball of the fan: its speed and its spread.
     const int balls = boss->tuning().fanBalls;
     EXPECT_EQ(boss->randomSeed, [&] {
@@ -239,71 +261,493 @@ TEST_F(SniperTest, HopThrowsASeededFanFromTheTopCentreAndReturnsToTheOtherPerch)
         EXPECT_EQ(fan[i]->kind, Bullet::Blue);
         EXPECT_FLOAT_EQ(fan[i]->gravity, boss->tuning().fanGravity);
         const float speed = boss->tuning().fanBaseSpeed + boss->tuning().fanExtraSpeed * r[2 * i];
-        const float direction = -5.0f * Pi / 8.0f + static_cast<float>(i) * Pi / 32.0f +
-                                r[2 * i + 1] * Pi / 64.0f - Pi / 128.0f;
+        // Centred on straight up, fanStep apart, turned by up to half the jitter either way.
+        const float direction =
+            qel::radians(-90.0f +
+                         (static_cast<float>(i) - 0.5f * static_cast<float>(balls - 1)) *
+                             boss->tuning().fanStep +
+                         (r[2 * i + 1] - 0.5f) * boss->tuning().fanJitter);
         EXPECT_NEAR(fan[i]->vx, std::cos(direction) * speed, 0.01f);
         EXPECT_NEAR(fan[i]->startX, 320.0f, 0.01f);
         EXPECT_NEAR(fan[i]->startY, 64.0f, 0.01f);
     }
-    ASSERT_TRUE(reach(boss, boss->decide, 1.0));
+    ASSERT_TRUE(reach(boss, boss->decide, boss->tuning().hopFlight + 0.5));
     EXPECT_FLOAT_EQ(boss->x, 56.0f);
     EXPECT_EQ(boss->facing, Facing::Right);
 }
 
-// Her signature moves timed against the members that shape them (named in each row's label):
-// each state of the move lasts its time, give or take a step; the streams come a pair at a time.
+// A record where no two members of a kind share a value, each a little off the shipped one and
+// the orderings kept: a member read in the place of another then shows in its move's row.
+SniperTuning distinctTuning() {
+    SniperTuning t;
+    t.straightJumpApex = 0.47f;
+    t.perchSettleTime = 0.32;
+    t.kneelAimTime = 0.43;
+    t.volleyTime = 0.37;
+    t.bigShotInterval = 0.86;
+    t.bigShotsTime = 2.14;
+    t.sightPauseTime = 1.07;
+    t.defeatedTime = 0.64;
+    t.finalPoseTime = 0.56;
+    t.aftermathTime = 0.93;
+    t.dyingTime = 1.5;
+    t.blastTime = 2.68;
+    t.streamFloorBlastFrom = 4.28;
+    t.streamTime = 5.35;
+    t.floorBlastTime = 1.71;
+    t.flightLimit = 10.7;
+    t.armedTime = 1.87;
+    t.tauntingTime = 2.33;
+    t.firstLeapWindupTime = 0.535;
+    t.hopWindupTime = 0.28;
+    t.swoopWindupTime = 0.62;
+    t.strikeTime = 0.48;
+    t.strikeRecoverTime = 1.44;
+    t.reloadPauseTime = 0.8;
+    t.returnWindupTime = 0.33;
+    t.phaseLeapWindupTime = 0.31;
+    t.perchPauseTime = 1.6;
+    t.sightLeapWindupTime = 0.58;
+    t.fingerGunTime = 2.05;
+    t.decisionsPerSwoop = 5;
+    t.hopsAfterVolley = 3;
+    t.shotsPerRound = 4;
+    t.firstLeapFlight = 0.82;
+    t.hopFlight = 0.7;
+    t.swoopFlight = 1.66;
+    t.perchLeapFlight = 0.9;
+    t.sightLeapFlight = 0.97;
+    t.finalLeapFlight = 1.25;
+    t.perchOut = 9.0f;
+    t.sightDepth = 84.0f;
+    t.hopRise = 7.0f;
+    t.leapRise = 17.0f;
+    t.waitInset = 45.0f;
+    t.wakeInset = 51.0f;
+    t.fanBalls = 8;
+    t.fanStep = 6.0f;
+    t.fanJitter = 2.5f;
+    t.volleyStep = 10.5f;
+    t.fanBaseSpeed = 107.0f;
+    t.fanExtraSpeed = 141.0f;
+    t.fanGravity = 336.0f;
+    t.fanMaxFall = 290.0f;
+    t.volleyBullets = 7;
+    t.volleySpeed = 157.0f;
+    t.bigShotSpeed = 312.0f;
+    t.streamSpeed = 262.0f;
+    t.streamInterval = 0.065;
+    t.bigShotArmDistance2 = 1100.0f;
+    t.bigShotReachX = 226.0f;
+    t.bigShotReachY = 150.0f;
+    t.streamSweepFrom = 1.09;
+    t.streamSweepTime = 3.05;
+    t.floorBlastSweepTime = 1.04;
+    t.maxHitPoints = 17;
+    t.phaseTwoHitPoints = 9;
+    t.deathShieldTime = 1.12;
+    t.dyingFlashTime = 2.2;
+    return t;
+}
+
+TEST(SniperRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
+    const SniperTuning t = distinctTuning();
+    recordcheck::expectOrdered(t, [](const SniperTuning& r) { return ordered(r); });
+    recordcheck::expectDistinct<double>({{"perchSettleTime", t.perchSettleTime},
+                                         {"kneelAimTime", t.kneelAimTime},
+                                         {"volleyTime", t.volleyTime},
+                                         {"bigShotInterval", t.bigShotInterval},
+                                         {"bigShotsTime", t.bigShotsTime},
+                                         {"sightPauseTime", t.sightPauseTime},
+                                         {"defeatedTime", t.defeatedTime},
+                                         {"finalPoseTime", t.finalPoseTime},
+                                         {"aftermathTime", t.aftermathTime},
+                                         {"dyingTime", t.dyingTime},
+                                         {"blastTime", t.blastTime},
+                                         {"streamFloorBlastFrom", t.streamFloorBlastFrom},
+                                         {"streamTime", t.streamTime},
+                                         {"floorBlastTime", t.floorBlastTime},
+                                         {"flightLimit", t.flightLimit},
+                                         {"armedTime", t.armedTime},
+                                         {"tauntingTime", t.tauntingTime},
+                                         {"firstLeapWindupTime", t.firstLeapWindupTime},
+                                         {"hopWindupTime", t.hopWindupTime},
+                                         {"swoopWindupTime", t.swoopWindupTime},
+                                         {"strikeTime", t.strikeTime},
+                                         {"strikeRecoverTime", t.strikeRecoverTime},
+                                         {"reloadPauseTime", t.reloadPauseTime},
+                                         {"returnWindupTime", t.returnWindupTime},
+                                         {"phaseLeapWindupTime", t.phaseLeapWindupTime},
+                                         {"perchPauseTime", t.perchPauseTime},
+                                         {"sightLeapWindupTime", t.sightLeapWindupTime},
+                                         {"fingerGunTime", t.fingerGunTime},
+                                         {"firstLeapFlight", t.firstLeapFlight},
+                                         {"hopFlight", t.hopFlight},
+                                         {"swoopFlight", t.swoopFlight},
+                                         {"perchLeapFlight", t.perchLeapFlight},
+                                         {"sightLeapFlight", t.sightLeapFlight},
+                                         {"finalLeapFlight", t.finalLeapFlight},
+                                         {"streamInterval", t.streamInterval},
+                                         {"streamSweepFrom", t.streamSweepFrom},
+                                         {"streamSweepTime", t.streamSweepTime},
+                                         {"floorBlastSweepTime", t.floorBlastSweepTime},
+                                         {"deathShieldTime", t.deathShieldTime},
+                                         {"dyingFlashTime", t.dyingFlashTime}});
+    recordcheck::expectDistinct<int>({{"decisionsPerSwoop", t.decisionsPerSwoop},
+                                      {"hopsAfterVolley", t.hopsAfterVolley},
+                                      {"shotsPerRound", t.shotsPerRound},
+                                      {"fanBalls", t.fanBalls},
+                                      {"volleyBullets", t.volleyBullets},
+                                      {"maxHitPoints", t.maxHitPoints},
+                                      {"phaseTwoHitPoints", t.phaseTwoHitPoints}});
+    recordcheck::expectDistinct<float>({{"perchOut", t.perchOut},
+                                        {"sightDepth", t.sightDepth},
+                                        {"hopRise", t.hopRise},
+                                        {"leapRise", t.leapRise},
+                                        {"waitInset", t.waitInset},
+                                        {"wakeInset", t.wakeInset},
+                                        {"bigShotReachX", t.bigShotReachX},
+                                        {"bigShotReachY", t.bigShotReachY}});
+    recordcheck::expectDistinct<float>(
+        {{"fanStep", t.fanStep}, {"fanJitter", t.fanJitter}, {"volleyStep", t.volleyStep}});
+    recordcheck::expectDistinct<float>({{"fanBaseSpeed", t.fanBaseSpeed},
+                                        {"fanExtraSpeed", t.fanExtraSpeed},
+                                        {"fanMaxFall", t.fanMaxFall},
+                                        {"volleySpeed", t.volleySpeed},
+                                        {"bigShotSpeed", t.bigShotSpeed},
+                                        {"streamSpeed", t.streamSpeed}});
+}
+
+// Her signature moves against the members that shape them (named in each row's label): each
+// state of a move lasts its time, give or take a step, her leaps peak and land where the record
+// puts them, her fans spread as it says. The table runs on the shipped record and on one whose
+// members of a kind all differ; both sides of a mirrored move are driven.
 TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
-    const SniperTuning tn;
     struct Row {
-        const char* label;
-        State Sniper::*from; // the state the move is started from
-        State Sniper::*move; // the state that is timed
-        double seconds;
+        const char* members;
+        std::function<void(Sniper&)> check;
+    };
+    // Follows her through the states given, timing each and noting the highest she got in it and
+    // where she stood as she left it.
+    struct Route {
+        arena::StateClock clock;
+        std::map<const State*, float> top;
+        std::map<const State*, std::pair<float, float>> leftAt;
+        float lowest(const State& s) const {
+            const auto it = top.find(&s);
+            return it == top.end() ? 1e9f : it->second;
+        }
+    };
+    const auto follow = [this](Sniper& boss, std::initializer_list<const State*> states,
+                               double most) {
+        Route route{arena::clockFrom(boss.currentState), {}, {}};
+        const auto within = [&] {
+            return std::find(states.begin(), states.end(), boss.currentState) != states.end();
+        };
+        while (within() && route.clock.time < most) {
+            const State* was = boss.currentState;
+            step();
+            if (route.clock.tick(boss.currentState))
+                route.leftAt[was] = {boss.x, boss.y};
+            float& top = route.top.try_emplace(boss.currentState, 1e9f).first->second;
+            top = std::min(top, boss.y);
+        }
+        return route;
     };
     const Row rows[] = {
-        {"hop to the top centre (hopWindupTime, hopFlight)", &Sniper::hopWindup,
-         &Sniper::hopToCentre, tn.hopFlight},
-        {"hop on to the other perch (hopFlight)", &Sniper::hopWindup, &Sniper::hopToPerch,
-         tn.hopFlight},
-        {"kneel and aim (kneelAimTime)", &Sniper::kneelAim, &Sniper::kneelAim, tn.kneelAimTime},
-        {"swoop at the hero (decisionsPerSwoop, swoopWindupTime, swoopFlight)", &Sniper::decide,
-         &Sniper::swoop, tn.swoopFlight},
-        {"strike after the swoop (strikeTime)", &Sniper::decide, &Sniper::strike, tn.strikeTime},
-        {"reload after the strike (strikeRecoverTime)", &Sniper::decide, &Sniper::strikeRecover,
-         tn.strikeRecoverTime},
+        {"wakeInset, waitInset, tauntingTime, firstLeapWindupTime, firstLeapFlight, hopRise, "
+         "perchOut: she wakes and leaps to the perch away from the hero, either side",
+         [&](Sniper& boss) {
+             const SniperTuning t = boss.tuning(); // a copy: the boss is cleared
+             for (const bool heroLeft : {true, false}) {
+                 SCOPED_TRACE(heroLeft ? "the hero left of the middle"
+                                       : "the hero right of the middle");
+                 clearActors();
+                 play->player->x = 64.0f + t.wakeInset;
+                 Sniper* fresh = makeBoss(t);
+                 EXPECT_FLOAT_EQ(fresh->x, 576.0f - t.waitInset);
+                 run(0.2);
+                 EXPECT_EQ(fresh->currentState, &fresh->waiting);
+                 play->player->x = 64.0f + t.wakeInset + 1.0f;
+                 step();
+                 ASSERT_EQ(fresh->currentState, &fresh->taunting);
+                 play->player->x = heroLeft ? 200.0f : 440.0f;
+                 const Route r = follow(
+                     *fresh, {&fresh->taunting, &fresh->firstLeapWindup, &fresh->firstLeap}, 10.0);
+                 EXPECT_NEAR(r.clock.stay(fresh->taunting), t.tauntingTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(fresh->firstLeapWindup), t.firstLeapWindupTime,
+                             2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(fresh->firstLeap), t.firstLeapFlight, 2.5 * kStep);
+                 EXPECT_NEAR(r.lowest(fresh->firstLeap), 64.0f - t.hopRise, 0.5f);
+                 EXPECT_FLOAT_EQ(fresh->x, heroLeft ? 576.0f + t.perchOut : 64.0f - t.perchOut);
+                 EXPECT_FLOAT_EQ(fresh->y, 64.0f);
+             }
+         }},
+        {"hopWindupTime, hopFlight, hopRise, leapRise, perchOut, perchSettleTime: the hop over "
+         "the top centre to the other perch, from either perch",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             for (const bool fromRight : {true, false}) {
+                 SCOPED_TRACE(fromRight ? "from the right perch" : "from the left perch");
+                 ASSERT_FLOAT_EQ(boss.x, fromRight ? 576.0f + t.perchOut : 64.0f - t.perchOut);
+                 boss.setState(&boss.hopWindup);
+                 const Route r =
+                     follow(boss, {&boss.hopWindup, &boss.hopToCentre, &boss.hopToPerch}, 10.0);
+                 EXPECT_NEAR(r.clock.stay(boss.hopWindup), t.hopWindupTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(boss.hopToCentre), t.hopFlight, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(boss.hopToPerch), t.hopFlight, 2.5 * kStep);
+                 EXPECT_NEAR(r.lowest(boss.hopToCentre), 64.0f - t.hopRise, 0.5f);
+                 EXPECT_NEAR(r.lowest(boss.hopToPerch), 64.0f - t.leapRise, 0.5f);
+                 EXPECT_FLOAT_EQ(r.leftAt.at(&boss.hopToCentre).first, 320.0f);
+                 EXPECT_FLOAT_EQ(boss.x, fromRight ? 64.0f - t.perchOut : 576.0f + t.perchOut);
+                 EXPECT_EQ(boss.currentState, &boss.decide);
+                 // Settled on a perch she thinks again after perchSettleTime.
+                 boss.setState(&boss.perchSettle);
+                 const Route settle = follow(boss, {&boss.perchSettle}, 5.0);
+                 EXPECT_NEAR(settle.clock.stay(boss.perchSettle), t.perchSettleTime, 2.5 * kStep);
+                 boss.setState(&boss.phaseBreak); // holds her on the perch
+             }
+         }},
+        {"fanBalls, fanStep, fanJitter, fanBaseSpeed, fanExtraSpeed, fanGravity, fanMaxFall: "
+         "the fan she throws from the top centre",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             boss.randomSeed = Sniper::Seed;
+             boss.landingFan();
+             const auto fan = live<Bullet>();
+             ASSERT_EQ(fan.size(), static_cast<std::size_t>(t.fanBalls));
+             const std::vector<float> r = draws(Sniper::Seed, 2 * t.fanBalls);
+             // Centred on straight up, fanStep apart, each turned by its draw up to half the
+             // jitter either way.
+             const double middle = 0.5 * static_cast<double>(t.fanBalls - 1);
+             for (std::size_t i = 0; i < fan.size(); ++i) {
+                 SCOPED_TRACE(testing::Message() << "ball " << i);
+                 const double degrees = -90.0 + (static_cast<double>(i) - middle) * t.fanStep +
+                                        (r[2 * i + 1] - 0.5) * t.fanJitter;
+                 const float speed = t.fanBaseSpeed + t.fanExtraSpeed * r[2 * i];
+                 EXPECT_NEAR(fan[i]->vx, std::cos(qel::radians(degrees)) * speed, 0.01f);
+                 EXPECT_FLOAT_EQ(fan[i]->gravity, t.fanGravity);
+                 EXPECT_FLOAT_EQ(fan[i]->maxFallSpeed, t.fanMaxFall);
+             }
+         }},
+        {"kneelAimTime, volleyTime, volleyBullets, volleyStep, volleySpeed, shotsPerRound: the "
+         "kneeling volley, from either perch",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             for (const bool right : {true, false}) {
+                 SCOPED_TRACE(right ? "from the right perch" : "from the left perch");
+                 for (BlueBullet* old : live<BlueBullet>())
+                     bosskit::remove(*old);
+                 boss.x = right ? 576.0f + t.perchOut : 64.0f - t.perchOut;
+                 boss.y = 64.0f;
+                 boss.facing = right ? Facing::Left : Facing::Right;
+                 play->player->x = right ? 200.0f : 440.0f;
+                 boss.setState(&boss.kneelAim);
+                 const Route aim = follow(boss, {&boss.kneelAim}, 5.0);
+                 EXPECT_NEAR(aim.clock.stay(boss.kneelAim), t.kneelAimTime, 2.5 * kStep);
+                 ASSERT_TRUE(
+                     runUntil([&] { return !live<BlueBullet>().empty(); }, t.volleyTime + 0.2));
+                 auto first = live<BlueBullet>();
+                 ASSERT_EQ(first.size(), static_cast<std::size_t>(t.volleyBullets));
+                 for (std::size_t i = 0; i < first.size(); ++i) {
+                     EXPECT_NEAR(std::hypot(first[i]->velocityX, first[i]->velocityY),
+                                 t.volleySpeed, 1e-3f);
+                     if (i > 0) {
+                         EXPECT_NEAR(
+                             std::remainder(
+                                 std::atan2(first[i]->velocityY, first[i]->velocityX) -
+                                     std::atan2(first[i - 1]->velocityY, first[i - 1]->velocityX),
+                                 2.0f * Pi),
+                             qel::radians(t.volleyStep), 1e-4f)
+                             << "bullet " << i;
+                     }
+                 }
+                 // Centred on the hero's chest.
+                 const BlueBullet* mid = first[first.size() / 2];
+                 const float toHero =
+                     std::atan2((kFloor - 24.0f) - mid->y, play->player->x - mid->x);
+                 const float midWay = t.volleyBullets % 2 == 1
+                                          ? std::atan2(mid->velocityY, mid->velocityX)
+                                          : std::atan2(mid->velocityY, mid->velocityX) -
+                                                0.5f * qel::radians(t.volleyStep);
+                 EXPECT_NEAR(std::remainder(midWay - toHero, 2.0f * Pi), 0.0f, qel::radians(1.5f));
+                 // Every bullet of the rounds, though the first may burst on the floor first.
+                 std::set<std::uint64_t> all;
+                 for (const BlueBullet* bullet : first)
+                     all.insert(bullet->serial);
+                 Route rounds{arena::clockFrom(boss.currentState), {}, {}};
+                 while (boss.currentState == &boss.volley && rounds.clock.time < 10.0) {
+                     step();
+                     rounds.clock.tick(boss.currentState);
+                     for (const BlueBullet* bullet : live<BlueBullet>())
+                         all.insert(bullet->serial);
+                 }
+                 EXPECT_EQ(all.size(), static_cast<std::size_t>(t.volleyBullets * t.shotsPerRound));
+                 EXPECT_NEAR(rounds.clock.time, t.volleyTime * static_cast<double>(t.shotsPerRound),
+                             static_cast<double>(t.shotsPerRound + 1) * 1.5 * kStep);
+             }
+         }},
+        {"decisionsPerSwoop, hopsAfterVolley: what she does next from a perch",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             boss.afterVolley = true;
+             boss.hops = t.hopsAfterVolley - 1;
+             boss.decisions = t.decisionsPerSwoop - 1;
+             EXPECT_EQ(boss.decide.update(0.0), &boss.hopWindup);
+             boss.decisions = t.decisionsPerSwoop;
+             EXPECT_EQ(boss.decide.update(0.0), &boss.swoopWindup);
+         }},
+        {"swoopWindupTime, swoopFlight, leapRise, strikeTime, strikeRecoverTime, "
+         "reloadPauseTime, returnWindupTime, perchLeapFlight: the swoop beside the hero and the "
+         "way back, the hero either side",
+         [&](Sniper& boss) {
+             const SniperTuning t = boss.tuning(); // a copy: the boss is cleared
+             for (const float hx : {200.0f, 440.0f}) {
+                 SCOPED_TRACE(testing::Message() << "the hero at " << hx);
+                 clearActors();
+                 Sniper* her = perched(hx, t);
+                 her->decisions = t.decisionsPerSwoop;
+                 her->setState(&her->decide);
+                 const Route r = follow(*her,
+                                        {&her->decide, &her->swoopWindup, &her->swoop, &her->strike,
+                                         &her->strikeRecover, &her->reloadPause, &her->returnWindup,
+                                         &her->returnLeap},
+                                        20.0);
+                 EXPECT_NEAR(r.clock.stay(her->swoopWindup), t.swoopWindupTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(her->swoop), t.swoopFlight, 2.5 * kStep);
+                 EXPECT_NEAR(r.lowest(her->swoop), 64.0f - t.leapRise, 0.5f);
+                 EXPECT_NEAR(r.clock.stay(her->strike), t.strikeTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(her->strikeRecover), t.strikeRecoverTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(her->reloadPause), t.reloadPauseTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(her->returnWindup), t.returnWindupTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(her->returnLeap), t.perchLeapFlight, 2.5 * kStep);
+                 EXPECT_NEAR(r.lowest(her->returnLeap), 64.0f - t.leapRise, 0.5f);
+                 EXPECT_FLOAT_EQ(her->y, 64.0f);
+                 EXPECT_EQ(her->currentState, &her->perchSettle);
+             }
+         }},
+        {"phaseTwoHitPoints, phaseLeapWindupTime, perchLeapFlight, leapRise, perchOut, "
+         "perchPauseTime: the break into her second phase, to either perch",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             for (const bool toRight : {true, false}) {
+                 SCOPED_TRACE(toRight ? "to the right perch" : "to the left perch");
+                 boss.setState(&boss.phaseBreak);
+                 boss.longJump = false;
+                 boss.x = toRight ? 400.0f : 240.0f;
+                 boss.y = kFloor;
+                 play->player->x = toRight ? 200.0f : 440.0f;
+                 boss.hitPoints = t.phaseTwoHitPoints + 1;
+                 boss.hurtTimer = 0.0;
+                 hit(boss);
+                 ASSERT_EQ(boss.currentState, &boss.phaseBreak);
+                 const Route r = follow(
+                     boss,
+                     {&boss.phaseBreak, &boss.phaseLeapWindup, &boss.phaseLeap, &boss.perchPause},
+                     10.0);
+                 EXPECT_NEAR(r.clock.stay(boss.phaseLeapWindup), t.phaseLeapWindupTime,
+                             2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(boss.phaseLeap), t.perchLeapFlight, 2.5 * kStep);
+                 EXPECT_NEAR(r.lowest(boss.phaseLeap), 64.0f - t.leapRise, 0.5f);
+                 EXPECT_NEAR(r.clock.stay(boss.perchPause), t.perchPauseTime, 2.5 * kStep);
+                 EXPECT_FLOAT_EQ(boss.x, toRight ? 576.0f + t.perchOut : 64.0f - t.perchOut);
+                 EXPECT_EQ(boss.currentState, &boss.bigShots);
+                 boss.setState(&boss.phaseBreak);
+             }
+         }},
+        {"shotsPerRound, bigShotInterval, bigShotsTime, bigShotSpeed, sightLeapWindupTime, "
+         "sightLeapFlight, sightDepth, leapRise, sightPauseTime, fingerGunTime, blastTime: the "
+         "big shots, the sight and the beam",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             boss.hitPoints = t.phaseTwoHitPoints;
+             play->camera.position.x = 400.0f; // the view covers the right perch's muzzle
+             boss.setState(&boss.bigShots);
+             // The shots as they leave (one may burst before the round is over).
+             std::set<std::uint64_t> shots;
+             Route r{arena::clockFrom(boss.currentState), {}, {}};
+             while (boss.currentState == &boss.bigShots && r.clock.time < 20.0) {
+                 step();
+                 r.clock.tick(boss.currentState);
+                 for (const BigBullet* shot : live<BigBullet>())
+                     if (shots.insert(shot->serial).second) {
+                         EXPECT_NEAR(std::hypot(shot->velocityX, shot->velocityY), t.bigShotSpeed,
+                                     1e-2f);
+                     }
+             }
+             EXPECT_EQ(shots.size(), static_cast<std::size_t>(t.shotsPerRound));
+             const Route rest = follow(boss,
+                                       {&boss.sightLeapWindup, &boss.sightLeap, &boss.sightPause,
+                                        &boss.fingerGun, &boss.blast},
+                                       30.0);
+             // Each shot after an interval, then the round's time.
+             EXPECT_NEAR(r.clock.stay(boss.bigShots),
+                         static_cast<double>(t.shotsPerRound) * t.bigShotInterval + t.bigShotsTime,
+                         static_cast<double>(t.shotsPerRound + 2) * 2.5 * kStep);
+             EXPECT_NEAR(rest.clock.stay(boss.sightLeapWindup), t.sightLeapWindupTime, 2.5 * kStep);
+             EXPECT_NEAR(rest.clock.stay(boss.sightLeap), t.sightLeapFlight, 2.5 * kStep);
+             EXPECT_NEAR(rest.lowest(boss.sightLeap), 64.0f - t.leapRise, 0.5f);
+             EXPECT_FLOAT_EQ(rest.leftAt.at(&boss.sightLeap).first, 320.0f);
+             EXPECT_FLOAT_EQ(rest.leftAt.at(&boss.sightLeap).second, 64.0f + t.sightDepth);
+             EXPECT_NEAR(rest.clock.stay(boss.sightPause), t.sightPauseTime, 2.5 * kStep);
+             EXPECT_NEAR(rest.clock.stay(boss.fingerGun), t.fingerGunTime, 2.5 * kStep);
+             EXPECT_NEAR(rest.clock.stay(boss.blast), t.blastTime, 2.5 * kStep);
+         }},
+        {"deathShieldTime, defeatedTime, finalLeapFlight, finalPoseTime, streamTime, "
+         "floorBlastTime, aftermathTime, dyingTime: the finale",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             boss.hitPoints = 1;
+             boss.hurtTimer = 0.0;
+             EXPECT_EQ(hit(boss), HurtResult::Killed);
+             EXPECT_DOUBLE_EQ(boss.hurtTimer, t.deathShieldTime);
+             const Route r =
+                 follow(boss,
+                        {&boss.defeated, &boss.finalLeap, &boss.finalPose, &boss.streams,
+                         &boss.floorBlastState, &boss.aftermath, &boss.dying},
+                        40.0);
+             EXPECT_NEAR(r.clock.stay(boss.defeated), t.defeatedTime, 2.5 * kStep);
+             EXPECT_NEAR(r.clock.stay(boss.finalLeap), t.finalLeapFlight, 2.5 * kStep);
+             EXPECT_NEAR(r.clock.stay(boss.finalPose), t.finalPoseTime, 2.5 * kStep);
+             EXPECT_NEAR(r.clock.stay(boss.streams), t.streamTime, 2.5 * kStep);
+             EXPECT_NEAR(r.clock.stay(boss.floorBlastState), t.floorBlastTime, 2.5 * kStep);
+             EXPECT_NEAR(r.clock.stay(boss.aftermath), t.aftermathTime, 2.5 * kStep);
+             EXPECT_NEAR(r.clock.stay(boss.dying), t.dyingTime, 2.5 * kStep);
+         }},
+        {"streamSweepFrom, streamInterval, streamSpeed: the final streams",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             boss.setState(&boss.streams);
+             const int steps = static_cast<int>(0.25 * t.streamSweepFrom * 60.0);
+             for (int i = 0; i < steps; ++i)
+                 step();
+             const auto giants = live<Bullet>();
+             // A pair at once, then one on the first step after each streamInterval, level to
+             // both sides until the sweep.
+             const double every = std::ceil(t.streamInterval * 60.0);
+             const double pairs = 1.0 + std::floor((steps - 1) / every);
+             EXPECT_NEAR(static_cast<double>(giants.size()), 2.0 * pairs, 2.0);
+             for (const Bullet* giant : giants)
+                 EXPECT_NEAR(std::fabs(giant->vx), t.streamSpeed, 0.01f * t.streamSpeed);
+         }},
+        {"maxHitPoints: her blows",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             EXPECT_EQ(boss.hitPoints, t.maxHitPoints);
+             boss.hurtTimer = 0.0;
+             hit(boss);
+             EXPECT_EQ(boss.hitPoints, t.maxHitPoints - 1);
+         }},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        clearActors();
-        Sniper* boss = perched(200.0f);
-        boss->decisions = row.from == &Sniper::decide ? tn.decisionsPerSwoop : 0;
-        boss->setState(&(boss->*row.from));
-        State& timed = boss->*row.move;
-        ASSERT_TRUE(reach(boss, timed, 3.0 * tn.swoopFlight)) << "never reached";
-        int steps = 0;
-        while (boss->currentState == &timed && steps < 600) {
-            step();
-            ++steps;
+    for (const SniperTuning& record : {SniperTuning{}, distinctTuning()}) {
+        SCOPED_TRACE(record.maxHitPoints == SniperTuning{}.maxHitPoints ? "the shipped record"
+                                                                        : "the second record");
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.members);
+            clearActors();
+            Sniper* boss = perched(200.0f, record);
+            row.check(*boss);
         }
-        // A state set from outside the step is timed from the step after it.
-        EXPECT_NEAR(steps / 60.0, row.seconds, 0.02 * row.seconds + 2.5 / 60.0);
-    }
-    {
-        SCOPED_TRACE("the final streams (streamSweepFrom, streamInterval, streamSpeed)");
-        clearActors();
-        Sniper* boss = perched(200.0f);
-        boss->setState(&boss->streams);
-        const int steps = static_cast<int>(0.25 * tn.streamSweepFrom * 60.0);
-        for (int i = 0; i < steps; ++i)
-            step();
-        const auto giants = live<Bullet>();
-        // A pair at once, then one on the first step after each streamInterval, level to both
-        // sides until the sweep.
-        const double every = std::ceil(tn.streamInterval * 60.0);
-        const double pairs = 1.0 + std::floor((steps - 1) / every);
-        EXPECT_NEAR(static_cast<double>(giants.size()), 2.0 * pairs, 2.0);
-        for (const Bullet* giant : giants)
-            EXPECT_NEAR(std::fabs(giant->vx), tn.streamSpeed, 0.01f * tn.streamSpeed);
     }
 }
 
@@ -320,15 +764,18 @@ TEST_F(SniperTest, SwoopLandsBesideTheHeroStrikesAndReturns) {
         SCOPED_TRACE(c.hx);
         clearActors();
         Sniper* boss = perched(c.hx);
+        const SniperTuning tn = boss->tuning();
         boss->decisions = boss->tuning().decisionsPerSwoop;
         boss->setState(&boss->decide);
-        ASSERT_TRUE(reach(boss, boss->swoop, 1.0));
+        ASSERT_TRUE(reach(boss, boss->swoop, tn.swoopWindupTime + 0.5));
         EXPECT_TRUE(boss->longJump);
-        ASSERT_TRUE(reach(boss, boss->strike, 2.0));
+        ASSERT_TRUE(reach(boss, boss->strike, tn.swoopFlight + 0.5));
         EXPECT_FLOAT_EQ(boss->x, c.landX);
         EXPECT_FLOAT_EQ(boss->y, c.landY);
         EXPECT_EQ(boss->facing, c.landX > c.hx ? Facing::Left : Facing::Right);
-        ASSERT_TRUE(reach(boss, boss->perchSettle, 5.0));
+        ASSERT_TRUE(reach(boss, boss->perchSettle,
+                          tn.strikeTime + tn.strikeRecoverTime + tn.reloadPauseTime +
+                              tn.returnWindupTime + tn.perchLeapFlight + 0.5));
         EXPECT_FLOAT_EQ(boss->y, 64.0f);
         EXPECT_FLOAT_EQ(boss->x, c.landX > 320.0f ? 584.0f : 56.0f);
         EXPECT_EQ(boss->facing, boss->x < 320.0f ? Facing::Right : Facing::Left);
@@ -353,8 +800,9 @@ TEST_F(SniperTest, HitsAreTimedAndAdvanceTheSeed) {
 
 TEST_F(SniperTest, PhaseTwoHitBreaksMidHopAndFinishesASwoopFirst) {
     Sniper* boss = perched(200.0f);
+    const SniperTuning tn = boss->tuning();
     boss->setState(&boss->hopWindup);
-    ASSERT_TRUE(reach(boss, boss->hopToCentre, 1.0));
+    ASSERT_TRUE(reach(boss, boss->hopToCentre, tn.hopWindupTime + 0.5));
     run(0.2);
     const float midX = boss->x, midY = boss->y;
     const int toPhaseTwo = boss->tuning().maxHitPoints - boss->tuning().phaseTwoHitPoints;
@@ -365,20 +813,20 @@ TEST_F(SniperTest, PhaseTwoHitBreaksMidHopAndFinishesASwoopFirst) {
     run(0.25);
     EXPECT_FLOAT_EQ(boss->x, midX); // waits where she is
     EXPECT_FLOAT_EQ(boss->y, midY);
-    ASSERT_TRUE(reach(boss, boss->perchPause, 2.0));
+    ASSERT_TRUE(reach(boss, boss->perchPause, tn.phaseLeapWindupTime + tn.perchLeapFlight + 0.5));
     EXPECT_FLOAT_EQ(boss->x, 584.0f); // she is right of the hero: the right perch
-    ASSERT_TRUE(reach(boss, boss->bigShots, 2.0));
+    ASSERT_TRUE(reach(boss, boss->bigShots, tn.perchPauseTime + 0.5));
     EXPECT_EQ(boss->sprite->name, "Sniper/Left/Kneel");
 
     clearActors();
     boss = perched(200.0f);
     boss->decisions = boss->tuning().decisionsPerSwoop;
     boss->setState(&boss->decide);
-    ASSERT_TRUE(reach(boss, boss->swoop, 1.0));
+    ASSERT_TRUE(reach(boss, boss->swoop, tn.swoopWindupTime + 0.5));
     run(0.5);
     hitTimes(*boss, toPhaseTwo);
     EXPECT_EQ(boss->currentState, &boss->phaseBreak);
-    ASSERT_TRUE(reach(boss, boss->phaseLeapWindup, 2.0));
+    ASSERT_TRUE(reach(boss, boss->phaseLeapWindup, tn.swoopFlight + 0.5));
     EXPECT_FLOAT_EQ(boss->x, 216.0f); // the swoop's landing point
     EXPECT_FLOAT_EQ(boss->y, kFloor + 16.0f);
 }
@@ -386,30 +834,34 @@ TEST_F(SniperTest, PhaseTwoHitBreaksMidHopAndFinishesASwoopFirst) {
 TEST_F(SniperTest, SecondPhaseBigShotsSightAndBeam) {
     enableAudio();
     Sniper* boss = perched(200.0f);
+    const SniperTuning tn = boss->tuning();
     play->camera.position.x = 400.0f; // the view covers the right perch's muzzle
     addLayer("SniperBG", false);
     boss->hitPoints = boss->tuning().phaseTwoHitPoints + 1;
     boss->hurtTimer = 0.0;
     hit(*boss);
-    ASSERT_TRUE(reach(boss, boss->bigShots, 4.0));
-    ASSERT_TRUE(runUntil([&] { return live<BigBullet>().size() == 1u; }, 1.0));
+    ASSERT_TRUE(reach(boss, boss->bigShots,
+                      tn.phaseLeapWindupTime + tn.perchLeapFlight + tn.perchPauseTime + 0.5));
+    ASSERT_TRUE(runUntil([&] { return live<BigBullet>().size() == 1u; }, tn.bigShotInterval + 0.5));
     const BigBullet* shot = live<BigBullet>()[0];
     const float mx = boss->facing == Facing::Left ? boss->x - 25.0f : boss->x + 25.0f;
     const float aim = std::atan2((kFloor - 16.0f) - (boss->y - 22.0f), 200.0f - mx);
     EXPECT_NEAR(std::atan2(shot->velocityY, shot->velocityX), aim, 1e-4f);
 
-    ASSERT_TRUE(reach(boss, boss->fingerGun, 8.0));
+    ASSERT_TRUE(reach(boss, boss->fingerGun,
+                      tn.bigShotInterval * tn.shotsPerRound + tn.bigShotsTime +
+                          tn.sightLeapWindupTime + tn.sightLeapFlight + tn.sightPauseTime + 0.5));
     EXPECT_FLOAT_EQ(boss->x, 320.0f);
     EXPECT_FLOAT_EQ(boss->y, 144.0f);
     const std::string side = boss->facing == Facing::Left ? "Left" : "Right";
     EXPECT_EQ(boss->sightSprites[5]->name, "Sniper/" + side + "/Sight");
     EXPECT_FLOAT_EQ(boss->sightSprites[5]->y, 144.0f);
-    ASSERT_TRUE(reach(boss, boss->blast, 3.0));
+    ASSERT_TRUE(reach(boss, boss->blast, tn.fingerGunTime + 0.5));
     ASSERT_NE(boss->blastLoop, nullptr);
     EXPECT_EQ(boss->blastLoop->state, SoundInstance::Playing);
     EXPECT_EQ(boss->sightSprites[0]->name, "Sniper/" + side + "/BlastStart");
     EXPECT_DOUBLE_EQ(play->camera.shake.amplitude, 2.0);
-    ASSERT_TRUE(reach(boss, boss->phaseLeap, 3.0));
+    ASSERT_TRUE(reach(boss, boss->phaseLeap, tn.blastTime + tn.phaseLeapWindupTime + 0.5));
     EXPECT_EQ(boss->blastLoop->state, SoundInstance::Stopped);
     EXPECT_TRUE(map().findLayer("SniperBG")->visible);
     EXPECT_LE(play->camera.shake.timeLeft, 0.0);
@@ -423,13 +875,14 @@ TEST_F(SniperTest, SecondPhaseBigShotsSightAndBeam) {
 TEST_F(SniperTest, DefeatDuringTheBeamEndsItAndRunsTheFinale) {
     enableAudio();
     Sniper* boss = perched(200.0f);
+    const SniperTuning tn = boss->tuning();
     addLayer("SniperBG", false);
     play->speedrunRunning = true;
     play->speedrunTime = 321.0;
     play->spawn<BigBullet>(300.0f, 100.0f, 0.0f, 0.0f);
     boss->hitPoints = 1;
     boss->setState(&boss->fingerGun);
-    ASSERT_TRUE(reach(boss, boss->blast, 3.0));
+    ASSERT_TRUE(reach(boss, boss->blast, tn.fingerGunTime + 0.5));
     hit(*boss);
     EXPECT_EQ(boss->currentState, &boss->defeated);
     EXPECT_EQ(boss->blastLoop->state, SoundInstance::Stopped);
@@ -439,7 +892,8 @@ TEST_F(SniperTest, DefeatDuringTheBeamEndsItAndRunsTheFinale) {
     EXPECT_EQ(boss->sprite->depth, 110);
     EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().deathShieldTime) << "deathShieldTime";
 
-    ASSERT_TRUE(reach(boss, boss->streams, 3.0));
+    ASSERT_TRUE(
+        reach(boss, boss->streams, tn.defeatedTime + tn.finalLeapFlight + tn.finalPoseTime + 0.5));
     EXPECT_FLOAT_EQ(boss->y, 64.0f + 64.0f);
     step(); // the first pair leaves at once, level to each side
     auto giants = live<Bullet>();
@@ -449,11 +903,11 @@ TEST_F(SniperTest, DefeatDuringTheBeamEndsItAndRunsTheFinale) {
     EXPECT_NEAR(giants[1]->vx, -boss->tuning().streamSpeed, 1e-3f);
     EXPECT_FLOAT_EQ(giants[0]->startY, 64.0f - 13.5f);
 
-    ASSERT_TRUE(reach(boss, boss->floorBlastState, 6.0));
+    ASSERT_TRUE(reach(boss, boss->floorBlastState, tn.streamTime + 0.5));
     EXPECT_EQ(boss->blastSprite->name, "SplashBlast/Loop");
-    ASSERT_TRUE(reach(boss, boss->aftermath, 2.0));
+    ASSERT_TRUE(reach(boss, boss->aftermath, tn.floorBlastTime + 0.5));
     EXPECT_EQ(boss->blastSprite->name, "SplashBlast/Wave");
-    ASSERT_TRUE(reach(boss, boss->dead, 3.0));
+    ASSERT_TRUE(reach(boss, boss->dead, tn.aftermathTime + tn.dyingTime + 0.5));
     EXPECT_TRUE(live<Bullet>().empty());
     EXPECT_TRUE(live<BigBullet>().empty());
     EXPECT_FALSE(play->speedrunRunning);

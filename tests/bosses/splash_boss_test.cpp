@@ -1,10 +1,12 @@
 #include "bosses/splash_boss.h"
 
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/support/distinct_record.h"
 #include "world/component.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -16,6 +18,12 @@ using arena::kFloor;
 class SplashBossTest : public arena::BossArenaTest {
 protected:
     SplashBoss* makeBoss() { return spawnFromMap<SplashBoss>("SplashBoss", 64, 144, 512, 64); }
+    // The same boss built with a record of the check's own.
+    SplashBoss* makeBoss(const SplashBossTuning& record) {
+        return testsupport::adopt(
+            *play, std::make_unique<SplashBoss>(
+                       testsupport::mapObject("SplashBoss", "Enemy", 64, 144, 512, 64), record));
+    }
 
     Player* placeHero(float hx) {
         Player* hero = play->player ? play->player : makeHero(hx, kFloor);
@@ -26,9 +34,9 @@ protected:
     bool heroIn(int id) { return play->player->currentState == play->player->state(id); }
 
     // The head chasing with its whole shield, the hero at hx.
-    SplashBoss* chasing(float hx) {
+    SplashBoss* chasing(float hx, const SplashBossTuning& record = {}) {
         placeHero(hx);
-        SplashBoss* boss = makeBoss();
+        SplashBoss* boss = makeBoss(record);
         EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->chase; }, 15.0));
         return boss;
     }
@@ -71,7 +79,10 @@ TEST_F(SplashBossTest, IntroStartsWhenTheHeroIsWellInsideTheArena) {
     struct Case {
         float hx;
         bool starts;
-    } cases[] = {{112.0f, false}, {113.0f, true}, {575.0f, true}, {576.0f, false}};
+    } cases[] = {{64.0f + SplashBossTuning{}.wakeInset, false},
+                 {65.0f + SplashBossTuning{}.wakeInset, true},
+                 {575.0f, true},
+                 {576.0f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hx);
         clearActors();
@@ -159,21 +170,21 @@ TEST_F(SplashBossTest, TheSameSeedGivesTheSameTentacleCycle) {
 }
 
 TEST_F(SplashBossTest, HeadFollowsFasterTheFewerBubblesAreLeft) {
-    struct Case {
-        int left;
-        float limit;
-    } cases[] = {{6, 0.0f}, {5, 250.0f}, {3, 750.0f}, {0, 1500.0f}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.left);
+    // Its top speed grows from none with the whole shield to chaseTopSpeed with no bubble left.
+    for (const int left : {6, 5, 3, 0}) {
+        SCOPED_TRACE(testing::Message() << left << " bubbles left (chaseTopSpeed)");
         clearActors();
         SplashBoss* boss = chasing(300.0f);
         play->player->x = 500.0f;
-        boss->bubblesLeft = c.left;
+        boss->bubblesLeft = left;
+        const double limit = boss->tuning().chaseTopSpeed *
+                             static_cast<double>(SplashBoss::BubbleCount - left) /
+                             static_cast<double>(SplashBoss::BubbleCount);
         const float before = boss->x;
         step();
         const double dt = arena::kStep;
-        EXPECT_NEAR(boss->chaseStep, c.limit * dt, 1e-4);
-        EXPECT_NEAR(boss->x - before, c.limit * dt * dt, 1e-4);
+        EXPECT_NEAR(boss->chaseStep, limit * dt, 1e-4);
+        EXPECT_NEAR(boss->x - before, limit * dt * dt, 1e-4);
     }
 }
 
@@ -233,6 +244,166 @@ TEST_F(SplashBossTest, LastHitKillsAndTheArenaOpens) {
     // The range logic passing its spawn point again does not wake it.
     boss->activate();
     EXPECT_FALSE(boss->active);
+}
+
+// A record where no two members of a kind share a value, each a little off the shipped one and
+// the orderings kept: a member read in the place of another then shows in its move's row.
+SplashBossTuning distinctTuning() {
+    SplashBossTuning t;
+    t.introTime = 2.14;
+    t.emergeTime = 0.86;
+    t.emergePauseTime = 0.47;
+    t.submergeTime = 0.32;
+    t.tentacleWarnTime = 0.43;
+    t.tentacleStrikeTime = 0.11;
+    t.surfaceTime = 1.5;
+    t.dyingTime = 1.3;
+    t.emergeHoldTime = 1.12;
+    t.chasePull = 1070.0f;
+    t.chaseTopSpeed = 1410.0f;
+    t.wallGap = 17.0f;
+    t.wakeInset = 51.0f;
+    t.riseInset = 60.0f;
+    t.hitsPerDive = 3;
+    t.hurtTime = 0.21;
+    t.beatenShieldTime = 2.07;
+    t.flashTime = 0.19;
+    t.beatenFlashTime = 1.87;
+    t.maxHitPoints = 13;
+    t.orbitWidenTime = 3.2;
+    t.orbitDeepenTime = 1.93;
+    return t;
+}
+
+TEST(SplashBossRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
+    const SplashBossTuning t = distinctTuning();
+    recordcheck::expectOrdered(t, [](const SplashBossTuning& r) { return ordered(r); });
+    recordcheck::expectDistinct<double>({{"introTime", t.introTime},
+                                         {"emergeTime", t.emergeTime},
+                                         {"emergePauseTime", t.emergePauseTime},
+                                         {"submergeTime", t.submergeTime},
+                                         {"tentacleWarnTime", t.tentacleWarnTime},
+                                         {"tentacleStrikeTime", t.tentacleStrikeTime},
+                                         {"surfaceTime", t.surfaceTime},
+                                         {"dyingTime", t.dyingTime},
+                                         {"emergeHoldTime", t.emergeHoldTime},
+                                         {"hurtTime", t.hurtTime},
+                                         {"beatenShieldTime", t.beatenShieldTime},
+                                         {"flashTime", t.flashTime},
+                                         {"beatenFlashTime", t.beatenFlashTime},
+                                         {"orbitWidenTime", t.orbitWidenTime},
+                                         {"orbitDeepenTime", t.orbitDeepenTime}});
+    recordcheck::expectDistinct<float>({{"wallGap", t.wallGap},
+                                        {"wakeInset", t.wakeInset},
+                                        {"riseInset", t.riseInset},
+                                        {"orbitHeight", t.orbitHeight}});
+    recordcheck::expectDistinct<int>(
+        {{"hitsPerDive", t.hitsPerDive}, {"maxHitPoints", t.maxHitPoints}});
+}
+
+// Its signature moves against its record, each row named by the members that shape it; the table
+// runs on the shipped record and on one whose members of a kind all differ.
+TEST_F(SplashBossTest, SignatureMovesFollowTheirRecord) {
+    for (const SplashBossTuning& t : {SplashBossTuning{}, distinctTuning()}) {
+        SCOPED_TRACE(t.maxHitPoints == SplashBossTuning{}.maxHitPoints ? "the shipped record"
+                                                                       : "the second record");
+        {
+            SCOPED_TRACE("wakeInset, riseInset, introTime, emergeTime, emergeHoldTime, "
+                         "emergePauseTime, submergeTime, tentacleWarnTime, tentacleStrikeTime, "
+                         "surfaceTime: the rise, the tentacles and the surfacing");
+            clearActors();
+            placeHero(64.0f + t.wakeInset - 1.0f);
+            SplashBoss* boss = makeBoss(t);
+            run(0.2);
+            EXPECT_EQ(boss->currentState, &boss->waiting);
+            play->player->x = 64.0f + t.wakeInset + 1.0f;
+            step();
+            ASSERT_EQ(boss->currentState, &boss->intro);
+            EXPECT_FLOAT_EQ(boss->x, 576.0f - t.riseInset);
+            arena::StateClock clock = arena::clockFrom(boss->currentState);
+            while (boss->currentState != &boss->chase && clock.time < 30.0) {
+                step();
+                clock.tick(boss->currentState);
+            }
+            const double step = arena::kStep;
+            EXPECT_NEAR(clock.stay(boss->intro), t.introTime, 2.5 * step);
+            EXPECT_NEAR(clock.stay(boss->emerge), t.emergeTime, 2.5 * step);
+            EXPECT_NEAR(clock.stay(boss->emergeHold), t.emergeHoldTime, 2.5 * step);
+            EXPECT_NEAR(clock.stay(boss->emergePause), t.emergePauseTime, 2.5 * step);
+            EXPECT_NEAR(clock.stay(boss->submerge), t.submergeTime, 2.5 * step);
+            EXPECT_NEAR(clock.stay(boss->tentacleWarn), t.tentacleWarnTime, 2.5 * step);
+            EXPECT_NEAR(clock.stay(boss->tentacleStrike), t.tentacleStrikeTime, 2.5 * step);
+            EXPECT_NEAR(clock.stay(boss->surface), t.surfaceTime, 2.5 * step);
+        }
+        {
+            SCOPED_TRACE("chaseTopSpeed, chasePull: the chase, faster the fewer bubbles are left, "
+                         "either way");
+            for (const float side : {-1.0f, 1.0f})
+                for (int left = SplashBoss::BubbleCount; left >= 0; left -= 3) {
+                    clearActors();
+                    SplashBoss* boss = chasing(300.0f, t);
+                    boss->x = 320.0f;
+                    play->player->x = 320.0f + side * 200.0f;
+                    boss->bubblesLeft = left;
+                    step();
+                    const float limit = t.chaseTopSpeed *
+                                        static_cast<float>(SplashBoss::BubbleCount - left) /
+                                        static_cast<float>(SplashBoss::BubbleCount);
+                    EXPECT_NEAR(boss->chaseStep,
+                                side * std::min(limit, 200.0f * t.chasePull) * arena::kStep, 1e-3)
+                        << left << " bubbles left";
+                    // Within a pixel of the hero it is pulled by the pull alone.
+                    boss->bubblesLeft = 0;
+                    play->player->x = boss->x + side * 0.5f;
+                    step();
+                    EXPECT_NEAR(boss->chaseStep,
+                                side * std::min(0.5f * t.chasePull, t.chaseTopSpeed) *
+                                    static_cast<float>(arena::kStep),
+                                0.05f * t.chasePull * static_cast<float>(arena::kStep));
+                }
+        }
+        {
+            SCOPED_TRACE("wallGap: the chase keeps off the walls, either side");
+            for (const float side : {-1.0f, 1.0f}) {
+                clearActors();
+                SplashBoss* boss = chasing(300.0f, t);
+                boss->bubblesLeft = 0;
+                // Near the wall: the chase moves it only a little each step.
+                boss->x = side < 0.0f ? 64.0f + t.wallGap + 10.0f : 576.0f - t.wallGap - 10.0f;
+                play->player->x = side < 0.0f ? 40.0f : 600.0f;
+                run(2.0);
+                EXPECT_FLOAT_EQ(boss->x, side < 0.0f ? 64.0f + t.wallGap : 576.0f - t.wallGap);
+            }
+        }
+        {
+            SCOPED_TRACE("maxHitPoints, hitsPerDive, hurtTime, flashTime, beatenShieldTime, "
+                         "beatenFlashTime, dyingTime: blows and the end");
+            clearActors();
+            SplashBoss* boss = chasing(300.0f, t);
+            EXPECT_EQ(boss->hitPoints, t.maxHitPoints);
+            int first = 1;
+            while ((t.maxHitPoints - first) % t.hitsPerDive != 0)
+                ++first;
+            for (int n = 1; n <= first; ++n) {
+                boss->hurtTimer = 0.0;
+                EXPECT_EQ(hitOn(*boss, boss->head), HurtResult::Hurt);
+                EXPECT_DOUBLE_EQ(boss->hurtTimer, t.hurtTime);
+                EXPECT_DOUBLE_EQ(boss->head->flashTimer, t.flashTime);
+                EXPECT_EQ(boss->currentState == &boss->submerge, n == first) << "blow " << n;
+            }
+            boss->hitPoints = 1;
+            boss->hurtTimer = 0.0;
+            EXPECT_EQ(hitOn(*boss, boss->head), HurtResult::Killed);
+            EXPECT_DOUBLE_EQ(boss->hurtTimer, t.beatenShieldTime);
+            EXPECT_DOUBLE_EQ(boss->head->flashTimer, t.beatenFlashTime);
+            arena::StateClock clock = arena::clockFrom(boss->currentState);
+            while (boss->currentState == &boss->dying && clock.time < 10.0) {
+                step();
+                clock.tick(boss->currentState);
+            }
+            EXPECT_NEAR(clock.stay(boss->dying), t.dyingTime, 2.5 * arena::kStep);
+        }
+    }
 }
 
 } // namespace

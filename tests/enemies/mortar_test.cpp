@@ -1,6 +1,7 @@
 // The mortar: dormant start and facing, waking for a hero within its reach (by x plus y), its run
 // stopping at walls and ledges, the two-shell volley with its turns, release, and death.
 #include "enemies/mortar.h"
+#include "engine/angle.h"
 #include "tests/enemies/foes_fixture.h"
 #include "world/projectile.h"
 
@@ -166,8 +167,8 @@ TEST_F(MortarTest, VolleyAimsTurnsAndLobsTwoShellsThenStands) {
     const float speed = std::hypot(shell->vx, shell->vy);
     EXPECT_GE(speed, tn.shellSpeed);
     EXPECT_LE(speed, tn.shellSpeed + tn.shellSpeedSpread);
-    EXPECT_NEAR(shell->vx, -shell->vy, 1e-3f) << "up and forward at 45 degrees";
-    EXPECT_GT(shell->vx, 0.0f);
+    EXPECT_NEAR(std::atan2(shell->vy, shell->vx), qel::radians(tn.aimAngle), 1e-5f)
+        << "aimAngle, facing right";
 
     // The hero crosses over before the second shell: a turn first.
     putHero(100.0f, 400.0f);
@@ -192,7 +193,8 @@ TEST_F(MortarTest, VolleyAimsTurnsAndLobsTwoShellsThenStands) {
     EXPECT_EQ(countOf<Bullet>(), 2);
     const auto* second = dynamic_cast<const Bullet*>(scene->entities.back().get());
     ASSERT_NE(second, nullptr);
-    EXPECT_LT(second->vx, 0.0f) << "the second shell flies left";
+    EXPECT_NEAR(std::atan2(second->vy, second->vx), qel::radians(-180.0f - tn.aimAngle), 1e-5f)
+        << "aimAngle, facing left: the mirror image";
 }
 
 TEST_F(MortarTest, ReleaseSendsItRunningAtOnce) {

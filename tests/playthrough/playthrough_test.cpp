@@ -3,6 +3,7 @@
 // its first checkpoint to its exit. Each prints its line; the difficulty table comes at the end.
 #include "tests/playscene/playscene_support.h"
 #include "tests/playthrough/pilot.h"
+#include "tests/playthrough/plain_fight_moves.h"
 #include "tests/playthrough/route.h"
 #include "tests/playthrough/stage_play_test.h"
 #include "tests/playthrough/tactics_factory.h"
@@ -279,8 +280,16 @@ const FightCase kFights[] = {
     {"intro", "ConstructionWorker", "ConstructionWorker", true},
     {"club", "ClubDJ", "ClubDJ", true},
     {"club", "ClubBoss", "ClubBoss", true},
-    {"sewer", "SplashBoss", "SplashBoss", true},
-    {"factory", "RefineryBot", "RefineryBot", true},
+    {.map = "sewer",
+     .boss = "SplashBoss",
+     .label = "SplashBoss",
+     .kept = true,
+     .moves = pilot::splashBossMoves},
+    {.map = "factory",
+     .boss = "RefineryBot",
+     .label = "RefineryBot",
+     .kept = true,
+     .moves = pilot::refineryBotMoves},
     {.map = "factory",
      .boss = "Hades",
      .label = "Hades",
@@ -293,7 +302,11 @@ const FightCase kFights[] = {
      .kept = true,
      .tactic = tactics::factoryBoss,
      .moves = tactics::factoryBossMoves},
-    {"mansion", "Hoplite", "Hoplite", true},
+    {.map = "mansion",
+     .boss = "Hoplite",
+     .label = "Hoplite",
+     .kept = true,
+     .moves = pilot::hopliteMoves},
     {.map = "rooftop",
      .boss = "RoofMidboss",
      .label = "RoofMidboss",
@@ -328,7 +341,8 @@ const FightCase kFights[] = {
      .label = "Sniper",
      .kept = true,
      .maxSeconds = 300,
-     .tactic = pilot::sniper},
+     .tactic = pilot::sniper,
+     .moves = pilot::sniperMoves},
     // The last fight: no arena lock, on from the checkpoint the floor drops the hero at; won when
     // the ending's curtain falls with the hero alive.
     {.map = "office",
@@ -338,7 +352,8 @@ const FightCase kFights[] = {
      .checkpoint = 5,
      .ending = true,
      .maxSeconds = 480,
-     .tactic = pilot::pondrix},
+     .tactic = pilot::pondrix,
+     .moves = pilot::pondrixMoves},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bosses, FightTest, ::testing::ValuesIn(kFights),

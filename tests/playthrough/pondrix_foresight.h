@@ -23,17 +23,17 @@
 
 namespace pilot {
 
-// The head's sweep: its centre runs on a circle of sweepReach px round a point over the arena's
+// The head's sweep: its centre runs on a circle of sweep.reach px round a point over the arena's
 // floor by the body's height less that (the rules' strikes and the foresight both follow it).
 inline float headCircleRise(const PondrixTuning& tuning) {
-    return tuning.bodyHeight - tuning.sweepReach;
+    return tuning.bodyHeight - tuning.sweep.reach;
 }
 
 // The reading of the head's sweep clock, within one period, at which the head stands at this
 // angle from straight below, its angle growing (turn > 0) or shrinking: the sweep's own curve
 // (headSweepAngle), run one way over each half of its period, searched by halving.
 inline double headClockAt(double angle, int turn, const PondrixTuning& tuning) {
-    const double half = 0.5 * tuning.sweepPeriod;
+    const double half = 0.5 * tuning.sweep.period;
     double lo = turn > 0 ? 0.0 : half;
     double hi = lo + half;
     for (int i = 0; i < 48; ++i) {
@@ -53,19 +53,20 @@ inline constexpr int steps(double seconds) {
 
 class PondrixForesight {
 public:
-    PondrixForesight(float arenaLeft, float arenaRight, float arenaFloor,
+    PondrixForesight(const GameplayScene& play, float arenaLeft, float arenaRight, float arenaFloor,
                      const PondrixTuning& tuning)
-        : left(arenaLeft), right(arenaRight), floor(arenaFloor), bossX(0.5f * (left + right)),
-          bossY(floor - tuning.bodyHeight), tn(tuning),
-          windUpSteps(steps(tuning.flameWindUpTime) + 1),
-          dropEvery(steps(tuning.chunkDropInterval) + 1),
-          windUpDrift(tuning.flameWindUpSpeed / 60.0f), flightSpeed(tuning.flameSpeed / 60.0f) {}
+        : play(play), left(arenaLeft), right(arenaRight), floor(arenaFloor),
+          bossX(0.5f * (left + right)), bossY(floor - tuning.bodyHeight), tn(tuning),
+          windUpSteps(steps(tuning.flame.windUpTime) + 1),
+          dropEvery(steps(tuning.handSweep.chunkDropInterval) + 1),
+          windUpDrift(tuning.flame.windUpSpeed / 60.0f), flightSpeed(tuning.flame.speed / 60.0f) {}
 
     // Steps looked ahead.
     static constexpr int kHorizon = 60;
 
     // Reads this step's view into paths; false when nothing foreseen is near.
     bool observe(const View& view, const Player& hero, int frame) {
+        fall = chunkFall();
         paths.clear();
         rowsPending = false;
         now = frame;
@@ -108,13 +109,13 @@ public:
                 t.flying = true;
                 t.lastFrame = frame;
             } else if (starts(name, "Particles/Meteor")) {
-                path.ay = kGravity;
+                path.ay = fall;
             } else if (starts(name, "Pondrix/Head/")) {
                 headPath(path);
                 // Shaking at the top as its sweep begins, the head shows no side yet: it may come
                 // down either.
                 if (path.head && std::fabs(path.x - bossX) < 3.0f && path.y < floor - 136.0f) {
-                    path.clock = 0.5 * tn.sweepPeriod;
+                    path.clock = 0.5 * tn.sweep.period;
                     paths.push_back(path);
                     path.clock = 0.0;
                 }
@@ -327,7 +328,6 @@ public:
 
 private:
     static constexpr int kForget = 30;
-    static constexpr float kGravity = MeteorChunkTuning{}.gravity / 3600.0f;
     static constexpr float kMargin = 2.0f;
 
     struct Path {
@@ -369,8 +369,9 @@ private:
             return;
         // Its box's middle stands a pixel left of the fist's place.
         const float dir = hand->vx > 0.0f ? 1.0f : -1.0f;
-        const float from = (dir > 0.0f ? left + tn.sweepWallGap : right - tn.sweepWallGap) - 1.0f;
-        const float span = (right - left - 2.0f * tn.sweepWallGap) * dir;
+        const float from =
+            (dir > 0.0f ? left + tn.handSweep.wallGap : right - tn.handSweep.wallGap) - 1.0f;
+        const float span = (right - left - 2.0f * tn.handSweep.wallGap) * dir;
         const float e0 = std::clamp((hand->centreX() - from) / span, 0.0f, 1.0f);
         // Where along its time the glide covers that share of its way.
         double lo = 0.0;
@@ -388,20 +389,21 @@ private:
                 std::fabs(s.centreX() - hand->centreX()) < 24.0f && s.vy < newest) {
                 newest = s.vy;
                 const int age =
-                    s.vy < 0.01f ? 0 : static_cast<int>(std::lround(s.vy / kGravity + 0.5f));
+                    s.vy < 0.01f ? 0 : static_cast<int>(std::lround(s.vy / fall + 0.5f));
                 next = std::max(1, dropEvery - age);
             }
         for (int born = next; born <= kHorizon; born += dropEvery) {
             const float p =
-                p0 + static_cast<float>(born) / static_cast<float>(steps(tn.sweepAcrossTime));
+                p0 + static_cast<float>(born) / static_cast<float>(steps(tn.handSweep.acrossTime));
             if (p > 1.0f)
                 break;
             const auto e = static_cast<float>(qel::ease::inOutQuad(p));
             Path chunk;
             chunk.hw = chunk.hh = 4.0f;
             chunk.x = hand->centreX() + 1.0f + span * (e - e0);
-            chunk.y = floor - tn.bodyHeight + tn.sweepDip * static_cast<float>(std::sin(kPi * p));
-            chunk.ay = kGravity;
+            chunk.y =
+                floor - tn.bodyHeight + tn.handSweep.dip * static_cast<float>(std::sin(kPi * p));
+            chunk.ay = fall;
             chunk.born = born;
             paths.push_back(chunk);
         }
@@ -414,7 +416,7 @@ private:
     void classify(Track& t, float x, float y) const {
         const float rx = x - bossX, ry = y - bossY;
         const float r = std::hypot(rx, ry);
-        if (r < tn.ringRadius + 6.0f) {
+        if (r < tn.ring.radius + 6.0f) {
             t.dx = rx / r;
             t.dy = ry / r;
         } else if (x < left + 28.0f) {
@@ -434,7 +436,7 @@ private:
         const float dy = path.y - (floor - headCircleRise(tn));
         const float r = std::hypot(dx, dy);
         const bool moving = std::fabs(path.vx) + std::fabs(path.vy) > 0.3f;
-        if (!moving || std::fabs(r - tn.sweepReach) > 6.0f)
+        if (!moving || std::fabs(r - tn.sweep.reach) > 6.0f)
             return;
         const double phi = std::atan2(dx, dy);
         // The turn: the cross of the place from the centre and the motion.
@@ -448,10 +450,11 @@ private:
         const float kf = static_cast<float>(k);
         if (q.head) {
             const double clock =
-                q.clock + tn.sweepRate / 60.0 * static_cast<double>(std::max(0, k - q.hold));
+                q.clock + tn.sweep.rate / 60.0 * static_cast<double>(std::max(0, k - q.hold));
             const double phi = headSweepAngle(clock, tn);
-            return {bossX + tn.sweepReach * static_cast<float>(std::sin(phi)),
-                    floor - headCircleRise(tn) + tn.sweepReach * static_cast<float>(std::cos(phi))};
+            return {bossX + tn.sweep.reach * static_cast<float>(std::sin(phi)),
+                    floor - headCircleRise(tn) +
+                        tn.sweep.reach * static_cast<float>(std::cos(phi))};
         }
         if (q.born > 0) {
             const float age = static_cast<float>(std::max(0, k - q.born));
@@ -467,7 +470,18 @@ private:
 
     static constexpr double kPi = 3.14159265358979323846;
 
+    // A chunk's fall in px per step squared, read from the record of a chunk in play (one is in
+    // play whenever a chunk is seen or a fist drops them); the last one read while none is.
+    float chunkFall() const {
+        for (const auto& entity : play.entities)
+            if (const auto* chunk = dynamic_cast<const MeteorChunk*>(entity.get()))
+                return chunk->tuning().gravity / 3600.0f;
+        return fall;
+    }
+
+    const GameplayScene& play;
     float left, right, floor, bossX, bossY;
+    float fall = 0.0f; // chunkFall() this step
     const PondrixTuning tn;
     // A flame is seen lit for its wind-up's steps and one more (its time ends on the step after)
     // drifting back slowly, then flies.

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace pilot {
 
@@ -21,7 +23,8 @@ class SniperTactic : public FightTactic {
 public:
     SniperTactic(GameplayScene& play, const Tilemap::MapObject& arena)
         : FightTactic(play, arena), tuning(tuningOf<Sniper>(play)),
-          beamAt(static_cast<int>(std::lround(tuning.fingerGunTime * 60.0))) {
+          beamAt(static_cast<int>(std::lround(tuning.fingerGunTime * 60.0))),
+          hopSteps(hopAirSteps(play.player->tuning()) + kHopSpare) {
         dodger.stillReach = 12;
         // Her fans close in slowly: the step out of their way is not put off.
         dodger.carryOn = true;
@@ -50,7 +53,7 @@ protected:
         wasBlinking = boss && boss->blinking;
         if (hopAt > 0 && frame - hopAt < 50 && (Dodger::airborne(hero) || frame - hopAt < 3)) {
             // The jump held a few steps: high enough for the bat to reach her feet.
-            forced = frame - hopAt < 6 ? actionMask(InputAction::Jump) : noBits;
+            forced = frame - hopAt < kHopHold ? actionMask(InputAction::Jump) : noBits;
             if (!hopSwung && Dodger::airborne(hero) && hero.y <= hopBase - 16.0f) {
                 hopSwung = true;
                 forced = actionMask(InputAction::Attack);
@@ -108,7 +111,7 @@ protected:
         } else {
             sightFrom = 0;
         }
-        const bool beamNear = sightFrom > 0 && frame - sightFrom > beamAt - kHopSteps;
+        const bool beamNear = sightFrom > 0 && frame - sightFrom > beamAt - hopSteps;
         if (low && !shows(*boss, "/FingerGunEnd") && !beamNear) {
             const float at = bx - static_cast<float>(side) * 26.0f;
             if (std::fabs(at - hero.x) > 3.0f || faceSign(hero) != side)
@@ -129,12 +132,29 @@ protected:
     }
 
 private:
-    // The steps a hop at her sight point may take in the air, with a little to spare.
-    static constexpr int kHopSteps = 36;
+    // A hop at her sight point: the jump held this many steps, then let go.
+    static constexpr int kHopHold = 6;
+    // The steps such a hop takes in the air, as the hero's record lifts and pulls him: held, the
+    // gentle gravity while he rises; let go or falling, the hard one.
+    static int hopAirSteps(const PlayerTuning& hero) {
+        float vy = hero.jumpVelocity;
+        float y = 0.0f;
+        int k = 0;
+        do {
+            ++k;
+            const float g = k <= kHopHold && vy < 0.0f ? hero.baseGravity : hero.jumpCutGravity;
+            vy += g * kDt;
+            y += vy * kDt;
+        } while (!(vy > 0.0f && y >= 0.0f) && k < 600);
+        return k;
+    }
+    // The steps a hop may take, with a little to spare.
+    static constexpr int kHopSpare = 9;
 
     // The rules, each with the record members it reads.
     static constexpr const char* kHopAtSight =
-        "hop at her sight point (SniperTuning::fingerGunTime, sightLeapFlight)";
+        "hop at her sight point (SniperTuning::fingerGunTime, sightLeapFlight; "
+        "PlayerTuning::jumpVelocity, baseGravity, jumpCutGravity)";
     static constexpr const char* kBigShots =
         "leave her big shots (SniperTuning::bigShotArmDistance2, armedTime)";
     static constexpr const char* kHoldGround =
@@ -145,6 +165,7 @@ private:
     const SniperTuning tuning;
     // The steps from her sight's showing to the beam.
     const int beamAt;
+    const int hopSteps;
     // A forced step with no key held.
     static constexpr std::uint64_t noBits = ~std::uint64_t{0};
     std::uint64_t forced = 0;
@@ -158,6 +179,31 @@ private:
 
 inline std::unique_ptr<Tactic> sniper(GameplayScene& play, const Tilemap::MapObject& arena) {
     return std::make_unique<SniperTactic>(play, arena);
+}
+
+// Her moves, each with the record members that shape its hits.
+inline std::function<std::string()> sniperMoves(const GameplayScene& play) {
+    return movesOf<Sniper>(
+        play,
+        {{"first leap", "SniperTuning::firstLeapFlight, hopRise, perchOut"},
+         {"hop to the top", "SniperTuning::hopFlight, hopRise"},
+         {"hop to a perch", "SniperTuning::hopFlight, leapRise, fanBalls, fanStep, fanJitter, "
+                            "fanBaseSpeed, fanExtraSpeed, fanGravity, fanMaxFall"},
+         {"volley", "SniperTuning::volleyTime, volleyBullets, volleyStep, volleySpeed, "
+                    "shotsPerRound"},
+         {"swoop", "SniperTuning::swoopFlight, leapRise"},
+         {"strike", "SniperTuning::strikeTime"},
+         {"reload", "SniperTuning::strikeRecoverTime"},
+         {"leap back", "SniperTuning::perchLeapFlight, leapRise, perchOut"},
+         {"big shots", "SniperTuning::bigShotInterval, bigShotSpeed, bigShotArmDistance2, "
+                       "armedTime, shotsPerRound"},
+         {"sight leap", "SniperTuning::sightLeapFlight, sightDepth, leapRise"},
+         {"sight", "SniperTuning::sightPauseTime"},
+         {"finger gun", "SniperTuning::fingerGunTime"},
+         {"beam", "SniperTuning::blastTime"},
+         {"streams", "SniperTuning::streamSpeed, streamInterval, streamSweepFrom, "
+                     "streamSweepTime, streamFloorBlastFrom"},
+         {"floor blast", "SniperTuning::floorBlastTime, floorBlastSweepTime, streamSpeed"}});
 }
 
 } // namespace pilot

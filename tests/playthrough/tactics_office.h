@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,8 +31,11 @@ public:
     PondrixTactic(GameplayScene& play, const Tilemap::MapObject& arena)
         : FightTactic(play, arena), tuning(tuningOf<Pondrix>(play)),
           flashSteps(steps(tuning.hurtTime)), flashHold(flashSteps / 2),
-          strikeSpot(tuning.sweepReach + 30.0f + 6.0f + 3.0f),
-          foresight(left, right, floor, tuning) {
+          airSwingSteps(steps(play.player->tuning().airSwingTime) + 1),
+          groundSwingSteps(steps(play.player->tuning().batSwingTime) + 2),
+          jumpSteps(heldJumpSteps(play.player->tuning())),
+          strikeSpot(tuning.sweep.reach + 30.0f + 6.0f + 3.0f),
+          foresight(play, left, right, floor, tuning) {
         dodger.stillReach = 12;
     }
 
@@ -163,21 +168,23 @@ private:
     // The rules, each with the record members it reads.
     static constexpr const char* kRuleWait = "wait at the head's side (PondrixTuning::bodyHeight)";
     static constexpr const char* kRuleSweepDodge =
-        "dodge a fist's sweep and its chunks (PondrixTuning::sweepAcrossTime, sweepWallGap, "
-        "sweepDip, chunkDropInterval, bodyHeight; MeteorChunkTuning::gravity)";
+        "dodge a fist's sweep and its chunks (PondrixTuning::handSweep.acrossTime, "
+        "handSweep.wallGap, "
+        "handSweep.dip, handSweep.chunkDropInterval, bodyHeight; MeteorChunkTuning::gravity)";
     static constexpr const char* kRuleSmash =
-        "wait out a smash beside the fist and strike it (PondrixTuning::smashDelay, smashTime, "
-        "chunkSpeedOuter, chunkSpeedInner, handHitPoints)";
+        "wait out a smash beside the fist and strike it (PondrixTuning::smash.delay, smash.time, "
+        "smash.chunkSpeedOuter, smash.chunkSpeedInner, fists.maxHitPoints)";
     static constexpr const char* kRuleDrawSmash =
-        "draw a hovering fist's smash (PondrixTuning::smashRange, hoverInset, hoverHeight)";
+        "draw a hovering fist's smash (PondrixTuning::smash.range, fists.hoverInset, "
+        "fists.hoverHeight)";
     static constexpr const char* kRuleStrike =
-        "strike the sweeping head (PondrixTuning::sweepReach, sweepRate, sweepPeriod, hurtTime, "
-        "bodyHeight)";
+        "strike the sweeping head (PondrixTuning::sweep.reach, sweep.rate, sweep.period, hurtTime, "
+        "bodyHeight; PlayerTuning::airSwingTime, batSwingTime, jumpVelocity, baseGravity)";
     static constexpr const char* kRuleFollowHead =
-        "follow the sweeping head (PondrixTuning::sweepReach, sweepRate, sweepPeriod)";
+        "follow the sweeping head (PondrixTuning::sweep.reach, sweep.rate, sweep.period)";
     static constexpr const char* kRuleForesight =
-        "keep clear of flames and chunks (PondrixTuning::flameSpeed, flameWindUpTime, "
-        "ringRadius, flameRowGap, chaseFlameDelay, sweepReach; MeteorChunkTuning::gravity)";
+        "keep clear of flames and chunks (PondrixTuning::flame.speed, flame.windUpTime, "
+        "ring.radius, rows.gap, chase.flameDelay, sweep.reach; MeteorChunkTuning::gravity)";
 
     const char* rule = kRuleWait;
 
@@ -195,7 +202,7 @@ private:
         void advance(int k) {
             if (k > frozenFrom && k <= frozenTo)
                 return;
-            clock = std::fmod(clock + tuning->sweepRate / 60.0, tuning->sweepPeriod);
+            clock = std::fmod(clock + tuning->sweep.rate / 60.0, tuning->sweep.period);
         }
         float angle() const { return static_cast<float>(headSweepAngle(clock, *tuning)); }
     };
@@ -203,7 +210,24 @@ private:
     const PondrixTuning tuning;
     // Steps until the head takes the next blow.
     const int flashSteps;
-    const int flashHold;                 // steps the clock stands after a blow
+    const int flashHold; // steps the clock stands after a blow
+    // From the hero's record: the steps from one swing's press to the next press it takes (the
+    // swing's own steps, then one more in the air, two on the ground, where it ends into a stand
+    // first), and those of a straight jump held all the way, from the press to the landing.
+    const int airSwingSteps;
+    const int groundSwingSteps;
+    const int jumpSteps;
+    static int heldJumpSteps(const PlayerTuning& hero) {
+        float y = 0.0f;
+        float vy = hero.jumpVelocity;
+        int k = 0;
+        do {
+            ++k;
+            y += (vy + 0.5f * hero.baseGravity * kDt) * kDt;
+            vy += hero.baseGravity * kDt;
+        } while (!(y >= 0.0f && vy > 0.0f) && k < 600);
+        return k;
+    }
     static constexpr int kSwingFrom = 5; // the bat is out from this step after the press
     static constexpr int kSwingTo = 12;  // to this one
     static constexpr int kInAir = -2;    // a plan for the hero already in the air
@@ -222,10 +246,10 @@ private:
     float circleX() const { return 0.5f * (left + right); }
     float circleY() const { return floor - headCircleRise(tuning); }
     float headX(const HeadPath& h) const {
-        return circleX() + tuning.sweepReach * std::sin(h.angle());
+        return circleX() + tuning.sweep.reach * std::sin(h.angle());
     }
     float headY(const HeadPath& h) const {
-        return circleY() + tuning.sweepReach * std::cos(h.angle());
+        return circleY() + tuning.sweep.reach * std::cos(h.angle());
     }
 
     // The bat's box (or the body's, for a blow taken) against the head's at step k of a plan.
@@ -256,7 +280,7 @@ private:
         const float reachFar = x + static_cast<float>(face) * 30.0f;
         const float batL = std::min(reachNear, reachFar), batR = std::max(reachNear, reachFar);
         const bool flying = jumpAt == kInAir;
-        const int horizon = flying ? 0 : jumpAt < 0 ? 48 : jumpAt + 56;
+        const int horizon = flying ? 0 : jumpAt < 0 ? 48 : jumpAt + jumpSteps + 2;
         // The hero's feet over the steps of the plan.
         std::vector<float> feet(static_cast<std::size_t>(horizon + kSwingTo + 2), floor);
         if (flying)
@@ -314,7 +338,7 @@ private:
                     out.pressNow = true;
                 ++out.hits;
                 out.firstHit = std::min(out.firstHit, hitStep);
-                nextPress = k + (jumpAt >= 0 ? 16 : 23);
+                nextPress = k + (jumpAt >= 0 ? airSwingSteps : groundSwingSteps);
             }
             // The body against the head's hurting box this step.
             const float y = feet[static_cast<std::size_t>(k)];
@@ -338,11 +362,11 @@ private:
     std::optional<std::uint64_t> strike(const Player& hero, const Seen& head) {
         const float dx = head.centreX() - circleX();
         const float dy = head.centreY() - circleY();
-        if (std::fabs(std::hypot(dx, dy) - tuning.sweepReach) > 4.0f)
+        if (std::fabs(std::hypot(dx, dy) - tuning.sweep.reach) > 4.0f)
             return std::nullopt;
         const float angle = std::atan2(dx, dy);
         const float turn =
-            (head.vx * std::cos(angle) - head.vy * std::sin(angle)) / tuning.sweepReach;
+            (head.vx * std::cos(angle) - head.vy * std::sin(angle)) / tuning.sweep.reach;
         if (std::fabs(turn) > 0.0005f)
             path.dir = turn > 0.0f ? 1 : -1;
         path.clock = headClockAt(angle, path.dir, tuning);
@@ -457,7 +481,7 @@ private:
                 // (they drift in as they wind up; those that chase the hero wind up farther out).
                 dx = t.centreX() - bossX;
                 dy = t.centreY() - bossY;
-                if (std::hypot(dx, dy) > tuning.ringRadius + 6.0f)
+                if (std::hypot(dx, dy) > tuning.ring.radius + 6.0f)
                     continue;
             }
             const float len = std::hypot(dx, dy);
@@ -500,8 +524,8 @@ private:
             if (shows(t, "Pondrix/Hand/") &&
                 (t.ownerId == sweeper ||
                  (sweeper == 0 && t.top < floor - (tuning.bodyHeight - 14.0f) &&
-                  (std::fabs(t.centreX() - left - tuning.sweepWallGap) < 24.0f ||
-                   std::fabs(t.centreX() - right + tuning.sweepWallGap) < 24.0f))))
+                  (std::fabs(t.centreX() - left - tuning.handSweep.wallGap) < 24.0f ||
+                   std::fabs(t.centreX() - right + tuning.handSweep.wallGap) < 24.0f))))
                 hand = &t;
         if (!hand)
             sweeper = 0;
@@ -520,7 +544,7 @@ private:
             chasing = chasing ||
                       (shows(t, "Flame/Ignite") &&
                        std::hypot(t.centreX() - centre, t.centreY() - (floor - tuning.bodyHeight)) >
-                           tuning.ringRadius + 6.0f);
+                           tuning.ring.radius + 6.0f);
         if (!chasing)
             chaseDir = 0;
         else if (chaseDir == 0)
@@ -625,6 +649,28 @@ private:
 
 inline std::unique_ptr<Tactic> pondrix(GameplayScene& play, const Tilemap::MapObject& arena) {
     return std::make_unique<PondrixTactic>(play, arena);
+}
+
+// Its moves, each with the record members that shape its hits.
+inline std::function<std::string()> pondrixMoves(const GameplayScene& play) {
+    return movesOf<Pondrix>(
+        play,
+        {{"head sweep", "PondrixTuning::sweep.rate, sweep.length, sweep.shakeTime, sweep.period, "
+                        "sweep.reach, bodyHeight, hurtTime"},
+         {"chase volley", "PondrixTuning::chase.pauseTime, chase.flameDelay, chase.flameStep, "
+                          "chase.lowInset, chase.lowHeight, chase.highInset, chase.highHeight, "
+                          "flame.windUpTime, flame.windUpSpeed, flame.speed"},
+         {"fists", "PondrixTuning::fists.hoverInset, fists.hoverHeight, fists.hoverSwayX, "
+                   "fists.hoverBobY, smash.range, smash.delay, smash.time, "
+                   "smash.chunkOffsetX, smash.chunkSpeedOuter, smash.chunkSpeedInner, "
+                   "smash.chunkAngleOuter, smash.chunkAngleInner; MeteorChunkTuning::gravity"},
+         {"ring volley", "PondrixTuning::ring.flames, ring.radius, ring.waveStep, "
+                         "flame.windUpTime, flame.windUpSpeed, flame.speed"},
+         {"row volley", "PondrixTuning::rows.count, rows.gap, rows.wallInset, rows.floorGap, "
+                        "rows.spread, flame.windUpTime, flame.windUpSpeed, flame.speed"},
+         {"hand sweep", "PondrixTuning::handSweep.acrossTime, handSweep.wallGap, "
+                        "handSweep.dip, handSweep.chunkDropInterval, bodyHeight; "
+                        "MeteorChunkTuning::gravity"}});
 }
 
 } // namespace pilot

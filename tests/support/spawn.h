@@ -44,4 +44,16 @@ T* spawnFromMap(EntityScene& scene, const std::string& typeName, const Tilemap::
     return typed;
 }
 
+// An entity a check built itself (with a record of its own), handed to the scene like the play
+// scene's spawner does.
+template <class T>
+T* adopt(EntityScene& scene, std::unique_ptr<T> entity) {
+    T* typed = entity.get();
+    entity->scene = &scene;
+    entity->init();
+    entity->reset();
+    scene.add(std::move(entity));
+    return typed;
+}
+
 } // namespace testsupport
