@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 const BigBossFactory bigBossFactory;
@@ -21,13 +22,15 @@ std::unique_ptr<Entity> BigBossFactory::create(const Tilemap::MapObject& object)
     return std::make_unique<BigBoss>(object);
 }
 
-BigBoss::BigBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
+BigBoss::BigBoss(const Tilemap::MapObject& object, const BigBossTuning& tuning)
+    : Actor(object), bosskit::Arena(object), hitPoints(tuning.maxHitPoints), tuning_(tuning) {
     hittable = false;
     deactivateOffscreen = false;
     respawnsAtSpawn = false;
     // The desk: where he stands behind the windows during the intro and the desk phase.
     spawnX = static_cast<float>(object.x + object.width / 2);
-    spawnY = static_cast<float>(object.y + object.height - 32);
+    spawnY = static_cast<float>(object.y + object.height) - tuning_.desk.height;
+    nameStates();
     buildIntroStates();
     buildDeskStates();
     buildDefeatStates();
@@ -82,6 +85,55 @@ HurtResult BigBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float h
     setState(&state(Dying));
     bosskit::playSound(*this, "boss-death");
     return HurtResult::Killed;
+}
+
+void BigBoss::nameStates() {
+    const std::pair<StateId, const char*> names[] = {
+        {IntroWait, "intro wait"},
+        {IntroHold, "intro hold"},
+        {IntroTaunt, "intro taunt"},
+        {IntroPose, "intro pose"},
+        {IntroCrouch, "intro crouch"},
+        {IntroLeap, "intro leap"},
+        {IntroTurn, "intro turn"},
+        {IntroLaugh, "intro laugh"},
+        {Ready, "ready"},
+        {TurnAround, "turn around"},
+        {Run, "run"},
+        {Kick, "kick"},
+        {Slide, "slide"},
+        {SlideRecover, "slide recover"},
+        {HopUp, "hop"},
+        {JumpThrow, "jump throw"},
+        {JumpDrift, "jump drift"},
+        {JumpLand, "jump land"},
+        {Throw, "wave throw"},
+        {ThrowFinish, "wave throw finish"},
+        {LeapAway, "leap away"},
+        {LeapToward, "leap toward"},
+        {Leaping, "leaping"},
+        {LeapLand, "leap land"},
+        {MeteorStomp, "meteor stomp"},
+        {MeteorRecover, "meteor recover"},
+        {DeskCrouch, "desk crouch"},
+        {DeskLeap, "desk leap"},
+        {DeskLaugh, "desk laugh"},
+        {DeskRise, "desk rise"},
+        {DeskDescend, "desk descend"},
+        {DeskReturn, "desk return"},
+        {Rush, "rush"},
+        {RushJump, "rush jump"},
+        {WallLeap, "wall leap"},
+        {WallDive, "wall dive"},
+        {Dying, "dying"},
+        {Kneel, "kneel"},
+        {EscapeRun, "escape run"},
+        {EscapeJump, "escape leap"},
+        {FloorCollapse, "floor collapse"},
+        {Defeated, "defeated"},
+    };
+    for (const auto& [id, name] : names)
+        state(id).name = name;
 }
 
 int BigBoss::stateIndex(const State* s) const {
@@ -177,15 +229,15 @@ void BigBoss::buildIntroStates() {
     state(IntroWait).update = [this](double) -> State* {
         park();
         float hx = 0.0f, hy = 0.0f;
-        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft && hx < arenaRight - 32.0f &&
-            hy > arenaTop && hy <= arenaBottom)
+        if (bosskit::heroPosition(*this, hx, hy) && hx > arenaLeft &&
+            hx < arenaRight - tuning().intro.triggerWallGap && hy > arenaTop && hy <= arenaBottom)
             return &state(IntroHold);
         return &state(IntroWait);
     };
 
     state(IntroHold).onEnter = [this] {
         if (Player* player = bosskit::hero(*this)) {
-            player->walkTargetX = arenaLeft + 112.0f;
+            player->walkTargetX = arenaLeft + tuning().intro.heroPost;
             player->setState(player->state(Player::Locked));
         }
         if (Stage* scene = bosskit::stage(*this)) {
@@ -195,7 +247,7 @@ void BigBoss::buildIntroStates() {
     };
     state(IntroHold).update = [this](double) -> State* {
         park();
-        if (stateTime > tuning().introHoldTime) {
+        if (stateTime > tuning().intro.holdTime) {
             bosskit::lockArena(*this, true);
             playAnimation("Intro1");
             return &state(IntroTaunt);
@@ -205,7 +257,7 @@ void BigBoss::buildIntroStates() {
 
     state(IntroTaunt).update = [this](double) -> State* {
         park();
-        if (stateTime > tuning().introTauntTime) {
+        if (stateTime > tuning().intro.tauntTime) {
             playAnimation("Intro2");
             return &state(IntroPose);
         }
@@ -213,7 +265,7 @@ void BigBoss::buildIntroStates() {
     };
 
     state(IntroPose).update = [this](double) -> State* {
-        if (stateTime > tuning().introPoseTime) {
+        if (stateTime > tuning().intro.poseTime) {
             facing = Facing::Right;
             playAnimation("Jump");
             return &state(IntroCrouch);
@@ -222,10 +274,10 @@ void BigBoss::buildIntroStates() {
     };
 
     state(IntroCrouch).update = [this](double) -> State* {
-        if (stateTime > tuning().introCrouchTime) {
+        if (stateTime > tuning().intro.crouchTime) {
+            const auto& m = tuning().floorLeap;
             playAnimation("JumpUp");
-            startJump(centre() + tuning().floorLeapLanding, arenaBottom,
-                      arenaBottom - tuning().floorLeapRise, tuning().floorLeapTime);
+            startJump(centre() + m.landing, arenaBottom, arenaBottom - m.rise, m.time);
             return &state(IntroLeap);
         }
         return &state(IntroCrouch);
@@ -233,11 +285,11 @@ void BigBoss::buildIntroStates() {
 
     state(IntroLeap).update = [this](double dt) -> State* {
         if (jumpStep(apexAction("JumpApex", ArenaDepth), dt)) {
-            velocityX = tuning().introRunSpeed;
+            velocityX = tuning().intro.runSpeed;
             playAnimation("Run");
             bosskit::playSound(*this, "land3");
         }
-        if (stateTime > tuning().introLeapTime) {
+        if (stateTime > tuning().intro.leapTime) {
             velocityX = 0.0f;
             facing = Facing::Left;
             playAnimation("Reverse");
@@ -247,7 +299,7 @@ void BigBoss::buildIntroStates() {
     };
 
     state(IntroTurn).update = [this](double) -> State* {
-        if (stateTime > tuning().introTurnTime) {
+        if (stateTime > tuning().intro.turnTime) {
             bosskit::playSound(*this, "mrb-laugh");
             playAnimation("Laugh");
             return &state(IntroLaugh);
@@ -256,7 +308,7 @@ void BigBoss::buildIntroStates() {
     };
 
     state(IntroLaugh).update = [this](double) -> State* {
-        if (stateTime > tuning().introLaughTime) {
+        if (stateTime > tuning().intro.laughTime) {
             if (Player* player = bosskit::hero(*this))
                 player->enterIdle();
             if (Stage* scene = bosskit::stage(*this))
@@ -291,22 +343,21 @@ void BigBoss::buildDeskStates() {
         stopMotion();
     };
     state(DeskCrouch).update = [this](double) -> State* {
-        return stateTime > tuning().deskCrouchTime ? &state(DeskLeap) : &state(DeskCrouch);
+        return stateTime > tuning().desk.crouchTime ? &state(DeskLeap) : &state(DeskCrouch);
     };
 
     state(DeskLeap).onEnter = [this] {
         stopMotion();
         if (!chopper && scene) {
             const float arena[4] = {arenaLeft, arenaTop, arenaRight, arenaBottom};
-            chopper = scene->spawn<Chopper>(arena);
+            chopper = scene->spawn<Chopper>(arena, tuning().chopper);
         }
+        const auto& m = tuning().desk;
         playAnimation("DeskJumpUp");
-        startJump(spawnX, spawnY,
-                  std::min(y - tuning().deskLeapRise, spawnY - tuning().deskLeapClearance),
-                  tuning().deskLeapTime);
+        startJump(spawnX, spawnY, std::min(y - m.leapRise, spawnY - m.leapClearance), m.leapTime);
     };
     state(DeskLeap).update = [this](double dt) -> State* {
-        setSpriteOffset(-parallaxOffset() * static_cast<float>(stateTime / tuning().deskLeapTime));
+        setSpriteOffset(-parallaxOffset() * static_cast<float>(stateTime / tuning().desk.leapTime));
         if (jumpStep(apexAction("DeskJumpApex", BackgroundDepth), dt))
             return &state(DeskLaugh);
         return &state(DeskLeap);
@@ -320,7 +371,7 @@ void BigBoss::buildDeskStates() {
         setSpriteOffset(-parallaxOffset());
         if (hitPoints <= tuning().lastPhaseHitPoints)
             return &state(DeskRise);
-        if (stateTime > tuning().deskLaughTime) {
+        if (stateTime > tuning().desk.laughTime) {
             const float hx = heroX();
             if (facing == Facing::Left && hx > spawnX) {
                 facing = Facing::Right;
@@ -335,7 +386,7 @@ void BigBoss::buildDeskStates() {
 
     state(DeskRise).update = [this](double) -> State* {
         setSpriteOffset(-parallaxOffset());
-        if (stateTime > tuning().deskRiseTime) {
+        if (stateTime > tuning().desk.riseTime) {
             facing = spawnX > heroX() ? Facing::Right : Facing::Left;
             playAnimation("Jump");
             return &state(DeskDescend);
@@ -349,12 +400,12 @@ void BigBoss::buildDeskStates() {
     };
     state(DeskDescend).update = [this](double) -> State* {
         setSpriteOffset(-parallaxOffset());
-        if (stateTime > tuning().deskDescendTime) {
+        if (stateTime > tuning().desk.descendTime) {
+            const auto& m = tuning().floorLeap;
             playAnimation("JumpUp");
-            const float landX = facing == Facing::Left ? centre() - tuning().floorLeapLanding
-                                                       : centre() + tuning().floorLeapLanding;
-            startJump(landX, arenaBottom, arenaBottom - tuning().floorLeapRise,
-                      tuning().floorLeapTime);
+            const float landX =
+                facing == Facing::Left ? centre() - m.landing : centre() + m.landing;
+            startJump(landX, arenaBottom, arenaBottom - m.rise, m.time);
             return &state(DeskReturn);
         }
         return &state(DeskDescend);
@@ -362,7 +413,7 @@ void BigBoss::buildDeskStates() {
 
     state(DeskReturn).update = [this](double dt) -> State* {
         setSpriteOffset(-parallaxOffset() *
-                        (1.0f - static_cast<float>(stateTime / tuning().deskReturnShiftTime)));
+                        (1.0f - static_cast<float>(stateTime / tuning().desk.returnShiftTime)));
         if (jumpStep(apexAction("JumpApex", ArenaDepth), dt)) {
             bosskit::playSound(*this, "land3");
             return chooseAttack();
@@ -381,7 +432,7 @@ void BigBoss::buildDeskStates() {
 void BigBoss::buildDefeatStates() {
     state(Dying).onEnter = [this] {
         velocityX = velocityY = 0.0f;
-        gravity = arenaBottom > y ? tuning().deathGravity : 0.0f;
+        gravity = arenaBottom > y ? tuning().escape.fallGravity : 0.0f;
         setSpriteOffset(0.0f);
         if (Stage* scene = bosskit::stage(*this)) {
             scene->pinCameraX(centre());
@@ -400,25 +451,26 @@ void BigBoss::buildDefeatStates() {
 
     state(Kneel).onEnter = [this] { playAnimation("Kneel"); };
     state(Kneel).update = [this](double) -> State* {
-        if (stateTime > tuning().kneelTime)
-            return std::fabs(centre() - x) < tuning().escapeJumpReach ? &state(EscapeJump)
-                                                                      : &state(EscapeRun);
+        if (stateTime > tuning().escape.kneelTime)
+            return std::fabs(centre() - x) < tuning().escape.jumpReach ? &state(EscapeJump)
+                                                                       : &state(EscapeRun);
         return &state(Kneel);
     };
 
     state(EscapeRun).onEnter = [this] {
+        const auto& m = tuning().escape;
         if (x > centre()) {
             facing = Facing::Left;
-            velocityX = -tuning().escapeRunSpeed;
+            velocityX = -m.runSpeed;
         } else {
             facing = Facing::Right;
-            velocityX = tuning().escapeRunSpeed;
+            velocityX = m.runSpeed;
         }
         velocityY = 0.0f;
         playAnimation("EscapeRun");
     };
     state(EscapeRun).update = [this](double) -> State* {
-        if (std::fabs(centre() - x) < tuning().escapeJumpReach) {
+        if (std::fabs(centre() - x) < tuning().escape.jumpReach) {
             velocityX = 0.0f;
             return &state(EscapeJump);
         }
@@ -426,8 +478,8 @@ void BigBoss::buildDefeatStates() {
     };
 
     state(EscapeJump).onEnter = [this] {
-        startJump(centre(), arenaBottom, arenaBottom - tuning().escapeLeapRise,
-                  tuning().escapeLeapTime);
+        const auto& m = tuning().escape;
+        startJump(centre(), arenaBottom, arenaBottom - m.leapRise, m.leapTime);
         playAnimation("EscapeJumpUp");
         bosskit::playSound(*this, "mrb-laugh");
     };
@@ -486,7 +538,7 @@ void BigBoss::buildDefeatStates() {
             explosionLoop->play(true);
     };
     state(FloorCollapse).update = [this](double) -> State* {
-        if (stateTime > tuning().floorCollapseTime) {
+        if (stateTime > tuning().escape.collapseTime) {
             bosskit::stopInstance(explosionLoop.get());
             bosskit::playSound(*this, "floor-breakaway");
             bosskit::setLayerVisible(*this, "False Floor", false);

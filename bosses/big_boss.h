@@ -1,16 +1,19 @@
 // The boss of the final office stage. He waits behind the office windows in the background,
 // leaps into the arena once the hero is held in it, and fights with runs, kicks, slides, leaps, a
-// hopping bullet spray and a thrown wave. At 24 hit points he leaps back to his desk and calls in
-// his helicopter; below 13 he sends it away and returns for a last phase of wall leaps and
-// meteor stomps. At 0 he kneels, escapes with a leap and the arena floor gives way under the
-// hero. The map object's rectangle is the arena; its bottom edge is the floor line.
+// hopping bullet spray and a thrown wave. Worn down to his desk phase he leaps back to his desk and
+// calls in his helicopter; worn down further he sends it away and returns for a last phase of
+// wall leaps and meteor stomps. Beaten, he kneels, escapes with a leap and the arena floor gives
+// way under the hero. The map object's rectangle is the arena; its bottom edge is the floor line.
 #pragma once
 
 #include "bosses/boss_kit.h"
+#include "bosses/chopper.h"
+#include "bosses/meteor_chunk.h"
 
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <array>
 #include <functional>
@@ -21,108 +24,11 @@ class Chopper;
 class SoundInstance;
 class Sprite;
 
-// The numbers that tune this fight, read through tuning(); the tests and the playthrough's
-// pilot read them there too, so a number changed here is followed everywhere.
+// The numbers that tune this fight, read through tuning(), one block per move; the tests and the
+// playthrough's pilot read them there too, so a number changed here is followed everywhere.
+// Times are in seconds counted from the start of the state they name, distances in px, speeds in
+// px/s, falls and brakes in px/s², angles in degrees.
 struct BigBossTuning {
-    // A jump too steep for an arc runs straight; its apex counts as passed at this share of it.
-    float straightJumpApex = 0.3f;
-
-    // Timings in seconds, counted from the start of the state each one names: how long the
-    // state lasts, or when its step comes.
-    double introHoldTime = 2.0;
-    double introTauntTime = 2.0;
-    double introPoseTime = 1.8;
-    double introCrouchTime = 0.4;
-    double introLeapTime = 1.4;
-    double introTurnTime = 1.4;
-    double introLaughTime = 2.0;
-    double readyTime = 1.0;
-    double turnAroundLimit = 5.0; // the turn ends with its animation, or then
-    double deskCrouchTime = 0.4;
-    double deskLeapTime = 1.3;        // the leap onto the desk, the backdrop shifting with it
-    double deskReturnShiftTime = 1.3; // the backdrop shifting back as he leaves the desk
-    double deskLaughTime = 3.0;
-    double deskRiseTime = 1.0;
-    double deskDescendTime = 0.8;
-    double kneelTime = 2.5;
-    double floorCollapseTime = 2.5;
-
-    // Timings in seconds, counted from the start of the state each one names: how long the
-    // state lasts, or when its step comes.
-    double kickTime = 2.0;
-    double slideRecoverTime = 0.3;
-    double throwTime = 0.9;
-    double throwFinishTime = 5.0;
-    double jumpThrowTime = 1.2;
-    double jumpLandTime = 1.0;
-    double leapAwayTime = 0.3;
-    double leapTowardTime = 0.3;
-    double leapLandTime = 0.2;
-    double rushJumpTime = 0.2;
-    double meteorRecoverTime = 1.0;
-
-    // Leaps: each flies for its time in s, its top the rise in px over the floor (or, for the
-    // hop and the wall leap, over where they land). The leap of the intro and the one back from
-    // the desk; the leap away from the hero and the one at him, landing leapTowardGap px from
-    // him on the centre's side; the hop up before the jump throw; in the last phase the leap to
-    // the wall, the dive off it and the meteor stomp; and the escape leap once beaten.
-    double floorLeapTime = 1.0;
-    float floorLeapRise = 80.0f;
-    float introRunSpeed = 30.0f; // px/s: landed from the intro's leap he runs on till it ends
-    double leapAwayFlightTime = 1.0;
-    double leapTowardFlightTime = 1.1;
-    float leapTowardGap = 64.0f;
-    float leapTowardRise = 64.0f;
-    double hopTime = 0.5;
-    float hopRise = 16.0f;
-    double wallLeapTime = 0.8;
-    float wallLeapRise = 16.0f;
-    double diveTime = 1.5;
-    float diveRise = 128.0f;
-    double stompTime = 0.8;
-    float stompRise = 32.0f;
-    double escapeLeapTime = 1.5;
-    float escapeLeapRise = 96.0f;
-    // The jump throw: he hangs at jumpThrowGravity px/s² until the first shot after
-    // jumpThrowFirstShot s, then each shot, jumpThrowShotStep s apart, kicks him up at
-    // jumpThrowKick px/s against jumpThrowKickGravity px/s²; after it he drifts down at
-    // jumpDriftGravity.
-    double jumpThrowFirstShot = 0.2;
-    double jumpThrowShotStep = 0.15;
-    float jumpThrowGravity = 100.0f;
-    float jumpThrowKick = 100.0f;
-    float jumpThrowKickGravity = 550.0f;
-    float jumpDriftGravity = 300.0f;
-    // Beaten in the air, he falls at deathGravity px/s².
-    float deathGravity = 300.0f;
-
-    // The thrown wave: px/s along the floor, waves a second, px high.
-    float waveSpeed = 100.0f;
-    float waveFrequency = 1.0f;
-    float waveAmplitude = 32.0f;
-    // The shots of the jump throw: px/s.
-    float jumpShotSpeed = 180.0f;
-    // The run (and the last phase's rush): it starts at runStartSpeed px/s and closes on
-    // runTopSpeed by the step's share of a second; near the hero it ends in a slide when faster
-    // than slideFromSpeed, else in a kick.
-    float runStartSpeed = 30.0f;
-    float runTopSpeed = 200.0f;
-    float slideFromSpeed = 120.0f;
-    float kickBrake = 250.0f; // px/s², the kick's slowing down
-    // The slide: px/s forwards and up, its fall in px/s², the bounce kept off the floor, the speed
-    // it rebounds from a wall at, its braking per second (capped) and the speed it stops below.
-    float slideSpeedX = 300.0f;
-    float slideSpeedY = 80.0f;
-    float slideGravity = 300.0f;
-    float slideBounce = 0.35f;
-    float slideReboundSpeed = 80.0f;
-    float slideBrake = 2.4f;
-    float slideMaxBrake = 400.0f;
-    float slideStopSpeed = 40.0f;
-    // How long a hit shields him from the next, and how long it flashes him.
-    double hurtTime = 0.3;
-    double flashTime = 0.3;
-
     // Hit points, and the phases they mark: above firstPhaseHitPoints he only runs and leaps
     // away; the hit that brings him to deskHitPoints sends him to his desk, and at
     // lastPhaseHitPoints or fewer he comes back down for the last phase.
@@ -132,86 +38,264 @@ struct BigBossTuning {
     std::int32_t lastPhaseHitPoints = 12;
     // What the beaten boss leaves the hero: health points.
     std::int32_t defeatHeal = 12;
+    // How long a hit shields him from the next, and how long it flashes him.
+    double hurtTime = 0.3;
+    double flashTime = 0.3;
 
-    // Distances in px from the hero that pick the next attack: in the first phase he leaps
-    // away when closer than tooCloseDistance, else runs at him; in the middle phase he throws
-    // (when the hero is behind) or leaps away inside throwBehindDistance, hops and sprays inside
+    // Between moves: the pause before the first attack, the longest a turn round may take, and
+    // the landing after either leap.
+    double readyTime = 1.0;
+    double turnAroundLimit = 5.0; // the turn ends with its animation, or then
+    double leapLandTime = 0.2;
+    // A jump too steep for an arc runs straight; its apex counts as passed at this share of it.
+    float straightJumpApex = 0.3f;
+    // How near the walls he runs, kicks, hops and drifts, and how near he slides and perches on
+    // them; the ledges the hop and the wall leap land on stand ledgeHeight over the floor.
+    float wallMargin = 8.0f;
+    float slideWallMargin = 16.0f;
+    float ledgeHeight = 64.0f;
+
+    // The distances from the hero that pick the next attack: in the first phase he leaps away
+    // when closer than tooCloseDistance, else runs at him; in the middle phase he throws (when
+    // the hero is behind) or leaps away inside throwBehindDistance, hops and sprays inside
     // hopDistance, throws inside throwDistance and leaps at him beyond it.
     float tooCloseDistance = 48.0f;
     float throwBehindDistance = 80.0f;
     float hopDistance = 160.0f;
     float throwDistance = 240.0f;
-    // The run ends in a kick or a slide within kickReach px of the hero; after a meteor stomp
-    // he kicks a hero within stompKickReach px.
-    float kickReach = 32.0f;
-    float stompKickReach = 80.0f;
-    // The dive turns into a meteor stomp over a hero within stompReach px of his x below him.
-    float stompReach = 8.0f;
-    // How near the walls he runs, kicks and drifts, and how near he slides and perches on them.
-    float wallMargin = 8.0f;
-    float slideWallMargin = 16.0f;
 
-    // Where the leaps land: the floor leaps (into the arena and back from the desk)
-    // floorLeapLanding px beside the centre, the dive diveLanding px beside it. The hop and the
-    // wall leap land ledgeHeight px over the floor, the hop hopBack px back from where it rose.
-    float floorLeapLanding = 96.0f;
-    float diveLanding = 64.0f;
-    float ledgeHeight = 64.0f;
-    float hopBack = 16.0f;
-    // The leap onto the desk tops deskLeapRise px over where he takes off, and at least
-    // deskLeapClearance px over the desk.
-    float deskLeapRise = 16.0f;
-    float deskLeapClearance = 48.0f;
-    // The leap away: with leapAwayRoom px behind him he leaps leapAwayDistance px away from the
-    // hero, topping leapAwayRise px over the floor; nearer the wall he leaps leapOverDistance px
-    // the other way, over the hero, topping leapOverRise px.
-    float leapAwayRoom = 192.0f;
-    float leapAwayDistance = 176.0f;
-    float leapAwayRise = 48.0f;
-    float leapOverDistance = 160.0f;
-    float leapOverRise = 64.0f;
-    // After the jump throw he drifts back jumpDriftSpeedX px/s and up at jumpDriftSpeedY px/s;
-    // a wall sends him back with this share of his speed.
-    float jumpDriftSpeedX = 10.0f;
-    float jumpDriftSpeedY = 50.0f;
-    float jumpDriftWallBounce = 0.8f;
-    // The last phase's rush leaps for the wall from rushJumpFromWall px before it.
-    float rushJumpFromWall = 160.0f;
-    // The meteor stomp's chunks: the outer pair, then the inner pair, in px/s.
-    float stompChunkSpeed = 200.0f;
-    float stompChunkInnerSpeed = 230.0f;
-    // Beaten, he runs to the centre at escapeRunSpeed px/s and leaps from within escapeJumpReach
-    // px of it.
-    float escapeRunSpeed = 100.0f;
-    float escapeJumpReach = 16.0f;
+    // The intro: he waits behind the windows until the hero is inside the arena, short of
+    // triggerWallGap from its right wall; the hero is walked to heroPost from its left wall and
+    // held while he taunts, poses and crouches, leaps into the arena (floorLeap), runs on at
+    // runSpeed until leapTime is over, turns and laughs.
+    struct Intro {
+        float triggerWallGap = 32.0f;
+        float heroPost = 112.0f;
+        double holdTime = 2.0;
+        double tauntTime = 2.0;
+        double poseTime = 1.8;
+        double crouchTime = 0.4;
+        double leapTime = 1.4;
+        double turnTime = 1.4;
+        double laughTime = 2.0;
+        float runSpeed = 30.0f;
+    } intro;
+
+    // The floor leap, into the arena in the intro and back down from the desk: it flies for time,
+    // tops rise over the floor and lands landing beside the centre.
+    struct FloorLeap {
+        double time = 1.0;
+        float rise = 80.0f;
+        float landing = 96.0f;
+    } floorLeap;
+
+    // The run (and the last phase's rush): it starts at startSpeed and closes on topSpeed by the
+    // step's share of a second; within kickReach of the hero it ends in a slide when faster than
+    // slideFromSpeed, else in a kick.
+    struct Run {
+        float startSpeed = 30.0f;
+        float topSpeed = 200.0f;
+        float slideFromSpeed = 120.0f;
+        float kickReach = 32.0f;
+    } run;
+
+    // The kick: it lasts its animation or time, slowing him by brake.
+    struct Kick {
+        double time = 2.0;
+        float brake = 250.0f;
+    } kick;
+
+    // The slide: speedX forwards and speedY up, falling at gravity, the bounce kept off the floor,
+    // the speed it rebounds from a wall at (slideWallMargin from it), its braking per second
+    // (capped at maxBrake a step), the speed it stops below, and the pause after it.
+    struct Slide {
+        float speedX = 300.0f;
+        float speedY = 80.0f;
+        float gravity = 300.0f;
+        float bounce = 0.35f;
+        float reboundSpeed = 80.0f;
+        float brake = 2.4f;
+        float maxBrake = 400.0f;
+        float stopSpeed = 40.0f;
+        double recoverTime = 0.3;
+    } slide;
+
+    // The thrown wave: after time it leaves his hand (handX ahead of him, handY up) and runs
+    // along the floor at speed, waving frequency times a second amplitude high; he holds the
+    // throw until its animation ends, or finishTime.
+    struct WaveThrow {
+        double time = 0.9;
+        double finishTime = 5.0;
+        float handX = 32.0f;
+        float handY = 36.0f;
+        float speed = 100.0f;
+        float frequency = 1.0f;
+        float amplitude = 32.0f;
+    } waveThrow;
+
+    // The hop before the jump throw: back from the hero onto a ledge (back from where it rose),
+    // topping rise over it after time in the air.
+    struct Hop {
+        double time = 0.5;
+        float rise = 16.0f;
+        float back = 16.0f;
+    } hop;
+
+    // The jump throw from the hop's top: he hangs at gravity until the first shot after
+    // firstShot, then each shot, shotStep apart, kicks him up at kick against kickGravity. The
+    // shots leave muzzleX ahead of him and muzzleY up at shotSpeed, shotAngle below the
+    // horizontal ahead of him, lifted by up to shotSpread. After time he drifts back at driftSpeedX
+    // and up at driftSpeedY, falling at driftGravity; a wall sends him back with
+    // driftWallBounce of his speed; landed, he stands landTime.
+    struct JumpThrow {
+        double time = 1.2;
+        double firstShot = 0.2;
+        double shotStep = 0.15;
+        float gravity = 100.0f;
+        float kick = 100.0f;
+        float kickGravity = 550.0f;
+        float shotSpeed = 180.0f;
+        float shotAngle = 60.0f;
+        float shotSpread = 22.5f;
+        float muzzleX = 42.0f;
+        float muzzleY = 42.0f;
+        float driftSpeedX = 10.0f;
+        float driftSpeedY = 50.0f;
+        float driftGravity = 300.0f;
+        float driftWallBounce = 0.8f;
+        double landTime = 1.0;
+    } jumpThrow;
+
+    // The leap away, after a crouch of crouchTime: with room behind him he leaps distance away
+    // from the hero, topping rise over the floor; nearer the wall he leaps overDistance the other
+    // way, over the hero, topping overRise. Either flies for flightTime.
+    struct LeapAway {
+        double crouchTime = 0.3;
+        double flightTime = 1.0;
+        float room = 192.0f;
+        float distance = 176.0f;
+        float rise = 48.0f;
+        float overDistance = 160.0f;
+        float overRise = 64.0f;
+    } leapAway;
+
+    // The leap at the hero, after a crouch of crouchTime: it lands gap from him on the centre's
+    // side, topping rise over the floor after flightTime.
+    struct LeapToward {
+        double crouchTime = 0.3;
+        double flightTime = 1.1;
+        float gap = 64.0f;
+        float rise = 64.0f;
+    } leapToward;
+
+    // The desk phase: the desk stands height over the floor line. Hit on the floor he crouches
+    // for crouchTime, then leaps onto it for leapTime, topping leapRise over where he takes off
+    // and at least leapClearance over the desk, the backdrop shifting with him; he laughs there,
+    // turning to the hero after laughTime. At the last phase's hit points he rises for riseTime
+    // and descends for descendTime before the floor leap down, the backdrop shifting back over
+    // returnShiftTime.
+    struct Desk {
+        float height = 32.0f;
+        double crouchTime = 0.4;
+        double leapTime = 1.3;
+        float leapRise = 16.0f;
+        float leapClearance = 48.0f;
+        double laughTime = 3.0;
+        double riseTime = 1.0;
+        double descendTime = 0.8;
+        double returnShiftTime = 1.3;
+    } desk;
+
+    // The last phase's rush (at the run's speeds): from jumpFromWall before the wall he faces he
+    // crouches for jumpTime and leaps for it.
+    struct Rush {
+        float jumpFromWall = 160.0f;
+        double jumpTime = 0.2;
+    } rush;
+
+    // The wall leap onto a perch slideWallMargin from the wall, ledgeHeight over the floor,
+    // topping rise over it after time.
+    struct WallLeap {
+        double time = 0.8;
+        float rise = 16.0f;
+    } wallLeap;
+
+    // The dive off the wall: it lands landing beside the centre after time, topping rise over the
+    // floor; over a hero within stompReach of his x below him it turns into a meteor stomp.
+    struct Dive {
+        double time = 1.5;
+        float rise = 128.0f;
+        float landing = 64.0f;
+        float stompReach = 8.0f;
+    } dive;
+
+    // The meteor stomp: straight down after time, topping rise over where it starts. Landed, he
+    // throws four chunks from chunkOffset ahead of him, fanning upward: the outer pair at
+    // outerChunkAngle either side of straight up at outerChunkSpeed, the inner pair at
+    // innerChunkAngle at innerChunkSpeed, each falling as chunk tunes it. He stands recoverTime,
+    // then kicks a hero within kickReach.
+    struct Stomp {
+        double time = 0.8;
+        float rise = 32.0f;
+        float chunkOffset = 8.0f;
+        float outerChunkAngle = 30.0f;
+        float innerChunkAngle = 11.25f;
+        float outerChunkSpeed = 200.0f;
+        float innerChunkSpeed = 230.0f;
+        double recoverTime = 1.0;
+        float kickReach = 80.0f;
+        MeteorChunkTuning chunk;
+    } stomp;
+
+    // Beaten: in the air he falls at fallGravity; he kneels for kneelTime, runs to the centre at
+    // runSpeed, leaps from within jumpReach of it, topping leapRise over the floor after leapTime,
+    // and collapseTime after the floor gives way.
+    struct Escape {
+        float fallGravity = 300.0f;
+        double kneelTime = 2.5;
+        float runSpeed = 100.0f;
+        float jumpReach = 16.0f;
+        double leapTime = 1.5;
+        float leapRise = 96.0f;
+        double collapseTime = 2.5;
+    } escape;
+
+    // The helicopter he calls in to his desk phase.
+    ChopperTuning chopper;
 };
 
-// What the fight relies on, checked on the shipped numbers.
-static_assert(0 < BigBossTuning{}.lastPhaseHitPoints &&
-                  BigBossTuning{}.lastPhaseHitPoints < BigBossTuning{}.deskHitPoints &&
-                  BigBossTuning{}.deskHitPoints < BigBossTuning{}.firstPhaseHitPoints &&
-                  BigBossTuning{}.firstPhaseHitPoints < BigBossTuning{}.maxHitPoints,
-              "the phases come in turn: first, middle, desk, last");
-static_assert(BigBossTuning{}.tooCloseDistance < BigBossTuning{}.hopDistance &&
-                  BigBossTuning{}.throwBehindDistance < BigBossTuning{}.hopDistance &&
-                  BigBossTuning{}.hopDistance < BigBossTuning{}.throwDistance,
-              "the attack bands widen outward from him");
-static_assert(BigBossTuning{}.leapAwayDistance + BigBossTuning{}.wallMargin <=
-                  BigBossTuning{}.leapAwayRoom,
-              "a leap away lands inside the room it needs, clear of the wall");
-static_assert(BigBossTuning{}.wallMargin < BigBossTuning{}.kickReach,
-              "a hero against the wall is still within his kick");
-static_assert(BigBossTuning{}.rushJumpFromWall > BigBossTuning{}.slideWallMargin,
-              "the rush leaps for the wall before it reaches the perch");
-static_assert(BigBossTuning{}.runStartSpeed < BigBossTuning{}.slideFromSpeed &&
-                  BigBossTuning{}.slideFromSpeed < BigBossTuning{}.runTopSpeed,
-              "a short run ends in a kick, a long one in a slide");
-static_assert(BigBossTuning{}.slideStopSpeed < BigBossTuning{}.slideSpeedX,
-              "the slide goes before it stops");
-static_assert(BigBossTuning{}.jumpThrowFirstShot < BigBossTuning{}.jumpThrowTime,
-              "the jump throw fires before it ends");
-static_assert(BigBossTuning{}.floorLeapTime < BigBossTuning{}.introLeapTime,
-              "the intro's leap lands before he turns round");
+// What the fight relies on, checked at compile time on the shipped numbers and by the tests on
+// the records they build.
+constexpr bool ordered(const BigBossTuning& t) {
+    qel::require(0 < t.lastPhaseHitPoints && t.lastPhaseHitPoints < t.deskHitPoints &&
+                     t.deskHitPoints < t.firstPhaseHitPoints &&
+                     t.firstPhaseHitPoints < t.maxHitPoints,
+                 "the phases come in turn: first, middle, desk, last");
+    qel::require(t.tooCloseDistance < t.hopDistance && t.throwBehindDistance < t.hopDistance &&
+                     t.hopDistance < t.throwDistance,
+                 "the attack bands widen outward from him");
+    qel::require(t.leapAway.distance + t.wallMargin <= t.leapAway.room,
+                 "a leap away lands inside the room it needs, clear of the wall");
+    qel::require(t.wallMargin < t.run.kickReach,
+                 "a hero against the wall is still within his kick");
+    qel::require(t.rush.jumpFromWall > t.slideWallMargin,
+                 "the rush leaps for the wall before it reaches the perch");
+    qel::require(t.run.startSpeed < t.run.slideFromSpeed && t.run.slideFromSpeed < t.run.topSpeed,
+                 "a short run ends in a kick, a long one in a slide");
+    qel::require(t.slide.stopSpeed < t.slide.reboundSpeed && t.slide.reboundSpeed < t.slide.speedX,
+                 "the slide goes before it stops, and rebounds off a wall before it stops");
+    qel::require(t.jumpThrow.firstShot < t.jumpThrow.time, "the jump throw fires before it ends");
+    qel::require(t.jumpThrow.shotSpread < t.jumpThrow.shotAngle && t.jumpThrow.shotAngle < 90.0f,
+                 "the jump throw's shots fly down and forward");
+    qel::require(t.floorLeap.time < t.intro.leapTime,
+                 "the intro's leap lands before he turns round");
+    qel::require(0.0f < t.stomp.innerChunkAngle &&
+                     t.stomp.innerChunkAngle < t.stomp.outerChunkAngle &&
+                     t.stomp.outerChunkAngle < 90.0f,
+                 "the stomp's chunks fan upward, the inner pair inside the outer");
+    return true;
+}
+static_assert(ordered(BigBossTuning{}));
 
 class BigBoss : public Actor, public bosskit::Arena {
 public:
@@ -268,7 +352,7 @@ public:
     static constexpr int ArenaDepth = 40;
     static constexpr int EscapeDepth = 215;
 
-    explicit BigBoss(const Tilemap::MapObject& object);
+    BigBoss(const Tilemap::MapObject& object, const BigBossTuning& tuning = {});
     ~BigBoss() override;
 
     const BigBossTuning& tuning() const { return tuning_; }
@@ -310,7 +394,7 @@ public:
     Sprite* sprite = nullptr;
     Chopper* chopper = nullptr; // not owned; never cleared
     State* resumeState = nullptr;
-    std::int32_t hitPoints = BigBossTuning{}.maxHitPoints;
+    std::int32_t hitPoints = 0; // from the record's maxHitPoints
     double shotTimer = 0.0;
     float velocityX = 0.0f;
     float velocityY = 0.0f;
@@ -321,6 +405,8 @@ public:
 private:
     BigBossTuning tuning_;
 
+    // Names each state, for what a check or a diagnosis reports.
+    void nameStates();
     void buildIntroStates();
     void buildDeskStates();
     void buildDefeatStates();

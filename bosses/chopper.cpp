@@ -15,9 +15,9 @@ constexpr double TwoPi = 2.0 * std::numbers::pi;
 
 } // namespace
 
-Chopper::Chopper(const float arena[4])
-    : Actor((arena[0] + arena[2]) * 0.5f, arena[3] + ChopperTuning{}.restDepth),
-      arenaLeft(arena[0]), arenaTop(arena[1]), arenaRight(arena[2]), arenaBottom(arena[3]) {
+Chopper::Chopper(const float arena[4], const ChopperTuning& tuning)
+    : Actor((arena[0] + arena[2]) * 0.5f, arena[3] + tuning.restDepth), arenaLeft(arena[0]),
+      arenaTop(arena[1]), arenaRight(arena[2]), arenaBottom(arena[3]), tuning_(tuning) {
     buildArrival();
     buildAttacks();
     buildDeparture();
@@ -29,7 +29,7 @@ void Chopper::buildArrival() {
             bladesLoop->play(true);
     };
     rise.update = [this](double) -> State* {
-        // An ease-out with overshoot from below the floor to cruise height, after 2 s.
+        // An ease-out with overshoot from below the floor to cruise height, once riseDelay is over.
         const auto& tn = tuning();
         const float p = std::clamp(
             static_cast<float>((stateTime - tn.riseDelay) / (tn.riseTime - tn.riseDelay)), 0.0f,
@@ -258,13 +258,14 @@ void Chopper::gunsHidden() {
 
 void Chopper::spawnBlast(float bx, float by, double delay, double lockTime) {
     if (scene)
-        scene->spawn<ChopperBullet>(bx, by, delay, lockTime);
+        scene->spawn<ChopperBullet>(bx, by, delay, lockTime, tuning());
 }
 
 // --- ChopperBullet -------------------------------------------------------------------------------
 
-ChopperBullet::ChopperBullet(float px, float py, double delayTime, double lockSeconds)
-    : Actor(px, py), delay(delayTime), lockTime(lockSeconds) {
+ChopperBullet::ChopperBullet(float px, float py, double delayTime, double lockSeconds,
+                             const ChopperTuning& record)
+    : Actor(px, py), delay(delayTime), lockTime(lockSeconds), tuning_(record) {
     wait.update = [this](double) -> State* { return stateTime >= delay ? &lock : &wait; };
 
     lock.onEnter = [this] {

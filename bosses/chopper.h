@@ -6,6 +6,7 @@
 #pragma once
 
 #include "world/entity.h"
+#include "world/record_order.h"
 
 #include <memory>
 
@@ -64,19 +65,23 @@ struct ChopperTuning {
     // How fast the hull bobs, in radians per second.
     double bobSpeed = 3.0;
 };
-// The rise waits before it eases up, and the strafe leaves its gaps among its steps.
-static_assert(ChopperTuning{}.riseDelay < ChopperTuning{}.riseTime &&
-                  0 < ChopperTuning{}.strafeGapFirst &&
-                  ChopperTuning{}.strafeGapFirst < ChopperTuning{}.strafeGapSecond &&
-                  ChopperTuning{}.strafeGapSecond < ChopperTuning{}.strafeSteps,
-              "the rise waits before it eases up; the strafe's gaps lie inside its run");
+// What the helicopter relies on, checked at compile time on the shipped numbers and by the tests
+// on the records they build.
+constexpr bool ordered(const ChopperTuning& t) {
+    qel::require(t.riseDelay < t.riseTime, "the rise waits before it eases up");
+    qel::require(0 < t.strafeGapFirst && t.strafeGapFirst < t.strafeGapSecond &&
+                     t.strafeGapSecond < t.strafeSteps,
+                 "the strafe's gaps lie inside its run");
+    return true;
+}
+static_assert(ordered(ChopperTuning{}));
 
 class Chopper : public Actor {
 public:
     static constexpr std::uint32_t Seed = 727763u;
 
     // arena: left, top, right, bottom of the boss's arena. Starts below the floor, centred.
-    explicit Chopper(const float arena[4]);
+    explicit Chopper(const float arena[4], const ChopperTuning& tuning = {});
     ~Chopper() override;
 
     const ChopperTuning& tuning() const { return tuning_; }
@@ -86,7 +91,8 @@ public:
 
     // Spring move of the x position toward aim (trackStiffness, trackDamping).
     void springToward(float aim, double dt);
-    // The hero's x kept 48 px inside the arena walls (the helicopter's own x without a hero).
+    // The hero's x kept aimWallGap inside the arena walls (the helicopter's own x without a
+    // hero).
     float heroAim() const;
     // Shows the muzzle flashes on both guns, or hides them.
     void gunsFlash();
@@ -140,7 +146,9 @@ class ChopperBullet : public Actor {
 public:
     const ChopperTuning& tuning() const { return tuning_; }
 
-    ChopperBullet(float x, float y, double delay, double lockTime);
+    // The helicopter that calls it in hands over its record.
+    ChopperBullet(float x, float y, double delay, double lockTime,
+                  const ChopperTuning& tuning = {});
     ~ChopperBullet() override;
 
     void init() override;

@@ -1,6 +1,7 @@
 #include "bosses/meteor_chunk.h"
 
 #include "bosses/boss_kit.h"
+#include "engine/angle.h"
 #include "world/component.h"
 #include "world/entity_scene.h"
 #include "world/particles.h"
@@ -9,10 +10,9 @@
 #include <cmath>
 #include <numbers>
 
-namespace {} // namespace
-
-MeteorChunk::MeteorChunk(float x, float y, float angle, float speed)
-    : Actor(x, y), vx(std::cos(angle) * speed), vy(std::sin(angle) * speed) {}
+MeteorChunk::MeteorChunk(float x, float y, float angle, float speed,
+                         const MeteorChunkTuning& tuning)
+    : Actor(x, y), vx(std::cos(angle) * speed), vy(std::sin(angle) * speed), tuning_(tuning) {}
 
 MeteorChunk::~MeteorChunk() = default;
 
@@ -32,8 +32,10 @@ void MeteorChunk::update(double dt) {
     y += (vy + 0.5f * g) * d;
     vy += g;
 
-    if (sprite)
-        sprite->rotation += vx > 0.0f ? tuning().spinSpeed * d : -tuning().spinSpeed * d;
+    if (sprite) {
+        const float spin = qel::radians(tuning().spinSpeed) * d;
+        sprite->rotation += vx > 0.0f ? spin : -spin;
+    }
 
     // Smoke trailing backwards along the flight.
     ParticleEmitter smoke = bosskit::emitter(*this, "Particles/Smoke", 1);

@@ -9,16 +9,17 @@ class Sprite;
 // The numbers that tune a chunk, read through tuning(); the tests and the playthrough's
 // pilot read them there too, so a number changed here is followed everywhere.
 struct MeteorChunkTuning {
-    // How fast a chunk spins, in radians per second, turning the way it flies.
-    float spinSpeed = 10.0f;
+    // How fast a chunk spins, in degrees per second, turning the way it flies.
+    float spinSpeed = 573.0f;
     // Its fall, in px/s².
     float gravity = 300.0f;
 };
 
 class MeteorChunk : public Actor {
 public:
-    // At (x, y) with velocity (cos angle, sin angle) x speed.
-    MeteorChunk(float x, float y, float angle, float speed);
+    // At (x, y) with velocity (cos angle, sin angle) x speed, the angle in radians as the
+    // thrower aims it; the thrower hands over the record it throws with.
+    MeteorChunk(float x, float y, float angle, float speed, const MeteorChunkTuning& tuning = {});
     ~MeteorChunk() override;
 
     const MeteorChunkTuning& tuning() const { return tuning_; }

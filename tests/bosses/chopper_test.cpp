@@ -1,30 +1,92 @@
 #include "bosses/chopper.h"
 
+#include "bosses/big_boss.h"
+
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/support/distinct_record.h"
 #include "world/component.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
 
 using arena::kFloor;
 using arena::kStep;
-const ChopperTuning kTuning{};
+// The record the helicopter ships with, as the office boss hands it over.
+ChopperTuning shippedTuning() {
+    const BigBossTuning boss;
+    return boss.chopper;
+}
+const ChopperTuning kTuning = shippedTuning();
+
+// The second record of the signature table: every member a little off the shipped one and apart
+// from every other of its kind, the orderings kept.
+ChopperTuning distinctTuning() {
+    ChopperTuning t;
+    t.riseTime = 4.2;
+    t.riseDelay = 1.9;
+    t.bladesFadeTime = 0.45;
+    t.sinkTime = 3.15;
+    t.windowBurstTime = 0.63;
+    t.windowsBrokenTime = 0.57;
+    t.repositionTime = 1.4;
+    t.strafeTime = 1.07;
+    t.trackTime = 2.1;
+    t.barrageTime = 1.6;
+    t.cruiseHeight = 92.0f;
+    t.restDepth = 76.0f;
+    t.wallGap = 15.0f;
+    t.aimWallGap = 50.0f;
+    t.strafeSteps = 10;
+    t.strafeGapFirst = 3;
+    t.strafeGapSecond = 8;
+    t.strafeHeight = 17.0f;
+    t.blastTime = 0.85;
+    t.strafeDelayStep = 0.53;
+    t.strafeLockTime = 1.45;
+    t.barrageInterval = 0.21;
+    t.barrageScatter = 14.0f;
+    t.barrageAimUp = 34.0f;
+    t.barrageLockTime = 0.95;
+    t.trackStiffness = 3.2f;
+    t.trackDamping = 2.3f;
+    t.departStiffness = 2.1f;
+    t.departEaseTime = 1.25f;
+    t.departStopSpeed = 11.0f;
+    t.bobSpeed = 2.9;
+    return t;
+}
+
+struct Record {
+    const char* name;
+    ChopperTuning tuning;
+};
+// A failing row names the record it ran on.
+void PrintTo(const Record& record, std::ostream* os) {
+    *os << record.name;
+}
+const Record kRecords[] = {{"shipped", kTuning}, {"distinct", distinctTuning()}};
 
 // The arena of the office boss tests: x 32 to 608, top 48, floor line 208.
 class ChopperTest : public arena::BossArenaTest {
 protected:
     static constexpr float Left = 32.0f;
     static constexpr float Right = 608.0f;
+    static constexpr float Centre = 320.0f;
 
-    Chopper* makeChopper() {
+    Chopper* makeChopper(const ChopperTuning& tuning = kTuning) {
         const float arenaRect[4] = {Left, 48.0f, Right, kFloor};
-        return play->spawn<Chopper>(arenaRect);
+        return play->spawn<Chopper>(arenaRect, tuning);
     }
 };
+
+// The same checks on the shipped record and on the distinct one.
+class ChopperRecordTest : public ChopperTest, public ::testing::WithParamInterface<Record> {};
 
 TEST_F(ChopperTest, RisesFromBelowTheFloorWithAnOvershootAndBreaksTheWindows) {
     makeHero(200.0f, kFloor);
@@ -145,20 +207,23 @@ TEST_F(ChopperTest, BlastWaitsShowsItsReticleBlastsAndCollapsesInPlace) {
     EXPECT_TRUE(inScene(later));
 }
 
-// The helicopter's signature moves, each held against the record members that shape it (named in
-// the row) and against the office arena (x 32 to 608, top 48, floor 208).
-TEST_F(ChopperTest, SignatureMovesFollowTheirRecord) {
-    const ChopperTuning& t = kTuning;
+// The helicopter's signature moves, both sides of each mirrored one, each held against the
+// record members that shape it (named in the row) and against the office arena (x 32 to 608,
+// top 48, floor 208); on the shipped record and on one whose members all differ.
+TEST_P(ChopperRecordTest, SignatureMovesFollowTheirRecord) {
+    const ChopperTuning& t = GetParam().tuning;
     struct Row {
-        const char* members;
+        std::string members;
         std::function<void()> check;
     };
-    const Row rows[] = {
+    std::vector<Row> rows = {
         {"restDepth, cruiseHeight, riseDelay, riseTime: the rise",
          [&] {
-             Chopper* chopper = makeChopper();
+             Chopper* chopper = makeChopper(t);
              EXPECT_FLOAT_EQ(chopper->y, kFloor + t.restDepth);
-             int steps = 0;
+             run(t.riseDelay - 2.0 * kStep);
+             EXPECT_FLOAT_EQ(chopper->y, kFloor + t.restDepth); // still waiting
+             int steps = static_cast<int>(std::lround((t.riseDelay - 2.0 * kStep) / kStep));
              while (chopper->currentState == &chopper->rise && steps < 1200) {
                  step();
                  ++steps;
@@ -169,29 +234,29 @@ TEST_F(ChopperTest, SignatureMovesFollowTheirRecord) {
              EXPECT_GE(kFloor - t.cruiseHeight, 48.0f);
              EXPECT_GE(t.cruiseHeight, 48.0f);
              EXPECT_GE(t.restDepth, 32.0f);
-             EXPECT_LE(t.riseTime, 8.0);
          }},
-        {"strafeSteps, strafeDelayStep, strafeLockTime, strafeTime: the strafe's blasts",
+        {"windowBurstTime, windowsBrokenTime: the windows break",
          [&] {
-             Chopper* chopper = makeChopper();
-             chopper->y = kFloor - t.cruiseHeight;
-             chopper->setState(&chopper->strafe);
-             double last = 0.0;
-             for (const ChopperBullet* b : live<ChopperBullet>()) {
-                 EXPECT_DOUBLE_EQ(b->lockTime, t.strafeLockTime);
-                 last = std::max(last, b->delay);
+             Chopper* chopper = makeChopper(t);
+             chopper->setState(&chopper->windowBurst);
+             int steps = 0;
+             while (chopper->currentState == &chopper->windowBurst && steps < 600) {
+                 step();
+                 ++steps;
              }
-             EXPECT_NEAR(last, t.strafeDelayStep, 1e-6);
-             // The blasts stand a hero's width or more apart, and the last locks soon after the
-             // helicopter has passed.
-             EXPECT_GE((Right - Left - 2.0f * t.wallGap) / static_cast<float>(t.strafeSteps),
-                       32.0f);
-             EXPECT_LE(t.strafeDelayStep + t.strafeLockTime, t.strafeTime + 2.0);
+             EXPECT_NEAR(steps * kStep, t.windowBurstTime, 1.5 * kStep) << "windowBurstTime";
+             steps = 0;
+             while (chopper->currentState == &chopper->windowsBroken && steps < 600) {
+                 step();
+                 ++steps;
+             }
+             EXPECT_NEAR(steps * kStep, t.windowsBrokenTime, 1.5 * kStep) << "windowsBrokenTime";
          }},
-        {"barrageInterval, barrageScatter, barrageAimUp, barrageLockTime: the barrage",
+        {"barrageInterval, barrageScatter, barrageAimUp, barrageLockTime, barrageTime: the "
+         "barrage",
          [&] {
              Player* hero = play->player;
-             Chopper* chopper = makeChopper();
+             Chopper* chopper = makeChopper(t);
              chopper->y = kFloor - t.cruiseHeight;
              chopper->fireTimer = 0.0;
              chopper->setState(&chopper->barrage);
@@ -201,24 +266,31 @@ TEST_F(ChopperTest, SignatureMovesFollowTheirRecord) {
              EXPECT_NEAR(std::hypot(b->x - hero->x, b->y - (hero->y - t.barrageAimUp)),
                          t.barrageScatter, 0.01f);
              EXPECT_DOUBLE_EQ(b->lockTime, t.barrageLockTime);
+             EXPECT_DOUBLE_EQ(b->tuning().blastTime, t.blastTime);
+             ASSERT_TRUE(runUntil([&] { return chopper->currentState == &chopper->reposition; },
+                                  t.barrageTime + 0.5));
+             const auto count = static_cast<double>(live<ChopperBullet>().size());
+             EXPECT_LE(count, 1.0 + std::floor(t.barrageTime / t.barrageInterval) + 1.0)
+                 << "barrageInterval, barrageTime";
+             EXPECT_GE(count, 1.0 + std::floor(t.barrageTime / (t.barrageInterval + kStep)))
+                 << "barrageInterval, barrageTime";
              // Round the hero's body, with time to step out of each.
              EXPECT_LE(t.barrageScatter, 32.0f);
              EXPECT_LE(t.barrageAimUp, 48.0f);
-             EXPECT_GE(t.barrageLockTime, 0.5);
-             EXPECT_GE(t.barrageInterval, 0.1);
          }},
         {"sinkTime, cruiseHeight, restDepth: the sink out of sight",
          [&] {
-             Chopper* chopper = makeChopper();
+             Chopper* chopper = makeChopper(t);
              chopper->y = kFloor - t.cruiseHeight;
              chopper->setState(&chopper->sink);
              run(t.sinkTime + 0.1);
              EXPECT_NEAR(chopper->y, kFloor + t.restDepth, 0.01f);
-             EXPECT_LE(t.sinkTime, 6.0);
          }},
         {"blastTime: a blast",
          [&] {
-             ChopperBullet* blast = play->spawn<ChopperBullet>(100.0f, 150.0f, 0.0, 0.1);
+             Chopper* chopper = makeChopper(t);
+             chopper->spawnBlast(100.0f, 150.0f, 0.0, 0.1);
+             ChopperBullet* blast = live<ChopperBullet>().back();
              ASSERT_TRUE(runUntil([&] { return blast->currentState == &blast->blast; }, 0.5));
              int steps = 0;
              while (blast->currentState == &blast->blast && steps < 600) {
@@ -226,15 +298,162 @@ TEST_F(ChopperTest, SignatureMovesFollowTheirRecord) {
                  ++steps;
              }
              EXPECT_NEAR(steps * kStep, t.blastTime, 2.5 * kStep);
-             EXPECT_LE(t.blastTime, 1.5);
          }},
     };
+    for (const float sign : {-1.0f, 1.0f}) {
+        const std::string side = sign < 0.0f ? "left" : "right";
+        const float wall = sign < 0.0f ? Left + t.wallGap : Right - t.wallGap;
+        const float other = sign < 0.0f ? Right - t.wallGap : Left + t.wallGap;
+        rows.push_back(
+            {"wallGap, repositionTime, strafeSteps, strafeGapFirst, strafeGapSecond, strafeHeight, "
+             "strafeDelayStep, strafeLockTime, strafeTime: to the hero's side, the " +
+                 side + ", and the strafe back across",
+             [&, sign, wall, other] {
+                 play->player->x = Centre + sign * 200.0f;
+                 Chopper* chopper = makeChopper(t);
+                 chopper->y = kFloor - t.cruiseHeight;
+                 chopper->setState(&chopper->reposition);
+                 EXPECT_FLOAT_EQ(chopper->moveTargetX, wall) << "wallGap";
+                 int steps = 0;
+                 while (chopper->currentState == &chopper->reposition && steps < 600) {
+                     step();
+                     ++steps;
+                 }
+                 EXPECT_NEAR(steps * kStep, t.repositionTime + kStep, 1.5 * kStep)
+                     << "repositionTime";
+                 ASSERT_EQ(chopper->currentState, &chopper->strafe);
+                 EXPECT_FLOAT_EQ(chopper->moveTargetX, other) << "wallGap";
+                 // The blasts step across the floor from under it to the far wall, leaving the
+                 // gaps the hero stands in, each locking a step later.
+                 const auto blasts = live<ChopperBullet>();
+                 std::vector<int> at;
+                 for (int i = 0; i <= t.strafeSteps; ++i)
+                     if (i != t.strafeGapFirst && i != t.strafeGapSecond)
+                         at.push_back(i);
+                 ASSERT_EQ(blasts.size(), at.size()) << "strafeSteps, strafeGapFirst, "
+                                                        "strafeGapSecond";
+                 for (std::size_t i = 0; i < blasts.size(); ++i) {
+                     const float f = static_cast<float>(at[i]) / static_cast<float>(t.strafeSteps);
+                     EXPECT_NEAR(blasts[i]->x, wall + (other - wall) * f, 0.01f)
+                         << "wallGap, strafeSteps";
+                     EXPECT_FLOAT_EQ(blasts[i]->y, kFloor - t.strafeHeight) << "strafeHeight";
+                     EXPECT_NEAR(blasts[i]->delay, f * t.strafeDelayStep, 1e-6)
+                         << "strafeDelayStep";
+                     EXPECT_DOUBLE_EQ(blasts[i]->lockTime, t.strafeLockTime) << "strafeLockTime";
+                 }
+                 // The blasts stand a hero's width or more apart.
+                 EXPECT_GE((Right - Left - 2.0f * t.wallGap) / static_cast<float>(t.strafeSteps),
+                           32.0f);
+                 steps = 0;
+                 while (chopper->currentState == &chopper->strafe && steps < 600) {
+                     step();
+                     ++steps;
+                 }
+                 EXPECT_NEAR(steps * kStep, t.strafeTime + kStep, 1.5 * kStep) << "strafeTime";
+                 EXPECT_FLOAT_EQ(chopper->x, other);
+             }});
+        rows.push_back(
+            {"aimWallGap, trackStiffness, trackDamping, trackTime: tracking a hero by the " + side +
+                 " wall",
+             [&, sign] {
+                 play->player->x = sign < 0.0f ? Left + 1.0f : Right - 1.0f;
+                 Chopper* chopper = makeChopper(t);
+                 chopper->y = kFloor - t.cruiseHeight;
+                 const float aim = sign < 0.0f ? Left + t.aimWallGap : Right - t.aimWallGap;
+                 EXPECT_FLOAT_EQ(chopper->heroAim(), aim) << "aimWallGap";
+                 chopper->setState(&chopper->track);
+                 int steps = 0;
+                 while (chopper->currentState == &chopper->track && steps < 600) {
+                     const float x = chopper->x, v = chopper->velocityX;
+                     step();
+                     ++steps;
+                     if (chopper->currentState != &chopper->track)
+                         break;
+                     // A spring toward the aim: its stiffness on the distance, its damping on
+                     // the speed.
+                     const float accel = (chopper->velocityX - v) / static_cast<float>(kStep);
+                     EXPECT_NEAR(accel, -t.trackStiffness * (x - aim) - t.trackDamping * v,
+                                 0.01f * std::fabs(x - aim) + 0.5f)
+                         << "trackStiffness, trackDamping";
+                 }
+                 EXPECT_NEAR(steps * kStep, t.trackTime + kStep, 1.5 * kStep) << "trackTime";
+                 EXPECT_EQ(chopper->currentState, &chopper->barrage);
+             }});
+        rows.push_back(
+            {"departStiffness, departEaseTime, departStopSpeed: the drift to the centre from the " +
+                 side,
+             [&, sign] {
+                 Chopper* chopper = makeChopper(t);
+                 chopper->x = Centre + sign * 200.0f;
+                 chopper->y = kFloor - t.cruiseHeight;
+                 chopper->velocityX = sign * 100.0f; // still tracking a hero by the wall
+                 chopper->setState(&chopper->depart);
+                 float v = 0.0f;
+                 int steps = 0;
+                 while (chopper->currentState == &chopper->depart && steps < 1200) {
+                     const float x = chopper->x;
+                     v = chopper->velocityX;
+                     step();
+                     ++steps;
+                     const float accel = (chopper->velocityX - v) / static_cast<float>(kStep);
+                     EXPECT_NEAR(accel, (-t.departStiffness * (x - Centre) - v) / t.departEaseTime,
+                                 0.01f * std::fabs(x - Centre) + 0.5f)
+                         << "departStiffness, departEaseTime";
+                 }
+                 ASSERT_EQ(chopper->currentState, &chopper->sink);
+                 EXPECT_LT(std::fabs(chopper->velocityX), t.departStopSpeed) << "departStopSpeed";
+                 EXPECT_GE(std::fabs(v) + 1.0f, t.departStopSpeed) << "departStopSpeed";
+             }});
+    }
     makeHero(300.0f, kFloor);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.members);
         clearActors();
+        play->player->x = 300.0f;
         row.check();
     }
 }
+
+TEST_P(ChopperRecordTest, TheRecordTellsItsMembersApartAndKeepsItsOrderings) {
+    const ChopperTuning& t = GetParam().tuning;
+    recordcheck::expectOrdered(t, [](const ChopperTuning& r) { return ordered(r); });
+    if (std::string(GetParam().name) != "distinct")
+        return;
+    recordcheck::expectDistinct<double>({{"riseTime", t.riseTime},
+                                         {"riseDelay", t.riseDelay},
+                                         {"bladesFadeTime", t.bladesFadeTime},
+                                         {"sinkTime", t.sinkTime},
+                                         {"windowBurstTime", t.windowBurstTime},
+                                         {"windowsBrokenTime", t.windowsBrokenTime},
+                                         {"repositionTime", t.repositionTime},
+                                         {"strafeTime", t.strafeTime},
+                                         {"trackTime", t.trackTime},
+                                         {"barrageTime", t.barrageTime},
+                                         {"blastTime", t.blastTime},
+                                         {"strafeDelayStep", t.strafeDelayStep},
+                                         {"strafeLockTime", t.strafeLockTime},
+                                         {"barrageInterval", t.barrageInterval},
+                                         {"barrageLockTime", t.barrageLockTime},
+                                         {"departEaseTime", t.departEaseTime}});
+    recordcheck::expectDistinct<float>({{"cruiseHeight", t.cruiseHeight},
+                                        {"restDepth", t.restDepth},
+                                        {"wallGap", t.wallGap},
+                                        {"aimWallGap", t.aimWallGap},
+                                        {"strafeHeight", t.strafeHeight},
+                                        {"barrageScatter", t.barrageScatter},
+                                        {"barrageAimUp", t.barrageAimUp}});
+    recordcheck::expectDistinct<int>({{"strafeSteps", t.strafeSteps},
+                                      {"strafeGapFirst", t.strafeGapFirst},
+                                      {"strafeGapSecond", t.strafeGapSecond}});
+    recordcheck::expectDistinct<double>({{"trackStiffness", t.trackStiffness},
+                                         {"trackDamping", t.trackDamping},
+                                         {"departStiffness", t.departStiffness},
+                                         {"bobSpeed", t.bobSpeed}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ChopperRecordTest, ::testing::ValuesIn(kRecords),
+                         [](const ::testing::TestParamInfo<Record>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

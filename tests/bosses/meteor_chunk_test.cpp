@@ -4,6 +4,7 @@
 #include "world/component.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -36,17 +37,28 @@ TEST_F(MeteorChunkTest, AnyHitShattersIt) {
 }
 
 // A chunk's fall and spin against its record (the members in the message), and against the
-// fight: a chunk the hero sees falling, not one that drops like a stone.
+// fight: a chunk the hero sees falling, not one that drops like a stone; on the shipped record and
+// on one a thrower hands over, its members apart from the shipped ones.
 TEST_F(MeteorChunkTest, FallsAndSpinsByItsRecord) {
-    MeteorChunk* chunk = play->spawn<MeteorChunk>(320.0f, 40.0f, 1.0f, 0.0f);
-    const MeteorChunkTuning& t = chunk->tuning();
-    run(0.5);
-    EXPECT_NEAR(chunk->y - 40.0f, 0.5f * t.gravity * 0.25f, 0.01f * t.gravity) << "gravity";
-    EXPECT_NEAR(chunk->vy, 0.5f * t.gravity, 0.01f * t.gravity) << "gravity";
-    EXPECT_NEAR(std::fabs(chunk->sprite->rotation), 0.5f * t.spinSpeed, 0.02f * t.spinSpeed)
-        << "spinSpeed";
-    EXPECT_LE(t.gravity, 600.0f) << "gravity";
-    EXPECT_LE(t.spinSpeed, 20.0f) << "spinSpeed";
+    MeteorChunkTuning thrown;
+    thrown.gravity = 280.0f;
+    thrown.spinSpeed = 590.0f;
+    for (const MeteorChunkTuning& t : {MeteorChunkTuning{}, thrown}) {
+        SCOPED_TRACE(testing::Message()
+                     << "gravity " << t.gravity << ", spinSpeed " << t.spinSpeed);
+        clearActors();
+        MeteorChunk* chunk = play->spawn<MeteorChunk>(320.0f, 40.0f, 1.0f, 0.0f, t);
+        EXPECT_EQ(chunk->tuning().gravity, t.gravity);
+        run(0.5);
+        EXPECT_NEAR(chunk->y - 40.0f, 0.5f * t.gravity * 0.25f, 0.01f * t.gravity) << "gravity";
+        EXPECT_NEAR(chunk->vy, 0.5f * t.gravity, 0.01f * t.gravity) << "gravity";
+        // Degrees a second, turned the way it flies.
+        EXPECT_NEAR(std::fabs(chunk->sprite->rotation),
+                    0.5f * t.spinSpeed * std::numbers::pi_v<float> / 180.0f, 0.0002f * t.spinSpeed)
+            << "spinSpeed";
+        EXPECT_LE(t.gravity, 600.0f) << "gravity";
+        EXPECT_LE(t.spinSpeed, 1200.0f) << "spinSpeed";
+    }
 }
 
 } // namespace

@@ -334,7 +334,8 @@ const FightCase kFights[] = {
      .kept = true,
      .opens = false,
      .maxSeconds = 300,
-     .tactic = pilot::bigBoss},
+     .tactic = pilot::bigBoss,
+     .moves = pilot::bigBossMoves},
     // She is in reach only after her swoop and, in her second phase, at her sight point.
     {.map = "mansion",
      .boss = "Sniper",

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,7 +26,11 @@ class BigBossTactic : public FightTactic {
 public:
     BigBossTactic(GameplayScene& play, const Tilemap::MapObject& arena)
         : FightTactic(play, arena), tuning(tuningOf<BigBoss>(play)),
-          slideSpeed(0.95f * tuning.slideFromSpeed / 60.0f) {
+          slideSpeed(0.95f * tuning.run.slideFromSpeed / 60.0f),
+          markLeaveAge(
+              static_cast<int>(std::lround(
+                  60.0 * std::min(tuning.chopper.strafeLockTime, tuning.chopper.barrageLockTime))) -
+              kEscapeSteps) {
         dodger.stillReach = 12;
     }
 
@@ -60,13 +65,14 @@ protected:
             return towards(escapeDir);
         }
         // A new mark leaves time to strike on before its blast.
-        if (const Seen* mark = markOn(hero.x, 20.0f, 40); mark && !Dodger::airborne(hero)) {
+        if (const Seen* mark = markOn(hero.x, 20.0f, markLeaveAge);
+            mark && !Dodger::airborne(hero)) {
             int dir = mark->centreX() > hero.x ? -1 : 1;
             const float room = dir < 0 ? hero.x - left : right - hero.x;
             if (room < 60.0f || markOn(hero.x + static_cast<float>(dir) * 30.0f, 16.0f))
                 dir = -dir;
             escapeDir = dir;
-            escapeSteps = 20;
+            escapeSteps = kEscapeSteps;
             return towards(dir);
         }
         if (!boss)
@@ -93,14 +99,14 @@ protected:
         // Running at the hero: fast, he slides in low at the end and is jumped; slow, he kicks
         // high and the hero ducks under it. He ends his run within his kick's reach.
         if (shows(*boss, "/Run") && towardHero) {
-            if (speed >= slideSpeed && d < tuning.kickReach + 5.0f * speed &&
+            if (speed >= slideSpeed && d < tuning.run.kickReach + 5.0f * speed &&
                 !Dodger::airborne(hero)) {
                 overJump = 40;
                 forced = actionMask(InputAction::Jump);
                 p.jumped(kRunAndSlide);
                 return forced;
             }
-            if (speed < slideSpeed && d < 2.0f * tuning.kickReach)
+            if (speed < slideSpeed && d < 2.0f * tuning.run.kickReach)
                 return duck(hero, boss, side, d);
             return goTo(hero, hero.x, side);
         }
@@ -138,7 +144,8 @@ protected:
             p.rule(kLeapUnder);
             const int leap = leapSide(bx, hero.x);
             if (leap == side)
-                return goTo(hero, bx + static_cast<float>(leap) * 0.5f * tuning.leapOverDistance,
+                return goTo(hero,
+                            bx + static_cast<float>(leap) * 0.5f * tuning.leapAway.overDistance,
                             -side);
             return strike(hero, boss, side, d);
         }
@@ -164,8 +171,8 @@ private:
     // Where his crouch leads: away from the hero, or over him when a wall is close behind.
     int leapSide(float bx, float heroX) const {
         if (heroX > bx)
-            return bx > left + tuning.leapAwayRoom ? -1 : 1;
-        return bx < right - tuning.leapAwayRoom ? 1 : -1;
+            return bx > left + tuning.leapAway.room ? -1 : 1;
+        return bx < right - tuning.leapAway.room ? 1 : -1;
     }
 
     // Beside him, just out of his body's touch, the bat swung from a crouch under his kicks.
@@ -281,21 +288,28 @@ private:
     }
 
     // The rules, each with the record members it reads.
-    static constexpr const char* kMarks = "keep off the helicopter's marks";
+    static constexpr const char* kMarks =
+        "keep off the helicopter's marks (ChopperTuning::strafeLockTime, barrageLockTime)";
     static constexpr const char* kDesk =
         "hop at the desk (BigBossTuning::deskHitPoints, lastPhaseHitPoints)";
     static constexpr const char* kRunAndSlide =
-        "jump his slide, duck his kick (BigBossTuning::slideFromSpeed, kickReach)";
+        "jump his slide, duck his kick (BigBossTuning::run.slideFromSpeed, run.kickReach)";
     static constexpr const char* kLastPhase =
-        "last phase: rush, dive and stomp (BigBossTuning::rushJumpFromWall, diveLanding)";
-    static constexpr const char* kStrike = "strike him standing (BigBossTuning::kickReach)";
+        "last phase: rush, dive and stomp (BigBossTuning::rush.jumpFromWall, dive.landing)";
+    static constexpr const char* kStrike = "strike him standing (BigBossTuning::run.kickReach)";
     static constexpr const char* kLeapUnder =
-        "wait under his leap (BigBossTuning::leapAwayRoom, leapAwayDistance, leapOverDistance)";
+        "wait under his leap (BigBossTuning::leapAway.room, leapAway.distance, "
+        "leapAway.overDistance)";
 
     const BigBossTuning tuning;
     // The run's speed (px a step) from which he slides: a little under where the boss's own
     // choice falls, so that a run about to turn into a slide is already jumped.
     const float slideSpeed;
+    // How long the hero keeps away from a mark on his spot, in steps.
+    static constexpr int kEscapeSteps = 20;
+    // A mark on the hero's spot is left once its blast is no further off than that escape
+    // takes: the helicopter's shorter lock time, in steps, less the escape.
+    const int markLeaveAge;
     // A forced step with no key held.
     static constexpr std::uint64_t noBits = ~std::uint64_t{0};
     int overJump = 0;
@@ -313,6 +327,44 @@ private:
 
 inline std::unique_ptr<Tactic> bigBoss(GameplayScene& play, const Tilemap::MapObject& arena) {
     return std::make_unique<BigBossTactic>(play, arena);
+}
+
+// His moves, each with the record members that shape its hits; at his desk the helicopter's.
+inline std::function<std::string()> bigBossMoves(const GameplayScene& play) {
+    constexpr const char* chopper =
+        "ChopperTuning::strafeSteps, strafeGapFirst, strafeGapSecond, strafeHeight, "
+        "strafeDelayStep, strafeLockTime, barrageInterval, barrageScatter, barrageAimUp, "
+        "barrageLockTime, blastTime";
+    return movesOf<BigBoss>(
+        play,
+        {{"run", "BigBossTuning::run.startSpeed, run.topSpeed, run.slideFromSpeed, run.kickReach"},
+         {"kick", "BigBossTuning::kick.time, kick.brake, run.kickReach"},
+         {"slide", "BigBossTuning::slide.speedX, slide.speedY, slide.gravity, slide.bounce, "
+                   "slide.reboundSpeed, slide.brake, slide.stopSpeed"},
+         {"wave throw", "BigBossTuning::waveThrow.time, waveThrow.handX, waveThrow.handY, "
+                        "waveThrow.speed, waveThrow.frequency, waveThrow.amplitude"},
+         {"wave throw finish", "BigBossTuning::waveThrow.speed, waveThrow.frequency, "
+                               "waveThrow.amplitude, waveThrow.finishTime"},
+         {"hop", "BigBossTuning::hop.time, hop.rise, hop.back, ledgeHeight"},
+         {"jump throw", "BigBossTuning::jumpThrow.firstShot, jumpThrow.shotStep, "
+                        "jumpThrow.shotSpeed, jumpThrow.shotAngle, jumpThrow.shotSpread, "
+                        "jumpThrow.muzzleX, jumpThrow.muzzleY"},
+         {"jump drift", "BigBossTuning::jumpThrow.driftSpeedX, jumpThrow.driftSpeedY, "
+                        "jumpThrow.driftGravity, jumpThrow.shotSpeed"},
+         {"leaping", "BigBossTuning::leapAway.distance, leapAway.rise, leapAway.overDistance, "
+                     "leapAway.overRise, leapAway.flightTime, leapToward.gap, leapToward.rise, "
+                     "leapToward.flightTime"},
+         {"rush", "BigBossTuning::run.startSpeed, run.topSpeed, rush.jumpFromWall"},
+         {"wall leap", "BigBossTuning::wallLeap.time, wallLeap.rise, ledgeHeight"},
+         {"wall dive", "BigBossTuning::dive.time, dive.rise, dive.landing, dive.stompReach"},
+         {"meteor stomp", "BigBossTuning::stomp.time, stomp.rise"},
+         {"meteor recover", "BigBossTuning::stomp.chunkOffset, stomp.outerChunkAngle, "
+                            "stomp.innerChunkAngle, stomp.outerChunkSpeed, stomp.innerChunkSpeed, "
+                            "stomp.kickReach, MeteorChunkTuning::gravity"},
+         {"desk leap", chopper},
+         {"desk laugh", chopper},
+         {"desk rise", chopper},
+         {"desk descend", chopper}});
 }
 
 } // namespace pilot
