@@ -146,12 +146,14 @@ void PondrixHand::init() {
         if (scene) {
             // The right-hand chunks fly the left-hand ones' mirror images.
             const float left = x - m.chunkOffsetX, right = x + m.chunkOffsetX;
-            scene->spawn<MeteorChunk>(left, y, qel::radians(m.chunkAngleOuter), m.chunkSpeedOuter);
-            scene->spawn<MeteorChunk>(left, y, qel::radians(m.chunkAngleInner), m.chunkSpeedInner);
+            scene->spawn<MeteorChunk>(left, y, qel::radians(m.chunkAngleOuter), m.chunkSpeedOuter,
+                                      tuning().chunks);
+            scene->spawn<MeteorChunk>(left, y, qel::radians(m.chunkAngleInner), m.chunkSpeedInner,
+                                      tuning().chunks);
             scene->spawn<MeteorChunk>(right, y, qel::radians(-180.0f - m.chunkAngleInner),
-                                      m.chunkSpeedInner);
+                                      m.chunkSpeedInner, tuning().chunks);
             scene->spawn<MeteorChunk>(right, y, qel::radians(-180.0f - m.chunkAngleOuter),
-                                      m.chunkSpeedOuter);
+                                      m.chunkSpeedOuter, tuning().chunks);
         }
         return &smashRecover;
     };
@@ -197,7 +199,7 @@ void PondrixHand::init() {
         phase -= dt;
         if (phase <= 0.0) {
             if (scene)
-                scene->spawn<MeteorChunk>(x, y, Pi / 2.0f, 0.0f);
+                scene->spawn<MeteorChunk>(x, y, Pi / 2.0f, 0.0f, tuning().chunks);
             bosskit::playSound(*this, "swoosh6");
             phase = m.chunkDropInterval;
         }

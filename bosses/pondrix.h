@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bosses/boss_kit.h"
+#include "bosses/meteor_chunk.h"
 
 #include "map/tilemap.h"
 #include "world/entity.h"
@@ -119,7 +120,8 @@ struct PondrixTuning {
     // time s, rests recoverTime s and goes back to its hover in returnTime s. It throws up four
     // chunks chunkOffsetX px to each side of it: the outer two at chunkSpeedOuter along
     // chunkAngleOuter and the inner two at chunkSpeedInner along chunkAngleInner (degrees, the
-    // left ones; the right ones are their mirror images).
+    // left ones; the right ones are their mirror images). The chunks fall as the record's chunks
+    // tune them, these and those the hands drop in their sweep.
     struct Smash {
         float range = 16.0f;
         double delay = 0.3;
@@ -132,6 +134,7 @@ struct PondrixTuning {
         float chunkAngleOuter = -120.0f;
         float chunkAngleInner = -101.25f;
     } smash;
+    MeteorChunkTuning chunks;
 
     // The ring volley: flames flames radius px round the head, lit in three waves waveStep s
     // apart, the second wave half a step further round; the head holds volleyTime s and
