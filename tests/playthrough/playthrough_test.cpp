@@ -2,6 +2,7 @@
 // action bits of player 0: every fight from the checkpoint before its arena, and every stage from
 // its first checkpoint to its exit. Each prints its line; the difficulty table comes at the end.
 #include "tests/playscene/playscene_support.h"
+#include "tests/playthrough/moves_intro_club.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/route.h"
 #include "tests/playthrough/stage_play_test.h"
@@ -276,9 +277,17 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
 
 const FightCase kFights[] = {
     {"intro", "Bouncer", "Bouncer", false},
-    {"intro", "ConstructionWorker", "ConstructionWorker", true},
-    {"club", "ClubDJ", "ClubDJ", true},
-    {"club", "ClubBoss", "ClubBoss", true},
+    {.map = "intro",
+     .boss = "ConstructionWorker",
+     .label = "ConstructionWorker",
+     .kept = true,
+     .moves = moves::constructionWorker},
+    {.map = "club", .boss = "ClubDJ", .label = "ClubDJ", .kept = true, .moves = moves::clubDJ},
+    {.map = "club",
+     .boss = "ClubBoss",
+     .label = "ClubBoss",
+     .kept = true,
+     .moves = moves::clubBoss},
     {"sewer", "SplashBoss", "SplashBoss", true},
     {"factory", "RefineryBot", "RefineryBot", true},
     {.map = "factory", .boss = "Hades", .label = "Hades", .kept = true, .tactic = tactics::hades},

@@ -44,4 +44,17 @@ T* spawnFromMap(EntityScene& scene, const std::string& typeName, const Tilemap::
     return typed;
 }
 
+// An actor built on a record of the test's own from its map object, handed to the scene as
+// spawnFromMap hands the factory's.
+template <class T, class... Records>
+T* spawnWithRecord(EntityScene& scene, const Tilemap::MapObject& o, const Records&... records) {
+    auto entity = std::make_unique<T>(o, records...);
+    T* typed = entity.get();
+    entity->scene = &scene;
+    entity->init();
+    entity->reset();
+    scene.add(std::move(entity));
+    return typed;
+}
+
 } // namespace testsupport
