@@ -524,14 +524,21 @@ TEST_P(ConstructionWorkerMoves, SignatureMovesFollowTheirRecord) {
              EXPECT_LE(t.throwSpeed, 600.0f);
              EXPECT_LE(t.hammerCruiseSpeed, 200.0f);
          }},
-        {"crouchRange, crouchTime: he ducks from a close hero, throws at a far one",
+        {"crouchRange, crouchTime, regroupTime: after his regroup he ducks from a close hero, "
+         "throws at a far one",
          [this](ConstructionWorker& boss) {
              const ConstructionWorkerTuning& t = boss.tuning();
              for (const bool close : {true, false}) {
                  boss.setState(&boss.regroup);
                  hero()->x = boss.x - (close ? t.crouchRange - 1.0f : t.crouchRange + 1.0f);
-                 ASSERT_TRUE(runUntil([&] { return boss.currentState != &boss.regroup; },
-                                      t.regroupTime + kMargin));
+                 int waited = 0;
+                 ASSERT_TRUE(runUntil(
+                     [&] {
+                         ++waited;
+                         return boss.currentState != &boss.regroup;
+                     },
+                     t.regroupTime + kMargin));
+                 expectLasted(waited, t.regroupTime);
                  EXPECT_EQ(boss.currentState, close ? &boss.crouch : &boss.throwHammer);
              }
              boss.setState(&boss.crouch);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -552,7 +553,23 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
         {"knock-down comes back at a wall's stand spot (hitsPerKnockdown, vanishTime, "
          "reappearTime, standWallGap, reappearRightBelow, reappearLeftBelow)",
          [&](SewerBoss& boss) {
-             for (const std::uint32_t start : {1u, 2u, 3u, 5u, 8u}) {
+             // Seeds whose spot draw picks each of the three spots in turn.
+             std::vector<std::uint32_t> starts;
+             for (const int spot : {0, 1, 2})
+                 for (std::uint32_t s = 1; s < 4096; ++s) {
+                     std::uint32_t probe = s;
+                     bosskit::nextRandom(probe);
+                     const std::uint32_t r = bosskit::nextRandom(probe);
+                     const int picked = r < tn.reappearRightBelow  ? 0
+                                        : r < tn.reappearLeftBelow ? 1
+                                                                   : 2;
+                     if (picked == spot) {
+                         starts.push_back(s);
+                         break;
+                     }
+                 }
+             ASSERT_EQ(starts.size(), 3u) << "a seed for each spot";
+             for (const std::uint32_t start : starts) {
                  SCOPED_TRACE(start);
                  boss.randomSeed = start; // its next two draws: the vanish's facing, the spot
                  std::uint32_t seed = boss.randomSeed;
