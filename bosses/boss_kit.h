@@ -11,6 +11,7 @@
 #include "world/actor_kit.h"
 #include "world/entity.h"
 #include "world/particles.h"
+#include "world/record_order.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -121,9 +122,14 @@ struct KitTuning {
     double finaleOutroTime = 5.5;
     float jumpApexCall = 0.6f;
 };
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const KitTuning& t) {
+    qel::require(0.0f < t.jumpApexCall && t.jumpApexCall <= 1.0f,
+                 "a jump calls its apex on its way up");
+    return true;
+}
 inline constexpr KitTuning kitTuning{};
-static_assert(0.0f < kitTuning.jumpApexCall && kitTuning.jumpApexCall <= 1.0f,
-              "a jump calls its apex on its way up");
+static_assert(ordered(kitTuning));
 
 // A blow that got through, after the boss has lost the hit point: the sprite flashes; a boss with
 // hit points left sounds hurt and is shielded (kitTuning), a beaten one sounds its death. Returns

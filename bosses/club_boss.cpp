@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
+#include <utility>
 
 namespace {
 constexpr float Pi = std::numbers::pi_v<float>;
@@ -22,7 +24,36 @@ const ClubBossFactory clubBossFactory;
 
 } // namespace
 
-ClubBoss::ClubBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
+ClubBoss::ClubBoss(const Tilemap::MapObject& object, const ClubBossTuning& record,
+                   const BossDJTuning& djRecord)
+    : Actor(object), bosskit::Arena(object), tuning_(record), djTuning_(djRecord) {
+    // Named for whoever reads which move is in play.
+    for (const auto& [state, name] :
+         std::initializer_list<std::pair<State*, const char*>>{{&waitForHero, "waitForHero"},
+                                                               {&entrance, "entrance"},
+                                                               {&quickSnap, "quickSnap"},
+                                                               {&snap, "snap"},
+                                                               {&hopperWave, "hopperWave"},
+                                                               {&waveDrink, "waveDrink"},
+                                                               {&jumpStart, "jumpStart"},
+                                                               {&jumpUp, "jumpUp"},
+                                                               {&jumpApex, "jumpApex"},
+                                                               {&idle, "idle"},
+                                                               {&walk, "walk"},
+                                                               {&punch, "punch"},
+                                                               {&block, "block"},
+                                                               {&reverse, "reverse"},
+                                                               {&drink, "drink"},
+                                                               {&throwBottle, "throwBottle"},
+                                                               {&throwRecover, "throwRecover"},
+                                                               {&deathJumpStart, "deathJumpStart"},
+                                                               {&deathJump, "deathJump"},
+                                                               {&raise, "raise"},
+                                                               {&slide, "slide"},
+                                                               {&dying, "dying"},
+                                                               {&exploded, "exploded"},
+                                                               {&defeated, "defeated"}})
+        state->name = name;
     hittable = false;
     // Like every boss it stays awake off screen: its leap from the top line carries it to the
     // arena's far side, out of the range the play scene keeps actors awake in when the view
@@ -30,7 +61,7 @@ ClubBoss::ClubBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::A
     deactivateOffscreen = false;
     spawnX = arenaRight - 80.0f;
     spawnY = arenaTop;
-    hitPoints = tuning().startHitPoints;
+    hitPoints = tuning().maxHitPoints;
     buildFightStates();
     buildDefeatStates();
 }
@@ -45,7 +76,7 @@ void ClubBoss::init() {
     sprite->y = -160.0f;
     facing = Facing::Left;
     dj = scene->spawn<BossDJ>((arenaLeft + arenaRight) * 0.5f, arenaTop, arenaLeft + 8.0f,
-                              arenaRight - 8.0f, arenaBottom);
+                              arenaRight - 8.0f, arenaBottom, djTuning());
     explosionLoop = bosskit::makeExplosionLoop(*this);
     punchSound = bosskit::soundVoice(*this, "grumbo-punch");
     setState(&waitForHero);
@@ -232,7 +263,7 @@ void ClubBoss::buildFightStates() {
         const float near = tuning().punchNear;
         const bool inReach = facing == Facing::Left ? (hx > x - reach && x - near > hx)
                                                     : (hx > x + near && x + reach > hx);
-        if (inReach && hy > y - 16.0f)
+        if (inReach && hy > y - tuning().punchHeight)
             return &punch;
         return &walk;
     };
@@ -286,8 +317,8 @@ void ClubBoss::buildFightStates() {
         if (stateTime <= tuning().drinkTime)
             return &drink;
         const float hx = bosskit::heroX(*this, x);
-        if ((facing == Facing::Left && hx > x + 16.0f) ||
-            (facing == Facing::Right && x - 16.0f > hx))
+        if ((facing == Facing::Left && hx > x + tuning().drinkTurnRange) ||
+            (facing == Facing::Right && x - tuning().drinkTurnRange > hx))
             return reverseInto(&throwBottle);
         return &throwBottle;
     };
@@ -295,7 +326,8 @@ void ClubBoss::buildFightStates() {
     throwBottle.onEnter = [this] { playAnimation("Throw"); };
     throwBottle.update = [this](double) -> State* {
         const float dx = bosskit::heroX(*this, x) - x;
-        if (std::fabs(dx) < tuning().throwPunchRange && bosskit::heroY(*this, y) > y - 16.0f)
+        if (std::fabs(dx) < tuning().throwPunchRange &&
+            bosskit::heroY(*this, y) > y - tuning().punchHeight)
             return &punch;
         if (stateTime <= tuning().throwBottleTime)
             return &throwBottle;
@@ -315,7 +347,8 @@ void ClubBoss::buildFightStates() {
             return reverseInto(&throwBottle);
         if (bottlesLeft > 0)
             return &throwBottle;
-        if (std::fabs(dx) < tuning().afterPunchRange && bosskit::heroY(*this, y) > y - 16.0f)
+        if (std::fabs(dx) < tuning().afterPunchRange &&
+            bosskit::heroY(*this, y) > y - tuning().punchHeight)
             return &punch;
         return &walk;
     };
@@ -441,11 +474,16 @@ void ClubBoss::buildDefeatStates() {
 void ClubBoss::releaseHopperWave() {
     if (!scene)
         return;
-    for (int k = 0; k < 5; ++k) {
-        const float hx =
-            arenaLeft + 8.0f + static_cast<float>(k) * (arenaRight - arenaLeft - 16.0f) * 0.25f;
-        if (Actor* hopper = setLoose(*scene, "Hopper", Facing::None, hx, arenaTop - 80.0f,
-                                     std::abs(2 - k) * 0.1))
+    const ClubBossTuning& t = tuning();
+    const int n = t.waveHoppers;
+    const double middle = (n - 1) * 0.5;
+    for (int k = 0; k < n; ++k) {
+        const float hx = arenaLeft + t.waveInset +
+                         static_cast<float>(k) * (arenaRight - arenaLeft - 2.0f * t.waveInset) /
+                             static_cast<float>(n - 1);
+        if (Actor* hopper =
+                setLoose(*scene, "Hopper", Facing::None, hx, arenaTop - t.waveDropHeight,
+                         std::fabs(middle - k) * t.waveDelayStep))
             hoppers.push_back(hopper);
     }
 }
@@ -481,7 +519,8 @@ void ClubBoss::throwOneBottle() {
         startX = x - 16.0f;
         targetX = std::floor(x / 16.0f - tuning().bottleTiles) * 16.0f;
     }
-    scene->spawn<Bottle>(startX, y - 48.0f, targetX, arenaBottom, static_cast<int>(facing));
+    scene->spawn<Bottle>(startX, y - 48.0f, targetX, arenaBottom, static_cast<int>(facing),
+                         djTuning());
 }
 
 void ClubBoss::clearArena() {

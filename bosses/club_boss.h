@@ -9,6 +9,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,8 +51,13 @@ struct BossDJTuning {
     double beatenFlashTime = 2.0;
     double bottleFlightTime = 0.3;
 };
-static_assert(BossDJTuning{}.convulseLayerTime < BossDJTuning{}.convulseTime,
-              "the beaten DJ changes layer during his jump");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const BossDJTuning& t) {
+    qel::require(t.convulseLayerTime < t.convulseTime,
+                 "the beaten DJ changes layer during his jump");
+    return true;
+}
+static_assert(ordered(BossDJTuning{}));
 
 // The numbers that tune this fight, read through tuning(); the tests and the playthrough's
 // pilot read them there too, so a number changed here is followed everywhere.
@@ -94,9 +100,9 @@ struct ClubBossTuning {
     // the last one flashes him.
     double flashTime = 0.3;
     double beatenFlashTime = 2.0;
-    // He takes startHitPoints blows, and drinks (and gets bottlesPerDrink bottles) on every
+    // He takes maxHitPoints blows, and drinks (and gets bottlesPerDrink bottles) on every
     // drinkEvery-th; a shot while he has fewer than bottlesPerDrink makes him block.
-    std::int32_t startHitPoints = 16;
+    std::int32_t maxHitPoints = 16;
     std::int32_t drinkEvery = 4;
     std::int32_t bottlesPerDrink = 3;
     // He wakes once the hero is wakeReach px into the arena. He punches a hero on his level
@@ -110,15 +116,29 @@ struct ClubBossTuning {
     float afterPunchRange = 32.0f;
     float turnThrowRange = 48.0f;
     float bottleTiles = 3.0f;
+    // A hero no more than punchHeight px above his feet is on his level, where a punch reaches;
+    // after a drink he turns round to throw at a hero more than drinkTurnRange px behind him.
+    float punchHeight = 16.0f;
+    float drinkTurnRange = 16.0f;
+    // His wave: waveHoppers Hoppers dropped from waveDropHeight px over the arena's top, spread
+    // evenly between waveInset px from either wall, the middle one first and each further one
+    // waveDelayStep s later.
+    std::int32_t waveHoppers = 5;
+    float waveInset = 8.0f;
+    float waveDropHeight = 80.0f;
+    double waveDelayStep = 0.1;
     // Beaten, he leaps deathJumpHeight px high across the arena.
     float deathJumpHeight = 64.0f;
 };
-static_assert(ClubBossTuning{}.punchNear < ClubBossTuning{}.punchReach &&
-                  0 < ClubBossTuning{}.drinkEvery &&
-                  ClubBossTuning{}.drinkEvery < ClubBossTuning{}.startHitPoints,
-              "a punch has reach; he drinks before he is beaten");
-static_assert(ClubBossTuning{}.deathJumpApexTime < ClubBossTuning{}.deathJumpTime,
-              "the death leap peaks before it lands");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const ClubBossTuning& t) {
+    qel::require(t.punchNear < t.punchReach && 0 < t.drinkEvery && t.drinkEvery < t.maxHitPoints,
+                 "a punch has reach; he drinks before he is beaten");
+    qel::require(t.waveHoppers >= 2, "a wave spreads its Hoppers from wall to wall");
+    qel::require(t.deathJumpApexTime < t.deathJumpTime, "the death leap peaks before it lands");
+    return true;
+}
+static_assert(ordered(ClubBossTuning{}));
 
 class ClubBoss : public Actor, public bosskit::Arena {
 public:
@@ -127,10 +147,13 @@ public:
 
     // The object's rectangle is the arena; the boss starts 80 px left of its right edge on its top
     // line, not hittable.
-    explicit ClubBoss(const Tilemap::MapObject& object);
+    // The DJ he brings, and the bottles he throws, play on `djTuning`.
+    explicit ClubBoss(const Tilemap::MapObject& object, const ClubBossTuning& tuning = {},
+                      const BossDJTuning& djTuning = {});
     ~ClubBoss() override;
 
     const ClubBossTuning& tuning() const { return tuning_; }
+    const BossDJTuning& djTuning() const { return djTuning_; }
 
     // Sprite, the DJ, the two sound instances, then WaitForHero.
     void init() override;
@@ -148,7 +171,7 @@ public:
     // The defeat.
     State deathJumpStart, deathJump, raise, slide, dying, exploded, defeated;
 
-    std::int32_t hitPoints = 0; // tuning().startHitPoints once built
+    std::int32_t hitPoints = 0; // tuning().maxHitPoints once built
     float accelerationX = 0.0f;
     float gravity = 0.0f;
     float velocityX = 0.0f;
@@ -166,6 +189,7 @@ public:
 
 private:
     ClubBossTuning tuning_;
+    BossDJTuning djTuning_;
 
     void buildFightStates();
     void buildDefeatStates();
@@ -194,7 +218,7 @@ public:
     // Crate kinds, cycled through in this order.
     static constexpr std::uint8_t CrateCycle[6] = {0, 0, 0, 1, 0, 2};
 
-    BossDJ(float x, float y, float minX, float maxX, float floorY);
+    BossDJ(float x, float y, float minX, float maxX, float floorY, const BossDJTuning& tuning = {});
     ~BossDJ() override;
 
     const BossDJTuning& tuning() const { return tuning_; }
@@ -227,7 +251,8 @@ class Bottle : public Actor {
 public:
     const BossDJTuning& tuning() const { return tuning_; }
 
-    Bottle(float x, float y, float targetX, float targetY, int facing);
+    Bottle(float x, float y, float targetX, float targetY, int facing,
+           const BossDJTuning& tuning = {});
     ~Bottle() override;
 
     // Faces (and shows) the way to its target, whatever facing it was given.
@@ -254,7 +279,7 @@ public:
 
     enum Kind : std::uint8_t { Plain = 0, WithHopper = 1, WithHealth = 2 };
 
-    Crate(std::uint8_t kind, float floorY, float x, float y);
+    Crate(std::uint8_t kind, float floorY, float x, float y, const BossDJTuning& tuning = {});
     ~Crate() override;
 
     // "Crate/Intact", then Falling.
@@ -264,8 +289,8 @@ public:
 
     Sprite* sprite = nullptr;
     std::uint8_t kind = Plain;
-    float gravity = BossDJTuning{}.crateGravity;
-    float velocityY = -BossDJTuning{}.crateTossSpeed;
+    float gravity = 0.0f;   // the record's crateGravity once built
+    float velocityY = 0.0f; // tossed up at the record's crateTossSpeed once built
     float floorY = 0.0f;
 
 private:

@@ -19,8 +19,9 @@ namespace {} // namespace
 
 // --- BossDJ -------------------------------------------------------------------------------------
 
-BossDJ::BossDJ(float px, float py, float minLimit, float maxLimit, float floorLine)
-    : Actor(px, py), minX(minLimit), maxX(maxLimit), floorY(floorLine) {
+BossDJ::BossDJ(float px, float py, float minLimit, float maxLimit, float floorLine,
+               const BossDJTuning& record)
+    : Actor(px, py), minX(minLimit), maxX(maxLimit), floorY(floorLine), tuning_(record) {
     fidget.onEnter = [this] {
         velocityX = 0.0f;
         playAnimation("Fidget");
@@ -110,7 +111,7 @@ void BossDJ::playAnimation(const std::string& name) {
 void BossDJ::throwCrate() {
     playAnimation("Throw");
     if (scene)
-        scene->spawn<Crate>(CrateCycle[crateIndex], floorY, x, y - 32.0f);
+        scene->spawn<Crate>(CrateCycle[crateIndex], floorY, x, y - 32.0f, tuning());
     crateIndex += 1;
     if (crateIndex >= std::size(CrateCycle))
         crateIndex = 0;
@@ -152,8 +153,9 @@ void BossDJ::convulsion() {
 
 // --- Bottle -------------------------------------------------------------------------------------
 
-Bottle::Bottle(float px, float py, float toX, float toY, int throwFacing)
-    : Actor(px, py), startX(px), startY(py), targetX(toX), targetY(toY) {
+Bottle::Bottle(float px, float py, float toX, float toY, int throwFacing,
+               const BossDJTuning& record)
+    : Actor(px, py), startX(px), startY(py), targetX(toX), targetY(toY), tuning_(record) {
     facing = static_cast<Facing>(throwFacing);
 }
 
@@ -217,8 +219,11 @@ void Bottle::burstRun() {
 
 // --- Crate --------------------------------------------------------------------------------------
 
-Crate::Crate(std::uint8_t crateKind, float floorLine, float px, float py)
-    : Actor(px, py), kind(crateKind), floorY(floorLine) {
+Crate::Crate(std::uint8_t crateKind, float floorLine, float px, float py,
+             const BossDJTuning& record)
+    : Actor(px, py), kind(crateKind), floorY(floorLine), tuning_(record) {
+    gravity = tuning().crateGravity;
+    velocityY = -tuning().crateTossSpeed;
     falling.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
         y += (gravity * f * 0.5f + velocityY) * f;

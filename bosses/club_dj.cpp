@@ -31,7 +31,9 @@ void dropFighter(T*& fighter) {
 
 // --- ClubDJ -------------------------------------------------------------------------------------
 
-ClubDJ::ClubDJ(const Tilemap::MapObject& object) : Actor(object), arena(rectOf(object)) {
+ClubDJ::ClubDJ(const Tilemap::MapObject& object, const ClubDJTuning& record,
+               const ClubFightersTuning& fighters)
+    : Actor(object), arena(rectOf(object)), tuning_(record), fightersTuning_(fighters) {
     fiddle.onEnter = [this] {
         playDJAnimation("Fiddle");
         createFighters();
@@ -101,9 +103,10 @@ void ClubDJ::playDJAnimation(const std::string& name) {
 void ClubDJ::createFighters() {
     if (!scene)
         return;
-    cogsmith = scene->spawn<Cogsmith>(arena.left, arena.top, arena.right, arena.bottom);
-    olivia = scene->spawn<OliviaNinjaJohn>(arena.left, arena.top, arena.right, arena.bottom);
-    defender = scene->spawn<DefenderOneOhTwo>(arena.left, arena.top, arena.right, arena.bottom);
+    const ClubFightersTuning& t = fightersTuning();
+    cogsmith = scene->spawn<Cogsmith>(arena.left, arena.top, arena.right, arena.bottom, t);
+    olivia = scene->spawn<OliviaNinjaJohn>(arena.left, arena.top, arena.right, arena.bottom, t);
+    defender = scene->spawn<DefenderOneOhTwo>(arena.left, arena.top, arena.right, arena.bottom, t);
 }
 
 bool ClubDJ::heroCrossedIn() const {
@@ -119,7 +122,8 @@ bool ClubDJ::allDefeated() const {
 
 // --- ScooterDJ ----------------------------------------------------------------------------------
 
-ScooterDJ::ScooterDJ(const Tilemap::MapObject& object) : Actor(object), trigger(rectOf(object)) {
+ScooterDJ::ScooterDJ(const Tilemap::MapObject& object, const ClubDJTuning& record)
+    : Actor(object), trigger(rectOf(object)), tuning_(record) {
     parked.update = [this](double) -> State* {
         const float hx = bosskit::heroX(*this, trigger.left - 1.0f);
         if (hx >= trigger.left && hx < trigger.right) {

@@ -8,6 +8,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <memory>
 #include <string>
@@ -26,14 +27,23 @@ struct ClubDJTuning {
     float standHeight = 40.0f;
     float scooterSpeed = 90.0f;
 };
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const ClubDJTuning& t) {
+    qel::require(0.0f < t.scooterSpeed, "the scooter rides right until it leaves its trigger area");
+    return true;
+}
+static_assert(ordered(ClubDJTuning{}));
 
 class ClubDJ : public Actor {
 public:
     // The object's rectangle is the arena; the DJ stands at its middle, standHeight over its floor.
-    explicit ClubDJ(const Tilemap::MapObject& object);
+    // The fighters he builds fight on `fighters`.
+    explicit ClubDJ(const Tilemap::MapObject& object, const ClubDJTuning& tuning = {},
+                    const ClubFightersTuning& fighters = {});
     ~ClubDJ() override;
 
     const ClubDJTuning& tuning() const { return tuning_; }
+    const ClubFightersTuning& fightersTuning() const { return fightersTuning_; }
 
     // Sprite, facing Left, then Fiddle (which builds the fighters).
     void init() override;
@@ -54,6 +64,7 @@ public:
 
 private:
     ClubDJTuning tuning_;
+    ClubFightersTuning fightersTuning_;
 
     void createFighters();
     bool heroCrossedIn() const;
@@ -64,7 +75,7 @@ class ScooterDJ : public Actor {
 public:
     const ClubDJTuning& tuning() const { return tuning_; }
 
-    explicit ScooterDJ(const Tilemap::MapObject& object);
+    explicit ScooterDJ(const Tilemap::MapObject& object, const ClubDJTuning& tuning = {});
     ~ScooterDJ() override;
 
     // An empty sprite until the ride; facing Right; Parked.

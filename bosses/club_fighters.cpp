@@ -62,10 +62,10 @@ const char* side(Facing facing) {
 
 // --- Cogsmith -----------------------------------------------------------------------------------
 
-Cogsmith::Cogsmith(float left, float, float right, float bottom)
-    : Actor((left + right) * 0.5f - 16.0f, bottom) {
+Cogsmith::Cogsmith(float left, float, float right, float bottom, const ClubFightersTuning& record)
+    : Actor((left + right) * 0.5f - 16.0f, bottom), tuning_(record) {
     hittable = false;
-    health = tuning().startHealth;
+    health = tuning().maxHitPoints;
     const char* names[] = {"Wait",  "Idle",        "Walk",    "WalkAway", "Whip",
                            "Throw", "ThrowFinish", "Reverse", "Dying",    "Dead"};
     State* states[] = {&wait,     &idle,        &walk,    &walkAway, &whip,
@@ -128,7 +128,7 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom)
     throwCog.onEnter = [this] { playCogsmithAnimation("Throw"); };
     bosskit::hold(*this, throwCog, tuning().throwCogTime, throwFinish, [this] {
         if (scene)
-            scene->spawn<Cog>(x, y - 8.0f, facing);
+            scene->spawn<Cog>(x, y - 8.0f, facing, tuning());
     });
 
     throwFinish.update = [this](double) -> State* {
@@ -242,7 +242,8 @@ State* Cogsmith::walkAwayStep(double dt) {
 
 // --- Cog ----------------------------------------------------------------------------------------
 
-Cog::Cog(float x, float y, Facing throwFacing) : Actor(x, y) {
+Cog::Cog(float x, float y, Facing throwFacing, const ClubFightersTuning& record)
+    : Actor(x, y), tuning_(record) {
     facing = throwFacing;
 }
 
@@ -313,10 +314,12 @@ HurtResult Cog::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float hitX, float 
 
 // --- Olivia -------------------------------------------------------------------------------------
 
-OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float bottom)
-    : Actor((left + right) * 0.5f + 48.0f, bottom), arena{left, top, right, bottom} {
+OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float bottom,
+                                 const ClubFightersTuning& record)
+    : Actor((left + right) * 0.5f + 48.0f, bottom), arena{left, top, right, bottom},
+      tuning_(record) {
     hittable = false;
-    health = tuning().startHealth;
+    health = tuning().maxHitPoints;
     const char* names[] = {"Wait", "JumpUp", "Jumping", "Grab",  "Crawl", "Throw",
                            "Fall", "Land",   "Stand",   "Dying", "Dead"};
     State* states[] = {&wait, &jumpUp, &jumping, &grab,  &crawl, &throwStar,
@@ -439,10 +442,12 @@ State* OliviaNinjaJohn::crawlStep(double dt) {
 
 // --- Defender -----------------------------------------------------------------------------------
 
-DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bottom)
-    : Actor((left + right) * 0.5f + 16.0f, bottom), arena{left, top, right, bottom} {
+DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bottom,
+                                   const ClubFightersTuning& record)
+    : Actor((left + right) * 0.5f + 16.0f, bottom), arena{left, top, right, bottom},
+      tuning_(record) {
     hittable = false;
-    health = tuning().startHealth;
+    health = tuning().maxHitPoints;
     const char* names[] = {"Idle",       "JumpBack", "JumpStart", "Jump",
                            "LaserStart", "Laser",    "Dying",     "Dead"};
     State* states[] = {&idle, &jumpBack, &jumpStart, &jump, &laserStart, &laser, &dying, &dead};

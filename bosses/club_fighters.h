@@ -6,6 +6,7 @@
 
 #include "bosses/boss_kit.h"
 #include "world/entity.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <memory>
@@ -84,21 +85,24 @@ struct ClubFightersTuning {
     // Laser shots per volley, and how far the laser's smoke line runs out over one shot, in px.
     int laserShots = 2;
     float laserReach = 64.0f;
-    // Each fighter takes startHealth blows; a blow flashes it and shields it for flashTime s. The
+    // Each fighter takes maxHitPoints blows; a blow flashes it and shields it for flashTime s. The
     // Cogsmith walks at walkSpeed px/s. A dying fighter rises dyingLift px over dyingLiftTime s.
-    std::int32_t startHealth = 8;
+    std::int32_t maxHitPoints = 8;
     double flashTime = 0.3;
     float walkSpeed = 80.0f;
     double dyingLift = 8.0;
     double dyingLiftTime = 0.8;
 };
 // The Cogsmith walks away from a hero closer than he walks toward, and whips within his walk.
-static_assert(ClubFightersTuning{}.walkAwayRange < ClubFightersTuning{}.walkToRange &&
-                  ClubFightersTuning{}.walkToRange < ClubFightersTuning{}.throwRange,
-              "the Cogsmith's ranges nest: walk away, walk to, throw");
-static_assert(ClubFightersTuning{}.whipTurnAfter < ClubFightersTuning{}.whipTime &&
-                  ClubFightersTuning{}.dyingLiftTime <= ClubFightersTuning{}.dyingTime,
-              "a whip notices the hero behind before it ends; the lift ends before death");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const ClubFightersTuning& t) {
+    qel::require(t.walkAwayRange < t.walkToRange && t.walkToRange < t.throwRange,
+                 "the Cogsmith's ranges nest: walk away, walk to, throw");
+    qel::require(t.whipTurnAfter < t.whipTime && t.dyingLiftTime <= t.dyingTime,
+                 "a whip notices the hero behind before it ends; the lift ends before death");
+    return true;
+}
+static_assert(ordered(ClubFightersTuning{}));
 
 // An arena rectangle in world pixels.
 struct ArenaRect {
@@ -112,7 +116,8 @@ class Cogsmith : public Actor {
 public:
     const ClubFightersTuning& tuning() const { return tuning_; }
 
-    Cogsmith(float left, float top, float right, float bottom);
+    Cogsmith(float left, float top, float right, float bottom,
+             const ClubFightersTuning& tuning = {});
     ~Cogsmith() override;
 
     // Sprite, explosion loop, the "Wait" picture; no state.
@@ -127,7 +132,7 @@ public:
 
     bool defeated = false;
     State* afterReverse = nullptr; // null: Idle
-    std::int32_t health = 0;       // tuning().startHealth once built
+    std::int32_t health = 0;       // tuning().maxHitPoints once built
     double waitTime = 0.0;
     Sprite* sprite = nullptr;
     std::unique_ptr<SoundInstance> explosionLoop;
@@ -148,7 +153,7 @@ class Cog : public Actor {
 public:
     const ClubFightersTuning& tuning() const { return tuning_; }
 
-    Cog(float x, float y, Facing throwFacing = Facing::None);
+    Cog(float x, float y, Facing throwFacing = Facing::None, const ClubFightersTuning& tuning = {});
     ~Cog() override;
 
     // Sprite and launch velocities by facing.
@@ -172,7 +177,8 @@ class OliviaNinjaJohn : public Actor {
 public:
     const ClubFightersTuning& tuning() const { return tuning_; }
 
-    OliviaNinjaJohn(float left, float top, float right, float bottom);
+    OliviaNinjaJohn(float left, float top, float right, float bottom,
+                    const ClubFightersTuning& tuning = {});
     ~OliviaNinjaJohn() override;
 
     void init() override;
@@ -186,7 +192,7 @@ public:
     State wait, jumpUp, jumping, grab, crawl, throwStar, fall, land, stand, dying, dead;
 
     bool defeated = false;
-    std::int32_t health = 0; // tuning().startHealth once built
+    std::int32_t health = 0; // tuning().maxHitPoints once built
     double waitTime = 0.0;
     Sprite* sprite = nullptr;
     ArenaRect arena;
@@ -202,7 +208,8 @@ class DefenderOneOhTwo : public Actor {
 public:
     const ClubFightersTuning& tuning() const { return tuning_; }
 
-    DefenderOneOhTwo(float left, float top, float right, float bottom);
+    DefenderOneOhTwo(float left, float top, float right, float bottom,
+                     const ClubFightersTuning& tuning = {});
     ~DefenderOneOhTwo() override;
 
     void init() override;
@@ -221,7 +228,7 @@ public:
 
     bool defeated = false;
     std::int32_t shots = 0;
-    std::int32_t health = 0; // tuning().startHealth once built
+    std::int32_t health = 0; // tuning().maxHitPoints once built
     Sprite* sprite = nullptr;
     bosskit::Jump flight; // the jump in progress (its state is `jump`)
     ArenaRect arena;

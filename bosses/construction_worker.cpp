@@ -10,7 +10,9 @@
 #include "world/stage.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
+#include <utility>
 
 namespace {
 const ConstructionWorkerFactory constructionWorkerFactory;
@@ -33,8 +35,22 @@ std::unique_ptr<Entity> ConstructionWorkerFactory::create(const Tilemap::MapObje
     return std::make_unique<ConstructionWorker>(object);
 }
 
-ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
-    : Actor(object), bosskit::Arena(object) {
+ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object,
+                                       const ConstructionWorkerTuning& record)
+    : Actor(object), bosskit::Arena(object), tuning_(record) {
+    // Named for whoever reads which move is in play.
+    for (const auto& [state, name] :
+         std::initializer_list<std::pair<State*, const char*>>{{&waitForHero, "waitForHero"},
+                                                               {&fallIn, "fallIn"},
+                                                               {&introLanding, "introLanding"},
+                                                               {&regroup, "regroup"},
+                                                               {&crouch, "crouch"},
+                                                               {&leap, "leap"},
+                                                               {&throwHammer, "throwHammer"},
+                                                               {&dying, "dying"},
+                                                               {&exploded, "exploded"},
+                                                               {&defeated, "defeated"}})
+        state->name = name;
     hittable = false; // harmless until he has landed
     deactivateOffscreen = false;
     respawnsAtSpawn = false;
@@ -91,7 +107,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
         const float hy = n % 2 == 0 ? y - tuning().highThrowHeight : y - tuning().lowThrowHeight;
         if (scene)
             scene->spawn<Hammer>(x + tuning().throwReach * s, hy, tuning().throwSpeed * s, 0.0f,
-                                 0.0f, std::uint8_t{0});
+                                 0.0f, std::uint8_t{0}, tuning());
     });
 
     regroup.update = [this](double) -> State* {
@@ -117,7 +133,7 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object)
             for (const auto& t : tuning().scatterThrows)
                 if (scene)
                     scene->spawn<Hammer>(x + 8.0f * s, y - 32.0f, t[0] * s, t[1],
-                                         tuning().scatterGravity, std::uint8_t{1});
+                                         tuning().scatterGravity, std::uint8_t{1}, tuning());
             velocityX = -tuning().leapSpeedX * s;
         }
         bosskit::playSound(*this, "swoosh2");
@@ -236,8 +252,10 @@ void ConstructionWorker::landingSmoke() {
 
 // --- Hammer --------------------------------------------------------------------------------------
 
-Hammer::Hammer(float px, float py, float vx, float vy, float g, std::uint8_t bounceMode)
-    : Actor(px, py), bounces(bounceMode), velocityX(vx), velocityY(vy), gravity(g) {
+Hammer::Hammer(float px, float py, float vx, float vy, float g, std::uint8_t bounceMode,
+               const ConstructionWorkerTuning& record)
+    : Actor(px, py), bounces(bounceMode), velocityX(vx), velocityY(vy), gravity(g),
+      tuning_(record) {
     flying.onEnter = [this] {
         if (sprite)
             sprite->play(velocityX < 0.0f ? "ConstructionWorker/Right/Hammer"

@@ -10,6 +10,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <memory>
@@ -67,15 +68,19 @@ struct ConstructionWorkerTuning {
     std::int32_t hammerBounces = 3;
 };
 // A throw slows to its cruise; the high throw flies over the low one.
-static_assert(ConstructionWorkerTuning{}.hammerCruiseSpeed < ConstructionWorkerTuning{}.throwSpeed,
-              "a thrown hammer leaves faster than it cruises");
-static_assert(ConstructionWorkerTuning{}.lowThrowHeight <
-                  ConstructionWorkerTuning{}.highThrowHeight,
-              "the low throw under the high one");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const ConstructionWorkerTuning& t) {
+    qel::require(t.hammerCruiseSpeed < t.throwSpeed,
+                 "a thrown hammer leaves faster than it cruises");
+    qel::require(t.lowThrowHeight < t.highThrowHeight, "the low throw under the high one");
+    return true;
+}
+static_assert(ordered(ConstructionWorkerTuning{}));
 
 class ConstructionWorker : public Actor, public bosskit::Arena {
 public:
-    explicit ConstructionWorker(const Tilemap::MapObject& object);
+    explicit ConstructionWorker(const Tilemap::MapObject& object,
+                                const ConstructionWorkerTuning& tuning = {});
     ~ConstructionWorker() override;
 
     const ConstructionWorkerTuning& tuning() const { return tuning_; }
@@ -125,7 +130,9 @@ class Hammer : public Actor {
 public:
     const ConstructionWorkerTuning& tuning() const { return tuning_; }
 
-    Hammer(float x, float y, float velocityX, float velocityY, float gravity, std::uint8_t bounces);
+    // It flies on its thrower's record.
+    Hammer(float x, float y, float velocityX, float velocityY, float gravity, std::uint8_t bounces,
+           const ConstructionWorkerTuning& tuning = {});
     ~Hammer() override;
 
     void init() override;

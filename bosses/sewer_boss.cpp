@@ -29,7 +29,9 @@ std::unique_ptr<Entity> SewerBossFactory::create(const Tilemap::MapObject& objec
     return std::make_unique<SewerBoss>(object);
 }
 
-SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit::Arena(object) {
+SewerBoss::SewerBoss(const Tilemap::MapObject& object, const SewerBossTuning& record)
+    : Actor(object), bosskit::Arena(object), tuning_(record) {
+    hitPoints = tuning().maxHitPoints;
     hittable = false;
     deactivateOffscreen = false;
     respawnsAtSpawn = false;
@@ -42,7 +44,7 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object) : Actor(object), bosskit:
 
 void SewerBoss::buildIntro() {
     waiting.update = [this](double) -> State* {
-        if (heroAcross(*this, arenaLeft + 48.0f))
+        if (heroAcross(*this, arenaLeft + tuning().wakeGap))
             return &spawn;
         return &waiting;
     };

@@ -10,6 +10,7 @@
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,7 +64,9 @@ struct SewerBossTuning {
     // Hit points; every hitsPerKnockdown-th hit knocks him down.
     std::int32_t maxHitPoints = 16;
     std::int32_t hitsPerKnockdown = 4;
-    // He first appears, and comes back from a knock-down at either wall, standWallGap px from it.
+    // The fight starts once the hero is wakeGap px past the arena's left edge. He first appears,
+    // and comes back from a knock-down at either wall, standWallGap px from it.
+    float wakeGap = 48.0f;
     float standWallGap = 64.0f;
     // Where he comes back from a knock-down, by the draw: at the right wall below
     // reappearRightBelow, at the left below reappearLeftBelow, else in the middle.
@@ -99,27 +102,27 @@ struct SewerBossTuning {
 };
 
 // What the fight relies on, checked on the shipped numbers.
-static_assert(SewerBossTuning{}.rainDropsUntil < SewerBossTuning{}.rainTime &&
-                  SewerBossTuning{}.rainTime < SewerBossTuning{}.rainRiseTime,
-              "the drops stop before the rain, and the rise is cut short by its end");
-static_assert(SewerBossTuning{}.lowPerch < SewerBossTuning{}.midPerchFrom &&
-                  SewerBossTuning{}.midPerchFrom <= SewerBossTuning{}.midPerch &&
-                  SewerBossTuning{}.midPerch < SewerBossTuning{}.topPerchFrom &&
-                  SewerBossTuning{}.topPerchFrom <= SewerBossTuning{}.topPerch,
-              "each slide starts from one perch and lands on another");
-static_assert(SewerBossTuning{}.reappearRightBelow <= SewerBossTuning{}.reappearLeftBelow,
-              "the draws pick right, then left, then the middle");
-static_assert(SewerBossTuning{}.rainDropStep < SewerBossTuning{}.rainDropsUntil,
-              "the rain drops more than once");
-static_assert(SewerBossTuning{}.hitsPerKnockdown > 0 &&
-                  SewerBossTuning{}.hitsPerKnockdown < SewerBossTuning{}.maxHitPoints,
-              "he is knocked down before he is beaten");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const SewerBossTuning& t) {
+    qel::require(t.rainDropsUntil < t.rainTime && t.rainTime < t.rainRiseTime,
+                 "the drops stop before the rain, and the rise is cut short by its end");
+    qel::require(t.lowPerch < t.midPerchFrom && t.midPerchFrom <= t.midPerch &&
+                     t.midPerch < t.topPerchFrom && t.topPerchFrom <= t.topPerch,
+                 "each slide starts from one perch and lands on another");
+    qel::require(t.reappearRightBelow <= t.reappearLeftBelow,
+                 "the draws pick right, then left, then the middle");
+    qel::require(t.rainDropStep < t.rainDropsUntil, "the rain drops more than once");
+    qel::require(t.hitsPerKnockdown > 0 && t.hitsPerKnockdown < t.maxHitPoints,
+                 "he is knocked down before he is beaten");
+    return true;
+}
+static_assert(ordered(SewerBossTuning{}));
 
 class SewerBoss : public Actor, public bosskit::Arena {
 public:
     static constexpr std::uint32_t Seed = 8753471u;
 
-    explicit SewerBoss(const Tilemap::MapObject& object);
+    explicit SewerBoss(const Tilemap::MapObject& object, const SewerBossTuning& tuning = {});
     ~SewerBoss() override;
 
     const SewerBossTuning& tuning() const { return tuning_; }
@@ -161,7 +164,7 @@ public:
     State dead;
     State finished;
 
-    std::int32_t hitPoints = SewerBossTuning{}.maxHitPoints;
+    std::int32_t hitPoints = 0; // tuning().maxHitPoints once built
     float slideTargetY = 0.0f;
     float velocityX = 0.0f;
     float velocityY = 0.0f; // positive is down

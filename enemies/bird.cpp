@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-Bird::Bird(const Tilemap::MapObject& object) : Foe(object, "Bird", Foe::Sides::LeftUnlessRight) {
+Bird::Bird(const Tilemap::MapObject& object, const BirdTuning& record)
+    : Foe(object, "Bird", Foe::Sides::LeftUnlessRight), tuning_(record) {
     foekit::switchOff(*this);
 
     fly.onEnter = [this] { playAnimation("Fly"); };

@@ -6,6 +6,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <memory>
 #include <string>
@@ -33,13 +34,18 @@ struct BirdTuning {
     float startDiveBrakeX = 2.0f;
     float startDiveBrakeY = 1.0f;
 };
-static_assert(BirdTuning{}.drawBackSpeed < BirdTuning{}.diveSpeedX,
-              "the dive leaves faster than the draw-back before it");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const BirdTuning& t) {
+    qel::require(t.drawBackSpeed < t.diveSpeedX,
+                 "the dive leaves faster than the draw-back before it");
+    return true;
+}
+static_assert(ordered(BirdTuning{}));
 
 class Bird : public Foe {
 public:
     // Starts switched off; it first flies when the play scene's range logic activates it.
-    explicit Bird(const Tilemap::MapObject& object);
+    explicit Bird(const Tilemap::MapObject& object, const BirdTuning& tuning = {});
     ~Bird() override;
 
     void init() override;

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-Bouncer::Bouncer(const Tilemap::MapObject& object)
-    : Foe(object, "Bouncer", Foe::Sides::RightUnlessLeft) {
+Bouncer::Bouncer(const Tilemap::MapObject& object, const BouncerTuning& record)
+    : Foe(object, "Bouncer", Foe::Sides::RightUnlessLeft), tuning_(record) {
     zoneLeft = static_cast<float>(object.x);
     zoneRight = static_cast<float>(object.x + object.width);
     homeX = zoneRight;
@@ -20,7 +20,7 @@ Bouncer::Bouncer(const Tilemap::MapObject& object)
     hittable = false;
     deactivateOffscreen = false;
     respawnsAtSpawn = false;
-    hitPoints = tuning().fullHitPoints;
+    hitPoints = tuning().maxHitPoints;
 }
 
 Bouncer::~Bouncer() = default;
@@ -40,7 +40,7 @@ void Bouncer::update(double dt) {
 HurtResult Bouncer::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
     if (hurtTimer > 0.0)
         return HurtResult::Ignored;
-    if (hitPoints == tuning().fullHitPoints)
+    if (hitPoints == tuning().maxHitPoints)
         setState(&chase);
     if (sprite)
         sprite->flashTimer = tuning().flashSeconds;

@@ -8,6 +8,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,18 +34,21 @@ struct BouncerTuning {
     float strayLimit = 256.0f;
     float kickStrayLimit = 80.0f;
 
-    std::int32_t fullHitPoints = 4;
+    std::int32_t maxHitPoints = 4;
     double flashSeconds = 0.3; // the flash and the shield after a hit
 };
-static_assert(BouncerTuning{}.kickReach < BouncerTuning{}.guardReach,
-              "he kicks only a hero inside his guard");
-static_assert(BouncerTuning{}.kickStrayLimit < BouncerTuning{}.strayLimit,
-              "a kick strays less far than his walk");
-static_assert(BouncerTuning{}.fullHitPoints > 0, "he takes a hit to fall");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const BouncerTuning& t) {
+    qel::require(t.kickReach < t.guardReach, "he kicks only a hero inside his guard");
+    qel::require(t.kickStrayLimit < t.strayLimit, "a kick strays less far than his walk");
+    qel::require(t.maxHitPoints > 0, "he takes a hit to fall");
+    return true;
+}
+static_assert(ordered(BouncerTuning{}));
 
 class Bouncer : public Foe {
 public:
-    explicit Bouncer(const Tilemap::MapObject& object);
+    explicit Bouncer(const Tilemap::MapObject& object, const BouncerTuning& tuning = {});
     ~Bouncer() override;
 
     // Builds the sprite and starts in Sentry.

@@ -9,8 +9,8 @@
 
 #include <numbers>
 
-CeilingTurret::CeilingTurret(const Tilemap::MapObject& object)
-    : Foe(object, "CeilingTurret", Foe::Sides::Unsided) {
+CeilingTurret::CeilingTurret(const Tilemap::MapObject& object, const CeilingTurretTuning& record)
+    : Foe(object, "CeilingTurret", Foe::Sides::Unsided), tuning_(record) {
     foekit::switchOff(*this);
 
     hidden.onEnter = [this] { playAnimation("Hidden"); };

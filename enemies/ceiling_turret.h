@@ -7,6 +7,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,12 +29,18 @@ struct CeilingTurretTuning {
     float bulletSpeed = 140.0f; // px/s
     float muzzleDrop = 8.0f;    // bullets start this far below the turret
 };
-static_assert(CeilingTurretTuning{}.volleys > 0, "a reveal fires at least one fan");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const CeilingTurretTuning& t) {
+    qel::require(t.volleys > 0, "a reveal fires at least one fan");
+    return true;
+}
+static_assert(ordered(CeilingTurretTuning{}));
 
 class CeilingTurret : public Foe {
 public:
     // Starts switched off, with no state, until the range logic activates it.
-    explicit CeilingTurret(const Tilemap::MapObject& object);
+    explicit CeilingTurret(const Tilemap::MapObject& object,
+                           const CeilingTurretTuning& tuning = {});
     ~CeilingTurret() override;
 
     void init() override;

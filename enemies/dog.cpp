@@ -9,7 +9,8 @@
 #include <cmath>
 #include <numbers>
 
-Dog::Dog(const Tilemap::MapObject& object) : Foe(object, "Dog", Foe::Sides::RightUnlessLeft) {}
+Dog::Dog(const Tilemap::MapObject& object, const DogTuning& record)
+    : Foe(object, "Dog", Foe::Sides::RightUnlessLeft), tuning_(record) {}
 
 Dog::~Dog() = default;
 

@@ -9,6 +9,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <memory>
 #include <string>
@@ -44,17 +45,19 @@ struct DogTuning {
     float hurtBrake = 2.0f;      // per second: how fast a knock-back loses its sideways speed
     float maxFallSpeed = 500.0f; // px/s, up or down
 };
-static_assert(DogTuning{}.pounceNear < DogTuning{}.pounceFar &&
-                  DogTuning{}.pounceFar < DogTuning{}.wakeReach,
-              "a pounce starts inside the reach that woke the dog");
-static_assert(DogTuning{}.pounceMinSpeed < DogTuning{}.runSpeed,
-              "the run reaches the speed a pounce needs");
-static_assert(DogTuning{}.hurtStateTime < DogTuning{}.hitShield,
-              "the dog is shielded for all its hurt state");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const DogTuning& t) {
+    qel::require(t.pounceNear < t.pounceFar && t.pounceFar < t.wakeReach,
+                 "a pounce starts inside the reach that woke the dog");
+    qel::require(t.pounceMinSpeed < t.runSpeed, "the run reaches the speed a pounce needs");
+    qel::require(t.hurtStateTime < t.hitShield, "the dog is shielded for all its hurt state");
+    return true;
+}
+static_assert(ordered(DogTuning{}));
 
 class Dog : public Foe {
 public:
-    explicit Dog(const Tilemap::MapObject& object);
+    explicit Dog(const Tilemap::MapObject& object, const DogTuning& tuning = {});
     ~Dog() override;
 
     // Builds the sprite and attaches the state operations; the dog first acts on respawn.

@@ -18,7 +18,8 @@ const EntityFactoryRegistration emberRegistration("Ember", emberFactory);
 
 // --- Drip ---------------------------------------------------------------------------------------
 
-Drip::Drip(const Tilemap::MapObject& object) : Foe(object, "Drip", Foe::Sides::Unsided) {
+Drip::Drip(const Tilemap::MapObject& object, const DripTuning& record)
+    : Foe(object, "Drip", Foe::Sides::Unsided), tuning_(record) {
     deactivateOffscreen = false;
     delay = object.getFloat("delay", 0.0f);
 
@@ -81,7 +82,8 @@ void Drip::update(double dt) {
 
 // --- Ember --------------------------------------------------------------------------------------
 
-Ember::Ember(const Tilemap::MapObject& object) : Actor(object) {
+Ember::Ember(const Tilemap::MapObject& object, const EmberTuning& record)
+    : Actor(object), tuning_(record) {
     resting.onEnter = [this] {
         if (sprite) {
             sprite->play("", 0.0);

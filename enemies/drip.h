@@ -8,6 +8,7 @@
 #include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <string>
 
@@ -25,7 +26,7 @@ struct DripTuning {
 class Drip : public Foe {
 public:
     // "delay" (0 s) shifts the phase; it runs off screen too.
-    explicit Drip(const Tilemap::MapObject& object);
+    explicit Drip(const Tilemap::MapObject& object, const DripTuning& tuning = {});
 
     void init() override;
     // Own motion (velocity and gravity), then the state machine.
@@ -59,11 +60,16 @@ struct EmberTuning {
     float emberSpreadY = 50.0f;
     float emberGravity = 300.0f;
 };
-static_assert(EmberTuning{}.emberSpreadY < EmberTuning{}.emberSpeedY, "every ember leaves upwards");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const EmberTuning& t) {
+    qel::require(t.emberSpreadY < t.emberSpeedY, "every ember leaves upwards");
+    return true;
+}
+static_assert(ordered(EmberTuning{}));
 
 class Ember : public Actor {
 public:
-    explicit Ember(const Tilemap::MapObject& object);
+    explicit Ember(const Tilemap::MapObject& object, const EmberTuning& tuning = {});
 
     void init() override;
     // Moves the spark (the sprite's offset), then the state machine.

@@ -9,7 +9,8 @@
 #include <cmath>
 #include <numbers>
 
-Drone::Drone(const Tilemap::MapObject& object) : Actor(object) {
+Drone::Drone(const Tilemap::MapObject& object, const DroneTuning& record)
+    : Actor(object), tuning_(record) {
     closed.onEnter = [this] { stopBody(); };
     closed.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;

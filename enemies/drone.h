@@ -7,6 +7,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <memory>
 
@@ -25,13 +26,17 @@ struct DroneTuning {
     double hoverBob = 2.0;
     double hoverBobRate = 2.0;
 };
-static_assert(DroneTuning{}.hoverBob > 0.0 && DroneTuning{}.risingTime > 0.0,
-              "the drone rises over a while and bobs");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const DroneTuning& t) {
+    qel::require(t.hoverBob > 0.0 && t.risingTime > 0.0, "the drone rises over a while and bobs");
+    return true;
+}
+static_assert(ordered(DroneTuning{}));
 
 class Drone : public Actor {
 public:
     // Stands at the bottom centre of its rectangle; the rectangle's top is the hover height.
-    explicit Drone(const Tilemap::MapObject& object);
+    explicit Drone(const Tilemap::MapObject& object, const DroneTuning& tuning = {});
     ~Drone() override;
 
     // Background, doors and (empty) body sprites; no state yet.

@@ -12,8 +12,8 @@ const EntityFactoryRegistration flamethrowerRegistration("Flamethrower", flameth
 
 } // namespace
 
-Flamethrower::Flamethrower(const Tilemap::MapObject& object)
-    : Foe(object, "Flamer", Foe::Sides::RightUnlessLeft) {
+Flamethrower::Flamethrower(const Tilemap::MapObject& object, const FlamethrowerTuning& record)
+    : Foe(object, "Flamer", Foe::Sides::RightUnlessLeft), tuning_(record) {
     facing = foekit::mapFacing(object, Facing::Right, Facing::Right);
     active = false; // no components yet, so no caches to mark
 

@@ -8,6 +8,7 @@
 #include "engine/sound.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <memory>
 #include <string>
@@ -32,14 +33,18 @@ struct FlamethrowerTuning {
     // The reach is an ellipse: a hero's height off its own counts this many times over.
     float reachHeightWeight = 3.0f;
 };
-static_assert(FlamethrowerTuning{}.runInFrom * FlamethrowerTuning{}.runInFrom <
-                  FlamethrowerTuning{}.reachSquared,
-              "a flamethrower run in from the side stops inside its reach");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const FlamethrowerTuning& t) {
+    qel::require(t.runInFrom * t.runInFrom < t.reachSquared,
+                 "a flamethrower run in from the side stops inside its reach");
+    return true;
+}
+static_assert(ordered(FlamethrowerTuning{}));
 
 class Flamethrower : public Foe {
 public:
     // Facing from "direction": "right" exactly gives Right, anything else Left. Starts inactive.
-    explicit Flamethrower(const Tilemap::MapObject& object);
+    explicit Flamethrower(const Tilemap::MapObject& object, const FlamethrowerTuning& tuning = {});
     // The flame sound goes before the states.
     ~Flamethrower() override;
 

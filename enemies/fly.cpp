@@ -26,7 +26,8 @@ std::unique_ptr<Entity> makeFly(Facing facing, float x, float y) {
 
 } // namespace
 
-Fly::Fly(int facingValue, float startX, float startY) : Actor(startX, startY) {
+Fly::Fly(int facingValue, float startX, float startY, const FlyTuning& record)
+    : Actor(startX, startY), tuning_(record) {
     facing = static_cast<Facing>(facingValue);
     respawnsWhenKilled = true;
     flying.onEnter = [this] {

@@ -22,7 +22,7 @@ struct FlyTuning {
 class Fly : public Actor {
 public:
     // facing: 1 Left, 2 Right; (x, y) becomes the start of the flight.
-    Fly(int facing, float x, float y);
+    Fly(int facing, float x, float y, const FlyTuning& tuning = {});
 
     void init() override;
     // Faces the hero and restarts the flight from the spawn point.

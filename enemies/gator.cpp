@@ -14,7 +14,8 @@ const EntityFactoryRegistration gatorRegistration("Gator", gatorFactory);
 
 } // namespace
 
-Gator::Gator(const Tilemap::MapObject& object) : Foe(object, "Gator", Foe::Sides::RightUnlessLeft) {
+Gator::Gator(const Tilemap::MapObject& object, const GatorTuning& record)
+    : Foe(object, "Gator", Foe::Sides::RightUnlessLeft), tuning_(record) {
     submerged.onEnter = [this] { stopSprite(); };
     submerged.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;

@@ -32,7 +32,7 @@ struct GatorTuning {
 
 class Gator : public Foe {
 public:
-    explicit Gator(const Tilemap::MapObject& object);
+    explicit Gator(const Tilemap::MapObject& object, const GatorTuning& tuning = {});
 
     void init() override;
     // Back under, white, facing the hero.

@@ -14,8 +14,8 @@ const EntityFactoryRegistration gunnerRegistration("Gunner", gunnerFactory);
 
 } // namespace
 
-Gunner::Gunner(const Tilemap::MapObject& object)
-    : Foe(object, "Gunner", Foe::Sides::RightUnlessLeft) {
+Gunner::Gunner(const Tilemap::MapObject& object, const GunnerTuning& record)
+    : Foe(object, "Gunner", Foe::Sides::RightUnlessLeft), tuning_(record) {
     facing = foekit::mapFacing(object, Facing::Right, Facing::Right);
     falling.update = [this](double) { return updateFalling(); };
     idle.update = [this](double) { return updateIdle(); };

@@ -6,6 +6,7 @@
 #include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <string>
 
@@ -32,13 +33,17 @@ struct GunnerTuning {
     float releaseSpeedX = 120.0f;
     float releaseGravity = 600.0f;
 };
-static_assert(GunnerTuning{}.band < GunnerTuning{}.range,
-              "the gunner looks along a band narrower than its range");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const GunnerTuning& t) {
+    qel::require(t.band < t.range, "the gunner looks along a band narrower than its range");
+    return true;
+}
+static_assert(ordered(GunnerTuning{}));
 
 class Gunner : public Foe {
 public:
     // Facing from "direction": "right" exactly gives Right, anything else Left.
-    explicit Gunner(const Tilemap::MapObject& object);
+    explicit Gunner(const Tilemap::MapObject& object, const GunnerTuning& tuning = {});
 
     void init() override;
     // Own motion (velocity and gravity), then the state machine.

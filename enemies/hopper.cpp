@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-Hopper::Hopper(float feetX, float feetY)
-    : Foe(feetX, feetY, "Hopper", Foe::Sides::RightUnlessLeft) {
+Hopper::Hopper(float feetX, float feetY, const HopperTuning& record)
+    : Foe(feetX, feetY, "Hopper", Foe::Sides::RightUnlessLeft), tuning_(record) {
     randomSeed = Seed;
 
     auto settle = [this] {

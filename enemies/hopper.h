@@ -8,6 +8,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,22 +48,23 @@ struct HopperTuning {
     float gravity = 330.0f; // px/s², in the air
     double hitShield = 1.0; // s out of harm's way after a hit
 };
-static_assert(HopperTuning{}.nearReach < HopperTuning{}.farReach,
-              "the near reach is inside the far one");
-static_assert(HopperTuning{}.lowHopSpeed < HopperTuning{}.highHopSpeed,
-              "the low hop is lower than the high one");
-static_assert(HopperTuning{}.smallHopSpeedX < HopperTuning{}.shortHopSpeedX &&
-                  HopperTuning{}.shortHopSpeedX < HopperTuning{}.hopSpeedX,
-              "the hops are ordered by their length");
-static_assert(HopperTuning{}.bounce < 1.0f && HopperTuning{}.landFriction < 1.0f,
-              "a landing loses speed");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const HopperTuning& t) {
+    qel::require(t.nearReach < t.farReach, "the near reach is inside the far one");
+    qel::require(t.lowHopSpeed < t.highHopSpeed, "the low hop is lower than the high one");
+    qel::require(t.smallHopSpeedX < t.shortHopSpeedX && t.shortHopSpeedX < t.hopSpeedX,
+                 "the hops are ordered by their length");
+    qel::require(t.bounce < 1.0f && t.landFriction < 1.0f, "a landing loses speed");
+    return true;
+}
+static_assert(ordered(HopperTuning{}));
 
 class Hopper : public Foe {
 public:
     static constexpr std::uint32_t Seed = 0xBED67FADu;
 
     // At its feet position, with no state.
-    Hopper(float x, float y);
+    Hopper(float x, float y, const HopperTuning& tuning = {});
     ~Hopper() override;
 
     void init() override;

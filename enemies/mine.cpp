@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <numbers>
 
-Mine::Mine(const Tilemap::MapObject& object) : Foe(object, "Mine", Foe::Sides::Unsided) {
+Mine::Mine(const Tilemap::MapObject& object, const MineTuning& record)
+    : Foe(object, "Mine", Foe::Sides::Unsided), tuning_(record) {
     buildStates();
     foekit::switchOff(*this);
 }

@@ -8,6 +8,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <memory>
 #include <string>
@@ -26,14 +27,18 @@ struct MineTuning {
     double fuseSeconds = 0.8; // from the touch to the explosion
     int shrapnelCount = 5;
 };
-static_assert(MineTuning{}.shrapnelSpeedSpread < MineTuning{}.shrapnelSpeed,
-              "every shrapnel piece flies off");
-static_assert(MineTuning{}.shrapnelCount > 0, "a mine bursts into pieces");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const MineTuning& t) {
+    qel::require(t.shrapnelSpeedSpread < t.shrapnelSpeed, "every shrapnel piece flies off");
+    qel::require(t.shrapnelCount > 0, "a mine bursts into pieces");
+    return true;
+}
+static_assert(ordered(MineTuning{}));
 
 class Mine : public Foe {
 public:
     // Seeded from its position and switched off until the range logic activates it.
-    explicit Mine(const Tilemap::MapObject& object);
+    explicit Mine(const Tilemap::MapObject& object, const MineTuning& tuning = {});
     ~Mine() override;
 
     void init() override;

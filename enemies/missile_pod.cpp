@@ -19,8 +19,8 @@ constexpr double kPi = 3.141592653589793;
 
 // --- MissilePod ---------------------------------------------------------------------------------
 
-MissilePod::MissilePod(const Tilemap::MapObject& object)
-    : Foe(object, "MissilePod", Foe::Sides::Unsided) {
+MissilePod::MissilePod(const Tilemap::MapObject& object, const MissilePodTuning& record)
+    : Foe(object, "MissilePod", Foe::Sides::Unsided), tuning_(record) {
     closed.update = [this](double) -> State* {
         float hx = 0.0f, hy = 0.0f;
         if (!foekit::heroPosition(*this, hx, hy))
@@ -63,13 +63,14 @@ void MissilePod::launch() {
     // A missile still bursting from the last launch keeps no claim on the pod.
     if (missile)
         missile->owner = nullptr;
-    missile = scene->spawn<MissilePodMissile>(this, x, y + 8.0f);
+    missile = scene->spawn<MissilePodMissile>(this, x, y + 8.0f, tuning());
 }
 
 // --- MissilePodMissile --------------------------------------------------------------------------
 
-MissilePodMissile::MissilePodMissile(MissilePod* owner, float x, float y)
-    : Actor(x, y), owner(owner) {
+MissilePodMissile::MissilePodMissile(MissilePod* owner, float x, float y,
+                                     const MissilePodTuning& record)
+    : Actor(x, y), owner(owner), tuning_(record) {
     flight.update = [this](double dt) { return updateFlight(dt); };
     exploding.onEnter = [this] { explode(); };
     exploding.update = [this](double) { return &exploding; };

@@ -8,6 +8,7 @@
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
+#include "world/record_order.h"
 
 #include <string>
 
@@ -31,12 +32,17 @@ struct MissilePodTuning {
     float sightReach = 128.0f;
     float sightBelow = 208.0f;
 };
-static_assert(MissilePodTuning{}.missileThrust > 0.0f && MissilePodTuning{}.missileTopSpeed > 0.0f,
-              "the missile speeds up to its top speed");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const MissilePodTuning& t) {
+    qel::require(t.missileThrust > 0.0f && t.missileTopSpeed > 0.0f,
+                 "the missile speeds up to its top speed");
+    return true;
+}
+static_assert(ordered(MissilePodTuning{}));
 
 class MissilePod : public Foe {
 public:
-    explicit MissilePod(const Tilemap::MapObject& object);
+    explicit MissilePod(const Tilemap::MapObject& object, const MissilePodTuning& tuning = {});
     // Lets go of its missile, which may outlive it.
     ~MissilePod() override;
 
@@ -58,7 +64,8 @@ private:
 
 class MissilePodMissile : public Actor {
 public:
-    MissilePodMissile(MissilePod* owner, float x, float y);
+    // It flies on the pod's record.
+    MissilePodMissile(MissilePod* owner, float x, float y, const MissilePodTuning& tuning = {});
     // Lets go of its pod, which may outlive it.
     ~MissilePodMissile() override;
 

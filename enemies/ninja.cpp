@@ -28,7 +28,8 @@ float snapUnderCeiling(float y) {
 
 } // namespace
 
-Ninja::Ninja(const Tilemap::MapObject& object) : Foe(object, "Ninja", Foe::Sides::RightUnlessLeft) {
+Ninja::Ninja(const Tilemap::MapObject& object, const NinjaTuning& record)
+    : Foe(object, "Ninja", Foe::Sides::RightUnlessLeft), tuning_(record) {
     initialState = object.getBool("Glider", false) ? &glide : &idle;
     buildStates();
 }
@@ -84,7 +85,7 @@ HurtResult Ninja::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
 void Ninja::dropGlider() {
     if (!scene)
         return;
-    scene->spawn<NinjaGlider>(x, y, facing);
+    scene->spawn<NinjaGlider>(x, y, facing, tuning());
 }
 
 void Ninja::dieEffects() {
@@ -304,7 +305,8 @@ void Ninja::buildStates() {
 
 // --- NinjaGlider --------------------------------------------------------------------------------
 
-NinjaGlider::NinjaGlider(float x, float y, Facing side) : Actor(x, y) {
+NinjaGlider::NinjaGlider(float x, float y, Facing side, const NinjaTuning& record)
+    : Actor(x, y), tuning_(record) {
     facing = side;
     deactivateOffscreen = true;
 }

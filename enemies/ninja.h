@@ -7,6 +7,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <memory>
 #include <string>
@@ -53,16 +54,21 @@ struct NinjaTuning {
     float attackAbove = 16.0f;
     float jumpEndSpeed = -20.0f; // px/s: a wall jump rising slower than this turns to its end
 };
-static_assert(NinjaTuning{}.dropReach < NinjaTuning{}.wakeReach,
-              "the glider drops over a hero closer than the reach that wakes a ninja");
-static_assert(NinjaTuning{}.attackReach < NinjaTuning{}.turnBackReach,
-              "the ninja leaps at a hero before turning back from one");
-static_assert(NinjaTuning{}.jumpEndSpeed < 0.0f, "a wall jump ends while it still rises");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const NinjaTuning& t) {
+    qel::require(t.dropReach < t.wakeReach,
+                 "the glider drops over a hero closer than the reach that wakes a ninja");
+    qel::require(t.attackReach < t.turnBackReach,
+                 "the ninja leaps at a hero before turning back from one");
+    qel::require(t.jumpEndSpeed < 0.0f, "a wall jump ends while it still rises");
+    return true;
+}
+static_assert(ordered(NinjaTuning{}));
 
 class Ninja : public Foe {
 public:
     // "Glider" "true" makes it start every respawn gliding in; anything else starts it idle.
-    explicit Ninja(const Tilemap::MapObject& object);
+    explicit Ninja(const Tilemap::MapObject& object, const NinjaTuning& tuning = {});
     ~Ninja() override;
 
     void init() override;
@@ -104,7 +110,8 @@ private:
 // soon as it is outside the camera's view.
 class NinjaGlider : public Actor {
 public:
-    NinjaGlider(float x, float y, Facing facing);
+    // It drifts on the ninja's record.
+    NinjaGlider(float x, float y, Facing facing, const NinjaTuning& tuning = {});
     ~NinjaGlider() override;
 
     void init() override;

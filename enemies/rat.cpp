@@ -14,7 +14,8 @@ const EntityFactoryRegistration ratRegistration("Rat", ratFactory);
 
 } // namespace
 
-Rat::Rat(const Tilemap::MapObject& object) : Foe(object, "Rat", Foe::Sides::RightUnlessLeft) {
+Rat::Rat(const Tilemap::MapObject& object, const RatTuning& record)
+    : Foe(object, "Rat", Foe::Sides::RightUnlessLeft), tuning_(record) {
     resting.onEnter = [this] {
         playAnimation("Idle");
         velocityX = 0.0f;

@@ -6,6 +6,7 @@
 #include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <string>
 
@@ -27,12 +28,16 @@ struct RatTuning {
 
     double hitShield = 1.0; // s out of harm's way after a hit
 };
-static_assert(RatTuning{}.uphill < 1.0f && RatTuning{}.downhill > 1.0f,
-              "a rat slows uphill and speeds downhill");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const RatTuning& t) {
+    qel::require(t.uphill < 1.0f && t.downhill > 1.0f, "a rat slows uphill and speeds downhill");
+    return true;
+}
+static_assert(ordered(RatTuning{}));
 
 class Rat : public Foe {
 public:
-    explicit Rat(const Tilemap::MapObject& object);
+    explicit Rat(const Tilemap::MapObject& object, const RatTuning& tuning = {});
 
     void init() override;
     // Walks by its velocity, dies on a deadly tile, then the state machine.

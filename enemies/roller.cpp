@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-Roller::Roller(const Tilemap::MapObject& object)
-    : Foe(object, "Roller", Foe::Sides::RightUnlessLeft) {
+Roller::Roller(const Tilemap::MapObject& object, const RollerTuning& record)
+    : Foe(object, "Roller", Foe::Sides::RightUnlessLeft), tuning_(record) {
     facing = foekit::mapFacing(object, Facing::Left, Facing::Right);
 
     guard.update = [this](double) -> State* { return lookForHero(); };
@@ -95,7 +95,8 @@ void Roller::kickBarrel() {
 
 // --- Barrel -------------------------------------------------------------------------------------
 
-Barrel::Barrel(float x, float y, Facing direction) : Actor(x, y) {
+Barrel::Barrel(float x, float y, Facing direction, const BarrelTuning& record)
+    : Actor(x, y), tuning_(record) {
     facing = direction;
 }
 

@@ -8,6 +8,7 @@
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +33,7 @@ struct RollerTuning {
 class Roller : public Foe {
 public:
     // Faces Right only for a "direction" of exactly "right".
-    explicit Roller(const Tilemap::MapObject& object);
+    explicit Roller(const Tilemap::MapObject& object, const RollerTuning& tuning = {});
     ~Roller() override;
 
     // Builds the sprite, shows "Idle" and starts guarding.
@@ -72,15 +73,19 @@ struct BarrelTuning {
     double lifetime = 10.0;
     std::int32_t maxWallBounces = 3;
 };
-static_assert(BarrelTuning{}.barrelBounce < 1.0f, "a barrel loses height on each bounce");
-static_assert(BarrelTuning{}.barrelSpeedY < BarrelTuning{}.barrelMaxSpeedY &&
-                  BarrelTuning{}.conveyorPush < BarrelTuning{}.conveyorTopSpeed,
-              "speeds start under their limits");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const BarrelTuning& t) {
+    qel::require(t.barrelBounce < 1.0f, "a barrel loses height on each bounce");
+    qel::require(t.barrelSpeedY < t.barrelMaxSpeedY && t.conveyorPush < t.conveyorTopSpeed,
+                 "speeds start under their limits");
+    return true;
+}
+static_assert(ordered(BarrelTuning{}));
 
 class Barrel : public Actor {
 public:
     // Rolls away in the given direction once initialised.
-    Barrel(float x, float y, Facing direction);
+    Barrel(float x, float y, Facing direction, const BarrelTuning& tuning = {});
     ~Barrel() override;
 
     void init() override;

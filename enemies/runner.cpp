@@ -20,8 +20,8 @@ bool isGround(std::int32_t type) {
 
 } // namespace
 
-Runner::Runner(const Tilemap::MapObject& object)
-    : Foe(object, "Runner", Foe::Sides::RightUnlessLeft) {
+Runner::Runner(const Tilemap::MapObject& object, const RunnerTuning& record)
+    : Foe(object, "Runner", Foe::Sides::RightUnlessLeft), tuning_(record) {
     running.onEnter = [this] {
         playAnimation("Run");
         gravity = 0.0f;

@@ -7,6 +7,7 @@
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
+#include "world/record_order.h"
 
 #include <string>
 
@@ -37,12 +38,16 @@ struct RunnerTuning {
     float fallBrake = 2.0f;      // per second: how fast a fall loses its sideways speed
     float maxFallSpeed = 500.0f; // px/s, up or down
 };
-static_assert(RunnerTuning{}.uphill < 1.0f && RunnerTuning{}.downhill > 1.0f,
-              "a runner slows uphill and speeds downhill");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const RunnerTuning& t) {
+    qel::require(t.uphill < 1.0f && t.downhill > 1.0f, "a runner slows uphill and speeds downhill");
+    return true;
+}
+static_assert(ordered(RunnerTuning{}));
 
 class Runner : public Foe {
 public:
-    explicit Runner(const Tilemap::MapObject& object);
+    explicit Runner(const Tilemap::MapObject& object, const RunnerTuning& tuning = {});
 
     void init() override;
     // Own motion (velocity, gravity, capped fall), the deadly tile, then the state machine.

@@ -38,7 +38,8 @@ const bool sawBladeLoose = [] {
 
 } // namespace
 
-SawBlade::SawBlade(int facingValue, float x, float y) : Actor(x, y) {
+SawBlade::SawBlade(int facingValue, float x, float y, const SawBladeTuning& record)
+    : Actor(x, y), tuning_(record) {
     facing = static_cast<Facing>(facingValue);
     airborne.onEnter = [this] {
         velocityY = -tuning().throwSpeedY;
@@ -49,9 +50,9 @@ SawBlade::SawBlade(int facingValue, float x, float y) : Actor(x, y) {
     rolling.update = [this](double dt) { return updateRolling(dt); };
 }
 
-SawBlade::SawBlade(const Tilemap::MapObject& object)
+SawBlade::SawBlade(const Tilemap::MapObject& object, const SawBladeTuning& record)
     : SawBlade(static_cast<int>(facingFromDirection(object)), static_cast<float>(object.x),
-               static_cast<float>(object.y)) {
+               static_cast<float>(object.y), record) {
     deactivateOffscreen = false;
     velocityX = object.getFloat("v", tuning().placedRollSpeed) * foekit::facingSign(facing);
     velocityY = 0.0f;

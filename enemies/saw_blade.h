@@ -5,6 +5,7 @@
 
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 class Sprite;
 
@@ -25,17 +26,21 @@ struct SawBladeTuning {
 
     double hitShield = 0.2; // s: a hit knocked away flashes it and shields it this long
 };
-static_assert(SawBladeTuning{}.bounce < 1.0f, "a blade loses height on each bounce");
-static_assert(SawBladeTuning{}.placedRollSpeed < SawBladeTuning{}.rollSpeed,
-              "a placed blade rolls slower than a thrown one");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const SawBladeTuning& t) {
+    qel::require(t.bounce < 1.0f, "a blade loses height on each bounce");
+    qel::require(t.placedRollSpeed < t.rollSpeed, "a placed blade rolls slower than a thrown one");
+    return true;
+}
+static_assert(ordered(SawBladeTuning{}));
 
 class SawBlade : public Actor {
 public:
     // A thrower's blade: no state until init (rolling) or release (airborne).
-    SawBlade(int facing, float x, float y);
+    SawBlade(int facing, float x, float y, const SawBladeTuning& tuning = {});
     // A map blade: "direction" ("left" exactly gives Left) and speed "v" (50 px/s); it keeps
     // running off screen.
-    explicit SawBlade(const Tilemap::MapObject& object);
+    explicit SawBlade(const Tilemap::MapObject& object, const SawBladeTuning& tuning = {});
 
     void init() override;
     // Throws the blade: 140 px/s forward, airborne. The delay is not used.

@@ -5,7 +5,8 @@
 
 #include <numbers>
 
-Spark::Spark(const Tilemap::MapObject& object) : Actor(object) {
+Spark::Spark(const Tilemap::MapObject& object, const SparkTuning& record)
+    : Actor(object), tuning_(record) {
     randomSeed = Seed;
 }
 

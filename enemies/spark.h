@@ -22,7 +22,7 @@ class Spark : public Actor {
 public:
     static constexpr std::uint32_t Seed = 0x0BADFADEu;
 
-    explicit Spark(const Tilemap::MapObject& object);
+    explicit Spark(const Tilemap::MapObject& object, const SparkTuning& tuning = {});
     ~Spark() override;
 
     // Sets up the emitter on the play scene's particles and starts bursting.

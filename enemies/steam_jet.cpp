@@ -18,7 +18,8 @@ const EntityFactoryRegistration teslaCoilRegistration("TeslaCoil", teslaCoilFact
 
 // --- SteamJet -----------------------------------------------------------------------------------
 
-SteamJet::SteamJet(const Tilemap::MapObject& object) : Actor(object) {
+SteamJet::SteamJet(const Tilemap::MapObject& object, const SteamJetTuning& record)
+    : Actor(object), tuning_(record) {
     respawnsWhenKilled = true;
     deactivateOffscreen = false;
     delay = object.getFloat("delay", 0.0f);
@@ -58,7 +59,8 @@ void SteamJet::init() {
 
 // --- TeslaCoil ----------------------------------------------------------------------------------
 
-TeslaCoil::TeslaCoil(const Tilemap::MapObject& object) : Actor(object) {
+TeslaCoil::TeslaCoil(const Tilemap::MapObject& object, const TeslaCoilTuning& record)
+    : Actor(object), tuning_(record) {
     respawnsWhenKilled = true;
     deactivateOffscreen = false;
     delay = object.getFloat("delay", 0.0f);

@@ -5,6 +5,7 @@
 
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <string>
 
@@ -17,14 +18,18 @@ struct SteamJetTuning {
     float blastTime = 2.0f; // blasting
     float restTime = 1.0f;  // resting
 };
-static_assert(SteamJetTuning{}.intro > 0.0f && SteamJetTuning{}.blastTime > 0.0f,
-              "the jet warns before it blasts");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const SteamJetTuning& t) {
+    qel::require(t.intro > 0.0f && t.blastTime > 0.0f, "the jet warns before it blasts");
+    return true;
+}
+static_assert(ordered(SteamJetTuning{}));
 
 class SteamJet : public Actor {
 public:
     // "delay" (0), "intro" (0.8), "time" (2.0) and "rate" (1.0) seconds; faces Left only for an
     // object whose type is "left".
-    explicit SteamJet(const Tilemap::MapObject& object);
+    explicit SteamJet(const Tilemap::MapObject& object, const SteamJetTuning& tuning = {});
 
     void init() override;
 
@@ -38,9 +43,9 @@ public:
     State blasting;
     State resting;
     float delay = 0.0f;
-    float intro = SteamJetTuning{}.intro;
-    float blastTime = SteamJetTuning{}.blastTime;
-    float restTime = SteamJetTuning{}.restTime;
+    float intro = 0.0f; // the map's, else the record's, once built
+    float blastTime = 0.0f;
+    float restTime = 0.0f;
     Sprite* sprite = nullptr;
 
 private:
@@ -57,7 +62,7 @@ struct TeslaCoilTuning {
 class TeslaCoil : public Actor {
 public:
     // "delay" (0), "arctime" (0.8) and "rate" (0.8) seconds.
-    explicit TeslaCoil(const Tilemap::MapObject& object);
+    explicit TeslaCoil(const Tilemap::MapObject& object, const TeslaCoilTuning& tuning = {});
 
     void init() override;
 
@@ -68,8 +73,8 @@ public:
     State arcing;
     State zapping;
     float delay = 0.0f;
-    float arcTime = TeslaCoilTuning{}.arcTime;
-    float restTime = TeslaCoilTuning{}.restTime;
+    float arcTime = 0.0f; // the map's, else the record's, once built
+    float restTime = 0.0f;
     Sprite* sprite = nullptr;
 
 private:

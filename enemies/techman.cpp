@@ -13,8 +13,9 @@ const EntityFactoryRegistration techmanRegistration("Techman", techmanFactory);
 
 } // namespace
 
-Techman::Techman(const Tilemap::MapObject& object)
-    : Foe(object, "Techman", Foe::Sides::RightUnlessLeft) {
+Techman::Techman(const Tilemap::MapObject& object, const TechmanTuning& record)
+    : Foe(object, "Techman", Foe::Sides::RightUnlessLeft), tuning_(record) {
+    hitPoints = tuning().maxHitPoints;
     active = false; // no components yet, so no caches to mark
 
     guarding.onEnter = [this] {
@@ -77,7 +78,7 @@ void Techman::init() {
 }
 
 void Techman::onRespawn() {
-    hitPoints = tuning().fullHitPoints;
+    hitPoints = tuning().maxHitPoints;
     float hx = 0.0f, hy = 0.0f;
     if (foekit::heroPosition(*this, hx, hy))
         facing = x <= hx ? Facing::Right : Facing::Left;

@@ -7,6 +7,7 @@
 #include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 #include <string>
@@ -38,18 +39,21 @@ struct TechmanTuning {
     float bandAbove = 48.0f;
     float bandBelow = 16.0f;
 
-    std::int32_t fullHitPoints = 3;
+    std::int32_t maxHitPoints = 3;
     float recoilStopSpeed = 0.05f; // px/s: a recoil this slow has ended
 };
-static_assert(TechmanTuning{}.punchReach < TechmanTuning{}.stepReach,
-              "the techman steps in before he punches");
-static_assert(TechmanTuning{}.recoilStopSpeed < TechmanTuning{}.recoilSpeed,
-              "a recoil runs before it ends");
-static_assert(TechmanTuning{}.fullHitPoints > 0, "he takes a hit to fall");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const TechmanTuning& t) {
+    qel::require(t.punchReach < t.stepReach, "the techman steps in before he punches");
+    qel::require(t.recoilStopSpeed < t.recoilSpeed, "a recoil runs before it ends");
+    qel::require(t.maxHitPoints > 0, "he takes a hit to fall");
+    return true;
+}
+static_assert(ordered(TechmanTuning{}));
 
 class Techman : public Foe {
 public:
-    explicit Techman(const Tilemap::MapObject& object);
+    explicit Techman(const Tilemap::MapObject& object, const TechmanTuning& tuning = {});
 
     void init() override;
     // Full hit points, facing the hero, on guard.
@@ -66,7 +70,7 @@ public:
     State stepping;
     State punching;
     State dead;
-    std::int32_t hitPoints = TechmanTuning{}.fullHitPoints;
+    std::int32_t hitPoints = 0; // tuning().maxHitPoints once built
 
 private:
     // The hero stands between 48 px above and 16 px below its feet.

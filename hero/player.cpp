@@ -22,23 +22,24 @@ int clampIndex(int value, int count) {
     return value < 0 || value >= count ? 0 : value;
 }
 
-// The hero's numbers at their defaults.
-constexpr PlayerTuning kTuning{};
-
 } // namespace
 
 const PlayerTuning& Player::tuning() const {
-    return kTuning;
+    return *tuning_;
 }
 
 Player::Player(const Tilemap::MapObject& spawn, int skin, int spawnMode)
+    : Player(spawn, skin, spawnMode, PlayerTuning{}) {}
+
+Player::Player(const Tilemap::MapObject& spawn, int skin, int spawnMode, const PlayerTuning& record)
     : Actor(static_cast<float>(spawn.x + spawn.width / 2),
             static_cast<float>(spawn.y + spawn.height)),
-      baseGravity(kTuning.baseGravity), jumpCutGravity(kTuning.jumpCutGravity),
-      jumpVelocity(kTuning.jumpVelocity), walkAcceleration(kTuning.walkAcceleration),
-      groundFriction(kTuning.groundFriction), knockbackSpeed(kTuning.knockbackSpeed),
-      knockbackPushSpeed(kTuning.knockbackPushSpeed), maxVerticalSpeed(kTuning.maxVerticalSpeed),
-      walkSpeed(kTuning.walkSpeed), skin(skin), spawnMode(spawnMode) {
+      tuning_(std::make_unique<const PlayerTuning>(record)), baseGravity(tuning_->baseGravity),
+      jumpCutGravity(tuning_->jumpCutGravity), jumpVelocity(tuning_->jumpVelocity),
+      walkAcceleration(tuning_->walkAcceleration), groundFriction(tuning_->groundFriction),
+      knockbackSpeed(tuning_->knockbackSpeed), knockbackPushSpeed(tuning_->knockbackPushSpeed),
+      maxVerticalSpeed(tuning_->maxVerticalSpeed), walkSpeed(tuning_->walkSpeed), skin(skin),
+      spawnMode(spawnMode) {
     buildStates();
     persistent = true;
     facing = Facing::Right;

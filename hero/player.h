@@ -104,7 +104,9 @@ public:
     static constexpr float FacingSigns[3] = {0.0f, -1.0f, 1.0f};
 
     // At the bottom centre of the spawn object, facing Right, persistent, with no current state.
+    // On the shipped record, or on `tuning`.
     Player(const Tilemap::MapObject& spawn, int skin, int spawnMode);
+    Player(const Tilemap::MapObject& spawn, int skin, int spawnMode, const PlayerTuning& tuning);
     // Stops and frees the two owned sound instances.
     ~Player() override;
 
@@ -303,6 +305,10 @@ public:
     // retune rebuilds only what reads them).
     const PlayerTuning& tuning() const;
 
+private:
+    std::unique_ptr<const PlayerTuning> tuning_;
+
+public:
     // The record's movement numbers under the names the stage's other code reads.
     const float& baseGravity;
     const float& jumpCutGravity;

@@ -2,6 +2,8 @@
 // there too.
 #pragma once
 
+#include "world/record_order.h"
+
 struct PlayerTuning {
     // Falls in px/s², speeds in px/s (- is up).
     float baseGravity = 540.0f;
@@ -71,17 +73,16 @@ struct PlayerTuning {
     float exitWalkSpeed = 50.0f;
 };
 
-static_assert(PlayerTuning{}.dashTime <= PlayerTuning{}.dashShield,
-              "the dash must end inside its shield");
-static_assert(PlayerTuning{}.deathTime < PlayerTuning{}.deathShield,
-              "the dying hero stays shielded until the wipe");
-static_assert(PlayerTuning{}.stunShield < PlayerTuning{}.hurtShield,
-              "a stun shields less than a hurt");
-static_assert(PlayerTuning{}.jumpCutGravity > PlayerTuning{}.baseGravity,
-              "a jump let go falls sooner than one held");
-static_assert(PlayerTuning{}.jumpVelocity < 0.0f && PlayerTuning{}.bounceVelocity < 0.0f,
-              "jumps and bounces go up");
-static_assert(PlayerTuning{}.beltAgainstLimit < 1.0f && PlayerTuning{}.beltAlongLimit > 1.0f,
-              "a belt slows the hero walking against it and speeds him along it");
-static_assert(PlayerTuning{}.gunReloadTime <= PlayerTuning{}.shotTime,
-              "the gun is ready again before its pose ends");
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const PlayerTuning& t) {
+    qel::require(t.dashTime <= t.dashShield, "the dash must end inside its shield");
+    qel::require(t.deathTime < t.deathShield, "the dying hero stays shielded until the wipe");
+    qel::require(t.stunShield < t.hurtShield, "a stun shields less than a hurt");
+    qel::require(t.jumpCutGravity > t.baseGravity, "a jump let go falls sooner than one held");
+    qel::require(t.jumpVelocity < 0.0f && t.bounceVelocity < 0.0f, "jumps and bounces go up");
+    qel::require(t.beltAgainstLimit < 1.0f && t.beltAlongLimit > 1.0f,
+                 "a belt slows the hero walking against it and speeds him along it");
+    qel::require(t.gunReloadTime <= t.shotTime, "the gun is ready again before its pose ends");
+    return true;
+}
+static_assert(ordered(PlayerTuning{}));

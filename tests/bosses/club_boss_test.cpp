@@ -3,6 +3,8 @@
 #include "bosses/club_boss.h"
 #include "enemies/hopper.h"
 #include "tests/bosses/club_fixture.h"
+#include "tests/support/distinct_record.h"
+#include "tests/support/spawn.h"
 #include "world/pickup.h"
 #include "world/projectile.h"
 
@@ -22,10 +24,16 @@ const BossDJTuning kDJ{};
 class ClubBossTest : public ctest::ClubTest {
 protected:
     ClubBoss* makeBoss() { return spawnFromMap<ClubBoss>("ClubBoss", arenaObject("ClubBoss")); }
+    ClubBoss* makeBoss(const ClubBossTuning& t, const BossDJTuning& dj) {
+        return testsupport::spawnWithRecord<ClubBoss>(*play, arenaObject("ClubBoss"), t, dj);
+    }
 
     // A boss standing on the arena floor in the fight, as after its landing.
-    ClubBoss* fightingBoss(float bx) {
-        ClubBoss* boss = makeBoss();
+    ClubBoss* fightingBoss(float bx) { return placed(makeBoss(), bx); }
+    ClubBoss* fightingBoss(float bx, const ClubBossTuning& t, const BossDJTuning& dj) {
+        return placed(makeBoss(t, dj), bx);
+    }
+    static ClubBoss* placed(ClubBoss* boss, float bx) {
         boss->x = bx;
         boss->y = kFloor;
         boss->hittable = true;
@@ -69,12 +77,16 @@ TEST_F(ClubBossTest, TheFightStartsOnlyWithTheHeroInsideTheArena) {
         float hx, hy;
         bool starts;
     } cases[] = {
-        {kLeft + 64.0f, kFloor, false}, {kLeft + 64.5f, kFloor, true}, {kRight, kFloor, false},
-        {200.0f, kTop, false},          {200.0f, kTop + 0.5f, true},   {200.0f, kFloor, true},
+        {kLeft + kTuning.wakeReach, kFloor, false},
+        {kLeft + kTuning.wakeReach + 0.5f, kFloor, true},
+        {kRight, kFloor, false},
+        {200.0f, kTop, false},
+        {200.0f, kTop + 0.5f, true},
+        {200.0f, kFloor, true},
         {200.0f, kFloor + 0.5f, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hx << ", " << c.hy);
+        SCOPED_TRACE(testing::Message() << c.hx << ", " << c.hy << " (wakeReach)");
         ClubBoss* boss = makeBoss();
         placeHero(c.hx, c.hy);
         step();
@@ -107,16 +119,16 @@ TEST_F(ClubBossTest, EntranceLocksTheHeroAndArenaThenReleasesTheHopperWave) {
 
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hopperWave; }, 0.7));
     EXPECT_EQ(boss->dj->currentState, &boss->dj->fidget);
-    ASSERT_EQ(boss->hoppers.size(), 5u);
-    const float expectedX[5] = {24.0f, 132.0f, 240.0f, 348.0f, 456.0f};
-    const double expectedDelay[5] = {0.2, 0.1, 0.0, 0.1, 0.2};
-    for (std::size_t k = 0; k < 5; ++k) {
+    SCOPED_TRACE("waveHoppers, waveInset, waveDropHeight, waveDelayStep");
+    ASSERT_EQ(boss->hoppers.size(), static_cast<std::size_t>(kTuning.waveHoppers));
+    for (std::size_t k = 0; k < boss->hoppers.size(); ++k) {
         SCOPED_TRACE(k);
         EXPECT_TRUE(isActorReleased(*boss->hoppers[k]));
-        EXPECT_NEAR(boss->hoppers[k]->spawnX, expectedX[k], 1e-3);
-        EXPECT_FLOAT_EQ(boss->hoppers[k]->spawnY, kTop - 80.0f);
-        EXPECT_DOUBLE_EQ(static_cast<Hopper*>(boss->hoppers[k])->releaseDelay, expectedDelay[k]);
+        EXPECT_FLOAT_EQ(boss->hoppers[k]->spawnY, kTop - kTuning.waveDropHeight);
     }
+    // From wall to wall, the middle first: the pattern itself is the signature table's row.
+    EXPECT_NEAR(boss->hoppers.front()->spawnX, kLeft + kTuning.waveInset, 1e-3);
+    EXPECT_NEAR(boss->hoppers.back()->spawnX, kRight - kTuning.waveInset, 1e-3);
 
     // The wave holds the boss until every Hopper is gone.
     boss->hoppers[0]->active = false;
@@ -145,8 +157,8 @@ TEST_F(ClubBossTest, HitRuleByBoxKindAndHitPoints) {
         return result;
     };
 
-    SCOPED_TRACE("startHitPoints, flashTime, bottlesPerDrink");
-    const int full = kTuning.startHitPoints;
+    SCOPED_TRACE("maxHitPoints, flashTime, bottlesPerDrink");
+    const int full = kTuning.maxHitPoints;
     EXPECT_EQ(hit("EnemyImmune", 2), HurtResult::Blocked);
     EXPECT_EQ(boss->hitPoints, full);
     EXPECT_EQ(boss->currentState, &boss->walk);
@@ -192,7 +204,7 @@ TEST_F(ClubBossTest, BlowsOnTheShieldAndOnTheBeatenBoss) {
     boss->hittable = false;
     EXPECT_EQ(boss->hurt(nullptr, box("EnemyImmune"), 2, 0.0f, 0.0f), HurtResult::Blocked);
     EXPECT_TRUE(game->audio->sounds.count("audio/shield1.wav"));
-    EXPECT_EQ(boss->hitPoints, kTuning.startHitPoints) << "startHitPoints";
+    EXPECT_EQ(boss->hitPoints, kTuning.maxHitPoints) << "maxHitPoints";
 
     boss->hittable = true;
     boss->hitPoints = 1;
@@ -223,9 +235,9 @@ TEST_F(ClubBossTest, EveryDrinkEveryThHitDrinksAndTheLastKills) {
     ClubBoss* boss = fightingBoss(300.0f);
     boss->setState(&boss->walk);
     placeHero(200.0f, kFloor);
-    for (int left = kTuning.startHitPoints - 1; left >= 0; --left) {
+    for (int left = kTuning.maxHitPoints - 1; left >= 0; --left) {
         SCOPED_TRACE(testing::Message()
-                     << "startHitPoints, drinkEvery, bottlesPerDrink: " << left << " left");
+                     << "maxHitPoints, drinkEvery, bottlesPerDrink: " << left << " left");
         boss->setState(&boss->walk);
         boss->hurtTimer = 0.0;
         const HurtResult result = boss->hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f);
@@ -606,34 +618,399 @@ TEST_F(ClubBossTest, BottleFliesToItsTargetAndLeavesWhenOffTheMap) {
     EXPECT_FALSE(inScene(gone));
 }
 
-// The fight's signature moves, each held against the record members that shape it (named in the
-// row) and against the arena (x 16 to 464, 48 px from its top line to the floor).
-TEST_F(ClubBossTest, SignatureMovesFollowTheirRecord) {
+// Records where no two members of a kind share a value, their orderings kept: a member read in
+// the place of another then moves the move that reads it.
+ClubBossTuning distinctTuning() {
+    ClubBossTuning t;
+    t.waveDrinkTime = 1.07;
+    t.entranceTime = 0.93;
+    t.jumpStartTime = 0.53;
+    t.idleTime = 0.43;
+    t.punchTime = 1.7;
+    t.blockTime = 1.12;
+    t.drinkTime = 0.96;
+    t.throwBottleTime = 0.64;
+    t.throwRecoverTime = 0.32;
+    t.deathJumpApexTime = 0.26;
+    t.deathJumpTime = 0.62;
+    t.raiseTime = 1.4;
+    t.slideTime = 0.055;
+    t.dyingTime = 1.3;
+    t.explodedTime = 0.24;
+    t.quickSnapTime = 0.47;
+    t.snapTime = 0.58;
+    t.deathJumpStartTime = 0.75;
+    t.defeatedTime = 5.3;
+    t.flashTime = 0.28;
+    t.beatenFlashTime = 2.1;
+    t.waveDelayStep = 0.11;
+    t.walkSpeed = 93.0f;
+    t.speedLimit = 420.0f;
+    t.jumpSpeedX = 54.0f;
+    t.jumpSpeedY = 214.0f;
+    t.apexSpeed = 11.0f;
+    t.slideSpeed = 107.0f;
+    t.jumpGravity = 720.0f;
+    t.slideAcceleration = 380.0f;
+    t.punchBrake = 8.5f;
+    t.maxHitPoints = 17;
+    t.drinkEvery = 5;
+    t.bottlesPerDrink = 3;
+    t.waveHoppers = 4;
+    t.wakeReach = 60.0f;
+    t.punchReach = 42.0f;
+    t.punchNear = 7.0f;
+    t.throwPunchRange = 22.0f;
+    t.afterPunchRange = 34.0f;
+    t.turnThrowRange = 50.0f;
+    t.punchHeight = 17.0f;
+    t.drinkTurnRange = 15.0f;
+    t.waveInset = 9.0f;
+    t.waveDropHeight = 84.0f;
+    t.deathJumpHeight = 68.0f;
+    t.bottleTiles = 2.8f;
+    return t;
+}
+
+BossDJTuning distinctDJTuning() {
+    BossDJTuning t;
+    t.fidgetTime = 1.4;
+    t.idleTime = 1.6;
+    t.throwStartTime = 1.45;
+    t.throwingTime = 0.53;
+    t.convulseTime = 1.7;
+    t.convulseLayerTime = 0.93;
+    t.burstFirstStep = 0.011;
+    t.burstStepGrowth = 0.016;
+    t.beatenFlashTime = 2.2;
+    t.bottleFlightTime = 0.32;
+    t.throwRange = 8.5f;
+    t.convulseHeight = 17.0;
+    t.crateMaxFallSpeed = 420.0f;
+    t.crateTossSpeed = 107.0f;
+    t.walkSpeed = 96.0f;
+    t.crateGravity = 320.0f;
+    return t;
+}
+
+TEST(ClubBossRecord, TheSecondRecordsTellEveryMemberApartAndKeepTheOrderings) {
+    const ClubBossTuning t = distinctTuning();
+    recordcheck::expectDistinct<double>({{"waveDrinkTime", t.waveDrinkTime},
+                                         {"entranceTime", t.entranceTime},
+                                         {"jumpStartTime", t.jumpStartTime},
+                                         {"idleTime", t.idleTime},
+                                         {"punchTime", t.punchTime},
+                                         {"blockTime", t.blockTime},
+                                         {"drinkTime", t.drinkTime},
+                                         {"throwBottleTime", t.throwBottleTime},
+                                         {"throwRecoverTime", t.throwRecoverTime},
+                                         {"deathJumpApexTime", t.deathJumpApexTime},
+                                         {"deathJumpTime", t.deathJumpTime},
+                                         {"raiseTime", t.raiseTime},
+                                         {"slideTime", t.slideTime},
+                                         {"dyingTime", t.dyingTime},
+                                         {"explodedTime", t.explodedTime},
+                                         {"quickSnapTime", t.quickSnapTime},
+                                         {"snapTime", t.snapTime},
+                                         {"deathJumpStartTime", t.deathJumpStartTime},
+                                         {"defeatedTime", t.defeatedTime},
+                                         {"flashTime", t.flashTime},
+                                         {"beatenFlashTime", t.beatenFlashTime},
+                                         {"waveDelayStep", t.waveDelayStep}});
+    recordcheck::expectDistinct<float>({{"walkSpeed", t.walkSpeed},
+                                        {"speedLimit", t.speedLimit},
+                                        {"jumpSpeedX", t.jumpSpeedX},
+                                        {"jumpSpeedY", t.jumpSpeedY},
+                                        {"apexSpeed", t.apexSpeed},
+                                        {"slideSpeed", t.slideSpeed}});
+    recordcheck::expectDistinct<float>(
+        {{"jumpGravity", t.jumpGravity}, {"slideAcceleration", t.slideAcceleration}});
+    recordcheck::expectDistinct<int>({{"maxHitPoints", t.maxHitPoints},
+                                      {"drinkEvery", t.drinkEvery},
+                                      {"bottlesPerDrink", t.bottlesPerDrink},
+                                      {"waveHoppers", t.waveHoppers}});
+    recordcheck::expectDistinct<float>({{"wakeReach", t.wakeReach},
+                                        {"punchReach", t.punchReach},
+                                        {"punchNear", t.punchNear},
+                                        {"throwPunchRange", t.throwPunchRange},
+                                        {"afterPunchRange", t.afterPunchRange},
+                                        {"turnThrowRange", t.turnThrowRange},
+                                        {"punchHeight", t.punchHeight},
+                                        {"drinkTurnRange", t.drinkTurnRange},
+                                        {"waveInset", t.waveInset},
+                                        {"waveDropHeight", t.waveDropHeight},
+                                        {"deathJumpHeight", t.deathJumpHeight},
+                                        {"bottleTiles x 16", t.bottleTiles * 16.0f}});
+    recordcheck::expectOrdered(t, [](const ClubBossTuning& r) { return ordered(r); });
+
+    const BossDJTuning d = distinctDJTuning();
+    recordcheck::expectDistinct<double>({{"fidgetTime", d.fidgetTime},
+                                         {"idleTime", d.idleTime},
+                                         {"throwStartTime", d.throwStartTime},
+                                         {"throwingTime", d.throwingTime},
+                                         {"convulseTime", d.convulseTime},
+                                         {"convulseLayerTime", d.convulseLayerTime},
+                                         {"burstFirstStep", d.burstFirstStep},
+                                         {"burstStepGrowth", d.burstStepGrowth},
+                                         {"beatenFlashTime", d.beatenFlashTime},
+                                         {"bottleFlightTime", d.bottleFlightTime}});
+    recordcheck::expectDistinct<double>({{"throwRange", d.throwRange},
+                                         {"convulseHeight", d.convulseHeight},
+                                         {"crateMaxFallSpeed", d.crateMaxFallSpeed},
+                                         {"crateTossSpeed", d.crateTossSpeed},
+                                         {"walkSpeed", d.walkSpeed},
+                                         {"crateGravity", d.crateGravity}});
+    recordcheck::expectOrdered(d, [](const BossDJTuning& r) { return ordered(r); });
+}
+
+// The fight's signature moves on the shipped records and on the second ones, each held against
+// the record members that shape it (named in the row) and against the arena (x 16 to 464, 48 px
+// from its top line to the floor); both sides of a mirrored move are driven.
+class ClubBossMoves : public ClubBossTest, public testing::WithParamInterface<bool> {
+protected:
+    // A wait by runUntil counts its first look and the step that shows the change besides the
+    // steps of a state that leaves on the step after its time: up to 4 steps over it.
+    static void expectLasted(int steps, double seconds) {
+        EXPECT_NEAR(steps * ctest::kStep, seconds + 2.0 * ctest::kStep, 2.0 * ctest::kStep);
+    }
+};
+
+TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
+    const ClubBossTuning record = GetParam() ? distinctTuning() : ClubBossTuning{};
+    const BossDJTuning djRecord = GetParam() ? distinctDJTuning() : BossDJTuning{};
     struct Row {
         const char* members;
         std::function<void(ClubBoss&)> check;
     };
+    // He walks at a hero on the side s and punches him within reach.
+    const auto walkAndPunch = [this](ClubBoss& boss, float s) {
+        const ClubBossTuning& t = boss.tuning();
+        boss.facing = s < 0.0f ? Facing::Left : Facing::Right;
+        placeHero(boss.x + s * 150.0f, kFloor);
+        boss.setState(&boss.walk);
+        step();
+        EXPECT_FLOAT_EQ(boss.velocityX, s * t.walkSpeed);
+        ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.punch; },
+                             150.0f / t.walkSpeed + 0.5f));
+        const float gap = (hero->x - boss.x) * s;
+        EXPECT_GT(gap, t.punchNear);
+        EXPECT_LT(gap, t.punchReach);
+        // He closes in before the punch: within a stride of its reach.
+        EXPECT_GT(gap, t.punchReach - t.walkSpeed * 2.0f * static_cast<float>(ctest::kStep));
+        EXPECT_LE(t.walkSpeed, 200.0f);
+        EXPECT_LE(t.punchReach, 64.0f);
+        // Held in the punch for punchTime.
+        int steps = 0;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                ++steps;
+                return boss.currentState != &boss.punch;
+            },
+            t.punchTime + 0.5));
+        expectLasted(steps, t.punchTime);
+    };
+    // A hero in reach ahead on the side s, just under or just over the punch's height.
+    const auto punchBand = [this](ClubBoss& boss, float s) {
+        const ClubBossTuning& t = boss.tuning();
+        for (const bool level : {false, true}) {
+            SCOPED_TRACE(level ? "on his level" : "over it");
+            boss.facing = s < 0.0f ? Facing::Left : Facing::Right;
+            boss.x = 240.0f;
+            boss.setState(&boss.walk);
+            placeHero(boss.x + s * (t.punchNear + t.punchReach) * 0.5f,
+                      kFloor - t.punchHeight + (level ? 0.5f : -0.5f));
+            step();
+            EXPECT_EQ(boss.currentState == &boss.punch, level);
+        }
+    };
+    // Winding up a throw, a close hero on his level is punched.
+    const auto throwPunch = [this](ClubBoss& boss) {
+        const ClubBossTuning& t = boss.tuning();
+        for (const float off : {-1.0f, 1.0f}) {
+            SCOPED_TRACE(off < 0.0f ? "inside the range" : "outside it");
+            boss.x = 240.0f;
+            boss.facing = Facing::Left;
+            boss.bottlesLeft = 1;
+            placeHero(boss.x - (t.throwPunchRange + off), kFloor);
+            boss.setState(&boss.throwBottle);
+            int steps = 0;
+            ASSERT_TRUE(runUntil(
+                [&] {
+                    ++steps;
+                    return boss.currentState != &boss.throwBottle;
+                },
+                t.throwBottleTime + 0.5));
+            if (off < 0.0f) {
+                EXPECT_EQ(boss.currentState, &boss.punch);
+            } else {
+                EXPECT_EQ(boss.currentState, &boss.throwRecover);
+                expectLasted(steps, t.throwBottleTime);
+            }
+            play->removeAll<Bottle>();
+        }
+    };
+    // A drink's bottle thrown toward a hero on the side s.
+    const auto bottleFlight = [this](ClubBoss& boss, float s) {
+        const ClubBossTuning& t = boss.tuning();
+        boss.x = 240.0f;
+        placeHero(boss.x + s * 140.0f, kFloor);
+        boss.setState(&boss.drink);
+        ASSERT_TRUE(runUntil([&] { return !live<Bottle>().empty(); },
+                             t.drinkTime + t.throwBottleTime + 0.5));
+        Bottle* bottle = live<Bottle>()[0];
+        const float ahead = std::floor(boss.x / 16.0f + s * t.bottleTiles) * 16.0f;
+        EXPECT_FLOAT_EQ(bottle->targetX, ahead);
+        const double flight = boss.djTuning().bottleFlightTime;
+        EXPECT_DOUBLE_EQ(bottle->tuning().bottleFlightTime, flight);
+        // It flies, then sets off its bursts and leaves play.
+        int steps = 0;
+        while (inScene(bottle) && steps < 600) {
+            step();
+            ++steps;
+        }
+        EXPECT_NEAR(steps * ctest::kStep, flight, 2.5 * ctest::kStep);
+        // Lands in the arena ahead of him, in a short lob.
+        EXPECT_GE(ahead, kLeft);
+        EXPECT_LE(ahead, kRight);
+        EXPECT_LE(t.bottleTiles, 6.0f);
+        EXPECT_LE(flight, 0.6);
+    };
+    // The death leap away from a hero at hx, to the edge of the hero's half.
+    const auto deathLeap = [this](ClubBoss& boss, float hx) {
+        const ClubBossTuning& t = boss.tuning();
+        placeHero(hx, kFloor);
+        boss.hitPoints = 1;
+        boss.hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f);
+        int steps = 0;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                ++steps;
+                return boss.currentState == &boss.deathJump;
+            },
+            t.deathJumpStartTime + 0.2));
+        expectLasted(steps, t.deathJumpStartTime);
+        float top = boss.y;
+        steps = 0;
+        while (boss.currentState == &boss.deathJump && steps < 600) {
+            step();
+            ++steps;
+            top = std::min(top, boss.y);
+        }
+        EXPECT_NEAR(steps * ctest::kStep, t.deathJumpTime, 2.5 * ctest::kStep);
+        EXPECT_NEAR(kFloor - top, t.deathJumpHeight, 0.05f * t.deathJumpHeight);
+        // Over the arena floor, under the view's top (96 px over the top line).
+        EXPECT_LE(t.deathJumpHeight, kFloor - kTop + 96.0f);
+        EXPECT_LE(t.deathJumpTime, 1.5);
+    };
+    // The DJ walks on his line to a hero at hx.
+    const auto djWalk = [this](ClubBoss& boss, float hx) {
+        BossDJ* dj = boss.dj;
+        const BossDJTuning& t = dj->tuning();
+        placeHero(hx, 400.0f); // under the map: the boss never starts
+        dj->setState(&dj->walk);
+        step();
+        EXPECT_FLOAT_EQ(dj->velocityX, hx < dj->x ? -t.walkSpeed : t.walkSpeed);
+        ASSERT_TRUE(runUntil([&] { return dj->currentState == &dj->throwStart; },
+                             (kRight - kLeft) / t.walkSpeed + 0.5));
+        EXPECT_LT(std::fabs(dj->x - hx), t.throwRange + t.walkSpeed * ctest::kStep);
+        EXPECT_LE(t.walkSpeed, 200.0f);
+    };
     const Row rows[] = {
-        {"walkSpeed, punchReach, punchNear: he walks at the hero and punches within reach",
+        {"walkSpeed, punchReach, punchNear, punchTime: he walks left at the hero and punches",
+         [walkAndPunch](ClubBoss& boss) { walkAndPunch(boss, -1.0f); }},
+        {"walkSpeed, punchReach, punchNear, punchTime: he walks right at the hero and punches",
+         [walkAndPunch](ClubBoss& boss) { walkAndPunch(boss, 1.0f); }},
+        {"punchHeight, punchReach, punchNear: a punch to the left reaches his level",
+         [punchBand](ClubBoss& boss) { punchBand(boss, -1.0f); }},
+        {"punchHeight, punchReach, punchNear: a punch to the right reaches his level",
+         [punchBand](ClubBoss& boss) { punchBand(boss, 1.0f); }},
+        {"throwPunchRange, throwBottleTime: a hero close while he winds up a throw",
+         [throwPunch](ClubBoss& boss) { throwPunch(boss); }},
+        {"afterPunchRange, throwRecoverTime: a hero close after his last bottle",
          [this](ClubBoss& boss) {
              const ClubBossTuning& t = boss.tuning();
-             placeHero(100.0f, kFloor);
-             boss.setState(&boss.walk);
-             step();
-             EXPECT_FLOAT_EQ(boss.velocityX, -t.walkSpeed);
-             ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.punch; }, 4.0));
-             const float gap = boss.x - hero->x;
-             EXPECT_GT(gap, t.punchNear);
-             EXPECT_LT(gap, t.punchReach);
-             // He closes in before the punch: within a stride of its reach.
-             EXPECT_GT(gap, t.punchReach - t.walkSpeed * 2.0f * static_cast<float>(ctest::kStep));
-             EXPECT_LE(t.walkSpeed, 200.0f);
-             EXPECT_LE(t.punchReach, 64.0f);
+             for (const float off : {-1.0f, 1.0f}) {
+                 SCOPED_TRACE(off < 0.0f ? "inside the range" : "outside it");
+                 boss.x = 240.0f;
+                 boss.facing = Facing::Left;
+                 boss.bottlesLeft = 1; // the recovery counts it off: none left
+                 placeHero(boss.x - (t.afterPunchRange + off), kFloor);
+                 boss.setState(&boss.throwRecover);
+                 int steps = 0;
+                 ASSERT_TRUE(runUntil(
+                     [&] {
+                         ++steps;
+                         return boss.currentState != &boss.throwRecover;
+                     },
+                     t.throwRecoverTime + 0.5));
+                 expectLasted(steps, t.throwRecoverTime);
+                 EXPECT_EQ(boss.currentState, off < 0.0f ? &boss.punch : &boss.walk);
+             }
          }},
-        {"startHitPoints, drinkEvery, bottlesPerDrink: his blows and drinks",
+        {"drinkTurnRange, drinkTime: after a drink he turns for a hero behind him",
+         [this](ClubBoss& boss) {
+             const ClubBossTuning& t = boss.tuning();
+             for (const Facing side : {Facing::Left, Facing::Right})
+                 for (const float off : {-1.0f, 1.0f}) {
+                     const float s = side == Facing::Left ? 1.0f : -1.0f; // behind him
+                     SCOPED_TRACE(testing::Message()
+                                  << (side == Facing::Left ? "facing left, " : "facing right, ")
+                                  << (off < 0.0f ? "within the range" : "beyond it"));
+                     boss.x = 240.0f;
+                     placeHero(boss.x + s * (t.drinkTurnRange + off), kFloor);
+                     boss.setState(&boss.drink);
+                     boss.facing = side; // as faced when he drank
+                     int steps = 0;
+                     ASSERT_TRUE(runUntil(
+                         [&] {
+                             ++steps;
+                             return boss.currentState != &boss.drink;
+                         },
+                         t.drinkTime + 0.5));
+                     expectLasted(steps, t.drinkTime);
+                     EXPECT_EQ(boss.currentState, off > 0.0f ? &boss.reverse : &boss.throwBottle);
+                 }
+         }},
+        {"turnThrowRange, bottlesPerDrink: between throws he turns for a hero far behind him",
+         [this](ClubBoss& boss) {
+             const ClubBossTuning& t = boss.tuning();
+             for (const Facing side : {Facing::Left, Facing::Right})
+                 for (const float off : {-1.0f, 1.0f}) {
+                     const float s = side == Facing::Left ? 1.0f : -1.0f;
+                     SCOPED_TRACE(testing::Message()
+                                  << (side == Facing::Left ? "facing left, " : "facing right, ")
+                                  << (off < 0.0f ? "within the range" : "beyond it"));
+                     boss.x = 240.0f;
+                     boss.facing = side;
+                     boss.bottlesLeft = 2;
+                     placeHero(boss.x + s * (t.turnThrowRange + off), kFloor);
+                     boss.setState(&boss.throwRecover);
+                     ASSERT_TRUE(runUntil([&] { return boss.currentState != &boss.throwRecover; },
+                                          t.throwRecoverTime + 0.5));
+                     EXPECT_EQ(boss.currentState, off > 0.0f ? &boss.reverse : &boss.throwBottle);
+                 }
+         }},
+        {"waveHoppers, waveInset, waveDropHeight, waveDelayStep: the Hopper wave",
+         [this](ClubBoss& boss) {
+             const ClubBossTuning& t = boss.tuning();
+             boss.setState(&boss.hopperWave);
+             ASSERT_EQ(boss.hoppers.size(), static_cast<std::size_t>(t.waveHoppers));
+             const float gap =
+                 (kRight - kLeft - 2.0f * t.waveInset) / static_cast<float>(t.waveHoppers - 1);
+             const double middle = (t.waveHoppers - 1) * 0.5;
+             for (std::size_t k = 0; k < boss.hoppers.size(); ++k) {
+                 SCOPED_TRACE(k);
+                 EXPECT_NEAR(boss.hoppers[k]->spawnX,
+                             kLeft + t.waveInset + gap * static_cast<float>(k), 1e-3);
+                 EXPECT_FLOAT_EQ(boss.hoppers[k]->spawnY, kTop - t.waveDropHeight);
+                 EXPECT_NEAR(static_cast<Hopper*>(boss.hoppers[k])->releaseDelay,
+                             std::fabs(middle - static_cast<double>(k)) * t.waveDelayStep, 1e-9);
+             }
+         }},
+        {"maxHitPoints, drinkEvery, bottlesPerDrink: his blows and drinks",
          [](ClubBoss& boss) {
              const ClubBossTuning& t = boss.tuning();
-             EXPECT_EQ(boss.hitPoints, t.startHitPoints);
+             EXPECT_EQ(boss.hitPoints, t.maxHitPoints);
              int drinks = 0;
              while (boss.hitPoints > 1) {
                  boss.setState(&boss.walk);
@@ -644,70 +1021,28 @@ TEST_F(ClubBossTest, SignatureMovesFollowTheirRecord) {
                      EXPECT_EQ(boss.bottlesLeft, t.bottlesPerDrink);
                  }
              }
-             EXPECT_EQ(drinks, (t.startHitPoints - 1) / t.drinkEvery);
+             EXPECT_EQ(drinks, (t.maxHitPoints - 1) / t.drinkEvery);
              EXPECT_GE(drinks, 2); // he drinks more than once a fight
-             EXPECT_LE(t.startHitPoints, 30);
+             EXPECT_LE(t.maxHitPoints, 30);
              EXPECT_LE(t.bottlesPerDrink, 5);
          }},
-        {"bottleTiles, bottleFlightTime: a bottle's flight",
-         [this](ClubBoss& boss) {
-             const ClubBossTuning& t = boss.tuning();
-             placeHero(100.0f, kFloor);
-             boss.setState(&boss.drink);
-             ASSERT_TRUE(runUntil([&] { return !live<Bottle>().empty(); }, 4.0));
-             Bottle* bottle = live<Bottle>()[0];
-             const float ahead = std::floor(boss.x / 16.0f - t.bottleTiles) * 16.0f;
-             EXPECT_FLOAT_EQ(bottle->targetX, ahead);
-             const double flight = bottle->tuning().bottleFlightTime;
-             // It flies, then sets off its bursts and leaves play.
-             int steps = 0;
-             while (inScene(bottle) && steps < 600) {
-                 step();
-                 ++steps;
-             }
-             EXPECT_NEAR(steps * ctest::kStep, flight, 2.5 * ctest::kStep);
-             // Lands in the arena ahead of him, in a short lob.
-             EXPECT_GE(ahead, kLeft);
-             EXPECT_LE(t.bottleTiles, 6.0f);
-             EXPECT_LE(flight, 0.6);
-         }},
-        {"deathJumpHeight, deathJumpTime, deathJumpApexTime: the death leap",
-         [this](ClubBoss& boss) {
-             const ClubBossTuning& t = boss.tuning();
-             placeHero(400.0f, kFloor);
-             boss.hitPoints = 1;
-             boss.hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f);
-             ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.deathJump; },
-                                  t.deathJumpStartTime + 0.2));
-             float top = boss.y;
-             int steps = 0;
-             while (boss.currentState == &boss.deathJump && steps < 600) {
-                 step();
-                 ++steps;
-                 top = std::min(top, boss.y);
-             }
-             EXPECT_NEAR(steps * ctest::kStep, t.deathJumpTime, 2.5 * ctest::kStep);
-             EXPECT_NEAR(kFloor - top, t.deathJumpHeight, 0.05f * t.deathJumpHeight);
-             // Over the arena floor, under the view's top (96 px over the top line).
-             EXPECT_LE(t.deathJumpHeight, kFloor - kTop + 96.0f);
-             EXPECT_LE(t.deathJumpTime, 1.5);
-         }},
-        {"BossDJTuning::walkSpeed, throwRange: the DJ walks under the hero",
-         [this](ClubBoss& boss) {
-             BossDJ* dj = boss.dj;
-             const BossDJTuning& t = dj->tuning();
-             placeHero(100.0f, 400.0f); // under the map: the boss never starts
-             dj->setState(&dj->walk);
-             step();
-             EXPECT_FLOAT_EQ(dj->velocityX, -t.walkSpeed);
-             ASSERT_TRUE(runUntil([&] { return dj->currentState == &dj->throwStart; }, 6.0));
-             EXPECT_LT(std::fabs(dj->x - 100.0f), t.throwRange + t.walkSpeed * ctest::kStep);
-             EXPECT_LE(t.walkSpeed, 200.0f);
-         }},
+        {"bottleTiles, bottleFlightTime: a bottle's flight to the left",
+         [bottleFlight](ClubBoss& boss) { bottleFlight(boss, -1.0f); }},
+        {"bottleTiles, bottleFlightTime: a bottle's flight to the right",
+         [bottleFlight](ClubBoss& boss) { bottleFlight(boss, 1.0f); }},
+        {"deathJumpHeight, deathJumpTime, deathJumpApexTime: the death leap to the left",
+         [deathLeap](ClubBoss& boss) { deathLeap(boss, 400.0f); }},
+        {"deathJumpHeight, deathJumpTime, deathJumpApexTime: the death leap to the right",
+         [deathLeap](ClubBoss& boss) { deathLeap(boss, 100.0f); }},
+        {"BossDJTuning::walkSpeed, throwRange: the DJ walks left under the hero",
+         [djWalk](ClubBoss& boss) { djWalk(boss, 100.0f); }},
+        {"BossDJTuning::walkSpeed, throwRange: the DJ walks right under the hero",
+         [djWalk](ClubBoss& boss) { djWalk(boss, 400.0f); }},
         {"BossDJTuning::crateTossSpeed, crateGravity, crateMaxFallSpeed: a crate's fall",
-         [this](ClubBoss&) {
-             Crate* crate = play->spawn<Crate>(std::uint8_t{0}, kFloor, 200.0f, 100.0f);
-             const BossDJTuning& t = crate->tuning();
+         [this](ClubBoss& boss) {
+             Crate* crate =
+                 play->spawn<Crate>(std::uint8_t{0}, kFloor, 200.0f, 100.0f, boss.djTuning());
+             const BossDJTuning& t = boss.djTuning();
              EXPECT_FLOAT_EQ(crate->velocityY, -t.crateTossSpeed);
              EXPECT_FLOAT_EQ(crate->gravity, t.crateGravity);
              float top = crate->y;
@@ -716,7 +1051,8 @@ TEST_F(ClubBossTest, SignatureMovesFollowTheirRecord) {
                      top = std::min(top, crate->y);
                      return crate->currentState == &crate->breaking;
                  },
-                 5.0));
+                 (t.crateTossSpeed + t.crateMaxFallSpeed) / t.crateGravity +
+                     (kFloor - 100.0f) / t.crateMaxFallSpeed + 0.5));
              const float rise = t.crateTossSpeed * t.crateTossSpeed / (2.0f * t.crateGravity);
              EXPECT_NEAR(100.0f - top, rise, 0.1f * rise + 0.5f);
              EXPECT_LE(rise, 64.0f);
@@ -725,8 +1061,13 @@ TEST_F(ClubBossTest, SignatureMovesFollowTheirRecord) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.members);
         clearActors();
-        row.check(*fightingBoss(300.0f));
+        row.check(*fightingBoss(300.0f, record, djRecord));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ShippedAndDistinct, ClubBossMoves, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DistinctRecords" : "ShippedRecords";
+                         });
 
 } // namespace

@@ -2,6 +2,7 @@
 // Cogsmith's cog.
 #include "bosses/club_fighters.h"
 #include "tests/bosses/club_fixture.h"
+#include "tests/support/distinct_record.h"
 #include "world/projectile.h"
 
 #include <cmath>
@@ -20,6 +21,10 @@ protected:
     template <class T>
     T* fighter() {
         return play->spawn<T>(kLeft, kTop, kRight, kFloor);
+    }
+    template <class T>
+    T* fighter(const ClubFightersTuning& t) {
+        return play->spawn<T>(kLeft, kTop, kRight, kFloor, t);
     }
     static HurtResult hit(Actor& a, int kind = 2) {
         return a.hurt(nullptr, box("EnemyHit"), kind, 0.0f, 0.0f);
@@ -40,12 +45,12 @@ TEST_F(FightersTest, ItsCountedHitsBeatEachFighter) {
                    {olivia, &olivia->defeated, &olivia->dying},
                    {defender, &defender->defeated, &defender->dying}};
     for (const Entry& e : entries) {
-        SCOPED_TRACE(testing::Message() << e.dying->name << " (startHealth, flashTime)");
+        SCOPED_TRACE(testing::Message() << e.dying->name << " (maxHitPoints, flashTime)");
         EXPECT_EQ(hit(*e.actor), HurtResult::Ignored) << "not hittable before the release";
         e.actor->release(2.0);
         for (int kind : {0, 5, -1})
             EXPECT_EQ(hit(*e.actor, kind), HurtResult::Ignored) << kind;
-        for (int n = 1; n < kTuning.startHealth; ++n) {
+        for (int n = 1; n < kTuning.maxHitPoints; ++n) {
             EXPECT_EQ(hit(*e.actor, 1 + n % 4), HurtResult::Hurt);
             EXPECT_EQ(hit(*e.actor), HurtResult::Ignored) << "while the hurt timer runs";
             EXPECT_DOUBLE_EQ(e.actor->hurtTimer, kTuning.flashTime);
@@ -174,22 +179,30 @@ TEST_F(FightersTest, CogsmithDiesRisingAndTakesHisCogsWithHim) {
 }
 
 TEST_F(FightersTest, CogFliesOutSlowsAndComesBack) {
-    play->camera.position = {1000.0f, 50.0f, 0.0f};
+    SCOPED_TRACE("cogSpeedX, cogBrake");
+    const ClubFightersTuning& t = kTuning;
+    // It turns once the brake has eaten its speed, cogSpeedX² / (2 cogBrake) px out; the view
+    // stands over the middle of the way so that it stays in view.
+    const double turnTime = t.cogSpeedX / t.cogBrake;
+    const float way = t.cogSpeedX * t.cogSpeedX / (2.0f * t.cogBrake);
+    play->camera.position = {1000.0f + way / 2.0f, 50.0f, 0.0f};
     Tilemap& map = *play->tilemap.entry()->content;
     map.layers.erase("Collision"); // open air
     Cog* cog = play->spawn<Cog>(1000.0f, 100.0f, Facing::Right);
-    EXPECT_FLOAT_EQ(cog->vx, cog->tuning().cogSpeedX);
-    EXPECT_FLOAT_EQ(cog->vy, -cog->tuning().cogSpeedUp);
-    EXPECT_FLOAT_EQ(cog->ax, -cog->tuning().cogBrake);
+    EXPECT_FLOAT_EQ(cog->vx, t.cogSpeedX);
+    EXPECT_FLOAT_EQ(cog->vy, -t.cogSpeedUp);
+    EXPECT_FLOAT_EQ(cog->ax, -t.cogBrake);
+    const int steps = static_cast<int>(std::ceil((turnTime + 1.0) / ctest::kStep));
     float furthest = cog->x;
-    for (int i = 0; i < 240; ++i) {
+    for (int i = 0; i < steps; ++i) {
         step();
         furthest = std::max(furthest, cog->x);
         cog->y = 100.0f; // held level so it stays in view
         cog->vy = 0.0f;
     }
-    EXPECT_NEAR(cog->vx, -40.0f, 0.5f);
-    EXPECT_NEAR(furthest, 1180.0f, 3.0f) << "stops moving right after 3 s";
+    EXPECT_NEAR(cog->vx, t.cogSpeedX - t.cogBrake * static_cast<float>(steps * ctest::kStep), 0.5f)
+        << "braked the whole way, and back";
+    EXPECT_NEAR(furthest, 1000.0f + way, 3.0f) << "stops moving right after " << turnTime << " s";
     EXPECT_LT(cog->x, furthest);
 }
 
@@ -411,8 +424,131 @@ TEST_F(FightersTest, DefenderFarFromTheHeroAfterLandingJumpsAgain) {
 
 // The fighters' signature moves, each held against the record members that shape it (named in
 // the row) and against the arena they fight in (x 16 to 464, 48 px high to its top line).
-TEST_F(FightersTest, SignatureMovesFollowTheirRecord) {
-    const ClubFightersTuning& t = kTuning;
+// A record where no two members of a kind share a value, its orderings kept: a member read in
+// the place of another then moves the move that reads it.
+ClubFightersTuning distinctTuning() {
+    ClubFightersTuning t;
+    t.whipTime = 2.14;
+    t.whipTurnAfter = 0.93;
+    t.throwFinishTime = 1.07;
+    t.dyingTime = 1.28;
+    t.walkAwayTime = 3.7;
+    t.jumpUpTime = 0.86;
+    t.jumpingTime = 0.32;
+    t.grabTime = 0.19;
+    t.throwStarTime = 0.96;
+    t.fallTime = 0.75;
+    t.landTime = 1.12;
+    t.standTime = 0.9;
+    t.cogDyingTime = 1.5;
+    t.idleTime = 1.7;
+    t.laserStartTime = 1.04;
+    t.throwCogTime = 0.43;
+    t.jumpBackTime = 0.37;
+    t.jumpStartTime = 0.33;
+    t.hopBackTime = 0.64;
+    t.longJumpTime = 1.1;
+    t.shortJumpTime = 0.42;
+    t.flashTime = 0.28;
+    t.dyingLiftTime = 0.85;
+    t.walkToRange = 68.0f;
+    t.walkAwayRange = 45.0f;
+    t.whipRange = 58.0f;
+    t.throwRange = 120.0f;
+    t.cogReachX = 205.0f;
+    t.cogReachY = 115.0f;
+    t.crawlReach = 42.0f;
+    t.crawlWallGap = 17.0f;
+    t.crawlThrowRange = 9.0f;
+    t.hopBackRoom = 50.0f;
+    t.hopBackDistance = 46.0f;
+    t.hopBackRise = 34.0f;
+    t.longJumpRange = 66.0f;
+    t.longJumpRise = 15.0f;
+    t.shortJumpRoom = 84.0f;
+    t.shortJumpDistance = 51.0f;
+    t.shortJumpRise = 47.0f;
+    t.laserReach = 62.0f;
+    t.dyingLift = 8.5;
+    t.cogSpeedX = 128.0f;
+    t.cogSpeedUp = 112.0f;
+    t.cogMaxSpeedX = 520.0f;
+    t.cogMaxSpeedY = 960.0f;
+    t.cogClankSpeed = 0.16f;
+    t.starSpeedY = 11.0f;
+    t.walkSpeed = 86.0f;
+    t.cogBrake = 43.0f;
+    t.cogGravity = 280.0f;
+    t.starGravity = 214.0f;
+    t.cogBounce = 0.8f;
+    t.laserShots = 3;
+    t.maxHitPoints = 7;
+    return t;
+}
+
+TEST(ClubFightersRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOrderings) {
+    const ClubFightersTuning t = distinctTuning();
+    recordcheck::expectDistinct<double>({{"whipTime", t.whipTime},
+                                         {"whipTurnAfter", t.whipTurnAfter},
+                                         {"throwFinishTime", t.throwFinishTime},
+                                         {"dyingTime", t.dyingTime},
+                                         {"walkAwayTime", t.walkAwayTime},
+                                         {"jumpUpTime", t.jumpUpTime},
+                                         {"jumpingTime", t.jumpingTime},
+                                         {"grabTime", t.grabTime},
+                                         {"throwStarTime", t.throwStarTime},
+                                         {"fallTime", t.fallTime},
+                                         {"landTime", t.landTime},
+                                         {"standTime", t.standTime},
+                                         {"cogDyingTime", t.cogDyingTime},
+                                         {"idleTime", t.idleTime},
+                                         {"laserStartTime", t.laserStartTime},
+                                         {"throwCogTime", t.throwCogTime},
+                                         {"jumpBackTime", t.jumpBackTime},
+                                         {"jumpStartTime", t.jumpStartTime},
+                                         {"hopBackTime", t.hopBackTime},
+                                         {"longJumpTime", t.longJumpTime},
+                                         {"shortJumpTime", t.shortJumpTime},
+                                         {"flashTime", t.flashTime},
+                                         {"dyingLiftTime", t.dyingLiftTime}});
+    recordcheck::expectDistinct<double>({{"walkToRange", t.walkToRange},
+                                         {"walkAwayRange", t.walkAwayRange},
+                                         {"whipRange", t.whipRange},
+                                         {"throwRange", t.throwRange},
+                                         {"cogReachX", t.cogReachX},
+                                         {"cogReachY", t.cogReachY},
+                                         {"crawlReach", t.crawlReach},
+                                         {"crawlWallGap", t.crawlWallGap},
+                                         {"crawlThrowRange", t.crawlThrowRange},
+                                         {"hopBackRoom", t.hopBackRoom},
+                                         {"hopBackDistance", t.hopBackDistance},
+                                         {"hopBackRise", t.hopBackRise},
+                                         {"longJumpRange", t.longJumpRange},
+                                         {"longJumpRise", t.longJumpRise},
+                                         {"shortJumpRoom", t.shortJumpRoom},
+                                         {"shortJumpDistance", t.shortJumpDistance},
+                                         {"shortJumpRise", t.shortJumpRise},
+                                         {"laserReach", t.laserReach},
+                                         {"dyingLift", t.dyingLift}});
+    recordcheck::expectDistinct<float>({{"cogSpeedX", t.cogSpeedX},
+                                        {"cogSpeedUp", t.cogSpeedUp},
+                                        {"cogMaxSpeedX", t.cogMaxSpeedX},
+                                        {"cogMaxSpeedY", t.cogMaxSpeedY},
+                                        {"cogClankSpeed", t.cogClankSpeed},
+                                        {"starSpeedY", t.starSpeedY},
+                                        {"walkSpeed", t.walkSpeed}});
+    recordcheck::expectDistinct<float>(
+        {{"cogBrake", t.cogBrake}, {"cogGravity", t.cogGravity}, {"starGravity", t.starGravity}});
+    recordcheck::expectDistinct<int>(
+        {{"laserShots", t.laserShots}, {"maxHitPoints", t.maxHitPoints}});
+    recordcheck::expectOrdered(t, [](const ClubFightersTuning& r) { return ordered(r); });
+}
+
+// The fighters' signature moves on the shipped record and on the second one.
+class FightersMoves : public FightersTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FightersMoves, SignatureMovesFollowTheirRecord) {
+    const ClubFightersTuning t = GetParam() ? distinctTuning() : ClubFightersTuning{};
     struct Row {
         const char* members;
         std::function<void()> check;
@@ -420,7 +556,7 @@ TEST_F(FightersTest, SignatureMovesFollowTheirRecord) {
     const Row rows[] = {
         {"walkSpeed: the Cogsmith's walk",
          [&] {
-             Cogsmith* cogsmith = fighter<Cogsmith>();
+             Cogsmith* cogsmith = fighter<Cogsmith>(t);
              cogsmith->release(0.0);
              cogsmith->facing = Facing::Right;
              cogsmith->setState(&cogsmith->walk);
@@ -432,7 +568,7 @@ TEST_F(FightersTest, SignatureMovesFollowTheirRecord) {
          }},
         {"cogSpeedX, cogSpeedUp, cogBrake, cogGravity: a thrown cog",
          [&] {
-             Cog* cog = play->spawn<Cog>(240.0f, 150.0f, Facing::Right);
+             Cog* cog = play->spawn<Cog>(240.0f, 150.0f, Facing::Right, t);
              EXPECT_FLOAT_EQ(cog->vx, t.cogSpeedX);
              EXPECT_FLOAT_EQ(cog->vy, -t.cogSpeedUp);
              EXPECT_FLOAT_EQ(cog->ax, -t.cogBrake);
@@ -444,7 +580,7 @@ TEST_F(FightersTest, SignatureMovesFollowTheirRecord) {
          }},
         {"hopBackDistance, hopBackRise, hopBackTime: the Defender's hop back",
          [&] {
-             DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
+             DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>(t);
              defender->release(0.0);
              defender->facing = Facing::Right;
              defender->setState(&defender->jumpBack);
@@ -460,7 +596,7 @@ TEST_F(FightersTest, SignatureMovesFollowTheirRecord) {
          }},
         {"laserShots, laserStartTime: the Defender's laser",
          [&] {
-             DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
+             DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>(t);
              defender->release(0.0);
              defender->facing = Facing::Right;
              placeHero(defender->x + 20.0f, kFloor);
@@ -477,11 +613,11 @@ TEST_F(FightersTest, SignatureMovesFollowTheirRecord) {
              EXPECT_NEAR(steps * ctest::kStep, t.laserStartTime, 2.5 * ctest::kStep);
              EXPECT_LE(t.laserShots, 4);
          }},
-        {"startHealth, flashTime, dyingLift, dyingLiftTime: blows and the fall",
+        {"maxHitPoints, flashTime, dyingLift, dyingLiftTime: blows and the fall",
          [&] {
-             Cogsmith* cogsmith = fighter<Cogsmith>();
+             Cogsmith* cogsmith = fighter<Cogsmith>(t);
              cogsmith->release(0.0);
-             EXPECT_EQ(cogsmith->health, t.startHealth);
+             EXPECT_EQ(cogsmith->health, t.maxHitPoints);
              EXPECT_EQ(hit(*cogsmith), HurtResult::Hurt);
              EXPECT_DOUBLE_EQ(cogsmith->sprite->flashTimer, t.flashTime);
              cogsmith->health = 1;
@@ -492,7 +628,7 @@ TEST_F(FightersTest, SignatureMovesFollowTheirRecord) {
              top = cogsmith->sprite->y;
              EXPECT_NEAR(top, -static_cast<float>(t.dyingLift),
                          0.04f * static_cast<float>(t.dyingLift));
-             EXPECT_LE(t.startHealth, 16);
+             EXPECT_LE(t.maxHitPoints, 16);
              EXPECT_LE(t.flashTime, 0.5);
              EXPECT_LT(t.dyingLift, 24.0);
          }},
@@ -503,5 +639,10 @@ TEST_F(FightersTest, SignatureMovesFollowTheirRecord) {
         row.check();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ShippedAndDistinct, FightersMoves, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DistinctRecord" : "ShippedRecord";
+                         });
 
 } // namespace

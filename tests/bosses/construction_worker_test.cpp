@@ -2,6 +2,8 @@
 
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/support/distinct_record.h"
+#include "tests/support/spawn.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -19,19 +21,33 @@ const ConstructionWorkerTuning kTuning{};
 // Arena from x 160 to 480, top 96, floor line 208.
 class ConstructionWorkerTest : public arena::BossArenaTest {
 protected:
+    // Beyond a move's own time, the bound of a wait for its end: a few steps.
+    static constexpr double kMargin = 0.5;
+
     ConstructionWorker* makeBoss() {
         return spawnFromMap<ConstructionWorker>("ConstructionWorker", 160, 96, 320, 112);
     }
+    ConstructionWorker* makeBoss(const ConstructionWorkerTuning& t) {
+        return testsupport::spawnWithRecord<ConstructionWorker>(
+            *play, testsupport::mapObject("ConstructionWorker", "Enemy", 160, 96, 320, 112), t);
+    }
+    // His fall from the arena's top into it, pulled by fallInGravity from fallInSpeedY.
+    static double fallInTime(const ConstructionWorkerTuning& t) {
+        const double v = t.fallInSpeedY, g = t.fallInGravity, h = 112.0;
+        return (std::sqrt(v * v + 2.0 * g * h) - v) / g;
+    }
 
     // A boss that has fallen in and stands on the floor, the hero at hx.
-    ConstructionWorker* landedBoss(float hx) {
+    ConstructionWorker* landedBoss(float hx, const ConstructionWorkerTuning& t = {}) {
         if (!play->player)
             makeHero(hx, kFloor);
-        ConstructionWorker* boss = makeBoss();
+        ConstructionWorker* boss = makeBoss(t);
         hero()->x = 300.0f;
         step();
         hero()->x = hx;
-        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->introLanding; }, 3.0));
+        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->introLanding; },
+                             fallInTime(t) + kMargin))
+            << "fallInSpeedY, fallInGravity";
         return boss;
     }
 
@@ -91,9 +107,11 @@ TEST_F(ConstructionWorkerTest, LandsHoldsTheHeroThenThrowsHighAndLowHammers) {
     EXPECT_TRUE(hero()->inState(Player::Locked));
     EXPECT_GT(play->particles.particles.size(), 0u); // landing smoke
 
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwHammer; }, 2.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwHammer; },
+                         kTuning.introLandingTime + kMargin));
     EXPECT_TRUE(hero()->inState(Player::Idle)); // released when the fight begins
-    ASSERT_TRUE(runUntil([&] { return !live<Hammer>().empty(); }, 1.0));
+    ASSERT_TRUE(
+        runUntil([&] { return !live<Hammer>().empty(); }, kTuning.throwHammerTime + kMargin));
     Hammer* first = live<Hammer>()[0];
     EXPECT_EQ(first->bounces, 0u);
     EXPECT_LT(first->velocityX, 0.0f); // the hero is to the left
@@ -104,7 +122,7 @@ TEST_F(ConstructionWorkerTest, LandsHoldsTheHeroThenThrowsHighAndLowHammers) {
     SCOPED_TRACE("regroupTime, throwHammerTime, lowThrowHeight, throwReach");
     const float bossX = boss->x;
     ASSERT_TRUE(runUntil([&] { return boss->throwCount == 2; },
-                         kTuning.regroupTime + kTuning.throwHammerTime + 0.5));
+                         kTuning.regroupTime + kTuning.throwHammerTime + kMargin));
     // The first hammer may be gone and its memory reused, so the new one is told by what it is:
     // just thrown, and the only one at the low height.
     const std::vector<Hammer*> after = live<Hammer>();
@@ -125,7 +143,7 @@ TEST_F(ConstructionWorkerTest, HeroAtTheBossesXGetsTheHammerThrownLeft) {
     ConstructionWorker* boss = landedBoss(200.0f);
     hero()->x = boss->x;
     boss->setState(&boss->throwHammer);
-    run(0.45);
+    run(kTuning.throwHammerTime + 0.05);
     ASSERT_EQ(live<Hammer>().size(), 1u);
     EXPECT_LT(live<Hammer>()[0]->velocityX, 0.0f);
 }
@@ -160,7 +178,10 @@ TEST_F(ConstructionWorkerTest, LeapScattersHammersAwayFromWallsOrLeapsOverTheHer
             EXPECT_LT(h->velocityX * c.velocityX, 0.0f); // toward the hero, away from his leap
         }
         // He comes down on the floor again and regroups, facing the hero.
-        ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->regroup; }, 3.0));
+        ASSERT_TRUE(
+            runUntil([&] { return boss->currentState == &boss->regroup; },
+                     2.0 * boss->tuning().leapSpeedY / boss->tuning().leapGravity + kMargin))
+            << "leapSpeedY, leapGravity";
         EXPECT_FLOAT_EQ(boss->y, kFloor);
         setCell(18, 12, '.');
     }
@@ -168,13 +189,14 @@ TEST_F(ConstructionWorkerTest, LeapScattersHammersAwayFromWallsOrLeapsOverTheHer
 
 TEST_F(ConstructionWorkerTest, CloseHeroMakesHimDuckAndLeap) {
     ConstructionWorker* boss = landedBoss(200.0f);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->regroup; }, 4.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->regroup; },
+                         kTuning.introLandingTime + kTuning.throwHammerTime + kMargin));
     SCOPED_TRACE("crouchRange, regroupTime, crouchTime");
     hero()->x = boss->x - 0.6f * kTuning.crouchRange;
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->crouch; },
-                         kTuning.regroupTime + kTuning.throwHammerTime + 0.5));
+                         kTuning.regroupTime + kTuning.throwHammerTime + kMargin));
     ASSERT_TRUE(
-        runUntil([&] { return boss->currentState == &boss->leap; }, kTuning.crouchTime + 0.5));
+        runUntil([&] { return boss->currentState == &boss->leap; }, kTuning.crouchTime + kMargin));
 }
 
 TEST_F(ConstructionWorkerTest, HitsCountOnlyOutsideTheHurtTimerAndHisHitPointsKill) {
@@ -199,7 +221,8 @@ TEST_F(ConstructionWorkerTest, HitsCountOnlyOutsideTheHurtTimerAndHisHitPointsKi
 
 TEST_F(ConstructionWorkerTest, DeathStoresTheStageTimeKneelsTheHeroAndReopensTheArena) {
     ConstructionWorker* boss = landedBoss(200.0f);
-    ASSERT_TRUE(runUntil([&] { return !live<Hammer>().empty(); }, 4.0));
+    ASSERT_TRUE(runUntil([&] { return !live<Hammer>().empty(); },
+                         kTuning.introLandingTime + kTuning.throwHammerTime + kMargin));
     play->speedrunRunning = true;
     play->speedrunTime = 123.5;
     SCOPED_TRACE("maxHitPoints, dyingTime, explodedTime, finaleOutroTime");
@@ -260,8 +283,10 @@ TEST_F(ConstructionWorkerTest, ThrownHammerSlowsTowardCruiseAndExplodesOnAWall) 
     step();
     EXPECT_GT(hammer->velocityX, -kTuning.throwSpeed);
     EXPECT_EQ(hammer->sprite->name, "ConstructionWorker/Right/Hammer");
-    ASSERT_TRUE(runUntil(
-        [&] { return !inScene(hammer) || hammer->currentState == &hammer->exploding; }, 3.0));
+    ASSERT_TRUE(
+        runUntil([&] { return !inScene(hammer) || hammer->currentState == &hammer->exploding; },
+                 200.0 / kTuning.hammerCruiseSpeed + kMargin))
+        << "hammerCruiseSpeed";
     ASSERT_TRUE(inScene(hammer));
     EXPECT_LT(hammer->x, 24.0f); // at the left wall (column 0)
     EXPECT_EQ(hammer->sprite->name, "Particles/Explosions/Medium");
@@ -295,12 +320,181 @@ TEST_F(ConstructionWorkerTest, HammerLeavingTheViewIsRemoved) {
     EXPECT_FALSE(inScene(hammer));
 }
 
-// His signature moves, each held against the record members that shape it (named in the row)
-// and against the arena he fights in (x 160 to 480, 112 px high).
-TEST_F(ConstructionWorkerTest, SignatureMovesFollowTheirRecord) {
+// A record where no two members of a kind share a value, its orderings kept: a member read in
+// the place of another then moves the move that reads it.
+ConstructionWorkerTuning distinctTuning() {
+    ConstructionWorkerTuning t;
+    t.introLandingTime = 1.86;
+    t.regroupTime = 1.6;
+    t.crouchTime = 0.54;
+    t.dyingTime = 1.3;
+    t.explodedTime = 0.27;
+    t.throwHammerTime = 0.43;
+    t.hurtTime = 0.19;
+    t.beatenShieldTime = 2.14;
+    t.hurtFlashTime = 0.22;
+    t.beatenFlashTime = 1.9;
+    t.fallInSpeedX = 93.0f;
+    t.fallInSpeedY = 214.0f;
+    t.throwSpeed = 330.0f;
+    t.leapSpeedX = 150.0f;
+    t.leapSpeedY = 270.0f;
+    t.defeatDriftSpeed = 5.5f;
+    t.defeatHopSpeed = 64.0f;
+    t.hammerCruiseSpeed = 107.0f;
+    t.scatterThrows[0][0] = 32.0f;
+    t.scatterThrows[0][1] = -310.0f;
+    t.scatterThrows[1][0] = 104.0f;
+    t.scatterThrows[1][1] = -390.0f;
+    t.scatterThrows[2][0] = 180.0f;
+    t.scatterThrows[2][1] = -520.0f;
+    t.fallInGravity = 720.0f;
+    t.leapGravity = 580.0f;
+    t.scatterGravity = 530.0f;
+    t.defeatGravity = 107.0f;
+    t.fallInReach = 44.0;
+    t.crouchRange = 68.0f;
+    t.highThrowHeight = 30.0f;
+    t.lowThrowHeight = 9.0f;
+    t.throwReach = 34.0f;
+    t.hammerSlowing = 2.1f;
+    t.maxHitPoints = 15;
+    t.hammerBounces = 4;
+    return t;
+}
+
+TEST(ConstructionWorkerRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOrderings) {
+    const ConstructionWorkerTuning t = distinctTuning();
+    recordcheck::expectDistinct<double>({{"introLandingTime", t.introLandingTime},
+                                         {"regroupTime", t.regroupTime},
+                                         {"crouchTime", t.crouchTime},
+                                         {"dyingTime", t.dyingTime},
+                                         {"explodedTime", t.explodedTime},
+                                         {"throwHammerTime", t.throwHammerTime},
+                                         {"hurtTime", t.hurtTime},
+                                         {"beatenShieldTime", t.beatenShieldTime},
+                                         {"hurtFlashTime", t.hurtFlashTime},
+                                         {"beatenFlashTime", t.beatenFlashTime}});
+    recordcheck::expectDistinct<float>({{"fallInSpeedX", t.fallInSpeedX},
+                                        {"fallInSpeedY", t.fallInSpeedY},
+                                        {"throwSpeed", t.throwSpeed},
+                                        {"leapSpeedX", t.leapSpeedX},
+                                        {"leapSpeedY", t.leapSpeedY},
+                                        {"defeatDriftSpeed", t.defeatDriftSpeed},
+                                        {"defeatHopSpeed", t.defeatHopSpeed},
+                                        {"hammerCruiseSpeed", t.hammerCruiseSpeed},
+                                        {"scatterThrows[0][0]", t.scatterThrows[0][0]},
+                                        {"scatterThrows[0][1]", -t.scatterThrows[0][1]},
+                                        {"scatterThrows[1][0]", t.scatterThrows[1][0]},
+                                        {"scatterThrows[1][1]", -t.scatterThrows[1][1]},
+                                        {"scatterThrows[2][0]", t.scatterThrows[2][0]},
+                                        {"scatterThrows[2][1]", -t.scatterThrows[2][1]}});
+    recordcheck::expectDistinct<float>({{"fallInGravity", t.fallInGravity},
+                                        {"leapGravity", t.leapGravity},
+                                        {"scatterGravity", t.scatterGravity},
+                                        {"defeatGravity", t.defeatGravity}});
+    recordcheck::expectDistinct<double>({{"fallInReach", t.fallInReach},
+                                         {"crouchRange", t.crouchRange},
+                                         {"highThrowHeight", t.highThrowHeight},
+                                         {"lowThrowHeight", t.lowThrowHeight},
+                                         {"throwReach", t.throwReach}});
+    recordcheck::expectDistinct<int>(
+        {{"maxHitPoints", t.maxHitPoints}, {"hammerBounces", t.hammerBounces}});
+    recordcheck::expectOrdered(t, [](const ConstructionWorkerTuning& r) { return ordered(r); });
+}
+
+// His signature moves on the shipped record and on the second one, each held against the record
+// members that shape it (named in the row) and against the arena he fights in (x 160 to 480,
+// 112 px high); both sides of a mirrored move are driven.
+class ConstructionWorkerMoves : public ConstructionWorkerTest,
+                                public testing::WithParamInterface<bool> {
+protected:
+    // A wait by runUntil counts its first look and the step that shows the change besides the
+    // steps of a state that leaves on the step after its time: up to 4 steps over it.
+    static void expectLasted(int steps, double seconds) {
+        EXPECT_NEAR(steps * kStep, seconds + 2.0 * kStep, 2.0 * kStep);
+    }
+    ConstructionWorkerTuning record() const {
+        return GetParam() ? distinctTuning() : ConstructionWorkerTuning{};
+    }
+};
+
+TEST_P(ConstructionWorkerMoves, HeFallsInFromTheTopOnceTheHeroIsFarEnoughIn) {
+    SCOPED_TRACE("fall in (fallInReach, fallInSpeedX, fallInSpeedY, fallInGravity, "
+                 "introLandingTime)");
+    const ConstructionWorkerTuning t = record();
+    makeHero(160.0f, kFloor);
+    ConstructionWorker* boss = makeBoss(t);
+    hero()->x = 160.0f + static_cast<float>(t.fallInReach) - 0.5f;
+    step();
+    EXPECT_EQ(boss->currentState, &boss->waitForHero);
+    hero()->x = 160.0f + static_cast<float>(t.fallInReach) + 0.5f;
+    step();
+    ASSERT_EQ(boss->currentState, &boss->fallIn);
+    EXPECT_FLOAT_EQ(boss->velocityX, -t.fallInSpeedX);
+    EXPECT_FLOAT_EQ(boss->velocityY, t.fallInSpeedY);
+    EXPECT_FLOAT_EQ(boss->gravity, t.fallInGravity);
+    const float startX = boss->x;
+    int steps = 0;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            ++steps;
+            return boss->currentState == &boss->introLanding;
+        },
+        fallInTime(t) + kMargin));
+    EXPECT_NEAR(steps * kStep, fallInTime(t), 0.1 * fallInTime(t) + 2.0 * kStep);
+    EXPECT_NEAR(startX - boss->x, t.fallInSpeedX * steps * kStep, t.fallInSpeedX * 3.0 * kStep);
+    steps = 0;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            ++steps;
+            return boss->currentState == &boss->throwHammer;
+        },
+        t.introLandingTime + kMargin));
+    expectLasted(steps, t.introLandingTime);
+}
+
+TEST_P(ConstructionWorkerMoves, SignatureMovesFollowTheirRecord) {
     struct Row {
         const char* members;
         std::function<void(ConstructionWorker&)> check;
+    };
+    // The leap away from a hero on the side -s, without a wall behind him.
+    const auto leapAway = [this](ConstructionWorker& boss, float s) {
+        const ConstructionWorkerTuning& t = boss.tuning();
+        boss.x = 320.0f;
+        hero()->x = boss.x - s * 30.0f;
+        boss.setState(&boss.leap);
+        EXPECT_FLOAT_EQ(boss.velocityX, s * t.leapSpeedX);
+        const float startX = boss.x;
+        float top = boss.y;
+        const float flight = 2.0f * t.leapSpeedY / t.leapGravity;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                top = std::min(top, boss.y);
+                return boss.currentState == &boss.regroup;
+            },
+            flight + kMargin));
+        const float rise = t.leapSpeedY * t.leapSpeedY / (2.0f * t.leapGravity);
+        EXPECT_NEAR(kFloor - top, rise, 0.05f * rise);
+        EXPECT_NEAR((boss.x - startX) * s, t.leapSpeedX * flight, 0.15f * t.leapSpeedX * flight);
+        // Under the arena's top, and not from wall to wall.
+        EXPECT_LT(rise, 112.0f);
+        EXPECT_LT(t.leapSpeedX * flight, 200.0f);
+    };
+    // The hammers a leap scatters toward a hero on the side s.
+    const auto scatter = [this](ConstructionWorker& boss, float s) {
+        const ConstructionWorkerTuning& t = boss.tuning();
+        boss.x = 320.0f;
+        hero()->x = boss.x + s * 30.0f;
+        boss.setState(&boss.leap);
+        const auto hammers = live<Hammer>();
+        ASSERT_EQ(hammers.size(), std::size(t.scatterThrows));
+        for (std::size_t i = 0; i < hammers.size(); ++i) {
+            EXPECT_FLOAT_EQ(hammers[i]->velocityX, s * t.scatterThrows[i][0]);
+            EXPECT_FLOAT_EQ(hammers[i]->velocityY, t.scatterThrows[i][1]);
+            EXPECT_FLOAT_EQ(hammers[i]->gravity, t.scatterGravity);
+        }
     };
     const Row rows[] = {
         {"throwSpeed, hammerCruiseSpeed, hammerSlowing: a thrown hammer",
@@ -308,7 +502,7 @@ TEST_F(ConstructionWorkerTest, SignatureMovesFollowTheirRecord) {
              const ConstructionWorkerTuning& t = boss.tuning();
              boss.setState(&boss.throwHammer);
              ASSERT_TRUE(
-                 runUntil([&] { return !live<Hammer>().empty(); }, t.throwHammerTime + 0.5));
+                 runUntil([&] { return !live<Hammer>().empty(); }, t.throwHammerTime + kMargin));
              Hammer* hammer = live<Hammer>()[0];
              // Thrown at throwSpeed, it has slowed for a step or two toward its cruise.
              const float v0 = -t.throwSpeed;
@@ -330,14 +524,21 @@ TEST_F(ConstructionWorkerTest, SignatureMovesFollowTheirRecord) {
              EXPECT_LE(t.throwSpeed, 600.0f);
              EXPECT_LE(t.hammerCruiseSpeed, 200.0f);
          }},
-        {"crouchRange, crouchTime: he ducks from a close hero, throws at a far one",
+        {"crouchRange, crouchTime, regroupTime: after his regroup he ducks from a close hero, "
+         "throws at a far one",
          [this](ConstructionWorker& boss) {
              const ConstructionWorkerTuning& t = boss.tuning();
              for (const bool close : {true, false}) {
                  boss.setState(&boss.regroup);
                  hero()->x = boss.x - (close ? t.crouchRange - 1.0f : t.crouchRange + 1.0f);
-                 ASSERT_TRUE(runUntil([&] { return boss.currentState != &boss.regroup; },
-                                      t.regroupTime + 0.5));
+                 int waited = 0;
+                 ASSERT_TRUE(runUntil(
+                     [&] {
+                         ++waited;
+                         return boss.currentState != &boss.regroup;
+                     },
+                     t.regroupTime + kMargin));
+                 expectLasted(waited, t.regroupTime);
                  EXPECT_EQ(boss.currentState, close ? &boss.crouch : &boss.throwHammer);
              }
              boss.setState(&boss.crouch);
@@ -350,43 +551,91 @@ TEST_F(ConstructionWorkerTest, SignatureMovesFollowTheirRecord) {
              // Close means within a few of his own widths, not across the arena.
              EXPECT_LE(t.crouchRange, 96.0f);
          }},
-        {"leapSpeedX, leapSpeedY, leapGravity: the leap away",
+        {"leapSpeedX, leapSpeedY, leapGravity: the leap away to the right",
+         [this, leapAway](ConstructionWorker& boss) { leapAway(boss, 1.0f); }},
+        {"leapSpeedX, leapSpeedY, leapGravity: the leap away to the left",
+         [this, leapAway](ConstructionWorker& boss) { leapAway(boss, -1.0f); }},
+        {"scatterThrows, scatterGravity: the hammers scattered to the left by a leap",
+         [this, scatter](ConstructionWorker& boss) { scatter(boss, -1.0f); }},
+        {"scatterThrows, scatterGravity: the hammers scattered to the right by a leap",
+         [this, scatter](ConstructionWorker& boss) { scatter(boss, 1.0f); }},
+        {"hammerBounces, scatterGravity: a scattered hammer bursts after its bounces",
          [this](ConstructionWorker& boss) {
              const ConstructionWorkerTuning& t = boss.tuning();
-             boss.x = 320.0f;
-             hero()->x = boss.x - 30.0f;
-             boss.setState(&boss.leap);
-             EXPECT_FLOAT_EQ(boss.velocityX, t.leapSpeedX);
-             const float startX = boss.x;
-             float top = boss.y;
+             boss.active = false;
+             Hammer* hammer = play->spawn<Hammer>(320.0f, kFloor - 40.0f, 0.0f, 0.0f,
+                                                  t.scatterGravity, std::uint8_t{1}, t);
+             std::int32_t bounces = 0;
              ASSERT_TRUE(runUntil(
                  [&] {
-                     top = std::min(top, boss.y);
-                     return boss.currentState == &boss.regroup;
+                     if (hammer->currentState == &hammer->exploding)
+                         return true;
+                     bounces = hammer->floorBounces;
+                     return false;
                  },
-                 4.0));
-             const float rise = t.leapSpeedY * t.leapSpeedY / (2.0f * t.leapGravity);
-             EXPECT_NEAR(kFloor - top, rise, 0.05f * rise);
-             const float flight = 2.0f * t.leapSpeedY / t.leapGravity;
-             EXPECT_NEAR(boss.x - startX, t.leapSpeedX * flight, 0.15f * t.leapSpeedX * flight);
-             // Under the arena's top, and not from wall to wall.
-             EXPECT_LT(rise, 112.0f);
-             EXPECT_LT(t.leapSpeedX * flight, 200.0f);
+                 (t.hammerBounces + 2) * 2.0 * std::sqrt(2.0 * 40.0 / t.scatterGravity) + kMargin));
+             EXPECT_EQ(bounces, t.hammerBounces);
+             EXPECT_EQ(hammer->floorBounces, t.hammerBounces + 1);
          }},
-        {"scatterThrows, scatterGravity, hammerBounces: the hammers scattered by a leap",
+        {"throwReach, throwSpeed, highThrowHeight, lowThrowHeight, throwHammerTime: throws to "
+         "each side, high then low",
          [this](ConstructionWorker& boss) {
              const ConstructionWorkerTuning& t = boss.tuning();
-             boss.x = 320.0f;
-             hero()->x = boss.x - 30.0f; // on his left: the hammers fly left
-             boss.setState(&boss.leap);
-             const auto hammers = live<Hammer>();
-             ASSERT_EQ(hammers.size(), std::size(t.scatterThrows));
-             for (std::size_t i = 0; i < hammers.size(); ++i) {
-                 EXPECT_FLOAT_EQ(hammers[i]->velocityX, -t.scatterThrows[i][0]);
-                 EXPECT_FLOAT_EQ(hammers[i]->velocityY, t.scatterThrows[i][1]);
-                 EXPECT_FLOAT_EQ(hammers[i]->gravity, t.scatterGravity);
+             for (const float s : {-1.0f, 1.0f})
+                 for (const bool high : {true, false}) {
+                     SCOPED_TRACE(testing::Message()
+                                  << (s < 0 ? "left, " : "right, ") << (high ? "high" : "low"));
+                     boss.x = 320.0f;
+                     hero()->x = boss.x + s * (t.crouchRange + 20.0f);
+                     boss.throwCount = high ? 0 : 1;
+                     boss.setState(&boss.throwHammer);
+                     int steps = 0;
+                     ASSERT_TRUE(runUntil(
+                         [&] {
+                             ++steps;
+                             return !live<Hammer>().empty();
+                         },
+                         t.throwHammerTime + kMargin));
+                     expectLasted(steps, t.throwHammerTime);
+                     Hammer* hammer = live<Hammer>()[0];
+                     EXPECT_NEAR(hammer->x, 320.0f + s * t.throwReach, t.throwSpeed * 1.5f * kStep);
+                     EXPECT_FLOAT_EQ(hammer->y,
+                                     kFloor - (high ? t.highThrowHeight : t.lowThrowHeight));
+                     EXPECT_NEAR(hammer->velocityX, s * t.throwSpeed,
+                                 (t.throwSpeed - t.hammerCruiseSpeed) * t.hammerSlowing * 2.0f *
+                                     static_cast<float>(kStep));
+                     play->removeAll<Hammer>();
+                 }
+         }},
+        {"defeatDriftSpeed, defeatHopSpeed, defeatGravity, dyingTime, explodedTime: the defeat",
+         [this](ConstructionWorker& boss) {
+             const ConstructionWorkerTuning& t = boss.tuning();
+             for (const float s : {-1.0f, 1.0f}) {
+                 SCOPED_TRACE(s < 0 ? "the hero on his right" : "the hero on his left");
+                 boss.x = 320.0f;
+                 boss.y = kFloor;
+                 hero()->x = boss.x - s * 40.0f;
+                 boss.setState(&boss.dying);
+                 EXPECT_FLOAT_EQ(boss.velocityX, s * t.defeatDriftSpeed);
+                 EXPECT_FLOAT_EQ(boss.velocityY, -t.defeatHopSpeed);
+                 EXPECT_FLOAT_EQ(boss.gravity, t.defeatGravity);
+                 int steps = 0;
+                 ASSERT_TRUE(runUntil(
+                     [&] {
+                         ++steps;
+                         return boss.currentState == &boss.exploded;
+                     },
+                     t.dyingTime + kMargin));
+                 expectLasted(steps, t.dyingTime);
+                 steps = 0;
+                 ASSERT_TRUE(runUntil(
+                     [&] {
+                         ++steps;
+                         return boss.currentState == &boss.defeated;
+                     },
+                     t.explodedTime + kMargin));
+                 expectLasted(steps, t.explodedTime);
              }
-             EXPECT_LE(t.hammerBounces, 6);
          }},
         {"maxHitPoints, hurtFlashTime, beatenShieldTime, beatenFlashTime: blows",
          [this](ConstructionWorker& boss) {
@@ -406,11 +655,16 @@ TEST_F(ConstructionWorkerTest, SignatureMovesFollowTheirRecord) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.members);
         clearActors();
-        ConstructionWorker* boss = landedBoss(200.0f);
+        ConstructionWorker* boss = landedBoss(200.0f, record());
         ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwHammer; },
-                             boss->tuning().introLandingTime + 0.5));
+                             boss->tuning().introLandingTime + kMargin));
         row.check(*boss);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ShippedAndDistinct, ConstructionWorkerMoves, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DistinctRecord" : "ShippedRecord";
+                         });
 
 } // namespace

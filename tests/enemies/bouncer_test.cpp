@@ -60,7 +60,7 @@ TEST_F(BouncerTest, TakesFourAcceptedHitsAndUnlocksTheArena) {
     EXPECT_DOUBLE_EQ(bouncer->sprite->flashTimer, bouncer->tuning().flashSeconds);
     EXPECT_DOUBLE_EQ(bouncer->hurtTimer, bouncer->tuning().flashSeconds);
     EXPECT_EQ(strike(*bouncer), HurtResult::Ignored) << "flashing";
-    EXPECT_EQ(bouncer->hitPoints, bouncer->tuning().fullHitPoints - 1);
+    EXPECT_EQ(bouncer->hitPoints, bouncer->tuning().maxHitPoints - 1);
     const HurtResult expected[] = {HurtResult::Hurt, HurtResult::Hurt, HurtResult::Killed};
     for (HurtResult result : expected) {
         bouncer->hurtTimer = 0.0;

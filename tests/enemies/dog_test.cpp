@@ -47,9 +47,12 @@ TEST_F(DogTest, RunsUpToSpeedPouncesAndLandsOnTypeOneTiles) {
     const DogTuning& tn = dog->tuning();
     dog->update(ftest::kStep);
     ASSERT_EQ(dog->currentState, &dog->run);
-    dog->update(0.5); // eases from rest: 0 - (0 - run speed) x 0.5
-    EXPECT_FLOAT_EQ(dog->velocityX, tn.runSpeed * 0.5f);
-    ASSERT_GT(dog->velocityX, tn.pounceMinSpeed);
+    // The run eases from rest, 0 - (0 - runSpeed) x dt: a step of half way between the share of
+    // the run speed a pounce needs and all of it (the record orders pounceMinSpeed < runSpeed).
+    const float share = (tn.pounceMinSpeed / tn.runSpeed + 1.0f) / 2.0f;
+    dog->update(share);
+    EXPECT_FLOAT_EQ(dog->velocityX, tn.runSpeed * share) << "runSpeed";
+    ASSERT_GT(dog->velocityX, tn.pounceMinSpeed) << "runSpeed, pounceMinSpeed";
 
     // The hero within the pounce's reach ahead and the dog fast enough: it crouches.
     putHero(dog->x + (tn.pounceNear + tn.pounceFar) / 2.0f, 400.0f);

@@ -28,7 +28,7 @@ TEST_F(TechmanTest, StartsDormantAndGuardsFacingTheHero) {
     Techman* techman = makeTechman(300.0f, 400.0f);
     EXPECT_FALSE(techman->active);
     EXPECT_EQ(techman->currentState, nullptr);
-    EXPECT_EQ(techman->hitPoints, techman->tuning().fullHitPoints);
+    EXPECT_EQ(techman->hitPoints, techman->tuning().maxHitPoints);
     putHero(100.0f, 400.0f);
     techman->activate();
     EXPECT_EQ(techman->currentState, &techman->guarding);
@@ -123,14 +123,14 @@ TEST_F(TechmanTest, HitsCostAPointEachRecoilThenPunchAndTheThirdKills) {
 
     const TechmanTuning& tn = techman->tuning();
     EXPECT_EQ(hit(*techman, 2), HurtResult::Hurt);
-    EXPECT_EQ(techman->hitPoints, tn.fullHitPoints - 1);
+    EXPECT_EQ(techman->hitPoints, tn.maxHitPoints - 1);
     EXPECT_TRUE(heard("enemy-hurt01"));
     EXPECT_DOUBLE_EQ(techman->hurtTimer, tn.flash);
     EXPECT_DOUBLE_EQ(techman->sprite->flashTimer, tn.flash);
     ASSERT_EQ(techman->currentState, &techman->recoiling);
     EXPECT_FLOAT_EQ(techman->velocityX, tn.recoilSpeed) << "away from the hero";
     EXPECT_EQ(hit(*techman, 3), HurtResult::Ignored) << "while the hurt timer runs";
-    EXPECT_EQ(techman->hitPoints, tn.fullHitPoints - 1);
+    EXPECT_EQ(techman->hitPoints, tn.maxHitPoints - 1);
 
     int steps = 0;
     while (techman->currentState == &techman->recoiling && steps < 100) {
@@ -153,7 +153,7 @@ TEST_F(TechmanTest, HitsCostAPointEachRecoilThenPunchAndTheThirdKills) {
     EXPECT_EQ(particles("Particles/Explosions/GroundFlash"), 1);
 
     techman->activate();
-    EXPECT_EQ(techman->hitPoints, tn.fullHitPoints);
+    EXPECT_EQ(techman->hitPoints, tn.maxHitPoints);
     EXPECT_EQ(hit(*techman, 1), HurtResult::Killed) << "a deadly tile kills outright";
 }
 

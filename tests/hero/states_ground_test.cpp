@@ -154,8 +154,8 @@ TEST_F(StatesTest, AssistDoubleJumpLeavesExactlyOneAirJump) {
         if (assist) {
             EXPECT_EQ(hero->jumpCount, 2);
             EXPECT_FALSE(hero->jumpQueued);
-            EXPECT_GT(before, -200.0f);
-            EXPECT_EQ(hero->velocityY, htest::kTuning.jumpVelocity); // kicked back up
+            EXPECT_GT(before, hero->tuning().jumpVelocity) << "jumpVelocity: slowed since the jump";
+            EXPECT_EQ(hero->velocityY, hero->tuning().jumpVelocity); // kicked back up
         } else {
             EXPECT_EQ(hero->jumpCount, 1);
             EXPECT_TRUE(hero->jumpQueued);

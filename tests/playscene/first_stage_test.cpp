@@ -167,7 +167,7 @@ TEST_F(FirstStageTest, ABeatenBouncerStaysBeatenAfterADeathInAPit) {
     step(*scene, 2);
     ASSERT_TRUE(scene->arenaLocked);
     HurtResult result = HurtResult::Ignored;
-    for (int blow = 0; blow < bouncer->tuning().fullHitPoints; ++blow) {
+    for (int blow = 0; blow < bouncer->tuning().maxHitPoints; ++blow) {
         step(*scene, 20);
         scene->health = scene->maxHealth; // its kicks are not what this is about
         result = bouncer->hurt(bouncer->sprite, qel::Atlas::Hitbox{}, 2, bouncer->x, bouncer->y);

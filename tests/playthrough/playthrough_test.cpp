@@ -2,6 +2,7 @@
 // action bits of player 0: every fight from the checkpoint before its arena, and every stage from
 // its first checkpoint to its exit. Each prints its line; the difficulty table comes at the end.
 #include "tests/playscene/playscene_support.h"
+#include "tests/playthrough/moves_intro_club.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/plain_fight_moves.h"
 #include "tests/playthrough/route.h"
@@ -277,9 +278,17 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
 
 const FightCase kFights[] = {
     {"intro", "Bouncer", "Bouncer", false},
-    {"intro", "ConstructionWorker", "ConstructionWorker", true},
-    {"club", "ClubDJ", "ClubDJ", true},
-    {"club", "ClubBoss", "ClubBoss", true},
+    {.map = "intro",
+     .boss = "ConstructionWorker",
+     .label = "ConstructionWorker",
+     .kept = true,
+     .moves = moves::constructionWorker},
+    {.map = "club", .boss = "ClubDJ", .label = "ClubDJ", .kept = true, .moves = moves::clubDJ},
+    {.map = "club",
+     .boss = "ClubBoss",
+     .label = "ClubBoss",
+     .kept = true,
+     .moves = moves::clubBoss},
     {.map = "sewer",
      .boss = "SplashBoss",
      .label = "SplashBoss",

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bosses/sewer_boss.h"
+#include "hero/player_tuning.h"
 #include "tests/playthrough/dodge.h"
 
 #include <cmath>
@@ -21,7 +22,8 @@ public:
     SewerBossTactic(GameplayScene& play, const Tilemap::MapObject& arena)
         : FightTactic(play, arena), tuning(tuningOf<SewerBoss>(play)),
           spinAt(static_cast<int>(
-              std::lround((tuning.wallThrowTime + tuning.startSpinTime) * kStepsPerSecond))) {
+              std::lround((tuning.wallThrowTime + tuning.startSpinTime) * kStepsPerSecond))),
+          swingJumpSteps(swingJumpStepsOf(play.player->tuning())) {
         // His saw blades roll around the room's edges.
         dodger.onRail = [](const Seen& s) { return shows(s, "Sawblade"); };
         dodger.rail = {left, top, right, floor};
@@ -127,7 +129,7 @@ protected:
         // He spins off his wall throw's time and his spin's wind-up after the throw: no jump
         // that ends later.
         if (boss->blinking || thrownAt == 0 || frame - thrownAt < 6 ||
-            frame - thrownAt > spinAt - kSwingJumpSteps)
+            frame - thrownAt > spinAt - swingJumpSteps)
             return 0;
         p.jumped(kSwingLow);
         return jumpSwing(hero, boss->bottom + 10.0f);
@@ -135,8 +137,12 @@ protected:
 
 private:
     static constexpr int kStepsPerSecond = 60;
-    // The steps from the press of a swing's jump to its landing, with a little to spare.
-    static constexpr int kSwingJumpSteps = 70;
+    // The steps from the press of a swing's jump to its landing, with a little to spare: a held
+    // jump's rise and fall at the hero's baseGravity, and three tenths of it again.
+    static int swingJumpStepsOf(const PlayerTuning& hero) {
+        return static_cast<int>(
+            std::ceil(2.0 * -hero.jumpVelocity / hero.baseGravity * kStepsPerSecond * 1.3));
+    }
 
     // The rules, each with the record members it reads.
     static constexpr const char* kWaitHome = "wait at the home wall";
@@ -154,7 +160,8 @@ private:
     static constexpr const char* kKnockShot =
         "knock-down shot (SewerBossTuning::maxHitPoints, hitsPerKnockdown)";
     static constexpr const char* kSwingLow =
-        "swing at the low perch (SewerBossTuning::wallThrowTime, startSpinTime, lowPerch)";
+        "swing at the low perch (SewerBossTuning::wallThrowTime, startSpinTime, lowPerch; "
+        "PlayerTuning::jumpVelocity, baseGravity)";
 
     // Beside the wall's low perch, just out of his body's touch.
     float homeSpot() const { return home < 0 ? left + 24.0f : right - 24.0f; }
@@ -162,6 +169,7 @@ private:
     const SewerBossTuning tuning;
     // The steps from his throw at the low perch to the start of his spin.
     const int spinAt;
+    const int swingJumpSteps;
 
     bool wasBlinking = false;
     int landed = 0; // blows seen to land

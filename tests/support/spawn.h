@@ -56,4 +56,11 @@ T* adopt(EntityScene& scene, std::unique_ptr<T> entity) {
     return typed;
 }
 
+// An actor built on a record of the test's own from its map object, handed to the scene as
+// spawnFromMap hands the factory's.
+template <class T, class... Records>
+T* spawnWithRecord(EntityScene& scene, const Tilemap::MapObject& o, const Records&... records) {
+    return adopt(scene, std::make_unique<T>(o, records...));
+}
+
 } // namespace testsupport

@@ -1,0 +1,95 @@
+// The moves of the bosses the pilot fights on its general rules (the construction worker, the
+// club's DJ with his fighters, the club boss), with the record members that shape each, for a lost
+// fight's line. Only the diagnosis reads their states; the play sees the camera's view alone.
+#pragma once
+
+#include "bosses/club_boss.h"
+#include "bosses/club_dj.h"
+#include "bosses/construction_worker.h"
+#include "tests/playthrough/pilot.h"
+
+#include <functional>
+#include <string>
+
+namespace moves {
+
+inline std::function<std::string()> constructionWorker(const GameplayScene& play) {
+    constexpr const char* kThrown = "ConstructionWorkerTuning::throwSpeed, throwReach, "
+                                    "highThrowHeight, lowThrowHeight, hammerCruiseSpeed, "
+                                    "hammerSlowing";
+    return pilot::movesOf<ConstructionWorker>(
+        play, {{"fallIn", "ConstructionWorkerTuning::fallInReach, fallInSpeedX, fallInSpeedY, "
+                          "fallInGravity"},
+               {"throwHammer", kThrown},
+               {"regroup", "ConstructionWorkerTuning::regroupTime, crouchRange, throwSpeed, "
+                           "hammerCruiseSpeed, hammerSlowing"},
+               {"crouch", "ConstructionWorkerTuning::crouchTime, crouchRange"},
+               {"leap", "ConstructionWorkerTuning::leapSpeedX, leapSpeedY, leapGravity, "
+                        "scatterThrows, scatterGravity, hammerBounces"}});
+}
+
+inline std::function<std::string()> clubBoss(const GameplayScene& play) {
+    constexpr const char* kLeap = "ClubBossTuning::jumpSpeedX, jumpSpeedY, jumpGravity, apexSpeed";
+    return pilot::movesOf<ClubBoss>(
+        play,
+        {{"hopperWave", "ClubBossTuning::waveHoppers, waveInset, waveDropHeight, waveDelayStep; "
+                        "BossDJTuning::crateTossSpeed, crateGravity"},
+         {"jumpStart", kLeap},
+         {"jumpUp", kLeap},
+         {"jumpApex", kLeap},
+         {"idle", "ClubBossTuning::idleTime; BossDJTuning::throwStartTime, crateTossSpeed, "
+                  "crateGravity"},
+         {"walk", "ClubBossTuning::walkSpeed, punchReach, punchNear, punchHeight"},
+         {"punch", "ClubBossTuning::punchTime, punchBrake, punchReach, punchHeight"},
+         {"block", "ClubBossTuning::blockTime, bottlesPerDrink"},
+         {"drink", "ClubBossTuning::drinkTime, drinkEvery, bottlesPerDrink, drinkTurnRange"},
+         {"throwBottle", "ClubBossTuning::throwBottleTime, bottleTiles, throwPunchRange; "
+                         "BossDJTuning::bottleFlightTime, burstFirstStep, burstStepGrowth"},
+         {"throwRecover", "ClubBossTuning::throwRecoverTime, turnThrowRange, afterPunchRange"},
+         {"deathJump", "ClubBossTuning::deathJumpHeight, deathJumpTime"}});
+}
+
+// The DJ does not fight: his three fighters do, side by side, so the line names each one's move.
+inline std::function<std::string()> clubDJ(const GameplayScene& play) {
+    return [&play]() -> std::string {
+        const auto named = [](const Actor* fighter, const char* who,
+                              std::initializer_list<pilot::MoveRow> rows) -> std::string {
+            if (!fighter || !fighter->currentState)
+                return "";
+            const std::string state = fighter->currentState->name;
+            for (const pilot::MoveRow& row : rows)
+                if (state == row.state)
+                    return std::string(who) + " " + state + " (" + row.members + "); ";
+            return std::string(who) + " " + state + "; ";
+        };
+        for (const auto& entity : play.entities)
+            if (const auto* dj = dynamic_cast<const ClubDJ*>(entity.get()))
+                return named(dj->cogsmith, "Cogsmith",
+                             {{"Walk", "ClubFightersTuning::walkSpeed, walkToRange, whipRange"},
+                              {"WalkAway", "ClubFightersTuning::walkAwayRange, walkAwayTime, "
+                                           "throwRange"},
+                              {"Whip", "ClubFightersTuning::whipTime, whipTurnAfter, whipRange"},
+                              {"Throw", "ClubFightersTuning::throwCogTime, cogSpeedX, "
+                                        "cogSpeedUp, cogBrake, cogGravity, cogBounce"},
+                              {"ThrowFinish", "ClubFightersTuning::throwFinishTime, cogSpeedX, "
+                                              "cogBrake"}}) +
+                       named(dj->olivia, "Olivia",
+                             {{"Crawl", "ClubFightersTuning::crawlReach, crawlWallGap, "
+                                        "crawlThrowRange"},
+                              {"Throw", "ClubFightersTuning::throwStarTime, starSpeedY, "
+                                        "starGravity"},
+                              {"Fall", "ClubFightersTuning::fallTime"},
+                              {"Land", "ClubFightersTuning::landTime"}}) +
+                       named(dj->defender, "Defender",
+                             {{"JumpBack", "ClubFightersTuning::hopBackRoom, hopBackDistance, "
+                                           "hopBackRise, hopBackTime"},
+                              {"Jump", "ClubFightersTuning::longJumpRange, longJumpRise, "
+                                       "longJumpTime, shortJumpRoom, shortJumpDistance, "
+                                       "shortJumpRise, shortJumpTime"},
+                              {"Laser", "ClubFightersTuning::laserShots, laserReach"},
+                              {"LaserStart", "ClubFightersTuning::laserStartTime"}});
+        return "no DJ on the stage";
+    };
+}
+
+} // namespace moves
