@@ -33,8 +33,8 @@ void playOn(Sprite* sprite, const char* name) {
 // the arena. x and x + width are its side walls: the orb turns back wallGap inside them, and the
 // fight starts once the hero stands more than wakeGap right of x and left of x + width. y is the
 // line the orb's centre floats on (it hangs from its rig above it); y + height is the floor line
-// its bounces and its wreck land on (its centre floorGap and wreckFloorGap above it) and the
-// line the beams' smoke marks. The orb rises deathRiseHeight above y in its death, and a bounce
+// its bounces and its wreck land on (its centre floorGap and wreck.floorGap above it) and the
+// line the beams' smoke marks. The orb rises death.riseHeight above y in its death, and a bounce
 // off the floor climbs well past the top line, so height should stay well under that climb
 // (160 to 224 px suit the shipped record).
 std::unique_ptr<Entity> FactoryBossFactory::create(const Tilemap::MapObject& object) const {
@@ -121,25 +121,25 @@ void FactoryBoss::shuffleLaunchAngles() {
 
 void FactoryBoss::centreShot() {
     bosskit::playSound(*this, "gun-big1");
+    const auto& m = tuning().centreFire;
     const float a = launchAngles[shotCount];
     if (scene)
-        scene->spawn<TechBall>(x, y + 16.0f, tuning().centreShotLife,
-                               tuning().centreShotSpeedX * std::cos(a),
-                               tuning().centreShotSpeedY * std::sin(a), tuning().shotGravity);
+        scene->spawn<TechBall>(x, y + 16.0f, m.shotLife, m.shotSpeedX * std::cos(a),
+                               m.shotSpeedY * std::sin(a), tuning().shotGravity);
     shotCount += 1;
 }
 
 void FactoryBoss::deathVolley() {
-    for (int i = 0; i < tuning().deathShots; ++i) {
+    const auto& m = tuning().volley;
+    for (int i = 0; i < m.shots; ++i) {
         const double u1 = nextUnit();
         const double u2 = nextUnit();
         const double u3 = nextUnit();
         if (scene)
-            scene->spawn<TechBall>(
-                x, y + 16.0f, tuning().deathShotLife + tuning().deathShotLifeSpread * u1,
-                static_cast<float>(tuning().deathShotSpreadX * u2 - tuning().deathShotCentreX),
-                static_cast<float>(tuning().deathShotSpeedY - tuning().deathShotSpreadY * u3),
-                tuning().shotGravity);
+            scene->spawn<TechBall>(x, y + 16.0f, m.life + m.lifeSpread * u1,
+                                   static_cast<float>(m.spreadX * u2 - m.centreX),
+                                   static_cast<float>(m.speedY - m.spreadY * u3),
+                                   tuning().shotGravity);
     }
 }
 
@@ -148,7 +148,7 @@ void FactoryBoss::deathVolley() {
 void FactoryBoss::buildFightStates() {
     wait.onEnter = [this] {
         if (baseSprite)
-            baseSprite->y = -tuning().hangHeight;
+            baseSprite->y = -tuning().intro.hangHeight;
     };
     wait.update = [this](double) -> State* {
         if (heroInside(*this, arenaLeft + tuning().wakeGap))
@@ -162,26 +162,28 @@ void FactoryBoss::buildFightStates() {
         randomSeed = seedFromClock(play ? play->stageClock() : 0.0);
     };
     descend.update = [this](double) -> State* {
-        if (stateTime > tuning().descendTime) {
+        const auto& m = tuning().intro;
+        if (stateTime > m.descendTime) {
             if (baseSprite)
                 baseSprite->y = 0.0f;
             return &ready;
         }
         // Lowers with a small overshoot below the resting place before it settles.
-        const double s = std::clamp(stateTime / tuning().descendTime, 0.0, 1.0);
+        const double s = std::clamp(stateTime / m.descendTime, 0.0, 1.0);
         if (baseSprite)
-            baseSprite->y = static_cast<float>(-tuning().hangHeight * qel::ease::backIn(1.0 - s));
+            baseSprite->y = static_cast<float>(-m.hangHeight * qel::ease::backIn(1.0 - s));
         return &descend;
     };
 
-    bosskit::hold(*this, ready, tuning().readyTime, recentre, [this] {
+    bosskit::hold(*this, ready, tuning().intro.readyTime, recentre, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
         hittable = true;
     });
 
     recentre.onEnter = [this] {
-        velocityX = mid() > x ? tuning().recentreSpeed : -tuning().recentreSpeed;
+        const auto& m = tuning().floating;
+        velocityX = mid() > x ? m.recentreSpeed : -m.recentreSpeed;
         velocityY = 0.0f;
         gravity = 0.0f;
     };
@@ -191,7 +193,7 @@ void FactoryBoss::buildFightStates() {
             x = mid();
             return &openSides;
         }
-        wallBounce(tuning().wallBounceFloat, true);
+        wallBounce(tuning().floating.wallBounce, true);
         return &recentre;
     };
 
@@ -201,36 +203,40 @@ void FactoryBoss::buildFightStates() {
         bosskit::playSound(*this, "orb-door-close");
     };
     openSides.update = [this](double) -> State* {
+        const auto& m = tuning().floating;
         bob();
-        wallBounce(tuning().wallBounceFloat, true);
-        return stateTime > tuning().openSidesTime ? &chargeCue : &openSides;
+        wallBounce(m.wallBounce, true);
+        return stateTime > m.openSidesTime ? &chargeCue : &openSides;
     };
 
     chargeCue.onEnter = [this] { bosskit::playSound(*this, "laser-charge"); };
     chargeCue.update = [this](double) -> State* {
         bob();
-        wallBounce(tuning().wallBounceFloat, true);
+        wallBounce(tuning().floating.wallBounce, true);
         for (Sprite* beam : {leftLaser, rightLaser})
             if (beam)
                 laserSmoke.emit(beam->getWorldX(), beam->getWorldY(), 0.0f);
-        return stateTime > tuning().chargeCueTime ? &laserCharge : &chargeCue;
+        return stateTime > tuning().charge.cueTime ? &laserCharge : &chargeCue;
     };
 
     laserCharge.onEnter = [this] {
         playOn(leftLaser, "FactoryBoss/LaserCharge");
         playOn(rightLaser, "FactoryBoss/LaserCharge");
+        // The beams wait at the angle they rest at in the sweep.
+        const auto& m = tuning().laser;
         if (leftLaser)
-            leftLaser->rotation = qel::radians(tuning().beamAngle);
+            leftLaser->rotation = qel::radians(m.beamAngle);
         if (rightLaser)
-            rightLaser->rotation = -qel::radians(tuning().beamAngle);
+            rightLaser->rotation = -qel::radians(m.beamAngle);
     };
     laserCharge.update = [this](double) -> State* {
+        const auto& m = tuning().charge;
         bob();
-        velocityX = std::clamp(velocityX, -tuning().chargeTopSpeed, tuning().chargeTopSpeed);
+        velocityX = std::clamp(velocityX, -m.topSpeed, m.topSpeed);
         laserSmoke.emit(x - 32.0f, y, 0.0f);
         laserSmoke.emit(x + 32.0f, y, 0.0f);
-        wallBounce(tuning().wallBounceFloat, true);
-        return stateTime > tuning().laserChargeTime ? &laser : &laserCharge;
+        wallBounce(tuning().floating.wallBounce, true);
+        return stateTime > m.time ? &laser : &laserCharge;
     };
 
     laser.onEnter = [this] {
@@ -241,18 +247,18 @@ void FactoryBoss::buildFightStates() {
             laserLoop->play(true);
     };
     laser.update = [this](double dt) -> State* {
+        const auto& m = tuning().laser;
         const double t = stateTime;
         bob();
         // A bounce reverses the drift and turns the sweep's phase by half a cycle.
-        if (wallBounce(tuning().wallBounceLaser, true))
+        if (wallBounce(m.wallBounce, true))
             laserPhase += Pi;
         velocityX = std::clamp(
-            static_cast<float>(velocityX +
-                               tuning().laserPush *
-                                   (std::cos(1.253 * t + laserPhase) + std::cos(0.71 * t)) * dt),
-            -tuning().laserTopSpeed, tuning().laserTopSpeed);
-        const double r = std::sin(tuning().beamSweepRate * t) * qel::radians(tuning().beamSweep) +
-                         qel::radians(tuning().beamAngle);
+            static_cast<float>(
+                velocityX + m.push * (std::cos(1.253 * t + laserPhase) + std::cos(0.71 * t)) * dt),
+            -m.topSpeed, m.topSpeed);
+        const double r =
+            std::sin(m.sweepRate * t) * qel::radians(m.sweep) + qel::radians(m.beamAngle);
         if (leftLaser)
             leftLaser->rotation = static_cast<float>(r);
         if (rightLaser)
@@ -262,7 +268,7 @@ void FactoryBoss::buildFightStates() {
             laserSmoke.emit(leftLaser->getWorldX() + d, arenaBottom, 0.0f);
         if (rightLaser)
             laserSmoke.emit(rightLaser->getWorldX() - d, arenaBottom, 0.0f);
-        return t > tuning().laserTime ? &shake : &laser;
+        return t > m.time ? &shake : &laser;
     };
     laser.onExit = [this] {
         bosskit::stopInstance(laserLoop.get());
@@ -277,27 +283,33 @@ void FactoryBoss::buildFightStates() {
     };
 
     shake.update = [this](double) -> State* {
+        const auto& m = tuning().shake;
         const double t = stateTime;
-        wallBounce(tuning().wallBounceShake, false);
+        wallBounce(m.wallBounce, false);
         if (baseSprite)
             baseSprite->x = static_cast<float>(0.5 * std::cos(7.0 * t) + std::cos(27.0 * t));
-        if (t <= tuning().shakeTime)
+        if (t <= m.time)
             return &shake;
         if (baseSprite)
             baseSprite->x = 0.0f;
-        if (std::fabs(velocityX) < tuning().bounceMinSpeedX)
-            velocityX = velocityX < 0.0f ? -tuning().bounceMinSpeedX : tuning().bounceMinSpeedX;
-        velocityY = -tuning().bounceSpeedY;
-        gravity = tuning().bounceGravity;
+        // Thrown into the bounces with the bounce's own numbers.
+        const auto& b = tuning().bounce;
+        if (std::fabs(velocityX) < b.minSpeedX)
+            velocityX = velocityX < 0.0f ? -b.minSpeedX : b.minSpeedX;
+        velocityY = -b.speedY;
+        gravity = b.gravity;
         shotCount = 0;
         return &bounce;
     };
 
     bounce.update = [this](double) -> State* {
-        wallBounce(tuning().wallBounceBouncing, false);
-        if (velocityY < 0.0f && y <= arenaTop && shotCount >= tuning().floorBounces) {
+        const auto& m = tuning().bounce;
+        wallBounce(m.wallBounce, false);
+        if (velocityY < 0.0f && y <= arenaTop && shotCount >= m.floorHits) {
             gravity = 0.0f;
-            velocityX = velocityX > 0.0f ? tuning().centreDriftSpeed : -tuning().centreDriftSpeed;
+            // The centre gun's drift as its hatch opens.
+            const float drift = tuning().centreFire.driftSpeed;
+            velocityX = velocityX > 0.0f ? drift : -drift;
             velocityY = 0.0f;
             return &centreFire;
         }
@@ -318,21 +330,22 @@ void FactoryBoss::buildFightStates() {
         shuffleLaunchAngles();
     };
     centreFire.update = [this](double dt) -> State* {
+        const auto& m = tuning().centreFire;
         float hx = x, hy = y;
         bosskit::heroPosition(*this, hx, hy);
-        const auto step = static_cast<float>(tuning().chaseAcceleration * dt);
-        velocityX = std::clamp(hx >= x ? velocityX + step : velocityX - step,
-                               -tuning().chaseTopSpeed, tuning().chaseTopSpeed);
-        wallBounce(tuning().wallBounceChase, false);
+        const auto step = static_cast<float>(m.chaseAcceleration * dt);
+        velocityX = std::clamp(hx >= x ? velocityX + step : velocityX - step, -m.chaseTopSpeed,
+                               m.chaseTopSpeed);
+        wallBounce(m.wallBounce, false);
         bob();
-        if (shotCount < tuning().centreShots) {
-            if (stateTime > tuning().centreShotInterval) {
+        if (shotCount < m.shots) {
+            if (stateTime > m.interval) {
                 centreShot();
                 stateTime = 0.0;
             }
             return &centreFire;
         }
-        if (stateTime <= tuning().centreFireEndTime)
+        if (stateTime <= m.endTime)
             return &centreFire;
         playOn(centreDoor, "FactoryBoss/Center/Close");
         return &openSides;
@@ -345,7 +358,7 @@ void FactoryBoss::buildDeathStates() {
     deathRise.onEnter = [this] {
         velocityX = 0.0f;
         velocityY = 0.0f;
-        gravity = tuning().deathRiseGravity;
+        gravity = tuning().death.riseGravity;
         bosskit::clearSprite(leftLaser);
         bosskit::clearSprite(rightLaser);
         // A hit during the shake would otherwise leave the wreck off its rig by up to 1.5 px.
@@ -353,32 +366,35 @@ void FactoryBoss::buildDeathStates() {
             baseSprite->x = 0.0f;
     };
     deathRise.update = [this](double) -> State* {
-        if (y >= arenaTop - tuning().deathRiseHeight)
+        const auto& m = tuning().death;
+        if (y >= arenaTop - m.riseHeight)
             return &deathRise;
-        y = arenaTop - tuning().deathRiseHeight;
+        y = arenaTop - m.riseHeight;
         gravity = 0.0f;
         velocityY = 0.0f;
         return &deathFall;
     };
 
     deathFall.onEnter = [this] {
+        const auto& m = tuning().death;
         velocityX = 0.0f;
-        velocityY = tuning().deathFallSpeed;
-        gravity = tuning().deathGravity;
+        velocityY = m.fallSpeed;
+        gravity = m.gravity;
         x = mid();
-        y = arenaTop - tuning().deathRiseHeight;
+        y = arenaTop - m.riseHeight;
         playOn(baseSprite, "FactoryBoss/Base");
         playOn(leftDoor, "FactoryBoss/Left/Closed");
         playOn(rightDoor, "FactoryBoss/Right/Closed");
         bosskit::clearSprite(centreDoor);
     };
     deathFall.update = [this](double) -> State* {
-        if (y < arenaTop + tuning().deathFallLine)
+        const auto& m = tuning().death;
+        if (y < arenaTop + m.fallLine)
             return &deathFall;
         velocityX = 0.0f;
-        velocityY *= tuning().deathFallBounce;
-        gravity = tuning().deathGravity;
-        y = arenaTop + tuning().deathFallLine;
+        velocityY *= m.fallBounce;
+        gravity = m.gravity;
+        y = arenaTop + m.fallLine;
         bosskit::playSound(*this, "crane-brake");
         deathVolley();
         return &wreck;
@@ -399,10 +415,11 @@ void FactoryBoss::buildDeathStates() {
         blasts.emit(x, y, 0.0f);
     };
     wreck.update = [this](double dt) -> State* {
-        if (y >= arenaBottom - tuning().wreckFloorGap) {
+        const auto& m = tuning().wreck;
+        if (y >= arenaBottom - m.floorGap) {
             velocityX = 0.0f;
-            velocityY *= tuning().wreckBounce;
-            y = arenaBottom - tuning().wreckFloorGap;
+            velocityY *= m.bounce;
+            y = arenaBottom - m.floorGap;
             if (std::fabs(velocityY) > 4.0f) {
                 bosskit::playSound(*this, "crane-brake");
                 shakeCamera(0.3, 2.0, 1.0);
@@ -418,7 +435,7 @@ void FactoryBoss::buildDeathStates() {
                         static_cast<float>(y - 24.0 + 48.0 * u2), 0.0f);
         }
         trailSmoke.emit(x, y, 0.0f);
-        return stateTime > tuning().wreckTime ? &dying : &wreck;
+        return stateTime > m.time ? &dying : &wreck;
     };
 
     dying.onEnter = [this] {
@@ -429,13 +446,14 @@ void FactoryBoss::buildDeathStates() {
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
     dying.update = [this](double) -> State* {
+        const auto& m = tuning().wreck;
         if (y >= arenaBottom - tuning().floorGap) {
             velocityX = 0.0f;
-            velocityY *= tuning().wreckBounce;
+            velocityY *= m.bounce;
             y = arenaBottom - tuning().floorGap;
         }
         trailSmoke.emit(x, y, 0.0f);
-        return stateTime > tuning().dyingTime ? &dead : &dying;
+        return stateTime > m.dyingTime ? &dead : &dying;
     };
 
     dead.onEnter = [this] {
@@ -450,7 +468,7 @@ void FactoryBoss::buildDeathStates() {
             play->putOutHarmTiles();
     };
     dead.update = [this](double) -> State* {
-        return stateTime > tuning().deadTime ? &finished : &dead;
+        return stateTime > tuning().wreck.deadTime ? &finished : &dead;
     };
 
     finished.onEnter = [this] {
@@ -458,7 +476,7 @@ void FactoryBoss::buildDeathStates() {
             bosskit::playSound(*this, "stinger");
     };
     finished.update = [this](double) -> State* {
-        if (stateTime <= tuning().finishedTime || !active)
+        if (stateTime <= tuning().wreck.finishedTime || !active)
             return &finished;
         bosskit::lockArena(*this, false);
         // A hero who went down meanwhile is left to his own respawn.
@@ -473,7 +491,7 @@ void FactoryBoss::buildDeathStates() {
 
 void FactoryBoss::init() {
     for (int i = 0; i < 4; ++i)
-        launchAngles[i] = qel::radians(tuning().launchAngles[i]);
+        launchAngles[i] = qel::radians(tuning().centreFire.launchAngles[i]);
     if (scene) {
         const auto sheet = bosskit::atlas();
         baseSprite =

@@ -23,120 +23,159 @@ class SoundInstance;
 class Sprite;
 
 // The numbers that tune this fight, read through tuning(); the tests and the playthrough's
-// pilot read them there too, so a number changed here is followed everywhere.
+// pilot read them there too, so a number changed here is followed everywhere. Times are in
+// seconds from the start of the state they name, distances in px, speeds in px/s, accelerations
+// in px/s² (y down), angles in degrees. The fight's own numbers come first, then one block per
+// move; a wallBounce is the share of its sideways speed the orb keeps (turned) off a wall in that
+// move.
 struct FactoryBossTuning {
-    // Timings in seconds, counted from the start of the state each one names: how long the
-    // state lasts, or when its step comes.
-    double descendTime = 3.0;
-    double openSidesTime = 1.5;
-    double chargeCueTime = 0.2;
-    double laserChargeTime = 1.5;
-    double laserTime = 5.0;          // the beams' sweep, the longest phase
-    double shakeTime = 0.5;          // before the drop into the bounces
-    double centreShotInterval = 0.3; // between two shots of the centre gun
-    double centreFireEndTime = 0.25;
-    double wreckTime = 6.0;
-    double dyingTime = 1.4;
-    double deadTime = 0.25;
-    double finishedTime = 5.5;
-    double readyTime = 0.1;
-
-    // The centre gun's balls: their life in seconds, their speeds along the launch angle (px/s) and
-    // their fall (px/s²).
-    double centreShotLife = 9.0;
-    float centreShotSpeedX = 110.0f;
-    float centreShotSpeedY = 200.0f;
-    float shotGravity = 400.0f;
-    // The death volley: deathShots balls that live 5 to 7 s, thrown up at 180 to 300 px/s and
-    // sideways at up to 100 px/s either way.
-    int deathShots = 10;
-    double deathShotLife = 5.0;
-    double deathShotLifeSpread = 2.0;
-    double deathShotSpreadX = 200.0;
-    double deathShotCentreX = 100.0;
-    double deathShotSpeedY = -180.0;
-    double deathShotSpreadY = 120.0;
-
-    // The orb's own moves, in px/s (falls in px/s²).
-    float recentreSpeed = 20.0f;
-    float chargeTopSpeed = 100.0f; // drifting while the beams charge
-    float laserTopSpeed = 70.0f;   // drifting while the beams sweep
-    double laserPush = 50.0;       // the sweep's push, times a sum of two cosines
-    float bounceMinSpeedX = 40.0f; // the bouncing that follows the sweep
-    float bounceSpeedY = 150.0f;
-    float bounceGravity = 300.0f;
-    int floorBounces = 3;             // floor hits before it rises to the centre gun
-    float centreDriftSpeed = 50.0f;   // as the centre gun opens
-    double chaseAcceleration = 180.0; // towards the hero under the centre gun
-    float chaseTopSpeed = 140.0f;
-    int centreShots = 4;           // balls of the centre gun per round
-    float deathFallSpeed = 100.0f; // the wreck drops from above the arena
-    float deathGravity = 400.0f;
-    float maxFallSpeed = 400.0f;
-
     // Hits to wreck it.
     std::int32_t maxHitPoints = 16;
-    // The fight starts when the hero stands wakeGap px inside the arena's left wall.
+    // The fight starts when the hero stands wakeGap inside the arena's left wall.
     float wakeGap = 48.0f;
-    // The orb turns back wallGap px inside the arena's walls, keeping of its sideways speed (and
-    // turning it) wallBounceFloat while it floats and opens up, wallBounceLaser in the sweep,
-    // wallBounceShake in the shake, wallBounceBouncing in its floor bounces and
-    // wallBounceChase under the centre gun.
+    // The orb turns back wallGap inside the arena's walls; its centre meets the floor floorGap
+    // above the floor line (in its bounces and as the dying wreck).
     float wallGap = 32.0f;
-    float wallBounceFloat = -1.0f;
-    float wallBounceLaser = -0.5f;
-    float wallBounceShake = -0.9f;
-    float wallBounceBouncing = -0.7f;
-    float wallBounceChase = -0.6f;
-    // Its centre meets the floor floorGap px above the floor line in its bounces (and as the
-    // dying wreck), wreckFloorGap px above it as the wreck; the dying fall and the wreck keep
-    // deathFallBounce and wreckBounce of their speed (reversed) on meeting it.
     float floorGap = 16.0f;
-    float wreckFloorGap = 24.0f;
-    float deathFallBounce = -0.5f;
-    float wreckBounce = -0.3f;
-    // The beaten orb shoots up under deathRiseGravity px/s² (negative: up) to deathRiseHeight px
-    // above the top line, then falls from there until deathFallLine px below the top line,
-    // where it spills its volley.
-    float deathRiseGravity = -400.0f;
-    float deathRiseHeight = 112.0f;
-    float deathFallLine = 16.0f;
+    // Its fall is held to maxFallSpeed either way.
+    float maxFallSpeed = 400.0f;
+    // Every ball it throws falls at shotGravity.
+    float shotGravity = 400.0f;
 
-    // The side beams rest beamAngle degrees off the vertical (the left one turned to the right of
-    // it, the right one mirrored) and sweep beamSweep degrees either way about it at
-    // beamSweepRate rad/s.
-    float beamAngle = 20.0f;
-    double beamSweep = 22.5;
-    double beamSweepRate = 1.2;
-    // The hatch's four launch directions, in degrees (y down: all point upward), shuffled before
-    // every round of the centre gun.
-    float launchAngles[4] = {-45.0f, -67.5f, 225.0f, 247.5f};
-    // How far above its resting place the machine hangs before it descends.
-    float hangHeight = 128.0f;
+    // The intro: it hangs hangHeight above its resting place, lowers itself over descendTime and
+    // is ready readyTime later.
+    struct Intro {
+        float hangHeight = 128.0f;
+        double descendTime = 3.0;
+        double readyTime = 0.1;
+    } intro;
+
+    // The float on the top line: back to the centre at recentreSpeed, then the side doors open
+    // over openSidesTime. Its wallBounce holds here and while the beams charge.
+    struct Floating {
+        float recentreSpeed = 20.0f;
+        double openSidesTime = 1.5;
+        float wallBounce = -1.0f;
+    } floating;
+
+    // The charge: a warning of cueTime, then the beams charge (at rest, see laser.beamAngle) over
+    // time while its drift is held to topSpeed.
+    struct Charge {
+        double cueTime = 0.2;
+        double time = 1.5;
+        float topSpeed = 100.0f;
+    } charge;
+
+    // The laser: the side beams rest beamAngle off the vertical (the left one turned to the right
+    // of it, the right one mirrored) and sweep sweep either way about it at sweepRate rad/s for
+    // time, the longest phase; its drift is pushed by push times a sum of two cosines, held to
+    // topSpeed.
+    struct Laser {
+        double time = 5.0;
+        float topSpeed = 70.0f;
+        double push = 50.0;
+        float beamAngle = 20.0f;
+        double sweep = 22.5;
+        double sweepRate = 1.2;
+        float wallBounce = -0.5f;
+    } laser;
+
+    // The shake before the drop into the bounces, for time.
+    struct Shake {
+        double time = 0.5;
+        float wallBounce = -0.9f;
+    } shake;
+
+    // The bounces: thrown up at speedY, sideways at minSpeedX at least, under gravity; after
+    // floorHits floor hits it rises back to the top line for the centre gun.
+    struct Bounce {
+        float minSpeedX = 40.0f;
+        float speedY = 150.0f;
+        float gravity = 300.0f;
+        int floorHits = 3;
+        float wallBounce = -0.7f;
+    } bounce;
+
+    // The centre gun: the orb drifts on at driftSpeed as its hatch opens, then chases the hero
+    // (chaseAcceleration, up to chaseTopSpeed) and fires shots balls, interval apart, shutting
+    // endTime after the last. Each ball lives shotLife, launched at shotSpeedX and shotSpeedY
+    // along one of the hatch's four launchAngles (0 right, 90 straight down: all point upward),
+    // shuffled before every round.
+    struct CentreFire {
+        float driftSpeed = 50.0f;
+        double chaseAcceleration = 180.0;
+        float chaseTopSpeed = 140.0f;
+        int shots = 4;
+        double interval = 0.3;
+        double endTime = 0.25;
+        double shotLife = 9.0;
+        float shotSpeedX = 110.0f;
+        float shotSpeedY = 200.0f;
+        float launchAngles[4] = {-45.0f, -67.5f, 225.0f, 247.5f};
+        float wallBounce = -0.6f;
+    } centreFire;
+
+    // The death: the beaten orb shoots up under riseGravity (negative: up) to riseHeight above
+    // the top line, falls from there at fallSpeed under gravity until fallLine below the top
+    // line, where it spills its volley and keeps fallBounce of its speed (reversed).
+    struct Death {
+        float riseGravity = -400.0f;
+        float riseHeight = 112.0f;
+        float fallSpeed = 100.0f;
+        float gravity = 400.0f;
+        float fallLine = 16.0f;
+        float fallBounce = -0.5f;
+    } death;
+
+    // The death volley: shots balls that live life to life + lifeSpread, thrown sideways at
+    // spreadX times a draw less centreX, and at speedY less spreadY times a draw.
+    struct Volley {
+        int shots = 10;
+        double life = 5.0;
+        double lifeSpread = 2.0;
+        double spreadX = 200.0;
+        double centreX = 100.0;
+        double speedY = -180.0;
+        double spreadY = 120.0;
+    } volley;
+
+    // The wreck: it lies floorGap above the floor line, keeping bounce of its speed (reversed)
+    // off it, for time; then it burns for dyingTime, is gone deadTime later and leaves the
+    // arena after finishedTime.
+    struct Wreck {
+        double time = 6.0;
+        float floorGap = 24.0f;
+        float bounce = -0.3f;
+        double dyingTime = 1.4;
+        double deadTime = 0.25;
+        double finishedTime = 5.5;
+    } wreck;
 };
 
 // What the fight relies on, checked on any record (the shipped one at compile time).
 constexpr bool ordered(const FactoryBossTuning& t) {
-    qel::require(t.chargeCueTime < t.laserChargeTime && t.shakeTime < t.laserTime,
+    qel::require(t.charge.cueTime < t.charge.time && t.shake.time < t.laser.time,
                  "the beams sweep longest: the charge warning and the shake are shorter");
-    qel::require(t.centreFireEndTime <= t.centreShotInterval,
+    qel::require(t.centreFire.endTime <= t.centreFire.interval,
                  "the hatch shuts no later than another shot would have come");
-    qel::require(t.floorBounces >= 1 && t.centreShots <= 4,
+    qel::require(t.bounce.floorHits >= 1 && t.centreFire.shots <= 4,
                  "it bounces at least once, and the hatch has four launch angles");
-    qel::require(t.wallBounceLaser < 0.0f && t.wallBounceShake < 0.0f &&
-                     t.wallBounceBouncing < 0.0f && t.wallBounceChase < 0.0f &&
-                     t.wallBounceFloat < 0.0f,
+    qel::require(t.laser.wallBounce < 0.0f && t.shake.wallBounce < 0.0f &&
+                     t.bounce.wallBounce < 0.0f && t.centreFire.wallBounce < 0.0f &&
+                     t.floating.wallBounce < 0.0f,
                  "a wall always turns the orb back into the arena");
-    qel::require(t.deathFallBounce < 0.0f && t.deathFallBounce > -1.0f && t.wreckBounce < 0.0f &&
-                     t.wreckBounce > -1.0f,
+    qel::require(t.death.fallBounce < 0.0f && t.death.fallBounce > -1.0f && t.wreck.bounce < 0.0f &&
+                     t.wreck.bounce > -1.0f,
                  "the wreck's bounces die down");
-    qel::require(t.deathRiseGravity < 0.0f, "the beaten orb rises before it falls");
-    qel::require(t.launchAngles[0] > -180.0f && t.launchAngles[0] < 0.0f &&
-                     t.launchAngles[1] > -180.0f && t.launchAngles[1] < 0.0f &&
-                     t.launchAngles[2] > 180.0f && t.launchAngles[2] < 360.0f &&
-                     t.launchAngles[3] > 180.0f && t.launchAngles[3] < 360.0f,
+    qel::require(t.death.riseGravity < 0.0f, "the beaten orb rises before it falls");
+    qel::require(t.centreFire.launchAngles[0] > -180.0f && t.centreFire.launchAngles[0] < 0.0f &&
+                     t.centreFire.launchAngles[1] > -180.0f &&
+                     t.centreFire.launchAngles[1] < 0.0f && t.centreFire.launchAngles[2] > 180.0f &&
+                     t.centreFire.launchAngles[2] < 360.0f &&
+                     t.centreFire.launchAngles[3] > 180.0f && t.centreFire.launchAngles[3] < 360.0f,
                  "every ball of the hatch leaves upward");
-    qel::require(t.beamAngle - t.beamSweep > -90.0 && t.beamAngle + t.beamSweep < 90.0,
+    qel::require(t.laser.beamAngle - t.laser.sweep > -90.0 &&
+                     t.laser.beamAngle + t.laser.sweep < 90.0,
                  "the sweeping beams always reach down to the floor");
     return true;
 }
@@ -199,7 +238,8 @@ public:
     ParticleEmitter sparks;
     ParticleEmitter laserSmoke;
     ParticleEmitter trailSmoke;
-    // Directions of the four centre shots (radians, y down, from the record's launchAngles),
+    // Directions of the four centre shots (radians, y down, from the record's
+    // centreFire.launchAngles),
     // reordered by every shuffle.
     float launchAngles[4] = {};
     double laserPhase = 0.0;

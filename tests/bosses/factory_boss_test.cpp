@@ -81,7 +81,7 @@ TEST_F(FactoryBossTest, FactoryBuildsTheHiddenMachineWaitingAtTheTopCentre) {
     EXPECT_EQ(boss->hitPoints, boss->tuning().maxHitPoints);
     EXPECT_EQ(boss->facing, Facing::Left);
     // Out of sight above the arena.
-    EXPECT_FLOAT_EQ(boss->baseSprite->y, -boss->tuning().hangHeight);
+    EXPECT_FLOAT_EQ(boss->baseSprite->y, -boss->tuning().intro.hangHeight);
 
     const struct {
         Sprite* sprite;
@@ -108,8 +108,9 @@ TEST_F(FactoryBossTest, FactoryBuildsTheHiddenMachineWaitingAtTheTopCentre) {
         EXPECT_EQ(part.sprite->owner, boss);
     }
     for (int i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(boss->launchAngles[i], qel::radians(boss->tuning().launchAngles[i]))
-            << "launchAngles[" << i << "]";
+        EXPECT_FLOAT_EQ(boss->launchAngles[i],
+                        qel::radians(boss->tuning().centreFire.launchAngles[i]))
+            << "centreFire.launchAngles[" << i << "]";
 }
 
 TEST_F(FactoryBossTest, EveryAnimationTheFightPlaysIsInTheAtlasWithItsBoxes) {
@@ -184,7 +185,7 @@ TEST_F(FactoryBossTest, DescentLowersTheMachineWithAnOvershootThenReleasesTheHer
     EXPECT_EQ(boss->hitPoints, boss->tuning().maxHitPoints);
     // Dips below its resting place before settling, by the back curve's tenth of its hang.
     EXPECT_GT(lowest, 0.0f);
-    EXPECT_LT(lowest, 0.11f * boss->tuning().hangHeight);
+    EXPECT_LT(lowest, 0.11f * boss->tuning().intro.hangHeight);
     EXPECT_EQ(boss->currentState, &boss->ready);
     EXPECT_FLOAT_EQ(boss->baseSprite->y, 0.0f);
     EXPECT_TRUE(heroIn(Player::Locked));
@@ -193,8 +194,8 @@ TEST_F(FactoryBossTest, DescentLowersTheMachineWithAnOvershootThenReleasesTheHer
     // Already at the centre: straight on to the side doors.
     step();
     EXPECT_EQ(boss->currentState, &boss->openSides);
-    EXPECT_FLOAT_EQ(boss->x,
-                    320.0f - boss->tuning().recentreSpeed * static_cast<float>(arena::kStep));
+    EXPECT_FLOAT_EQ(boss->x, 320.0f - boss->tuning().floating.recentreSpeed *
+                                          static_cast<float>(arena::kStep));
     EXPECT_EQ(animationOf(boss->leftDoor), "FactoryBoss/Left/Open");
     EXPECT_EQ(animationOf(boss->rightDoor), "FactoryBoss/Right/Open");
 }
@@ -266,10 +267,10 @@ TEST_F(FactoryBossTest, CycleIsLaserThenThreeFloorBouncesThenCentreShots) {
     ASSERT_EQ(seen.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(seen[i], expected[i]) << i;
-    EXPECT_EQ(bounces, boss->tuning().floorBounces);
+    EXPECT_EQ(bounces, boss->tuning().bounce.floorHits);
     EXPECT_LE(yAtFire, kTop); // at the moment it rises past the top line
     EXPECT_LT(riseAtFire, 0.0f);
-    EXPECT_NEAR(laserTime, boss->tuning().laserTime, 2.0 * arena::kStep);
+    EXPECT_NEAR(laserTime, boss->tuning().laser.time, 2.0 * arena::kStep);
 }
 
 TEST_F(FactoryBossTest, FloorBouncesLandOnTheFloorLineShakeTheViewAndThrowSparks) {
@@ -278,17 +279,17 @@ TEST_F(FactoryBossTest, FloorBouncesLandOnTheFloorLineShakeTheViewAndThrowSparks
     // Thrown up under its bounce's gravity (one step of it already spent).
     const FactoryBossTuning& tn = boss->tuning();
     EXPECT_FLOAT_EQ(boss->velocityY,
-                    -tn.bounceSpeedY + tn.bounceGravity * static_cast<float>(arena::kStep));
-    EXPECT_FLOAT_EQ(boss->gravity, tn.bounceGravity);
-    EXPECT_GE(std::fabs(boss->velocityX), tn.bounceMinSpeedX);
+                    -tn.bounce.speedY + tn.bounce.gravity * static_cast<float>(arena::kStep));
+    EXPECT_FLOAT_EQ(boss->gravity, tn.bounce.gravity);
+    EXPECT_GE(std::fabs(boss->velocityX), tn.bounce.minSpeedX);
     EXPECT_FLOAT_EQ(boss->baseSprite->x, 0.0f);
     play->particles.particles.clear();
     ASSERT_TRUE(runUntil([&] { return boss->shotCount == 1; }, 3.0));
     // Put on the floor line and sent back up as fast as it fell there (from the top line, thrown
-    // up at bounceSpeedY under bounceGravity), one step of its rebound already flown.
+    // up at bounce.speedY under bounce.gravity), one step of its rebound already flown.
     const float drop = kFloor - tn.floorGap - kTop;
     const float fall =
-        std::sqrt(tn.bounceSpeedY * tn.bounceSpeedY + 2.0f * tn.bounceGravity * drop);
+        std::sqrt(tn.bounce.speedY * tn.bounce.speedY + 2.0f * tn.bounce.gravity * drop);
     EXPECT_NEAR(-boss->velocityY, fall, 0.05f * fall);
     EXPECT_NEAR(boss->y, kFloor - tn.floorGap + boss->velocityY * arena::kStep, 1.0);
     EXPECT_GT(play->camera.shake.timeLeft, 0.0);
@@ -314,7 +315,7 @@ TEST_F(FactoryBossTest, CentreFireSendsFourBallsOneInEachDirectionInTheShuffledO
             step();
         }
         ASSERT_EQ(boss->currentState, &boss->centreFire)
-            << "bounceGravity, bounceSpeedY: the orb never climbed back to fire from the centre";
+            << "bounce.gravity, bounce.speedY: the orb never climbed back to fire from the centre";
         const std::uint32_t r1 = bosskit::nextRandom(seed);
         const std::uint32_t r2 = bosskit::nextRandom(seed);
         const std::uint32_t r3 = bosskit::nextRandom(seed);
@@ -339,7 +340,7 @@ TEST_F(FactoryBossTest, CentreFireSendsFourBallsOneInEachDirectionInTheShuffledO
                     continue;
                 shotTimes.push_back(t);
                 shotSpeeds.push_back(ball->velocityX);
-                EXPECT_DOUBLE_EQ(ball->lifetime, boss->tuning().centreShotLife);
+                EXPECT_DOUBLE_EQ(ball->lifetime, boss->tuning().centreFire.shotLife);
                 EXPECT_FLOAT_EQ(ball->gravity, boss->tuning().shotGravity);
                 EXPECT_NEAR(ball->x, fromX, std::fabs(ball->velocityX) * arena::kStep + 1e-3);
                 EXPECT_LT(ball->velocityY, 0.0f); // every direction points upward
@@ -348,11 +349,11 @@ TEST_F(FactoryBossTest, CentreFireSendsFourBallsOneInEachDirectionInTheShuffledO
         EXPECT_EQ(boss->currentState, &boss->openSides);
         EXPECT_EQ(animationOf(boss->centreDoor), "FactoryBoss/Center/Close");
         const FactoryBossTuning& tn = boss->tuning();
-        ASSERT_EQ(shotSpeeds.size(), static_cast<std::size_t>(tn.centreShots));
+        ASSERT_EQ(shotSpeeds.size(), static_cast<std::size_t>(tn.centreFire.shots));
         for (std::size_t i = 0; i < shotSpeeds.size(); ++i) {
-            EXPECT_NEAR(shotSpeeds[i], tn.centreShotSpeedX * std::cos(order[i]), 1e-3) << i;
+            EXPECT_NEAR(shotSpeeds[i], tn.centreFire.shotSpeedX * std::cos(order[i]), 1e-3) << i;
             if (i > 0) {
-                EXPECT_NEAR(shotTimes[i] - shotTimes[i - 1], tn.centreShotInterval,
+                EXPECT_NEAR(shotTimes[i] - shotTimes[i - 1], tn.centreFire.interval,
                             2.0 * arena::kStep)
                     << i;
             }
@@ -369,8 +370,8 @@ TEST_F(FactoryBossTest, LaserSweepTurnsTheBeamsAndPuffsSmokeWhereTheyMeetTheFloo
     ASSERT_NE(boss->laserLoop, nullptr);
     ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge, 3.0));
     EXPECT_EQ(animationOf(boss->leftLaser), "FactoryBoss/LaserCharge");
-    EXPECT_FLOAT_EQ(boss->leftLaser->rotation, qel::radians(boss->tuning().beamAngle));
-    EXPECT_FLOAT_EQ(boss->rightLaser->rotation, -qel::radians(boss->tuning().beamAngle));
+    EXPECT_FLOAT_EQ(boss->leftLaser->rotation, qel::radians(boss->tuning().laser.beamAngle));
+    EXPECT_FLOAT_EQ(boss->rightLaser->rotation, -qel::radians(boss->tuning().laser.beamAngle));
     ASSERT_TRUE(runUntilIn(*boss, boss->laser, 2.0));
     EXPECT_EQ(animationOf(boss->rightLaser), "FactoryBoss/Laser");
     EXPECT_EQ(boss->laserLoop->state, SoundInstance::Playing);
@@ -381,11 +382,11 @@ TEST_F(FactoryBossTest, LaserSweepTurnsTheBeamsAndPuffsSmokeWhereTheyMeetTheFloo
         step();
         const double t = boss->stateTime - arena::kStep; // the time the sweep just used
         const FactoryBossTuning& tn = boss->tuning();
-        const double r = std::sin(tn.beamSweepRate * t) * qel::radians(tn.beamSweep) +
-                         qel::radians(tn.beamAngle);
+        const double r = std::sin(tn.laser.sweepRate * t) * qel::radians(tn.laser.sweep) +
+                         qel::radians(tn.laser.beamAngle);
         EXPECT_NEAR(boss->leftLaser->rotation, r, 1e-5);
         EXPECT_FLOAT_EQ(boss->rightLaser->rotation, -boss->leftLaser->rotation);
-        EXPECT_LE(std::fabs(boss->velocityX), boss->tuning().laserTopSpeed);
+        EXPECT_LE(std::fabs(boss->velocityX), boss->tuning().laser.topSpeed);
         const float d = static_cast<float>(std::tan(r) * (kTop - kFloor));
         for (const Particle& p : play->particles.particles) {
             if (p.depth != 36)
@@ -438,8 +439,8 @@ TEST_F(FactoryBossTest, AWallBounceInTheSweepReversesTheDriftAndShiftsItsPhase) 
     EXPECT_NEAR(boss->laserPhase, phase + Pi, 1e-9);
     EXPECT_GT(boss->velocityX, 0.0f);
     // Its share of the speed, turned, give or take one step of the sweep's push.
-    SCOPED_TRACE("wallBounceLaser, laserPush");
-    EXPECT_NEAR(boss->velocityX, -60.0f * tn.wallBounceLaser, 2.0 * tn.laserPush * arena::kStep);
+    SCOPED_TRACE("laser.wallBounce, laser.push");
+    EXPECT_NEAR(boss->velocityX, -60.0f * tn.laser.wallBounce, 2.0 * tn.laser.push * arena::kStep);
 }
 
 TEST_F(FactoryBossTest, HitsCostAPointAdvanceTheDiceAndHonourTheHurtTimer) {
@@ -511,21 +512,21 @@ TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime
     ASSERT_TRUE(runUntilIn(*boss, boss->wreck, 2.0));
     const FactoryBossTuning& tn = boss->tuning();
     // The whole volley at once.
-    EXPECT_EQ(live<TechBall>().size(), before + static_cast<std::size_t>(tn.deathShots));
+    EXPECT_EQ(live<TechBall>().size(), before + static_cast<std::size_t>(tn.volley.shots));
     for (TechBall* ball : live<TechBall>()) {
-        if (ball->lifetime == tn.centreShotLife)
+        if (ball->lifetime == tn.centreFire.shotLife)
             continue; // a centre shot still flying
-        EXPECT_GE(ball->lifetime, tn.deathShotLife);
-        EXPECT_LE(ball->lifetime, tn.deathShotLife + tn.deathShotLifeSpread);
-        EXPECT_GE(ball->velocityX, -tn.deathShotCentreX);
-        EXPECT_LE(ball->velocityX, tn.deathShotSpreadX - tn.deathShotCentreX);
+        EXPECT_GE(ball->lifetime, tn.volley.life);
+        EXPECT_LE(ball->lifetime, tn.volley.life + tn.volley.lifeSpread);
+        EXPECT_GE(ball->velocityX, -tn.volley.centreX);
+        EXPECT_LE(ball->velocityX, tn.volley.spreadX - tn.volley.centreX);
     }
     EXPECT_EQ(animationOf(boss->baseSprite), "FactoryBoss/BaseDestroyed");
     EXPECT_EQ(boss->leftDoor->animation, nullptr);
     EXPECT_EQ(freshHit(*boss), HurtResult::Blocked);
 
     ASSERT_TRUE(runUntilIn(*boss, boss->dying, 6.5));
-    EXPECT_NEAR(boss->y, kFloor - tn.wreckFloorGap, 0.5f); // the wreck rests on the floor
+    EXPECT_NEAR(boss->y, kFloor - tn.wreck.floorGap, 0.5f); // the wreck rests on the floor
     EXPECT_TRUE(live<TechBall>().empty());
     EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Playing);
     ASSERT_TRUE(runUntilIn(*boss, boss->dead, 1.5));
@@ -580,68 +581,68 @@ TEST_F(FactoryBossTest, RemovalSilencesTheLoops) {
 // the orderings kept: a member read in the place of another then shows in the move that reads it.
 FactoryBossTuning distinctTuning() {
     FactoryBossTuning t;
-    t.descendTime = 2.9;
-    t.openSidesTime = 1.42;
-    t.chargeCueTime = 0.21;
-    t.laserChargeTime = 1.58;
-    t.laserTime = 4.8;
-    t.shakeTime = 0.47;
-    t.centreShotInterval = 0.33;
-    t.centreFireEndTime = 0.27;
-    t.wreckTime = 5.7;
-    t.dyingTime = 1.35;
-    t.deadTime = 0.23;
-    t.finishedTime = 5.3;
-    t.readyTime = 0.12;
-    t.centreShotLife = 8.5;
-    t.centreShotSpeedX = 104.0f;
-    t.centreShotSpeedY = 214.0f;
+    t.intro.descendTime = 2.9;
+    t.floating.openSidesTime = 1.42;
+    t.charge.cueTime = 0.21;
+    t.charge.time = 1.58;
+    t.laser.time = 4.8;
+    t.shake.time = 0.47;
+    t.centreFire.interval = 0.33;
+    t.centreFire.endTime = 0.27;
+    t.wreck.time = 5.7;
+    t.wreck.dyingTime = 1.35;
+    t.wreck.deadTime = 0.23;
+    t.wreck.finishedTime = 5.3;
+    t.intro.readyTime = 0.12;
+    t.centreFire.shotLife = 8.5;
+    t.centreFire.shotSpeedX = 104.0f;
+    t.centreFire.shotSpeedY = 214.0f;
     t.shotGravity = 420.0f;
-    t.deathShots = 11;
-    t.deathShotLife = 4.6;
-    t.deathShotLifeSpread = 1.9;
-    t.deathShotSpreadX = 190.0;
-    t.deathShotCentreX = 96.0;
-    t.deathShotSpeedY = -172.0;
-    t.deathShotSpreadY = 126.0;
-    t.recentreSpeed = 21.0f;
-    t.chargeTopSpeed = 108.0f;
-    t.laserTopSpeed = 73.0f;
-    t.laserPush = 47.0;
-    t.bounceMinSpeedX = 43.0f;
-    t.bounceSpeedY = 158.0f;
-    t.bounceGravity = 290.0f;
-    t.floorBounces = 2;
-    t.centreDriftSpeed = 55.0f;
-    t.chaseAcceleration = 170.0;
-    t.chaseTopSpeed = 132.0f;
-    t.centreShots = 3;
-    t.deathFallSpeed = 93.0f;
-    t.deathGravity = 385.0f;
+    t.volley.shots = 11;
+    t.volley.life = 4.6;
+    t.volley.lifeSpread = 1.9;
+    t.volley.spreadX = 190.0;
+    t.volley.centreX = 96.0;
+    t.volley.speedY = -172.0;
+    t.volley.spreadY = 126.0;
+    t.floating.recentreSpeed = 21.0f;
+    t.charge.topSpeed = 108.0f;
+    t.laser.topSpeed = 73.0f;
+    t.laser.push = 47.0;
+    t.bounce.minSpeedX = 43.0f;
+    t.bounce.speedY = 158.0f;
+    t.bounce.gravity = 290.0f;
+    t.bounce.floorHits = 2;
+    t.centreFire.driftSpeed = 55.0f;
+    t.centreFire.chaseAcceleration = 170.0;
+    t.centreFire.chaseTopSpeed = 132.0f;
+    t.centreFire.shots = 3;
+    t.death.fallSpeed = 93.0f;
+    t.death.gravity = 385.0f;
     t.maxFallSpeed = 410.0f;
     t.maxHitPoints = 17;
     t.wakeGap = 46.0f;
     t.wallGap = 30.0f;
-    t.wallBounceFloat = -0.97f;
-    t.wallBounceLaser = -0.53f;
-    t.wallBounceShake = -0.88f;
-    t.wallBounceBouncing = -0.72f;
-    t.wallBounceChase = -0.62f;
+    t.floating.wallBounce = -0.97f;
+    t.laser.wallBounce = -0.53f;
+    t.shake.wallBounce = -0.88f;
+    t.bounce.wallBounce = -0.72f;
+    t.centreFire.wallBounce = -0.62f;
     t.floorGap = 17.0f;
-    t.wreckFloorGap = 25.0f;
-    t.deathFallBounce = -0.47f;
-    t.wreckBounce = -0.32f;
-    t.deathRiseGravity = -415.0f;
-    t.deathRiseHeight = 118.0f;
-    t.deathFallLine = 15.0f;
-    t.beamAngle = 21.0f;
-    t.beamSweep = 21.5;
-    t.beamSweepRate = 1.26;
-    t.launchAngles[0] = -43.0f;
-    t.launchAngles[1] = -66.0f;
-    t.launchAngles[2] = 226.0f;
-    t.launchAngles[3] = 249.0f;
-    t.hangHeight = 124.0f;
+    t.wreck.floorGap = 25.0f;
+    t.death.fallBounce = -0.47f;
+    t.wreck.bounce = -0.32f;
+    t.death.riseGravity = -415.0f;
+    t.death.riseHeight = 118.0f;
+    t.death.fallLine = 15.0f;
+    t.laser.beamAngle = 21.0f;
+    t.laser.sweep = 21.5;
+    t.laser.sweepRate = 1.26;
+    t.centreFire.launchAngles[0] = -43.0f;
+    t.centreFire.launchAngles[1] = -66.0f;
+    t.centreFire.launchAngles[2] = 226.0f;
+    t.centreFire.launchAngles[3] = 249.0f;
+    t.intro.hangHeight = 124.0f;
     return t;
 }
 
@@ -649,79 +650,79 @@ TEST_F(FactoryBossTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings)
     const FactoryBossTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const FactoryBossTuning& r) { return ordered(r); });
     recordcheck::expectDistinct<double>({
-        {"descendTime", t.descendTime},
-        {"openSidesTime", t.openSidesTime},
-        {"chargeCueTime", t.chargeCueTime},
-        {"laserChargeTime", t.laserChargeTime},
-        {"laserTime", t.laserTime},
-        {"shakeTime", t.shakeTime},
-        {"centreShotInterval", t.centreShotInterval},
-        {"centreFireEndTime", t.centreFireEndTime},
-        {"wreckTime", t.wreckTime},
-        {"dyingTime", t.dyingTime},
-        {"deadTime", t.deadTime},
-        {"finishedTime", t.finishedTime},
-        {"readyTime", t.readyTime},
-        {"centreShotLife", t.centreShotLife},
-        {"deathShotLife", t.deathShotLife},
-        {"deathShotLifeSpread", t.deathShotLifeSpread},
+        {"intro.descendTime", t.intro.descendTime},
+        {"floating.openSidesTime", t.floating.openSidesTime},
+        {"charge.cueTime", t.charge.cueTime},
+        {"charge.time", t.charge.time},
+        {"laser.time", t.laser.time},
+        {"shake.time", t.shake.time},
+        {"centreFire.interval", t.centreFire.interval},
+        {"centreFire.endTime", t.centreFire.endTime},
+        {"wreck.time", t.wreck.time},
+        {"wreck.dyingTime", t.wreck.dyingTime},
+        {"wreck.deadTime", t.wreck.deadTime},
+        {"wreck.finishedTime", t.wreck.finishedTime},
+        {"intro.readyTime", t.intro.readyTime},
+        {"centreFire.shotLife", t.centreFire.shotLife},
+        {"volley.life", t.volley.life},
+        {"volley.lifeSpread", t.volley.lifeSpread},
     });
     recordcheck::expectDistinct<double>({
-        {"centreShotSpeedX", t.centreShotSpeedX},
-        {"centreShotSpeedY", t.centreShotSpeedY},
-        {"deathShotSpreadX", t.deathShotSpreadX},
-        {"deathShotCentreX", t.deathShotCentreX},
-        {"deathShotSpeedY", t.deathShotSpeedY},
-        {"deathShotSpreadY", t.deathShotSpreadY},
-        {"recentreSpeed", t.recentreSpeed},
-        {"chargeTopSpeed", t.chargeTopSpeed},
-        {"laserTopSpeed", t.laserTopSpeed},
-        {"bounceMinSpeedX", t.bounceMinSpeedX},
-        {"bounceSpeedY", t.bounceSpeedY},
-        {"centreDriftSpeed", t.centreDriftSpeed},
-        {"chaseTopSpeed", t.chaseTopSpeed},
-        {"deathFallSpeed", t.deathFallSpeed},
+        {"centreFire.shotSpeedX", t.centreFire.shotSpeedX},
+        {"centreFire.shotSpeedY", t.centreFire.shotSpeedY},
+        {"volley.spreadX", t.volley.spreadX},
+        {"volley.centreX", t.volley.centreX},
+        {"volley.speedY", t.volley.speedY},
+        {"volley.spreadY", t.volley.spreadY},
+        {"floating.recentreSpeed", t.floating.recentreSpeed},
+        {"charge.topSpeed", t.charge.topSpeed},
+        {"laser.topSpeed", t.laser.topSpeed},
+        {"bounce.minSpeedX", t.bounce.minSpeedX},
+        {"bounce.speedY", t.bounce.speedY},
+        {"centreFire.driftSpeed", t.centreFire.driftSpeed},
+        {"centreFire.chaseTopSpeed", t.centreFire.chaseTopSpeed},
+        {"death.fallSpeed", t.death.fallSpeed},
         {"maxFallSpeed", t.maxFallSpeed},
     });
     recordcheck::expectDistinct<double>({
         {"shotGravity", t.shotGravity},
-        {"laserPush", t.laserPush},
-        {"bounceGravity", t.bounceGravity},
-        {"chaseAcceleration", t.chaseAcceleration},
-        {"deathGravity", t.deathGravity},
-        {"deathRiseGravity", t.deathRiseGravity},
+        {"laser.push", t.laser.push},
+        {"bounce.gravity", t.bounce.gravity},
+        {"centreFire.chaseAcceleration", t.centreFire.chaseAcceleration},
+        {"death.gravity", t.death.gravity},
+        {"death.riseGravity", t.death.riseGravity},
     });
     recordcheck::expectDistinct<int>({
-        {"deathShots", t.deathShots},
-        {"floorBounces", t.floorBounces},
-        {"centreShots", t.centreShots},
+        {"volley.shots", t.volley.shots},
+        {"bounce.floorHits", t.bounce.floorHits},
+        {"centreFire.shots", t.centreFire.shots},
         {"maxHitPoints", t.maxHitPoints},
     });
     recordcheck::expectDistinct<double>({
         {"wakeGap", t.wakeGap},
         {"wallGap", t.wallGap},
         {"floorGap", t.floorGap},
-        {"wreckFloorGap", t.wreckFloorGap},
-        {"deathRiseHeight", t.deathRiseHeight},
-        {"deathFallLine", t.deathFallLine},
-        {"hangHeight", t.hangHeight},
+        {"wreck.floorGap", t.wreck.floorGap},
+        {"death.riseHeight", t.death.riseHeight},
+        {"death.fallLine", t.death.fallLine},
+        {"intro.hangHeight", t.intro.hangHeight},
     });
     recordcheck::expectDistinct<double>({
-        {"wallBounceFloat", t.wallBounceFloat},
-        {"wallBounceLaser", t.wallBounceLaser},
-        {"wallBounceShake", t.wallBounceShake},
-        {"wallBounceBouncing", t.wallBounceBouncing},
-        {"wallBounceChase", t.wallBounceChase},
-        {"deathFallBounce", t.deathFallBounce},
-        {"wreckBounce", t.wreckBounce},
+        {"floating.wallBounce", t.floating.wallBounce},
+        {"laser.wallBounce", t.laser.wallBounce},
+        {"shake.wallBounce", t.shake.wallBounce},
+        {"bounce.wallBounce", t.bounce.wallBounce},
+        {"centreFire.wallBounce", t.centreFire.wallBounce},
+        {"death.fallBounce", t.death.fallBounce},
+        {"wreck.bounce", t.wreck.bounce},
     });
     recordcheck::expectDistinct<double>({
-        {"beamAngle", t.beamAngle},
-        {"beamSweep", t.beamSweep},
-        {"launchAngles[0]", t.launchAngles[0]},
-        {"launchAngles[1]", t.launchAngles[1]},
-        {"launchAngles[2]", t.launchAngles[2]},
-        {"launchAngles[3]", t.launchAngles[3]},
+        {"laser.beamAngle", t.laser.beamAngle},
+        {"laser.sweep", t.laser.sweep},
+        {"centreFire.launchAngles[0]", t.centreFire.launchAngles[0]},
+        {"centreFire.launchAngles[1]", t.centreFire.launchAngles[1]},
+        {"centreFire.launchAngles[2]", t.centreFire.launchAngles[2]},
+        {"centreFire.launchAngles[3]", t.centreFire.launchAngles[3]},
     });
 }
 
@@ -749,8 +750,8 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
         clearActors();
         makeHero(kLeft + tn.wakeGap + in, kFloor);
         FactoryBoss* boss = makeBoss(tn);
-        rows.push_back(
-            {"hangHeight: it hangs above the arena", boss->baseSprite->y, -tn.hangHeight, 0.0});
+        rows.push_back({"intro.hangHeight: it hangs above the arena", boss->baseSprite->y,
+                        -tn.intro.hangHeight, 0.0});
         step();
         rows.push_back({"wakeGap: the fight starts this far in",
                         boss->currentState == &boss->descend ? 1.0 : 0.0, in, 0.0});
@@ -785,7 +786,7 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
         }
         if (boss->currentState == &boss->bounce && boss->shotCount == count + 1 && bounces == 1)
             floorY =
-                boss->y - (boss->velocityY - tn.bounceGravity * arena::kStep / 2.0) * arena::kStep;
+                boss->y - (boss->velocityY - tn.bounce.gravity * arena::kStep / 2.0) * arena::kStep;
         if (boss->currentState == &boss->laser && !changed && sweepAt < 0.0 &&
             boss->stateTime > 1.0) {
             sweepAt = boss->stateTime - arena::kStep;
@@ -793,72 +794,73 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
         }
         for (TechBall* ball : live<TechBall>())
             if (known.insert(ball).second) {
-                ballCos.push_back(ball->velocityX / tn.centreShotSpeedX);
+                ballCos.push_back(ball->velocityX / tn.centreFire.shotSpeedX);
                 shotAt.push_back(clock.time);
             }
         if (!changed)
             continue;
         if (boss->currentState == &boss->bounce)
-            riseSpeed = -(boss->velocityY - tn.bounceGravity * static_cast<float>(arena::kStep));
+            riseSpeed = -(boss->velocityY - tn.bounce.gravity * static_cast<float>(arena::kStep));
         if (clock.left == &boss->centreFire)
             shots = ballCos.size();
     }
     const auto stay = [&](const State& state) { return clock.stay(state); };
     const double step2 = 2.0 * arena::kStep;
-    rows.push_back({"descendTime", stay(boss->descend), tn.descendTime, step2});
-    rows.push_back({"readyTime", stay(boss->ready), tn.readyTime, step2});
-    rows.push_back({"openSidesTime: the doors open before the charge", stay(boss->openSides),
-                    tn.openSidesTime, step2});
+    rows.push_back({"intro.descendTime", stay(boss->descend), tn.intro.descendTime, step2});
+    rows.push_back({"intro.readyTime", stay(boss->ready), tn.intro.readyTime, step2});
+    rows.push_back({"floating.openSidesTime: the doors open before the charge",
+                    stay(boss->openSides), tn.floating.openSidesTime, step2});
     rows.push_back(
-        {"chargeCueTime: the charge's warning", stay(boss->chargeCue), tn.chargeCueTime, step2});
+        {"charge.cueTime: the charge's warning", stay(boss->chargeCue), tn.charge.cueTime, step2});
     rows.push_back(
-        {"laserChargeTime: the beams charge", stay(boss->laserCharge), tn.laserChargeTime, step2});
-    rows.push_back(
-        {"beamAngle: the left beam at rest", restAngle, qel::radians(tn.beamAngle), 1e-6});
-    rows.push_back({"beamAngle: the right beam at rest, mirrored", restAngleRight,
-                    -qel::radians(tn.beamAngle), 1e-6});
+        {"charge.time: the beams charge", stay(boss->laserCharge), tn.charge.time, step2});
+    rows.push_back({"laser.beamAngle: the left beam at rest", restAngle,
+                    qel::radians(tn.laser.beamAngle), 1e-6});
+    rows.push_back({"laser.beamAngle: the right beam at rest, mirrored", restAngleRight,
+                    -qel::radians(tn.laser.beamAngle), 1e-6});
     rows.push_back({"floorGap: the bounces meet the floor", floorY, kFloor - tn.floorGap, 1e-2});
-    rows.push_back({"beamAngle, beamSweep, beamSweepRate: the beams sweep", sweepAngle,
-                    std::sin(tn.beamSweepRate * sweepAt) * qel::radians(tn.beamSweep) +
-                        qel::radians(tn.beamAngle),
+    rows.push_back({"laser.beamAngle, laser.sweep, laser.sweepRate: the beams sweep", sweepAngle,
+                    std::sin(tn.laser.sweepRate * sweepAt) * qel::radians(tn.laser.sweep) +
+                        qel::radians(tn.laser.beamAngle),
                     1e-5});
-    rows.push_back({"laserTime: the beams sweep", stay(boss->laser), tn.laserTime, step2});
+    rows.push_back({"laser.time: the beams sweep", stay(boss->laser), tn.laser.time, step2});
     rows.push_back(
-        {"shakeTime: the shake before the drop", stay(boss->shake), tn.shakeTime, step2});
-    rows.push_back({"bounceSpeedY: the throw up from the top line", riseSpeed, tn.bounceSpeedY,
-                    1e-3 * tn.bounceSpeedY});
-    // The first fall: thrown up at bounceSpeedY from the top line, down to the floor line.
+        {"shake.time: the shake before the drop", stay(boss->shake), tn.shake.time, step2});
+    rows.push_back({"bounce.speedY: the throw up from the top line", riseSpeed, tn.bounce.speedY,
+                    1e-3 * tn.bounce.speedY});
+    // The first fall: thrown up at bounce.speedY from the top line, down to the floor line.
     const double drop = kFloor - tn.floorGap - kTop;
-    const double v = tn.bounceSpeedY;
-    const double g = tn.bounceGravity;
-    rows.push_back({"bounceGravity, bounceSpeedY, floorGap: the first fall to the floor",
+    const double v = tn.bounce.speedY;
+    const double g = tn.bounce.gravity;
+    rows.push_back({"bounce.gravity, bounce.speedY, floorGap: the first fall to the floor",
                     firstFloor, (v + std::sqrt(v * v + 2.0 * g * drop)) / g, step2});
-    rows.push_back({"floorBounces: floor hits before the centre gun", static_cast<double>(bounces),
-                    static_cast<double>(tn.floorBounces), 0.0});
-    rows.push_back({"centreShots: the centre gun's balls", static_cast<double>(shots),
-                    static_cast<double>(tn.centreShots), 0.0});
+    rows.push_back({"bounce.floorHits: floor hits before the centre gun",
+                    static_cast<double>(bounces), static_cast<double>(tn.bounce.floorHits), 0.0});
+    rows.push_back({"centreFire.shots: the centre gun's balls", static_cast<double>(shots),
+                    static_cast<double>(tn.centreFire.shots), 0.0});
     for (std::size_t k = 0; k < ballCos.size(); ++k) {
         // One of the hatch's four directions.
         double nearest = 1e9;
-        for (const float angle : tn.launchAngles)
+        for (const float angle : tn.centreFire.launchAngles)
             nearest =
                 std::min(nearest, std::fabs(ballCos[k] - std::cos(qel::radians(double{angle}))));
-        rows.push_back({"launchAngles, centreShotSpeedX: centre ball " + std::to_string(k), nearest,
-                        0.0, 1e-4});
+        rows.push_back(
+            {"centreFire.launchAngles, centreFire.shotSpeedX: centre ball " + std::to_string(k),
+             nearest, 0.0, 1e-4});
     }
     for (std::size_t k = 1; k < shotAt.size(); ++k)
-        rows.push_back({"centreShotInterval: between the centre gun's balls",
-                        shotAt[k] - shotAt[k - 1], tn.centreShotInterval, 2.0 * arena::kStep});
+        rows.push_back({"centreFire.interval: between the centre gun's balls",
+                        shotAt[k] - shotAt[k - 1], tn.centreFire.interval, 2.0 * arena::kStep});
     // The hatch's directions are the record's four, shuffled.
     std::vector<float> directions(std::begin(boss->launchAngles), std::end(boss->launchAngles));
     std::vector<float> fromRecord;
-    for (const float angle : tn.launchAngles)
+    for (const float angle : tn.centreFire.launchAngles)
         fromRecord.push_back(qel::radians(angle));
     std::sort(directions.begin(), directions.end());
     std::sort(fromRecord.begin(), fromRecord.end());
     for (std::size_t k = 0; k < 4; ++k)
-        rows.push_back(
-            {"launchAngles: the hatch's directions", directions[k], fromRecord[k], 1e-6});
+        rows.push_back({"centreFire.launchAngles: the hatch's directions", directions[k],
+                        fromRecord[k], 1e-6});
     // Beaten: it rises to its height over the top line and falls back from there.
     wearDown(*boss);
     freshHit(*boss);
@@ -869,13 +871,14 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
     }
     // It may rise one step past the height before it is caught there.
     rows.push_back(
-        {"deathRiseHeight, deathRiseGravity: the beaten orb's rise", kTop - peak,
-         tn.deathRiseHeight,
-         std::sqrt(2.0 * std::fabs(tn.deathRiseGravity) * tn.deathRiseHeight) * arena::kStep});
+        {"death.riseHeight, death.riseGravity: the beaten orb's rise", kTop - peak,
+         tn.death.riseHeight,
+         std::sqrt(2.0 * std::fabs(tn.death.riseGravity) * tn.death.riseHeight) * arena::kStep});
     // Put on the line, then moved on by a step of its fall.
-    const double fallStep = (boss->velocityY - tn.deathGravity * arena::kStep / 2.0) * arena::kStep;
-    rows.push_back({"deathFallLine: where the wreck spills its volley", boss->y,
-                    kTop + tn.deathFallLine + fallStep, 1e-2});
+    const double fallStep =
+        (boss->velocityY - tn.death.gravity * arena::kStep / 2.0) * arena::kStep;
+    rows.push_back({"death.fallLine: where the wreck spills its volley", boss->y,
+                    kTop + tn.death.fallLine + fallStep, 1e-2});
 
     // Each state's wall bounce, at each wall: it turns back wallGap in with its share of the
     // speed (the chase first steers toward the hero, here beyond the wall).
@@ -885,12 +888,12 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
         float factor;
         double steer; // the chase's steering in the step
     } kinds[] = {
-        {"wallGap, wallBounceFloat", &FactoryBoss::openSides, tn.wallBounceFloat, 0.0},
-        {"wallGap, wallBounceLaser", &FactoryBoss::laser, tn.wallBounceLaser, 0.0},
-        {"wallGap, wallBounceShake", &FactoryBoss::shake, tn.wallBounceShake, 0.0},
-        {"wallGap, wallBounceBouncing", &FactoryBoss::bounce, tn.wallBounceBouncing, 0.0},
-        {"wallGap, wallBounceChase", &FactoryBoss::centreFire, tn.wallBounceChase,
-         tn.chaseAcceleration * arena::kStep},
+        {"wallGap, floating.wallBounce", &FactoryBoss::openSides, tn.floating.wallBounce, 0.0},
+        {"wallGap, laser.wallBounce", &FactoryBoss::laser, tn.laser.wallBounce, 0.0},
+        {"wallGap, shake.wallBounce", &FactoryBoss::shake, tn.shake.wallBounce, 0.0},
+        {"wallGap, bounce.wallBounce", &FactoryBoss::bounce, tn.bounce.wallBounce, 0.0},
+        {"wallGap, centreFire.wallBounce", &FactoryBoss::centreFire, tn.centreFire.wallBounce,
+         tn.centreFire.chaseAcceleration * arena::kStep},
     };
     for (const Bounce& kind : kinds)
         for (const float side : {-1.0f, 1.0f}) {
@@ -915,7 +918,7 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
                 rows.push_back({members, boss->velocityX, speed * kind.factor, 1e-3});
             else
                 rows.push_back({members, boss->velocityX, speed * kind.factor,
-                                2.0 * tn.laserPush * arena::kStep});
+                                2.0 * tn.laser.push * arena::kStep});
         }
     // The chase under the centre gun is held to its top speed, either way.
     for (const float side : {-1.0f, 1.0f}) {
@@ -923,10 +926,11 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
         makeHero(320.0f + side * 200.0f, kFloor);
         boss = makeBoss(tn);
         boss->setState(&boss->centreFire);
-        boss->velocityX = side * 2.0f * tn.chaseTopSpeed;
+        boss->velocityX = side * 2.0f * tn.centreFire.chaseTopSpeed;
         step();
-        rows.push_back({side < 0 ? "chaseTopSpeed: leftward" : "chaseTopSpeed: rightward",
-                        boss->velocityX, side * tn.chaseTopSpeed, 1e-3});
+        rows.push_back({side < 0 ? "centreFire.chaseTopSpeed: leftward"
+                                 : "centreFire.chaseTopSpeed: rightward",
+                        boss->velocityX, side * tn.centreFire.chaseTopSpeed, 1e-3});
     }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.members);

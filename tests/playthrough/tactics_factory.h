@@ -198,8 +198,8 @@ public:
         const bool beams = phase == Beams;
         // Balls are batted away in reach, but not while the beams need him right below.
         if (std::optional<int> side = p.strikeSide(hero, false); side && !beams) {
-            p.rule("bat its balls away (FactoryBossTuning::centreShotSpeedX, "
-                   "centreShotSpeedY, shotGravity)");
+            p.rule("bat its balls away (FactoryBossTuning::centreFire.shotSpeedX, "
+                   "centreFire.shotSpeedY, shotGravity)");
             if (*side != face)
                 return Pilot::bit(*side > 0 ? InputAction::Right : InputAction::Left);
             return p.attackPress();
@@ -213,14 +213,14 @@ public:
             float y = orbY;
             double wait = 0.0;
             if (phase == Shake) {
-                if (std::fabs(vx) < tuning.bounceMinSpeedX)
-                    vx = vx < 0.0f ? -tuning.bounceMinSpeedX : tuning.bounceMinSpeedX;
-                vy = -tuning.bounceSpeedY;
+                if (std::fabs(vx) < tuning.bounce.minSpeedX)
+                    vx = vx < 0.0f ? -tuning.bounce.minSpeedX : tuning.bounce.minSpeedX;
+                vy = -tuning.bounce.speedY;
                 y = arenaTop;
                 wait =
-                    std::max(0.0, tuning.shakeTime - static_cast<double>(frame - phaseAt) / 60.0);
+                    std::max(0.0, tuning.shake.time - static_cast<double>(frame - phaseAt) / 60.0);
             }
-            const float g = tuning.bounceGravity;
+            const float g = tuning.bounce.gravity;
             const float t =
                 (-vy + std::sqrt(vy * vy + 2.0f * g * std::max(0.0f, floorLine - y))) / g;
             const float land = std::clamp(orbX + vx * (t + static_cast<float>(wait)), left, right);
@@ -228,15 +228,15 @@ public:
             float spot = land - dir * 46.0f;
             if (spot < left || spot > right)
                 spot = land + dir * 46.0f;
-            p.rule("wait beside where its bounce lands (FactoryBossTuning::shakeTime, "
-                   "bounceSpeedY, bounceGravity, bounceMinSpeedX, floorGap)");
+            p.rule("wait beside where its bounce lands (FactoryBossTuning::shake.time, "
+                   "bounce.speedY, bounce.gravity, bounce.minSpeedX, floorGap)");
             return walk(p, spot, false, 3.0f);
         }
         if (phase == Beaten)
             return walk(p, left, false, 3.0f);
         // Below it, out of its beams' way.
-        p.rule("keep below it, between its beams (FactoryBossTuning::openSidesTime, "
-               "beamAngle, laserTopSpeed)");
+        p.rule("keep below it, between its beams (FactoryBossTuning::floating.openSidesTime, "
+               "laser.beamAngle, laser.topSpeed)");
         return walk(p, std::clamp(orbX + orbVx * 0.3f, left, right), false, beams ? 2.0f : 4.0f);
     }
 
@@ -274,13 +274,14 @@ private:
                 doorAt = frame;
             begun = true;
             // The beams charge a while after the doors open.
-            now = beam || static_cast<double>(frame - doorAt) / 60.0 >= tuning.openSidesTime
-                      ? Beams
-                      : Floating;
+            now =
+                beam || static_cast<double>(frame - doorAt) / 60.0 >= tuning.floating.openSidesTime
+                    ? Beams
+                    : Floating;
         } else if (shut && begun) {
             if (phase == Beams)
                 now = Shake;
-            if (phase == Shake && static_cast<double>(frame - phaseAt) / 60.0 >= tuning.shakeTime)
+            if (phase == Shake && static_cast<double>(frame - phaseAt) / 60.0 >= tuning.shake.time)
                 now = Bounce;
         }
         doorOpen = open;
@@ -293,7 +294,7 @@ private:
         if (phase == Bounce) {
             // In its bounces it flies free: the last step tells.
             orbVx = body->vx * 60.0f;
-            orbVy = body->vy * 60.0f + tuning.bounceGravity / 120.0f;
+            orbVy = body->vy * 60.0f + tuning.bounce.gravity / 120.0f;
         } else if (phase != Shake && steps > 0.0f) {
             orbVx = (track.back().first - track.front().first) / steps * 60.0f;
             orbVy = 0.0f;
@@ -326,16 +327,18 @@ inline std::unique_ptr<pilot::Tactic> factoryBoss(GameplayScene& play,
 // The orb's attacking moves and the members that shape them, for a lost fight's line.
 inline std::function<std::string()> factoryBossMoves(const GameplayScene& play) {
     return pilot::movesOf<FactoryBoss>(
-        play, {{"laser", "FactoryBossTuning::beamAngle, beamSweep, beamSweepRate, laserTime, "
-                         "laserTopSpeed, laserPush"},
-               {"shake", "FactoryBossTuning::shakeTime"},
-               {"bounce", "FactoryBossTuning::bounceSpeedY, bounceGravity, bounceMinSpeedX, "
-                          "floorGap, floorBounces"},
-               {"centreFire", "FactoryBossTuning::launchAngles, centreShots, centreShotSpeedX, "
-                              "centreShotSpeedY, shotGravity, chaseAcceleration, "
-                              "chaseTopSpeed"},
-               {"openSides", "FactoryBossTuning::launchAngles, centreShotSpeedX, "
-                             "centreShotSpeedY, shotGravity"}});
+        play,
+        {{"laser", "FactoryBossTuning::laser.beamAngle, laser.sweep, laser.sweepRate, laser.time, "
+                   "laser.topSpeed, laser.push"},
+         {"shake", "FactoryBossTuning::shake.time"},
+         {"bounce", "FactoryBossTuning::bounce.speedY, bounce.gravity, bounce.minSpeedX, "
+                    "floorGap, bounce.floorHits"},
+         {"centreFire",
+          "FactoryBossTuning::centreFire.launchAngles, centreFire.shots, centreFire.shotSpeedX, "
+          "centreFire.shotSpeedY, shotGravity, centreFire.chaseAcceleration, "
+          "centreFire.chaseTopSpeed"},
+         {"openSides", "FactoryBossTuning::centreFire.launchAngles, centreFire.shotSpeedX, "
+                       "centreFire.shotSpeedY, shotGravity"}});
 }
 
 } // namespace tactics
