@@ -1,8 +1,7 @@
 // The boss of the construction site: a worker who falls into a walled arena, locks it, and then
 // throws a hammer at the hero from a distance or, when the hero comes close, ducks and leaps
-// away scattering three bouncing hammers. Sixteen hits defeat him; his death stops the stage
-// clock, makes the hero kneel and finally reopens the arena. The map object's rectangle is the
-// arena.
+// away scattering bouncing hammers. Beaten, he stops the stage clock, makes the hero kneel and
+// finally reopens the arena. The map object's rectangle is the arena.
 #pragma once
 
 #include "bosses/boss_kit.h"

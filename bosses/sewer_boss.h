@@ -1,6 +1,6 @@
 // The sewer boss: a ninja who waits in a rectangular arena (the map object's rectangle), runs
 // along the floor, leaps onto the side walls, throws star volleys, slides along the walls and
-// spins across the room. Every fourth hit knocks him down; he vanishes and comes back with a
+// spins across the room. Every few hits knock him down; he vanishes and comes back with a
 // pair of rolling saw blades. Beaten, he rains stars from the ceiling before he explodes.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Two dogs on one set of animations ("Dog/Left/" and "Dog/Right/"). The guard dog sits until the
-// hero comes within 192 px horizontally, runs at the hero and pounces when it is fast and close;
+// hero comes within its wake range, runs at the hero and pounces when it is fast and close;
 // any hit knocks it back, makes it blink and switches it off half a second later. The friendly dog
 // sits, turns to keep facing the hero and stands while the hero pets it; it cannot be hurt.
 #pragma once

@@ -1,6 +1,6 @@
 // A foe with a short-range flamethrower. It stands in place turning toward a far hero; when the
-// hero comes within its reach (an ellipse 144 px across each side, 48 px up and down) it readies,
-// flames for 2.4 s with a sound, stops and starts over. Any hit kills it. It starts switched off
+// hero comes within its reach (an ellipse either side of it) it readies,
+// flames for a while with a sound, stops and starts over. Any hit kills it. It starts switched off
 // until the play scene brings it into range; release makes it run in from the side instead.
 #pragma once
 

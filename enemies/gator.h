@@ -1,6 +1,6 @@
-// A lurker below a surface: unseen until the hero comes within 96 px across, then it surfaces
+// A lurker below a surface: unseen until the hero comes within its reach across, then it surfaces
 // facing the hero and, once the hero is close above it within a cone, pounces with a snap and a
-// splash and dives back. A hit makes it vanish for 3 s, after which it lurks again.
+// splash and dives back. A hit makes it vanish for a while, after which it lurks again.
 #pragma once
 
 #include "enemies/foe.h"

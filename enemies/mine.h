@@ -1,7 +1,7 @@
 // The land mine. The hero's touch does not hurt but trips it: it blips, shows its tripped look
-// and 0.8 s later explodes with a ground flash and five pieces of shrapnel thrown upwards in a
-// fan, which fall back and hurt the hero. An attack sets it off at once. Exploded, it shows
-// nothing until it respawns.
+// and a moment later explodes with a ground flash and a fan of shrapnel thrown upwards, which fall
+// back and hurt the hero. An attack sets it off at once. Exploded, it shows nothing until it
+// respawns.
 #pragma once
 
 #include "enemies/foe.h"

@@ -1,5 +1,5 @@
 // The spark fountain: an invisible emitter that throws a shower of sparks upwards at irregular
-// intervals (the first a little over 7 s after it starts, then every 3 to 7 s). It has no sprite,
+// intervals. It has no sprite,
 // cannot be hit and harms nobody.
 #pragma once
 
