@@ -128,14 +128,8 @@ protected:
     template <class T, class Tuning>
     T* spawnWithRecord(const std::string& typeName, int x, int y, int width, int height,
                        const Tuning& tuning) {
-        auto entity = std::make_unique<T>(
-            testsupport::mapObject(typeName, "Enemy", x, y, width, height), tuning);
-        T* typed = entity.get();
-        entity->scene = play.get();
-        entity->init();
-        entity->reset();
-        play->add(std::move(entity));
-        return typed;
+        return testsupport::spawnWithRecord<T>(
+            *play, testsupport::mapObject(typeName, "Enemy", x, y, width, height), tuning);
     }
 
     // One step of the world: components, entities, the sweep.
