@@ -194,13 +194,20 @@ const PlayerInput& MenuScene::menuInput() const {
     return Input::instance().players[player < Input::kPlayers ? player : 0];
 }
 
+void MenuScene::holdWhatIsDown() {
+    heldOnFocus = menuInput().current;
+    hadFocus = true;
+    repeatHeld = false;
+    repeatTimer = 0.0;
+}
+
 void MenuScene::followHeldBits() {
     const PlayerInput& pi = menuInput();
     // What went down in this very step is a press made with the menu in front; what was down
     // before belongs to the scene that had the focus then.
     if (!hadFocus) {
-        heldOnFocus = pi.current & pi.previous;
-        hadFocus = true;
+        holdWhatIsDown();
+        heldOnFocus &= pi.previous;
     }
     heldOnFocus &= pi.current;
 }
@@ -331,10 +338,12 @@ void MenuScene::handleInput(double dt) {
 
 void MenuScene::update(double dt, bool otherHasFocus, bool covered) {
     qel::Scene::update(dt, otherHasFocus, covered);
-    // Bits let go while the menu fades in are free again; a menu under another takes the focus
-    // back with whatever is down then.
-    heldOnFocus &= menuInput().current;
-    hadFocus = !otherHasFocus;
+    // A menu under another takes the focus back with whatever is down then, though it may not
+    // run its input until it has faded in; bits let go meanwhile are free again.
+    if (otherHasFocus)
+        hadFocus = false;
+    else
+        followHeldBits();
     const std::uint32_t now = currentLanguage();
     if (now != language) {
         language = now;
@@ -352,8 +361,7 @@ void MenuScene::draw(double frameSeconds) {
 void MenuScene::enter() {
     refreshEntries();
     // Whatever is down as the menu opens was pressed before it.
-    heldOnFocus = menuInput().current;
-    hadFocus = true;
+    holdWhatIsDown();
 }
 
 void MenuScene::onLanguageChanged() {}

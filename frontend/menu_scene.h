@@ -271,17 +271,26 @@ public:
     double repeatInterval = 0.1;
     double repeatTimer = 0.0;
     std::vector<std::unique_ptr<MenuEntryBase>> entries;
-    // Action bits that were down when the menu opened or took the focus back: they read as up
-    // until let go, so a direction or button held into a menu does nothing and starts no repeat.
+    // Action bits (keys, buttons, triggers and stick directions alike) that were down when the
+    // focus last came to the menu: they read as up until let go, so whatever is held into a menu
+    // does nothing and starts no repeat. The focus comes when the menu opens, when the scene
+    // above it closes, when the window comes back, and when a mode of the page's own (a binding
+    // page's row choice or capture) hands the input over.
     std::uint64_t heldOnFocus = 0;
-    // The menu had the focus at its last update (or was just opened).
+    // The menu had the focus at its last input step or update.
     bool hadFocus = false;
 
 protected:
     // The menu player's record.
     const PlayerInput& menuInput() const;
-    // Takes note of a focus just gained and lets go of held bits that are up; the input handlers
-    // call it first.
+    // The focus comes to the menu in the middle of a step (the menu opens, or a mode of the
+    // page's own takes or gives back the input): whatever is down now reads as held until let
+    // go, and the selection repeat starts afresh.
+    void holdWhatIsDown();
+    // Takes note of a focus that came between steps (the scene above closed, the window came
+    // back): what was down then and still is reads as held. Then lets go of held bits that are
+    // up. The input handlers call it first; the update calls it too, as a menu that comes back
+    // while it fades in runs no input in that step.
     void followHeldBits();
     // The menu player's action bits of this step, less those held since the menu took the focus.
     std::uint64_t menuBits() const;

@@ -116,10 +116,11 @@ bool BindingPageScene::repeatGate(double dt) {
     return true;
 }
 
-void BindingPageScene::holdCapturedPress() {
-    // The key or button just taken is often a menu direction too; kept down, it would walk the
-    // rows or the menu once the repeat starts.
-    heldOnFocus |= currentInput().current;
+void BindingPageScene::setEditMode(BindingEditMode mode) {
+    editMode = mode;
+    holdWhatIsDown();
+    editRepeatHeld = false;
+    editRepeatTimer = 0.0;
 }
 
 void BindingPageScene::handleInput(double dt) {
@@ -145,15 +146,14 @@ void BindingPageScene::handleInput(double dt) {
         editRepeatTimer -= dt;
         if (editRepeatTimer > 0.0)
             return;
-        editRepeatHeld = false;
-        editMode = BindingEditMode::Menu;
+        setEditMode(BindingEditMode::Menu);
         break;
     case BindingEditMode::ChooseRow:
         if (accept) {
-            editMode = BindingEditMode::WaitForInput;
+            setEditMode(BindingEditMode::WaitForInput);
             playMenuSound("menuselect4");
         } else if (cancel) {
-            editMode = BindingEditMode::Menu;
+            setEditMode(BindingEditMode::Menu);
         } else if (up) {
             if (repeatGate(dt) && rowCursor > 0)
                 --rowCursor;
@@ -164,30 +164,29 @@ void BindingPageScene::handleInput(double dt) {
         break;
     case BindingEditMode::WaitForInput:
         if (captureCancelled(cancel)) {
-            editMode = BindingEditMode::ChooseRow;
-            editRepeatTimer = editRepeatDelay;
-            editRepeatHeld = true;
+            setEditMode(BindingEditMode::ChooseRow);
         } else if (rowCursor < rowCount() && captureRow(rowCursor)) {
-            holdCapturedPress();
-            editMode = BindingEditMode::ChooseRow;
-            editRepeatTimer = editRepeatDelay;
-            editRepeatHeld = true;
+            // The key or button just taken is often a menu direction too: kept down, it walks
+            // nothing.
+            setEditMode(BindingEditMode::ChooseRow);
             playMenuSound("menuselect3");
         }
         break;
     case BindingEditMode::EditAll:
         if (captureCancelled(cancel)) {
-            editMode = BindingEditMode::Cooldown;
+            setEditMode(BindingEditMode::Cooldown);
             editRepeatTimer = editRepeatDelay;
             break;
         }
         if (rowCursor < rowCount() && captureRow(rowCursor)) {
-            holdCapturedPress();
+            // The press just taken reads as held: kept down past the last row, it walks nothing
+            // in the menu.
+            holdWhatIsDown();
             ++rowCursor;
             playMenuSound("menuselect3");
         }
         if (rowCursor >= rowCount()) {
-            editMode = BindingEditMode::Cooldown;
+            setEditMode(BindingEditMode::Cooldown);
             editRepeatTimer = editRepeatDelay;
         }
         break;
@@ -225,12 +224,12 @@ GamepadControlsScene::GamepadControlsScene()
     const auto editSingle = [](TextEntry& e) {
         auto* page = static_cast<GamepadControlsScene*>(e.owner);
         page->rowCursor = 0;
-        page->editMode = BindingEditMode::ChooseRow;
+        page->setEditMode(BindingEditMode::ChooseRow);
     };
     const auto editAll = [](TextEntry& e) {
         auto* page = static_cast<GamepadControlsScene*>(e.owner);
         page->rowCursor = 0;
-        page->editMode = BindingEditMode::EditAll;
+        page->setEditMode(BindingEditMode::EditAll);
     };
     addEntry<TextEntry>("CONTROLS_EDIT_SINGLE", "EDIT SINGLE")->acceptHandler = editSingle;
     addEntry<TextEntry>("CONTROLS_EDIT_ALL", "EDIT ALL")->acceptHandler = editAll;
@@ -287,12 +286,12 @@ KeyboardControlsScene::KeyboardControlsScene()
     addEntry<TextEntry>("CONTROLS_EDIT_SINGLE", "BACK")->acceptHandler = [](TextEntry& e) {
         auto* page = static_cast<KeyboardControlsScene*>(e.owner);
         page->rowCursor = 0;
-        page->editMode = BindingEditMode::ChooseRow;
+        page->setEditMode(BindingEditMode::ChooseRow);
     };
     addEntry<TextEntry>("CONTROLS_EDIT_ALL", "BACK")->acceptHandler = [](TextEntry& e) {
         auto* page = static_cast<KeyboardControlsScene*>(e.owner);
         page->rowCursor = 0;
-        page->editMode = BindingEditMode::EditAll;
+        page->setEditMode(BindingEditMode::EditAll);
     };
     addResetEntry(*this)->acceptHandler = [](TextEntry& e) {
         static_cast<KeyboardControlsScene*>(e.owner)->resetBindings();

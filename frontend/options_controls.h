@@ -150,6 +150,10 @@ public:
     // Whether row i is drawn highlighted / without its binding (being captured).
     bool rowHighlighted(std::size_t row) const;
     bool rowCapturing(std::size_t row) const;
+    // Switches the edit mode. The input passes between the menu, the row choice and the capture
+    // as the focus passes between pages: whatever is down at the switch reads as held until let
+    // go, and the row repeat starts afresh.
+    void setEditMode(BindingEditMode mode);
 
     BindingEditMode editMode = BindingEditMode::Menu;
     std::uint32_t rowCursor = 0;
@@ -186,8 +190,6 @@ protected:
 private:
     // The ChooseRow repeat: true when a held direction moves the cursor in this step.
     bool repeatGate(double dt);
-    // The press a row was just bound to reads as held until let go, as one held into the page.
-    void holdCapturedPress();
 };
 
 // Appends the "CONTROLS_RESET" line of a binding page.
