@@ -132,6 +132,8 @@ void BindingPageScene::handleInput(double dt) {
     const bool c = menuJustPressed(actionMask(InputAction::MenuCancel));
     const bool accept = pi.swapConfirmCancel ? c : a;
     const bool cancel = pi.swapConfirmCancel ? a : c;
+    // Start accepts as it does in every menu.
+    const bool start = menuJustPressed(actionMask(InputAction::MenuStart));
 
     if (!up && !down) {
         editRepeatTimer = 0.0;
@@ -149,7 +151,7 @@ void BindingPageScene::handleInput(double dt) {
         setEditMode(BindingEditMode::Menu);
         break;
     case BindingEditMode::ChooseRow:
-        if (accept) {
+        if (accept || start) {
             setEditMode(BindingEditMode::WaitForInput);
             playMenuSound("menuselect4");
         } else if (cancel) {

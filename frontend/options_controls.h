@@ -104,7 +104,7 @@ void toggleConfirmCancelSwap();
 enum class BindingEditMode : std::int32_t {
     Menu = 0,         // the menu entries have the input
     Cooldown = 1,     // editing just ended; the menu gets the input back after the repeat timer
-    ChooseRow = 2,    // up and down move the row cursor; accept starts a capture
+    ChooseRow = 2,    // up and down move the row cursor; accept or start begins a capture
     WaitForInput = 3, // waiting for a new button or key for the row under the cursor
     EditAll = 4,      // capturing every row in turn
 };

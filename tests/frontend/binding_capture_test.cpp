@@ -286,4 +286,51 @@ TEST_F(BindingCaptureTest, ACapturedKeyOrButtonKeptDownMovesNothing) {
     }
 }
 
+// Start starts a row's capture as accept does: Return on the keyboard page, the pad's Start on
+// the pad page. Kept down, the press that started it is not taken as the binding; the next press
+// is.
+TEST_F(BindingCaptureTest, StartBeginsARowsCaptureAsAcceptDoes) {
+    PlayerInput& player = Input::instance().players[0];
+    for (const bool padPage : {false, true}) {
+        SCOPED_TRACE(padPage ? "pad page, Start" : "keyboard page, Return");
+        std::shared_ptr<BindingPageScene> page;
+        if (padPage) {
+            ASSERT_GE(plugPad(), 0) << SDL_GetError();
+            press(SDL_CONTROLLER_BUTTON_A); // the pad becomes player 0's
+            ASSERT_TRUE(player.connected);
+            page = openPadPage();
+        } else {
+            page = openKeyPage();
+        }
+        page->selected = 0;
+        tap(kAccept); // EDIT SINGLE
+        tap(kDown);   // row 1: DOWN
+        ASSERT_EQ(page->editMode, BindingEditMode::ChooseRow);
+        ASSERT_EQ(page->rowCursor, 1u);
+
+        if (padPage)
+            keyboard.buttons[SDL_CONTROLLER_BUTTON_START] = true;
+        else
+            keyboard.keys[kStart] = 1;
+        steps(10);
+        EXPECT_EQ(page->editMode, BindingEditMode::WaitForInput);
+        EXPECT_TRUE(page->rowCapturing(1));
+        keyboard.buttons[SDL_CONTROLLER_BUTTON_START] = false;
+        keyboard.keys[kStart] = 0;
+        step();
+        EXPECT_EQ(page->editMode, BindingEditMode::WaitForInput);
+
+        if (padPage) {
+            press(SDL_CONTROLLER_BUTTON_Y);
+            EXPECT_EQ(player.padBindings[static_cast<int>(InputAction::Down)].button,
+                      SDL_CONTROLLER_BUTTON_Y);
+        } else {
+            tap(SDL_SCANCODE_P);
+            EXPECT_EQ(player.keyBindings[static_cast<int>(InputAction::Down)].scancode,
+                      SDL_SCANCODE_P);
+        }
+        EXPECT_EQ(page->editMode, BindingEditMode::ChooseRow);
+    }
+}
+
 } // namespace

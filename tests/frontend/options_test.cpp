@@ -703,13 +703,24 @@ TEST_F(BindingPageTest, ChooseRowRepeatsAHeldDirectionAndStopsAtTheLastRow) {
     EXPECT_EQ(cursor[32], 3u);
     EXPECT_EQ(cursor.back(), 7u);
 
-    // MenuStart, left and right do nothing here; the menu does not react either.
+    // Left and right do nothing here; the menu does not react either.
     const std::uint32_t selected = page->selected;
-    for (InputAction a : {InputAction::MenuStart, InputAction::MenuRight, InputAction::MenuLeft})
+    for (InputAction a : {InputAction::MenuRight, InputAction::MenuLeft})
         press(*page, a);
     EXPECT_EQ(page->editMode, BindingEditMode::ChooseRow);
     EXPECT_EQ(page->selected, selected);
     EXPECT_EQ(page->rowCursor, 7u);
+
+    // Start (Return) begins the row's capture as accept (Space) does; the key it waits for
+    // answers it.
+    press(*page, InputAction::MenuStart);
+    EXPECT_EQ(page->editMode, BindingEditMode::WaitForInput);
+    EXPECT_TRUE(page->rowCapturing(7));
+    key(*page, SDL_SCANCODE_P);
+    releaseKeys();
+    EXPECT_EQ(page->editMode, BindingEditMode::ChooseRow);
+    EXPECT_STREQ(page->rows[7].shownName, "P");
+    EXPECT_EQ(page->selected, selected);
 
     press(*page, InputAction::MenuCancel);
     EXPECT_EQ(page->editMode, BindingEditMode::Menu);
