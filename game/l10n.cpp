@@ -349,8 +349,8 @@ bool L10N::parse(std::string_view name) {
     }
 
     // Only now, so that every look at the file above saw it as written.
-    for (std::string_view& name : languageNames)
-        name = undoubleQuotes(name, text);
+    for (std::string_view& language : languageNames)
+        language = undoubleQuotes(language, text);
     for (Entry& entry : entries) {
         entry.key = undoubleQuotes(entry.key, text);
         for (std::string_view& cell : entry.texts)
