@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config libsdl2-dev libglew-dev libfaudio-dev libphysfs-dev libstb-dev
-          libglm-dev libgtest-dev libgmock-dev libbenchmark-dev libzip-dev xvfb xauth
+          libglm-dev libgtest-dev libgmock-dev libbenchmark-dev libzip-dev zlib1g-dev xvfb xauth
           libgl1-mesa-dri liblua5.4-dev)
 
 install_missing() {

@@ -15,8 +15,9 @@ struct Cell {
     Separator separator = Separator::End;
     // A quoted cell still open at the end of the file.
     bool unclosed = false;
-    // A quoted cell that ran over a line end and whose quote closed before something other than
-    // a separator: a stray quote that has taken in the rows after it.
+    // A quoted cell whose quote closed before something other than a separator.
+    bool stray = false;
+    // One that also ran over a line end: a stray quote that has taken in the rows after it.
     bool strayOverLines = false;
     // A quoted cell whose quotes do not pair up: an odd number of them (ended by a quote that
     // opens, just before a comma), or still open at the end of the file. Only such a cell may
@@ -28,12 +29,14 @@ bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
-// Reads one cell from cursor. A comma, carriage return or line feed outside quotes ends the cell,
-// as does a quote directly followed by a comma. Quotes count only in a cell that starts with one;
-// there they toggle the quoted state, so doubled quotes inside a quoted cell (kept doubled in the
-// text) never leave the reader believing it is still inside quotes at the row's end. The cursor
-// always advances while it is before end.
-Cell readCell(const char*& cursor, const char* end) {
+// Reads one cell from cursor. A comma, carriage return or line feed outside quotes ends the cell.
+// Quotes count only in a cell that starts with one. With pairs (CSV's rule), a doubled quote
+// inside its quotes is one quote of the text (left doubled in the view: the table makes it one
+// once the file is read), and a lone quote closes the quotes, ending the cell when a comma
+// follows. Without, every quote toggles the quoted state. Either way a quote after the closing
+// one (quotes that do not pair up) toggles it too, and one directly followed by a comma ends the
+// cell. The cursor always advances while it is before end.
+Cell readCell(const char*& cursor, const char* end, bool pairs) {
     Cell cell;
     const char* start = cursor;
     const char* p = cursor;
@@ -48,6 +51,10 @@ Cell readCell(const char*& cursor, const char* end) {
     for (; p < end; ++p) {
         const char c = *p;
         if (quoted && c == '"') {
+            if (pairs && insideQuotes && p + 1 < end && p[1] == '"') {
+                ++p; // a doubled quote, whatever follows it
+                continue;
+            }
             insideQuotes = !insideQuotes;
             if (p + 1 < end && p[1] == ',') {
                 ++p;
@@ -84,8 +91,22 @@ Cell readCell(const char*& cursor, const char* end) {
     cell.text = std::string_view(start, static_cast<std::size_t>(cellEnd - start));
     cell.unclosed = quoted && insideQuotes && cell.separator == Separator::End;
     cell.quoteInDoubt = quoted && insideQuotes;
+    cell.stray = stray;
     cell.strayOverLines = stray && overLines;
     return cell;
+}
+
+// Reads one cell as CSV does. A quoted cell whose quotes do not pair up that way (left open to
+// the end of the file, or closed before something other than a separator) is read again with
+// every quote toggling, as a damaged text always was: an empty text "" written after a quote
+// left open then closes it, so that the rows the open quote took in are found and logged.
+Cell readCell(const char*& cursor, const char* end) {
+    const char* const start = cursor;
+    const Cell cell = readCell(cursor, end, true);
+    if (!cell.quoteInDoubt && !cell.stray)
+        return cell;
+    cursor = start;
+    return readCell(cursor, end, false);
 }
 
 // Past the line end at p (a carriage return and line feed count as one).
@@ -151,6 +172,24 @@ const char* swallowedRow(std::string_view cell, const char* end, std::size_t cel
             return lineStart;
     }
     return nullptr;
+}
+
+// The text of a cell read by readCell, as CSV means it: in a cell that was quoted, each doubled
+// quote is one quote. A quoted cell's view starts just past its opening quote; any other cell's
+// starts at the start of the text or past a comma or line end. Made one in place, in the
+// table's own copy of the file.
+std::string_view undoubleQuotes(std::string_view cell, std::vector<char>& text) {
+    if (cell.data() == text.data() || cell.data()[-1] != '"' ||
+        cell.find("\"\"") == std::string_view::npos)
+        return cell;
+    char* const begin = text.data() + (cell.data() - text.data());
+    char* out = begin;
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        *out++ = cell[i];
+        if (cell[i] == '"' && i + 1 < cell.size() && cell[i + 1] == '"')
+            ++i;
+    }
+    return {begin, static_cast<std::size_t>(out - begin)};
 }
 
 bool keyLess(const L10N::Entry& entry, std::string_view key) {
@@ -307,6 +346,15 @@ bool L10N::parse(std::string_view name) {
             continue;
         }
         entries.push_back(std::move(entry));
+    }
+
+    // Only now, so that every look at the file above saw it as written.
+    for (std::string_view& language : languageNames)
+        language = undoubleQuotes(language, text);
+    for (Entry& entry : entries) {
+        entry.key = undoubleQuotes(entry.key, text);
+        for (std::string_view& cell : entry.texts)
+            cell = undoubleQuotes(cell, text);
     }
 
     // Stable, so that of two rows with the same key the earlier one is found.

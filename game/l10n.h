@@ -1,7 +1,8 @@
 // The localisation table: every text the game shows, looked up by an upper-case key in the
 // current language. Read from the CSV file "L10N - QORVA.csv" through the content manager.
 //
-// File layout (rows end in CR LF, LF or CR alike, cells may be quoted):
+// File layout (rows end in CR LF, LF or CR alike, cells may be quoted as in CSV: inside quotes a
+// doubled quote is one quote of the text, and commas and line ends are text):
 //   row 1: two ignored cells, then one language name per column (the "lang" option's value)
 //   row 2: two ignored cells, then one flag per language ("yes" or anything else)
 //   rows:  key, one ignored cell, then exactly one text per language
@@ -61,11 +62,14 @@ public:
     // Reads the next cell starting at cursor and moves the cursor past its separator (a comma,
     // or the carriage return or line feed ending the row). At the end of the text the cell runs
     // to end and the cursor stops at end. Quotes around a cell are dropped; doubled quotes inside
-    // stay doubled; a quote inside a cell that does not start with one is a plain character.
+    // stay doubled in the view (the table's texts have them as one quote); a quote inside a cell
+    // that does not start with one is a plain character.
     static std::string_view readCsvField(const char*& cursor, const char* end);
 
     std::uint32_t currentLanguage = 0;
-    std::vector<char> text; // the whole file plus a closing NUL; every view points into it
+    // The whole file plus a closing NUL, each quoted text's doubled quotes made one in place;
+    // every view points into it.
+    std::vector<char> text;
     std::vector<std::string_view> languageNames;
     std::vector<bool> languageFlags;
     std::vector<Entry> entries; // sorted by key (bytewise)

@@ -14,6 +14,8 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -73,6 +75,58 @@ unsigned char strayControlByte(std::string_view line) {
 
 bool isWhiteSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The length of the white space that text starts with: an ASCII blank, or a no-break space as
+// editors put one (U+00A0 in UTF-8, or the Latin-1 byte A0 standing alone); 0 when none.
+std::size_t whiteSpaceLength(std::string_view text) {
+    if (text.empty())
+        return 0;
+    const auto c = static_cast<unsigned char>(text[0]);
+    if (isWhiteSpace(text[0]) || c == 0xA0)
+        return 1;
+    return c == 0xC2 && text.size() > 1 && static_cast<unsigned char>(text[1]) == 0xA0 ? 2 : 0;
+}
+
+// The length of the UTF-8 character that text (not empty) starts with, 1 for a byte that starts
+// none (ASCII, Latin-1): an A0 inside a UTF-8 letter is no space.
+std::size_t characterLength(std::string_view text) {
+    const auto c = static_cast<unsigned char>(text[0]);
+    const std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                               : c >= 0xE0 && c <= 0xEF ? 3
+                               : c >= 0xF0 && c <= 0xF4 ? 4
+                                                        : 1;
+    if (length > text.size())
+        return 1;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return 1;
+    return length;
+}
+
+// A value as a log line shows it: printable ASCII as it is, any other byte as \xHH, at most 24
+// bytes of it so that the line keeps room for what follows.
+std::string shown(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size() && i < 24; ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+            out += static_cast<char>(c);
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            out += code;
+        }
+    }
+    if (value.size() > 24)
+        out += "...";
+    return out;
+}
+
+// The defaults of every setting the files hold.
+const Settings& defaults() {
+    static const Settings settings{};
+    return settings;
 }
 
 const char* onOff(bool value) {
@@ -148,8 +202,8 @@ Settings* Settings::instance() {
 
 bool Settings::readToken(std::string_view& line) {
     std::size_t at = 0;
-    while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at])))
-        ++at;
+    while (const std::size_t space = whiteSpaceLength(line.substr(at)))
+        at += space;
     if (at == line.size()) {
         // Nothing but blanks was left: an empty value, never the previous token again.
         line = {};
@@ -158,16 +212,24 @@ bool Settings::readToken(std::string_view& line) {
     }
     std::size_t length = 0;
     bool cut = false;
-    for (; at < line.size(); ++at) {
-        const auto c = static_cast<unsigned char>(line[at]);
-        if (c == ':' || std::isspace(c)) {
+    while (at < line.size()) {
+        const std::string_view rest = line.substr(at);
+        if (rest[0] == ':') {
             ++at;
             break;
         }
-        if (length < sizeof token - 1)
-            token[length++] = static_cast<char>(c);
-        else
-            cut = true; // the rest of an overlong token is consumed, not kept
+        if (const std::size_t space = whiteSpaceLength(rest)) {
+            at += space;
+            break;
+        }
+        // A character whole or not at all; the rest of an overlong token is consumed, not kept.
+        const std::size_t character = characterLength(rest);
+        cut = cut || length + character > sizeof token - 1;
+        if (!cut) {
+            rest.copy(token + length, character);
+            length += character;
+        }
+        at += character;
     }
     token[length] = '\0';
     line.remove_prefix(at);
@@ -177,9 +239,21 @@ bool Settings::readToken(std::string_view& line) {
     return true;
 }
 
-bool Settings::readOnOff(std::string_view& line) {
+bool Settings::readOnOff(std::string_view& line, bool fallback) {
     readToken(line);
-    return equalsIgnoreCase(token, "on");
+    if (equalsIgnoreCase(token, "on"))
+        return true;
+    if (equalsIgnoreCase(token, "off"))
+        return false;
+    notUnderstood(token, onOff(fallback));
+    return fallback;
+}
+
+void Settings::notUnderstood(std::string_view value, std::string_view fallback) {
+    misread_.any = true;
+    misread_.word = true;
+    misread_.value = shown(value);
+    misread_.fallback = fallback;
 }
 
 int Settings::readInt(std::string_view& line) {
@@ -228,7 +302,7 @@ void Settings::readBinding(std::string_view& line, int action) {
 bool Settings::readGraphicsKey(std::string_view& line) {
     const std::string_view key = token;
     if (equalsIgnoreCase(key, "vsync")) {
-        vsync = readOnOff(line);
+        vsync = readOnOff(line, defaults().vsync);
     } else if (equalsIgnoreCase(key, "window_mode")) {
         window_mode = std::clamp(readInt(line), 0, 1);
     } else if (equalsIgnoreCase(key, "window_size")) {
@@ -240,7 +314,9 @@ bool Settings::readGraphicsKey(std::string_view& line) {
             height > kMaxWindowSide) {
             window_size[0] = kDefaultWindowWidth;
             window_size[1] = kDefaultWindowHeight;
-            damaged_ = true;
+            misread_.any = true;
+            misread_.fallback =
+                std::to_string(kDefaultWindowWidth) + " " + std::to_string(kDefaultWindowHeight);
         } else {
             window_size[0] = width;
             window_size[1] = height;
@@ -260,6 +336,8 @@ bool Settings::readGraphicsKey(std::string_view& line) {
 bool Settings::readOptionsKey(std::string_view& line) {
     const std::string key = token; // the value reads overwrite token
     const auto is = [&key](const char* name) { return equalsIgnoreCase(key, name); };
+    const Settings& preset = defaults();
+    static const PlayerInput presetPlayer{};
 
     for (const VolumeKey& v : kVolumeKeys) {
         if (is(v.key)) {
@@ -277,20 +355,34 @@ bool Settings::readOptionsKey(std::string_view& line) {
     }
 
     if (is("play_music_in_background")) {
-        play_music_in_background = readOnOff(line);
+        play_music_in_background = readOnOff(line, preset.play_music_in_background);
     } else if (is("lang")) {
         readToken(line);
-        if (l10n)
-            l10n->currentLanguage = l10n->findLanguage(token).value_or(0);
+        if (l10n) {
+            const std::optional<std::uint32_t> language = l10n->findLanguage(token);
+            // The first language is the default.
+            l10n->currentLanguage = language.value_or(0);
+            if (!language)
+                notUnderstood(token, l10n->languageCount() > 0 ? l10n->languageNames[0]
+                                                               : std::string_view("none"));
+        }
     } else if (is("show_hud")) {
-        show_hud = readOnOff(line);
+        show_hud = readOnOff(line, preset.show_hud);
     } else if (is("show_timer")) {
+        static const char* const timerNames[] = {"off", "on", "rta"};
         readToken(line);
-        show_timer = equalsIgnoreCase(token, "on") ? 1 : equalsIgnoreCase(token, "rta") ? 2 : 0;
+        show_timer = -1;
+        for (int i = 0; i < 3; ++i)
+            if (equalsIgnoreCase(token, timerNames[i]))
+                show_timer = i;
+        if (show_timer < 0) {
+            show_timer = preset.show_timer;
+            notUnderstood(token, timerNames[preset.show_timer]);
+        }
     } else if (is("show_tutorials")) {
-        show_tutorials = readOnOff(line);
+        show_tutorials = readOnOff(line, preset.show_tutorials);
     } else if (is("health_numbers")) {
-        health_numbers = readOnOff(line);
+        health_numbers = readOnOff(line, preset.health_numbers);
     } else if (is("skin")) {
         // A locked skin falls back to the default one.
         const int value = readInt(line);
@@ -302,21 +394,21 @@ bool Settings::readOptionsKey(std::string_view& line) {
         else
             skin = completed && progress.has(ProgressFlag::WesternSkin) ? 2 : 0;
     } else if (is("assist_invincibility")) {
-        assist_invincibility = readOnOff(line);
+        assist_invincibility = readOnOff(line, preset.assist_invincibility);
     } else if (is("assist_infinite_ammo")) {
-        assist_infinite_ammo = readOnOff(line);
+        assist_infinite_ammo = readOnOff(line, preset.assist_infinite_ammo);
     } else if (is("assist_double_jump")) {
-        assist_double_jump = readOnOff(line);
+        assist_double_jump = readOnOff(line, preset.assist_double_jump);
     } else if (is("assist_respawn")) {
-        assist_respawn = readOnOff(line);
+        assist_respawn = readOnOff(line, preset.assist_respawn);
     } else if (is("assist_game_speed")) {
         assist_game_speed = std::clamp(readInt(line), 50, 100);
     } else if (is("button_layout")) {
         optionsPlayer().buttonLayout = static_cast<std::uint8_t>(std::clamp(readInt(line), 0, 2));
     } else if (is("swap_confirm_cancel")) {
-        optionsPlayer().swapConfirmCancel = readOnOff(line);
+        optionsPlayer().swapConfirmCancel = readOnOff(line, presetPlayer.swapConfirmCancel);
     } else if (is("controller_init")) {
-        controller_init = readOnOff(line);
+        controller_init = readOnOff(line, preset.controller_init);
     } else if (is("controls_stick")) {
         optionsPlayer().stickMode = static_cast<std::uint8_t>(std::clamp(readInt(line), 0, 2));
     } else {
@@ -333,43 +425,38 @@ bool Settings::load(const char* name, FileKind kind) {
     PHYSFS_File* file = PHYSFS_openRead(name);
     if (!file)
         return false;
-    const PHYSFS_sint64 length = PHYSFS_fileLength(file);
-    const auto notSettings = [&] {
-        Log::instance()->write("Settings: \"%s\" is not a settings file (%lld bytes); the "
-                               "defaults are used and replace it at the next save\n",
-                               name, static_cast<long long>(length));
-        PHYSFS_close(file);
-        return false;
-    };
-    if (length < 0)
-        return notSettings();
-    // Past kMaxFileBytes only white space may follow (an editor's blank tail), looked at a
-    // piece at a time; the text is what comes before it.
-    const PHYSFS_sint64 kept = std::min<PHYSFS_sint64>(length, kMaxFileBytes);
-    std::string bytes(static_cast<std::size_t>(kept), '\0');
-    if (PHYSFS_readBytes(file, bytes.data(), static_cast<PHYSFS_uint64>(kept)) != kept) {
-        Log::instance()->write("Settings: \"%s\" could not be read: %s\n", name,
-                               PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
-        PHYSFS_close(file);
-        return false;
-    }
-    if (length > kept) {
-        std::string tail(static_cast<std::size_t>(kMaxFileBytes), '\0');
-        for (PHYSFS_sint64 got = 0; (got = PHYSFS_readBytes(file, tail.data(), tail.size())) > 0;) {
-            if (!std::all_of(tail.begin(), tail.begin() + got, isWhiteSpace))
-                return notSettings();
-        }
-    }
-    PHYSFS_close(file);
-    // What cannot be text gives the defaults, and is left for the player to mend rather than
-    // replaced at the next save.
-    if (const char* why = whyNotText(bytes)) {
+    // A file the game does not read gives the defaults, and is left for the player to mend
+    // rather than replaced at the next save.
+    const auto leave = [&](const std::string& why) {
         keep = true;
         Log::instance()->write("Settings: \"%s\" %s; the defaults are used and the file is left "
                                "as it is\n",
-                               name, why);
+                               name, why.c_str());
+        PHYSFS_close(file);
         return false;
+    };
+    const PHYSFS_sint64 length = PHYSFS_fileLength(file);
+    if (length < 0)
+        return leave("is not a settings file (its length is unknown)");
+    // Past kMaxFileBytes only white space may follow (an editor's blank tail), looked at a
+    // piece at a time once the text is known to be text; the text is what comes before it.
+    const PHYSFS_sint64 kept = std::min<PHYSFS_sint64>(length, kMaxFileBytes);
+    std::string bytes(static_cast<std::size_t>(kept), '\0');
+    if (PHYSFS_readBytes(file, bytes.data(), static_cast<PHYSFS_uint64>(kept)) != kept)
+        return leave(std::string("could not be read (") +
+                     PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()) + ")");
+    if (const char* why = whyNotText(bytes))
+        return leave(why);
+    if (length > kept) {
+        std::string tail(64 * 1024, '\0');
+        for (PHYSFS_sint64 got = 0; (got = PHYSFS_readBytes(file, tail.data(), tail.size())) > 0;) {
+            if (!std::all_of(tail.begin(), tail.begin() + got, isWhiteSpace))
+                return leave("is not a settings file (" + std::to_string(length) +
+                             " bytes, with more than white space past the first " +
+                             std::to_string(kMaxFileBytes) + ")");
+        }
     }
+    PHYSFS_close(file);
     std::string_view text = bytes;
     // A UTF-8 byte-order mark, as some editors write, is no part of the first key.
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
@@ -386,16 +473,22 @@ bool Settings::load(const char* name, FileKind kind) {
         if (!readToken(line))
             continue;
         const std::string key = token;
-        damaged_ = false;
+        misread_ = Misread();
         if (kind == FileKind::Graphics)
             readGraphicsKey(line);
         else
             readOptionsKey(line);
-        if (damaged_)
+        if (misread_.word)
+            Log::instance()->write("Settings: \"%s\" line %d: the value \"%s\" of \"%s\" is not "
+                                   "understood; its default, %s, is used and replaces it at the "
+                                   "next save\n",
+                                   name, number, misread_.value.c_str(), key.c_str(),
+                                   misread_.fallback.c_str());
+        else if (misread_.any)
             Log::instance()->write("Settings: \"%s\" line %d: the value of \"%s\" is out of "
-                                   "range or malformed; its default is used and replaces it at "
-                                   "the next save\n",
-                                   name, number, key.c_str());
+                                   "range or malformed; its default, %s, is used and replaces it "
+                                   "at the next save\n",
+                                   name, number, key.c_str(), misread_.fallback.c_str());
     }
     return true;
 }

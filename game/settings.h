@@ -2,12 +2,16 @@
 // "graphics" (display, read before the window opens) and "options" (audio, display aids, assist,
 // language, controls). Also holds the progress record stored as "misc".
 //
-// File syntax: one setting per line: key, colon, blank, values separated by blanks; a line
-// ends with LF, CR LF, CR or LF CR, as the map reader counts lines; a UTF-8 byte-order mark
-// before the first is passed over. Keys match ignoring case; booleans are "on" (ignoring case)
-// or anything else; integers read with atoi semantics. A key reads its values from its own
+// File syntax: one setting per line: key, colon, blank, values separated by blanks (a no-break
+// space, in UTF-8 or Latin-1, is a blank too); a line ends with LF, CR LF, CR or LF CR, as the
+// map reader counts lines; a UTF-8 byte-order mark before the first is passed over. Keys and
+// words match ignoring case; booleans are "on" or "off"; integers read with atoi semantics. A
+// word not understood (an unknown one, or one holding a byte no word has) gives the key's
+// default, logged with its line, key, value and default. A key reads its values from its own
 // line only, so a value missing or malformed costs that key alone. Unrecognised keys, and a
-// line holding a control byte (logged with its line), are skipped.
+// line holding a control byte (logged with its line), are skipped. A file the game does not
+// read (UTF-16, binary, or more than white space past kMaxFileBytes) gives the defaults, is
+// logged and is never replaced by them.
 //
 // Some options live in the objects they drive: the volumes in the AudioSystem, the language in
 // the L10N table (both reached through attach(); null skips them) and the controller layout and
@@ -55,10 +59,11 @@ public:
         this->l10n = l10n;
     }
 
-    // The next token of a line into `token`, line keeping what follows: skips blanks, then
-    // collects bytes up to the next ':' or blank (consumed) or the end of the line. At most 255
-    // bytes are kept; the rest of a longer token is consumed. At the end of the line with
-    // nothing left, token becomes empty and the result is false.
+    // The next token of a line into `token`, line keeping what follows: skips blanks (no-break
+    // spaces too), then collects bytes up to the next ':' or blank (consumed) or the end of the
+    // line. At most 255 bytes are kept, UTF-8 characters whole; the rest of a longer token is
+    // consumed. At the end of the line with nothing left, token becomes empty and the result
+    // is false.
     bool readToken(std::string_view& line);
     // Reads pad button, pad axis, pad direction and key scancode of one action of the current
     // player. A value outside its valid range is replaced by the action's default (logged).
@@ -92,9 +97,9 @@ public:
     AudioSystem* audio = nullptr;
     L10N* l10n = nullptr;
 
-    // A settings file is a few hundred bytes; one with more than this before its trailing
-    // white space is not one.
-    static constexpr std::int64_t kMaxFileBytes = 64 * 1024;
+    // A settings file is a few hundred bytes, and players add comments and blank lines; one
+    // with more than this before its trailing white space is not one, and is left as it is.
+    static constexpr std::int64_t kMaxFileBytes = 1024 * 1024;
     static constexpr std::int32_t kDefaultWindowWidth = 1280;
     static constexpr std::int32_t kDefaultWindowHeight = 720;
     // The smallest window the game keeps (the Resolution page offers 320 x 240 and the game's
@@ -104,7 +109,14 @@ public:
     static constexpr std::int32_t kMaxWindowSide = 16384;
 
 private:
-    bool damaged_ = false; // the line being read held a value out of range or malformed
+    // A value of the line being read that the game does not understand, for load() to log.
+    struct Misread {
+        bool any = false;
+        bool word = false;    // a word not understood; else numbers out of range or malformed
+        std::string value;    // the word, as a log line shows it
+        std::string fallback; // the default used in its place
+    };
+    Misread misread_;
     // The last load of the file found bytes it cannot read as text; save() leaves it alone.
     bool keepGraphics_ = false;
     bool keepOptions_ = false;
@@ -112,7 +124,9 @@ private:
     bool load(const char* name, FileKind kind);
     bool readGraphicsKey(std::string_view& line);
     bool readOptionsKey(std::string_view& line);
-    bool readOnOff(std::string_view& line);
+    // "on" or "off"; anything else gives fallback, noted as not understood.
+    bool readOnOff(std::string_view& line, bool fallback);
+    void notUnderstood(std::string_view value, std::string_view fallback);
     int readInt(std::string_view& line);
     // Prints one line into token (at most 255 bytes) and appends it to out.
     void appendLine(std::string& out, const char* format, ...)

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstdio>
 
-#include <stb_image.h>
+#include <zlib.h>
 
 namespace {
 
@@ -117,9 +117,9 @@ Base64Read readBase64(std::string_view text, std::uint8_t* out) {
     return result(nullptr);
 }
 
-} // namespace
-
-std::size_t decodeBase64Gids(std::vector<std::uint32_t>& out, std::string_view text) {
+// Decodes base64 text into little-endian gids; what readBase64 gave, its bytes counting those
+// past the last whole gid too, which are dropped.
+Base64Read readBase64Gids(std::vector<std::uint32_t>& out, std::string_view text) {
     // The bytes are written straight into the gids' storage: little-endian, they are the gids.
     out.assign(base64Room(text) / 4 + 1, 0);
     const Base64Read read = readBase64(text, reinterpret_cast<std::uint8_t*>(out.data()));
@@ -129,35 +129,59 @@ std::size_t decodeBase64Gids(std::vector<std::uint32_t>& out, std::string_view t
             gid = ((gid & 0xFFu) << 24) | ((gid & 0xFF00u) << 8) | ((gid >> 8) & 0xFF00u) |
                   (gid >> 24);
     }
-    return read.refused;
+    return read;
+}
+
+} // namespace
+
+std::size_t decodeBase64Gids(std::vector<std::uint32_t>& out, std::string_view text) {
+    return readBase64Gids(out, text).refused;
 }
 
 namespace {
 
-// The deflate stream of a gzip member, past the header's optional fields; empty when the
-// header is damaged.
-std::string_view gzipBody(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() < 18 || bytes[0] != 0x1F || bytes[1] != 0x8B || bytes[2] != 8)
+// Why a byte count is not a whole number of gids (a cut or damaged text, whose cells would be
+// read short or shifted); empty when it is.
+std::string partGid(std::size_t bytes, const std::string& what) {
+    if (bytes % 4 == 0)
         return {};
-    const std::uint8_t flags = bytes[3];
-    std::size_t at = 10;
-    if (flags & 4) {
-        if (at + 2 > bytes.size())
-            return {};
-        at += 2 + (bytes[at] | (std::size_t{bytes[at + 1]} << 8));
-    }
-    for (const std::uint8_t field : {std::uint8_t{8}, std::uint8_t{16}}) {
-        if (!(flags & field))
-            continue;
-        while (at < bytes.size() && bytes[at] != 0)
-            ++at;
-        ++at;
-    }
-    if (flags & 2)
-        at += 2;
-    if (at >= bytes.size())
-        return {};
-    return {reinterpret_cast<const char*>(bytes.data()) + at, bytes.size() - at};
+    return what + " gives " + std::to_string(bytes) +
+           " bytes, not a whole number of tile ids of 4 bytes";
+}
+
+// Inflates a zlib stream, or a gzip member, into out; written is the bytes it gave. zlib checks
+// all the format carries (the header, the deflate blocks, then a zlib stream's Adler-32 or a
+// gzip member's CRC-32 and length), so damage anywhere refuses the data. Empty when that
+// worked, else why not.
+std::string inflateLayer(const std::string& compression, std::vector<std::uint8_t>& in,
+                         std::vector<std::uint8_t>& out, std::size_t& written) {
+    const std::string damaged = "damaged " + compression + " data: ";
+    written = 0;
+    if (in.size() > UINT_MAX || out.size() > UINT_MAX)
+        return "more " + compression + " data than a map may hold is not supported";
+    z_stream stream{};
+    // 15: the largest window, which the format allows; 16 more: a gzip wrapper, not zlib's.
+    if (inflateInit2(&stream, compression == "gzip" ? 15 + 16 : 15) != Z_OK)
+        return damaged + "the inflater could not start";
+    stream.next_in = in.data();
+    stream.avail_in = static_cast<uInt>(in.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&stream, Z_FINISH);
+    std::string problem;
+    if (result == Z_STREAM_END && stream.avail_in != 0)
+        problem = damaged + "bytes follow the end of its stream";
+    else if (result == Z_BUF_ERROR && stream.avail_out == 0)
+        problem = "more " + compression + " data than the map's cells is not supported";
+    else if (result == Z_BUF_ERROR)
+        problem = damaged + "it ends before its stream does";
+    else if (result == Z_NEED_DICT)
+        problem = damaged + "it needs a preset dictionary";
+    else if (result != Z_STREAM_END)
+        problem = damaged + (stream.msg ? stream.msg : "it does not inflate");
+    written = static_cast<std::size_t>(stream.total_out);
+    inflateEnd(&stream);
+    return problem;
 }
 
 // Why the base64 reader refused the character at index of the layer's data: the character and
@@ -198,9 +222,10 @@ std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64
     if (!layer.encoding.empty() && layer.encoding != "base64")
         return "data in the encoding \"" + layer.encoding + "\" is not supported";
     if (layer.compression.empty()) {
-        const std::size_t refused = decodeBase64Gids(layer.gids, text);
-        return refused == std::string_view::npos ? std::string()
-                                                 : base64Refusal(layer, text, refused, lexer);
+        const Base64Read read = readBase64Gids(layer.gids, text);
+        if (read.refused != std::string_view::npos)
+            return base64Refusal(layer, text, read.refused, lexer);
+        return partGid(read.bytes, "the base64 data");
     }
     if (layer.compression != "zlib" && layer.compression != "gzip")
         return "data compressed with \"" + layer.compression + "\" is not supported";
@@ -209,27 +234,19 @@ std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64
     if (read.refused != std::string_view::npos)
         return base64Refusal(layer, text, read.refused, lexer);
     bytes.resize(read.bytes);
-    std::string_view stream(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (layer.compression == "gzip")
-        stream = gzipBody(bytes);
     // The output never grows past a whole layer of cells, nor past what the map has left: a
     // small input cannot claim more.
     const std::size_t room =
         std::min(cells, static_cast<std::size_t>(std::max<std::int64_t>(budget, 0)));
-    std::vector<char> out(std::max<std::size_t>(room, 1) * 4);
-    int length = -1;
-    if (!stream.empty() && stream.size() <= static_cast<std::size_t>(INT_MAX)) {
-        const int size = static_cast<int>(stream.size());
-        const int limit = static_cast<int>(out.size());
-        length = layer.compression == "gzip"
-                     ? stbi_zlib_decode_noheader_buffer(out.data(), limit, stream.data(), size)
-                     : stbi_zlib_decode_buffer(out.data(), limit, stream.data(), size);
-    }
-    if (length < 0)
-        return "damaged " + layer.compression +
-               " data, or more of it than the map's cells, is not supported";
-    layer.gids.resize(static_cast<std::size_t>(length) / 4);
-    const auto* b = reinterpret_cast<const unsigned char*>(out.data());
+    std::vector<std::uint8_t> out(std::max<std::size_t>(room, 1) * 4);
+    std::size_t length = 0;
+    std::string problem = inflateLayer(layer.compression, bytes, out, length);
+    if (problem.empty())
+        problem = partGid(length, "the " + layer.compression + " data");
+    if (!problem.empty())
+        return problem;
+    layer.gids.resize(length / 4);
+    const std::uint8_t* b = out.data();
     for (std::size_t i = 0; i < layer.gids.size(); ++i, b += 4)
         layer.gids[i] = std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) |
                         (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);

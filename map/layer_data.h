@@ -10,8 +10,9 @@
 #include <string>
 
 // Decodes a tile layer's data written as a string into its gids. Empty when that worked, else
-// why not, whole ("... is not supported", or the character refused and its line, which the
-// lexer of the map's text counts).
+// why not, whole ("... is not supported", the character refused and its line, which the lexer
+// of the map's text counts, compressed data that fails its format's checks, or bytes that are
+// not a whole number of tile ids).
 std::string decodeLayerData(Tilemap::Layer& layer, std::size_t cells, std::int64_t budget,
                             const Lexer& lexer);
 

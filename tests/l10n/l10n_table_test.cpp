@@ -204,6 +204,57 @@ TEST_F(L10NTest, EveryKindOfLineEndReadsTheSameTable) {
     }
 }
 
+// Quoted cells read as every CSV reader (and the spreadsheets translators use) reads them: a
+// doubled quote inside quotes is one quote of the text, wherever it stands (before a comma, a
+// line end or the closing quote), and the cell ends at the lone quote that closes it. Each text
+// is read in the first and in the last column of its row, with each kind of line end.
+TEST_F(L10NTest, QuotedCellsReadAsCsvReadersReadThem) {
+    struct Case {
+        const char* written; // the cell as written, "|" for the line end
+        const char* text;    // its text, "|" for the line end
+    };
+    const Case cases[] = {
+        {R"("Press ""A"", then ""B""")", R"(Press "A", then "B")"},
+        {R"("""A"",""B""")", R"("A","B")"},
+        {R"("x"",""y"",""z")", R"(x","y","z)"},
+        {R"(""",""")", R"(",")"},
+        {R"("a "","" b")", R"(a "," b)"},
+        {R"("""")", R"(")"},
+        {R"("")", ""},
+        {R"("ends in a quote""")", R"(ends in a quote")"},
+        {R"("say ""hi"",|bye")", R"(say "hi",|bye)"},
+        {R"("|""quoted"",|")", R"(|"quoted",|)"},
+        {R"("one, ""two""|""three"", four")", R"(one, "two"|"three", four)"},
+    };
+    const auto withLineEnd = [](std::string text, const char* lineEnd) {
+        for (std::size_t at = text.find('|'); at != std::string::npos;
+             at = text.find('|', at + std::char_traits<char>::length(lineEnd)))
+            text.replace(at, 1, lineEnd);
+        return text;
+    };
+    for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(withLineEnd(c.written, lineEnd == std::string_view("\n") ? "<LF>"
+                                                : lineEnd[1]                      ? "<CR LF>"
+                                                                                  : "<CR>"));
+            const std::string cell = withLineEnd(c.written, lineEnd);
+            const std::string bytes = withLineEnd("K,N,en,de|,,yes,yes|A,,", lineEnd) + cell +
+                                      withLineEnd(",after|B,,before,", lineEnd) + cell +
+                                      withLineEnd("|C,,c1,c2|", lineEnd);
+            Log::instance()->history.clear();
+            L10N table;
+            EXPECT_TRUE(table.loadFromBytes(bytes, "t.csv"));
+            EXPECT_TRUE(Log::instance()->history.empty()) << Log::instance()->history.front();
+            const std::string text = withLineEnd(c.text, lineEnd);
+            EXPECT_EQ(table.lookup(0, "A"), text);
+            EXPECT_EQ(table.lookup(1, "A"), "after");
+            EXPECT_EQ(table.lookup(0, "B"), "before");
+            EXPECT_EQ(table.lookup(1, "B"), text);
+            EXPECT_EQ(table.lookup(1, "C"), "c2");
+        }
+    }
+}
+
 // A quote inside a cell that does not start with one is part of the text and hides no row end.
 TEST_F(L10NTest, AQuoteInsideAPlainCellIsText) {
     L10N table;
@@ -363,7 +414,7 @@ TEST_F(L10NTest, AQuotedTextHoldingWholeRowsIsLoggedAndTheRowsRead) {
          {"A", "C"},
          {"B"},
          nullptr,
-         "\"\"quoted\"\"|B,,b1,b2|\"\""},
+         "\"quoted\"|B,,b1,b2|\""},
     };
     for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
         for (const Case& c : cases) {

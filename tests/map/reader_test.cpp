@@ -4,7 +4,9 @@
 #include "tests/support/fs_fixture.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -861,7 +863,11 @@ TEST(Base64Gids, Decoding) {
              Case{" AQA\nAAAI\r\nAAAA=\t= \v\f", {1, 2}}, Case{"AQAAAA==\n\n==  ", {1}},
              // Anything else outside the alphabet is refused where it stands; the gids read
              // before it are kept (the map is refused whole anyway).
-             Case{"AQ?AAA==", {}, 2}, Case{"AQAAAAIA$AAA", {1}, 8}, Case{"AQAA\x01" "AAA", {}, 4},
+             Case{"AQ?AAA==", {}, 2}, Case{"AQAAAAIA$AAA", {1}, 8},
+             Case{"AQAA\x01"
+                  "AAA",
+                  {},
+                  4},
              Case{"AQAAAA==-", {1}, 8},
              Case{"AQAAAA==AgAAAA==", {1}, 6}, // padding with data after it
          }) {
@@ -970,6 +976,160 @@ TEST(Base64Gids, LayoutsReadAsAStandardDecoderReadsThem) {
         EXPECT_FALSE(map.parse(text, "maps/b.lua"));
         EXPECT_EQ(maptest::lastLogLine(),
                   std::string("Map error: maps/b.lua: layer \"L\": ") + c.refusal + "\n");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compressed layer data
+
+// The 16 x 16 layer the compressed cases share: nine empty rows, then tiles 1 to 11.
+std::vector<std::uint32_t> compressedLayerGids() {
+    std::vector<std::uint32_t> gids;
+    for (std::uint32_t y = 0; y < 16; ++y)
+        for (std::uint32_t x = 0; x < 16; ++x)
+            gids.push_back(y < 9 ? 0 : (x * 7 + y * 3) % 11 + 1);
+    return gids;
+}
+
+std::string base64Of(const std::vector<std::uint8_t>& bytes) {
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - at);
+        std::uint32_t group = 0;
+        for (std::size_t i = 0; i < 3; ++i)
+            group = group << 8 | (i < n ? bytes[at + i] : 0u);
+        for (std::size_t i = 0; i < 4; ++i)
+            out += i <= n ? alphabet[(group >> (18 - 6 * i)) & 63] : '=';
+    }
+    return out;
+}
+
+// The first `size` bytes of the layer's cells as zlib writes them at `level` (0: stored).
+std::string zlibOf(std::size_t size, int level) {
+    const std::vector<std::uint32_t> gids = compressedLayerGids();
+    std::vector<std::uint8_t> cells;
+    for (const std::uint32_t gid : gids)
+        for (int shift = 0; shift < 32; shift += 8)
+            cells.push_back(static_cast<std::uint8_t>(gid >> shift));
+    cells.resize(size);
+    uLongf length = compressBound(static_cast<uLong>(size));
+    std::vector<std::uint8_t> out(length);
+    EXPECT_EQ(compress2(out.data(), &length, cells.data(), static_cast<uLong>(size), level), Z_OK);
+    out.resize(length);
+    return base64Of(out);
+}
+
+std::string compressedLayerMap(const std::string& data, const char* compression) {
+    const std::string packed =
+        *compression ? std::string(", compression = \"") + compression + "\"" : "";
+    return "return {\n  width = 16, height = 16, tilewidth = 16, tileheight = 16,\n  layers = {\n"
+           "    { name = \"L\", width = 16, height = 16, encoding = \"base64\"" +
+           packed + ",\n      data = \"" + data + "\" } } }\n";
+}
+
+// The base64 character that stands for the value of c with its top bit flipped: a change that
+// always changes a decoded byte, wherever it stands.
+char flipped(char c) {
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    return alphabet[alphabet.find(c) ^ 32];
+}
+
+// A compressed layer carries its own checks: the zlib header and Adler-32 of the cells, or the
+// gzip header, CRC-32 and length. One character of its base64 changed, in the compressed data
+// or in a check, is refused naming the layer, never read as other cells.
+TEST(CompressedLayerData, OneCharacterChangedIsRefusedNamingTheLayer) {
+    const std::string level9 = "eNrt0CsSACAMQ8FS/nD/+/JMJSZYMrMuMTH7+dHT4JioSBgo2OjIWJeuuouuuouuuou"
+                               "uuovuevzQHz88SlYCmA==";
+    const std::string gzip = "H4sIAAAAAAACA+3QKxIAIAxDwVL+cP/78kwlJlgysy4xMfv50dPgmKhIGCjY6MhYl66"
+                             "6i666i666i666i+56/NAfPzwbLqmzAAQAAA==";
+    const std::string stored = zlibOf(1024, 0);
+    struct Case {
+        const char* name;
+        const std::string& data;
+        const char* compression;
+        std::size_t changed; // the index of the character changed
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"zlib level 9, a literal", level9, "zlib", 34, "damaged zlib data: "},
+        {"zlib level 9, the Adler-32", level9, "zlib", 82,
+         "damaged zlib data: incorrect data check"},
+        {"stored, a cell", stored, "zlib", 700, "damaged zlib data: incorrect data check"},
+        {"stored, the Adler-32", stored, "zlib", 1377, "damaged zlib data: incorrect data check"},
+        {"gzip, a literal", gzip, "gzip", 45, "damaged gzip data: "},
+        {"gzip, the header's flags", gzip, "gzip", 5, "damaged gzip data: "},
+        {"gzip, the CRC-32", gzip, "gzip", 94, "damaged gzip data: incorrect data check"},
+        {"gzip, the length", gzip, "gzip", 101, "damaged gzip data: incorrect length check"},
+    };
+    const std::vector<std::uint32_t> gids = compressedLayerGids();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        maptest::quietLog();
+        Tilemap whole;
+        ASSERT_TRUE(whole.parse(compressedLayerMap(c.data, c.compression), "maps/c.lua"))
+            << maptest::lastLogLine();
+        EXPECT_EQ(whole.findLayer("L")->gids, gids);
+
+        std::string data = c.data;
+        data[c.changed] = flipped(data[c.changed]);
+        Tilemap damaged;
+        EXPECT_FALSE(damaged.parse(compressedLayerMap(data, c.compression), "maps/c.lua"));
+        EXPECT_TRUE(
+            qtest::logContains(std::string("Map error: maps/c.lua: layer \"L\": ") + c.refusal))
+            << maptest::lastLogLine();
+    }
+
+    // Every character changed in turn: refused naming the layer, or read as the same cells (a
+    // change in bits the format leaves unused, or in the gzip header's time and system).
+    for (const Case& c : {cases[0], cases[2], cases[4]}) {
+        SCOPED_TRACE(c.name);
+        int wrong = 0;
+        for (std::size_t at = 0; at < c.data.size() && c.data[at] != '='; ++at) {
+            std::string data = c.data;
+            data[at] = flipped(data[at]);
+            maptest::quietLog();
+            Tilemap map;
+            if (map.parse(compressedLayerMap(data, c.compression)))
+                wrong += map.findLayer("L")->gids != gids;
+            else
+                EXPECT_TRUE(qtest::logContains("layer \"L\": ")) << at;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Cells are whole tile ids of 4 bytes: data that decodes or inflates to bytes past the last
+// whole one (cut or damaged, read short or shifted) is refused naming the layer.
+TEST(CompressedLayerData, BytesThatAreNotWholeTileIdsAreRefused) {
+    std::vector<std::uint8_t> cells(1025, 0);
+    cells[0] = 1;
+    // The layer's first 1023 bytes, gzip at level 9.
+    const std::string gzip = "H4sIAAAAAAACA+3QKxIAIAxDwVL+cP/78kwlJlgysy4xMfv50dPgmKhIGCjY6MhYl66"
+                             "6i666i666i666i+56/NDfPjzeRT7A/wMAAA==";
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* compression;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"base64 of 1,025 bytes", base64Of(cells), "",
+         "the base64 data gives 1025 bytes, not a whole number of tile ids of 4 bytes"},
+        {"zlib of 1,022 bytes", zlibOf(1022, 9), "zlib",
+         "the zlib data gives 1022 bytes, not a whole number of tile ids of 4 bytes"},
+        {"gzip of 1,023 bytes", gzip, "gzip",
+         "the gzip data gives 1023 bytes, not a whole number of tile ids of 4 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        maptest::quietLog();
+        Tilemap map;
+        EXPECT_FALSE(map.parse(compressedLayerMap(c.data, c.compression), "maps/c.lua"));
+        EXPECT_EQ(maptest::lastLogLine(),
+                  std::string("Map error: maps/c.lua: layer \"L\": ") + c.refusal + "\n");
     }
 }
 

@@ -391,8 +391,9 @@ TEST_F(SettingsTest, SavingWithoutOwnersOrWithLongNamesStaysInBounds) {
 }
 
 TEST_F(SettingsTest, OversizedFileIsRefusedAndDamagedValuesAreReportedOnceThenRewritten) {
-    // Far more than any settings file: refused whole without reading it.
-    putFile("options", std::string(Settings::kMaxFileBytes + 1, ' ') + "show_hud: off\n");
+    // Far more than any settings file: refused whole without reading it, and left as it is.
+    const std::string oversized = std::string(Settings::kMaxFileBytes + 1, ' ') + "show_hud: off\n";
+    putFile("options", oversized);
     EXPECT_FALSE(settings.loadOptions());
     EXPECT_TRUE(settings.show_hud);
     EXPECT_TRUE(loggedSinceStart("\"options\" is not a settings file"));
@@ -407,6 +408,7 @@ TEST_F(SettingsTest, OversizedFileIsRefusedAndDamagedValuesAreReportedOnceThenRe
     EXPECT_EQ(reports, 1);
     settings.save();
     EXPECT_NE(getFile("graphics").find("window_size: 1280 720\n"), std::string::npos);
+    EXPECT_TRUE(getFile("options") == oversized);
 }
 
 // A byte-order mark, as some editors put before a text, is passed over: the first setting
@@ -533,7 +535,7 @@ TEST_F(SettingsTest, FilesAsPlayersLeaveThemLoseNothingTheyHold) {
         {"320x224", "graphics", "window_size: 320x224\nvsync: on\n",
          "vsync on, 1280x720, stretch 1, overscan 100",
          "Settings: \"graphics\" line 1: the value of \"window_size\" is out of range or "
-         "malformed; its default is used and replaces it at the next save",
+         "malformed; its default, 1280 720, is used and replaces it at the next save",
          size.c_str()},
         {"a volume of 53 %", "options", "master_volume: 53\n",
          "hud on, tutorials on, lang en, master 53", "", "master_volume: 53|health_numbers: on"},
@@ -591,6 +593,158 @@ TEST_F(SettingsTest, FilesAsPlayersLeaveThemLoseNothingTheyHold) {
             }
         }
         std::filesystem::remove(writeDir() / c.file);
+    }
+}
+
+// A value is read whatever white space stands around it, a no-break space (UTF-8 or Latin-1)
+// too; a word the game does not understand (unknown, or holding a byte no word has, such as a
+// DEL) gives the key's default, with a line that names the file, the line, the key, the value
+// and the default. Numbers read as before.
+TEST_F(SettingsTest, WordsAreReadOrLoggedWithTheDefaultTheyFallBackTo) {
+    using S = const Settings&;
+    using T = const L10N&;
+    using A = const AudioSystem&;
+    const auto vsync = [](S s, T, A) { return int(s.vsync); };
+    const auto hud = [](S s, T, A) { return int(s.show_hud); };
+    const auto timer = [](S s, T, A) { return s.show_timer; };
+    const auto lang = [](S, T t, A) { return int(t.currentLanguage); };
+    const auto overscan = [](S s, T, A) { return s.overscan_scale; };
+    const auto master = [](S, T, A a) { return percent(a.masterVolume); };
+    const auto swap = [](S, T, A) { return int(Input::instance().players[0].swapConfirmCancel); };
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* text;
+        std::function<int(const Settings&, const L10N&, const AudioSystem&)> field;
+        int expected;
+        const char* log; // the line logged after "Settings: \"<file>\" line "; empty for none
+    };
+    const Case cases[] = {
+        {"no-break space after on", "graphics", "vsync: on\xC2\xA0\n", vsync, 1, ""},
+        {"no-break space for the blank", "graphics", "vsync:\xC2\xA0on\n", vsync, 1, ""},
+        {"Latin-1 no-break spaces", "graphics", "vsync:\xA0on\xA0\n", vsync, 1, ""},
+        {"no-break spaces around rta", "options", "show_timer:\xC2\xA0rta\xC2\xA0\n", timer, 2, ""},
+        {"Latin-1 no-break space after fr", "options", "lang: fr\xA0\r\n", lang, 1, ""},
+        {"no-break spaces around a number", "graphics",
+         "overscan_scale:\xA0"
+         "120\xC2\xA0\n",
+         overscan, 120, ""},
+        {"a DEL after on", "graphics", "vsync: on\x7F\n", vsync, 0,
+         "1: the value \"on\\x7F\" of \"vsync\" is not understood; its default, off, is used and "
+         "replaces it at the next save"},
+        {"a DEL after off", "options", "show_hud: off\x7F\n", hud, 1,
+         "1: the value \"off\\x7F\" of \"show_hud\" is not understood; its default, on, is used"},
+        {"a DEL after rta", "options", "show_hud: on\nshow_timer: rta\x7F\n", timer, 0,
+         "2: the value \"rta\\x7F\" of \"show_timer\" is not understood; its default, off, is "
+         "used"},
+        {"a DEL after fr", "options", "lang: fr\x7F\n", lang, 0,
+         "1: the value \"fr\\x7F\" of \"lang\" is not understood; its default, en, is used"},
+        {"an unknown word", "options", "show_hud: yes\n", hud, 1,
+         "1: the value \"yes\" of \"show_hud\" is not understood; its default, on, is used"},
+        {"an unknown language", "options", "lang: fr\nlang: xx\n", lang, 0,
+         "2: the value \"xx\" of \"lang\" is not understood; its default, en, is used"},
+        {"a Latin-1 letter", "options", "swap_confirm_cancel: on\xE9\n", swap, 0,
+         "1: the value \"on\\xE9\" of \"swap_confirm_cancel\" is not understood; its default, "
+         "off, is used"},
+        // 0xA0 inside a UTF-8 letter is part of the letter, no space.
+        {"a UTF-8 letter ending in A0", "options", "lang: \xC3\xA0\n", lang, 0,
+         "1: the value \"\\xC3\\xA0\" of \"lang\" is not understood; its default, en, is used"},
+        {"no value", "options", "show_hud:\n", hud, 1,
+         "1: the value \"\" of \"show_hud\" is not understood; its default, on, is used"},
+        {"a DEL after a number", "options", "master_volume: 40\x7F\n", master, 40, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetInput();
+        AudioSystem freshAudio;
+        L10N table;
+        ASSERT_TRUE(table.loadFromBytes(languageTable()));
+        Settings s;
+        s.attach(&freshAudio, &table);
+        putFile(c.file, c.text);
+        const std::size_t logAt = Log::instance()->lines().size();
+        EXPECT_TRUE(std::string(c.file) == "graphics" ? s.loadGraphics() : s.loadOptions());
+        EXPECT_EQ(c.field(s, table, freshAudio), c.expected);
+        const std::vector<std::string> logged = qtest::logLinesSince(logAt);
+        const std::string line = logged.empty() ? "(nothing logged)" : logged.front();
+        if (*c.log == '\0') {
+            EXPECT_TRUE(logged.empty()) << line;
+        } else {
+            EXPECT_EQ(logged.size(), 1u);
+            EXPECT_EQ(line.rfind("Settings: \"" + std::string(c.file) + "\" line " + c.log, 0), 0u)
+                << line;
+        }
+        std::filesystem::remove(writeDir() / c.file);
+    }
+}
+
+// Settings files past 64 KB: every value of one whose tail is comments and blank lines is read
+// and kept at the next save; a file the game does not read (UTF-16, binary, or more than white
+// space past the most it reads) is logged and left byte for byte.
+TEST_F(SettingsTest, LargeFilesAreReadOrLeftAsTheyAre) {
+    settings.vsync = true;
+    settings.stretch_mode = 0;
+    settings.show_hud = false;
+    settings.show_timer = 2;
+    settings.assist_game_speed = 70;
+    audio.setMasterVolume(0.4f);
+    l10n.currentLanguage = 1;
+    player().padBindings[5] = PadBinding{15, 4, 1};
+    settings.save();
+    const std::string values[] = {getFile("graphics"), getFile("options")};
+    // Text after the values up to size bytes: comment lines, then a short blank tail.
+    const auto padded = [](std::string text, std::size_t size) {
+        while (text.size() + 80 < size - 200)
+            text += "# a comment line the player wrote, which the game passes over as a key\n";
+        text.resize(size, ' ');
+        return text;
+    };
+    const auto utf16 = [](const std::string& text) {
+        std::string out = "\xFF\xFE";
+        for (const char c : text)
+            out += std::string{c, '\0'};
+        return out;
+    };
+    const std::size_t past = Settings::kMaxFileBytes + 1000;
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> bytes;
+        bool read; // else logged and left as it is
+    };
+    const Case cases[] = {
+        {"65.5 KB", [&](const std::string& v) { return padded(v, 67072); }, true},
+        {"100 KB", [&](const std::string& v) { return padded(v, 102400); }, true},
+        {"blanks past the most read",
+         [&](const std::string& v) { return padded(v, Settings::kMaxFileBytes) + "\n\n \t"; },
+         true},
+        {"text past the most read", [&](const std::string& v) { return padded(v, past) + v; },
+         false},
+        {"UTF-16 of 100 KB", [&](const std::string& v) { return utf16(padded(v, 51200)); }, false},
+        {"binary of 100 KB", [&](const std::string& v) { return v + std::string(102400, '\0'); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t file = 0; file < 2; ++file) {
+            const char* name = file == 0 ? "graphics" : "options";
+            SCOPED_TRACE(name);
+            resetInput();
+            AudioSystem freshAudio;
+            L10N table;
+            ASSERT_TRUE(table.loadFromBytes(languageTable()));
+            Settings s;
+            s.attach(&freshAudio, &table);
+            const std::string bytes = c.bytes(values[file]);
+            putFile(name, bytes);
+            const std::size_t logAt = Log::instance()->lines().size();
+            EXPECT_EQ(file == 0 ? s.loadGraphics() : s.loadOptions(), c.read);
+            EXPECT_EQ(qtest::logLinesSince(logAt).empty(), c.read);
+            s.save();
+            if (c.read)
+                EXPECT_EQ(getFile(name), values[file]);
+            else
+                EXPECT_TRUE(getFile(name) == bytes);
+        }
     }
 }
 

@@ -178,8 +178,8 @@ bool readTexts(const contentgen::Context& ctx, const std::string& code, TextFile
                     lineOk = false;
                 ++i;
             } else if (c == '"' || c == '[' || c == '\t') {
-                // The reader keeps doubled quotes doubled and the text drawer reads "[" as the
-                // start of a colour code, so neither can be written as plain text.
+                // cell() does not double a quote as its cell would need, and the text drawer
+                // reads "[" as the start of a colour code: neither is written as plain text.
                 lineOk = false;
             } else {
                 value += c;
