@@ -3,7 +3,9 @@
 #include "bosses/chopper.h"
 #include "bosses/meteor_chunk.h"
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/bosses/chopper_record.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/record_members.h"
 #include "world/component.h"
 #include "world/projectile.h"
 
@@ -128,6 +130,7 @@ BigBossTuning distinctTuning() {
                 .leapTime = 1.43,
                 .leapRise = 92.0f,
                 .collapseTime = 2.35};
+    t.chopper = chopperSecondRecord();
     return t;
 }
 
@@ -893,6 +896,31 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                      << (air ? "desk.leapRise" : "desk.leapClearance");
                  EXPECT_NEAR(f.seconds, tn.desk.leapTime, 1.5 * kStep) << "desk.leapTime";
              }});
+    rows.push_back(
+        {"the helicopter he calls in flies on the record he hands it (chopper.restDepth, "
+         "chopper.riseDelay, chopper.riseTime, chopper.cruiseHeight)",
+         [&] {
+             BigBoss* boss = fighting(Centre - 150.0f, Left + 20.0f, Facing::Left, tn);
+             boss->hitPoints = tn.deskHitPoints + 1;
+             boss->y = kFloor - 120.0f;
+             hit(*boss, boss->y);
+             ASSERT_EQ(live<Chopper>().size(), 1u);
+             const Chopper* chopper = live<Chopper>()[0];
+             EXPECT_FLOAT_EQ(chopper->y, kFloor + tn.chopper.restDepth) << "chopper.restDepth";
+             const float rest = chopper->y;
+             double clock = 0.0;
+             double risen = -1.0; // when it leaves its rest
+             while (chopper->currentState == &chopper->rise && clock < tn.chopper.riseTime + 1.0) {
+                 step();
+                 clock += kStep;
+                 if (risen < 0.0 && chopper->y != rest)
+                     risen = clock;
+             }
+             timeNear(risen, tn.chopper.riseDelay, "chopper.riseDelay");
+             timeNear(clock, tn.chopper.riseTime, "chopper.riseTime");
+             EXPECT_FLOAT_EQ(chopper->y, kFloor - tn.chopper.cruiseHeight)
+                 << "chopper.cruiseHeight";
+         }});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         clearActors();
@@ -905,124 +933,111 @@ TEST_P(BigBossRecordTest, TheRecordTellsItsMembersApartAndKeepsItsOrderings) {
     recordcheck::expectOrdered(t, [](const BigBossTuning& r) { return ordered(r); });
     if (std::string(GetParam().name) != "distinct")
         return;
-    recordcheck::expectDistinct<std::int32_t>({{"maxHitPoints", t.maxHitPoints},
-                                               {"firstPhaseHitPoints", t.firstPhaseHitPoints},
-                                               {"deskHitPoints", t.deskHitPoints},
-                                               {"lastPhaseHitPoints", t.lastPhaseHitPoints},
-                                               {"defeatHeal", t.defeatHeal}});
-    recordcheck::expectDistinct<double>({{"hurtTime", t.hurtTime},
-                                         {"flashTime", t.flashTime},
-                                         {"readyTime", t.readyTime},
-                                         {"turnAroundLimit", t.turnAroundLimit},
-                                         {"leapLandTime", t.leapLandTime},
-                                         {"intro.holdTime", t.intro.holdTime},
-                                         {"intro.tauntTime", t.intro.tauntTime},
-                                         {"intro.poseTime", t.intro.poseTime},
-                                         {"intro.crouchTime", t.intro.crouchTime},
-                                         {"intro.leapTime", t.intro.leapTime},
-                                         {"intro.turnTime", t.intro.turnTime},
-                                         {"intro.laughTime", t.intro.laughTime},
-                                         {"floorLeap.time", t.floorLeap.time},
-                                         {"kick.time", t.kick.time},
-                                         {"slide.recoverTime", t.slide.recoverTime},
-                                         {"waveThrow.time", t.waveThrow.time},
-                                         {"waveThrow.finishTime", t.waveThrow.finishTime},
-                                         {"hop.time", t.hop.time},
-                                         {"jumpThrow.time", t.jumpThrow.time},
-                                         {"jumpThrow.firstShot", t.jumpThrow.firstShot},
-                                         {"jumpThrow.shotStep", t.jumpThrow.shotStep},
-                                         {"jumpThrow.landTime", t.jumpThrow.landTime},
-                                         {"leapAway.crouchTime", t.leapAway.crouchTime},
-                                         {"leapAway.flightTime", t.leapAway.flightTime},
-                                         {"leapToward.crouchTime", t.leapToward.crouchTime},
-                                         {"leapToward.flightTime", t.leapToward.flightTime},
-                                         {"desk.crouchTime", t.desk.crouchTime},
-                                         {"desk.leapTime", t.desk.leapTime},
-                                         {"desk.laughTime", t.desk.laughTime},
-                                         {"desk.riseTime", t.desk.riseTime},
-                                         {"desk.descendTime", t.desk.descendTime},
-                                         {"desk.returnShiftTime", t.desk.returnShiftTime},
-                                         {"rush.jumpTime", t.rush.jumpTime},
-                                         {"wallLeap.time", t.wallLeap.time},
-                                         {"dive.time", t.dive.time},
-                                         {"stomp.time", t.stomp.time},
-                                         {"stomp.recoverTime", t.stomp.recoverTime},
-                                         {"escape.kneelTime", t.escape.kneelTime},
-                                         {"escape.leapTime", t.escape.leapTime},
-                                         {"escape.collapseTime", t.escape.collapseTime}});
-    recordcheck::expectDistinct<float>({{"wallMargin", t.wallMargin},
-                                        {"slideWallMargin", t.slideWallMargin},
-                                        {"ledgeHeight", t.ledgeHeight},
-                                        {"tooCloseDistance", t.tooCloseDistance},
-                                        {"throwBehindDistance", t.throwBehindDistance},
-                                        {"hopDistance", t.hopDistance},
-                                        {"throwDistance", t.throwDistance},
-                                        {"intro.triggerWallGap", t.intro.triggerWallGap},
-                                        {"intro.heroPost", t.intro.heroPost},
-                                        {"floorLeap.rise", t.floorLeap.rise},
-                                        {"floorLeap.landing", t.floorLeap.landing},
-                                        {"run.kickReach", t.run.kickReach},
-                                        {"waveThrow.handX", t.waveThrow.handX},
-                                        {"waveThrow.handY", t.waveThrow.handY},
-                                        {"waveThrow.amplitude", t.waveThrow.amplitude},
-                                        {"hop.rise", t.hop.rise},
-                                        {"hop.back", t.hop.back},
-                                        {"jumpThrow.muzzleX", t.jumpThrow.muzzleX},
-                                        {"jumpThrow.muzzleY", t.jumpThrow.muzzleY},
-                                        {"leapAway.room", t.leapAway.room},
-                                        {"leapAway.distance", t.leapAway.distance},
-                                        {"leapAway.rise", t.leapAway.rise},
-                                        {"leapAway.overDistance", t.leapAway.overDistance},
-                                        {"leapAway.overRise", t.leapAway.overRise},
-                                        {"leapToward.gap", t.leapToward.gap},
-                                        {"leapToward.rise", t.leapToward.rise},
-                                        {"desk.height", t.desk.height},
-                                        {"desk.leapRise", t.desk.leapRise},
-                                        {"desk.leapClearance", t.desk.leapClearance},
-                                        {"rush.jumpFromWall", t.rush.jumpFromWall},
-                                        {"wallLeap.rise", t.wallLeap.rise},
-                                        {"dive.rise", t.dive.rise},
-                                        {"dive.landing", t.dive.landing},
-                                        {"dive.stompReach", t.dive.stompReach},
-                                        {"stomp.rise", t.stomp.rise},
-                                        {"stomp.chunkOffset", t.stomp.chunkOffset},
-                                        {"stomp.kickReach", t.stomp.kickReach},
-                                        {"escape.jumpReach", t.escape.jumpReach},
-                                        {"escape.leapRise", t.escape.leapRise}});
-    recordcheck::expectDistinct<float>({{"intro.runSpeed", t.intro.runSpeed},
-                                        {"run.startSpeed", t.run.startSpeed},
-                                        {"run.topSpeed", t.run.topSpeed},
-                                        {"run.slideFromSpeed", t.run.slideFromSpeed},
-                                        {"slide.speedX", t.slide.speedX},
-                                        {"slide.speedY", t.slide.speedY},
-                                        {"slide.reboundSpeed", t.slide.reboundSpeed},
-                                        {"slide.maxBrake", t.slide.maxBrake},
-                                        {"slide.stopSpeed", t.slide.stopSpeed},
-                                        {"waveThrow.speed", t.waveThrow.speed},
-                                        {"jumpThrow.kick", t.jumpThrow.kick},
-                                        {"jumpThrow.shotSpeed", t.jumpThrow.shotSpeed},
-                                        {"jumpThrow.driftSpeedX", t.jumpThrow.driftSpeedX},
-                                        {"jumpThrow.driftSpeedY", t.jumpThrow.driftSpeedY},
-                                        {"stomp.outerChunkSpeed", t.stomp.outerChunkSpeed},
-                                        {"stomp.innerChunkSpeed", t.stomp.innerChunkSpeed},
-                                        {"escape.runSpeed", t.escape.runSpeed}});
-    recordcheck::expectDistinct<float>({{"kick.brake", t.kick.brake},
-                                        {"slide.gravity", t.slide.gravity},
-                                        {"jumpThrow.gravity", t.jumpThrow.gravity},
-                                        {"jumpThrow.kickGravity", t.jumpThrow.kickGravity},
-                                        {"jumpThrow.driftGravity", t.jumpThrow.driftGravity},
-                                        {"escape.fallGravity", t.escape.fallGravity},
-                                        {"stomp.chunk.gravity", t.stomp.chunk.gravity}});
-    recordcheck::expectDistinct<float>(
-        {{"straightJumpApex", t.straightJumpApex},
-         {"slide.bounce", t.slide.bounce},
-         {"slide.brake", t.slide.brake},
-         {"waveThrow.frequency", t.waveThrow.frequency},
-         {"jumpThrow.driftWallBounce", t.jumpThrow.driftWallBounce}});
-    recordcheck::expectDistinct<float>({{"jumpThrow.shotAngle", t.jumpThrow.shotAngle},
-                                        {"jumpThrow.shotSpread", t.jumpThrow.shotSpread},
-                                        {"stomp.outerChunkAngle", t.stomp.outerChunkAngle},
-                                        {"stomp.innerChunkAngle", t.stomp.innerChunkAngle}});
+    recordcheck::expectSecondRecord(
+        t, {RECORD_MEMBER(maxHitPoints), RECORD_MEMBER(firstPhaseHitPoints),
+            RECORD_MEMBER(deskHitPoints), RECORD_MEMBER(lastPhaseHitPoints),
+            RECORD_MEMBER(defeatHeal)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(hurtTime),
+                                        RECORD_MEMBER(flashTime),
+                                        RECORD_MEMBER(readyTime),
+                                        RECORD_MEMBER(turnAroundLimit),
+                                        RECORD_MEMBER(leapLandTime),
+                                        RECORD_MEMBER(intro.holdTime),
+                                        RECORD_MEMBER(intro.tauntTime),
+                                        RECORD_MEMBER(intro.poseTime),
+                                        RECORD_MEMBER(intro.crouchTime),
+                                        RECORD_MEMBER(intro.leapTime),
+                                        RECORD_MEMBER(intro.turnTime),
+                                        RECORD_MEMBER(intro.laughTime),
+                                        RECORD_MEMBER(floorLeap.time),
+                                        RECORD_MEMBER(kick.time),
+                                        RECORD_MEMBER(slide.recoverTime),
+                                        RECORD_MEMBER(waveThrow.time),
+                                        RECORD_MEMBER(waveThrow.finishTime),
+                                        RECORD_MEMBER(hop.time),
+                                        RECORD_MEMBER(jumpThrow.time),
+                                        RECORD_MEMBER(jumpThrow.firstShot),
+                                        RECORD_MEMBER(jumpThrow.shotStep),
+                                        RECORD_MEMBER(jumpThrow.landTime),
+                                        RECORD_MEMBER(leapAway.crouchTime),
+                                        RECORD_MEMBER(leapAway.flightTime),
+                                        RECORD_MEMBER(leapToward.crouchTime),
+                                        RECORD_MEMBER(leapToward.flightTime),
+                                        RECORD_MEMBER(desk.crouchTime),
+                                        RECORD_MEMBER(desk.leapTime),
+                                        RECORD_MEMBER(desk.laughTime),
+                                        RECORD_MEMBER(desk.riseTime),
+                                        RECORD_MEMBER(desk.descendTime),
+                                        RECORD_MEMBER(desk.returnShiftTime),
+                                        RECORD_MEMBER(rush.jumpTime),
+                                        RECORD_MEMBER(wallLeap.time),
+                                        RECORD_MEMBER(dive.time),
+                                        RECORD_MEMBER(stomp.time),
+                                        RECORD_MEMBER(stomp.recoverTime),
+                                        RECORD_MEMBER(escape.kneelTime),
+                                        RECORD_MEMBER(escape.leapTime),
+                                        RECORD_MEMBER(escape.collapseTime)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(wallMargin),
+                                        RECORD_MEMBER(slideWallMargin),
+                                        RECORD_MEMBER(ledgeHeight),
+                                        RECORD_MEMBER(tooCloseDistance),
+                                        RECORD_MEMBER(throwBehindDistance),
+                                        RECORD_MEMBER(hopDistance),
+                                        RECORD_MEMBER(throwDistance),
+                                        RECORD_MEMBER(intro.triggerWallGap),
+                                        RECORD_MEMBER(intro.heroPost),
+                                        RECORD_MEMBER(floorLeap.rise),
+                                        RECORD_MEMBER(floorLeap.landing),
+                                        RECORD_MEMBER(run.kickReach),
+                                        RECORD_MEMBER(waveThrow.handX),
+                                        RECORD_MEMBER(waveThrow.handY),
+                                        RECORD_MEMBER(waveThrow.amplitude),
+                                        RECORD_MEMBER(hop.rise),
+                                        RECORD_MEMBER(hop.back),
+                                        RECORD_MEMBER(jumpThrow.muzzleX),
+                                        RECORD_MEMBER(jumpThrow.muzzleY),
+                                        RECORD_MEMBER(leapAway.room),
+                                        RECORD_MEMBER(leapAway.distance),
+                                        RECORD_MEMBER(leapAway.rise),
+                                        RECORD_MEMBER(leapAway.overDistance),
+                                        RECORD_MEMBER(leapAway.overRise),
+                                        RECORD_MEMBER(leapToward.gap),
+                                        RECORD_MEMBER(leapToward.rise),
+                                        RECORD_MEMBER(desk.height),
+                                        RECORD_MEMBER(desk.leapRise),
+                                        RECORD_MEMBER(desk.leapClearance),
+                                        RECORD_MEMBER(rush.jumpFromWall),
+                                        RECORD_MEMBER(wallLeap.rise),
+                                        RECORD_MEMBER(dive.rise),
+                                        RECORD_MEMBER(dive.landing),
+                                        RECORD_MEMBER(dive.stompReach),
+                                        RECORD_MEMBER(stomp.rise),
+                                        RECORD_MEMBER(stomp.chunkOffset),
+                                        RECORD_MEMBER(stomp.kickReach),
+                                        RECORD_MEMBER(escape.jumpReach),
+                                        RECORD_MEMBER(escape.leapRise)});
+    recordcheck::expectSecondRecord(
+        t,
+        {RECORD_MEMBER(intro.runSpeed), RECORD_MEMBER(run.startSpeed), RECORD_MEMBER(run.topSpeed),
+         RECORD_MEMBER(run.slideFromSpeed), RECORD_MEMBER(slide.speedX),
+         RECORD_MEMBER(slide.speedY), RECORD_MEMBER(slide.reboundSpeed),
+         RECORD_MEMBER(slide.maxBrake), RECORD_MEMBER(slide.stopSpeed),
+         RECORD_MEMBER(waveThrow.speed), RECORD_MEMBER(jumpThrow.kick),
+         RECORD_MEMBER(jumpThrow.shotSpeed), RECORD_MEMBER(jumpThrow.driftSpeedX),
+         RECORD_MEMBER(jumpThrow.driftSpeedY), RECORD_MEMBER(stomp.outerChunkSpeed),
+         RECORD_MEMBER(stomp.innerChunkSpeed), RECORD_MEMBER(escape.runSpeed)});
+    recordcheck::expectSecondRecord(
+        t,
+        {RECORD_MEMBER(kick.brake), RECORD_MEMBER(slide.gravity), RECORD_MEMBER(jumpThrow.gravity),
+         RECORD_MEMBER(jumpThrow.kickGravity), RECORD_MEMBER(jumpThrow.driftGravity),
+         RECORD_MEMBER(escape.fallGravity), RECORD_MEMBER(stomp.chunk.gravity)});
+    recordcheck::expectSecondRecord(t,
+                                    {RECORD_MEMBER(straightJumpApex), RECORD_MEMBER(slide.bounce),
+                                     RECORD_MEMBER(slide.brake), RECORD_MEMBER(waveThrow.frequency),
+                                     RECORD_MEMBER(jumpThrow.driftWallBounce)});
+    recordcheck::expectSecondRecord(
+        t, {RECORD_MEMBER(jumpThrow.shotAngle), RECORD_MEMBER(jumpThrow.shotSpread),
+            RECORD_MEMBER(stomp.outerChunkAngle), RECORD_MEMBER(stomp.innerChunkAngle)});
 }
 
 // After the jump throw he drifts back and up; a hit flashes him and shields him for their times,
