@@ -8,6 +8,7 @@
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/record_members.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -649,81 +650,81 @@ FactoryBossTuning distinctTuning() {
 TEST_F(FactoryBossTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
     const FactoryBossTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const FactoryBossTuning& r) { return ordered(r); });
-    recordcheck::expectDistinct<double>({
-        {"intro.descendTime", t.intro.descendTime},
-        {"floating.openSidesTime", t.floating.openSidesTime},
-        {"charge.cueTime", t.charge.cueTime},
-        {"charge.time", t.charge.time},
-        {"laser.time", t.laser.time},
-        {"shake.time", t.shake.time},
-        {"centreFire.interval", t.centreFire.interval},
-        {"centreFire.endTime", t.centreFire.endTime},
-        {"wreck.time", t.wreck.time},
-        {"wreck.dyingTime", t.wreck.dyingTime},
-        {"wreck.deadTime", t.wreck.deadTime},
-        {"wreck.finishedTime", t.wreck.finishedTime},
-        {"intro.readyTime", t.intro.readyTime},
-        {"centreFire.shotLife", t.centreFire.shotLife},
-        {"volley.life", t.volley.life},
-        {"volley.lifeSpread", t.volley.lifeSpread},
-    });
-    recordcheck::expectDistinct<double>({
-        {"centreFire.shotSpeedX", t.centreFire.shotSpeedX},
-        {"centreFire.shotSpeedY", t.centreFire.shotSpeedY},
-        {"volley.spreadX", t.volley.spreadX},
-        {"volley.centreX", t.volley.centreX},
-        {"volley.speedY", t.volley.speedY},
-        {"volley.spreadY", t.volley.spreadY},
-        {"floating.recentreSpeed", t.floating.recentreSpeed},
-        {"charge.topSpeed", t.charge.topSpeed},
-        {"laser.topSpeed", t.laser.topSpeed},
-        {"bounce.minSpeedX", t.bounce.minSpeedX},
-        {"bounce.speedY", t.bounce.speedY},
-        {"centreFire.driftSpeed", t.centreFire.driftSpeed},
-        {"centreFire.chaseTopSpeed", t.centreFire.chaseTopSpeed},
-        {"death.fallSpeed", t.death.fallSpeed},
-        {"maxFallSpeed", t.maxFallSpeed},
-    });
-    recordcheck::expectDistinct<double>({
-        {"shotGravity", t.shotGravity},
-        {"laser.push", t.laser.push},
-        {"bounce.gravity", t.bounce.gravity},
-        {"centreFire.chaseAcceleration", t.centreFire.chaseAcceleration},
-        {"death.gravity", t.death.gravity},
-        {"death.riseGravity", t.death.riseGravity},
-    });
-    recordcheck::expectDistinct<int>({
-        {"volley.shots", t.volley.shots},
-        {"bounce.floorHits", t.bounce.floorHits},
-        {"centreFire.shots", t.centreFire.shots},
-        {"maxHitPoints", t.maxHitPoints},
-    });
-    recordcheck::expectDistinct<double>({
-        {"wakeGap", t.wakeGap},
-        {"wallGap", t.wallGap},
-        {"floorGap", t.floorGap},
-        {"wreck.floorGap", t.wreck.floorGap},
-        {"death.riseHeight", t.death.riseHeight},
-        {"death.fallLine", t.death.fallLine},
-        {"intro.hangHeight", t.intro.hangHeight},
-    });
-    recordcheck::expectDistinct<double>({
-        {"floating.wallBounce", t.floating.wallBounce},
-        {"laser.wallBounce", t.laser.wallBounce},
-        {"shake.wallBounce", t.shake.wallBounce},
-        {"bounce.wallBounce", t.bounce.wallBounce},
-        {"centreFire.wallBounce", t.centreFire.wallBounce},
-        {"death.fallBounce", t.death.fallBounce},
-        {"wreck.bounce", t.wreck.bounce},
-    });
-    recordcheck::expectDistinct<double>({
-        {"laser.beamAngle", t.laser.beamAngle},
-        {"laser.sweep", t.laser.sweep},
-        {"centreFire.launchAngles[0]", t.centreFire.launchAngles[0]},
-        {"centreFire.launchAngles[1]", t.centreFire.launchAngles[1]},
-        {"centreFire.launchAngles[2]", t.centreFire.launchAngles[2]},
-        {"centreFire.launchAngles[3]", t.centreFire.launchAngles[3]},
-    });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(intro.descendTime),
+                                           RECORD_MEMBER(floating.openSidesTime),
+                                           RECORD_MEMBER(charge.cueTime),
+                                           RECORD_MEMBER(charge.time),
+                                           RECORD_MEMBER(laser.time),
+                                           RECORD_MEMBER(shake.time),
+                                           RECORD_MEMBER(centreFire.interval),
+                                           RECORD_MEMBER(centreFire.endTime),
+                                           RECORD_MEMBER(wreck.time),
+                                           RECORD_MEMBER(wreck.dyingTime),
+                                           RECORD_MEMBER(wreck.deadTime),
+                                           RECORD_MEMBER(wreck.finishedTime),
+                                           RECORD_MEMBER(intro.readyTime),
+                                           RECORD_MEMBER(centreFire.shotLife),
+                                           RECORD_MEMBER(volley.life),
+                                           RECORD_MEMBER(volley.lifeSpread),
+                                       });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(centreFire.shotSpeedX),
+                                           RECORD_MEMBER(centreFire.shotSpeedY),
+                                           RECORD_MEMBER(volley.spreadX),
+                                           RECORD_MEMBER(volley.centreX),
+                                           RECORD_MEMBER(volley.speedY),
+                                           RECORD_MEMBER(volley.spreadY),
+                                           RECORD_MEMBER(floating.recentreSpeed),
+                                           RECORD_MEMBER(charge.topSpeed),
+                                           RECORD_MEMBER(laser.topSpeed),
+                                           RECORD_MEMBER(bounce.minSpeedX),
+                                           RECORD_MEMBER(bounce.speedY),
+                                           RECORD_MEMBER(centreFire.driftSpeed),
+                                           RECORD_MEMBER(centreFire.chaseTopSpeed),
+                                           RECORD_MEMBER(death.fallSpeed),
+                                           RECORD_MEMBER(maxFallSpeed),
+                                       });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(shotGravity),
+                                           RECORD_MEMBER(laser.push),
+                                           RECORD_MEMBER(bounce.gravity),
+                                           RECORD_MEMBER(centreFire.chaseAcceleration),
+                                           RECORD_MEMBER(death.gravity),
+                                           RECORD_MEMBER(death.riseGravity),
+                                       });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(volley.shots),
+                                           RECORD_MEMBER(bounce.floorHits),
+                                           RECORD_MEMBER(centreFire.shots),
+                                           RECORD_MEMBER(maxHitPoints),
+                                       });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(wakeGap),
+                                           RECORD_MEMBER(wallGap),
+                                           RECORD_MEMBER(floorGap),
+                                           RECORD_MEMBER(wreck.floorGap),
+                                           RECORD_MEMBER(death.riseHeight),
+                                           RECORD_MEMBER(death.fallLine),
+                                           RECORD_MEMBER(intro.hangHeight),
+                                       });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(floating.wallBounce),
+                                           RECORD_MEMBER(laser.wallBounce),
+                                           RECORD_MEMBER(shake.wallBounce),
+                                           RECORD_MEMBER(bounce.wallBounce),
+                                           RECORD_MEMBER(centreFire.wallBounce),
+                                           RECORD_MEMBER(death.fallBounce),
+                                           RECORD_MEMBER(wreck.bounce),
+                                       });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(laser.beamAngle),
+                                           RECORD_MEMBER(laser.sweep),
+                                           RECORD_MEMBER(centreFire.launchAngles[0]),
+                                           RECORD_MEMBER(centreFire.launchAngles[1]),
+                                           RECORD_MEMBER(centreFire.launchAngles[2]),
+                                           RECORD_MEMBER(centreFire.launchAngles[3]),
+                                       });
 }
 
 class FactoryBossMoves : public FactoryBossTest, public ::testing::WithParamInterface<const char*> {
@@ -770,6 +771,7 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
     std::vector<double> shotAt; // when each centre ball left
     double sweepAt = -1.0;
     float sweepAngle = 0.0f;
+    float sweepAngleRight = 0.0f;
     std::vector<float> ballCos; // each centre ball's direction, by its sideways speed
     std::set<const TechBall*> known;
     for (int i = 0; i < 60 * 40 && !(clock.current == &boss->openSides && shots > 0); ++i) {
@@ -791,6 +793,7 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
             boss->stateTime > 1.0) {
             sweepAt = boss->stateTime - arena::kStep;
             sweepAngle = boss->leftLaser->rotation;
+            sweepAngleRight = boss->rightLaser->rotation;
         }
         for (TechBall* ball : live<TechBall>())
             if (known.insert(ball).second) {
@@ -819,10 +822,13 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
     rows.push_back({"laser.beamAngle: the right beam at rest, mirrored", restAngleRight,
                     -qel::radians(tn.laser.beamAngle), 1e-6});
     rows.push_back({"floorGap: the bounces meet the floor", floorY, kFloor - tn.floorGap, 1e-2});
-    rows.push_back({"laser.beamAngle, laser.sweep, laser.sweepRate: the beams sweep", sweepAngle,
-                    std::sin(tn.laser.sweepRate * sweepAt) * qel::radians(tn.laser.sweep) +
-                        qel::radians(tn.laser.beamAngle),
-                    1e-5});
+    const double sweptTo = std::sin(tn.laser.sweepRate * sweepAt) * qel::radians(tn.laser.sweep) +
+                           qel::radians(tn.laser.beamAngle);
+    rows.push_back({"laser.beamAngle, laser.sweep, laser.sweepRate: the left beam sweeps",
+                    sweepAngle, sweptTo, 1e-5});
+    rows.push_back(
+        {"laser.beamAngle, laser.sweep, laser.sweepRate: the right beam sweeps, mirrored",
+         sweepAngleRight, -sweptTo, 1e-5});
     rows.push_back({"laser.time: the beams sweep", stay(boss->laser), tn.laser.time, step2});
     rows.push_back(
         {"shake.time: the shake before the drop", stay(boss->shake), tn.shake.time, step2});
@@ -865,7 +871,9 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
     wearDown(*boss);
     freshHit(*boss);
     float peak = boss->y;
+    std::uint32_t dice = boss->randomSeed; // as they stood before the step of the volley
     for (int i = 0; i < 60 * 3 && boss->currentState != &boss->wreck; ++i) {
+        dice = boss->randomSeed;
         step();
         peak = std::min(peak, boss->y);
     }
@@ -879,6 +887,28 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
         (boss->velocityY - tn.death.gravity * arena::kStep / 2.0) * arena::kStep;
     rows.push_back({"death.fallLine: where the wreck spills its volley", boss->y,
                     kTop + tn.death.fallLine + fallStep, 1e-2});
+    // The volley's balls, in the order it threw them, each from its three draws of the dice:
+    // its life, its sideways speed and its upward speed (less the fall of its first step).
+    std::vector<const TechBall*> volley;
+    for (const TechBall* ball : live<TechBall>())
+        if (ball->lifetime != tn.centreFire.shotLife)
+            volley.push_back(ball);
+    rows.push_back({"volley.shots: the balls the wreck spills", static_cast<double>(volley.size()),
+                    static_cast<double>(tn.volley.shots), 0.0});
+    for (std::size_t k = 0; k < volley.size(); ++k) {
+        const double u1 = bosskit::nextUnit(dice);
+        const double u2 = bosskit::nextUnit(dice);
+        const double u3 = bosskit::nextUnit(dice);
+        const TechBall& ball = *volley[k];
+        const std::string n = ": volley ball " + std::to_string(k);
+        rows.push_back({"volley.life, volley.lifeSpread" + n, ball.lifetime,
+                        tn.volley.life + tn.volley.lifeSpread * u1, 1e-9});
+        rows.push_back({"volley.spreadX, volley.centreX" + n, ball.velocityX,
+                        tn.volley.spreadX * u2 - tn.volley.centreX, 1e-3});
+        rows.push_back({"volley.speedY, volley.spreadY" + n,
+                        ball.velocityY - ball.gravity * ball.stateTime,
+                        tn.volley.speedY - tn.volley.spreadY * u3, 1e-2});
+    }
 
     // Each state's wall bounce, at each wall: it turns back wallGap in with its share of the
     // speed (the chase first steers toward the hero, here beyond the wall).
@@ -920,6 +950,18 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
                 rows.push_back({members, boss->velocityX, speed * kind.factor,
                                 2.0 * tn.laser.push * arena::kStep});
         }
+    // The drift while the beams charge is held to its cap, either way.
+    for (const float side : {-1.0f, 1.0f}) {
+        clearActors();
+        makeHero(300.0f, kFloor);
+        boss = makeBoss(tn);
+        boss->setState(&boss->laserCharge);
+        boss->velocityX = side * 2.0f * tn.charge.topSpeed;
+        step();
+        rows.push_back({side < 0 ? "charge.topSpeed: the charge's drift, leftward"
+                                 : "charge.topSpeed: the charge's drift, rightward",
+                        boss->velocityX, side * tn.charge.topSpeed, 1e-3});
+    }
     // The chase under the centre gun is held to its top speed, either way.
     for (const float side : {-1.0f, 1.0f}) {
         clearActors();
