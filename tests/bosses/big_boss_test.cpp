@@ -1205,6 +1205,39 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
     EXPECT_EQ(play->ammo, play->maxAmmo);
 }
 
+// Beaten in the air, he falls, kneels, runs to the centre, leaps away and the floor gives way, on
+// the shipped record and on records its orderings accept that would hold up his escape: a reach
+// of the centre narrower than his step, a leap of no time.
+TEST_F(BigBossTest, HisEscapeEndsWithTheFloorGivingWayOnEveryRecordItsOrderingsAccept) {
+    struct Case {
+        const char* name;
+        BigBossTuning tuning;
+    };
+    std::vector<Case> cases(3, {"shipped", BigBossTuning{}});
+    cases[1].name = "escape.jumpReach 0: he runs past the centre";
+    cases[1].tuning.escape.jumpReach = 0.0f;
+    cases[2].name = "escape.leapTime 0: a leap of no time";
+    cases[2].tuning.escape.leapTime = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recordcheck::expectOrdered(c.tuning, [](const BigBossTuning& r) { return ordered(r); });
+        clearActors();
+        addLayer("False Floor", true);
+        play->switchOn[0] = true;
+        BigBoss* boss = fighting(Centre - 150.0f, Left + 20.0f, Facing::Left, c.tuning);
+        boss->hitPoints = 1;
+        boss->y = kFloor - 100.0f;
+        EXPECT_EQ(hit(*boss), HurtResult::Killed);
+        const BigBossTuning::Escape& m = c.tuning.escape;
+        const double escape = std::sqrt(2.0 * 100.0 / m.fallGravity) + m.kneelTime +
+                              150.0 / m.runSpeed + m.leapTime + m.collapseTime + 1.0;
+        ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Defeated; }, escape))
+            << "stuck in " << boss->currentState->name;
+        EXPECT_FALSE(play->switchOn[0]);
+        EXPECT_FALSE(map().findLayer("False Floor")->visible);
+    }
+}
+
 TEST_F(BigBossTest, RemovingHimRestoresTheOfficeLayers) {
     auto& w1 = addLayer("Windows 1", false);
     auto& w2 = addLayer("Windows 2", false);

@@ -553,6 +553,50 @@ TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime
     EXPECT_FALSE(boss->respawnsAtSpawn);
 }
 
+// Beaten, it rises, falls back, lies wrecked, burns and opens the arena on the shipped record and
+// on records with its death's bounces and pulls at the ends of what its orderings accept.
+TEST_F(FactoryBossTest, DeathOpensTheArenaOnEveryRecordItsOrderingsAccept) {
+    struct Case {
+        const char* name;
+        float fallBounce, wreckBounce, riseGravity, gravity;
+    };
+    const FactoryBossTuning shipped;
+    const Case cases[] = {
+        {"shipped", shipped.death.fallBounce, shipped.wreck.bounce, shipped.death.riseGravity,
+         shipped.death.gravity},
+        {"death.fallBounce, wreck.bounce near -1: bounces that hardly die down", -0.999f, -0.999f,
+         shipped.death.riseGravity, shipped.death.gravity},
+        {"death.fallBounce, wreck.bounce near 0", -0.001f, -0.001f, shipped.death.riseGravity,
+         shipped.death.gravity},
+        {"death.riseGravity, death.gravity near 0: a slow rise and fall", shipped.death.fallBounce,
+         shipped.wreck.bounce, -1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FactoryBossTuning tn;
+        tn.death.fallBounce = c.fallBounce;
+        tn.wreck.bounce = c.wreckBounce;
+        tn.death.riseGravity = c.riseGravity;
+        tn.death.gravity = c.gravity;
+        recordcheck::expectOrdered(tn, [](const FactoryBossTuning& r) { return ordered(r); });
+        clearActors();
+        makeHero(300.0f, kFloor);
+        FactoryBoss* boss = spawnWithRecord<FactoryBoss>("FactoryBoss", 64, 32, 512, 176, tn);
+        play->arenaLocked = true;
+        boss->hittable = true;
+        boss->hitPoints = 1;
+        EXPECT_EQ(freshHit(*boss), HurtResult::Killed);
+        // The rise from rest, the fall at no less than its starting speed, then the wreck's times.
+        const double rise = std::sqrt(2.0 * tn.death.riseHeight / -tn.death.riseGravity);
+        const double fall = (tn.death.riseHeight + tn.death.fallLine) / tn.death.fallSpeed;
+        const double end = rise + fall + tn.wreck.time + tn.wreck.dyingTime + tn.wreck.deadTime +
+                           tn.wreck.finishedTime + 1.0;
+        ASSERT_TRUE(runUntil([&] { return !boss->active; }, end))
+            << "stuck in " << boss->currentState->name;
+        EXPECT_FALSE(play->arenaLocked);
+    }
+}
+
 TEST_F(FactoryBossTest, DeathWhileTheHeroIsDownKeepsTheClockButStillOpensTheArena) {
     FactoryBoss* boss = fighting();
     play->speedrunRunning = true;

@@ -524,6 +524,31 @@ TEST_F(HoverBossTest, DeathStoresTheStageTimeAndReleasesTheHero) {
     EXPECT_FALSE(boss->active);
 }
 
+// Beaten, he drops through the floor line, burns and opens the arena on the shipped record and on
+// one whose death leap takes no time, which its orderings accept.
+TEST_F(HoverBossTest, DeathOpensTheArenaOnEveryRecordItsOrderingsAccept) {
+    HoverBossTuning noTime;
+    noTime.death.time = 0.0;
+    const std::pair<const char*, HoverBossTuning> cases[] = {
+        {"shipped", HoverBossTuning{}}, {"death.time 0: a death leap of no time", noTime}};
+    for (const auto& [name, tn] : cases) {
+        SCOPED_TRACE(name);
+        recordcheck::expectOrdered(tn, [](const HoverBossTuning& r) { return ordered(r); });
+        clearActors();
+        HoverBoss* boss = fanless(200.0f, 144.0f, 1, &tn);
+        play->arenaLocked = true;
+        boss->setState(&boss->fanlessStand);
+        EXPECT_EQ(freshHit(*boss), HurtResult::Killed);
+        ASSERT_TRUE(runUntil([&] { return !boss->active; }, tn.death.time + tn.death.dyingTime +
+                                                                bosskit::kitTuning.finaleDeadTime +
+                                                                bosskit::kitTuning.finaleOutroTime +
+                                                                4.0 * kSlack))
+            << "stuck in " << boss->currentState->name;
+        EXPECT_FALSE(play->arenaLocked);
+        EXPECT_FLOAT_EQ(boss->y, kFloor + tn.death.drop) << "death.drop";
+    }
+}
+
 TEST_F(HoverBossTest, DeathWhileTheHeroIsDownKeepsTheClockAndTheFire) {
     HoverBoss* boss = fanless(200.0f, 144.0f, 1);
     Tilemap::Layer& fire = addLayer("BossFire", true);
