@@ -299,9 +299,15 @@ TEST_F(BigBossTest, IntroHoldsTheHeroLocksTheArenaAndLeapsIn) {
     EXPECT_FLOAT_EQ(play->cameraPinX, Centre);
     EXPECT_FALSE(play->arenaLocked);
     hero->x = 144.0f;
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::IntroTaunt; }, 2.5));
+    const BigBossTuning::Intro& intro = boss->tuning().intro;
+    ASSERT_TRUE(
+        runUntil([&] { return stateOf(*boss) == BigBoss::IntroTaunt; }, intro.holdTime + 0.5))
+        << "intro.holdTime";
     EXPECT_TRUE(play->arenaLocked);
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::IntroTurn; }, 7.0));
+    ASSERT_TRUE(
+        runUntil([&] { return stateOf(*boss) == BigBoss::IntroTurn; },
+                 intro.tauntTime + intro.poseTime + intro.crouchTime + intro.leapTime + 0.5))
+        << "intro.tauntTime, intro.poseTime, intro.crouchTime, intro.leapTime";
     EXPECT_FLOAT_EQ(boss->y, kFloor);
     EXPECT_EQ(boss->sprite->depth, BigBoss::ArenaDepth);
     // Landed, then ran a little.
@@ -312,7 +318,9 @@ TEST_F(BigBossTest, IntroHoldsTheHeroLocksTheArenaAndLeapsIn) {
                 1.0f);
     EXPECT_EQ(boss->facing, Facing::Left);
     EXPECT_FALSE(boss->hittable);
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Ready; }, 4.0));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Ready; },
+                         tn.intro.turnTime + tn.intro.laughTime + 0.5))
+        << "intro.turnTime, intro.laughTime";
     EXPECT_TRUE(boss->hittable);
     EXPECT_FALSE(play->cameraPinnedX);
     EXPECT_TRUE(hero->inState(Player::Idle));
@@ -430,8 +438,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
              boss->y = desk;
              boss->facing = Facing::Right;
              boss->setState(&boss->state(BigBoss::IntroCrouch));
-             timeNear(stayIn(*boss, BigBoss::IntroCrouch, 3.0), tn.intro.crouchTime,
-                      "intro.crouchTime");
+             timeNear(stayIn(*boss, BigBoss::IntroCrouch, tn.intro.crouchTime + 1.0),
+                      tn.intro.crouchTime, "intro.crouchTime");
              const Flight f = expectLeap(*boss, tn, 0.0, Centre + tn.floorLeap.landing, kFloor,
                                          kFloor - tn.floorLeap.rise, tn.floorLeap.time);
              // Landed, he runs on until the leap's time is over.
@@ -455,8 +463,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  boss->y = desk;
                  boss->facing = side;
                  boss->setState(&boss->state(BigBoss::DeskDescend));
-                 timeNear(stayIn(*boss, BigBoss::DeskDescend, 3.0), tn.desk.descendTime,
-                          "desk.descendTime");
+                 timeNear(stayIn(*boss, BigBoss::DeskDescend, tn.desk.descendTime + 1.0),
+                          tn.desk.descendTime, "desk.descendTime");
                  expectLeap(*boss, tn, 0.0, Centre + sign * tn.floorLeap.landing, kFloor,
                             kFloor - tn.floorLeap.rise, tn.floorLeap.time);
              }});
@@ -552,8 +560,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                      }
                  }
                  ASSERT_EQ(stateOf(*boss), BigBoss::SlideRecover);
-                 timeNear(stayIn(*boss, BigBoss::SlideRecover, 2.0), tn.slide.recoverTime,
-                          "slide.recoverTime");
+                 timeNear(stayIn(*boss, BigBoss::SlideRecover, tn.slide.recoverTime + 1.0),
+                          tn.slide.recoverTime, "slide.recoverTime");
              }});
         const float wall = left ? Left + tn.slideWallMargin : Right - tn.slideWallMargin;
         rows.push_back(
@@ -577,7 +585,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  BigBoss* boss = fighting(Centre, Centre + sign * 200.0f, side, tn);
                  boss->hitPoints = tn.firstPhaseHitPoints;
                  boss->setState(&boss->state(BigBoss::Throw));
-                 timeNear(stayIn(*boss, BigBoss::Throw, 3.0), tn.waveThrow.time, "waveThrow.time");
+                 timeNear(stayIn(*boss, BigBoss::Throw, tn.waveThrow.time + 1.0), tn.waveThrow.time,
+                          "waveThrow.time");
                  const auto waves = live<BigWave>();
                  ASSERT_EQ(waves.size(), 1u);
                  EXPECT_FLOAT_EQ(waves[0]->x0, Centre + sign * tn.waveThrow.handX)
@@ -712,13 +721,14 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  const float heroX = awayFrom - sign * 0.5f * tn.tooCloseDistance;
                  BigBoss* boss = fighting(awayFrom, heroX, Facing::Left, tn);
                  boss->setState(&boss->state(BigBoss::LeapAway));
-                 timeNear(stayIn(*boss, BigBoss::LeapAway, 2.0), tn.leapAway.crouchTime,
-                          "leapAway.crouchTime");
+                 timeNear(stayIn(*boss, BigBoss::LeapAway, tn.leapAway.crouchTime + 1.0),
+                          tn.leapAway.crouchTime, "leapAway.crouchTime");
                  const Flight f =
                      expectLeap(*boss, tn, 0.0, awayFrom + sign * tn.leapAway.distance, kFloor,
                                 kFloor - tn.leapAway.rise, tn.leapAway.flightTime);
                  EXPECT_GT(std::fabs(f.landX - heroX), std::fabs(awayFrom - heroX));
-                 timeNear(stayIn(*boss, BigBoss::LeapLand, 2.0), tn.leapLandTime, "leapLandTime");
+                 timeNear(stayIn(*boss, BigBoss::LeapLand, tn.leapLandTime + 1.0), tn.leapLandTime,
+                          "leapLandTime");
              }});
         rows.push_back({"leap over the hero" + toward +
                             " (leapAway.room, leapAway.overDistance, leapAway.overRise, "
@@ -743,8 +753,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  boss->hitPoints = tn.firstPhaseHitPoints;
                  ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::LeapToward; },
                                       tn.readyTime + 0.5));
-                 timeNear(stayIn(*boss, BigBoss::LeapToward, 2.0), tn.leapToward.crouchTime,
-                          "leapToward.crouchTime");
+                 timeNear(stayIn(*boss, BigBoss::LeapToward, tn.leapToward.crouchTime + 1.0),
+                          tn.leapToward.crouchTime, "leapToward.crouchTime");
                  const Flight f =
                      expectLeap(*boss, tn, 0.0, heroX - sign * tn.leapToward.gap, kFloor,
                                 kFloor - tn.leapToward.rise, tn.leapToward.flightTime);
@@ -762,7 +772,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  EXPECT_NEAR(boss->x, at, tn.run.topSpeed * static_cast<float>(kStep) + 0.5f)
                      << "rush.jumpFromWall";
                  EXPECT_GE(sign * (boss->x - at), 0.0f) << "rush.jumpFromWall";
-                 timeNear(stayIn(*boss, BigBoss::RushJump, 2.0), tn.rush.jumpTime, "rush.jumpTime");
+                 timeNear(stayIn(*boss, BigBoss::RushJump, tn.rush.jumpTime + 1.0),
+                          tn.rush.jumpTime, "rush.jumpTime");
                  EXPECT_EQ(stateOf(*boss), BigBoss::WallLeap);
              }});
         rows.push_back(
@@ -835,8 +846,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  BigBoss* boss = fighting(Centre - sign * 150.0f, Left + 20.0f, side, tn);
                  boss->hitPoints = 0;
                  boss->setState(&boss->state(BigBoss::Kneel));
-                 timeNear(stayIn(*boss, BigBoss::Kneel, 5.0), tn.escape.kneelTime,
-                          "escape.kneelTime");
+                 timeNear(stayIn(*boss, BigBoss::Kneel, tn.escape.kneelTime + 1.0),
+                          tn.escape.kneelTime, "escape.kneelTime");
                  ASSERT_EQ(stateOf(*boss), BigBoss::EscapeRun);
                  EXPECT_EQ(boss->facing, side);
                  EXPECT_FLOAT_EQ(boss->velocityX, sign * tn.escape.runSpeed) << "escape.runSpeed";
@@ -850,8 +861,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  expectLeap(*boss, tn, 0.0, Centre, kFloor, kFloor - tn.escape.leapRise,
                             tn.escape.leapTime);
                  ASSERT_EQ(stateOf(*boss), BigBoss::FloorCollapse);
-                 timeNear(stayIn(*boss, BigBoss::FloorCollapse, 5.0), tn.escape.collapseTime,
-                          "escape.collapseTime");
+                 timeNear(stayIn(*boss, BigBoss::FloorCollapse, tn.escape.collapseTime + 1.0),
+                          tn.escape.collapseTime, "escape.collapseTime");
              }});
     }
     for (const bool near : {true, false})
@@ -883,8 +894,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  hit(*boss, air ? boss->y : kFloor);
                  if (!air) {
                      ASSERT_EQ(stateOf(*boss), BigBoss::DeskCrouch);
-                     timeNear(stayIn(*boss, BigBoss::DeskCrouch, 2.0), tn.desk.crouchTime,
-                              "desk.crouchTime");
+                     timeNear(stayIn(*boss, BigBoss::DeskCrouch, tn.desk.crouchTime + 1.0),
+                              tn.desk.crouchTime, "desk.crouchTime");
                  }
                  ASSERT_EQ(stateOf(*boss), BigBoss::DeskLeap);
                  const Flight f = fly(*boss, BigBoss::DeskLeap, tn.desk.leapTime + 1.0);
@@ -1137,7 +1148,9 @@ TEST_F(BigBossTest, HitReachingTheDeskPointsSendsHimToTheDeskAndTheHelicopterIn)
     ASSERT_EQ(live<Chopper>().size(), 1u);
     EXPECT_EQ(boss->chopper, live<Chopper>()[0]);
 
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::DeskLaugh; }, 2.0));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::DeskLaugh; },
+                         boss->tuning().desk.leapTime + 0.5))
+        << "desk.leapTime";
     EXPECT_FLOAT_EQ(boss->x, Centre);
     EXPECT_FLOAT_EQ(boss->y, kFloor - 32.0f);
     EXPECT_EQ(boss->sprite->depth, BigBoss::BackgroundDepth);
@@ -1146,7 +1159,9 @@ TEST_F(BigBossTest, HitReachingTheDeskPointsSendsHimToTheDeskAndTheHelicopterIn)
     for (int hp = boss->tuning().deskHitPoints; hp > boss->tuning().lastPhaseHitPoints; --hp)
         hit(*boss);
     EXPECT_EQ(live<Chopper>().size(), 1u); // never a second one
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::DeskDescend; }, 1.5));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::DeskDescend; },
+                         boss->tuning().desk.riseTime + 0.5))
+        << "desk.riseTime";
     // Still from its rise, it may sink at once.
     EXPECT_TRUE(boss->chopper->currentState == &boss->chopper->depart ||
                 boss->chopper->currentState == &boss->chopper->sink);
@@ -1181,7 +1196,10 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
     EXPECT_FALSE(boss->hittable);
     EXPECT_FLOAT_EQ(boss->gravity, boss->tuning().escape.fallGravity);
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Kneel; }, 2.0));
+    ASSERT_TRUE(
+        runUntil([&] { return stateOf(*boss) == BigBoss::Kneel; },
+                 std::sqrt(2.0 * (kFloor - 150.0) / boss->tuning().escape.fallGravity) + 0.5))
+        << "escape.fallGravity";
     EXPECT_FLOAT_EQ(boss->y, kFloor);
 
     play->health = 3;
@@ -1190,7 +1208,10 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
                          boss->tuning().escape.kneelTime + 0.5));
     EXPECT_EQ(boss->facing, Facing::Right);
     EXPECT_FLOAT_EQ(boss->velocityX, boss->tuning().escape.runSpeed) << "escape.runSpeed";
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::FloorCollapse; }, 6.0));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::FloorCollapse; },
+                         (Centre - 200.0) / boss->tuning().escape.runSpeed +
+                             boss->tuning().escape.leapTime + 1.0))
+        << "escape.runSpeed, escape.leapTime";
     EXPECT_NEAR(boss->x, Centre, 0.01f);
     EXPECT_FALSE(boss->sprite->visible);
     EXPECT_FALSE(play->cameraPinnedX);

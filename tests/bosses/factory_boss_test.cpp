@@ -39,12 +39,39 @@ protected:
     FactoryBoss* fighting(float hx = 300.0f) {
         makeHero(hx, kFloor);
         FactoryBoss* boss = makeBoss();
-        EXPECT_TRUE(runUntil([&] { return boss->hittable; }, 4.0));
+        const FactoryBossTuning& t = boss->tuning();
+        EXPECT_TRUE(
+            runUntil([&] { return boss->hittable; }, t.intro.descendTime + t.intro.readyTime + 0.5))
+            << "intro.descendTime, intro.readyTime";
         return boss;
     }
 
-    bool runUntilIn(FactoryBoss& boss, const State& state, double seconds) {
-        return runUntil([&] { return boss.currentState == &state; }, seconds);
+    // The longest a round of the orb's cycle takes by its record, from its wake through the
+    // recentring, the doors, the charge, the sweep, the shake, the bounces and the centre gun,
+    // and the longest its death takes, with a second to spare.
+    static double roundTime(const FactoryBossTuning& t) {
+        const double drop = kFloor - t.floorGap - kTop;
+        const double fall =
+            std::sqrt(double{t.bounce.speedY} * t.bounce.speedY + 2.0 * t.bounce.gravity * drop);
+        const double recentre = (kRight - kLeft) / 2.0 / t.floating.recentreSpeed;
+        return t.intro.descendTime + t.intro.readyTime + recentre + t.floating.openSidesTime +
+               t.charge.cueTime + t.charge.time + t.laser.time + t.shake.time +
+               (t.bounce.floorHits + 1) * 2.0 * fall / t.bounce.gravity +
+               t.centreFire.shots * t.centreFire.interval + t.centreFire.endTime + 1.0;
+    }
+    static double deathTime(const FactoryBossTuning& t) {
+        return std::sqrt(2.0 * t.death.riseHeight / -t.death.riseGravity) +
+               (t.death.riseHeight + t.death.fallLine) / t.death.fallSpeed + t.wreck.time +
+               t.wreck.dyingTime + t.wreck.deadTime + t.wreck.finishedTime + 1.0;
+    }
+    // Steps until the orb is in the state, for at most a round of its cycle and its death.
+    bool runUntilIn(FactoryBoss& boss, const State& state) {
+        const bool reached = runUntil([&] { return boss.currentState == &state; },
+                                      roundTime(boss.tuning()) + deathTime(boss.tuning()));
+        EXPECT_TRUE(reached) << state.name << " not reached within a round and a death by the "
+                             << "record's times (intro.*, floating.*, charge.*, laser.time, "
+                             << "shake.time, bounce.*, centreFire.*, death.*, wreck.*)";
+        return reached;
     }
 
     static HurtResult hit(FactoryBoss& boss) {
@@ -190,7 +217,8 @@ TEST_F(FactoryBossTest, DescentLowersTheMachineWithAnOvershootThenReleasesTheHer
     EXPECT_EQ(boss->currentState, &boss->ready);
     EXPECT_FLOAT_EQ(boss->baseSprite->y, 0.0f);
     EXPECT_TRUE(heroIn(Player::Locked));
-    ASSERT_TRUE(runUntil([&] { return boss->hittable; }, 0.2));
+    ASSERT_TRUE(runUntil([&] { return boss->hittable; }, boss->tuning().intro.readyTime + 0.1))
+        << "intro.readyTime";
     EXPECT_TRUE(heroIn(Player::Idle));
     // Already at the centre: straight on to the side doors.
     step();
@@ -232,7 +260,7 @@ TEST_F(FactoryBossTest, SeedIsTheWholeClockSecondsTimesTheFactorAndNeverZero) {
     boss = makeBoss();
     step();
     EXPECT_EQ(boss->randomSeed, 57005u);
-    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 7.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser));
     EXPECT_GT(boss->laserPhase, 0.0);
     EXPECT_NE(boss->randomSeed, 0u);
 }
@@ -276,7 +304,7 @@ TEST_F(FactoryBossTest, CycleIsLaserThenThreeFloorBouncesThenCentreShots) {
 
 TEST_F(FactoryBossTest, FloorBouncesLandOnTheFloorLineShakeTheViewAndThrowSparks) {
     FactoryBoss* boss = fighting();
-    ASSERT_TRUE(runUntilIn(*boss, boss->bounce, 12.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->bounce));
     // Thrown up under its bounce's gravity (one step of it already spent).
     const FactoryBossTuning& tn = boss->tuning();
     EXPECT_FLOAT_EQ(boss->velocityY,
@@ -285,7 +313,8 @@ TEST_F(FactoryBossTest, FloorBouncesLandOnTheFloorLineShakeTheViewAndThrowSparks
     EXPECT_GE(std::fabs(boss->velocityX), tn.bounce.minSpeedX);
     EXPECT_FLOAT_EQ(boss->baseSprite->x, 0.0f);
     play->particles.particles.clear();
-    ASSERT_TRUE(runUntil([&] { return boss->shotCount == 1; }, 3.0));
+    ASSERT_TRUE(runUntil([&] { return boss->shotCount == 1; }, roundTime(tn)))
+        << "bounce.speedY, bounce.gravity, floorGap";
     // Put on the floor line and sent back up as fast as it fell there (from the top line, thrown
     // up at bounce.speedY under bounce.gravity), one step of its rebound already flown.
     const float drop = kFloor - tn.floorGap - kTop;
@@ -304,7 +333,7 @@ TEST_F(FactoryBossTest, CentreFireSendsFourBallsOneInEachDirectionInTheShuffledO
     FactoryBoss* boss = fighting();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->bounce; }, 15.0));
+        ASSERT_TRUE(runUntilIn(*boss, boss->bounce));
         // Predict the shuffle from the seed as it stands on entering the centre fire.
         float order[4];
         std::copy(std::begin(boss->launchAngles), std::end(boss->launchAngles), order);
@@ -369,11 +398,11 @@ TEST_F(FactoryBossTest, LaserSweepTurnsTheBeamsAndPuffsSmokeWhereTheyMeetTheFloo
     enableAudio();
     FactoryBoss* boss = fighting();
     ASSERT_NE(boss->laserLoop, nullptr);
-    ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge, 3.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge));
     EXPECT_EQ(animationOf(boss->leftLaser), "FactoryBoss/LaserCharge");
     EXPECT_FLOAT_EQ(boss->leftLaser->rotation, qel::radians(boss->tuning().laser.beamAngle));
     EXPECT_FLOAT_EQ(boss->rightLaser->rotation, -qel::radians(boss->tuning().laser.beamAngle));
-    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 2.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser));
     EXPECT_EQ(animationOf(boss->rightLaser), "FactoryBoss/Laser");
     EXPECT_EQ(boss->laserLoop->state, SoundInstance::Playing);
 
@@ -420,10 +449,10 @@ TEST_F(FactoryBossTest, OnlyTheFiringBeamHurtsAndItReachesTheFloorWhereItsSmokeR
         hero->update(arena::kStep);
         return play->health < 12;
     };
-    ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge, 3.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge));
     run(0.5);
     EXPECT_FALSE(hurtUnderLeftBeam(boss->leftLaser->rotation)) << "the charge only warns";
-    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 2.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser));
     run(1.0);
     EXPECT_TRUE(hurtUnderLeftBeam(boss->leftLaser->rotation));
     EXPECT_FALSE(hurtUnderLeftBeam(boss->leftLaser->rotation + 0.3)) << "beside the beam";
@@ -431,7 +460,7 @@ TEST_F(FactoryBossTest, OnlyTheFiringBeamHurtsAndItReachesTheFloorWhereItsSmokeR
 
 TEST_F(FactoryBossTest, AWallBounceInTheSweepReversesTheDriftAndShiftsItsPhase) {
     FactoryBoss* boss = fighting();
-    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 4.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser));
     const FactoryBossTuning& tn = boss->tuning();
     boss->x = kLeft + tn.wallGap; // on the wall line: the sweep bounces at equality too
     boss->velocityX = -60.0f;
@@ -465,7 +494,7 @@ TEST_F(FactoryBossTest, HitsCostAPointAdvanceTheDiceAndHonourTheHurtTimer) {
 TEST_F(FactoryBossTest, KillingHitDuringTheSweepSilencesTheBeamsAtOnce) {
     enableAudio();
     FactoryBoss* boss = fighting();
-    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 4.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser));
     run(0.5);
     ASSERT_EQ(boss->laserLoop->state, SoundInstance::Playing);
     wearDown(*boss);
@@ -485,7 +514,7 @@ TEST_F(FactoryBossTest, KillingHitDuringTheSweepSilencesTheBeamsAtOnce) {
 // during it must not leave the wreck off its rig.
 TEST_F(FactoryBossTest, KillingHitDuringTheShakePutsTheMachineBackOnItsRig) {
     FactoryBoss* boss = fighting();
-    ASSERT_TRUE(runUntilIn(*boss, boss->shake, 12.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->shake));
     run(0.1);
     ASSERT_EQ(boss->currentState, &boss->shake);
     ASSERT_NE(boss->baseSprite->x, 0.0f);
@@ -500,17 +529,26 @@ TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime
     FactoryBoss* boss = fighting();
     play->speedrunRunning = true;
     play->speedrunTime = 123.5;
-    ASSERT_TRUE(runUntilIn(*boss, boss->centreFire, 25.0));
-    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 2u; }, 1.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->centreFire));
+    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 2u; },
+                         2.0 * boss->tuning().centreFire.interval + 0.5))
+        << "centreFire.interval";
     wearDown(*boss);
     EXPECT_EQ(freshHit(*boss), HurtResult::Killed);
 
-    ASSERT_TRUE(runUntilIn(*boss, boss->deathFall, 2.0));
+    ASSERT_TRUE(runUntil(
+        [&] { return boss->currentState == &boss->deathFall; },
+        std::sqrt(2.0 * boss->tuning().death.riseHeight / -boss->tuning().death.riseGravity) + 0.5))
+        << "death.riseHeight, death.riseGravity";
     EXPECT_FLOAT_EQ(boss->x, 320.0f);
     EXPECT_EQ(boss->centreDoor->animation, nullptr);
     EXPECT_EQ(animationOf(boss->leftDoor), "FactoryBoss/Left/Closed");
     const std::size_t before = live<TechBall>().size();
-    ASSERT_TRUE(runUntilIn(*boss, boss->wreck, 2.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->wreck; },
+                         (boss->tuning().death.riseHeight + boss->tuning().death.fallLine) /
+                                 boss->tuning().death.fallSpeed +
+                             0.5))
+        << "death.fallSpeed, death.riseHeight, death.fallLine";
     const FactoryBossTuning& tn = boss->tuning();
     // The whole volley at once.
     EXPECT_EQ(live<TechBall>().size(), before + static_cast<std::size_t>(tn.volley.shots));
@@ -526,11 +564,14 @@ TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime
     EXPECT_EQ(boss->leftDoor->animation, nullptr);
     EXPECT_EQ(freshHit(*boss), HurtResult::Blocked);
 
-    ASSERT_TRUE(runUntilIn(*boss, boss->dying, 6.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dying; }, tn.wreck.time + 0.5))
+        << "wreck.time";
     EXPECT_NEAR(boss->y, kFloor - tn.wreck.floorGap, 0.5f); // the wreck rests on the floor
     EXPECT_TRUE(live<TechBall>().empty());
     EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Playing);
-    ASSERT_TRUE(runUntilIn(*boss, boss->dead, 1.5));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->dead; }, tn.wreck.dyingTime + 0.1))
+        << "wreck.dyingTime";
     EXPECT_NEAR(boss->y, kFloor - tn.floorGap, 0.5f);
     EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Stopped);
     EXPECT_EQ(boss->baseSprite->animation, nullptr);
@@ -540,8 +581,10 @@ TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime
     EXPECT_FALSE(play->harmTilesActive);
     EXPECT_TRUE(heroIn(Player::Kneel));
 
-    ASSERT_TRUE(runUntilIn(*boss, boss->finished, 0.5));
-    run(5.0);
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->finished; }, tn.wreck.deadTime + 0.25))
+        << "wreck.deadTime";
+    run(tn.wreck.finishedTime - 0.5);
     EXPECT_TRUE(play->arenaLocked);
     EXPECT_TRUE(boss->active);
     ASSERT_TRUE(runUntil([&] { return !boss->active; }, 1.0));
@@ -604,11 +647,12 @@ TEST_F(FactoryBossTest, DeathWhileTheHeroIsDownKeepsTheClockButStillOpensTheAren
     wearDown(*boss);
     play->player->setState(play->player->state(Player::Dying));
     EXPECT_EQ(freshHit(*boss), HurtResult::Killed);
-    ASSERT_TRUE(runUntilIn(*boss, boss->finished, 12.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->finished));
     EXPECT_TRUE(play->speedrunRunning);
     EXPECT_DOUBLE_EQ(gameInstance->runState->stageTimes[FactoryBoss::StageIndex], 0.0);
     EXPECT_TRUE(play->harmTilesActive);
-    ASSERT_TRUE(runUntil([&] { return !boss->active; }, 6.0));
+    ASSERT_TRUE(runUntil([&] { return !boss->active; }, boss->tuning().wreck.finishedTime + 0.5))
+        << "wreck.finishedTime";
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_TRUE(heroIn(Player::Dying)); // left to its own respawn
 }
@@ -616,7 +660,7 @@ TEST_F(FactoryBossTest, DeathWhileTheHeroIsDownKeepsTheClockButStillOpensTheAren
 TEST_F(FactoryBossTest, RemovalSilencesTheLoops) {
     enableAudio();
     FactoryBoss* boss = fighting();
-    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 4.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser));
     ASSERT_EQ(boss->laserLoop->state, SoundInstance::Playing);
     boss->onRemove();
     EXPECT_EQ(boss->laserLoop->state, SoundInstance::Stopped);

@@ -127,11 +127,17 @@ TEST_F(HoverBossTest, IntroRisesToTheCentreThenReleasesTheHeroAndHovers) {
     step();
     EXPECT_EQ(play->player->facing, Facing::Right);
     EXPECT_EQ(boss->sprite->name, "HoverBoss/Left/StandIdle");
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->introSpinUp; }, 2.5));
+    const HoverBossTuning::Intro& intro = boss->tuning().intro;
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->introSpinUp; },
+                         intro.idleTime + intro.standTime + 0.5))
+        << "intro.idleTime, intro.standTime";
     EXPECT_EQ(boss->sprite->name, "HoverBoss/Left/StandToHover");
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->introRise; }, 1.5));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->introRise; }, intro.spinUpTime + 0.5))
+        << "intro.spinUpTime";
     EXPECT_FALSE(boss->hittable);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hover; }, 1.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hover; }, intro.riseTime + 0.5))
+        << "intro.riseTime";
     EXPECT_TRUE(boss->hittable);
     EXPECT_FALSE(play->switchOn[0]);
     EXPECT_TRUE(heroIn(Player::Idle));
@@ -483,7 +489,9 @@ TEST_F(HoverBossTest, BeamsCountTheirBlastAndRemoveThemselves) {
     EXPECT_EQ(boss->activeBeams, 1);
     EXPECT_EQ(early->sprite->name, "PillarBlast/Outro");
     ASSERT_TRUE(runUntil([&] { return boss->activeBeams == 0; }, 1.0));
-    EXPECT_TRUE(runUntil([&] { return live<ZapBeam>().empty(); }, 2.0));
+    EXPECT_TRUE(
+        runUntil([&] { return live<ZapBeam>().empty(); }, boss->tuning().beamFadeTime + 1.0))
+        << "beamFadeTime";
 }
 
 TEST_F(HoverBossTest, DeathStoresTheStageTimeAndReleasesTheHero) {
