@@ -470,7 +470,10 @@ void BigBoss::buildDefeatStates() {
         playAnimation("EscapeRun");
     };
     state(EscapeRun).update = [this](double) -> State* {
-        if (std::fabs(centre() - x) < tuning().escape.jumpReach) {
+        // Within his reach of the centre, or at it or past it on this step (a reach narrower
+        // than his step is not stepped over).
+        if (std::fabs(centre() - x) < tuning().escape.jumpReach ||
+            (centre() - x) * velocityX <= 0.0f) {
             velocityX = 0.0f;
             return &state(EscapeJump);
         }

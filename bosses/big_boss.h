@@ -293,6 +293,8 @@ constexpr bool ordered(const BigBossTuning& t) {
                      t.stomp.innerChunkAngle < t.stomp.outerChunkAngle &&
                      t.stomp.outerChunkAngle < 90.0f,
                  "the stomp's chunks fan upward, the inner pair inside the outer");
+    qel::require(t.escape.fallGravity > 0.0f && t.escape.runSpeed > 0.0f,
+                 "beaten, he falls back to the floor and runs to its centre");
     return true;
 }
 static_assert(ordered(BigBossTuning{}));

@@ -91,7 +91,8 @@ void Jump::start(const Actor& from, float toX, float toY, float peakY, double se
 }
 
 bool Jump::step(Actor& entity, double dt, float straightApex, const std::function<void()>& onApex) {
-    if (time >= duration)
+    // Landed already; a jump of no time lands on its first step.
+    if (time >= duration && time > 0.0)
         return false;
     time += dt;
     if (time >= duration) {

@@ -72,6 +72,8 @@ constexpr bool ordered(const ChopperTuning& t) {
     qel::require(0 < t.strafeGapFirst && t.strafeGapFirst < t.strafeGapSecond &&
                      t.strafeGapSecond < t.strafeSteps,
                  "the strafe's gaps lie inside its run");
+    qel::require(t.departStiffness > 0.0f && t.departEaseTime > 0.0f && t.departStopSpeed > 0.0f,
+                 "the departure's pull settles, and it sinks once it is slow");
     return true;
 }
 static_assert(ordered(ChopperTuning{}));

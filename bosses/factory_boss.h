@@ -167,7 +167,8 @@ constexpr bool ordered(const FactoryBossTuning& t) {
     qel::require(t.death.fallBounce < 0.0f && t.death.fallBounce > -1.0f && t.wreck.bounce < 0.0f &&
                      t.wreck.bounce > -1.0f,
                  "the wreck's bounces die down");
-    qel::require(t.death.riseGravity < 0.0f, "the beaten orb rises before it falls");
+    qel::require(t.death.riseGravity < 0.0f && t.death.gravity > 0.0f && t.maxFallSpeed > 0.0f,
+                 "the beaten orb rises, then falls back to spill its volley");
     qel::require(t.centreFire.launchAngles[0] > -180.0f && t.centreFire.launchAngles[0] < 0.0f &&
                      t.centreFire.launchAngles[1] > -180.0f &&
                      t.centreFire.launchAngles[1] < 0.0f && t.centreFire.launchAngles[2] > 180.0f &&

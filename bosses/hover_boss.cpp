@@ -121,8 +121,9 @@ void HoverBoss::jumpToFarSide() {
 }
 
 bool HoverBoss::stepJump(bool apexAnimation, double dt) {
-    // Stepped here rather than by the kit: this jump's share and x are worked in double.
-    if (jump.time >= jump.duration)
+    // Stepped here rather than by the kit: this jump's share and x are worked in double. Landed
+    // already, it does nothing; a jump of no time lands on its first step.
+    if (jump.time >= jump.duration && jump.time > 0.0)
         return false;
     jump.time += dt;
     if (jump.time >= jump.duration) {

@@ -3,7 +3,9 @@
 #include "bosses/chopper.h"
 #include "bosses/meteor_chunk.h"
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/bosses/chopper_record.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/record_members.h"
 #include "world/component.h"
 #include "world/projectile.h"
 
@@ -128,6 +130,7 @@ BigBossTuning distinctTuning() {
                 .leapTime = 1.43,
                 .leapRise = 92.0f,
                 .collapseTime = 2.35};
+    t.chopper = chopperSecondRecord();
     return t;
 }
 
@@ -296,9 +299,15 @@ TEST_F(BigBossTest, IntroHoldsTheHeroLocksTheArenaAndLeapsIn) {
     EXPECT_FLOAT_EQ(play->cameraPinX, Centre);
     EXPECT_FALSE(play->arenaLocked);
     hero->x = 144.0f;
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::IntroTaunt; }, 2.5));
+    const BigBossTuning::Intro& intro = boss->tuning().intro;
+    ASSERT_TRUE(
+        runUntil([&] { return stateOf(*boss) == BigBoss::IntroTaunt; }, intro.holdTime + 0.5))
+        << "intro.holdTime";
     EXPECT_TRUE(play->arenaLocked);
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::IntroTurn; }, 7.0));
+    ASSERT_TRUE(
+        runUntil([&] { return stateOf(*boss) == BigBoss::IntroTurn; },
+                 intro.tauntTime + intro.poseTime + intro.crouchTime + intro.leapTime + 0.5))
+        << "intro.tauntTime, intro.poseTime, intro.crouchTime, intro.leapTime";
     EXPECT_FLOAT_EQ(boss->y, kFloor);
     EXPECT_EQ(boss->sprite->depth, BigBoss::ArenaDepth);
     // Landed, then ran a little.
@@ -309,7 +318,9 @@ TEST_F(BigBossTest, IntroHoldsTheHeroLocksTheArenaAndLeapsIn) {
                 1.0f);
     EXPECT_EQ(boss->facing, Facing::Left);
     EXPECT_FALSE(boss->hittable);
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Ready; }, 4.0));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Ready; },
+                         tn.intro.turnTime + tn.intro.laughTime + 0.5))
+        << "intro.turnTime, intro.laughTime";
     EXPECT_TRUE(boss->hittable);
     EXPECT_FALSE(play->cameraPinnedX);
     EXPECT_TRUE(hero->inState(Player::Idle));
@@ -427,8 +438,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
              boss->y = desk;
              boss->facing = Facing::Right;
              boss->setState(&boss->state(BigBoss::IntroCrouch));
-             timeNear(stayIn(*boss, BigBoss::IntroCrouch, 3.0), tn.intro.crouchTime,
-                      "intro.crouchTime");
+             timeNear(stayIn(*boss, BigBoss::IntroCrouch, tn.intro.crouchTime + 1.0),
+                      tn.intro.crouchTime, "intro.crouchTime");
              const Flight f = expectLeap(*boss, tn, 0.0, Centre + tn.floorLeap.landing, kFloor,
                                          kFloor - tn.floorLeap.rise, tn.floorLeap.time);
              // Landed, he runs on until the leap's time is over.
@@ -452,8 +463,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  boss->y = desk;
                  boss->facing = side;
                  boss->setState(&boss->state(BigBoss::DeskDescend));
-                 timeNear(stayIn(*boss, BigBoss::DeskDescend, 3.0), tn.desk.descendTime,
-                          "desk.descendTime");
+                 timeNear(stayIn(*boss, BigBoss::DeskDescend, tn.desk.descendTime + 1.0),
+                          tn.desk.descendTime, "desk.descendTime");
                  expectLeap(*boss, tn, 0.0, Centre + sign * tn.floorLeap.landing, kFloor,
                             kFloor - tn.floorLeap.rise, tn.floorLeap.time);
              }});
@@ -549,8 +560,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                      }
                  }
                  ASSERT_EQ(stateOf(*boss), BigBoss::SlideRecover);
-                 timeNear(stayIn(*boss, BigBoss::SlideRecover, 2.0), tn.slide.recoverTime,
-                          "slide.recoverTime");
+                 timeNear(stayIn(*boss, BigBoss::SlideRecover, tn.slide.recoverTime + 1.0),
+                          tn.slide.recoverTime, "slide.recoverTime");
              }});
         const float wall = left ? Left + tn.slideWallMargin : Right - tn.slideWallMargin;
         rows.push_back(
@@ -574,7 +585,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  BigBoss* boss = fighting(Centre, Centre + sign * 200.0f, side, tn);
                  boss->hitPoints = tn.firstPhaseHitPoints;
                  boss->setState(&boss->state(BigBoss::Throw));
-                 timeNear(stayIn(*boss, BigBoss::Throw, 3.0), tn.waveThrow.time, "waveThrow.time");
+                 timeNear(stayIn(*boss, BigBoss::Throw, tn.waveThrow.time + 1.0), tn.waveThrow.time,
+                          "waveThrow.time");
                  const auto waves = live<BigWave>();
                  ASSERT_EQ(waves.size(), 1u);
                  EXPECT_FLOAT_EQ(waves[0]->x0, Centre + sign * tn.waveThrow.handX)
@@ -709,13 +721,14 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  const float heroX = awayFrom - sign * 0.5f * tn.tooCloseDistance;
                  BigBoss* boss = fighting(awayFrom, heroX, Facing::Left, tn);
                  boss->setState(&boss->state(BigBoss::LeapAway));
-                 timeNear(stayIn(*boss, BigBoss::LeapAway, 2.0), tn.leapAway.crouchTime,
-                          "leapAway.crouchTime");
+                 timeNear(stayIn(*boss, BigBoss::LeapAway, tn.leapAway.crouchTime + 1.0),
+                          tn.leapAway.crouchTime, "leapAway.crouchTime");
                  const Flight f =
                      expectLeap(*boss, tn, 0.0, awayFrom + sign * tn.leapAway.distance, kFloor,
                                 kFloor - tn.leapAway.rise, tn.leapAway.flightTime);
                  EXPECT_GT(std::fabs(f.landX - heroX), std::fabs(awayFrom - heroX));
-                 timeNear(stayIn(*boss, BigBoss::LeapLand, 2.0), tn.leapLandTime, "leapLandTime");
+                 timeNear(stayIn(*boss, BigBoss::LeapLand, tn.leapLandTime + 1.0), tn.leapLandTime,
+                          "leapLandTime");
              }});
         rows.push_back({"leap over the hero" + toward +
                             " (leapAway.room, leapAway.overDistance, leapAway.overRise, "
@@ -740,8 +753,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  boss->hitPoints = tn.firstPhaseHitPoints;
                  ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::LeapToward; },
                                       tn.readyTime + 0.5));
-                 timeNear(stayIn(*boss, BigBoss::LeapToward, 2.0), tn.leapToward.crouchTime,
-                          "leapToward.crouchTime");
+                 timeNear(stayIn(*boss, BigBoss::LeapToward, tn.leapToward.crouchTime + 1.0),
+                          tn.leapToward.crouchTime, "leapToward.crouchTime");
                  const Flight f =
                      expectLeap(*boss, tn, 0.0, heroX - sign * tn.leapToward.gap, kFloor,
                                 kFloor - tn.leapToward.rise, tn.leapToward.flightTime);
@@ -759,7 +772,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  EXPECT_NEAR(boss->x, at, tn.run.topSpeed * static_cast<float>(kStep) + 0.5f)
                      << "rush.jumpFromWall";
                  EXPECT_GE(sign * (boss->x - at), 0.0f) << "rush.jumpFromWall";
-                 timeNear(stayIn(*boss, BigBoss::RushJump, 2.0), tn.rush.jumpTime, "rush.jumpTime");
+                 timeNear(stayIn(*boss, BigBoss::RushJump, tn.rush.jumpTime + 1.0),
+                          tn.rush.jumpTime, "rush.jumpTime");
                  EXPECT_EQ(stateOf(*boss), BigBoss::WallLeap);
              }});
         rows.push_back(
@@ -832,8 +846,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  BigBoss* boss = fighting(Centre - sign * 150.0f, Left + 20.0f, side, tn);
                  boss->hitPoints = 0;
                  boss->setState(&boss->state(BigBoss::Kneel));
-                 timeNear(stayIn(*boss, BigBoss::Kneel, 5.0), tn.escape.kneelTime,
-                          "escape.kneelTime");
+                 timeNear(stayIn(*boss, BigBoss::Kneel, tn.escape.kneelTime + 1.0),
+                          tn.escape.kneelTime, "escape.kneelTime");
                  ASSERT_EQ(stateOf(*boss), BigBoss::EscapeRun);
                  EXPECT_EQ(boss->facing, side);
                  EXPECT_FLOAT_EQ(boss->velocityX, sign * tn.escape.runSpeed) << "escape.runSpeed";
@@ -847,8 +861,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  expectLeap(*boss, tn, 0.0, Centre, kFloor, kFloor - tn.escape.leapRise,
                             tn.escape.leapTime);
                  ASSERT_EQ(stateOf(*boss), BigBoss::FloorCollapse);
-                 timeNear(stayIn(*boss, BigBoss::FloorCollapse, 5.0), tn.escape.collapseTime,
-                          "escape.collapseTime");
+                 timeNear(stayIn(*boss, BigBoss::FloorCollapse, tn.escape.collapseTime + 1.0),
+                          tn.escape.collapseTime, "escape.collapseTime");
              }});
     }
     for (const bool near : {true, false})
@@ -880,8 +894,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  hit(*boss, air ? boss->y : kFloor);
                  if (!air) {
                      ASSERT_EQ(stateOf(*boss), BigBoss::DeskCrouch);
-                     timeNear(stayIn(*boss, BigBoss::DeskCrouch, 2.0), tn.desk.crouchTime,
-                              "desk.crouchTime");
+                     timeNear(stayIn(*boss, BigBoss::DeskCrouch, tn.desk.crouchTime + 1.0),
+                              tn.desk.crouchTime, "desk.crouchTime");
                  }
                  ASSERT_EQ(stateOf(*boss), BigBoss::DeskLeap);
                  const Flight f = fly(*boss, BigBoss::DeskLeap, tn.desk.leapTime + 1.0);
@@ -893,6 +907,31 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                      << (air ? "desk.leapRise" : "desk.leapClearance");
                  EXPECT_NEAR(f.seconds, tn.desk.leapTime, 1.5 * kStep) << "desk.leapTime";
              }});
+    rows.push_back(
+        {"the helicopter he calls in flies on the record he hands it (chopper.restDepth, "
+         "chopper.riseDelay, chopper.riseTime, chopper.cruiseHeight)",
+         [&] {
+             BigBoss* boss = fighting(Centre - 150.0f, Left + 20.0f, Facing::Left, tn);
+             boss->hitPoints = tn.deskHitPoints + 1;
+             boss->y = kFloor - 120.0f;
+             hit(*boss, boss->y);
+             ASSERT_EQ(live<Chopper>().size(), 1u);
+             const Chopper* chopper = live<Chopper>()[0];
+             EXPECT_FLOAT_EQ(chopper->y, kFloor + tn.chopper.restDepth) << "chopper.restDepth";
+             const float rest = chopper->y;
+             double clock = 0.0;
+             double risen = -1.0; // when it leaves its rest
+             while (chopper->currentState == &chopper->rise && clock < tn.chopper.riseTime + 1.0) {
+                 step();
+                 clock += kStep;
+                 if (risen < 0.0 && chopper->y != rest)
+                     risen = clock;
+             }
+             timeNear(risen, tn.chopper.riseDelay, "chopper.riseDelay");
+             timeNear(clock, tn.chopper.riseTime, "chopper.riseTime");
+             EXPECT_FLOAT_EQ(chopper->y, kFloor - tn.chopper.cruiseHeight)
+                 << "chopper.cruiseHeight";
+         }});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         clearActors();
@@ -905,124 +944,111 @@ TEST_P(BigBossRecordTest, TheRecordTellsItsMembersApartAndKeepsItsOrderings) {
     recordcheck::expectOrdered(t, [](const BigBossTuning& r) { return ordered(r); });
     if (std::string(GetParam().name) != "distinct")
         return;
-    recordcheck::expectDistinct<std::int32_t>({{"maxHitPoints", t.maxHitPoints},
-                                               {"firstPhaseHitPoints", t.firstPhaseHitPoints},
-                                               {"deskHitPoints", t.deskHitPoints},
-                                               {"lastPhaseHitPoints", t.lastPhaseHitPoints},
-                                               {"defeatHeal", t.defeatHeal}});
-    recordcheck::expectDistinct<double>({{"hurtTime", t.hurtTime},
-                                         {"flashTime", t.flashTime},
-                                         {"readyTime", t.readyTime},
-                                         {"turnAroundLimit", t.turnAroundLimit},
-                                         {"leapLandTime", t.leapLandTime},
-                                         {"intro.holdTime", t.intro.holdTime},
-                                         {"intro.tauntTime", t.intro.tauntTime},
-                                         {"intro.poseTime", t.intro.poseTime},
-                                         {"intro.crouchTime", t.intro.crouchTime},
-                                         {"intro.leapTime", t.intro.leapTime},
-                                         {"intro.turnTime", t.intro.turnTime},
-                                         {"intro.laughTime", t.intro.laughTime},
-                                         {"floorLeap.time", t.floorLeap.time},
-                                         {"kick.time", t.kick.time},
-                                         {"slide.recoverTime", t.slide.recoverTime},
-                                         {"waveThrow.time", t.waveThrow.time},
-                                         {"waveThrow.finishTime", t.waveThrow.finishTime},
-                                         {"hop.time", t.hop.time},
-                                         {"jumpThrow.time", t.jumpThrow.time},
-                                         {"jumpThrow.firstShot", t.jumpThrow.firstShot},
-                                         {"jumpThrow.shotStep", t.jumpThrow.shotStep},
-                                         {"jumpThrow.landTime", t.jumpThrow.landTime},
-                                         {"leapAway.crouchTime", t.leapAway.crouchTime},
-                                         {"leapAway.flightTime", t.leapAway.flightTime},
-                                         {"leapToward.crouchTime", t.leapToward.crouchTime},
-                                         {"leapToward.flightTime", t.leapToward.flightTime},
-                                         {"desk.crouchTime", t.desk.crouchTime},
-                                         {"desk.leapTime", t.desk.leapTime},
-                                         {"desk.laughTime", t.desk.laughTime},
-                                         {"desk.riseTime", t.desk.riseTime},
-                                         {"desk.descendTime", t.desk.descendTime},
-                                         {"desk.returnShiftTime", t.desk.returnShiftTime},
-                                         {"rush.jumpTime", t.rush.jumpTime},
-                                         {"wallLeap.time", t.wallLeap.time},
-                                         {"dive.time", t.dive.time},
-                                         {"stomp.time", t.stomp.time},
-                                         {"stomp.recoverTime", t.stomp.recoverTime},
-                                         {"escape.kneelTime", t.escape.kneelTime},
-                                         {"escape.leapTime", t.escape.leapTime},
-                                         {"escape.collapseTime", t.escape.collapseTime}});
-    recordcheck::expectDistinct<float>({{"wallMargin", t.wallMargin},
-                                        {"slideWallMargin", t.slideWallMargin},
-                                        {"ledgeHeight", t.ledgeHeight},
-                                        {"tooCloseDistance", t.tooCloseDistance},
-                                        {"throwBehindDistance", t.throwBehindDistance},
-                                        {"hopDistance", t.hopDistance},
-                                        {"throwDistance", t.throwDistance},
-                                        {"intro.triggerWallGap", t.intro.triggerWallGap},
-                                        {"intro.heroPost", t.intro.heroPost},
-                                        {"floorLeap.rise", t.floorLeap.rise},
-                                        {"floorLeap.landing", t.floorLeap.landing},
-                                        {"run.kickReach", t.run.kickReach},
-                                        {"waveThrow.handX", t.waveThrow.handX},
-                                        {"waveThrow.handY", t.waveThrow.handY},
-                                        {"waveThrow.amplitude", t.waveThrow.amplitude},
-                                        {"hop.rise", t.hop.rise},
-                                        {"hop.back", t.hop.back},
-                                        {"jumpThrow.muzzleX", t.jumpThrow.muzzleX},
-                                        {"jumpThrow.muzzleY", t.jumpThrow.muzzleY},
-                                        {"leapAway.room", t.leapAway.room},
-                                        {"leapAway.distance", t.leapAway.distance},
-                                        {"leapAway.rise", t.leapAway.rise},
-                                        {"leapAway.overDistance", t.leapAway.overDistance},
-                                        {"leapAway.overRise", t.leapAway.overRise},
-                                        {"leapToward.gap", t.leapToward.gap},
-                                        {"leapToward.rise", t.leapToward.rise},
-                                        {"desk.height", t.desk.height},
-                                        {"desk.leapRise", t.desk.leapRise},
-                                        {"desk.leapClearance", t.desk.leapClearance},
-                                        {"rush.jumpFromWall", t.rush.jumpFromWall},
-                                        {"wallLeap.rise", t.wallLeap.rise},
-                                        {"dive.rise", t.dive.rise},
-                                        {"dive.landing", t.dive.landing},
-                                        {"dive.stompReach", t.dive.stompReach},
-                                        {"stomp.rise", t.stomp.rise},
-                                        {"stomp.chunkOffset", t.stomp.chunkOffset},
-                                        {"stomp.kickReach", t.stomp.kickReach},
-                                        {"escape.jumpReach", t.escape.jumpReach},
-                                        {"escape.leapRise", t.escape.leapRise}});
-    recordcheck::expectDistinct<float>({{"intro.runSpeed", t.intro.runSpeed},
-                                        {"run.startSpeed", t.run.startSpeed},
-                                        {"run.topSpeed", t.run.topSpeed},
-                                        {"run.slideFromSpeed", t.run.slideFromSpeed},
-                                        {"slide.speedX", t.slide.speedX},
-                                        {"slide.speedY", t.slide.speedY},
-                                        {"slide.reboundSpeed", t.slide.reboundSpeed},
-                                        {"slide.maxBrake", t.slide.maxBrake},
-                                        {"slide.stopSpeed", t.slide.stopSpeed},
-                                        {"waveThrow.speed", t.waveThrow.speed},
-                                        {"jumpThrow.kick", t.jumpThrow.kick},
-                                        {"jumpThrow.shotSpeed", t.jumpThrow.shotSpeed},
-                                        {"jumpThrow.driftSpeedX", t.jumpThrow.driftSpeedX},
-                                        {"jumpThrow.driftSpeedY", t.jumpThrow.driftSpeedY},
-                                        {"stomp.outerChunkSpeed", t.stomp.outerChunkSpeed},
-                                        {"stomp.innerChunkSpeed", t.stomp.innerChunkSpeed},
-                                        {"escape.runSpeed", t.escape.runSpeed}});
-    recordcheck::expectDistinct<float>({{"kick.brake", t.kick.brake},
-                                        {"slide.gravity", t.slide.gravity},
-                                        {"jumpThrow.gravity", t.jumpThrow.gravity},
-                                        {"jumpThrow.kickGravity", t.jumpThrow.kickGravity},
-                                        {"jumpThrow.driftGravity", t.jumpThrow.driftGravity},
-                                        {"escape.fallGravity", t.escape.fallGravity},
-                                        {"stomp.chunk.gravity", t.stomp.chunk.gravity}});
-    recordcheck::expectDistinct<float>(
-        {{"straightJumpApex", t.straightJumpApex},
-         {"slide.bounce", t.slide.bounce},
-         {"slide.brake", t.slide.brake},
-         {"waveThrow.frequency", t.waveThrow.frequency},
-         {"jumpThrow.driftWallBounce", t.jumpThrow.driftWallBounce}});
-    recordcheck::expectDistinct<float>({{"jumpThrow.shotAngle", t.jumpThrow.shotAngle},
-                                        {"jumpThrow.shotSpread", t.jumpThrow.shotSpread},
-                                        {"stomp.outerChunkAngle", t.stomp.outerChunkAngle},
-                                        {"stomp.innerChunkAngle", t.stomp.innerChunkAngle}});
+    recordcheck::expectSecondRecord(
+        t, {RECORD_MEMBER(maxHitPoints), RECORD_MEMBER(firstPhaseHitPoints),
+            RECORD_MEMBER(deskHitPoints), RECORD_MEMBER(lastPhaseHitPoints),
+            RECORD_MEMBER(defeatHeal)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(hurtTime),
+                                        RECORD_MEMBER(flashTime),
+                                        RECORD_MEMBER(readyTime),
+                                        RECORD_MEMBER(turnAroundLimit),
+                                        RECORD_MEMBER(leapLandTime),
+                                        RECORD_MEMBER(intro.holdTime),
+                                        RECORD_MEMBER(intro.tauntTime),
+                                        RECORD_MEMBER(intro.poseTime),
+                                        RECORD_MEMBER(intro.crouchTime),
+                                        RECORD_MEMBER(intro.leapTime),
+                                        RECORD_MEMBER(intro.turnTime),
+                                        RECORD_MEMBER(intro.laughTime),
+                                        RECORD_MEMBER(floorLeap.time),
+                                        RECORD_MEMBER(kick.time),
+                                        RECORD_MEMBER(slide.recoverTime),
+                                        RECORD_MEMBER(waveThrow.time),
+                                        RECORD_MEMBER(waveThrow.finishTime),
+                                        RECORD_MEMBER(hop.time),
+                                        RECORD_MEMBER(jumpThrow.time),
+                                        RECORD_MEMBER(jumpThrow.firstShot),
+                                        RECORD_MEMBER(jumpThrow.shotStep),
+                                        RECORD_MEMBER(jumpThrow.landTime),
+                                        RECORD_MEMBER(leapAway.crouchTime),
+                                        RECORD_MEMBER(leapAway.flightTime),
+                                        RECORD_MEMBER(leapToward.crouchTime),
+                                        RECORD_MEMBER(leapToward.flightTime),
+                                        RECORD_MEMBER(desk.crouchTime),
+                                        RECORD_MEMBER(desk.leapTime),
+                                        RECORD_MEMBER(desk.laughTime),
+                                        RECORD_MEMBER(desk.riseTime),
+                                        RECORD_MEMBER(desk.descendTime),
+                                        RECORD_MEMBER(desk.returnShiftTime),
+                                        RECORD_MEMBER(rush.jumpTime),
+                                        RECORD_MEMBER(wallLeap.time),
+                                        RECORD_MEMBER(dive.time),
+                                        RECORD_MEMBER(stomp.time),
+                                        RECORD_MEMBER(stomp.recoverTime),
+                                        RECORD_MEMBER(escape.kneelTime),
+                                        RECORD_MEMBER(escape.leapTime),
+                                        RECORD_MEMBER(escape.collapseTime)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(wallMargin),
+                                        RECORD_MEMBER(slideWallMargin),
+                                        RECORD_MEMBER(ledgeHeight),
+                                        RECORD_MEMBER(tooCloseDistance),
+                                        RECORD_MEMBER(throwBehindDistance),
+                                        RECORD_MEMBER(hopDistance),
+                                        RECORD_MEMBER(throwDistance),
+                                        RECORD_MEMBER(intro.triggerWallGap),
+                                        RECORD_MEMBER(intro.heroPost),
+                                        RECORD_MEMBER(floorLeap.rise),
+                                        RECORD_MEMBER(floorLeap.landing),
+                                        RECORD_MEMBER(run.kickReach),
+                                        RECORD_MEMBER(waveThrow.handX),
+                                        RECORD_MEMBER(waveThrow.handY),
+                                        RECORD_MEMBER(waveThrow.amplitude),
+                                        RECORD_MEMBER(hop.rise),
+                                        RECORD_MEMBER(hop.back),
+                                        RECORD_MEMBER(jumpThrow.muzzleX),
+                                        RECORD_MEMBER(jumpThrow.muzzleY),
+                                        RECORD_MEMBER(leapAway.room),
+                                        RECORD_MEMBER(leapAway.distance),
+                                        RECORD_MEMBER(leapAway.rise),
+                                        RECORD_MEMBER(leapAway.overDistance),
+                                        RECORD_MEMBER(leapAway.overRise),
+                                        RECORD_MEMBER(leapToward.gap),
+                                        RECORD_MEMBER(leapToward.rise),
+                                        RECORD_MEMBER(desk.height),
+                                        RECORD_MEMBER(desk.leapRise),
+                                        RECORD_MEMBER(desk.leapClearance),
+                                        RECORD_MEMBER(rush.jumpFromWall),
+                                        RECORD_MEMBER(wallLeap.rise),
+                                        RECORD_MEMBER(dive.rise),
+                                        RECORD_MEMBER(dive.landing),
+                                        RECORD_MEMBER(dive.stompReach),
+                                        RECORD_MEMBER(stomp.rise),
+                                        RECORD_MEMBER(stomp.chunkOffset),
+                                        RECORD_MEMBER(stomp.kickReach),
+                                        RECORD_MEMBER(escape.jumpReach),
+                                        RECORD_MEMBER(escape.leapRise)});
+    recordcheck::expectSecondRecord(
+        t,
+        {RECORD_MEMBER(intro.runSpeed), RECORD_MEMBER(run.startSpeed), RECORD_MEMBER(run.topSpeed),
+         RECORD_MEMBER(run.slideFromSpeed), RECORD_MEMBER(slide.speedX),
+         RECORD_MEMBER(slide.speedY), RECORD_MEMBER(slide.reboundSpeed),
+         RECORD_MEMBER(slide.maxBrake), RECORD_MEMBER(slide.stopSpeed),
+         RECORD_MEMBER(waveThrow.speed), RECORD_MEMBER(jumpThrow.kick),
+         RECORD_MEMBER(jumpThrow.shotSpeed), RECORD_MEMBER(jumpThrow.driftSpeedX),
+         RECORD_MEMBER(jumpThrow.driftSpeedY), RECORD_MEMBER(stomp.outerChunkSpeed),
+         RECORD_MEMBER(stomp.innerChunkSpeed), RECORD_MEMBER(escape.runSpeed)});
+    recordcheck::expectSecondRecord(
+        t,
+        {RECORD_MEMBER(kick.brake), RECORD_MEMBER(slide.gravity), RECORD_MEMBER(jumpThrow.gravity),
+         RECORD_MEMBER(jumpThrow.kickGravity), RECORD_MEMBER(jumpThrow.driftGravity),
+         RECORD_MEMBER(escape.fallGravity), RECORD_MEMBER(stomp.chunk.gravity)});
+    recordcheck::expectSecondRecord(t,
+                                    {RECORD_MEMBER(straightJumpApex), RECORD_MEMBER(slide.bounce),
+                                     RECORD_MEMBER(slide.brake), RECORD_MEMBER(waveThrow.frequency),
+                                     RECORD_MEMBER(jumpThrow.driftWallBounce)});
+    recordcheck::expectSecondRecord(
+        t, {RECORD_MEMBER(jumpThrow.shotAngle), RECORD_MEMBER(jumpThrow.shotSpread),
+            RECORD_MEMBER(stomp.outerChunkAngle), RECORD_MEMBER(stomp.innerChunkAngle)});
 }
 
 // After the jump throw he drifts back and up; a hit flashes him and shields him for their times,
@@ -1122,7 +1148,9 @@ TEST_F(BigBossTest, HitReachingTheDeskPointsSendsHimToTheDeskAndTheHelicopterIn)
     ASSERT_EQ(live<Chopper>().size(), 1u);
     EXPECT_EQ(boss->chopper, live<Chopper>()[0]);
 
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::DeskLaugh; }, 2.0));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::DeskLaugh; },
+                         boss->tuning().desk.leapTime + 0.5))
+        << "desk.leapTime";
     EXPECT_FLOAT_EQ(boss->x, Centre);
     EXPECT_FLOAT_EQ(boss->y, kFloor - 32.0f);
     EXPECT_EQ(boss->sprite->depth, BigBoss::BackgroundDepth);
@@ -1131,7 +1159,9 @@ TEST_F(BigBossTest, HitReachingTheDeskPointsSendsHimToTheDeskAndTheHelicopterIn)
     for (int hp = boss->tuning().deskHitPoints; hp > boss->tuning().lastPhaseHitPoints; --hp)
         hit(*boss);
     EXPECT_EQ(live<Chopper>().size(), 1u); // never a second one
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::DeskDescend; }, 1.5));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::DeskDescend; },
+                         boss->tuning().desk.riseTime + 0.5))
+        << "desk.riseTime";
     // Still from its rise, it may sink at once.
     EXPECT_TRUE(boss->chopper->currentState == &boss->chopper->depart ||
                 boss->chopper->currentState == &boss->chopper->sink);
@@ -1166,7 +1196,10 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
     EXPECT_FALSE(boss->hittable);
     EXPECT_FLOAT_EQ(boss->gravity, boss->tuning().escape.fallGravity);
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Kneel; }, 2.0));
+    ASSERT_TRUE(
+        runUntil([&] { return stateOf(*boss) == BigBoss::Kneel; },
+                 std::sqrt(2.0 * (kFloor - 150.0) / boss->tuning().escape.fallGravity) + 0.5))
+        << "escape.fallGravity";
     EXPECT_FLOAT_EQ(boss->y, kFloor);
 
     play->health = 3;
@@ -1175,7 +1208,10 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
                          boss->tuning().escape.kneelTime + 0.5));
     EXPECT_EQ(boss->facing, Facing::Right);
     EXPECT_FLOAT_EQ(boss->velocityX, boss->tuning().escape.runSpeed) << "escape.runSpeed";
-    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::FloorCollapse; }, 6.0));
+    ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::FloorCollapse; },
+                         (Centre - 200.0) / boss->tuning().escape.runSpeed +
+                             boss->tuning().escape.leapTime + 1.0))
+        << "escape.runSpeed, escape.leapTime";
     EXPECT_NEAR(boss->x, Centre, 0.01f);
     EXPECT_FALSE(boss->sprite->visible);
     EXPECT_FALSE(play->cameraPinnedX);
@@ -1188,6 +1224,39 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
     EXPECT_EQ(play->health, std::min(3 + boss->tuning().defeatHeal, play->maxHealth))
         << "defeatHeal";
     EXPECT_EQ(play->ammo, play->maxAmmo);
+}
+
+// Beaten in the air, he falls, kneels, runs to the centre, leaps away and the floor gives way, on
+// the shipped record and on records its orderings accept that would hold up his escape: a reach
+// of the centre narrower than his step, a leap of no time.
+TEST_F(BigBossTest, HisEscapeEndsWithTheFloorGivingWayOnEveryRecordItsOrderingsAccept) {
+    struct Case {
+        const char* name;
+        BigBossTuning tuning;
+    };
+    std::vector<Case> cases(3, {"shipped", BigBossTuning{}});
+    cases[1].name = "escape.jumpReach 0: he runs past the centre";
+    cases[1].tuning.escape.jumpReach = 0.0f;
+    cases[2].name = "escape.leapTime 0: a leap of no time";
+    cases[2].tuning.escape.leapTime = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recordcheck::expectOrdered(c.tuning, [](const BigBossTuning& r) { return ordered(r); });
+        clearActors();
+        addLayer("False Floor", true);
+        play->switchOn[0] = true;
+        BigBoss* boss = fighting(Centre - 150.0f, Left + 20.0f, Facing::Left, c.tuning);
+        boss->hitPoints = 1;
+        boss->y = kFloor - 100.0f;
+        EXPECT_EQ(hit(*boss), HurtResult::Killed);
+        const BigBossTuning::Escape& m = c.tuning.escape;
+        const double escape = std::sqrt(2.0 * 100.0 / m.fallGravity) + m.kneelTime +
+                              150.0 / m.runSpeed + m.leapTime + m.collapseTime + 1.0;
+        ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Defeated; }, escape))
+            << "stuck in " << boss->currentState->name;
+        EXPECT_FALSE(play->switchOn[0]);
+        EXPECT_FALSE(map().findLayer("False Floor")->visible);
+    }
 }
 
 TEST_F(BigBossTest, RemovingHimRestoresTheOfficeLayers) {

@@ -3,7 +3,9 @@
 #include "bosses/big_boss.h"
 
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/bosses/chopper_record.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/record_members.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -24,42 +26,8 @@ ChopperTuning shippedTuning() {
 }
 const ChopperTuning kTuning = shippedTuning();
 
-// The second record of the signature table: every member a little off the shipped one and apart
-// from every other of its kind, the orderings kept.
 ChopperTuning distinctTuning() {
-    ChopperTuning t;
-    t.riseTime = 4.2;
-    t.riseDelay = 1.9;
-    t.bladesFadeTime = 0.45;
-    t.sinkTime = 3.15;
-    t.windowBurstTime = 0.63;
-    t.windowsBrokenTime = 0.57;
-    t.repositionTime = 1.4;
-    t.strafeTime = 1.07;
-    t.trackTime = 2.1;
-    t.barrageTime = 1.6;
-    t.cruiseHeight = 92.0f;
-    t.restDepth = 76.0f;
-    t.wallGap = 15.0f;
-    t.aimWallGap = 50.0f;
-    t.strafeSteps = 10;
-    t.strafeGapFirst = 3;
-    t.strafeGapSecond = 8;
-    t.strafeHeight = 17.0f;
-    t.blastTime = 0.85;
-    t.strafeDelayStep = 0.53;
-    t.strafeLockTime = 1.45;
-    t.barrageInterval = 0.21;
-    t.barrageScatter = 14.0f;
-    t.barrageAimUp = 34.0f;
-    t.barrageLockTime = 0.95;
-    t.trackStiffness = 3.2f;
-    t.trackDamping = 2.3f;
-    t.departStiffness = 2.1f;
-    t.departEaseTime = 1.25f;
-    t.departStopSpeed = 11.0f;
-    t.bobSpeed = 2.9;
-    return t;
+    return chopperSecondRecord();
 }
 
 struct Record {
@@ -419,36 +387,23 @@ TEST_P(ChopperRecordTest, TheRecordTellsItsMembersApartAndKeepsItsOrderings) {
     recordcheck::expectOrdered(t, [](const ChopperTuning& r) { return ordered(r); });
     if (std::string(GetParam().name) != "distinct")
         return;
-    recordcheck::expectDistinct<double>({{"riseTime", t.riseTime},
-                                         {"riseDelay", t.riseDelay},
-                                         {"bladesFadeTime", t.bladesFadeTime},
-                                         {"sinkTime", t.sinkTime},
-                                         {"windowBurstTime", t.windowBurstTime},
-                                         {"windowsBrokenTime", t.windowsBrokenTime},
-                                         {"repositionTime", t.repositionTime},
-                                         {"strafeTime", t.strafeTime},
-                                         {"trackTime", t.trackTime},
-                                         {"barrageTime", t.barrageTime},
-                                         {"blastTime", t.blastTime},
-                                         {"strafeDelayStep", t.strafeDelayStep},
-                                         {"strafeLockTime", t.strafeLockTime},
-                                         {"barrageInterval", t.barrageInterval},
-                                         {"barrageLockTime", t.barrageLockTime},
-                                         {"departEaseTime", t.departEaseTime}});
-    recordcheck::expectDistinct<float>({{"cruiseHeight", t.cruiseHeight},
-                                        {"restDepth", t.restDepth},
-                                        {"wallGap", t.wallGap},
-                                        {"aimWallGap", t.aimWallGap},
-                                        {"strafeHeight", t.strafeHeight},
-                                        {"barrageScatter", t.barrageScatter},
-                                        {"barrageAimUp", t.barrageAimUp}});
-    recordcheck::expectDistinct<int>({{"strafeSteps", t.strafeSteps},
-                                      {"strafeGapFirst", t.strafeGapFirst},
-                                      {"strafeGapSecond", t.strafeGapSecond}});
-    recordcheck::expectDistinct<double>({{"trackStiffness", t.trackStiffness},
-                                         {"trackDamping", t.trackDamping},
-                                         {"departStiffness", t.departStiffness},
-                                         {"bobSpeed", t.bobSpeed}});
+    recordcheck::expectSecondRecord(
+        t,
+        {RECORD_MEMBER(riseTime), RECORD_MEMBER(riseDelay), RECORD_MEMBER(bladesFadeTime),
+         RECORD_MEMBER(sinkTime), RECORD_MEMBER(windowBurstTime), RECORD_MEMBER(windowsBrokenTime),
+         RECORD_MEMBER(repositionTime), RECORD_MEMBER(strafeTime), RECORD_MEMBER(trackTime),
+         RECORD_MEMBER(barrageTime), RECORD_MEMBER(blastTime), RECORD_MEMBER(strafeDelayStep),
+         RECORD_MEMBER(strafeLockTime), RECORD_MEMBER(barrageInterval),
+         RECORD_MEMBER(barrageLockTime), RECORD_MEMBER(departEaseTime)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(cruiseHeight), RECORD_MEMBER(restDepth),
+                                        RECORD_MEMBER(wallGap), RECORD_MEMBER(aimWallGap),
+                                        RECORD_MEMBER(strafeHeight), RECORD_MEMBER(barrageScatter),
+                                        RECORD_MEMBER(barrageAimUp)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(strafeSteps), RECORD_MEMBER(strafeGapFirst),
+                                        RECORD_MEMBER(strafeGapSecond)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(trackStiffness), RECORD_MEMBER(trackDamping),
+                                        RECORD_MEMBER(departStiffness), RECORD_MEMBER(bobSpeed)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(departStopSpeed)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, ChopperRecordTest, ::testing::ValuesIn(kRecords),

@@ -3,6 +3,7 @@
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/record_members.h"
 #include "tests/support/spawn.h"
 #include "world/component.h"
 
@@ -365,41 +366,26 @@ ConstructionWorkerTuning distinctTuning() {
 
 TEST(ConstructionWorkerRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOrderings) {
     const ConstructionWorkerTuning t = distinctTuning();
-    recordcheck::expectDistinct<double>({{"introLandingTime", t.introLandingTime},
-                                         {"regroupTime", t.regroupTime},
-                                         {"crouchTime", t.crouchTime},
-                                         {"dyingTime", t.dyingTime},
-                                         {"explodedTime", t.explodedTime},
-                                         {"throwHammerTime", t.throwHammerTime},
-                                         {"hurtTime", t.hurtTime},
-                                         {"beatenShieldTime", t.beatenShieldTime},
-                                         {"hurtFlashTime", t.hurtFlashTime},
-                                         {"beatenFlashTime", t.beatenFlashTime}});
-    recordcheck::expectDistinct<float>({{"fallInSpeedX", t.fallInSpeedX},
-                                        {"fallInSpeedY", t.fallInSpeedY},
-                                        {"throwSpeed", t.throwSpeed},
-                                        {"leapSpeedX", t.leapSpeedX},
-                                        {"leapSpeedY", t.leapSpeedY},
-                                        {"defeatDriftSpeed", t.defeatDriftSpeed},
-                                        {"defeatHopSpeed", t.defeatHopSpeed},
-                                        {"hammerCruiseSpeed", t.hammerCruiseSpeed},
-                                        {"scatterThrows[0][0]", t.scatterThrows[0][0]},
-                                        {"scatterThrows[0][1]", -t.scatterThrows[0][1]},
-                                        {"scatterThrows[1][0]", t.scatterThrows[1][0]},
-                                        {"scatterThrows[1][1]", -t.scatterThrows[1][1]},
-                                        {"scatterThrows[2][0]", t.scatterThrows[2][0]},
-                                        {"scatterThrows[2][1]", -t.scatterThrows[2][1]}});
-    recordcheck::expectDistinct<float>({{"fallInGravity", t.fallInGravity},
-                                        {"leapGravity", t.leapGravity},
-                                        {"scatterGravity", t.scatterGravity},
-                                        {"defeatGravity", t.defeatGravity}});
-    recordcheck::expectDistinct<double>({{"fallInReach", t.fallInReach},
-                                         {"crouchRange", t.crouchRange},
-                                         {"highThrowHeight", t.highThrowHeight},
-                                         {"lowThrowHeight", t.lowThrowHeight},
-                                         {"throwReach", t.throwReach}});
-    recordcheck::expectDistinct<int>(
-        {{"maxHitPoints", t.maxHitPoints}, {"hammerBounces", t.hammerBounces}});
+    recordcheck::expectSecondRecord(
+        t, {RECORD_MEMBER(introLandingTime), RECORD_MEMBER(regroupTime), RECORD_MEMBER(crouchTime),
+            RECORD_MEMBER(dyingTime), RECORD_MEMBER(explodedTime), RECORD_MEMBER(throwHammerTime),
+            RECORD_MEMBER(hurtTime), RECORD_MEMBER(beatenShieldTime), RECORD_MEMBER(hurtFlashTime),
+            RECORD_MEMBER(beatenFlashTime)});
+    recordcheck::expectSecondRecord(
+        t, {RECORD_MEMBER(fallInSpeedX), RECORD_MEMBER(fallInSpeedY), RECORD_MEMBER(throwSpeed),
+            RECORD_MEMBER(leapSpeedX), RECORD_MEMBER(leapSpeedY), RECORD_MEMBER(defeatDriftSpeed),
+            RECORD_MEMBER(defeatHopSpeed), RECORD_MEMBER(hammerCruiseSpeed),
+            RECORD_MEMBER(scatterThrows[0][0]), RECORD_MEMBER(scatterThrows[0][1]),
+            RECORD_MEMBER(scatterThrows[1][0]), RECORD_MEMBER(scatterThrows[1][1]),
+            RECORD_MEMBER(scatterThrows[2][0]), RECORD_MEMBER(scatterThrows[2][1])});
+    recordcheck::expectSecondRecord(t,
+                                    {RECORD_MEMBER(fallInGravity), RECORD_MEMBER(leapGravity),
+                                     RECORD_MEMBER(scatterGravity), RECORD_MEMBER(defeatGravity)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(fallInReach), RECORD_MEMBER(crouchRange),
+                                        RECORD_MEMBER(highThrowHeight),
+                                        RECORD_MEMBER(lowThrowHeight), RECORD_MEMBER(throwReach)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(hammerSlowing)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(maxHitPoints), RECORD_MEMBER(hammerBounces)});
     recordcheck::expectOrdered(t, [](const ConstructionWorkerTuning& r) { return ordered(r); });
 }
 
@@ -459,6 +445,12 @@ TEST_P(ConstructionWorkerMoves, SignatureMovesFollowTheirRecord) {
         const char* members;
         std::function<void(ConstructionWorker&)> check;
     };
+    // A hammer he throws or scatters flies on his record, the one under test.
+    const auto onHisRecord = [](const Hammer& h, const ConstructionWorkerTuning& t) {
+        EXPECT_EQ(h.tuning().hammerCruiseSpeed, t.hammerCruiseSpeed) << "hammerCruiseSpeed";
+        EXPECT_EQ(h.tuning().hammerSlowing, t.hammerSlowing) << "hammerSlowing";
+        EXPECT_EQ(h.tuning().hammerBounces, t.hammerBounces) << "hammerBounces";
+    };
     // The leap away from a hero on the side -s, without a wall behind him.
     const auto leapAway = [this](ConstructionWorker& boss, float s) {
         const ConstructionWorkerTuning& t = boss.tuning();
@@ -483,7 +475,7 @@ TEST_P(ConstructionWorkerMoves, SignatureMovesFollowTheirRecord) {
         EXPECT_LT(t.leapSpeedX * flight, 200.0f);
     };
     // The hammers a leap scatters toward a hero on the side s.
-    const auto scatter = [this](ConstructionWorker& boss, float s) {
+    const auto scatter = [this, onHisRecord](ConstructionWorker& boss, float s) {
         const ConstructionWorkerTuning& t = boss.tuning();
         boss.x = 320.0f;
         hero()->x = boss.x + s * 30.0f;
@@ -494,11 +486,33 @@ TEST_P(ConstructionWorkerMoves, SignatureMovesFollowTheirRecord) {
             EXPECT_FLOAT_EQ(hammers[i]->velocityX, s * t.scatterThrows[i][0]);
             EXPECT_FLOAT_EQ(hammers[i]->velocityY, t.scatterThrows[i][1]);
             EXPECT_FLOAT_EQ(hammers[i]->gravity, t.scatterGravity);
+            onHisRecord(*hammers[i], t);
         }
+    };
+    // The leap from a wall on the side -s: over the hero on the side s, with no hammers.
+    const auto leapOver = [this](ConstructionWorker& boss, float s) {
+        const ConstructionWorkerTuning& t = boss.tuning();
+        boss.x = 320.0f;
+        hero()->x = boss.x + s * 30.0f;
+        const int wall = s > 0.0f ? 18 : 21; // x 288..304 or 336..352, 20 px behind him
+        setCell(wall, 12, '#');
+        boss.setState(&boss.leap);
+        EXPECT_TRUE(live<Hammer>().empty()) << "scatterThrows: none from a wall";
+        EXPECT_FLOAT_EQ(boss.velocityX, s * t.leapSpeedX) << "leapSpeedX";
+        EXPECT_FLOAT_EQ(boss.velocityY, -t.leapSpeedY) << "leapSpeedY";
+        const float startX = boss.x;
+        const float flight = 2.0f * t.leapSpeedY / t.leapGravity;
+        ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.regroup; }, flight + kMargin))
+            << "leapSpeedY, leapGravity";
+        EXPECT_NEAR((boss.x - startX) * s, t.leapSpeedX * flight, 0.15f * t.leapSpeedX * flight)
+            << "leapSpeedX";
+        EXPECT_GT((boss.x - hero()->x) * s, 0.0f) << "over the hero";
+        EXPECT_EQ(boss.facing, s > 0.0f ? Facing::Left : Facing::Right) << "facing the hero";
+        setCell(wall, 12, '.');
     };
     const Row rows[] = {
         {"throwSpeed, hammerCruiseSpeed, hammerSlowing: a thrown hammer",
-         [this](ConstructionWorker& boss) {
+         [this, onHisRecord](ConstructionWorker& boss) {
              const ConstructionWorkerTuning& t = boss.tuning();
              boss.setState(&boss.throwHammer);
              ASSERT_TRUE(
@@ -511,11 +525,12 @@ TEST_P(ConstructionWorkerMoves, SignatureMovesFollowTheirRecord) {
                  v0 + (-t.hammerCruiseSpeed - v0) * (1.0f - (1.0f - slow) * (1.0f - slow));
              EXPECT_GE(hammer->velocityX, v0);
              EXPECT_LE(hammer->velocityX, v2 + 0.5f);
+             onHisRecord(*hammer, t);
              // Left alone (the boss put aside, so that no new hammer takes its place), one
              // settles to its cruise.
              boss.active = false;
              Hammer* lone =
-                 play->spawn<Hammer>(140.0f, 150.0f, t.throwSpeed, 0.0f, 0.0f, std::uint8_t{0});
+                 play->spawn<Hammer>(140.0f, 150.0f, t.throwSpeed, 0.0f, 0.0f, std::uint8_t{0}, t);
              run(4.5 / t.hammerSlowing);
              if (inScene(lone) && lone->currentState == &lone->flying) {
                  EXPECT_NEAR(lone->velocityX, t.hammerCruiseSpeed, 0.1f * t.hammerCruiseSpeed);
@@ -555,9 +570,15 @@ TEST_P(ConstructionWorkerMoves, SignatureMovesFollowTheirRecord) {
          [this, leapAway](ConstructionWorker& boss) { leapAway(boss, 1.0f); }},
         {"leapSpeedX, leapSpeedY, leapGravity: the leap away to the left",
          [this, leapAway](ConstructionWorker& boss) { leapAway(boss, -1.0f); }},
-        {"scatterThrows, scatterGravity: the hammers scattered to the left by a leap",
+        {"leapSpeedX, leapSpeedY, leapGravity: the leap over the hero from a wall on his left",
+         [this, leapOver](ConstructionWorker& boss) { leapOver(boss, 1.0f); }},
+        {"leapSpeedX, leapSpeedY, leapGravity: the leap over the hero from a wall on his right",
+         [this, leapOver](ConstructionWorker& boss) { leapOver(boss, -1.0f); }},
+        {"scatterThrows, scatterGravity, the hammers' record (hammerCruiseSpeed, hammerSlowing, "
+         "hammerBounces): the hammers scattered to the left by a leap",
          [this, scatter](ConstructionWorker& boss) { scatter(boss, -1.0f); }},
-        {"scatterThrows, scatterGravity: the hammers scattered to the right by a leap",
+        {"scatterThrows, scatterGravity, the hammers' record (hammerCruiseSpeed, hammerSlowing, "
+         "hammerBounces): the hammers scattered to the right by a leap",
          [this, scatter](ConstructionWorker& boss) { scatter(boss, 1.0f); }},
         {"hammerBounces, scatterGravity: a scattered hammer bursts after its bounces",
          [this](ConstructionWorker& boss) {
@@ -637,10 +658,22 @@ TEST_P(ConstructionWorkerMoves, SignatureMovesFollowTheirRecord) {
                  expectLasted(steps, t.explodedTime);
              }
          }},
-        {"maxHitPoints, hurtFlashTime, beatenShieldTime, beatenFlashTime: blows",
+        {"maxHitPoints, hurtTime, hurtFlashTime, beatenShieldTime, beatenFlashTime: blows",
          [this](ConstructionWorker& boss) {
              const ConstructionWorkerTuning& t = boss.tuning();
-             hitTimes(boss, t.maxHitPoints - 1);
+             // A hit shields him for hurtTime: a blow inside it glances off, one after it counts.
+             EXPECT_EQ(boss.hurt(boss.sprite, box(), 2, 0, 0), HurtResult::Hurt);
+             EXPECT_DOUBLE_EQ(boss.hurtTimer, t.hurtTime) << "hurtTime";
+             EXPECT_DOUBLE_EQ(boss.sprite->flashTimer, t.hurtFlashTime) << "hurtFlashTime";
+             int shielded = 0;
+             while (boss.hurt(boss.sprite, box(), 2, 0, 0) == HurtResult::Ignored &&
+                    shielded < 600) {
+                 step();
+                 ++shielded;
+             }
+             EXPECT_NEAR(shielded * kStep, t.hurtTime, 1.5 * kStep) << "hurtTime";
+             EXPECT_EQ(boss.hitPoints, t.maxHitPoints - 2);
+             hitTimes(boss, t.maxHitPoints - 3);
              EXPECT_EQ(boss.hitPoints, 1);
              EXPECT_DOUBLE_EQ(boss.sprite->flashTimer, t.hurtFlashTime);
              hitTimes(boss, 1);

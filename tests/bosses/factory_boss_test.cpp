@@ -8,6 +8,7 @@
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/record_members.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -38,12 +39,39 @@ protected:
     FactoryBoss* fighting(float hx = 300.0f) {
         makeHero(hx, kFloor);
         FactoryBoss* boss = makeBoss();
-        EXPECT_TRUE(runUntil([&] { return boss->hittable; }, 4.0));
+        const FactoryBossTuning& t = boss->tuning();
+        EXPECT_TRUE(
+            runUntil([&] { return boss->hittable; }, t.intro.descendTime + t.intro.readyTime + 0.5))
+            << "intro.descendTime, intro.readyTime";
         return boss;
     }
 
-    bool runUntilIn(FactoryBoss& boss, const State& state, double seconds) {
-        return runUntil([&] { return boss.currentState == &state; }, seconds);
+    // The longest a round of the orb's cycle takes by its record, from its wake through the
+    // recentring, the doors, the charge, the sweep, the shake, the bounces and the centre gun,
+    // and the longest its death takes, with a second to spare.
+    static double roundTime(const FactoryBossTuning& t) {
+        const double drop = kFloor - t.floorGap - kTop;
+        const double fall =
+            std::sqrt(double{t.bounce.speedY} * t.bounce.speedY + 2.0 * t.bounce.gravity * drop);
+        const double recentre = (kRight - kLeft) / 2.0 / t.floating.recentreSpeed;
+        return t.intro.descendTime + t.intro.readyTime + recentre + t.floating.openSidesTime +
+               t.charge.cueTime + t.charge.time + t.laser.time + t.shake.time +
+               (t.bounce.floorHits + 1) * 2.0 * fall / t.bounce.gravity +
+               t.centreFire.shots * t.centreFire.interval + t.centreFire.endTime + 1.0;
+    }
+    static double deathTime(const FactoryBossTuning& t) {
+        return std::sqrt(2.0 * t.death.riseHeight / -t.death.riseGravity) +
+               (t.death.riseHeight + t.death.fallLine) / t.death.fallSpeed + t.wreck.time +
+               t.wreck.dyingTime + t.wreck.deadTime + t.wreck.finishedTime + 1.0;
+    }
+    // Steps until the orb is in the state, for at most a round of its cycle and its death.
+    bool runUntilIn(FactoryBoss& boss, const State& state) {
+        const bool reached = runUntil([&] { return boss.currentState == &state; },
+                                      roundTime(boss.tuning()) + deathTime(boss.tuning()));
+        EXPECT_TRUE(reached) << state.name << " not reached within a round and a death by the "
+                             << "record's times (intro.*, floating.*, charge.*, laser.time, "
+                             << "shake.time, bounce.*, centreFire.*, death.*, wreck.*)";
+        return reached;
     }
 
     static HurtResult hit(FactoryBoss& boss) {
@@ -189,7 +217,8 @@ TEST_F(FactoryBossTest, DescentLowersTheMachineWithAnOvershootThenReleasesTheHer
     EXPECT_EQ(boss->currentState, &boss->ready);
     EXPECT_FLOAT_EQ(boss->baseSprite->y, 0.0f);
     EXPECT_TRUE(heroIn(Player::Locked));
-    ASSERT_TRUE(runUntil([&] { return boss->hittable; }, 0.2));
+    ASSERT_TRUE(runUntil([&] { return boss->hittable; }, boss->tuning().intro.readyTime + 0.1))
+        << "intro.readyTime";
     EXPECT_TRUE(heroIn(Player::Idle));
     // Already at the centre: straight on to the side doors.
     step();
@@ -231,7 +260,7 @@ TEST_F(FactoryBossTest, SeedIsTheWholeClockSecondsTimesTheFactorAndNeverZero) {
     boss = makeBoss();
     step();
     EXPECT_EQ(boss->randomSeed, 57005u);
-    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 7.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser));
     EXPECT_GT(boss->laserPhase, 0.0);
     EXPECT_NE(boss->randomSeed, 0u);
 }
@@ -275,7 +304,7 @@ TEST_F(FactoryBossTest, CycleIsLaserThenThreeFloorBouncesThenCentreShots) {
 
 TEST_F(FactoryBossTest, FloorBouncesLandOnTheFloorLineShakeTheViewAndThrowSparks) {
     FactoryBoss* boss = fighting();
-    ASSERT_TRUE(runUntilIn(*boss, boss->bounce, 12.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->bounce));
     // Thrown up under its bounce's gravity (one step of it already spent).
     const FactoryBossTuning& tn = boss->tuning();
     EXPECT_FLOAT_EQ(boss->velocityY,
@@ -284,7 +313,8 @@ TEST_F(FactoryBossTest, FloorBouncesLandOnTheFloorLineShakeTheViewAndThrowSparks
     EXPECT_GE(std::fabs(boss->velocityX), tn.bounce.minSpeedX);
     EXPECT_FLOAT_EQ(boss->baseSprite->x, 0.0f);
     play->particles.particles.clear();
-    ASSERT_TRUE(runUntil([&] { return boss->shotCount == 1; }, 3.0));
+    ASSERT_TRUE(runUntil([&] { return boss->shotCount == 1; }, roundTime(tn)))
+        << "bounce.speedY, bounce.gravity, floorGap";
     // Put on the floor line and sent back up as fast as it fell there (from the top line, thrown
     // up at bounce.speedY under bounce.gravity), one step of its rebound already flown.
     const float drop = kFloor - tn.floorGap - kTop;
@@ -303,7 +333,7 @@ TEST_F(FactoryBossTest, CentreFireSendsFourBallsOneInEachDirectionInTheShuffledO
     FactoryBoss* boss = fighting();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->bounce; }, 15.0));
+        ASSERT_TRUE(runUntilIn(*boss, boss->bounce));
         // Predict the shuffle from the seed as it stands on entering the centre fire.
         float order[4];
         std::copy(std::begin(boss->launchAngles), std::end(boss->launchAngles), order);
@@ -368,11 +398,11 @@ TEST_F(FactoryBossTest, LaserSweepTurnsTheBeamsAndPuffsSmokeWhereTheyMeetTheFloo
     enableAudio();
     FactoryBoss* boss = fighting();
     ASSERT_NE(boss->laserLoop, nullptr);
-    ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge, 3.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge));
     EXPECT_EQ(animationOf(boss->leftLaser), "FactoryBoss/LaserCharge");
     EXPECT_FLOAT_EQ(boss->leftLaser->rotation, qel::radians(boss->tuning().laser.beamAngle));
     EXPECT_FLOAT_EQ(boss->rightLaser->rotation, -qel::radians(boss->tuning().laser.beamAngle));
-    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 2.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser));
     EXPECT_EQ(animationOf(boss->rightLaser), "FactoryBoss/Laser");
     EXPECT_EQ(boss->laserLoop->state, SoundInstance::Playing);
 
@@ -419,10 +449,10 @@ TEST_F(FactoryBossTest, OnlyTheFiringBeamHurtsAndItReachesTheFloorWhereItsSmokeR
         hero->update(arena::kStep);
         return play->health < 12;
     };
-    ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge, 3.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge));
     run(0.5);
     EXPECT_FALSE(hurtUnderLeftBeam(boss->leftLaser->rotation)) << "the charge only warns";
-    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 2.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser));
     run(1.0);
     EXPECT_TRUE(hurtUnderLeftBeam(boss->leftLaser->rotation));
     EXPECT_FALSE(hurtUnderLeftBeam(boss->leftLaser->rotation + 0.3)) << "beside the beam";
@@ -430,7 +460,7 @@ TEST_F(FactoryBossTest, OnlyTheFiringBeamHurtsAndItReachesTheFloorWhereItsSmokeR
 
 TEST_F(FactoryBossTest, AWallBounceInTheSweepReversesTheDriftAndShiftsItsPhase) {
     FactoryBoss* boss = fighting();
-    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 4.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser));
     const FactoryBossTuning& tn = boss->tuning();
     boss->x = kLeft + tn.wallGap; // on the wall line: the sweep bounces at equality too
     boss->velocityX = -60.0f;
@@ -464,7 +494,7 @@ TEST_F(FactoryBossTest, HitsCostAPointAdvanceTheDiceAndHonourTheHurtTimer) {
 TEST_F(FactoryBossTest, KillingHitDuringTheSweepSilencesTheBeamsAtOnce) {
     enableAudio();
     FactoryBoss* boss = fighting();
-    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 4.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser));
     run(0.5);
     ASSERT_EQ(boss->laserLoop->state, SoundInstance::Playing);
     wearDown(*boss);
@@ -484,7 +514,7 @@ TEST_F(FactoryBossTest, KillingHitDuringTheSweepSilencesTheBeamsAtOnce) {
 // during it must not leave the wreck off its rig.
 TEST_F(FactoryBossTest, KillingHitDuringTheShakePutsTheMachineBackOnItsRig) {
     FactoryBoss* boss = fighting();
-    ASSERT_TRUE(runUntilIn(*boss, boss->shake, 12.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->shake));
     run(0.1);
     ASSERT_EQ(boss->currentState, &boss->shake);
     ASSERT_NE(boss->baseSprite->x, 0.0f);
@@ -499,17 +529,26 @@ TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime
     FactoryBoss* boss = fighting();
     play->speedrunRunning = true;
     play->speedrunTime = 123.5;
-    ASSERT_TRUE(runUntilIn(*boss, boss->centreFire, 25.0));
-    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 2u; }, 1.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->centreFire));
+    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 2u; },
+                         2.0 * boss->tuning().centreFire.interval + 0.5))
+        << "centreFire.interval";
     wearDown(*boss);
     EXPECT_EQ(freshHit(*boss), HurtResult::Killed);
 
-    ASSERT_TRUE(runUntilIn(*boss, boss->deathFall, 2.0));
+    ASSERT_TRUE(runUntil(
+        [&] { return boss->currentState == &boss->deathFall; },
+        std::sqrt(2.0 * boss->tuning().death.riseHeight / -boss->tuning().death.riseGravity) + 0.5))
+        << "death.riseHeight, death.riseGravity";
     EXPECT_FLOAT_EQ(boss->x, 320.0f);
     EXPECT_EQ(boss->centreDoor->animation, nullptr);
     EXPECT_EQ(animationOf(boss->leftDoor), "FactoryBoss/Left/Closed");
     const std::size_t before = live<TechBall>().size();
-    ASSERT_TRUE(runUntilIn(*boss, boss->wreck, 2.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->wreck; },
+                         (boss->tuning().death.riseHeight + boss->tuning().death.fallLine) /
+                                 boss->tuning().death.fallSpeed +
+                             0.5))
+        << "death.fallSpeed, death.riseHeight, death.fallLine";
     const FactoryBossTuning& tn = boss->tuning();
     // The whole volley at once.
     EXPECT_EQ(live<TechBall>().size(), before + static_cast<std::size_t>(tn.volley.shots));
@@ -525,11 +564,14 @@ TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime
     EXPECT_EQ(boss->leftDoor->animation, nullptr);
     EXPECT_EQ(freshHit(*boss), HurtResult::Blocked);
 
-    ASSERT_TRUE(runUntilIn(*boss, boss->dying, 6.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dying; }, tn.wreck.time + 0.5))
+        << "wreck.time";
     EXPECT_NEAR(boss->y, kFloor - tn.wreck.floorGap, 0.5f); // the wreck rests on the floor
     EXPECT_TRUE(live<TechBall>().empty());
     EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Playing);
-    ASSERT_TRUE(runUntilIn(*boss, boss->dead, 1.5));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->dead; }, tn.wreck.dyingTime + 0.1))
+        << "wreck.dyingTime";
     EXPECT_NEAR(boss->y, kFloor - tn.floorGap, 0.5f);
     EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Stopped);
     EXPECT_EQ(boss->baseSprite->animation, nullptr);
@@ -539,8 +581,10 @@ TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime
     EXPECT_FALSE(play->harmTilesActive);
     EXPECT_TRUE(heroIn(Player::Kneel));
 
-    ASSERT_TRUE(runUntilIn(*boss, boss->finished, 0.5));
-    run(5.0);
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->finished; }, tn.wreck.deadTime + 0.25))
+        << "wreck.deadTime";
+    run(tn.wreck.finishedTime - 0.5);
     EXPECT_TRUE(play->arenaLocked);
     EXPECT_TRUE(boss->active);
     ASSERT_TRUE(runUntil([&] { return !boss->active; }, 1.0));
@@ -552,6 +596,50 @@ TEST_F(FactoryBossTest, DeathSpillsTenBallsWrecksTheMachineAndStoresTheStageTime
     EXPECT_FALSE(boss->respawnsAtSpawn);
 }
 
+// Beaten, it rises, falls back, lies wrecked, burns and opens the arena on the shipped record and
+// on records with its death's bounces and pulls at the ends of what its orderings accept.
+TEST_F(FactoryBossTest, DeathOpensTheArenaOnEveryRecordItsOrderingsAccept) {
+    struct Case {
+        const char* name;
+        float fallBounce, wreckBounce, riseGravity, gravity;
+    };
+    const FactoryBossTuning shipped;
+    const Case cases[] = {
+        {"shipped", shipped.death.fallBounce, shipped.wreck.bounce, shipped.death.riseGravity,
+         shipped.death.gravity},
+        {"death.fallBounce, wreck.bounce near -1: bounces that hardly die down", -0.999f, -0.999f,
+         shipped.death.riseGravity, shipped.death.gravity},
+        {"death.fallBounce, wreck.bounce near 0", -0.001f, -0.001f, shipped.death.riseGravity,
+         shipped.death.gravity},
+        {"death.riseGravity, death.gravity near 0: a slow rise and fall", shipped.death.fallBounce,
+         shipped.wreck.bounce, -1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FactoryBossTuning tn;
+        tn.death.fallBounce = c.fallBounce;
+        tn.wreck.bounce = c.wreckBounce;
+        tn.death.riseGravity = c.riseGravity;
+        tn.death.gravity = c.gravity;
+        recordcheck::expectOrdered(tn, [](const FactoryBossTuning& r) { return ordered(r); });
+        clearActors();
+        makeHero(300.0f, kFloor);
+        FactoryBoss* boss = spawnWithRecord<FactoryBoss>("FactoryBoss", 64, 32, 512, 176, tn);
+        play->arenaLocked = true;
+        boss->hittable = true;
+        boss->hitPoints = 1;
+        EXPECT_EQ(freshHit(*boss), HurtResult::Killed);
+        // The rise from rest, the fall at no less than its starting speed, then the wreck's times.
+        const double rise = std::sqrt(2.0 * tn.death.riseHeight / -tn.death.riseGravity);
+        const double fall = (tn.death.riseHeight + tn.death.fallLine) / tn.death.fallSpeed;
+        const double end = rise + fall + tn.wreck.time + tn.wreck.dyingTime + tn.wreck.deadTime +
+                           tn.wreck.finishedTime + 1.0;
+        ASSERT_TRUE(runUntil([&] { return !boss->active; }, end))
+            << "stuck in " << boss->currentState->name;
+        EXPECT_FALSE(play->arenaLocked);
+    }
+}
+
 TEST_F(FactoryBossTest, DeathWhileTheHeroIsDownKeepsTheClockButStillOpensTheArena) {
     FactoryBoss* boss = fighting();
     play->speedrunRunning = true;
@@ -559,11 +647,12 @@ TEST_F(FactoryBossTest, DeathWhileTheHeroIsDownKeepsTheClockButStillOpensTheAren
     wearDown(*boss);
     play->player->setState(play->player->state(Player::Dying));
     EXPECT_EQ(freshHit(*boss), HurtResult::Killed);
-    ASSERT_TRUE(runUntilIn(*boss, boss->finished, 12.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->finished));
     EXPECT_TRUE(play->speedrunRunning);
     EXPECT_DOUBLE_EQ(gameInstance->runState->stageTimes[FactoryBoss::StageIndex], 0.0);
     EXPECT_TRUE(play->harmTilesActive);
-    ASSERT_TRUE(runUntil([&] { return !boss->active; }, 6.0));
+    ASSERT_TRUE(runUntil([&] { return !boss->active; }, boss->tuning().wreck.finishedTime + 0.5))
+        << "wreck.finishedTime";
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_TRUE(heroIn(Player::Dying)); // left to its own respawn
 }
@@ -571,7 +660,7 @@ TEST_F(FactoryBossTest, DeathWhileTheHeroIsDownKeepsTheClockButStillOpensTheAren
 TEST_F(FactoryBossTest, RemovalSilencesTheLoops) {
     enableAudio();
     FactoryBoss* boss = fighting();
-    ASSERT_TRUE(runUntilIn(*boss, boss->laser, 4.0));
+    ASSERT_TRUE(runUntilIn(*boss, boss->laser));
     ASSERT_EQ(boss->laserLoop->state, SoundInstance::Playing);
     boss->onRemove();
     EXPECT_EQ(boss->laserLoop->state, SoundInstance::Stopped);
@@ -649,81 +738,81 @@ FactoryBossTuning distinctTuning() {
 TEST_F(FactoryBossTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
     const FactoryBossTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const FactoryBossTuning& r) { return ordered(r); });
-    recordcheck::expectDistinct<double>({
-        {"intro.descendTime", t.intro.descendTime},
-        {"floating.openSidesTime", t.floating.openSidesTime},
-        {"charge.cueTime", t.charge.cueTime},
-        {"charge.time", t.charge.time},
-        {"laser.time", t.laser.time},
-        {"shake.time", t.shake.time},
-        {"centreFire.interval", t.centreFire.interval},
-        {"centreFire.endTime", t.centreFire.endTime},
-        {"wreck.time", t.wreck.time},
-        {"wreck.dyingTime", t.wreck.dyingTime},
-        {"wreck.deadTime", t.wreck.deadTime},
-        {"wreck.finishedTime", t.wreck.finishedTime},
-        {"intro.readyTime", t.intro.readyTime},
-        {"centreFire.shotLife", t.centreFire.shotLife},
-        {"volley.life", t.volley.life},
-        {"volley.lifeSpread", t.volley.lifeSpread},
-    });
-    recordcheck::expectDistinct<double>({
-        {"centreFire.shotSpeedX", t.centreFire.shotSpeedX},
-        {"centreFire.shotSpeedY", t.centreFire.shotSpeedY},
-        {"volley.spreadX", t.volley.spreadX},
-        {"volley.centreX", t.volley.centreX},
-        {"volley.speedY", t.volley.speedY},
-        {"volley.spreadY", t.volley.spreadY},
-        {"floating.recentreSpeed", t.floating.recentreSpeed},
-        {"charge.topSpeed", t.charge.topSpeed},
-        {"laser.topSpeed", t.laser.topSpeed},
-        {"bounce.minSpeedX", t.bounce.minSpeedX},
-        {"bounce.speedY", t.bounce.speedY},
-        {"centreFire.driftSpeed", t.centreFire.driftSpeed},
-        {"centreFire.chaseTopSpeed", t.centreFire.chaseTopSpeed},
-        {"death.fallSpeed", t.death.fallSpeed},
-        {"maxFallSpeed", t.maxFallSpeed},
-    });
-    recordcheck::expectDistinct<double>({
-        {"shotGravity", t.shotGravity},
-        {"laser.push", t.laser.push},
-        {"bounce.gravity", t.bounce.gravity},
-        {"centreFire.chaseAcceleration", t.centreFire.chaseAcceleration},
-        {"death.gravity", t.death.gravity},
-        {"death.riseGravity", t.death.riseGravity},
-    });
-    recordcheck::expectDistinct<int>({
-        {"volley.shots", t.volley.shots},
-        {"bounce.floorHits", t.bounce.floorHits},
-        {"centreFire.shots", t.centreFire.shots},
-        {"maxHitPoints", t.maxHitPoints},
-    });
-    recordcheck::expectDistinct<double>({
-        {"wakeGap", t.wakeGap},
-        {"wallGap", t.wallGap},
-        {"floorGap", t.floorGap},
-        {"wreck.floorGap", t.wreck.floorGap},
-        {"death.riseHeight", t.death.riseHeight},
-        {"death.fallLine", t.death.fallLine},
-        {"intro.hangHeight", t.intro.hangHeight},
-    });
-    recordcheck::expectDistinct<double>({
-        {"floating.wallBounce", t.floating.wallBounce},
-        {"laser.wallBounce", t.laser.wallBounce},
-        {"shake.wallBounce", t.shake.wallBounce},
-        {"bounce.wallBounce", t.bounce.wallBounce},
-        {"centreFire.wallBounce", t.centreFire.wallBounce},
-        {"death.fallBounce", t.death.fallBounce},
-        {"wreck.bounce", t.wreck.bounce},
-    });
-    recordcheck::expectDistinct<double>({
-        {"laser.beamAngle", t.laser.beamAngle},
-        {"laser.sweep", t.laser.sweep},
-        {"centreFire.launchAngles[0]", t.centreFire.launchAngles[0]},
-        {"centreFire.launchAngles[1]", t.centreFire.launchAngles[1]},
-        {"centreFire.launchAngles[2]", t.centreFire.launchAngles[2]},
-        {"centreFire.launchAngles[3]", t.centreFire.launchAngles[3]},
-    });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(intro.descendTime),
+                                           RECORD_MEMBER(floating.openSidesTime),
+                                           RECORD_MEMBER(charge.cueTime),
+                                           RECORD_MEMBER(charge.time),
+                                           RECORD_MEMBER(laser.time),
+                                           RECORD_MEMBER(shake.time),
+                                           RECORD_MEMBER(centreFire.interval),
+                                           RECORD_MEMBER(centreFire.endTime),
+                                           RECORD_MEMBER(wreck.time),
+                                           RECORD_MEMBER(wreck.dyingTime),
+                                           RECORD_MEMBER(wreck.deadTime),
+                                           RECORD_MEMBER(wreck.finishedTime),
+                                           RECORD_MEMBER(intro.readyTime),
+                                           RECORD_MEMBER(centreFire.shotLife),
+                                           RECORD_MEMBER(volley.life),
+                                           RECORD_MEMBER(volley.lifeSpread),
+                                       });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(centreFire.shotSpeedX),
+                                           RECORD_MEMBER(centreFire.shotSpeedY),
+                                           RECORD_MEMBER(volley.spreadX),
+                                           RECORD_MEMBER(volley.centreX),
+                                           RECORD_MEMBER(volley.speedY),
+                                           RECORD_MEMBER(volley.spreadY),
+                                           RECORD_MEMBER(floating.recentreSpeed),
+                                           RECORD_MEMBER(charge.topSpeed),
+                                           RECORD_MEMBER(laser.topSpeed),
+                                           RECORD_MEMBER(bounce.minSpeedX),
+                                           RECORD_MEMBER(bounce.speedY),
+                                           RECORD_MEMBER(centreFire.driftSpeed),
+                                           RECORD_MEMBER(centreFire.chaseTopSpeed),
+                                           RECORD_MEMBER(death.fallSpeed),
+                                           RECORD_MEMBER(maxFallSpeed),
+                                       });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(shotGravity),
+                                           RECORD_MEMBER(laser.push),
+                                           RECORD_MEMBER(bounce.gravity),
+                                           RECORD_MEMBER(centreFire.chaseAcceleration),
+                                           RECORD_MEMBER(death.gravity),
+                                           RECORD_MEMBER(death.riseGravity),
+                                       });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(volley.shots),
+                                           RECORD_MEMBER(bounce.floorHits),
+                                           RECORD_MEMBER(centreFire.shots),
+                                           RECORD_MEMBER(maxHitPoints),
+                                       });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(wakeGap),
+                                           RECORD_MEMBER(wallGap),
+                                           RECORD_MEMBER(floorGap),
+                                           RECORD_MEMBER(wreck.floorGap),
+                                           RECORD_MEMBER(death.riseHeight),
+                                           RECORD_MEMBER(death.fallLine),
+                                           RECORD_MEMBER(intro.hangHeight),
+                                       });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(floating.wallBounce),
+                                           RECORD_MEMBER(laser.wallBounce),
+                                           RECORD_MEMBER(shake.wallBounce),
+                                           RECORD_MEMBER(bounce.wallBounce),
+                                           RECORD_MEMBER(centreFire.wallBounce),
+                                           RECORD_MEMBER(death.fallBounce),
+                                           RECORD_MEMBER(wreck.bounce),
+                                       });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(laser.beamAngle),
+                                           RECORD_MEMBER(laser.sweep),
+                                           RECORD_MEMBER(centreFire.launchAngles[0]),
+                                           RECORD_MEMBER(centreFire.launchAngles[1]),
+                                           RECORD_MEMBER(centreFire.launchAngles[2]),
+                                           RECORD_MEMBER(centreFire.launchAngles[3]),
+                                       });
 }
 
 class FactoryBossMoves : public FactoryBossTest, public ::testing::WithParamInterface<const char*> {
@@ -770,6 +859,7 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
     std::vector<double> shotAt; // when each centre ball left
     double sweepAt = -1.0;
     float sweepAngle = 0.0f;
+    float sweepAngleRight = 0.0f;
     std::vector<float> ballCos; // each centre ball's direction, by its sideways speed
     std::set<const TechBall*> known;
     for (int i = 0; i < 60 * 40 && !(clock.current == &boss->openSides && shots > 0); ++i) {
@@ -791,6 +881,7 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
             boss->stateTime > 1.0) {
             sweepAt = boss->stateTime - arena::kStep;
             sweepAngle = boss->leftLaser->rotation;
+            sweepAngleRight = boss->rightLaser->rotation;
         }
         for (TechBall* ball : live<TechBall>())
             if (known.insert(ball).second) {
@@ -819,10 +910,13 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
     rows.push_back({"laser.beamAngle: the right beam at rest, mirrored", restAngleRight,
                     -qel::radians(tn.laser.beamAngle), 1e-6});
     rows.push_back({"floorGap: the bounces meet the floor", floorY, kFloor - tn.floorGap, 1e-2});
-    rows.push_back({"laser.beamAngle, laser.sweep, laser.sweepRate: the beams sweep", sweepAngle,
-                    std::sin(tn.laser.sweepRate * sweepAt) * qel::radians(tn.laser.sweep) +
-                        qel::radians(tn.laser.beamAngle),
-                    1e-5});
+    const double sweptTo = std::sin(tn.laser.sweepRate * sweepAt) * qel::radians(tn.laser.sweep) +
+                           qel::radians(tn.laser.beamAngle);
+    rows.push_back({"laser.beamAngle, laser.sweep, laser.sweepRate: the left beam sweeps",
+                    sweepAngle, sweptTo, 1e-5});
+    rows.push_back(
+        {"laser.beamAngle, laser.sweep, laser.sweepRate: the right beam sweeps, mirrored",
+         sweepAngleRight, -sweptTo, 1e-5});
     rows.push_back({"laser.time: the beams sweep", stay(boss->laser), tn.laser.time, step2});
     rows.push_back(
         {"shake.time: the shake before the drop", stay(boss->shake), tn.shake.time, step2});
@@ -865,7 +959,9 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
     wearDown(*boss);
     freshHit(*boss);
     float peak = boss->y;
+    std::uint32_t dice = boss->randomSeed; // as they stood before the step of the volley
     for (int i = 0; i < 60 * 3 && boss->currentState != &boss->wreck; ++i) {
+        dice = boss->randomSeed;
         step();
         peak = std::min(peak, boss->y);
     }
@@ -879,6 +975,28 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
         (boss->velocityY - tn.death.gravity * arena::kStep / 2.0) * arena::kStep;
     rows.push_back({"death.fallLine: where the wreck spills its volley", boss->y,
                     kTop + tn.death.fallLine + fallStep, 1e-2});
+    // The volley's balls, in the order it threw them, each from its three draws of the dice:
+    // its life, its sideways speed and its upward speed (less the fall of its first step).
+    std::vector<const TechBall*> volley;
+    for (const TechBall* ball : live<TechBall>())
+        if (ball->lifetime != tn.centreFire.shotLife)
+            volley.push_back(ball);
+    rows.push_back({"volley.shots: the balls the wreck spills", static_cast<double>(volley.size()),
+                    static_cast<double>(tn.volley.shots), 0.0});
+    for (std::size_t k = 0; k < volley.size(); ++k) {
+        const double u1 = bosskit::nextUnit(dice);
+        const double u2 = bosskit::nextUnit(dice);
+        const double u3 = bosskit::nextUnit(dice);
+        const TechBall& ball = *volley[k];
+        const std::string n = ": volley ball " + std::to_string(k);
+        rows.push_back({"volley.life, volley.lifeSpread" + n, ball.lifetime,
+                        tn.volley.life + tn.volley.lifeSpread * u1, 1e-9});
+        rows.push_back({"volley.spreadX, volley.centreX" + n, ball.velocityX,
+                        tn.volley.spreadX * u2 - tn.volley.centreX, 1e-3});
+        rows.push_back({"volley.speedY, volley.spreadY" + n,
+                        ball.velocityY - ball.gravity * ball.stateTime,
+                        tn.volley.speedY - tn.volley.spreadY * u3, 1e-2});
+    }
 
     // Each state's wall bounce, at each wall: it turns back wallGap in with its share of the
     // speed (the chase first steers toward the hero, here beyond the wall).
@@ -920,6 +1038,18 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
                 rows.push_back({members, boss->velocityX, speed * kind.factor,
                                 2.0 * tn.laser.push * arena::kStep});
         }
+    // The drift while the beams charge is held to its cap, either way.
+    for (const float side : {-1.0f, 1.0f}) {
+        clearActors();
+        makeHero(300.0f, kFloor);
+        boss = makeBoss(tn);
+        boss->setState(&boss->laserCharge);
+        boss->velocityX = side * 2.0f * tn.charge.topSpeed;
+        step();
+        rows.push_back({side < 0 ? "charge.topSpeed: the charge's drift, leftward"
+                                 : "charge.topSpeed: the charge's drift, rightward",
+                        boss->velocityX, side * tn.charge.topSpeed, 1e-3});
+    }
     // The chase under the centre gun is held to its top speed, either way.
     for (const float side : {-1.0f, 1.0f}) {
         clearActors();

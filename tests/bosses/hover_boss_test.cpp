@@ -6,6 +6,7 @@
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/record_members.h"
 #include "world/component.h"
 #include "world/particles.h"
 #include "world/projectile.h"
@@ -126,11 +127,17 @@ TEST_F(HoverBossTest, IntroRisesToTheCentreThenReleasesTheHeroAndHovers) {
     step();
     EXPECT_EQ(play->player->facing, Facing::Right);
     EXPECT_EQ(boss->sprite->name, "HoverBoss/Left/StandIdle");
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->introSpinUp; }, 2.5));
+    const HoverBossTuning::Intro& intro = boss->tuning().intro;
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->introSpinUp; },
+                         intro.idleTime + intro.standTime + 0.5))
+        << "intro.idleTime, intro.standTime";
     EXPECT_EQ(boss->sprite->name, "HoverBoss/Left/StandToHover");
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->introRise; }, 1.5));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->introRise; }, intro.spinUpTime + 0.5))
+        << "intro.spinUpTime";
     EXPECT_FALSE(boss->hittable);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hover; }, 1.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hover; }, intro.riseTime + 0.5))
+        << "intro.riseTime";
     EXPECT_TRUE(boss->hittable);
     EXPECT_FALSE(play->switchOn[0]);
     EXPECT_TRUE(heroIn(Player::Idle));
@@ -482,7 +489,9 @@ TEST_F(HoverBossTest, BeamsCountTheirBlastAndRemoveThemselves) {
     EXPECT_EQ(boss->activeBeams, 1);
     EXPECT_EQ(early->sprite->name, "PillarBlast/Outro");
     ASSERT_TRUE(runUntil([&] { return boss->activeBeams == 0; }, 1.0));
-    EXPECT_TRUE(runUntil([&] { return live<ZapBeam>().empty(); }, 2.0));
+    EXPECT_TRUE(
+        runUntil([&] { return live<ZapBeam>().empty(); }, boss->tuning().beamFadeTime + 1.0))
+        << "beamFadeTime";
 }
 
 TEST_F(HoverBossTest, DeathStoresTheStageTimeAndReleasesTheHero) {
@@ -521,6 +530,31 @@ TEST_F(HoverBossTest, DeathStoresTheStageTimeAndReleasesTheHero) {
     // Woken by the range logic he would kneel the hero once more: he stays down.
     boss->activate();
     EXPECT_FALSE(boss->active);
+}
+
+// Beaten, he drops through the floor line, burns and opens the arena on the shipped record and on
+// one whose death leap takes no time, which its orderings accept.
+TEST_F(HoverBossTest, DeathOpensTheArenaOnEveryRecordItsOrderingsAccept) {
+    HoverBossTuning noTime;
+    noTime.death.time = 0.0;
+    const std::pair<const char*, HoverBossTuning> cases[] = {
+        {"shipped", HoverBossTuning{}}, {"death.time 0: a death leap of no time", noTime}};
+    for (const auto& [name, tn] : cases) {
+        SCOPED_TRACE(name);
+        recordcheck::expectOrdered(tn, [](const HoverBossTuning& r) { return ordered(r); });
+        clearActors();
+        HoverBoss* boss = fanless(200.0f, 144.0f, 1, &tn);
+        play->arenaLocked = true;
+        boss->setState(&boss->fanlessStand);
+        EXPECT_EQ(freshHit(*boss), HurtResult::Killed);
+        ASSERT_TRUE(runUntil([&] { return !boss->active; }, tn.death.time + tn.death.dyingTime +
+                                                                bosskit::kitTuning.finaleDeadTime +
+                                                                bosskit::kitTuning.finaleOutroTime +
+                                                                4.0 * kSlack))
+            << "stuck in " << boss->currentState->name;
+        EXPECT_FALSE(play->arenaLocked);
+        EXPECT_FLOAT_EQ(boss->y, kFloor + tn.death.drop) << "death.drop";
+    }
 }
 
 TEST_F(HoverBossTest, DeathWhileTheHeroIsDownKeepsTheClockAndTheFire) {
@@ -612,7 +646,7 @@ HoverBossTuning distinctTuning() {
                .burstInset = 50.0f,
                .burstStep = 14.0f,
                .burstDelay = 0.09};
-    t.wall = {.beams = 6,
+    t.wall = {.beams = 10,
               .inset = 60.0f,
               .spacing = 18.0f,
               .step = 0.62,
@@ -626,96 +660,72 @@ HoverBossTuning distinctTuning() {
 TEST_F(HoverBossTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
     const HoverBossTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const HoverBossTuning& r) { return ordered(r); });
-    recordcheck::expectDistinct<double>({
-        {"maxHitPoints", t.maxHitPoints},
-        {"fanBreakAt", t.fanBreakAt},
-        {"spray.shots", t.spray.shots},
-        {"spray.hitsToFastest", t.spray.hitsToFastest},
-        {"rain.beams", t.rain.beams},
-        {"rain.spotsPerSide", t.rain.spotsPerSide},
-        {"fanless.attacksPerWall", t.fanless.attacksPerWall},
-        {"fanless.attacksAfterWall", t.fanless.attacksAfterWall},
-        {"shots.bursts", t.shots.bursts},
-        {"wall.beams", t.wall.beams},
-    });
-    recordcheck::expectDistinct<double>({
-        {"beamFadeTime", t.beamFadeTime},
-        {"intro.idleTime", t.intro.idleTime},
-        {"intro.standTime", t.intro.standTime},
-        {"intro.spinUpTime", t.intro.spinUpTime},
-        {"intro.riseDelay", t.intro.riseDelay},
-        {"intro.riseTime", t.intro.riseTime},
-        {"hover.sinkFrom", t.hover.sinkFrom},
-        {"hover.sinkTime", t.hover.sinkTime},
-        {"spray.firstTime", t.spray.firstTime},
-        {"spray.interval", t.spray.interval},
-        {"spray.intervalCut", t.spray.intervalCut},
-        {"blow.jumpTime", t.blow.jumpTime},
-        {"blow.kneelTime", t.blow.kneelTime},
-        {"blow.riseTime", t.blow.riseTime},
-        {"zoom.time", t.zoom.time},
-        {"zoom.easeTime", t.zoom.easeTime},
-        {"rain.time", t.rain.time},
-        {"rain.step", t.rain.step},
-        {"rain.lockTime", t.rain.lockTime},
-        {"rain.blastTime", t.rain.blastTime},
-        {"descend.time", t.descend.time},
-        {"descend.easeTime", t.descend.easeTime},
-        {"fanBreak.time", t.fanBreak.time},
-        {"fanless.standTime", t.fanless.standTime},
-        {"fanless.chooseTime", t.fanless.chooseTime},
-        {"shots.readyTime", t.shots.readyTime},
-        {"shots.recoverTime", t.shots.recoverTime},
-        {"shots.burstDelay", t.shots.burstDelay},
-        {"wall.step", t.wall.step},
-        {"wall.lockTime", t.wall.lockTime},
-        {"wall.blastTime", t.wall.blastTime},
-        {"sideJump.kneelTime", t.sideJump.kneelTime},
-        {"sideJump.time", t.sideJump.time},
-        {"sideJump.landTime", t.sideJump.landTime},
-        {"death.time", t.death.time},
-        {"death.dyingTime", t.death.dyingTime},
-    });
-    recordcheck::expectDistinct<double>({
-        {"wakeDepth", t.wakeDepth},
-        {"sideGap", t.sideGap},
-        {"intro.riseDepth", t.intro.riseDepth},
-        {"hover.swing", t.hover.swing},
-        {"hover.depth", t.hover.depth},
-        {"hover.sink", t.hover.sink},
-        {"spray.muzzleRise", t.spray.muzzleRise},
-        {"blow.jumpRise", t.blow.jumpRise},
-        {"zoom.start", t.zoom.start},
-        {"zoom.distance", t.zoom.distance},
-        {"rain.spotInset", t.rain.spotInset},
-        {"rain.spotStep", t.rain.spotStep},
-        {"descend.depth", t.descend.depth},
-        {"shots.burstInset", t.shots.burstInset},
-        {"shots.burstStep", t.shots.burstStep},
-        {"wall.inset", t.wall.inset},
-        {"wall.spacing", t.wall.spacing},
-        {"sideJump.rise", t.sideJump.rise},
-        {"death.gap", t.death.gap},
-        {"death.drop", t.death.drop},
-        {"death.rise", t.death.rise},
-    });
-    recordcheck::expectDistinct<double>({
-        {"spray.speed", t.spray.speed},
-        {"spray.maxFall", t.spray.maxFall},
-        {"shots.upSpeeds[0]", t.shots.upSpeeds[0]},
-        {"shots.upSpeeds[1]", t.shots.upSpeeds[1]},
-        {"shots.upSpeeds[2]", t.shots.upSpeeds[2]},
-        {"shots.upMaxFall", t.shots.upMaxFall},
-        {"shots.midSpeed", t.shots.midSpeed},
-        {"fanBreak.halfSpeed", t.fanBreak.halfSpeed},
-        {"fanBreak.halfSpeedFar", t.fanBreak.halfSpeedFar},
-    });
-    recordcheck::expectDistinct<double>({
-        {"spray.firstAngle", t.spray.firstAngle},
-        {"spray.angleStep", t.spray.angleStep},
-        {"shots.upAngle", t.shots.upAngle},
-        {"shots.midSpread", t.shots.midSpread},
-    });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(maxHitPoints),
+                                           RECORD_MEMBER(fanBreakAt),
+                                           RECORD_MEMBER(spray.shots),
+                                           RECORD_MEMBER(spray.hitsToFastest),
+                                           RECORD_MEMBER(rain.beams),
+                                           RECORD_MEMBER(rain.spotsPerSide),
+                                           RECORD_MEMBER(fanless.attacksPerWall),
+                                           RECORD_MEMBER(fanless.attacksAfterWall),
+                                           RECORD_MEMBER(shots.bursts),
+                                           RECORD_MEMBER(wall.beams),
+                                       });
+    recordcheck::expectSecondRecord(
+        t, {
+               RECORD_MEMBER(beamFadeTime),       RECORD_MEMBER(intro.idleTime),
+               RECORD_MEMBER(intro.standTime),    RECORD_MEMBER(intro.spinUpTime),
+               RECORD_MEMBER(intro.riseDelay),    RECORD_MEMBER(intro.riseTime),
+               RECORD_MEMBER(hover.sinkFrom),     RECORD_MEMBER(hover.sinkTime),
+               RECORD_MEMBER(spray.firstTime),    RECORD_MEMBER(spray.interval),
+               RECORD_MEMBER(spray.intervalCut),  RECORD_MEMBER(blow.jumpTime),
+               RECORD_MEMBER(blow.kneelTime),     RECORD_MEMBER(blow.riseTime),
+               RECORD_MEMBER(zoom.time),          RECORD_MEMBER(zoom.easeTime),
+               RECORD_MEMBER(rain.time),          RECORD_MEMBER(rain.step),
+               RECORD_MEMBER(rain.lockTime),      RECORD_MEMBER(rain.blastTime),
+               RECORD_MEMBER(descend.time),       RECORD_MEMBER(descend.easeTime),
+               RECORD_MEMBER(fanBreak.time),      RECORD_MEMBER(fanless.standTime),
+               RECORD_MEMBER(fanless.chooseTime), RECORD_MEMBER(shots.readyTime),
+               RECORD_MEMBER(shots.recoverTime),  RECORD_MEMBER(shots.burstDelay),
+               RECORD_MEMBER(wall.step),          RECORD_MEMBER(wall.lockTime),
+               RECORD_MEMBER(wall.blastTime),     RECORD_MEMBER(sideJump.kneelTime),
+               RECORD_MEMBER(sideJump.time),      RECORD_MEMBER(sideJump.landTime),
+               RECORD_MEMBER(death.time),         RECORD_MEMBER(death.dyingTime),
+           });
+    recordcheck::expectSecondRecord(
+        t, {
+               RECORD_MEMBER(wakeDepth),        RECORD_MEMBER(sideGap),
+               RECORD_MEMBER(intro.riseDepth),  RECORD_MEMBER(hover.swing),
+               RECORD_MEMBER(hover.depth),      RECORD_MEMBER(hover.sink),
+               RECORD_MEMBER(spray.muzzleRise), RECORD_MEMBER(blow.jumpRise),
+               RECORD_MEMBER(zoom.start),       RECORD_MEMBER(zoom.distance),
+               RECORD_MEMBER(rain.spotInset),   RECORD_MEMBER(rain.spotStep),
+               RECORD_MEMBER(descend.depth),    RECORD_MEMBER(shots.burstInset),
+               RECORD_MEMBER(shots.burstStep),  RECORD_MEMBER(wall.inset),
+               RECORD_MEMBER(wall.spacing),     RECORD_MEMBER(sideJump.rise),
+               RECORD_MEMBER(death.gap),        RECORD_MEMBER(death.drop),
+               RECORD_MEMBER(death.rise),
+           });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(spray.speed),
+                                           RECORD_MEMBER(spray.maxFall),
+                                           RECORD_MEMBER(shots.upSpeeds[0]),
+                                           RECORD_MEMBER(shots.upSpeeds[1]),
+                                           RECORD_MEMBER(shots.upSpeeds[2]),
+                                           RECORD_MEMBER(shots.upMaxFall),
+                                           RECORD_MEMBER(shots.midSpeed),
+                                           RECORD_MEMBER(fanBreak.halfSpeed),
+                                           RECORD_MEMBER(fanBreak.halfSpeedFar),
+                                       });
+    recordcheck::expectSecondRecord(t, {
+                                           RECORD_MEMBER(spray.firstAngle),
+                                           RECORD_MEMBER(spray.angleStep),
+                                           RECORD_MEMBER(shots.upAngle),
+                                           RECORD_MEMBER(shots.midSpread),
+                                       });
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(ballGravity)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(hover.turnSpeed)});
 }
 
 // One row of a signature table: the move's members, what was measured and what the record says.
@@ -863,7 +873,7 @@ TEST_P(HoverBossMoves, TheFanPhaseFollowsTheRecord) {
         // The rain's beams as they were called.
         struct Beam {
             float x;
-            double delay, lockTime, blastTime;
+            double delay, lockTime, blastTime, fadeTime;
         };
         std::vector<Beam> beams;
         bool descendSeen = false;
@@ -890,7 +900,8 @@ TEST_P(HoverBossMoves, TheFanPhaseFollowsTheRecord) {
             if (changed && boss->currentState == &boss->beamRain) {
                 endX = boss->x;
                 for (const ZapBeam* beam : live<ZapBeam>())
-                    beams.push_back({beam->x, beam->delay, beam->lockTime, beam->blastTime});
+                    beams.push_back({beam->x, beam->delay, beam->lockTime, beam->blastTime,
+                                     beam->tuning().beamFadeTime});
             }
             if (boss->currentState == &boss->descend && !descendSeen &&
                 t > 0.5 * tn.descend.easeTime) {
@@ -927,6 +938,8 @@ TEST_P(HoverBossMoves, TheFanPhaseFollowsTheRecord) {
                             tn.rain.step * static_cast<double>(k), 1e-9});
             rows.push_back({"rain.lockTime", beams[k].lockTime, tn.rain.lockTime, 0.0});
             rows.push_back({"rain.blastTime", beams[k].blastTime, tn.rain.blastTime, 0.0});
+            rows.push_back({"beamFadeTime: a beam of the rain fades on his record",
+                            beams[k].fadeTime, tn.beamFadeTime, 0.0});
         }
         rows.push_back({"rain.spotsPerSide: each beam on a spot of its own",
                         static_cast<double>(drawn.size()), static_cast<double>(beams.size()), 0.0});
@@ -1076,6 +1089,8 @@ TEST_P(HoverBossMoves, TheFanlessPhaseFollowsTheRecord) {
                 {"wall.step", wall[k]->delay, tn.wall.step * static_cast<double>(k), 1e-9});
             rows.push_back({"wall.lockTime", wall[k]->lockTime, tn.wall.lockTime, 0.0});
             rows.push_back({"wall.blastTime", wall[k]->blastTime, tn.wall.blastTime, 0.0});
+            rows.push_back({"beamFadeTime: a beam of the wall fades on his record",
+                            wall[k]->tuning().beamFadeTime, tn.beamFadeTime, 0.0});
         }
 
         // The jump across, from his wall with the hero on his half.

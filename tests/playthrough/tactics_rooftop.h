@@ -8,6 +8,7 @@
 #include "bosses/roof_midboss.h"
 #include "tests/playthrough/pilot.h"
 #include "tests/playthrough/tactics_common.h"
+#include "world/projectile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,9 +239,62 @@ inline std::unique_ptr<pilot::Tactic> hoverBoss(GameplayScene& play,
     return std::make_unique<HoverBossTactic>(play, arena);
 }
 
-// His attacking moves and the members that shape them, for a lost fight's line.
+// What of his is on the hero, when one of his balls, bursts or beams is: the move that threw it
+// with the members that shape it, whatever he does by then (his balls fly on through the moves
+// after the one that threw them). Empty when none is.
+inline std::string hoverBossShotOnHero(const GameplayScene& play, const HoverBoss& boss) {
+    const Player* hero = play.player;
+    if (!hero)
+        return {};
+    const HoverBossTuning& t = boss.tuning();
+    const float hx = hero->x;
+    const float hy = hero->y - 16.0f; // his middle
+    std::string what;
+    float nearest = 24.0f;
+    const auto consider = [&](float d, const char* shot) {
+        if (d < nearest) {
+            nearest = d;
+            what = shot;
+        }
+    };
+    for (const auto& entity : play.entities) {
+        if (const auto* ball = dynamic_cast<const Bullet*>(entity.get())) {
+            if (!ball->sprite)
+                continue;
+            // The spray's and the up shot's balls fall, each to its own cap; the level shot's fly
+            // straight.
+            const char* shot =
+                ball->gravity == 0.0f
+                    ? "shotMid ball (HoverBossTuning::shots.midSpeed, shots.midSpread)"
+                : ball->maxFallSpeed == t.spray.maxFall
+                    ? "spray ball (HoverBossTuning::spray.speed, spray.firstAngle, "
+                      "spray.angleStep, spray.muzzleRise, spray.maxFall, ballGravity)"
+                    : "shotUp ball (HoverBossTuning::shots.upSpeeds, shots.upAngle, "
+                      "shots.upMaxFall, ballGravity)";
+            consider(std::hypot(ball->sprite->x - hx, ball->sprite->y - hy), shot);
+        } else if (const auto* burst = dynamic_cast<const Burst*>(entity.get())) {
+            if (burst->fired)
+                consider(std::hypot(burst->x + 8.0f - hx, burst->y - 8.0f - hy),
+                         "shotDown burst (HoverBossTuning::shots.bursts, shots.burstInset, "
+                         "shots.burstStep, shots.burstDelay)");
+        } else if (const auto* beam = dynamic_cast<const ZapBeam*>(entity.get())) {
+            // A pillar from the floor up: only its distance across counts.
+            if (beam->currentState == &beam->blasting)
+                consider(std::fabs(beam->x - hx),
+                         beam->lockTime == t.wall.lockTime
+                             ? "wall beam (HoverBossTuning::wall.inset, wall.spacing, wall.step, "
+                               "wall.lockTime, wall.blastTime)"
+                             : "rain beam (HoverBossTuning::rain.spotInset, rain.spotStep, "
+                               "rain.lockTime, rain.blastTime)");
+        }
+    }
+    return what;
+}
+
+// His attacking moves and the members that shape them, for a lost fight's line; a hit while one
+// of his shots is on the hero is laid to that shot.
 inline std::function<std::string()> hoverBossMoves(const GameplayScene& play) {
-    return pilot::movesOf<HoverBoss>(
+    auto byMove = pilot::movesOf<HoverBoss>(
         play, {{"hover", "HoverBossTuning::hover.swing, hover.turnSpeed, hover.depth, hover.sink, "
                          "spray.shots, spray.firstAngle, spray.angleStep, spray.speed, "
                          "spray.interval, ballGravity"},
@@ -260,6 +314,14 @@ inline std::function<std::string()> hoverBossMoves(const GameplayScene& play) {
                                  "wall.spacing, wall.step"},
                {"fanlessJump", "HoverBossTuning::sideJump.rise, sideJump.time, sideGap"},
                {"deathFall", "HoverBossTuning::death.gap, death.rise, death.time"}});
+    return [&play, byMove = std::move(byMove)]() -> std::string {
+        for (const auto& entity : play.entities)
+            if (const auto* boss = dynamic_cast<const HoverBoss*>(entity.get())) {
+                const std::string shot = hoverBossShotOnHero(play, *boss);
+                return shot.empty() ? byMove() : shot;
+            }
+        return byMove();
+    };
 }
 
 // The crane: its blade on the swinging chain is the general rules' to chase. Once the blade is
