@@ -298,8 +298,10 @@ TEST_F(MixTest, StartsStopsAndPausesRampInsteadOfClicking) {
 // holds their sum at its ceiling, 1 dB under full scale, from the first sample on.
 TEST_F(MixTest, TheOutputLimiterHoldsWhatMeetsUnderFullScale) {
     Sound* sound = audio.getSound("audio/level.wav");
-    const std::uintmax_t from = written();
+    // The capture starts once the engine has stopped (a stop waits for the output's fade to be
+    // mixed), so only the plays themselves lie between its start and the sounds'.
     audio.setEngineRunning(false);
+    const std::uintmax_t from = written();
     for (int i = 0; i < 3; ++i)
         sound->play(AudioBus::Interface, 1.0f, 0.0f, 0.0f);
     audio.setEngineRunning(true);
