@@ -7,7 +7,9 @@
 #include "engine/sound.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -160,13 +162,19 @@ bool AudioSystem::init() {
     outputChannels = masterDetails.InputChannels;
     outputSampleRate = masterDetails.InputSampleRate;
     // Hits that meet over loud music would pass full scale: the whole mix goes through a
-    // limiter on its way out.
+    // limiter on its way out. The engine stopped or started at once would cut the mix mid-wave:
+    // a fader after the limiter fades it out and in (and rises from silence as the engine starts).
     limiter = MasterLimiter::create();
+    outputFader = VoiceFader::create();
     {
-        FAudioEffectDescriptor effect{limiter->fapo(), 1, outputChannels};
-        FAudioEffectChain chain{1, &effect};
-        if (FAudioVoice_SetEffectChain(master, &chain) != 0)
+        FAudioEffectDescriptor effects[2] = {{limiter->fapo(), 1, outputChannels},
+                                             {outputFader->fapo(), 1, outputChannels}};
+        FAudioEffectChain chain{2, effects};
+        if (FAudioVoice_SetEffectChain(master, &chain) != 0) {
             log->write("warning: Could not put the limiter on the mastering voice\n");
+            outputFader->release();
+            outputFader = nullptr;
+        }
     }
     if (masterVolume != 1.0f)
         FAudioVoice_SetVolume(master, masterVolume, FAUDIO_COMMIT_NOW);
@@ -209,10 +217,10 @@ void AudioSystem::shutdown() {
     FAudio_StopEngine(engine);
 
     for (const ActiveVoice& entry : activeVoices)
-        FAudioVoice_DestroyVoice(entry.voice);
+        destroyOneShot(entry.voice);
     activeVoices.clear();
     for (auto& [key, voice] : voicePool)
-        FAudioVoice_DestroyVoice(voice);
+        destroyOneShot(voice);
     voicePool.clear();
     pendingBufferEnds.store(0);
 
@@ -240,6 +248,9 @@ void AudioSystem::shutdown() {
     if (limiter)
         limiter->release();
     limiter = nullptr;
+    if (outputFader)
+        outputFader->release();
+    outputFader = nullptr;
 
     // Releasing the engine closes the audio device and SDL's audio subsystem, so this has to
     // happen before SDL quits.
@@ -282,7 +293,8 @@ bool AudioSystem::unloadSound(std::string_view path) {
         }
         FAudioVoiceState state{};
         FAudioSourceVoice_GetState(it->voice, &state, FAUDIO_VOICE_NOSAMPLESPLAYED);
-        FAudioVoice_DestroyVoice(it->voice);
+        cancelFade(it->voice);
+        destroyOneShot(it->voice);
         // An empty voice has reported its end already; that report is now settled here.
         if (state.BuffersQueued == 0)
             pendingBufferEnds.fetch_sub(1);
@@ -300,14 +312,19 @@ void AudioSystem::acquireVoice(FAudioSourceVoice*& out, const FAudioWaveFormatEx
         return;
     const std::uint32_t key = audioFormatKey(format, bus);
     const std::uint64_t poolKey = audioPoolKey(key, format->nSamplesPerSec);
+    VoiceFader* oneShotFader = nullptr;
     if (pooled && key != 0) {
         auto found = voicePool.find(poolKey);
         if (found != voicePool.end()) {
             out = found->second;
             voicePool.erase(found);
+            oneShotFader = oneShotFaders[out];
         }
     }
     if (!out) {
+        // A one-shot cut off by its sound's instance limit fades out through a fader of its own.
+        if (pooled)
+            fader = oneShotFader = VoiceFader::create();
         FAudioSendDescriptor send{0, destination};
         FAudioVoiceSends sends{1, &send};
         FAudioEffectDescriptor effect{fader ? fader->fapo() : nullptr, 1, format->nChannels};
@@ -316,13 +333,17 @@ void AudioSystem::acquireVoice(FAudioSourceVoice*& out, const FAudioWaveFormatEx
                                      pooled ? &voiceCallback : nullptr, &sends,
                                      fader ? &chain : nullptr) != 0) {
             out = nullptr;
+            if (oneShotFader)
+                oneShotFader->release();
             return;
         }
+        if (oneShotFader)
+            oneShotFaders.emplace(out, oneShotFader);
         FAudioVoice_SetVolume(out, 1.0f, FAUDIO_COMMIT_NOW);
         FAudioSourceVoice_SetFrequencyRatio(out, 1.0f, FAUDIO_COMMIT_NOW);
     }
     if (pooled)
-        activeVoices.push_back({key, poolKey, out, nullptr, false});
+        activeVoices.push_back({key, poolKey, out, nullptr, false, oneShotFader});
 }
 
 void AudioSystem::fadeOutVoice(FAudioSourceVoice* voice, VoiceFader* fader, const Sound* sound,
@@ -395,7 +416,16 @@ void AudioSystem::retireVoice(const ActiveVoice& entry) {
     if (entry.formatKey != 0)
         voicePool.emplace(entry.poolKey, entry.voice);
     else
-        FAudioVoice_DestroyVoice(entry.voice);
+        destroyOneShot(entry.voice);
+}
+
+void AudioSystem::destroyOneShot(FAudioSourceVoice* voice) {
+    FAudioVoice_DestroyVoice(voice);
+    auto found = oneShotFaders.find(voice);
+    if (found == oneShotFaders.end())
+        return;
+    found->second->release();
+    oneShotFaders.erase(found);
 }
 
 void AudioSystem::reapFinishedVoices() {
@@ -411,6 +441,9 @@ void AudioSystem::reapFinishedVoices() {
             ++it;
             continue;
         }
+        // A copy cut off by the limit may end on its own while it fades: nothing is left to halt.
+        if (it->stolen)
+            cancelFade(it->voice);
         retireVoice(*it);
         it = activeVoices.erase(it);
         ++reaped;
@@ -449,13 +482,27 @@ float AudioSystem::appliedGateVolume() const {
 }
 
 void AudioSystem::setEngineRunning(bool running) {
-    if (!engine)
+    if (!engine || running == engineRunning)
         return;
     engineRunning = running;
-    if (running)
+    if (running) {
+        // What sounded when the engine stopped goes on from there, mid-wave: the output rises.
+        if (outputFader)
+            outputFader->restart();
         FAudio_StartEngine(engine);
-    else
-        FAudio_StopEngine(engine);
+        return;
+    }
+    // The mixing thread fades the output out in its next pass; the engine stops once that pass
+    // is out, so the fade is heard whole. A device that has stopped asking for passes is not
+    // waited for long.
+    if (outputFader) {
+        outputFader->fadeTo(0.0f);
+        const auto giveUp =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+        while (!outputFader->silent() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FAudio_StopEngine(engine);
 }
 
 float AudioSystem::nextJitterPitch() {

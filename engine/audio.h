@@ -1,6 +1,6 @@
-// The game's mixer over FAudio: a mastering voice with a peak limiter, three buses (Effects behind
-// a mute gate, Interface, Music), the master, music and sound volumes, the cache of sounds by path
-// and a pool of idle source voices for one-shot sounds.
+// The game's mixer over FAudio: a mastering voice with a peak limiter and an output fader, three
+// buses (Effects behind a mute gate, Interface, Music), the master, music and sound volumes, the
+// cache of sounds by path and a pool of idle source voices for one-shot sounds.
 #pragma once
 
 #include <FAudio.h>
@@ -67,9 +67,9 @@ public:
     Sound* keepSound(std::string_view path);
 
     // Pooled requests (one-shots) take an idle voice of the same key or make one, with the
-    // end-of-buffer callback, and list it as active; others make a fresh voice that belongs to
-    // the caller. out is null without an engine, without a format or when FAudio refuses.
-    // A fader given for a voice made here goes into its effect chain.
+    // end-of-buffer callback and a fader of its own (oneShotFaders), and list it as active; others
+    // make a fresh voice that belongs to the caller, with the fader given (if any) in its effect
+    // chain. out is null without an engine, without a format or when FAudio refuses.
     void acquireVoice(FAudioSourceVoice*& out, const FAudioWaveFormatEx* format, int bus,
                       bool pooled, VoiceFader* fader = nullptr);
 
@@ -109,8 +109,12 @@ public:
     void setGateVolume(float volume);
     // The level the mixer's gate has been told to reach (its fader's goal); -1 without a gate.
     float appliedGateVolume() const;
-    // Stops or restarts the whole engine (focus loss without background music).
+    // Stops or restarts the whole engine (focus loss without background music). The output fades
+    // out first, and the engine stops once the fade has been mixed (the next pass, about 10 ms on
+    // the main thread, kStopWaitMs at most); a start fades in. Asking for the state the engine is
+    // in does nothing.
     void setEngineRunning(bool running);
+    static constexpr int kStopWaitMs = 40;
 
     // Advances the xorshift32 jitter state and returns a pitch in octaves in [-0.5, 0.5].
     float nextJitterPitch();
@@ -120,11 +124,12 @@ public:
         std::uint64_t poolKey;
         FAudioSourceVoice* voice;
         Sound* sound; // what was submitted on it
-        bool stolen;  // cut off by the instance limit; waits for its flush to report
+        bool stolen;  // cut off by the instance limit; fades, then waits for its flush to report
+        VoiceFader* fader; // in the voice's effect chain (the entry in oneShotFaders)
     };
 
     // Stops and flushes an empty one-shot voice and returns it to the pool (key not 0) or
-    // destroys it.
+    // destroys it with its fader.
     void retireVoice(const ActiveVoice& entry);
 
     // True while end-of-buffer reports wait for the reap.
@@ -138,6 +143,9 @@ public:
     FAudio* engine = nullptr;
     FAudioMasteringVoice* master = nullptr;
     MasterLimiter* limiter = nullptr; // in the mastering voice's effect chain
+    // Last in the mastering voice's chain, after the limiter, whose delay it fades too: the
+    // engine's stop and start fade through it. Null when the chain could not be set.
+    VoiceFader* outputFader = nullptr;
     FAudioSubmixVoice* musicSubmix = nullptr;
     FAudioSubmixVoice* effectsSubmix = nullptr;
     FAudioSubmixVoice* effectsGate = nullptr;
@@ -155,6 +163,8 @@ public:
     std::list<ActiveVoice> activeVoices;
     // Idle one-shot voices by pool key.
     std::unordered_multimap<std::uint64_t, FAudioSourceVoice*> voicePool;
+    // The fader of every one-shot voice, active or idle; each holds one reference for the system.
+    std::unordered_map<FAudioSourceVoice*, VoiceFader*> oneShotFaders;
     std::map<std::string, std::unique_ptr<Sound>, std::less<>> sounds;
     std::set<std::string, std::less<>> keptSounds; // paths unloadSound leaves alone
     FAudioVoiceCallback voiceCallback{};
@@ -162,5 +172,7 @@ public:
 
 private:
     void finishFade(const FadingVoice& entry);
+    // Destroys a one-shot voice and lets its fader go.
+    void destroyOneShot(FAudioSourceVoice* voice);
     FAudioSubmixVoice* busVoice(int bus) const;
 };

@@ -40,6 +40,13 @@ void VoiceFader::fadeTo(float level) {
 }
 
 void VoiceFader::restart() {
+    restartLevel.store(0.0f, std::memory_order_release);
+    target.store(1.0f, std::memory_order_release);
+    restarts.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void VoiceFader::open() {
+    restartLevel.store(1.0f, std::memory_order_release);
     target.store(1.0f, std::memory_order_release);
     restarts.fetch_add(1, std::memory_order_acq_rel);
 }
@@ -74,7 +81,7 @@ void VoiceFader::process(void* fapo, std::uint32_t inputCount,
     const std::uint32_t restarts = self->restarts.load(std::memory_order_acquire);
     if (restarts != self->restartsSeen) {
         self->restartsSeen = restarts;
-        self->gain = 0.0f;
+        self->gain = self->restartLevel.load(std::memory_order_acquire);
     }
     const float goal = self->target.load(std::memory_order_acquire);
     const std::uint32_t frames = inputs[0].ValidFrameCount;

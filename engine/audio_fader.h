@@ -1,7 +1,8 @@
 // A gain stage in a voice's effect chain that moves between silence and full level over a few
 // milliseconds on the mixing thread. A voice stopped, paused or started at once would jump from
 // mid-waveform to silence (or back) within one sample: a click. With the fader in its chain the
-// voice is faded out first and halted only once the fader reports silence.
+// voice is faded out first and halted only once the fader reports silence. The last effect on the
+// mastering voice is one too, for the whole engine's stop and start.
 #pragma once
 
 #include <FAPOBase.h>
@@ -25,6 +26,9 @@ public:
     // Main thread. The next pass begins from silence and rises to full level: a restart of the
     // voice from its beginning.
     void restart();
+    // Main thread. The next pass begins at full level and stays there: a sound that starts from
+    // its own beginning has no step to hide.
+    void open();
     // True once the gain has reached 0 while 0 is the target: the voice may halt unheard.
     bool silent() const;
     // The level the fader heads for (the last fadeTo), whether or not the ramp has reached it.
@@ -46,6 +50,7 @@ private:
     FAPOBase base; // first: FAudio sees the fader as an FAPO
     std::atomic<float> target{1.0f};
     std::atomic<std::uint32_t> restarts{0};
+    std::atomic<float> restartLevel{0.0f}; // where the gain begins after a restart or an open
     std::atomic<float> reached{0.0f};
     // Mixing thread only (set up before the voice first plays).
     float gain = 0.0f;

@@ -301,10 +301,16 @@ void Sound::play(int bus, float volume, float pitch, float pan) {
                 // until its mixer has started it, which misses a copy played this very step.
                 if (state.BuffersQueued == 0)
                     continue;
-                // The voice stays listed until its flushed buffer reports, so its end is
-                // counted and it is never reused with a report still due.
-                FAudioSourceVoice_Stop(entry.voice, 0, FAUDIO_COMMIT_NOW);
-                FAudioSourceVoice_FlushSourceBuffers(entry.voice);
+                // A copy cut at once would jump from mid-wave to silence: it fades out, and a
+                // settle stops and flushes it once silent. The voice stays listed until its
+                // flushed buffer reports, so its end is counted and it is never reused with a
+                // report still due.
+                if (entry.fader) {
+                    owner->fadeOutVoice(entry.voice, entry.fader, this, AudioSystem::Halt::Stop);
+                } else {
+                    FAudioSourceVoice_Stop(entry.voice, 0, FAUDIO_COMMIT_NOW);
+                    FAudioSourceVoice_FlushSourceBuffers(entry.voice);
+                }
                 entry.stolen = true;
                 break;
             }
@@ -316,6 +322,10 @@ void Sound::play(int bus, float volume, float pitch, float pan) {
     if (!voice)
         return;
     owner->activeVoices.back().sound = this;
+    // A pooled voice's fader may have faded a cut copy out: this copy starts at full level, from
+    // its sound's own beginning.
+    if (VoiceFader* fader = owner->activeVoices.back().fader)
+        fader->open();
 
     FAudioVoice_SetVolume(voice, volume, FAUDIO_COMMIT_NOW);
     FAudioSourceVoice_SetFrequencyRatio(voice, std::exp2(pitch), FAUDIO_COMMIT_NOW);

@@ -298,8 +298,10 @@ TEST_F(MixTest, StartsStopsAndPausesRampInsteadOfClicking) {
 // holds their sum at its ceiling, 1 dB under full scale, from the first sample on.
 TEST_F(MixTest, TheOutputLimiterHoldsWhatMeetsUnderFullScale) {
     Sound* sound = audio.getSound("audio/level.wav");
-    const std::uintmax_t from = written();
+    // The capture starts once the engine has stopped (a stop waits for the output's fade to be
+    // mixed), so only the plays themselves lie between its start and the sounds'.
     audio.setEngineRunning(false);
+    const std::uintmax_t from = written();
     for (int i = 0; i < 3; ++i)
         sound->play(AudioBus::Interface, 1.0f, 0.0f, 0.0f);
     audio.setEngineRunning(true);
@@ -332,6 +334,86 @@ TEST_F(MixTest, TheGateRampsInsteadOfClicking) {
         const std::uintmax_t from = written();
         audio.setGateVolume(c.gate);
         expectSmoothCut(c.name, from, ownStep, c.heardAfter);
+    }
+}
+
+// A stereo sound that rises from silence to 0.5 over 10 ms and holds there: it begins without a
+// step of its own, and wherever it is cut off at once the output jumps by 0.5.
+Bytes plateauWav(std::uint32_t frames) {
+    const std::uint32_t rise = 441;
+    std::vector<std::int16_t> values;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const auto sample = static_cast<std::int16_t>(16384 * std::min(i, rise) / rise);
+        values.push_back(sample);
+        values.push_back(sample);
+    }
+    return riff({chunk("fmt ", fmtPcm(2, 44100, 16)), chunk("data", samples16(values))});
+}
+
+// The mixer at five times real time: each capture is placed by what has been written.
+class FastMixTest : public MixTest {
+protected:
+    FastMixTest() { diskDelay = "2"; }
+};
+
+// The whole engine stopping and starting again (focus lost without background sound, the
+// reconnect page) and a one-shot cut off by its sound's instance limit fade the output rather
+// than cutting it.
+TEST_F(FastMixTest, EngineStopsStartsAndLimitCutsRampInsteadOfClicking) {
+    putWav("audio/plateau.wav", plateauWav(44100 * 2));
+    Sound* sound = audio.getSound("audio/plateau.wav");
+    const auto play = [sound] { sound->play(AudioBus::Interface, 1.0f, 0.0f, 0.0f); };
+    // Every copy cut off and reaped, the engine running, no limit.
+    const auto silence = [&] {
+        for (AudioSystem::ActiveVoice& entry : audio.activeVoices) {
+            FAudioSourceVoice_Stop(entry.voice, 0, FAUDIO_COMMIT_NOW);
+            FAudioSourceVoice_FlushSourceBuffers(entry.voice);
+        }
+        audio.setEngineRunning(true);
+        EXPECT_TRUE(waitUntil([&] {
+            audio.reapFinishedVoices();
+            return audio.activeVoices.empty() && audio.fadingVoices.empty();
+        }));
+        sound->instanceLimit = 0;
+        runFor(written(), 0.05);
+    };
+    // The sound's own steepest step as it comes out of the mixer: the resampler to the output's
+    // rate dips now and then by more than the rise steps.
+    play();
+    runFor(written(), 0.1);
+    const float ownStep = largestStep(mixedSince(written(), 0.3));
+    ASSERT_GT(ownStep, 0.0f);
+    silence();
+
+    struct Case {
+        const char* name;
+        std::function<void()> before; // 0.1 s earlier
+        std::function<void()> cut;
+        bool heardAfter; // the sound goes on after the cut
+    };
+    const Case cases[] = {
+        {"engine stops", play, [&] { audio.setEngineRunning(false); }, false},
+        {"engine starts",
+         [&] {
+             play();
+             runFor(written(), 0.1);
+             audio.setEngineRunning(false);
+         },
+         [&] { audio.setEngineRunning(true); }, true},
+        {"one-shot cut by its limit",
+         [&] {
+             sound->instanceLimit = 1;
+             play();
+         },
+         play, true},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        runFor(written(), 0.1);
+        const std::uintmax_t from = written();
+        c.cut();
+        expectSmoothCut(c.name, from, ownStep, c.heardAfter);
+        silence();
     }
 }
 

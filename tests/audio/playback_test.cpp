@@ -119,8 +119,12 @@ TEST_F(PlaybackTest, InstanceLimitStealsTheOldestOrDiscards) {
     FAudioSourceVoice* second = audio.activeVoices.back().voice;
     EXPECT_NE(first, second);
     EXPECT_TRUE(audio.activeVoices.front().stolen);
-    // The cut-off copy reports its end and goes back to the pool; the new one plays on.
-    ASSERT_TRUE(waitUntil([&] { return sound->liveCount.load() == 1; }));
+    // The cut-off copy fades out, then reports its end (the game reaps every step) and goes back
+    // to the pool; the new one plays on.
+    ASSERT_TRUE(waitUntil([&] {
+        audio.reapFinishedVoices();
+        return sound->liveCount.load() == 1;
+    }));
     ASSERT_TRUE(waitUntil([&] {
         audio.reapFinishedVoices();
         return audio.activeVoices.size() == 1;
