@@ -159,9 +159,10 @@ Hades::Hades(const Tilemap::MapObject& object, const HadesTuning& record)
             sprite->depth = 38;
         bosskit::explode(*this, explosionLoop.get(), x, y);
     };
+    // Timed from the first landing alone: a bounce that lands on every step must not keep the
+    // arena shut.
     grounded.update = [this](double dt) -> State* {
-        if (fallStep(dt, tuning().groundBounce))
-            return &grounded;
+        fallStep(dt, tuning().groundBounce);
         return stateTime > tuning().groundedTime ? &finished : &grounded;
     };
 
