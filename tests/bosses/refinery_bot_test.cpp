@@ -3,9 +3,12 @@
 #include "bosses/boss_kit.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/second_record.h"
 #include "world/component.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -171,9 +174,9 @@ RefineryBotTuning distinctTuning() {
     RefineryBotTuning t;
     t.decideTime = 0.86;
     t.poundTime = 1.72;
-    t.fireTime = 0.56;
+    t.fireTime = 0.54;
     t.closeTime = 1.07;
-    t.readyTime = 0.64;
+    t.readyTime = 0.68;
     t.shotLife = 5.3;
     t.shotSpeedX = 107.0;
     t.shotSpreadX = 37.0;
@@ -196,23 +199,31 @@ RefineryBotTuning distinctTuning() {
 TEST(RefineryBotRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
     const RefineryBotTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const RefineryBotTuning& r) { return ordered(r); });
-    recordcheck::expectDistinct<double>({{"decideTime", t.decideTime},
-                                         {"poundTime", t.poundTime},
-                                         {"fireTime", t.fireTime},
-                                         {"closeTime", t.closeTime},
-                                         {"readyTime", t.readyTime},
-                                         {"shotLife", t.shotLife},
-                                         {"dyingTime", t.dyingTime},
-                                         {"deathShieldTime", t.deathShieldTime}});
-    recordcheck::expectDistinct<double>({{"shotSpeedX", t.shotSpeedX},
-                                         {"shotSpreadX", t.shotSpreadX},
-                                         {"shotSpeedY", t.shotSpeedY},
-                                         {"shotSpreadY", t.shotSpreadY},
-                                         {"ballTopRise", t.ballTopRise},
-                                         {"ballTopFall", t.ballTopFall}});
-    recordcheck::expectDistinct<int>(
-        {{"maxHitPoints", t.maxHitPoints}, {"volleyShots", t.volleyShots}, {"pounds", t.pounds}});
-    recordcheck::expectDistinct<float>({{"poundReach", t.poundReach}, {"floorGap", t.floorGap}});
+    using M = recordcheck::Member<RefineryBotTuning>;
+    recordcheck::expectEveryMemberSet<RefineryBotTuning>(
+        t, {
+               {M{"decideTime", &RefineryBotTuning::decideTime},
+                M{"poundTime", &RefineryBotTuning::poundTime},
+                M{"fireTime", &RefineryBotTuning::fireTime},
+                M{"closeTime", &RefineryBotTuning::closeTime},
+                M{"readyTime", &RefineryBotTuning::readyTime},
+                M{"shotLife", &RefineryBotTuning::shotLife},
+                M{"dyingTime", &RefineryBotTuning::dyingTime},
+                M{"deathShieldTime", &RefineryBotTuning::deathShieldTime}},
+               {M{"shotSpeedX", &RefineryBotTuning::shotSpeedX},
+                M{"shotSpreadX", &RefineryBotTuning::shotSpreadX},
+                M{"shotSpeedY", &RefineryBotTuning::shotSpeedY},
+                M{"shotSpreadY", &RefineryBotTuning::shotSpreadY},
+                M{"ballTopRise", &RefineryBotTuning::ballTopRise},
+                M{"ballTopFall", &RefineryBotTuning::ballTopFall}},
+               {M{"shotGravity", &RefineryBotTuning::shotGravity}},
+               {M{"maxHitPoints", &RefineryBotTuning::maxHitPoints},
+                M{"volleyShots", &RefineryBotTuning::volleyShots},
+                M{"pounds", &RefineryBotTuning::pounds}},
+               {M{"poundReach", &RefineryBotTuning::poundReach},
+                M{"floorGap", &RefineryBotTuning::floorGap}},
+               {M{"ballBounce", &RefineryBotTuning::ballBounce}},
+           });
 }
 
 // The robot's signature moves against its record, each row named by the members that shape it:
@@ -230,6 +241,11 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
         std::vector<double> shots;
         // The balls carry the robot's record, each lobbed within its speeds.
         bool speedsHeld = true;
+        // Each ball's speeds as its two draws of the robot's dice give them, after the ball's
+        // own first step: the farthest any ball is off them.
+        std::uint32_t seed = bot->randomSeed;
+        double offAcross = 0.0;
+        double offUp = 0.0;
         for (int i = 0; i < 60 * 12 && !(clock.left == &bot->close); ++i) {
             const std::size_t before = live<TechBall>().size();
             step();
@@ -241,9 +257,17 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
                              ball->lifetime == tn.shotLife && ball->gravity == tn.shotGravity &&
                              ball->velocityX <= -(tn.shotSpeedX - tn.shotSpreadX) + 1e-3 &&
                              ball->velocityX >= -tn.shotSpeedX - 1e-3;
+                const double u1 = bosskit::nextUnit(seed);
+                const double u2 = bosskit::nextUnit(seed);
+                const auto across = static_cast<float>(tn.shotSpreadX * u1 - tn.shotSpeedX);
+                const auto up = static_cast<float>(tn.shotSpreadY * u2 - tn.shotSpeedY) +
+                                tn.shotGravity * static_cast<float>(arena::kStep);
+                offAcross = std::max(offAcross, std::fabs(double{ball->velocityX - across}));
+                offUp = std::max(offUp, std::fabs(double{ball->velocityY - up}));
             }
         }
         const double closed = clock.stay(bot->close);
+        const double readied = clock.stay(bot->ready);
         clearActors();
         RefineryBot* near = awakeBot(480.0f - 0.5f * tn.poundReach, tn);
         int pounds = 0;
@@ -255,6 +279,28 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
             if (near->currentState == &near->pound && was != &near->pound)
                 ++pounds;
         }
+        // Beaten: shielded while the wreck shakes, then the arena opens.
+        clearActors();
+        RefineryBot* beaten = awakeBot(300.0f, tn);
+        play->arenaLocked = true;
+        beaten->hitPoints = 1;
+        const bool killed = hit(*beaten) == HurtResult::Killed;
+        const double shielded = beaten->hurtTimer;
+        arena::StateClock deathClock = arena::clockFrom(beaten->currentState);
+        for (int i = 0; i < 60 * 10 && beaten->currentState != &beaten->dead; ++i) {
+            step();
+            deathClock.tick(beaten->currentState);
+        }
+        const bool opened = killed && !play->arenaLocked;
+        // A ball on the record dropped to the floor, and one thrown up too fast.
+        clearActors();
+        TechBall* dropped =
+            play->spawn<TechBall>(320.0f, 20.0f, 30.0, 0.0f, 0.0f, tn.shotGravity, tn);
+        runUntil([&] { return dropped->velocityY < 0.0f; }, 3.0);
+        const double rebound = dropped->velocityY;
+        TechBall* riser = play->spawn<TechBall>(320.0f, 100.0f, 30.0, 0.0f, -5.0f * tn.ballTopRise,
+                                                tn.shotGravity, tn);
+        step();
         const auto at = [&](std::size_t k) { return k < shots.size() ? shots[k] : -1.0; };
         const double step2 = 2.0 * arena::kStep;
         const struct {
@@ -265,13 +311,23 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
              static_cast<double>(tn.volleyShots), 0.0},
             {"decideTime, readyTime, fireTime: the first ball", at(0),
              tn.decideTime + tn.readyTime + tn.fireTime, 3.0 * step2},
+            {"readyTime: the hatch opens before a volley", readied, tn.readyTime, step2},
             {"fireTime: between balls", at(1) - at(0), tn.fireTime, step2},
             {"closeTime: the hatch shuts after a volley", closed, tn.closeTime, step2},
             {"shotLife, shotGravity, shotSpeedX, shotSpreadX, ballTopFall: the balls",
              speedsHeld ? 1.0 : 0.0, 1.0, 0.0},
+            {"shotSpeedX, shotSpreadX: each ball's speed across", offAcross, 0.0, 1e-3},
+            {"shotSpeedY, shotSpreadY, shotGravity: each ball's speed up", offUp, 0.0, 1e-3},
+            {"ballTopFall, ballBounce: a ball's rebound off the floor", rebound,
+             tn.ballBounce * tn.ballTopFall, 1e-3},
+            {"ballTopRise: a ball's rise", riser->velocityY, -tn.ballTopRise, 0.0},
             {"pounds, poundReach: pounds before a volley", static_cast<double>(pounds),
              static_cast<double>(tn.pounds), 0.0},
             {"poundTime: a pound", nearClock.stay(near->pound), tn.poundTime, step2},
+            {"deathShieldTime: the wreck is shielded", shielded, tn.deathShieldTime, 0.0},
+            {"dyingTime: the wreck shakes before it stands down", deathClock.stay(beaten->dying),
+             tn.dyingTime, step2},
+            {"dyingTime: the arena opens", opened ? 1.0 : 0.0, 1.0, 0.0},
         };
         for (const auto& row : rows) {
             SCOPED_TRACE(row.members);
