@@ -1,15 +1,22 @@
 // The mortar: dormant start and facing, waking for a hero within its reach (by x plus y), its run
-// stopping at walls and ledges, the two-shell volley with its turns, release, and death.
+// stopping at walls and ledges, the two-shell volley with its turns, release, and death; its
+// volley's table on the shipped record and on one whose members all differ.
+#include "enemies/foe_kit.h"
 #include "enemies/mortar.h"
 #include "engine/angle.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/distinct_record.h"
+#include "tests/support/second_record.h"
 #include "world/projectile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -218,6 +225,127 @@ TEST_F(MortarTest, AnyHitKills) {
     EXPECT_FALSE(mortar->active);
     EXPECT_TRUE(heard("sound002"));
     EXPECT_EQ(particles("Particles/Explosions/GroundFlash"), 1);
+}
+
+// A record where no two members of a kind share a value, each a little off the shipped one and
+// the orderings kept: a member read in the place of another then shows in its move's row.
+MortarTuning secondRecord() {
+    MortarTuning t;
+    t.standingTime = 1.08;
+    t.crouchingTime = 0.43;
+    t.reversingTime = 0.24;
+    t.aimingTime = 0.17;
+    t.firingTime = 0.33;
+    t.runSpeed = 86.0f;
+    t.shellSpeed = 104.0f;
+    t.shellSpeedSpread = 33.0f;
+    t.shellGravity = 296.0f;
+    t.shellMaxFall = 380.0f;
+    t.aimAngle = -49.0f;
+    t.runTurnAfter = 0.12;
+    t.runTurnSpread = 0.27;
+    t.wakeReach = 276.0f;
+    t.volleyShots = 3;
+    return t;
+}
+
+TEST(MortarRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
+    const MortarTuning t = secondRecord();
+    recordcheck::expectOrdered(t, [](const MortarTuning& r) { return ordered(r); });
+    using M = recordcheck::Member<MortarTuning>;
+    recordcheck::expectEveryMemberSet<MortarTuning>(
+        t,
+        {
+            {M{"standingTime", &MortarTuning::standingTime},
+             M{"crouchingTime", &MortarTuning::crouchingTime},
+             M{"reversingTime", &MortarTuning::reversingTime},
+             M{"aimingTime", &MortarTuning::aimingTime}, M{"firingTime", &MortarTuning::firingTime},
+             M{"runTurnAfter", &MortarTuning::runTurnAfter},
+             M{"runTurnSpread", &MortarTuning::runTurnSpread}},
+            {M{"runSpeed", &MortarTuning::runSpeed}, M{"shellSpeed", &MortarTuning::shellSpeed},
+             M{"shellSpeedSpread", &MortarTuning::shellSpeedSpread},
+             M{"shellMaxFall", &MortarTuning::shellMaxFall}},
+            {M{"shellGravity", &MortarTuning::shellGravity}},
+            {M{"aimAngle", &MortarTuning::aimAngle}},
+            {M{"wakeReach", &MortarTuning::wakeReach}},
+            {M{"volleyShots", &MortarTuning::volleyShots}},
+        });
+}
+
+// Its volley against its record, each row named by the members that shape it: the crouch, the
+// aim, each shell, a turn toward a hero who crossed over, the stand after it.
+TEST_F(MortarTest, VolleyFollowsTheRecord) {
+    for (const MortarTuning& tn : {MortarTuning{}, secondRecord()}) {
+        SCOPED_TRACE(tn.volleyShots == MortarTuning{}.volleyShots ? "the shipped record"
+                                                                  : "the second record");
+        floorAt(400.0f, 0.0f, 900.0f);
+        Mortar* mortar =
+            testsupport::spawnWithRecord<Mortar>(*scene, object("Mortar", "Enemy", 300, 400), tn);
+        putHero(500.0f, 400.0f);
+        mortar->activate();
+        force(*mortar, &mortar->crouching);
+        // Each visit to a state and how long it lasted, the shells as they leave.
+        std::vector<std::pair<const State*, double>> visits{{mortar->currentState, 0.0}};
+        std::vector<const Bullet*> shells;
+        std::uint32_t dice = mortar->randomSeed;
+        double offSpeed = 0.0;
+        for (int i = 0; i < 60 * 10 && mortar->currentState != &mortar->running; ++i) {
+            const int before = countOf<Bullet>();
+            mortar->update(ftest::kStep);
+            visits.back().second += ftest::kStep;
+            if (mortar->currentState != visits.back().first)
+                visits.push_back({mortar->currentState, 0.0});
+            if (countOf<Bullet>() > before) {
+                shells.push_back(dynamic_cast<const Bullet*>(scene->entities.back().get()));
+                const auto draw = static_cast<float>(foekit::nextRandom(dice) / 4294967295.0);
+                const float speed = std::hypot(shells.back()->vx, shells.back()->vy);
+                const float drawn = draw * tn.shellSpeedSpread + tn.shellSpeed;
+                offSpeed = std::max(offSpeed, static_cast<double>(std::fabs(speed - drawn)));
+                // The hero crosses over before the second shell: a turn first.
+                putHero(100.0f, 400.0f);
+            }
+        }
+        const auto stay = [&](const State& state) {
+            for (const auto& [visited, lasted] : visits)
+                if (visited == &state)
+                    return lasted;
+            return -1.0;
+        };
+        const auto angle = [&](std::size_t k) {
+            return k < shells.size() && shells[k]
+                       ? static_cast<double>(std::atan2(shells[k]->vy, shells[k]->vx))
+                       : 0.0;
+        };
+        const double step2 = 2.0 * ftest::kStep;
+        const struct {
+            const char* members;
+            double measured, expected, tolerance;
+        } rows[] = {
+            {"crouchingTime: the crouch before the aim", stay(mortar->crouching), tn.crouchingTime,
+             step2},
+            {"aimingTime: the aim before a shell", stay(mortar->aiming), tn.aimingTime, step2},
+            {"firingTime: a shell's recoil", stay(mortar->firing), tn.firingTime, step2},
+            {"reversingTime: the turn toward a hero who crossed over", stay(mortar->reversing),
+             tn.reversingTime, step2},
+            {"standingTime: the stand after the volley", stay(mortar->standing), tn.standingTime,
+             step2},
+            {"volleyShots: shells in a volley", static_cast<double>(shells.size()),
+             static_cast<double>(tn.volleyShots), 0.0},
+            {"shellSpeed, shellSpeedSpread: each shell's speed", offSpeed, 0.0, 1e-3},
+            {"shellGravity: a shell's fall", shells.empty() ? 0.0 : shells[0]->gravity,
+             tn.shellGravity, 0.0},
+            {"shellMaxFall: a shell's fall", shells.empty() ? 0.0 : shells[0]->maxFallSpeed,
+             tn.shellMaxFall, 0.0},
+            {"aimAngle: facing right", angle(0), qel::radians(tn.aimAngle), 1e-5},
+            {"aimAngle: facing left, the mirror image", angle(1),
+             qel::radians(-180.0f - tn.aimAngle), 1e-5},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.members);
+            EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+        }
+        mortar->deactivate();
+    }
 }
 
 } // namespace
