@@ -333,6 +333,8 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
         step();
         rows.push_back({"wakeGap: the fight starts this far in",
                         boss->currentState == &boss->lockArena ? 1.0 : 0.0, in, 0.0});
+        rows.push_back({"maxHitPoints: her hits", static_cast<double>(boss->hitPoints),
+                        static_cast<double>(tn.maxHitPoints), 0.0});
     }
     for (const float heroX : {150.0f, 490.0f}) {
         const float side = heroX < 320.0f ? 1.0f : -1.0f; // the side she comes back on

@@ -272,17 +272,51 @@ TEST(MortarRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
         });
 }
 
-// Its volley against its record, each row named by the members that shape it: the crouch, the
-// aim, each shell, a turn toward a hero who crossed over, the stand after it.
-TEST_F(MortarTest, VolleyFollowsTheRecord) {
+// Its moves against its record, each row named by the members that shape it: its wake, its run,
+// and its volley (the crouch, the aim, each shell, a turn toward a hero who crossed over, the
+// stand after it).
+TEST_F(MortarTest, MovesFollowTheRecord) {
     for (const MortarTuning& tn : {MortarTuning{}, secondRecord()}) {
         SCOPED_TRACE(tn.volleyShots == MortarTuning{}.volleyShots ? "the shipped record"
                                                                   : "the second record");
         floorAt(400.0f, 0.0f, 900.0f);
         Mortar* mortar =
             testsupport::spawnWithRecord<Mortar>(*scene, object("Mortar", "Enemy", 300, 400), tn);
+        // It wakes for a hero within its reach.
+        bool wakesWithin = false;
+        bool wakesAtReach = false;
+        for (const float gap : {1.0f, 0.0f}) {
+            putHero(300.0f + tn.wakeReach - gap, 400.0f);
+            mortar->activate();
+            mortar->update(ftest::kStep);
+            (gap > 0.0f ? wakesWithin : wakesAtReach) = mortar->currentState != &mortar->waiting;
+        }
+        // Its run on open ground: its step, and each step whether it weighs a turn or a stop
+        // (a second draw of its dice), which it does once the run has lasted runTurnAfter plus
+        // a share of runTurnSpread drawn at that step.
+        putHero(1000.0f, 1000.0f);
+        runAt(*mortar, 300.0f, tn.runSpeed);
+        const float runFrom = mortar->x;
+        mortar->update(ftest::kStep);
+        const float ran = mortar->x - runFrom;
+        // Steps it weighs wrongly, and one more should it never weigh at all.
+        int misjudged = 0;
+        bool weighed = false;
+        for (int i = 0; i < 60 * 3 && mortar->currentState == &mortar->running; ++i) {
+            std::uint32_t dice = mortar->randomSeed;
+            const std::uint32_t share = foekit::nextRandom(dice) % 100u;
+            const bool weighs =
+                mortar->stateTime >
+                tn.runTurnAfter + tn.runTurnSpread * static_cast<double>(share) / 100.0;
+            mortar->update(ftest::kStep);
+            if (weighs != (mortar->randomSeed != dice))
+                ++misjudged;
+            weighed = weighed || weighs;
+        }
+        if (!weighed)
+            ++misjudged;
         putHero(500.0f, 400.0f);
-        mortar->activate();
+        mortar->x = 300.0f;
         force(*mortar, &mortar->crouching);
         // Each visit to a state and how long it lasted, the shells as they leave.
         std::vector<std::pair<const State*, double>> visits{{mortar->currentState, 0.0}};
@@ -321,6 +355,12 @@ TEST_F(MortarTest, VolleyFollowsTheRecord) {
             const char* members;
             double measured, expected, tolerance;
         } rows[] = {
+            {"wakeReach: it wakes for a hero within reach", wakesWithin ? 1.0 : 0.0, 1.0, 0.0},
+            {"wakeReach: it sleeps on with the hero at its reach", wakesAtReach ? 1.0 : 0.0, 0.0,
+             0.0},
+            {"runSpeed: a step of its run", ran, tn.runSpeed * ftest::kStep, 1e-4},
+            {"runTurnAfter, runTurnSpread: the run weighs a turn once past its drawn time",
+             static_cast<double>(misjudged), 0.0, 0.0},
             {"crouchingTime: the crouch before the aim", stay(mortar->crouching), tn.crouchingTime,
              step2},
             {"aimingTime: the aim before a shell", stay(mortar->aiming), tn.aimingTime, step2},
