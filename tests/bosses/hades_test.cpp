@@ -241,7 +241,7 @@ HadesTuning distinctTuning() {
     t.volleySpeed = 190.0f;
     t.flameSpeed = 230.0f;
     t.glideStiffness = 2.1f;
-    t.glideEaseTime = 0.85f;
+    t.glideEaseTime = 0.76f;
     t.driftBrake = 52.0f;
     t.driftMinKeep = 0.82f;
     t.returnDistance = 118.0f;

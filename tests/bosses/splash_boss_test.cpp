@@ -293,7 +293,7 @@ SplashBossTuning distinctTuning() {
     t.emergeTime = 0.86;
     t.emergePauseTime = 0.47;
     t.submergeTime = 0.32;
-    t.tentacleWarnTime = 0.43;
+    t.tentacleWarnTime = 0.37;
     t.tentacleStrikeTime = 0.11;
     t.surfaceTime = 1.5;
     t.dyingTime = 1.3;
