@@ -510,6 +510,28 @@ TEST_F(SplashBossTest, SignatureMovesFollowTheirRecord) {
             EXPECT_NEAR(clock.stay(boss->dying), t.dyingTime, 2.5 * arena::kStep);
             EXPECT_FALSE(play->arenaLocked) << "the arena opens";
         }
+        {
+            SCOPED_TRACE("dyingTime with beatenShieldTime half of it: blows on the beaten head "
+                         "once its shield is down count for nothing, and its end comes on time");
+            SplashBossTuning r = t;
+            r.beatenShieldTime = 0.5 * r.dyingTime;
+            recordcheck::expectOrdered(r, [](const SplashBossTuning& o) { return ordered(o); });
+            clearActors();
+            SplashBoss* boss = chasing(300.0f, r);
+            boss->hitPoints = 1;
+            EXPECT_EQ(hitOn(*boss, boss->head), HurtResult::Killed);
+            arena::StateClock clock = arena::clockFrom(boss->currentState);
+            int counted = 0;
+            while (boss->currentState == &boss->dying && clock.time < 10.0) {
+                if (hitOn(*boss, boss->head) != HurtResult::Ignored)
+                    ++counted;
+                step();
+                clock.tick(boss->currentState);
+            }
+            EXPECT_EQ(counted, 0);
+            EXPECT_NEAR(clock.stay(boss->dying), r.dyingTime, 2.5 * arena::kStep);
+            EXPECT_FALSE(play->arenaLocked) << "the arena opens";
+        }
     }
 }
 
