@@ -205,8 +205,9 @@ TEST_F(HadesTest, DeathClearsHerShotsFallsBurstsAndOpensTheArena) {
 
 TEST_F(HadesTest, BulletSlowsTurnsBackAndLeavesOnlyOutsideTheCameraArea) {
     HadesBullet* bullet = play->spawn<HadesBullet>(320.0f, 100.0f, 0.0f, 200.0f);
-    run(1.0);
-    // Stopped after 2/3 s, creeping back since.
+    const HadesTuning& tn = bullet->tuning();
+    run((200.0 + tn.bulletBackSpeed) / tn.bulletBrake + kSlack);
+    // Stopped, creeping back since.
     EXPECT_FLOAT_EQ(bullet->speed, -bullet->tuning().bulletBackSpeed);
     const float xAfter = bullet->sprite->x;
     EXPECT_GT(xAfter, 320.0f);

@@ -15,6 +15,8 @@
 namespace {
 
 using arena::kFloor;
+// Waits for a state are bounded by the record's times that lead to it and this much more.
+constexpr double kSlack = 0.5;
 
 // Wake rectangle from x 160 to 480, top 96, floor line 208: the bot stands at (480, 192).
 class RefineryBotTest : public arena::BossArenaTest {
@@ -96,23 +98,37 @@ TEST_F(RefineryBotTest, WakesOnlyWithTheHeroInsideTheRectangle) {
 
 TEST_F(RefineryBotTest, FarHeroGetsVolleysOfBallsLobbedLeftBySeed) {
     RefineryBot* bot = awakeBot(300.0f);
+    const RefineryBotTuning& tn = bot->tuning();
     std::uint32_t seed = bot->randomSeed;
-    ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->fire; }, 2.0));
-    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 1u; }, 1.0));
+    ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->fire; },
+                         tn.decideTime + tn.readyTime + kSlack))
+        << "decideTime, readyTime";
+    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 1u; }, tn.fireTime + kSlack))
+        << "fireTime";
     const double u1 = bosskit::nextUnit(seed); // then u2 for the vertical speed
     TechBall* first = live<TechBall>().front();
-    const RefineryBotTuning& tn = bot->tuning();
     EXPECT_NEAR(first->velocityX, tn.shotSpreadX * u1 - tn.shotSpeedX, 1e-3);
     EXPECT_NEAR(first->lifetime, tn.shotLife, 1e-9);
     EXPECT_FLOAT_EQ(first->gravity, tn.shotGravity);
-    ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->close; }, 3.0));
-    const auto balls = live<TechBall>();
-    ASSERT_EQ(balls.size(), static_cast<std::size_t>(tn.volleyShots));
-    for (TechBall* ball : balls) {
-        EXPECT_LE(ball->velocityX, bot->tuning().shotSpreadX - bot->tuning().shotSpeedX);
-        EXPECT_GE(ball->velocityX, -bot->tuning().shotSpeedX);
+    // Each ball's speed across as it leaves (the first may be gone by the volley's end).
+    std::vector<float> across{first->velocityX};
+    std::size_t count = 1;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const auto balls = live<TechBall>();
+            if (balls.size() > count)
+                across.push_back(balls.back()->velocityX);
+            count = balls.size();
+            return bot->currentState == &bot->close;
+        },
+        tn.volleyShots * tn.fireTime + kSlack))
+        << "volleyShots, fireTime";
+    ASSERT_EQ(across.size(), static_cast<std::size_t>(tn.volleyShots)) << "volleyShots";
+    for (const float vx : across) {
+        EXPECT_LE(vx, tn.shotSpreadX - tn.shotSpeedX);
+        EXPECT_GE(vx, -tn.shotSpeedX);
     }
-    const auto seen = visits(*bot, 3.0);
+    const auto seen = visits(*bot, tn.closeTime + tn.decideTime + kSlack);
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen[1], &bot->decide);
     EXPECT_EQ(seen[2], &bot->ready); // far again: another volley
@@ -120,7 +136,11 @@ TEST_F(RefineryBotTest, FarHeroGetsVolleysOfBallsLobbedLeftBySeed) {
 
 TEST_F(RefineryBotTest, CloseHeroIsPoundedTwiceThenGetsAVolley) {
     RefineryBot* bot = awakeBot(450.0f);
-    const auto seen = visits(*bot, 16.0);
+    const RefineryBotTuning& tn = bot->tuning();
+    // Two rounds of a thought and a pound, a thought, the volley, a thought and a pound.
+    const double round = 4.0 * tn.decideTime + 3.0 * tn.poundTime + tn.readyTime +
+                         (tn.volleyShots + 1) * tn.fireTime + tn.closeTime;
+    const auto seen = visits(*bot, round + kSlack);
     const std::vector<State*> expected = {&bot->decide, &bot->pound, &bot->decide, &bot->pound,
                                           &bot->decide, &bot->ready, &bot->fire,   &bot->close,
                                           &bot->decide, &bot->pound};
@@ -133,7 +153,9 @@ TEST_F(RefineryBotTest, LastHitEndsAVolleyClearsTheBallsAndReopensTheArena) {
     RefineryBot* bot = awakeBot(300.0f);
     const RefineryBotTuning& tn = bot->tuning();
     play->arenaLocked = true;
-    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 2u; }, 4.0));
+    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 2u; },
+                         tn.decideTime + tn.readyTime + 2.0 * tn.fireTime + kSlack))
+        << "decideTime, readyTime, fireTime";
     for (int n = 1; n < tn.maxHitPoints; ++n) {
         EXPECT_EQ(hit(*bot), HurtResult::Hurt);
         EXPECT_EQ(bot->hurt(bot->sprite, box(), 2, 0.0f, 0.0f), HurtResult::Ignored);
@@ -157,13 +179,16 @@ TEST_F(RefineryBotTest, LastHitEndsAVolleyClearsTheBallsAndReopensTheArena) {
 
 TEST_F(RefineryBotTest, LeavingRangeRestartsTheFightWithHitPointsKept) {
     RefineryBot* bot = awakeBot(300.0f);
-    ASSERT_TRUE(runUntil([&] { return !live<TechBall>().empty(); }, 4.0));
+    const RefineryBotTuning& tn = bot->tuning();
+    ASSERT_TRUE(runUntil([&] { return !live<TechBall>().empty(); },
+                         tn.decideTime + tn.readyTime + tn.fireTime + kSlack))
+        << "decideTime, readyTime, fireTime";
     hit(*bot);
     bot->deactivate();
     EXPECT_FALSE(bot->active);
     EXPECT_FALSE(bot->hittable);
     EXPECT_EQ(bot->currentState, &bot->idle);
-    EXPECT_EQ(bot->hitPoints, bot->tuning().maxHitPoints - 1);
+    EXPECT_EQ(bot->hitPoints, tn.maxHitPoints - 1);
     EXPECT_TRUE(live<TechBall>().empty());
     EXPECT_EQ(hit(*bot), HurtResult::Ignored);
 }

@@ -38,6 +38,12 @@ protected:
         mortar.stateTime = 0.0;
         mortar.runSpeed = speed;
     }
+    // Updates the mortar while it stays in the state, for at most its time there and half a
+    // second more.
+    static void updateWhileIn(Mortar& mortar, const State& state, double seconds) {
+        for (double t = 0.0; t < seconds + 0.5 && mortar.currentState == &state; t += ftest::kStep)
+            mortar.update(ftest::kStep);
+    }
 };
 
 TEST_F(MortarTest, StartsDormantAndActivationFacesTheHeroEvenAtTheSameX) {
@@ -134,7 +140,8 @@ TEST_F(MortarTest, KeepsRunningOnOpenGroundAndStandsBeforeRunningAgain) {
     mortar->setState(&mortar->standing);
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Stand"));
     double stood = 0.0;
-    for (int i = 0; i < 90 && mortar->currentState == &mortar->standing; ++i) {
+    for (int i = 0; i < 60 * (tn.standingTime + 0.5) && mortar->currentState == &mortar->standing;
+         ++i) {
         mortar->update(ftest::kStep);
         stood += ftest::kStep;
     }
@@ -148,18 +155,16 @@ TEST_F(MortarTest, VolleyAimsTurnsAndLobsTwoShellsThenStands) {
     Mortar* mortar = makeMortar(300.0f, 400.0f);
     putHero(500.0f, 400.0f);
     mortar->activate();
+    const MortarTuning& tn = mortar->tuning();
     mortar->setState(&mortar->crouching);
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Crouch"));
-    for (int i = 0; i < 60 && mortar->currentState == &mortar->crouching; ++i)
-        mortar->update(ftest::kStep);
+    updateWhileIn(*mortar, mortar->crouching, tn.crouchingTime);
     ASSERT_EQ(mortar->currentState, &mortar->aiming);
-    const MortarTuning& tn = mortar->tuning();
     EXPECT_EQ(mortar->shotsLeft, tn.volleyShots);
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Ready"));
 
     forgetSounds();
-    for (int i = 0; i < 60 && mortar->currentState == &mortar->aiming; ++i)
-        mortar->update(ftest::kStep);
+    updateWhileIn(*mortar, mortar->aiming, tn.aimingTime);
     ASSERT_EQ(mortar->currentState, &mortar->firing);
     EXPECT_TRUE(heard("explosion03"));
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Fire"));
@@ -179,25 +184,24 @@ TEST_F(MortarTest, VolleyAimsTurnsAndLobsTwoShellsThenStands) {
 
     // The hero crosses over before the second shell: a turn first.
     putHero(100.0f, 400.0f);
-    for (int i = 0; i < 60 && mortar->currentState == &mortar->firing; ++i)
-        mortar->update(ftest::kStep);
+    updateWhileIn(*mortar, mortar->firing, tn.firingTime);
     ASSERT_EQ(mortar->currentState, &mortar->aiming);
-    for (int i = 0; i < 60 && mortar->currentState == &mortar->aiming; ++i)
-        mortar->update(ftest::kStep);
+    updateWhileIn(*mortar, mortar->aiming, tn.aimingTime);
     ASSERT_EQ(mortar->currentState, &mortar->reversing);
     EXPECT_EQ(mortar->facing, Facing::Left);
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Left/Reverse"));
 
     std::vector<State*> path;
-    for (int i = 0; i < 120 && mortar->currentState != &mortar->standing; ++i) {
+    const double toStand = tn.reversingTime + tn.aimingTime + tn.firingTime + 1.0;
+    for (int i = 0; i < 60 * toStand && mortar->currentState != &mortar->standing; ++i) {
         State* before = mortar->currentState;
         mortar->update(ftest::kStep);
         if (mortar->currentState != before)
             path.push_back(mortar->currentState);
     }
     const std::vector<State*> expected = {&mortar->aiming, &mortar->firing, &mortar->standing};
-    EXPECT_EQ(path, expected);
-    EXPECT_EQ(countOf<Bullet>(), 2);
+    EXPECT_EQ(path, expected) << "volleyShots";
+    EXPECT_EQ(countOf<Bullet>(), 2) << "volleyShots";
     const auto* second = dynamic_cast<const Bullet*>(scene->entities.back().get());
     ASSERT_NE(second, nullptr);
     EXPECT_NEAR(std::atan2(second->vy, second->vx), qel::radians(-180.0f - tn.aimAngle), 1e-5f)
