@@ -159,11 +159,13 @@ Hades::Hades(const Tilemap::MapObject& object, const HadesTuning& record)
             sprite->depth = 38;
         bosskit::explode(*this, explosionLoop.get(), x, y);
     };
-    // Timed from the first landing alone: a bounce that lands on every step must not keep the
-    // arena shut.
+    // She ends between two bounces once groundedTime has passed, or a step later whatever her
+    // bounce: one that lands on every step must not keep the arena shut.
     grounded.update = [this](double dt) -> State* {
-        fallStep(dt, tuning().groundBounce);
-        return stateTime > tuning().groundedTime ? &finished : &grounded;
+        const bool landed = fallStep(dt, tuning().groundBounce);
+        if (stateTime <= tuning().groundedTime)
+            return &grounded;
+        return landed && stateTime - dt <= tuning().groundedTime ? &grounded : &finished;
     };
 
     finished.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
