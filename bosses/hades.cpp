@@ -159,10 +159,13 @@ Hades::Hades(const Tilemap::MapObject& object, const HadesTuning& record)
             sprite->depth = 38;
         bosskit::explode(*this, explosionLoop.get(), x, y);
     };
+    // She ends between two bounces once groundedTime has passed, or a step later whatever her
+    // bounce: one that lands on every step must not keep the arena shut.
     grounded.update = [this](double dt) -> State* {
-        if (fallStep(dt, tuning().groundBounce))
+        const bool landed = fallStep(dt, tuning().groundBounce);
+        if (stateTime <= tuning().groundedTime)
             return &grounded;
-        return stateTime > tuning().groundedTime ? &finished : &grounded;
+        return landed && stateTime - dt <= tuning().groundedTime ? &grounded : &finished;
     };
 
     finished.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };

@@ -54,7 +54,8 @@ struct HadesTuning {
     float halfWidth = 16.0f;
     float wallBounce = 0.8f;
     // The fall when beaten: a small hop up in px/s, gravity in px/s², the speed cap in px/s, and
-    // the share of speed kept, reversed, on the first landing and on later ones.
+    // the share of speed kept, reversed, on the first landing and on later ones. She lies
+    // groundedTime s from the first landing, however she bounces, before the arena opens.
     float fallHopSpeed = -30.0f;
     float fallGravity = 300.0f;
     float maxFallSpeed = 600.0f;
@@ -87,8 +88,13 @@ constexpr bool ordered(const HadesTuning& t) {
     qel::require(t.driftMinKeep > 0.0f && t.driftMinKeep <= 1.0f && t.wallBounce > 0.0f &&
                      t.wallBounce <= 1.0f,
                  "the drift and a wall never speed her up");
-    qel::require(t.firstBounce < 0.0f && t.groundBounce < 0.0f && t.groundBounce > -1.0f,
+    qel::require(t.firstBounce < 0.0f && t.firstBounce > -1.0f && t.groundBounce < 0.0f &&
+                     t.groundBounce > -1.0f,
                  "her bounces when beaten die down");
+    qel::require(t.fallGravity > 0.0f && t.maxFallSpeed > 0.0f, "beaten, she comes down");
+    qel::require((t.maxFallSpeed + t.fallGravity / 120.0f) / 60.0f <= 16.0f,
+                 "a 60th of a second of her fall at its cap stays within a tile, so she lands on "
+                 "the floor's top, not inside it or under it");
     qel::require(t.bulletBackSpeed > 0.0f && t.volleySpeed <= t.bulletTopSpeed,
                  "a ring bullet leaves within its top speed and creeps back");
     return true;

@@ -260,7 +260,8 @@ HurtResult SplashBoss::hurt(Sprite* sprite, const qel::Atlas::Hitbox&, int, floa
             return HurtResult::Hurt;
         }
     }
-    if (hurtTimer > 0.0 || !sprite || sprite != head)
+    // A beaten head whose shield has run out before its death ends takes no more blows.
+    if (hurtTimer > 0.0 || !sprite || sprite != head || hitPoints < 1)
         return HurtResult::Ignored;
     hitPoints -= 1;
     if (hitPoints > 0) {

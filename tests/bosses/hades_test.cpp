@@ -2,6 +2,7 @@
 
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/second_record.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -204,8 +205,9 @@ TEST_F(HadesTest, DeathClearsHerShotsFallsBurstsAndOpensTheArena) {
 
 TEST_F(HadesTest, BulletSlowsTurnsBackAndLeavesOnlyOutsideTheCameraArea) {
     HadesBullet* bullet = play->spawn<HadesBullet>(320.0f, 100.0f, 0.0f, 200.0f);
-    run(1.0);
-    // Stopped after 2/3 s, creeping back since.
+    const HadesTuning& tn = bullet->tuning();
+    run((200.0 + tn.bulletBackSpeed) / tn.bulletBrake + kSlack);
+    // Stopped, creeping back since.
     EXPECT_FLOAT_EQ(bullet->speed, -bullet->tuning().bulletBackSpeed);
     const float xAfter = bullet->sprite->x;
     EXPECT_GT(xAfter, 320.0f);
@@ -240,7 +242,7 @@ HadesTuning distinctTuning() {
     t.volleySpeed = 190.0f;
     t.flameSpeed = 230.0f;
     t.glideStiffness = 2.1f;
-    t.glideEaseTime = 0.85f;
+    t.glideEaseTime = 0.76f;
     t.driftBrake = 52.0f;
     t.driftMinKeep = 0.82f;
     t.returnDistance = 118.0f;
@@ -268,53 +270,38 @@ HadesTuning distinctTuning() {
 TEST_F(HadesTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
     const HadesTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const HadesTuning& r) { return ordered(r); });
-    recordcheck::expectDistinct<double>({
-        {"lockArenaTime", t.lockArenaTime},
-        {"driftTime", t.driftTime},
-        {"groundedTime", t.groundedTime},
-        {"volleyTime", t.volleyTime},
-        {"vanishTime", t.vanishTime},
-        {"glideEaseTime", t.glideEaseTime},
-        {"flameInterval", t.flameInterval},
-    });
-    recordcheck::expectDistinct<int>({
-        {"maxHitPoints", t.maxHitPoints},
-        {"volleyShots", t.volleyShots},
-        {"smokeHitsMin", t.smokeHitsMin},
-        {"smokeHitsMax", t.smokeHitsMax},
-        {"flameHitsMax", t.flameHitsMax},
-    });
-    recordcheck::expectDistinct<double>({
-        {"wakeGap", t.wakeGap},
-        {"returnDistance", t.returnDistance},
-        {"halfWidth", t.halfWidth},
-        {"nozzleGap", t.nozzleGap},
-        {"nozzleHeight", t.nozzleHeight},
-    });
-    recordcheck::expectDistinct<double>({
-        {"volleySpeed", t.volleySpeed},
-        {"flameSpeed", t.flameSpeed},
-        {"fallHopSpeed", t.fallHopSpeed},
-        {"maxFallSpeed", t.maxFallSpeed},
-        {"bulletBackSpeed", t.bulletBackSpeed},
-        {"bulletTopSpeed", t.bulletTopSpeed},
-    });
-    recordcheck::expectDistinct<double>({
-        {"fallGravity", t.fallGravity},
-        {"bulletBrake", t.bulletBrake},
-    });
-    recordcheck::expectDistinct<double>({
-        {"glideStiffness", t.glideStiffness},
-        {"driftBrake", t.driftBrake},
-        {"flameSweepSpeed", t.flameSweepSpeed},
-    });
-    recordcheck::expectDistinct<double>({
-        {"driftMinKeep", t.driftMinKeep},
-        {"wallBounce", t.wallBounce},
-        {"firstBounce", t.firstBounce},
-        {"groundBounce", t.groundBounce},
-        {"flameDrag", t.flameDrag},
-    });
+    using M = recordcheck::Member<HadesTuning>;
+    recordcheck::expectEveryMemberSet<HadesTuning>(
+        t,
+        {
+            {M{"lockArenaTime", &HadesTuning::lockArenaTime},
+             M{"driftTime", &HadesTuning::driftTime}, M{"groundedTime", &HadesTuning::groundedTime},
+             M{"volleyTime", &HadesTuning::volleyTime}, M{"vanishTime", &HadesTuning::vanishTime},
+             M{"glideEaseTime", &HadesTuning::glideEaseTime},
+             M{"flameInterval", &HadesTuning::flameInterval}},
+            {M{"maxHitPoints", &HadesTuning::maxHitPoints},
+             M{"volleyShots", &HadesTuning::volleyShots},
+             M{"smokeHitsMin", &HadesTuning::smokeHitsMin},
+             M{"smokeHitsMax", &HadesTuning::smokeHitsMax},
+             M{"flameHitsMax", &HadesTuning::flameHitsMax}},
+            {M{"wakeGap", &HadesTuning::wakeGap}, M{"returnDistance", &HadesTuning::returnDistance},
+             M{"halfWidth", &HadesTuning::halfWidth}, M{"nozzleGap", &HadesTuning::nozzleGap},
+             M{"nozzleHeight", &HadesTuning::nozzleHeight}},
+            {M{"volleySpeed", &HadesTuning::volleySpeed}, M{"flameSpeed", &HadesTuning::flameSpeed},
+             M{"fallHopSpeed", &HadesTuning::fallHopSpeed},
+             M{"maxFallSpeed", &HadesTuning::maxFallSpeed},
+             M{"bulletBackSpeed", &HadesTuning::bulletBackSpeed},
+             M{"bulletTopSpeed", &HadesTuning::bulletTopSpeed}},
+            {M{"fallGravity", &HadesTuning::fallGravity},
+             M{"bulletBrake", &HadesTuning::bulletBrake}},
+            {M{"glideStiffness", &HadesTuning::glideStiffness},
+             M{"driftBrake", &HadesTuning::driftBrake},
+             M{"flameSweepSpeed", &HadesTuning::flameSweepSpeed}},
+            {M{"driftMinKeep", &HadesTuning::driftMinKeep},
+             M{"wallBounce", &HadesTuning::wallBounce}, M{"firstBounce", &HadesTuning::firstBounce},
+             M{"groundBounce", &HadesTuning::groundBounce},
+             M{"flameDrag", &HadesTuning::flameDrag}},
+        });
 }
 
 class HadesMoves : public HadesTest, public ::testing::WithParamInterface<const char*> {
@@ -347,6 +334,8 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
         step();
         rows.push_back({"wakeGap: the fight starts this far in",
                         boss->currentState == &boss->lockArena ? 1.0 : 0.0, in, 0.0});
+        rows.push_back({"maxHitPoints: her hits", static_cast<double>(boss->hitPoints),
+                        static_cast<double>(tn.maxHitPoints), 0.0});
     }
     for (const float heroX : {150.0f, 490.0f}) {
         const float side = heroX < 320.0f ? 1.0f : -1.0f; // the side she comes back on
@@ -357,6 +346,9 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
         arena::StateClock clock(boss->currentState);
         std::size_t ring = 0;
         float ringSpeed = 0.0f;
+        // A bullet of the ring, watched for a step after it is counted.
+        HadesBullet* watched = nullptr;
+        float ringBrake = -1.0f;
         float returnX = 0.0f;
         bool glideSeen = false;
         bool driftSeen = false;
@@ -383,13 +375,21 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
                                 vx * std::clamp(tn.driftBrake * f, tn.driftMinKeep, 1.0f),
                                 1e-4 * std::fabs(vx)});
             }
+            if (watched) {
+                const auto bullets = live<HadesBullet>();
+                if (std::find(bullets.begin(), bullets.end(), watched) != bullets.end())
+                    ringBrake = ringSpeed - watched->speed;
+                watched = nullptr;
+            }
             if (!changed)
                 continue;
             if (boss->currentState == &boss->vanish) {
                 const auto bullets = live<HadesBullet>();
                 ring = bullets.size();
-                if (!bullets.empty())
-                    ringSpeed = bullets.front()->speed;
+                if (!bullets.empty()) {
+                    watched = bullets.front();
+                    ringSpeed = watched->speed;
+                }
             }
             if (clock.left == &boss->vanish)
                 returnX = boss->x;
@@ -410,6 +410,8 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
                         static_cast<double>(tn.volleyShots), 0.0});
         rows.push_back(
             {"volleySpeed: the ring's bullets leave" + where, ringSpeed, tn.volleySpeed, braked});
+        rows.push_back({"bulletBrake: the ring's bullets brake on her record" + where, ringBrake,
+                        tn.bulletBrake * arena::kStep, 1e-3});
         rows.push_back({"returnDistance: she comes back across the centre" + where, returnX,
                         320.0 + side * tn.returnDistance, 1e-3});
     }
@@ -460,17 +462,19 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
         const auto flames = live<HadesFlame>();
         rows.push_back(
             {"flameHitsMax: a pair of flames", static_cast<double>(flames.size()), 2.0, 0.0});
-        if (flames.size() == 2) {
-            rows.push_back({"nozzleGap: the left nozzle", flames[0]->x, 64.0 + tn.nozzleGap, 1e-3});
-            rows.push_back(
-                {"nozzleGap: the right nozzle", flames[1]->x, 576.0 - tn.nozzleGap, 1e-3});
-            rows.push_back({"nozzleHeight", flames[0]->y, kFloor - tn.nozzleHeight, 1e-3});
+        // The left nozzle's flame leaves first, the right one's is its mirror image.
+        const double sweep = std::numbers::pi / 2.0 + tn.flameSweepSpeed * waited;
+        for (std::size_t k = 0; flames.size() == 2 && k < 2; ++k) {
+            const bool left = k == 0;
+            const std::string side = left ? ": the left nozzle" : ": the right nozzle";
+            rows.push_back({"nozzleGap" + side, flames[k]->x,
+                            left ? 64.0 + tn.nozzleGap : 576.0 - tn.nozzleGap, 1e-3});
+            rows.push_back({"nozzleHeight" + side, flames[k]->y, kFloor - tn.nozzleHeight, 1e-3});
             // Out at its speed, and a step of its drag already taken.
-            rows.push_back(
-                {"flameSpeed, flameDrag", flames[0]->speed, tn.flameSpeed * tn.flameDrag, 1e-3});
-            const double angle = flames[0]->angle;
-            rows.push_back({"flameSweepSpeed: the jets turn", angle,
-                            std::numbers::pi / 2.0 + tn.flameSweepSpeed * waited, 1e-4});
+            rows.push_back({"flameSpeed, flameDrag" + side, flames[k]->speed,
+                            tn.flameSpeed * tn.flameDrag, 1e-3});
+            rows.push_back({"flameSweepSpeed: the jet turns" + side, flames[k]->angle,
+                            left ? sweep : std::numbers::pi - sweep, 1e-4});
         }
         HadesFlame* flame =
             play->spawn<HadesFlame>(320.0f, 100.0f, Pi / 2.0f, tn.flameSpeed, 0.5f, boss->tuning());
@@ -535,6 +539,48 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
         EXPECT_TRUE(firstSeen && groundSeen);
         rows.push_back({"groundedTime: on the floor before the arena opens",
                         clock.stay(boss->grounded), tn.groundedTime, step2});
+    }
+
+    // The death ends and opens the arena however she bounces and falls, to the ends of what her
+    // orderings accept: a bounce that lands on every step or hardly dies down, a first bounce of
+    // either end, a fall whose step at its cap is a whole tile.
+    {
+        const auto with = [&tn](const auto& change) {
+            HadesTuning r = tn;
+            change(r);
+            return r;
+        };
+        const std::pair<const char*, HadesTuning> ends[] = {
+            {"groundBounce -0.4, landing on every step",
+             with([](HadesTuning& r) { r.groundBounce = -0.4f; })},
+            {"groundBounce -0.01", with([](HadesTuning& r) { r.groundBounce = -0.01f; })},
+            {"groundBounce -0.99", with([](HadesTuning& r) { r.groundBounce = -0.99f; })},
+            {"firstBounce -0.01", with([](HadesTuning& r) { r.firstBounce = -0.01f; })},
+            {"firstBounce -0.99", with([](HadesTuning& r) { r.firstBounce = -0.99f; })},
+            {"fallGravity 6000, maxFallSpeed 910", with([](HadesTuning& r) {
+                 r.fallGravity = 6000.0f;
+                 r.maxFallSpeed = 910.0f;
+             })},
+        };
+        for (const auto& [what, end] : ends) {
+            const std::string label = std::string("groundedTime with ") + what;
+            recordcheck::expectOrdered(end, [](const HadesTuning& r) { return ordered(r); });
+            clearActors();
+            play->player->x = 150.0f;
+            Hades* boss = makeBoss(end);
+            step();
+            rows.push_back({label + ": the doors shut", play->arenaLocked ? 1.0 : 0.0, 1.0, 0.0});
+            boss->hitPoints = 1;
+            boss->hurt(boss->sprite, box(), 2, boss->x, boss->y);
+            arena::StateClock clock(boss->currentState);
+            for (int i = 0; i < 60 * 10 && boss->currentState != &boss->finished; ++i) {
+                step();
+                clock.tick(boss->currentState);
+            }
+            rows.push_back({label + ": on the floor before the arena opens",
+                            clock.stay(boss->grounded), end.groundedTime, step2});
+            rows.push_back({label + ": the arena opens", play->arenaLocked ? 0.0 : 1.0, 1.0, 0.0});
+        }
     }
 
     for (const Row& row : rows) {

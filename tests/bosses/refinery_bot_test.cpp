@@ -3,15 +3,20 @@
 #include "bosses/boss_kit.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/second_record.h"
 #include "world/component.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using arena::kFloor;
+// Waits for a state are bounded by the record's times that lead to it and this much more.
+constexpr double kSlack = 0.5;
 
 // Wake rectangle from x 160 to 480, top 96, floor line 208: the bot stands at (480, 192).
 class RefineryBotTest : public arena::BossArenaTest {
@@ -93,23 +98,37 @@ TEST_F(RefineryBotTest, WakesOnlyWithTheHeroInsideTheRectangle) {
 
 TEST_F(RefineryBotTest, FarHeroGetsVolleysOfBallsLobbedLeftBySeed) {
     RefineryBot* bot = awakeBot(300.0f);
+    const RefineryBotTuning& tn = bot->tuning();
     std::uint32_t seed = bot->randomSeed;
-    ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->fire; }, 2.0));
-    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 1u; }, 1.0));
+    ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->fire; },
+                         tn.decideTime + tn.readyTime + kSlack))
+        << "decideTime, readyTime";
+    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 1u; }, tn.fireTime + kSlack))
+        << "fireTime";
     const double u1 = bosskit::nextUnit(seed); // then u2 for the vertical speed
     TechBall* first = live<TechBall>().front();
-    const RefineryBotTuning& tn = bot->tuning();
     EXPECT_NEAR(first->velocityX, tn.shotSpreadX * u1 - tn.shotSpeedX, 1e-3);
     EXPECT_NEAR(first->lifetime, tn.shotLife, 1e-9);
     EXPECT_FLOAT_EQ(first->gravity, tn.shotGravity);
-    ASSERT_TRUE(runUntil([&] { return bot->currentState == &bot->close; }, 3.0));
-    const auto balls = live<TechBall>();
-    ASSERT_EQ(balls.size(), static_cast<std::size_t>(tn.volleyShots));
-    for (TechBall* ball : balls) {
-        EXPECT_LE(ball->velocityX, bot->tuning().shotSpreadX - bot->tuning().shotSpeedX);
-        EXPECT_GE(ball->velocityX, -bot->tuning().shotSpeedX);
+    // Each ball's speed across as it leaves (the first may be gone by the volley's end).
+    std::vector<float> across{first->velocityX};
+    std::size_t count = 1;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const auto balls = live<TechBall>();
+            if (balls.size() > count)
+                across.push_back(balls.back()->velocityX);
+            count = balls.size();
+            return bot->currentState == &bot->close;
+        },
+        tn.volleyShots * tn.fireTime + kSlack))
+        << "volleyShots, fireTime";
+    ASSERT_EQ(across.size(), static_cast<std::size_t>(tn.volleyShots)) << "volleyShots";
+    for (const float vx : across) {
+        EXPECT_LE(vx, tn.shotSpreadX - tn.shotSpeedX);
+        EXPECT_GE(vx, -tn.shotSpeedX);
     }
-    const auto seen = visits(*bot, 3.0);
+    const auto seen = visits(*bot, tn.closeTime + tn.decideTime + kSlack);
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen[1], &bot->decide);
     EXPECT_EQ(seen[2], &bot->ready); // far again: another volley
@@ -117,7 +136,11 @@ TEST_F(RefineryBotTest, FarHeroGetsVolleysOfBallsLobbedLeftBySeed) {
 
 TEST_F(RefineryBotTest, CloseHeroIsPoundedTwiceThenGetsAVolley) {
     RefineryBot* bot = awakeBot(450.0f);
-    const auto seen = visits(*bot, 16.0);
+    const RefineryBotTuning& tn = bot->tuning();
+    // Two rounds of a thought and a pound, a thought, the volley, a thought and a pound.
+    const double round = 4.0 * tn.decideTime + 3.0 * tn.poundTime + tn.readyTime +
+                         (tn.volleyShots + 1) * tn.fireTime + tn.closeTime;
+    const auto seen = visits(*bot, round + kSlack);
     const std::vector<State*> expected = {&bot->decide, &bot->pound, &bot->decide, &bot->pound,
                                           &bot->decide, &bot->ready, &bot->fire,   &bot->close,
                                           &bot->decide, &bot->pound};
@@ -130,7 +153,9 @@ TEST_F(RefineryBotTest, LastHitEndsAVolleyClearsTheBallsAndReopensTheArena) {
     RefineryBot* bot = awakeBot(300.0f);
     const RefineryBotTuning& tn = bot->tuning();
     play->arenaLocked = true;
-    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 2u; }, 4.0));
+    ASSERT_TRUE(runUntil([&] { return live<TechBall>().size() == 2u; },
+                         tn.decideTime + tn.readyTime + 2.0 * tn.fireTime + kSlack))
+        << "decideTime, readyTime, fireTime";
     for (int n = 1; n < tn.maxHitPoints; ++n) {
         EXPECT_EQ(hit(*bot), HurtResult::Hurt);
         EXPECT_EQ(bot->hurt(bot->sprite, box(), 2, 0.0f, 0.0f), HurtResult::Ignored);
@@ -154,13 +179,16 @@ TEST_F(RefineryBotTest, LastHitEndsAVolleyClearsTheBallsAndReopensTheArena) {
 
 TEST_F(RefineryBotTest, LeavingRangeRestartsTheFightWithHitPointsKept) {
     RefineryBot* bot = awakeBot(300.0f);
-    ASSERT_TRUE(runUntil([&] { return !live<TechBall>().empty(); }, 4.0));
+    const RefineryBotTuning& tn = bot->tuning();
+    ASSERT_TRUE(runUntil([&] { return !live<TechBall>().empty(); },
+                         tn.decideTime + tn.readyTime + tn.fireTime + kSlack))
+        << "decideTime, readyTime, fireTime";
     hit(*bot);
     bot->deactivate();
     EXPECT_FALSE(bot->active);
     EXPECT_FALSE(bot->hittable);
     EXPECT_EQ(bot->currentState, &bot->idle);
-    EXPECT_EQ(bot->hitPoints, bot->tuning().maxHitPoints - 1);
+    EXPECT_EQ(bot->hitPoints, tn.maxHitPoints - 1);
     EXPECT_TRUE(live<TechBall>().empty());
     EXPECT_EQ(hit(*bot), HurtResult::Ignored);
 }
@@ -171,9 +199,9 @@ RefineryBotTuning distinctTuning() {
     RefineryBotTuning t;
     t.decideTime = 0.86;
     t.poundTime = 1.72;
-    t.fireTime = 0.56;
+    t.fireTime = 0.54;
     t.closeTime = 1.07;
-    t.readyTime = 0.64;
+    t.readyTime = 0.68;
     t.shotLife = 5.3;
     t.shotSpeedX = 107.0;
     t.shotSpreadX = 37.0;
@@ -196,23 +224,31 @@ RefineryBotTuning distinctTuning() {
 TEST(RefineryBotRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
     const RefineryBotTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const RefineryBotTuning& r) { return ordered(r); });
-    recordcheck::expectDistinct<double>({{"decideTime", t.decideTime},
-                                         {"poundTime", t.poundTime},
-                                         {"fireTime", t.fireTime},
-                                         {"closeTime", t.closeTime},
-                                         {"readyTime", t.readyTime},
-                                         {"shotLife", t.shotLife},
-                                         {"dyingTime", t.dyingTime},
-                                         {"deathShieldTime", t.deathShieldTime}});
-    recordcheck::expectDistinct<double>({{"shotSpeedX", t.shotSpeedX},
-                                         {"shotSpreadX", t.shotSpreadX},
-                                         {"shotSpeedY", t.shotSpeedY},
-                                         {"shotSpreadY", t.shotSpreadY},
-                                         {"ballTopRise", t.ballTopRise},
-                                         {"ballTopFall", t.ballTopFall}});
-    recordcheck::expectDistinct<int>(
-        {{"maxHitPoints", t.maxHitPoints}, {"volleyShots", t.volleyShots}, {"pounds", t.pounds}});
-    recordcheck::expectDistinct<float>({{"poundReach", t.poundReach}, {"floorGap", t.floorGap}});
+    using M = recordcheck::Member<RefineryBotTuning>;
+    recordcheck::expectEveryMemberSet<RefineryBotTuning>(
+        t, {
+               {M{"decideTime", &RefineryBotTuning::decideTime},
+                M{"poundTime", &RefineryBotTuning::poundTime},
+                M{"fireTime", &RefineryBotTuning::fireTime},
+                M{"closeTime", &RefineryBotTuning::closeTime},
+                M{"readyTime", &RefineryBotTuning::readyTime},
+                M{"shotLife", &RefineryBotTuning::shotLife},
+                M{"dyingTime", &RefineryBotTuning::dyingTime},
+                M{"deathShieldTime", &RefineryBotTuning::deathShieldTime}},
+               {M{"shotSpeedX", &RefineryBotTuning::shotSpeedX},
+                M{"shotSpreadX", &RefineryBotTuning::shotSpreadX},
+                M{"shotSpeedY", &RefineryBotTuning::shotSpeedY},
+                M{"shotSpreadY", &RefineryBotTuning::shotSpreadY},
+                M{"ballTopRise", &RefineryBotTuning::ballTopRise},
+                M{"ballTopFall", &RefineryBotTuning::ballTopFall}},
+               {M{"shotGravity", &RefineryBotTuning::shotGravity}},
+               {M{"maxHitPoints", &RefineryBotTuning::maxHitPoints},
+                M{"volleyShots", &RefineryBotTuning::volleyShots},
+                M{"pounds", &RefineryBotTuning::pounds}},
+               {M{"poundReach", &RefineryBotTuning::poundReach},
+                M{"floorGap", &RefineryBotTuning::floorGap}},
+               {M{"ballBounce", &RefineryBotTuning::ballBounce}},
+           });
 }
 
 // The robot's signature moves against its record, each row named by the members that shape it:
@@ -230,6 +266,11 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
         std::vector<double> shots;
         // The balls carry the robot's record, each lobbed within its speeds.
         bool speedsHeld = true;
+        // Each ball's speeds as its two draws of the robot's dice give them, after the ball's
+        // own first step: the farthest any ball is off them.
+        std::uint32_t seed = bot->randomSeed;
+        double offAcross = 0.0;
+        double offUp = 0.0;
         for (int i = 0; i < 60 * 12 && !(clock.left == &bot->close); ++i) {
             const std::size_t before = live<TechBall>().size();
             step();
@@ -241,9 +282,17 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
                              ball->lifetime == tn.shotLife && ball->gravity == tn.shotGravity &&
                              ball->velocityX <= -(tn.shotSpeedX - tn.shotSpreadX) + 1e-3 &&
                              ball->velocityX >= -tn.shotSpeedX - 1e-3;
+                const double u1 = bosskit::nextUnit(seed);
+                const double u2 = bosskit::nextUnit(seed);
+                const auto across = static_cast<float>(tn.shotSpreadX * u1 - tn.shotSpeedX);
+                const auto up = static_cast<float>(tn.shotSpreadY * u2 - tn.shotSpeedY) +
+                                tn.shotGravity * static_cast<float>(arena::kStep);
+                offAcross = std::max(offAcross, std::fabs(double{ball->velocityX - across}));
+                offUp = std::max(offUp, std::fabs(double{ball->velocityY - up}));
             }
         }
         const double closed = clock.stay(bot->close);
+        const double readied = clock.stay(bot->ready);
         clearActors();
         RefineryBot* near = awakeBot(480.0f - 0.5f * tn.poundReach, tn);
         int pounds = 0;
@@ -255,6 +304,28 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
             if (near->currentState == &near->pound && was != &near->pound)
                 ++pounds;
         }
+        // Beaten: shielded while the wreck shakes, then the arena opens.
+        clearActors();
+        RefineryBot* beaten = awakeBot(300.0f, tn);
+        play->arenaLocked = true;
+        beaten->hitPoints = 1;
+        const bool killed = hit(*beaten) == HurtResult::Killed;
+        const double shielded = beaten->hurtTimer;
+        arena::StateClock deathClock = arena::clockFrom(beaten->currentState);
+        for (int i = 0; i < 60 * 10 && beaten->currentState != &beaten->dead; ++i) {
+            step();
+            deathClock.tick(beaten->currentState);
+        }
+        const bool opened = killed && !play->arenaLocked;
+        // A ball on the record dropped to the floor, and one thrown up too fast.
+        clearActors();
+        TechBall* dropped =
+            play->spawn<TechBall>(320.0f, 20.0f, 30.0, 0.0f, 0.0f, tn.shotGravity, tn);
+        runUntil([&] { return dropped->velocityY < 0.0f; }, 3.0);
+        const double rebound = dropped->velocityY;
+        TechBall* riser = play->spawn<TechBall>(320.0f, 100.0f, 30.0, 0.0f, -5.0f * tn.ballTopRise,
+                                                tn.shotGravity, tn);
+        step();
         const auto at = [&](std::size_t k) { return k < shots.size() ? shots[k] : -1.0; };
         const double step2 = 2.0 * arena::kStep;
         const struct {
@@ -265,13 +336,23 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
              static_cast<double>(tn.volleyShots), 0.0},
             {"decideTime, readyTime, fireTime: the first ball", at(0),
              tn.decideTime + tn.readyTime + tn.fireTime, 3.0 * step2},
+            {"readyTime: the hatch opens before a volley", readied, tn.readyTime, step2},
             {"fireTime: between balls", at(1) - at(0), tn.fireTime, step2},
             {"closeTime: the hatch shuts after a volley", closed, tn.closeTime, step2},
             {"shotLife, shotGravity, shotSpeedX, shotSpreadX, ballTopFall: the balls",
              speedsHeld ? 1.0 : 0.0, 1.0, 0.0},
+            {"shotSpeedX, shotSpreadX: each ball's speed across", offAcross, 0.0, 1e-3},
+            {"shotSpeedY, shotSpreadY, shotGravity: each ball's speed up", offUp, 0.0, 1e-3},
+            {"ballTopFall, ballBounce: a ball's rebound off the floor", rebound,
+             tn.ballBounce * tn.ballTopFall, 1e-3},
+            {"ballTopRise: a ball's rise", riser->velocityY, -tn.ballTopRise, 0.0},
             {"pounds, poundReach: pounds before a volley", static_cast<double>(pounds),
              static_cast<double>(tn.pounds), 0.0},
             {"poundTime: a pound", nearClock.stay(near->pound), tn.poundTime, step2},
+            {"deathShieldTime: the wreck is shielded", shielded, tn.deathShieldTime, 0.0},
+            {"dyingTime: the wreck shakes before it stands down", deathClock.stay(beaten->dying),
+             tn.dyingTime, step2},
+            {"dyingTime: the arena opens", opened ? 1.0 : 0.0, 1.0, 0.0},
         };
         for (const auto& row : rows) {
             SCOPED_TRACE(row.members);

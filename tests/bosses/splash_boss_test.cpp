@@ -2,17 +2,31 @@
 
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/second_record.h"
 #include "world/component.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <vector>
 
 namespace {
 
 using arena::kFloor;
+// Waits for a state are bounded by the record's times that lead to it and this much more.
+constexpr double kSlack = 0.5;
+
+// From the hero's wake-up to the first dive: the intro, the rise, the hold and the pause.
+double wakeToDive(const SplashBossTuning& t) {
+    return t.introTime + t.emergeTime + t.emergeHoldTime + t.emergePauseTime;
+}
+// From a dive to the chase: the sinking, each tentacle's warning and strike, the surfacing.
+double diveToChase(const SplashBossTuning& t) {
+    return t.submergeTime +
+           SplashBoss::TentacleCount * (t.tentacleWarnTime + t.tentacleStrikeTime) + t.surfaceTime;
+}
 
 // Arena from x 64 to 576, top 144, floor line 208.
 class SplashBossTest : public arena::BossArenaTest {
@@ -37,20 +51,32 @@ protected:
     SplashBoss* chasing(float hx, const SplashBossTuning& record = {}) {
         placeHero(hx);
         SplashBoss* boss = makeBoss(record);
-        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->chase; }, 15.0));
+        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->chase; },
+                             wakeToDive(record) + diveToChase(record) + kSlack));
         return boss;
     }
 
     HurtResult hitOn(SplashBoss& boss, Sprite* sprite) {
         return boss.hurt(sprite, box(), 2, boss.x, boss.y);
     }
+    // Steps to the next tentacle's strike; false when it did not come in its warning time.
+    bool nextStrike(SplashBoss& boss) {
+        const SplashBossTuning& t = boss.tuning();
+        return runUntil([&] { return boss.currentState == &boss.tentacleStrike; },
+                        t.tentacleWarnTime + t.tentacleStrikeTime + kSlack);
+    }
+    // Steps past a strike.
+    bool strikeDone(SplashBoss& boss) {
+        return runUntil([&] { return boss.currentState != &boss.tentacleStrike; },
+                        boss.tuning().tentacleStrikeTime + kSlack);
+    }
     // The x of every tentacle when each one strikes, in striking order.
     std::vector<float> strikeOrder(SplashBoss& boss) {
         std::vector<float> xs;
         for (int i = 0; i < SplashBoss::TentacleCount; ++i) {
-            EXPECT_TRUE(runUntil([&] { return boss.currentState == &boss.tentacleStrike; }, 1.0));
+            EXPECT_TRUE(nextStrike(boss)) << "tentacleWarnTime";
             xs.push_back(boss.tentacles[static_cast<std::size_t>(boss.tentacleIndex)]->x);
-            run(0.15);
+            EXPECT_TRUE(strikeDone(boss)) << "tentacleStrikeTime";
         }
         return xs;
     }
@@ -103,11 +129,18 @@ TEST_F(SplashBossTest, CycleSpreadsTheTentaclesStrikesThemAllAndSurfacesUnderThe
     placeHero(300.0f);
     play->player->facing = Facing::Right;
     SplashBoss* boss = makeBoss();
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->emerge; }, 2.5));
+    const SplashBossTuning& tn = boss->tuning();
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->emerge; }, tn.introTime + kSlack))
+        << "introTime";
     EXPECT_EQ(boss->head->name, "Archibald/Left/HeadSpawn");
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->emergePause; }, 2.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->emergePause; },
+                         tn.emergeTime + tn.emergeHoldTime + kSlack))
+        << "emergeTime, emergeHoldTime";
     EXPECT_TRUE(heroIn(Player::Idle));
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->submerge; }, 1.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->submerge; },
+                         tn.emergePauseTime + kSlack))
+        << "emergePauseTime";
     // One tentacle in each eighth (63 px) of the arena, on a half pixel.
     std::vector<float> xs;
     for (const Sprite* tentacle : boss->tentacles)
@@ -121,18 +154,20 @@ TEST_F(SplashBossTest, CycleSpreadsTheTentaclesStrikesThemAllAndSurfacesUnderThe
     }
     std::set<float> struck;
     for (int i = 0; i < SplashBoss::TentacleCount; ++i) {
-        ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->tentacleStrike; }, 1.0));
+        ASSERT_TRUE(nextStrike(*boss)) << "submergeTime, tentacleWarnTime";
         const Sprite* tentacle = boss->tentacles[static_cast<std::size_t>(boss->tentacleIndex)];
         struck.insert(tentacle->x);
         EXPECT_EQ(tentacle->name, tentacle->x > 300.0f ? "Archibald/Left/TentacleStrike"
                                                        : "Archibald/Right/TentacleStrike");
-        run(0.15);
+        ASSERT_TRUE(strikeDone(*boss)) << "tentacleStrikeTime";
     }
     EXPECT_EQ(struck.size(), 8u); // each tentacle once
     EXPECT_EQ(boss->currentState, &boss->surface);
     EXPECT_FLOAT_EQ(boss->x, 304.5f);      // the hero's x to the nearest 16, plus a half
     EXPECT_EQ(boss->facing, Facing::Left); // opposite to the hero's facing
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->chase; }, 2.0));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->chase; }, tn.surfaceTime + kSlack))
+        << "surfaceTime";
     EXPECT_EQ(boss->facing, Facing::Left); // the hero is left of the head
     EXPECT_EQ(boss->bubblesLeft, SplashBoss::BubbleCount);
     for (const Sprite* bubble : boss->bubbles)
@@ -159,7 +194,8 @@ TEST_F(SplashBossTest, TheSameSeedGivesTheSameTentacleCycle) {
         clearActors();
         placeHero(300.0f);
         SplashBoss* boss = makeBoss();
-        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->submerge; }, 6.0));
+        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->submerge; },
+                             wakeToDive(boss->tuning()) + kSlack));
         return strikeOrder(*boss);
     };
     const std::vector<float> first = cycle();
@@ -223,7 +259,8 @@ TEST_F(SplashBossTest, EveryHitsPerDiveThPointSendsTheHeadUnderWithAFreshShieldL
     }
     for (const Sprite* bubble : boss->bubbles)
         EXPECT_EQ(bubble->name, "Archibald/BubblePop");
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->chase; }, 8.0));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->chase; }, diveToChase(tn) + kSlack));
     EXPECT_EQ(boss->bubblesLeft, SplashBoss::BubbleCount);
 }
 
@@ -237,7 +274,9 @@ TEST_F(SplashBossTest, LastHitKillsAndTheArenaOpens) {
     for (const Sprite* bubble : boss->bubbles)
         EXPECT_EQ(bubble->name, "Archibald/BubblePop");
     EXPECT_TRUE(play->arenaLocked);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; }, 1.6));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; },
+                         boss->tuning().dyingTime + kSlack))
+        << "dyingTime";
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_TRUE(heroIn(Player::Idle));
     EXPECT_FALSE(boss->active);
@@ -254,7 +293,7 @@ SplashBossTuning distinctTuning() {
     t.emergeTime = 0.86;
     t.emergePauseTime = 0.47;
     t.submergeTime = 0.32;
-    t.tentacleWarnTime = 0.43;
+    t.tentacleWarnTime = 0.37;
     t.tentacleStrikeTime = 0.11;
     t.surfaceTime = 1.5;
     t.dyingTime = 1.3;
@@ -272,33 +311,45 @@ SplashBossTuning distinctTuning() {
     t.maxHitPoints = 13;
     t.orbitWidenTime = 3.2;
     t.orbitDeepenTime = 1.93;
+    t.orbitSwing = 0.23;
+    t.orbitUnit = 15.0;
+    t.orbitHeight = 34.0f;
     return t;
 }
 
 TEST(SplashBossRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
     const SplashBossTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const SplashBossTuning& r) { return ordered(r); });
-    recordcheck::expectDistinct<double>({{"introTime", t.introTime},
-                                         {"emergeTime", t.emergeTime},
-                                         {"emergePauseTime", t.emergePauseTime},
-                                         {"submergeTime", t.submergeTime},
-                                         {"tentacleWarnTime", t.tentacleWarnTime},
-                                         {"tentacleStrikeTime", t.tentacleStrikeTime},
-                                         {"surfaceTime", t.surfaceTime},
-                                         {"dyingTime", t.dyingTime},
-                                         {"emergeHoldTime", t.emergeHoldTime},
-                                         {"hurtTime", t.hurtTime},
-                                         {"beatenShieldTime", t.beatenShieldTime},
-                                         {"flashTime", t.flashTime},
-                                         {"beatenFlashTime", t.beatenFlashTime},
-                                         {"orbitWidenTime", t.orbitWidenTime},
-                                         {"orbitDeepenTime", t.orbitDeepenTime}});
-    recordcheck::expectDistinct<float>({{"wallGap", t.wallGap},
-                                        {"wakeInset", t.wakeInset},
-                                        {"riseInset", t.riseInset},
-                                        {"orbitHeight", t.orbitHeight}});
-    recordcheck::expectDistinct<int>(
-        {{"hitsPerDive", t.hitsPerDive}, {"maxHitPoints", t.maxHitPoints}});
+    using M = recordcheck::Member<SplashBossTuning>;
+    recordcheck::expectEveryMemberSet<SplashBossTuning>(
+        t,
+        {
+            // The times, with the bubbles' swing, a rate that ships equal to two of them.
+            {M{"introTime", &SplashBossTuning::introTime},
+             M{"emergeTime", &SplashBossTuning::emergeTime},
+             M{"emergePauseTime", &SplashBossTuning::emergePauseTime},
+             M{"submergeTime", &SplashBossTuning::submergeTime},
+             M{"tentacleWarnTime", &SplashBossTuning::tentacleWarnTime},
+             M{"tentacleStrikeTime", &SplashBossTuning::tentacleStrikeTime},
+             M{"surfaceTime", &SplashBossTuning::surfaceTime},
+             M{"dyingTime", &SplashBossTuning::dyingTime},
+             M{"emergeHoldTime", &SplashBossTuning::emergeHoldTime},
+             M{"hurtTime", &SplashBossTuning::hurtTime},
+             M{"beatenShieldTime", &SplashBossTuning::beatenShieldTime},
+             M{"flashTime", &SplashBossTuning::flashTime},
+             M{"beatenFlashTime", &SplashBossTuning::beatenFlashTime},
+             M{"orbitWidenTime", &SplashBossTuning::orbitWidenTime},
+             M{"orbitDeepenTime", &SplashBossTuning::orbitDeepenTime},
+             M{"orbitSwing", &SplashBossTuning::orbitSwing}},
+            {M{"chasePull", &SplashBossTuning::chasePull},
+             M{"chaseTopSpeed", &SplashBossTuning::chaseTopSpeed}},
+            {M{"wallGap", &SplashBossTuning::wallGap}, M{"wakeInset", &SplashBossTuning::wakeInset},
+             M{"riseInset", &SplashBossTuning::riseInset},
+             M{"orbitHeight", &SplashBossTuning::orbitHeight},
+             M{"orbitUnit", &SplashBossTuning::orbitUnit}},
+            {M{"hitsPerDive", &SplashBossTuning::hitsPerDive},
+             M{"maxHitPoints", &SplashBossTuning::maxHitPoints}},
+        });
 }
 
 // Its signature moves against its record, each row named by the members that shape it; the table
@@ -376,6 +427,61 @@ TEST_F(SplashBossTest, SignatureMovesFollowTheirRecord) {
             }
         }
         {
+            // The six bubbles stand evenly round their ring: its centre is their mean, and the
+            // squares of their offsets from it sum to three times its half width (or depth)
+            // squared.
+            clearActors();
+            SplashBoss* boss = chasing(300.0f, t);
+            const auto ring = [&](double at) {
+                for (int i = 0; i < 60 * 30 && boss->stateTime - arena::kStep < at; ++i)
+                    step();
+                const double x = boss->x;
+                double cy = 0.0;
+                for (const Sprite* bubble : boss->bubbles)
+                    cy += bubble->y / static_cast<double>(SplashBoss::BubbleCount);
+                double xx = 0.0, yy = 0.0;
+                for (const Sprite* bubble : boss->bubbles) {
+                    xx += (bubble->x - x) * (bubble->x - x) / 3.0;
+                    yy += (bubble->y - cy) * (bubble->y - cy) / 3.0;
+                }
+                struct {
+                    double t, height, width, depth, turn;
+                } r{boss->stateTime - arena::kStep, boss->y - cy, std::sqrt(xx), std::sqrt(yy),
+                    0.0};
+                const Sprite* first = boss->bubbles.front();
+                r.turn = std::atan2((first->y - cy) / r.depth, (first->x - x) / r.width);
+                return r;
+            };
+            const double pi = std::numbers::pi;
+            const auto swing = [&](double at) { return pi * std::sin(t.orbitSwing * pi * at); };
+            const auto widened = [&](double at) { return std::min(at / t.orbitWidenTime, 1.0); };
+            const auto deepened = [&](double at) { return std::min(at / t.orbitDeepenTime, 1.0); };
+            // Opening, then open.
+            const auto opening = ring(0.5 * std::min(t.orbitWidenTime, t.orbitDeepenTime));
+            const auto open = ring(std::max(t.orbitWidenTime, t.orbitDeepenTime) + 0.25);
+            const struct {
+                const char* members;
+                double measured, expected, tolerance;
+            } rows[] = {
+                {"orbitHeight: the bubbles' ring above the head", opening.height, t.orbitHeight,
+                 1e-3},
+                {"orbitUnit, orbitWidenTime: the ring widens", opening.width,
+                 t.orbitUnit * (2.0 * widened(opening.t) + 0.5), 1e-3},
+                {"orbitUnit, orbitDeepenTime: the ring deepens", opening.depth,
+                 t.orbitUnit * (3.0 * deepened(opening.t) + 0.5), 1e-3},
+                {"orbitSwing: the ring swings",
+                 std::remainder(opening.turn - swing(opening.t), 2.0 * pi), 0.0, 1e-3},
+                {"orbitUnit: the open ring's width", open.width, 2.5 * t.orbitUnit, 1e-3},
+                {"orbitUnit: the open ring's depth", open.depth, 3.5 * t.orbitUnit, 1e-3},
+                {"orbitSwing: the open ring swings",
+                 std::remainder(open.turn - swing(open.t), 2.0 * pi), 0.0, 1e-3},
+            };
+            for (const auto& row : rows) {
+                SCOPED_TRACE(row.members);
+                EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+            }
+        }
+        {
             SCOPED_TRACE("maxHitPoints, hitsPerDive, hurtTime, flashTime, beatenShieldTime, "
                          "beatenFlashTime, dyingTime: blows and the end");
             clearActors();
@@ -402,6 +508,29 @@ TEST_F(SplashBossTest, SignatureMovesFollowTheirRecord) {
                 clock.tick(boss->currentState);
             }
             EXPECT_NEAR(clock.stay(boss->dying), t.dyingTime, 2.5 * arena::kStep);
+            EXPECT_FALSE(play->arenaLocked) << "the arena opens";
+        }
+        {
+            SCOPED_TRACE("dyingTime with beatenShieldTime half of it: blows on the beaten head "
+                         "once its shield is down count for nothing, and its end comes on time");
+            SplashBossTuning r = t;
+            r.beatenShieldTime = 0.5 * r.dyingTime;
+            recordcheck::expectOrdered(r, [](const SplashBossTuning& o) { return ordered(o); });
+            clearActors();
+            SplashBoss* boss = chasing(300.0f, r);
+            boss->hitPoints = 1;
+            EXPECT_EQ(hitOn(*boss, boss->head), HurtResult::Killed);
+            arena::StateClock clock = arena::clockFrom(boss->currentState);
+            int counted = 0;
+            while (boss->currentState == &boss->dying && clock.time < 10.0) {
+                if (hitOn(*boss, boss->head) != HurtResult::Ignored)
+                    ++counted;
+                step();
+                clock.tick(boss->currentState);
+            }
+            EXPECT_EQ(counted, 0);
+            EXPECT_NEAR(clock.stay(boss->dying), r.dyingTime, 2.5 * arena::kStep);
+            EXPECT_FALSE(play->arenaLocked) << "the arena opens";
         }
     }
 }

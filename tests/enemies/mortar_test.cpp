@@ -1,15 +1,22 @@
 // The mortar: dormant start and facing, waking for a hero within its reach (by x plus y), its run
-// stopping at walls and ledges, the two-shell volley with its turns, release, and death.
+// stopping at walls and ledges, the two-shell volley with its turns, release, and death; its
+// volley's table on the shipped record and on one whose members all differ.
+#include "enemies/foe_kit.h"
 #include "enemies/mortar.h"
 #include "engine/angle.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/distinct_record.h"
+#include "tests/support/second_record.h"
 #include "world/projectile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,6 +37,12 @@ protected:
         mortar.currentState = &mortar.running;
         mortar.stateTime = 0.0;
         mortar.runSpeed = speed;
+    }
+    // Updates the mortar while it stays in the state, for at most its time there and half a
+    // second more.
+    static void updateWhileIn(Mortar& mortar, const State& state, double seconds) {
+        for (double t = 0.0; t < seconds + 0.5 && mortar.currentState == &state; t += ftest::kStep)
+            mortar.update(ftest::kStep);
     }
 };
 
@@ -127,7 +140,8 @@ TEST_F(MortarTest, KeepsRunningOnOpenGroundAndStandsBeforeRunningAgain) {
     mortar->setState(&mortar->standing);
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Stand"));
     double stood = 0.0;
-    for (int i = 0; i < 90 && mortar->currentState == &mortar->standing; ++i) {
+    for (int i = 0; i < 60 * (tn.standingTime + 0.5) && mortar->currentState == &mortar->standing;
+         ++i) {
         mortar->update(ftest::kStep);
         stood += ftest::kStep;
     }
@@ -141,18 +155,16 @@ TEST_F(MortarTest, VolleyAimsTurnsAndLobsTwoShellsThenStands) {
     Mortar* mortar = makeMortar(300.0f, 400.0f);
     putHero(500.0f, 400.0f);
     mortar->activate();
+    const MortarTuning& tn = mortar->tuning();
     mortar->setState(&mortar->crouching);
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Crouch"));
-    for (int i = 0; i < 60 && mortar->currentState == &mortar->crouching; ++i)
-        mortar->update(ftest::kStep);
+    updateWhileIn(*mortar, mortar->crouching, tn.crouchingTime);
     ASSERT_EQ(mortar->currentState, &mortar->aiming);
-    const MortarTuning& tn = mortar->tuning();
     EXPECT_EQ(mortar->shotsLeft, tn.volleyShots);
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Ready"));
 
     forgetSounds();
-    for (int i = 0; i < 60 && mortar->currentState == &mortar->aiming; ++i)
-        mortar->update(ftest::kStep);
+    updateWhileIn(*mortar, mortar->aiming, tn.aimingTime);
     ASSERT_EQ(mortar->currentState, &mortar->firing);
     EXPECT_TRUE(heard("explosion03"));
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Fire"));
@@ -172,25 +184,24 @@ TEST_F(MortarTest, VolleyAimsTurnsAndLobsTwoShellsThenStands) {
 
     // The hero crosses over before the second shell: a turn first.
     putHero(100.0f, 400.0f);
-    for (int i = 0; i < 60 && mortar->currentState == &mortar->firing; ++i)
-        mortar->update(ftest::kStep);
+    updateWhileIn(*mortar, mortar->firing, tn.firingTime);
     ASSERT_EQ(mortar->currentState, &mortar->aiming);
-    for (int i = 0; i < 60 && mortar->currentState == &mortar->aiming; ++i)
-        mortar->update(ftest::kStep);
+    updateWhileIn(*mortar, mortar->aiming, tn.aimingTime);
     ASSERT_EQ(mortar->currentState, &mortar->reversing);
     EXPECT_EQ(mortar->facing, Facing::Left);
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Left/Reverse"));
 
     std::vector<State*> path;
-    for (int i = 0; i < 120 && mortar->currentState != &mortar->standing; ++i) {
+    const double toStand = tn.reversingTime + tn.aimingTime + tn.firingTime + 1.0;
+    for (int i = 0; i < 60 * toStand && mortar->currentState != &mortar->standing; ++i) {
         State* before = mortar->currentState;
         mortar->update(ftest::kStep);
         if (mortar->currentState != before)
             path.push_back(mortar->currentState);
     }
     const std::vector<State*> expected = {&mortar->aiming, &mortar->firing, &mortar->standing};
-    EXPECT_EQ(path, expected);
-    EXPECT_EQ(countOf<Bullet>(), 2);
+    EXPECT_EQ(path, expected) << "volleyShots";
+    EXPECT_EQ(countOf<Bullet>(), 2) << "volleyShots";
     const auto* second = dynamic_cast<const Bullet*>(scene->entities.back().get());
     ASSERT_NE(second, nullptr);
     EXPECT_NEAR(std::atan2(second->vy, second->vx), qel::radians(-180.0f - tn.aimAngle), 1e-5f)
@@ -218,6 +229,167 @@ TEST_F(MortarTest, AnyHitKills) {
     EXPECT_FALSE(mortar->active);
     EXPECT_TRUE(heard("sound002"));
     EXPECT_EQ(particles("Particles/Explosions/GroundFlash"), 1);
+}
+
+// A record where no two members of a kind share a value, each a little off the shipped one and
+// the orderings kept: a member read in the place of another then shows in its move's row.
+MortarTuning secondRecord() {
+    MortarTuning t;
+    t.standingTime = 1.08;
+    t.crouchingTime = 0.43;
+    t.reversingTime = 0.24;
+    t.aimingTime = 0.17;
+    t.firingTime = 0.33;
+    t.runSpeed = 86.0f;
+    t.shellSpeed = 104.0f;
+    t.shellSpeedSpread = 33.0f;
+    t.shellGravity = 296.0f;
+    t.shellMaxFall = 380.0f;
+    t.aimAngle = -49.0f;
+    t.runTurnAfter = 0.12;
+    t.runTurnSpread = 0.27;
+    t.wakeReach = 276.0f;
+    t.volleyShots = 3;
+    return t;
+}
+
+TEST(MortarRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
+    const MortarTuning t = secondRecord();
+    recordcheck::expectOrdered(t, [](const MortarTuning& r) { return ordered(r); });
+    using M = recordcheck::Member<MortarTuning>;
+    recordcheck::expectEveryMemberSet<MortarTuning>(
+        t,
+        {
+            {M{"standingTime", &MortarTuning::standingTime},
+             M{"crouchingTime", &MortarTuning::crouchingTime},
+             M{"reversingTime", &MortarTuning::reversingTime},
+             M{"aimingTime", &MortarTuning::aimingTime}, M{"firingTime", &MortarTuning::firingTime},
+             M{"runTurnAfter", &MortarTuning::runTurnAfter},
+             M{"runTurnSpread", &MortarTuning::runTurnSpread}},
+            {M{"runSpeed", &MortarTuning::runSpeed}, M{"shellSpeed", &MortarTuning::shellSpeed},
+             M{"shellSpeedSpread", &MortarTuning::shellSpeedSpread},
+             M{"shellMaxFall", &MortarTuning::shellMaxFall}},
+            {M{"shellGravity", &MortarTuning::shellGravity}},
+            {M{"aimAngle", &MortarTuning::aimAngle}},
+            {M{"wakeReach", &MortarTuning::wakeReach}},
+            {M{"volleyShots", &MortarTuning::volleyShots}},
+        });
+}
+
+// Its moves against its record, each row named by the members that shape it: its wake, its run,
+// and its volley (the crouch, the aim, each shell, a turn toward a hero who crossed over, the
+// stand after it).
+TEST_F(MortarTest, MovesFollowTheRecord) {
+    for (const MortarTuning& tn : {MortarTuning{}, secondRecord()}) {
+        SCOPED_TRACE(tn.volleyShots == MortarTuning{}.volleyShots ? "the shipped record"
+                                                                  : "the second record");
+        floorAt(400.0f, 0.0f, 900.0f);
+        Mortar* mortar =
+            testsupport::spawnWithRecord<Mortar>(*scene, object("Mortar", "Enemy", 300, 400), tn);
+        // It wakes for a hero within its reach.
+        bool wakesWithin = false;
+        bool wakesAtReach = false;
+        for (const float gap : {1.0f, 0.0f}) {
+            putHero(300.0f + tn.wakeReach - gap, 400.0f);
+            mortar->activate();
+            mortar->update(ftest::kStep);
+            (gap > 0.0f ? wakesWithin : wakesAtReach) = mortar->currentState != &mortar->waiting;
+        }
+        // Its run on open ground: its step, and each step whether it weighs a turn or a stop
+        // (a second draw of its dice), which it does once the run has lasted runTurnAfter plus
+        // a share of runTurnSpread drawn at that step.
+        putHero(1000.0f, 1000.0f);
+        runAt(*mortar, 300.0f, tn.runSpeed);
+        const float runFrom = mortar->x;
+        mortar->update(ftest::kStep);
+        const float ran = mortar->x - runFrom;
+        // Steps it weighs wrongly, and one more should it never weigh at all.
+        int misjudged = 0;
+        bool weighed = false;
+        for (int i = 0; i < 60 * 3 && mortar->currentState == &mortar->running; ++i) {
+            std::uint32_t dice = mortar->randomSeed;
+            const std::uint32_t share = foekit::nextRandom(dice) % 100u;
+            const bool weighs =
+                mortar->stateTime >
+                tn.runTurnAfter + tn.runTurnSpread * static_cast<double>(share) / 100.0;
+            mortar->update(ftest::kStep);
+            if (weighs != (mortar->randomSeed != dice))
+                ++misjudged;
+            weighed = weighed || weighs;
+        }
+        if (!weighed)
+            ++misjudged;
+        putHero(500.0f, 400.0f);
+        mortar->x = 300.0f;
+        force(*mortar, &mortar->crouching);
+        // Each visit to a state and how long it lasted, the shells as they leave.
+        std::vector<std::pair<const State*, double>> visits{{mortar->currentState, 0.0}};
+        std::vector<const Bullet*> shells;
+        std::uint32_t dice = mortar->randomSeed;
+        double offSpeed = 0.0;
+        for (int i = 0; i < 60 * 10 && mortar->currentState != &mortar->running; ++i) {
+            const int before = countOf<Bullet>();
+            mortar->update(ftest::kStep);
+            visits.back().second += ftest::kStep;
+            if (mortar->currentState != visits.back().first)
+                visits.push_back({mortar->currentState, 0.0});
+            if (countOf<Bullet>() > before) {
+                shells.push_back(dynamic_cast<const Bullet*>(scene->entities.back().get()));
+                const auto draw = static_cast<float>(foekit::nextRandom(dice) / 4294967295.0);
+                const float speed = std::hypot(shells.back()->vx, shells.back()->vy);
+                const float drawn = draw * tn.shellSpeedSpread + tn.shellSpeed;
+                offSpeed = std::max(offSpeed, static_cast<double>(std::fabs(speed - drawn)));
+                // The hero crosses over before the second shell: a turn first.
+                putHero(100.0f, 400.0f);
+            }
+        }
+        const auto stay = [&](const State& state) {
+            for (const auto& [visited, lasted] : visits)
+                if (visited == &state)
+                    return lasted;
+            return -1.0;
+        };
+        const auto angle = [&](std::size_t k) {
+            return k < shells.size() && shells[k]
+                       ? static_cast<double>(std::atan2(shells[k]->vy, shells[k]->vx))
+                       : 0.0;
+        };
+        const double step2 = 2.0 * ftest::kStep;
+        const struct {
+            const char* members;
+            double measured, expected, tolerance;
+        } rows[] = {
+            {"wakeReach: it wakes for a hero within reach", wakesWithin ? 1.0 : 0.0, 1.0, 0.0},
+            {"wakeReach: it sleeps on with the hero at its reach", wakesAtReach ? 1.0 : 0.0, 0.0,
+             0.0},
+            {"runSpeed: a step of its run", ran, tn.runSpeed * ftest::kStep, 1e-4},
+            {"runTurnAfter, runTurnSpread: the run weighs a turn once past its drawn time",
+             static_cast<double>(misjudged), 0.0, 0.0},
+            {"crouchingTime: the crouch before the aim", stay(mortar->crouching), tn.crouchingTime,
+             step2},
+            {"aimingTime: the aim before a shell", stay(mortar->aiming), tn.aimingTime, step2},
+            {"firingTime: a shell's recoil", stay(mortar->firing), tn.firingTime, step2},
+            {"reversingTime: the turn toward a hero who crossed over", stay(mortar->reversing),
+             tn.reversingTime, step2},
+            {"standingTime: the stand after the volley", stay(mortar->standing), tn.standingTime,
+             step2},
+            {"volleyShots: shells in a volley", static_cast<double>(shells.size()),
+             static_cast<double>(tn.volleyShots), 0.0},
+            {"shellSpeed, shellSpeedSpread: each shell's speed", offSpeed, 0.0, 1e-3},
+            {"shellGravity: a shell's fall", shells.empty() ? 0.0 : shells[0]->gravity,
+             tn.shellGravity, 0.0},
+            {"shellMaxFall: a shell's fall", shells.empty() ? 0.0 : shells[0]->maxFallSpeed,
+             tn.shellMaxFall, 0.0},
+            {"aimAngle: facing right", angle(0), qel::radians(tn.aimAngle), 1e-5},
+            {"aimAngle: facing left, the mirror image", angle(1),
+             qel::radians(-180.0f - tn.aimAngle), 1e-5},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.members);
+            EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+        }
+        mortar->deactivate();
+    }
 }
 
 } // namespace
