@@ -54,9 +54,11 @@ test)
     (cd build-plain && ctest --output-on-failure -j "$jobs" -E '^soak$')
     # Once optimised, with warnings as errors: the optimiser finds faults the unoptimised builds
     # above never see (a null copy, a write past an end). Built, not run; the bench build's
-    # configuration, which compiles every source the run build does and the benchmarks besides.
-    cmake -S . -B build-opt -DCMAKE_BUILD_TYPE=Release -DQORVA_TESTS=OFF -DQORVA_BENCH=ON \
-        -DQORVA_WERROR=ON
+    # configuration, which compiles every source the run build does and the benchmarks besides,
+    # at -O2, the level the game is built at to be played (the run build), without its debug
+    # information.
+    cmake -S . -B build-opt -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+        -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DQORVA_TESTS=OFF -DQORVA_BENCH=ON -DQORVA_WERROR=ON
     cmake --build build-opt -j "$jobs"
     # The audio tests once more under ThreadSanitizer: FAudio calls back on its own thread. This
     # configuration builds the engine and the audio area alone.
