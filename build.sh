@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config libsdl2-dev libglew-dev libfaudio-dev libphysfs-dev libstb-dev
           libglm-dev libgtest-dev libgmock-dev libbenchmark-dev libzip-dev zlib1g-dev xvfb xauth
-          libgl1-mesa-dri liblua5.4-dev)
+          libgl1-mesa-dri liblua5.4-dev lld)
 
 install_missing() {
     local missing=()
@@ -39,7 +39,10 @@ run)
     ;;
 test)
     install_missing
-    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DQORVA_SANITIZE=ON -DQORVA_WERROR=ON
+    # Line tables (-g1) are all a sanitizer report needs to name a file and line; full debug
+    # information costs build and link time on every object.
+    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+        -DCMAKE_C_FLAGS_DEBUG=-g1 -DQORVA_SANITIZE=ON -DQORVA_WERROR=ON
     cmake --build build-test -j "$jobs"
     (cd build-test && ctest --output-on-failure -j "$jobs")
     # Once more without sanitizers, so that a test that passes only under them is caught (the
@@ -51,13 +54,16 @@ test)
     (cd build-plain && ctest --output-on-failure -j "$jobs" -E '^soak$')
     # Once optimised, with warnings as errors: the optimiser finds faults the unoptimised builds
     # above never see (a null copy, a write past an end). Built, not run; the bench build's
-    # configuration, which compiles every source the run build does and the benchmarks besides.
-    cmake -S . -B build-opt -DCMAKE_BUILD_TYPE=Release -DQORVA_TESTS=OFF -DQORVA_BENCH=ON \
-        -DQORVA_WERROR=ON
+    # configuration, which compiles every source the run build does and the benchmarks besides,
+    # at -O2, the level the game is built at to be played (the run build), without its debug
+    # information.
+    cmake -S . -B build-opt -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+        -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DQORVA_TESTS=OFF -DQORVA_BENCH=ON -DQORVA_WERROR=ON
     cmake --build build-opt -j "$jobs"
     # The audio tests once more under ThreadSanitizer: FAudio calls back on its own thread. This
     # configuration builds the engine and the audio area alone.
-    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQORVA_TSAN=ON -DQORVA_WERROR=ON
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+        -DCMAKE_C_FLAGS_DEBUG=-g1 -DQORVA_TSAN=ON -DQORVA_WERROR=ON
     cmake --build build-tsan -j "$jobs" --target test_audio
     cd build-tsan && ctest --output-on-failure -R '^audio$'
     ;;
