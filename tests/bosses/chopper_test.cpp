@@ -5,7 +5,7 @@
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/bosses/chopper_record.h"
 #include "tests/support/distinct_record.h"
-#include "tests/support/record_members.h"
+#include "tests/support/second_record.h"
 #include "world/component.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
-#include "tests/support/record_members.h"
+#include "tests/support/second_record.h"
 #include "tests/support/spawn.h"
 #include "world/component.h"
 
