@@ -103,11 +103,11 @@ TEST_F(RoofMidbossTest, OnlyTheBladeTakesHitsUntilItsLastHitCollapsesTheChain) {
     for (Sprite* struck :
          {boss->carriage, boss->chain[0], boss->chain[5], static_cast<Sprite*>(nullptr)})
         EXPECT_EQ(hit(*boss, struck), HurtResult::Blocked);
-    EXPECT_EQ(boss->bladeHitPoints, tn.bladeHitPoints);
-    for (int n = 1; n < tn.bladeHitPoints; ++n) {
+    EXPECT_EQ(boss->bladeHitPoints, tn.collapse.bladeHitPoints);
+    for (int n = 1; n < tn.collapse.bladeHitPoints; ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(hit(*boss, boss->blade), HurtResult::Hurt);
-        EXPECT_EQ(boss->bladeHitPoints, tn.bladeHitPoints - n);
+        EXPECT_EQ(boss->bladeHitPoints, tn.collapse.bladeHitPoints - n);
         EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().hurtTime);
         EXPECT_DOUBLE_EQ(boss->chain[0]->flashTimer, boss->tuning().flashTime);
         // The hurt timer shields it.
@@ -128,19 +128,21 @@ TEST_F(RoofMidbossTest, RailEndsReboundHardHitsAtTheirSpeedAndTurnSoftOnes) {
     makeHero(600.0f, kFloor); // outside: the crane keeps waiting
     RoofMidboss* boss = makeBoss();
     const RoofMidbossTuning& tn = boss->tuning();
-    const float left = 160.0f + tn.railEndGap;
-    const float right = 480.0f - tn.railEndGap;
+    const float left = 160.0f + tn.rail.endGap;
+    const float right = 480.0f - tn.rail.endGap;
     // A hard carriage reaches the end within the step, a soft one just passes it.
-    const float hard = 6.0f * tn.railHardSpeed;
-    const float soft = 0.6f * tn.railHardSpeed;
+    const float hard = 6.0f * tn.rail.hardSpeed;
+    const float soft = 0.6f * tn.rail.hardSpeed;
     const struct {
         const char* members;
         float x, v, expectX, expectV;
     } cases[] = {
-        {"railEndGap, railHardSpeed, railRebound", left - 3.0f, -hard, left, tn.railRebound},
-        {"railEndGap, railHardSpeed, railBounce", left + 0.05f, -soft, left, -tn.railBounce * soft},
-        {"railEndGap, railHardSpeed, railRebound", right + 3.0f, hard, right, -tn.railRebound},
-        {"railEndGap, railHardSpeed, railBounce", right - 0.05f, soft, right, tn.railBounce * soft},
+        {"rail.endGap, rail.hardSpeed, rail.rebound", left - 3.0f, -hard, left, tn.rail.rebound},
+        {"rail.endGap, rail.hardSpeed, rail.bounce", left + 0.05f, -soft, left,
+         -tn.rail.bounce * soft},
+        {"rail.endGap, rail.hardSpeed, rail.rebound", right + 3.0f, hard, right, -tn.rail.rebound},
+        {"rail.endGap, rail.hardSpeed, rail.bounce", right - 0.05f, soft, right,
+         tn.rail.bounce * soft},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.members << ": speed " << c.v);
@@ -149,7 +151,7 @@ TEST_F(RoofMidbossTest, RailEndsReboundHardHitsAtTheirSpeedAndTurnSoftOnes) {
         const std::int32_t push = boss->pushDirection;
         step();
         EXPECT_FLOAT_EQ(boss->x, c.expectX);
-        EXPECT_NEAR(boss->carriageVelocityX, c.expectV, 1e-5f * tn.railRebound);
+        EXPECT_NEAR(boss->carriageVelocityX, c.expectV, 1e-5f * tn.rail.rebound);
         EXPECT_EQ(boss->pushDirection, -push);
     }
 }
@@ -157,24 +159,24 @@ TEST_F(RoofMidbossTest, RailEndsReboundHardHitsAtTheirSpeedAndTurnSoftOnes) {
 TEST_F(RoofMidbossTest, GunPhaseBrakesAndFiresItsFanOfArcingShotsFromTheSeed) {
     RoofMidboss* boss = swingingBoss();
     const RoofMidbossTuning& tn = boss->tuning();
-    for (int n = 0; n < tn.bladeHitPoints; ++n)
+    for (int n = 0; n < tn.collapse.bladeHitPoints; ++n)
         hit(*boss, boss->blade);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fire; }, 10.0));
     EXPECT_FLOAT_EQ(boss->carriageVelocityX, 0.0f);
     const std::int32_t push = boss->pushDirection;
     std::uint32_t seed = boss->randomSeed;
-    for (int i = 0; i < 2 * tn.fanShots; ++i) // two draws a shot: its speed and its angle
+    for (int i = 0; i < 2 * tn.fan.shots; ++i) // two draws a shot: its speed and its angle
         bosskit::nextRandom(seed);
     ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->fire; }, 1.5));
     EXPECT_EQ(boss->currentState, &boss->brake);
     EXPECT_EQ(boss->randomSeed, seed);
     const auto shots = live<Bullet>();
-    ASSERT_EQ(shots.size(), static_cast<std::size_t>(tn.fanShots));
+    ASSERT_EQ(shots.size(), static_cast<std::size_t>(tn.fan.shots));
     for (Bullet* shot : shots)
         EXPECT_FLOAT_EQ(shot->startY, 160.0f);
     // Pushed along at its speed, give or take two steps of the brake.
-    EXPECT_NEAR(boss->carriageVelocityX * static_cast<float>(push), tn.fanPush,
-                tn.fanPush * tn.carriageBrake * 2.0f * static_cast<float>(arena::kStep));
+    EXPECT_NEAR(boss->carriageVelocityX * static_cast<float>(push), tn.fan.push,
+                tn.fan.push * tn.brake.rate * 2.0f * static_cast<float>(arena::kStep));
     // The phase never ends by itself: another volley follows.
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fire; }, 10.0));
 }
@@ -182,7 +184,7 @@ TEST_F(RoofMidbossTest, GunPhaseBrakesAndFiresItsFanOfArcingShotsFromTheSeed) {
 TEST_F(RoofMidbossTest, LastCarriageHitEndsTheFightAndTheCraneFliesOff) {
     RoofMidboss* boss = swingingBoss();
     const RoofMidbossTuning& tn = boss->tuning();
-    for (int n = 0; n < tn.bladeHitPoints; ++n)
+    for (int n = 0; n < tn.collapse.bladeHitPoints; ++n)
         hit(*boss, boss->blade);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->brake; }, 3.0));
     play->spawn<Bullet>(std::uint8_t{Bullet::Large}, 300.0f, 150.0f, 0.0f, 10.0f);
@@ -191,14 +193,15 @@ TEST_F(RoofMidbossTest, LastCarriageHitEndsTheFightAndTheCraneFliesOff) {
     EXPECT_EQ(hit(*boss, boss->carriage), HurtResult::Killed);
     EXPECT_EQ(boss->currentState, &boss->dying);
     EXPECT_TRUE(live<Bullet>().empty());
-    EXPECT_DOUBLE_EQ(boss->hurtTimer, tn.dyingShieldTime);
-    EXPECT_DOUBLE_EQ(boss->carriage->flashTimer, tn.dyingFlashTime);
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, tn.death.shieldTime);
+    EXPECT_DOUBLE_EQ(boss->carriage->flashTimer, tn.death.flashTime);
     boss->hurtTimer = 0.0;
     EXPECT_EQ(hit(*boss, boss->carriage), HurtResult::Ignored); // nothing left to hit
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; }, tn.dyingTime + 0.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; }, tn.death.time + 0.5));
     EXPECT_EQ(boss->carriage->name, "HoverBoss/ZoomDummy");
     EXPECT_TRUE(play->arenaLocked);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->gone; }, tn.deadTime + 0.75));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->gone; }, tn.death.flyOffTime + 0.75));
     EXPECT_FALSE(boss->active);
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_EQ(boss->carriage->animation, nullptr);
@@ -220,47 +223,47 @@ TEST_F(RoofMidbossTest, RemovingTheCraneTakesEveryBulletWithIt) {
 // the orderings kept: a member read in the place of another then shows in the move that reads it.
 RoofMidbossTuning distinctTuning() {
     RoofMidbossTuning t;
-    t.settleTime = 1.9;
-    t.collapseTime = 0.11;
-    t.dyingTime = 1.45;
-    t.deadTime = 2.6;
-    t.arriveTime = 1.07;
-    t.fireTime = 0.93;
-    t.slideInTime = 3.2;
-    t.railSparksFrom = 1.7;
-    t.railSparksTo = 3.6;
-    t.lowerTime = 2.15;
-    t.bladeHitPoints = 7;
+    t.slideIn.settleTime = 1.9;
+    t.collapse.linkTime = 0.11;
+    t.death.time = 1.45;
+    t.death.flyOffTime = 2.6;
+    t.wake.arriveTime = 1.07;
+    t.fan.time = 0.93;
+    t.slideIn.time = 3.2;
+    t.slideIn.sparksFrom = 1.7;
+    t.slideIn.sparksTo = 3.6;
+    t.lower.time = 2.15;
+    t.collapse.bladeHitPoints = 7;
     t.maxHitPoints = 9;
-    t.railHeight = 100.0f;
-    t.waitGap = 45.0f;
-    t.wakeGap = 26.0f;
-    t.railEndGap = 22.0f;
-    t.chainSpacing = 17.0;
-    t.swingPull = 0.27f;
-    t.swingAmplitude = 0.68;
-    t.swingRate = 0.86;
-    t.swingRipple = 0.23;
-    t.swingRippleRate = 1.13;
-    t.fanShots = 6;
-    t.fanFirstAngle = -110.0;
-    t.fanAngleStep = 6.8;
-    t.fanJitter = 5.2;
-    t.fanSpeed = 85.0;
-    t.fanSpeedSpread = 93.0;
-    t.fanGravity = 415.0f;
-    t.fanMaxFall = 190.0f;
-    t.fanPush = 212.0f;
-    t.carriageBrake = 2.05f;
-    t.brakeFromSpeed = 32.0f;
-    t.brakeStopSpeed = 5.5f;
-    t.railHardSpeed = 11.0f;
-    t.railRebound = 96.0f;
-    t.railBounce = -0.75f;
+    t.rail.height = 100.0f;
+    t.wake.waitGap = 45.0f;
+    t.wake.wakeGap = 26.0f;
+    t.rail.endGap = 22.0f;
+    t.lower.chainSpacing = 17.0;
+    t.swing.pull = 0.27f;
+    t.swing.amplitude = 0.68;
+    t.swing.rate = 0.86;
+    t.swing.ripple = 0.23;
+    t.swing.rippleRate = 1.13;
+    t.fan.shots = 6;
+    t.fan.firstAngle = -110.0;
+    t.fan.angleStep = 6.8;
+    t.fan.jitter = 5.2;
+    t.fan.speed = 85.0;
+    t.fan.speedSpread = 93.0;
+    t.fan.gravity = 415.0f;
+    t.fan.maxFall = 190.0f;
+    t.fan.push = 212.0f;
+    t.brake.rate = 2.05f;
+    t.brake.fromSpeed = 32.0f;
+    t.brake.stopSpeed = 5.5f;
+    t.rail.hardSpeed = 11.0f;
+    t.rail.rebound = 96.0f;
+    t.rail.bounce = -0.75f;
     t.flashTime = 0.28;
     t.hurtTime = 0.32;
-    t.dyingFlashTime = 1.55;
-    t.dyingShieldTime = 1.4;
+    t.death.flashTime = 1.55;
+    t.death.shieldTime = 1.4;
     return t;
 }
 
@@ -268,57 +271,57 @@ TEST_F(RoofMidbossTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings)
     const RoofMidbossTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const RoofMidbossTuning& r) { return ordered(r); });
     recordcheck::expectDistinct<double>({
-        {"settleTime", t.settleTime},
-        {"collapseTime", t.collapseTime},
-        {"dyingTime", t.dyingTime},
-        {"deadTime", t.deadTime},
-        {"arriveTime", t.arriveTime},
-        {"fireTime", t.fireTime},
-        {"slideInTime", t.slideInTime},
-        {"railSparksFrom", t.railSparksFrom},
-        {"railSparksTo", t.railSparksTo},
-        {"lowerTime", t.lowerTime},
+        {"slideIn.settleTime", t.slideIn.settleTime},
+        {"collapse.linkTime", t.collapse.linkTime},
+        {"death.time", t.death.time},
+        {"death.flyOffTime", t.death.flyOffTime},
+        {"wake.arriveTime", t.wake.arriveTime},
+        {"fan.time", t.fan.time},
+        {"slideIn.time", t.slideIn.time},
+        {"slideIn.sparksFrom", t.slideIn.sparksFrom},
+        {"slideIn.sparksTo", t.slideIn.sparksTo},
+        {"lower.time", t.lower.time},
         {"flashTime", t.flashTime},
         {"hurtTime", t.hurtTime},
-        {"dyingFlashTime", t.dyingFlashTime},
-        {"dyingShieldTime", t.dyingShieldTime},
+        {"death.flashTime", t.death.flashTime},
+        {"death.shieldTime", t.death.shieldTime},
     });
     recordcheck::expectDistinct<int>({
-        {"bladeHitPoints", t.bladeHitPoints},
+        {"collapse.bladeHitPoints", t.collapse.bladeHitPoints},
         {"maxHitPoints", t.maxHitPoints},
-        {"fanShots", t.fanShots},
+        {"fan.shots", t.fan.shots},
     });
     recordcheck::expectDistinct<double>({
-        {"railHeight", t.railHeight},
-        {"waitGap", t.waitGap},
-        {"wakeGap", t.wakeGap},
-        {"railEndGap", t.railEndGap},
-        {"chainSpacing", t.chainSpacing},
+        {"rail.height", t.rail.height},
+        {"wake.waitGap", t.wake.waitGap},
+        {"wake.wakeGap", t.wake.wakeGap},
+        {"rail.endGap", t.rail.endGap},
+        {"lower.chainSpacing", t.lower.chainSpacing},
     });
     recordcheck::expectDistinct<double>({
-        {"swingPull", t.swingPull},
-        {"swingRate", t.swingRate},
-        {"swingRippleRate", t.swingRippleRate},
-        {"carriageBrake", t.carriageBrake},
+        {"swing.pull", t.swing.pull},
+        {"swing.rate", t.swing.rate},
+        {"swing.rippleRate", t.swing.rippleRate},
+        {"brake.rate", t.brake.rate},
     });
     recordcheck::expectDistinct<double>({
-        {"swingAmplitude", t.swingAmplitude},
-        {"swingRipple", t.swingRipple},
+        {"swing.amplitude", t.swing.amplitude},
+        {"swing.ripple", t.swing.ripple},
     });
     recordcheck::expectDistinct<double>({
-        {"fanSpeed", t.fanSpeed},
-        {"fanSpeedSpread", t.fanSpeedSpread},
-        {"fanMaxFall", t.fanMaxFall},
-        {"fanPush", t.fanPush},
-        {"brakeFromSpeed", t.brakeFromSpeed},
-        {"brakeStopSpeed", t.brakeStopSpeed},
-        {"railHardSpeed", t.railHardSpeed},
-        {"railRebound", t.railRebound},
+        {"fan.speed", t.fan.speed},
+        {"fan.speedSpread", t.fan.speedSpread},
+        {"fan.maxFall", t.fan.maxFall},
+        {"fan.push", t.fan.push},
+        {"brake.fromSpeed", t.brake.fromSpeed},
+        {"brake.stopSpeed", t.brake.stopSpeed},
+        {"rail.hardSpeed", t.rail.hardSpeed},
+        {"rail.rebound", t.rail.rebound},
     });
     recordcheck::expectDistinct<double>({
-        {"fanFirstAngle", t.fanFirstAngle},
-        {"fanAngleStep", t.fanAngleStep},
-        {"fanJitter", t.fanJitter},
+        {"fan.firstAngle", t.fan.firstAngle},
+        {"fan.angleStep", t.fan.angleStep},
+        {"fan.jitter", t.fan.jitter},
     });
 }
 
@@ -346,13 +349,13 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
     for (const float in : {0.0f, 1.0f}) {
         clearActors();
         Player* hero = play->player ? play->player : makeHero(300.0f, kFloor);
-        hero->x = 160.0f + tn.wakeGap + in;
+        hero->x = 160.0f + tn.wake.wakeGap + in;
         hero->y = kFloor;
         RoofMidboss* boss = makeBoss(tn);
-        row("waitGap: it waits off the right edge", boss->x, 480.0 + tn.waitGap, 1e-3);
-        row("railHeight: its rail above the floor", boss->y, kFloor - tn.railHeight, 1e-3);
+        row("wake.waitGap: it waits off the right edge", boss->x, 480.0 + tn.wake.waitGap, 1e-3);
+        row("rail.height: its rail above the floor", boss->y, kFloor - tn.rail.height, 1e-3);
         step();
-        row("wakeGap: the hero walks this far in to wake it",
+        row("wake.wakeGap: the hero walks this far in to wake it",
             boss->currentState == &boss->arrive ? 1.0 : 0.0, in, 0.0);
     }
     clearActors();
@@ -375,15 +378,15 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
         step();
         const bool changed = clock.tick(boss->currentState);
         const double t = boss->stateTime - arena::kStep; // the time its state's update ran at
-        if (boss->currentState == &boss->slideIn && slideX < 0.0f && t > 0.5 * tn.slideInTime) {
+        if (boss->currentState == &boss->slideIn && slideX < 0.0f && t > 0.5 * tn.slideIn.time) {
             slideX = boss->x;
-            slideExpected =
-                static_cast<float>((480.0 + tn.waitGap) -
-                                   qel::ease::backOut(t / tn.slideInTime) * (160.0 + tn.waitGap));
+            slideExpected = static_cast<float>((480.0 + tn.wake.waitGap) -
+                                               qel::ease::backOut(t / tn.slideIn.time) *
+                                                   (160.0 + tn.wake.waitGap));
         }
         if (boss->currentState == &boss->swing) {
             spacingAtSwing = boss->linkSpacing;
-            while (boss->bladeHitPoints > 0 && bladeHits < 4 * tn.bladeHitPoints) {
+            while (boss->bladeHitPoints > 0 && bladeHits < 4 * tn.collapse.bladeHitPoints) {
                 hit(*boss, boss->blade);
                 ++bladeHits;
             }
@@ -391,7 +394,7 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
         // The brake's last step: the speed it left, before the carriage stood.
         if (changed && boss->currentState == &boss->fire && ++fires == 2)
             speedBeforeFire =
-                std::fabs(before * (1.0f - static_cast<float>(arena::kStep) * tn.carriageBrake));
+                std::fabs(before * (1.0f - static_cast<float>(arena::kStep) * tn.brake.rate));
         if (changed && clock.left == &boss->fire && speedAfterFire < 0.0f) {
             speedAfterFire = std::fabs(boss->carriageVelocityX);
             fan = live<Bullet>().size();
@@ -402,41 +405,43 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
                 const std::uint32_t r1 = bosskit::nextRandom(draws);
                 const std::uint32_t r2 = bosskit::nextRandom(draws);
                 const double speed =
-                    tn.fanSpeed + tn.fanSpeedSpread * (static_cast<double>(r1) / 4294967295.0);
+                    tn.fan.speed + tn.fan.speedSpread * (static_cast<double>(r1) / 4294967295.0);
                 const double angle =
-                    qel::radians(tn.fanFirstAngle + tn.fanAngleStep * static_cast<double>(k) +
-                                 std::cos(static_cast<double>(r2)) * tn.fanJitter);
+                    qel::radians(tn.fan.firstAngle + tn.fan.angleStep * static_cast<double>(k) +
+                                 std::cos(static_cast<double>(r2)) * tn.fan.jitter);
                 balls.push_back({shots[k]->vx, shots[k]->maxFallSpeed});
-                expectedBalls.push_back({speed * std::cos(angle), tn.fanMaxFall});
+                expectedBalls.push_back({speed * std::cos(angle), tn.fan.maxFall});
             }
         }
     }
     const auto stay = [&](const State& state) { return clock.stay(state); };
     const double step2 = 2.0 * arena::kStep;
-    row("arriveTime", stay(boss->arrive), tn.arriveTime, step2);
-    row("slideInTime, waitGap: the slide under way", slideX, slideExpected, 1e-2);
-    row("slideInTime: the slide to the middle", stay(boss->slideIn), tn.slideInTime, step2);
-    row("settleTime", stay(boss->settle), tn.settleTime, step2);
-    row("lowerTime: the chain let down", stay(boss->lower), tn.lowerTime, step2);
-    row("chainSpacing: the lowered chain", spacingAtSwing, tn.chainSpacing, 1e-4 * tn.chainSpacing);
-    row("bladeHitPoints: hits that break the chain", bladeHits, tn.bladeHitPoints, 0.0);
-    // Each link goes on the first step past collapseTime.
-    row("collapseTime: the chain falls apart link by link", stay(boss->collapse),
-        RoofMidboss::LinkCount * tn.collapseTime, (RoofMidboss::LinkCount + 1) * arena::kStep);
+    row("wake.arriveTime", stay(boss->arrive), tn.wake.arriveTime, step2);
+    row("slideIn.time, wake.waitGap: the slide under way", slideX, slideExpected, 1e-2);
+    row("slideIn.time: the slide to the middle", stay(boss->slideIn), tn.slideIn.time, step2);
+    row("slideIn.settleTime", stay(boss->settle), tn.slideIn.settleTime, step2);
+    row("lower.time: the chain let down", stay(boss->lower), tn.lower.time, step2);
+    row("lower.chainSpacing: the lowered chain", spacingAtSwing, tn.lower.chainSpacing,
+        1e-4 * tn.lower.chainSpacing);
+    row("collapse.bladeHitPoints: hits that break the chain", bladeHits, tn.collapse.bladeHitPoints,
+        0.0);
+    // Each link goes on the first step past collapse.linkTime.
+    row("collapse.linkTime: the chain falls apart link by link", stay(boss->collapse),
+        RoofMidboss::LinkCount * tn.collapse.linkTime, (RoofMidboss::LinkCount + 1) * arena::kStep);
 
-    row("fireTime: the carriage stands before its fan", stay(boss->fire), tn.fireTime, step2);
-    row("fanShots: the fan", static_cast<double>(fan), static_cast<double>(tn.fanShots), 0.0);
+    row("fan.time: the carriage stands before its fan", stay(boss->fire), tn.fan.time, step2);
+    row("fan.shots: the fan", static_cast<double>(fan), static_cast<double>(tn.fan.shots), 0.0);
     for (std::size_t k = 0; k < balls.size(); ++k) {
-        row("fanFirstAngle, fanAngleStep, fanJitter, fanSpeed, fanSpeedSpread: ball " +
+        row("fan.firstAngle, fan.angleStep, fan.jitter, fan.speed, fan.speedSpread: ball " +
                 std::to_string(k),
             balls[k][0], expectedBalls[k][0], 1e-2);
-        row("fanMaxFall", balls[k][1], expectedBalls[k][1], 0.0);
+        row("fan.maxFall", balls[k][1], expectedBalls[k][1], 0.0);
     }
-    row("fanPush: the push after the fan", speedAfterFire, tn.fanPush,
-        tn.fanPush * tn.carriageBrake * step2);
-    // It stands on the step its brake takes it under brakeStopSpeed.
-    row("brakeStopSpeed, carriageBrake: where the carriage stands", speedBeforeFire,
-        tn.brakeStopSpeed, tn.brakeStopSpeed * tn.carriageBrake * 1.01 * arena::kStep);
+    row("fan.push: the push after the fan", speedAfterFire, tn.fan.push,
+        tn.fan.push * tn.brake.rate * step2);
+    // It stands on the step its brake takes it under brake.stopSpeed.
+    row("brake.stopSpeed, brake.rate: where the carriage stands", speedBeforeFire,
+        tn.brake.stopSpeed, tn.brake.stopSpeed * tn.brake.rate * 1.01 * arena::kStep);
 
     // The bare carriage's hits and its end.
     play->spawn<Bullet>(std::uint8_t{Bullet::Large}, 300.0f, 150.0f, 0.0f, 10.0f);
@@ -447,32 +452,32 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
         ++carriageHits;
     }
     row("maxHitPoints: carriage hits that end it", carriageHits, tn.maxHitPoints, 0.0);
-    row("dyingShieldTime", boss->hurtTimer, tn.dyingShieldTime, 0.0);
-    row("dyingFlashTime", boss->carriage->flashTimer, tn.dyingFlashTime, 0.0);
+    row("death.shieldTime", boss->hurtTimer, tn.death.shieldTime, 0.0);
+    row("death.flashTime", boss->carriage->flashTimer, tn.death.flashTime, 0.0);
     for (int i = 0; i < 60 * 8 && boss->currentState != &boss->gone; ++i) {
         step();
         clock.tick(boss->currentState);
     }
-    row("dyingTime", stay(boss->dying), tn.dyingTime, step2);
-    row("deadTime: it flies off", stay(boss->dead), tn.deadTime, step2);
+    row("death.time", stay(boss->dying), tn.death.time, step2);
+    row("death.flyOffTime: it flies off", stay(boss->dead), tn.death.flyOffTime, step2);
 
     // The rail ends, both of them, with a hard and a soft carriage.
-    const float left = 160.0f + tn.railEndGap;
-    const float right = 480.0f - tn.railEndGap;
-    const float hard = 6.0f * tn.railHardSpeed;
-    const float soft = 0.6f * tn.railHardSpeed;
+    const float left = 160.0f + tn.rail.endGap;
+    const float right = 480.0f - tn.rail.endGap;
+    const float hard = 6.0f * tn.rail.hardSpeed;
+    const float soft = 0.6f * tn.rail.hardSpeed;
     const struct {
         const char* members;
         float x, v, expectX, expectV;
     } ends[] = {
-        {"railEndGap, railHardSpeed, railRebound: the left end", left - 3.0f, -hard, left,
-         tn.railRebound},
-        {"railEndGap, railHardSpeed, railBounce: the left end", left + 0.05f, -soft, left,
-         -tn.railBounce * soft},
-        {"railEndGap, railHardSpeed, railRebound: the right end", right + 3.0f, hard, right,
-         -tn.railRebound},
-        {"railEndGap, railHardSpeed, railBounce: the right end", right - 0.05f, soft, right,
-         tn.railBounce * soft},
+        {"rail.endGap, rail.hardSpeed, rail.rebound: the left end", left - 3.0f, -hard, left,
+         tn.rail.rebound},
+        {"rail.endGap, rail.hardSpeed, rail.bounce: the left end", left + 0.05f, -soft, left,
+         -tn.rail.bounce * soft},
+        {"rail.endGap, rail.hardSpeed, rail.rebound: the right end", right + 3.0f, hard, right,
+         -tn.rail.rebound},
+        {"rail.endGap, rail.hardSpeed, rail.bounce: the right end", right - 0.05f, soft, right,
+         tn.rail.bounce * soft},
     };
     clearActors();
     hero()->x = 600.0f; // outside: the crane keeps waiting
@@ -482,7 +487,7 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
         boss->carriageVelocityX = c.v;
         step();
         row(c.members, boss->x, c.expectX, 1e-3);
-        row(c.members, boss->carriageVelocityX, c.expectV, 1e-5 * tn.railRebound);
+        row(c.members, boss->carriageVelocityX, c.expectV, 1e-5 * tn.rail.rebound);
     }
     // Just inside either end the carriage runs on untouched.
     for (const float side : {-1.0f, 1.0f}) {
@@ -490,17 +495,17 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
         boss->x = inside;
         boss->carriageVelocityX = side * soft;
         step();
-        row(side < 0 ? "railEndGap: inside the left end" : "railEndGap: inside the right end",
+        row(side < 0 ? "rail.endGap: inside the left end" : "rail.endGap: inside the right end",
             boss->carriageVelocityX, side * soft, 1e-6);
     }
     // A carriage drifting slowly either way when the brake starts is set going at its least speed.
     for (const float side : {-1.0f, 1.0f}) {
         boss->x = 320.0f;
-        boss->carriageVelocityX = side * 0.5f * tn.brakeFromSpeed;
+        boss->carriageVelocityX = side * 0.5f * tn.brake.fromSpeed;
         boss->setState(&boss->waiting);
         boss->setState(&boss->brake);
-        row(side < 0 ? "brakeFromSpeed: leftward" : "brakeFromSpeed: rightward",
-            boss->carriageVelocityX, side * tn.brakeFromSpeed, 1e-6);
+        row(side < 0 ? "brake.fromSpeed: leftward" : "brake.fromSpeed: rightward",
+            boss->carriageVelocityX, side * tn.brake.fromSpeed, 1e-6);
     }
 
     // The chain's swing and the carriage's drift on a crane left to swing a while.
@@ -509,19 +514,20 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
         hero()->x = 300.0f;
         RoofMidboss* swinging = makeBoss(tn);
         ASSERT_TRUE(runUntil([&] { return swinging->currentState == &swinging->swing; },
-                             tn.arriveTime + tn.slideInTime + tn.settleTime + tn.lowerTime + 1.0));
+                             tn.wake.arriveTime + tn.slideIn.time + tn.slideIn.settleTime +
+                                 tn.lower.time + 1.0));
         run(1.0);
         const float before = swinging->carriageVelocityX;
         const float wasX = swinging->x;
         step();
         const double t = swinging->stateTime - arena::kStep;
-        row("swingAmplitude, swingRate, swingRipple, swingRippleRate: the chain's swing",
+        row("swing.amplitude, swing.rate, swing.ripple, swing.rippleRate: the chain's swing",
             swinging->swingAngle,
-            std::numbers::pi * (tn.swingAmplitude * std::sin(tn.swingRate * t) +
-                                tn.swingRipple * std::sin(tn.swingRippleRate * t)),
+            std::numbers::pi * (tn.swing.amplitude * std::sin(tn.swing.rate * t) +
+                                tn.swing.ripple * std::sin(tn.swing.rippleRate * t)),
             1e-4);
-        const float pull = -(hero()->x - wasX) * static_cast<float>(arena::kStep) * tn.swingPull;
-        row("swingPull: the carriage drawn away from the hero",
+        const float pull = -(hero()->x - wasX) * static_cast<float>(arena::kStep) * tn.swing.pull;
+        row("swing.pull: the carriage drawn away from the hero",
             swinging->carriageVelocityX - before, pull, 1e-5 + 1e-3 * std::fabs(pull));
     }
 
