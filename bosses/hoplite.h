@@ -142,6 +142,9 @@ constexpr bool ordered(const HopliteTuning& t) {
     qel::require(0 < t.plant.hitPoints && t.plant.hitPoints < t.maxHitPoints,
                  "the sword phase comes between the first blow and the last");
     qel::require(t.swordWalk.topSpeed < t.walk.topSpeed, "the sword slows him");
+    qel::require(t.spearWalk.thrustRange <= t.thrust.nearStepRange,
+                 "a hero still within a thrust's reach when it ends is stepped at at once, not "
+                 "walked up to from a stand");
     qel::require(t.swordThrow.fanStep * static_cast<float>(t.swordThrow.swords - 1) +
                          t.swordThrow.fanJitter <
                      90.0f,
