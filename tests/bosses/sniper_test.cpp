@@ -2,20 +2,25 @@
 
 #include "bosses/boss_kit.h"
 #include "engine/angle.h"
+#include "engine/easing.h"
 #include "engine/sound.h"
 #include "game/qorva.h"
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/record_members.h"
 #include "world/component.h"
+#include "world/particles.h"
 #include "world/projectile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <numbers>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -277,146 +282,102 @@ TEST_F(SniperTest, HopThrowsASeededFanFromTheTopCentreAndReturnsToTheOtherPerch)
     EXPECT_EQ(boss->facing, Facing::Right);
 }
 
-// A record where no two members of a kind share a value, each a little off the shipped one and
-// the orderings kept: a member read in the place of another then shows in its move's row.
-SniperTuning distinctTuning() {
-    SniperTuning t;
-    t.straightJumpApex = 0.47f;
-    t.perch.settleTime = 0.32;
-    t.volley.aimTime = 0.43;
-    t.volley.time = 0.37;
-    t.bigShots.interval = 0.86;
-    t.bigShots.time = 2.14;
-    t.sight.pauseTime = 1.07;
-    t.defeat.time = 0.64;
-    t.defeat.poseTime = 0.56;
-    t.death.aftermathTime = 0.93;
-    t.death.time = 1.5;
-    t.sight.blastTime = 2.68;
-    t.streams.floorBlastFrom = 4.28;
-    t.streams.time = 5.35;
-    t.floorBlast.time = 1.71;
-    t.volley.flightLimit = 10.7;
-    t.bigShots.armedTime = 1.87;
-    t.wake.tauntTime = 2.33;
-    t.firstLeap.windupTime = 0.535;
-    t.hop.windupTime = 0.28;
-    t.swoop.windupTime = 0.62;
-    t.swoop.strikeTime = 0.48;
-    t.swoop.recoverTime = 1.44;
-    t.swoop.reloadTime = 0.8;
-    t.swoop.returnWindupTime = 0.33;
-    t.phaseBreak.windupTime = 0.31;
-    t.phaseBreak.pauseTime = 1.6;
-    t.sight.leapWindupTime = 0.58;
-    t.sight.fingerGunTime = 2.05;
-    t.perch.decisionsPerSwoop = 5;
-    t.perch.hopsAfterVolley = 3;
-    t.shotsPerRound = 4;
-    t.firstLeap.flight = 0.82;
-    t.hop.flight = 0.7;
-    t.swoop.flight = 1.66;
-    t.perchLeapFlight = 0.9;
-    t.sight.leapFlight = 0.97;
-    t.defeat.leapFlight = 1.25;
-    t.perchOut = 9.0f;
-    t.sight.depth = 84.0f;
-    t.hopRise = 7.0f;
-    t.leapRise = 17.0f;
-    t.wake.waitInset = 45.0f;
-    t.wake.wakeInset = 51.0f;
-    t.fan.balls = 8;
-    t.fan.step = 6.0f;
-    t.fan.jitter = 2.5f;
-    t.volley.step = 10.5f;
-    t.fan.baseSpeed = 107.0f;
-    t.fan.extraSpeed = 141.0f;
-    t.fan.gravity = 336.0f;
-    t.fan.maxFall = 290.0f;
-    t.volley.bullets = 7;
-    t.volley.speed = 157.0f;
-    t.bigShots.speed = 312.0f;
-    t.streams.speed = 262.0f;
-    t.streams.interval = 0.065;
-    t.bigShots.armDistance2 = 1100.0f;
-    t.bigShots.reachX = 226.0f;
-    t.bigShots.reachY = 150.0f;
-    t.streams.sweepFrom = 1.09;
-    t.streams.sweepTime = 3.05;
-    t.floorBlast.sweepTime = 1.04;
-    t.maxHitPoints = 17;
-    t.phaseBreak.hitPoints = 9;
-    t.defeat.shieldTime = 1.12;
-    t.death.flashTime = 2.2;
-    return t;
+// Every member of her record, move by move, with its value on the second record: each a little
+// off the shipped one, no two of a type equal, two times the shipped record puts within a row's
+// tolerance of each other further apart, and the orderings kept. A member read in the place of
+// another then shows in its move's row.
+void listMembers(recordcheck::MemberList<SniperTuning>& m) {
+    SniperTuning& t = m.record;
+    m("maxHitPoints", t.maxHitPoints, 17);
+    m("perchOut", t.perchOut, 9.0f);
+    m("hopRise", t.hopRise, 7.0f);
+    m("leapRise", t.leapRise, 17.0f);
+    m.time("perchLeapFlight", t.perchLeapFlight, 0.79);
+    m("straightJumpApex", t.straightJumpApex, 0.47f);
+    m("shotsPerRound", t.shotsPerRound, 4);
+
+    m("wake.waitInset", t.wake.waitInset, 45.0f);
+    m("wake.wakeInset", t.wake.wakeInset, 51.0f);
+    m.time("wake.tauntTime", t.wake.tauntTime, 2.33);
+
+    m.time("firstLeap.windupTime", t.firstLeap.windupTime, 0.42);
+    m.time("firstLeap.flight", t.firstLeap.flight, 0.88);
+
+    m.time("perch.settleTime", t.perch.settleTime, 0.32);
+    m("perch.decisionsPerSwoop", t.perch.decisionsPerSwoop, 5);
+    m("perch.hopsAfterVolley", t.perch.hopsAfterVolley, 3);
+
+    m.time("hop.windupTime", t.hop.windupTime, 0.24);
+    m.time("hop.flight", t.hop.flight, 0.7);
+
+    m("fan.balls", t.fan.balls, 8);
+    m("fan.step", t.fan.step, 6.0f);
+    m("fan.jitter", t.fan.jitter, 2.5f);
+    m("fan.baseSpeed", t.fan.baseSpeed, 107.0f);
+    m("fan.extraSpeed", t.fan.extraSpeed, 141.0f);
+    m("fan.gravity", t.fan.gravity, 336.0f);
+    m("fan.maxFall", t.fan.maxFall, 290.0f);
+
+    m.time("volley.aimTime", t.volley.aimTime, 0.43);
+    m.time("volley.time", t.volley.time, 0.35);
+    m("volley.bullets", t.volley.bullets, 7);
+    m("volley.step", t.volley.step, 10.5f);
+    m("volley.speed", t.volley.speed, 157.0f);
+    m.time("volley.flightLimit", t.volley.flightLimit, 10.7);
+
+    m.time("swoop.windupTime", t.swoop.windupTime, 0.62);
+    m.time("swoop.flight", t.swoop.flight, 1.66);
+    m.time("swoop.strikeTime", t.swoop.strikeTime, 0.51);
+    m.time("swoop.recoverTime", t.swoop.recoverTime, 1.44);
+    m.time("swoop.reloadTime", t.swoop.reloadTime, 0.8);
+    m.time("swoop.returnWindupTime", t.swoop.returnWindupTime, 0.4);
+
+    m("phaseBreak.hitPoints", t.phaseBreak.hitPoints, 9);
+    m.time("phaseBreak.windupTime", t.phaseBreak.windupTime, 0.17);
+    m.time("phaseBreak.pauseTime", t.phaseBreak.pauseTime, 1.6);
+
+    m.time("bigShots.interval", t.bigShots.interval, 0.96);
+    m.time("bigShots.time", t.bigShots.time, 2.14);
+    m("bigShots.speed", t.bigShots.speed, 312.0f);
+    m("bigShots.armDistance2", t.bigShots.armDistance2, 1100.0f);
+    m.time("bigShots.armedTime", t.bigShots.armedTime, 1.87);
+    m("bigShots.reachX", t.bigShots.reachX, 226.0f);
+    m("bigShots.reachY", t.bigShots.reachY, 150.0f);
+
+    m.time("sight.leapWindupTime", t.sight.leapWindupTime, 0.54);
+    m.time("sight.leapFlight", t.sight.leapFlight, 0.97);
+    m("sight.depth", t.sight.depth, 84.0f);
+    m.time("sight.pauseTime", t.sight.pauseTime, 1.07);
+    m.time("sight.fingerGunTime", t.sight.fingerGunTime, 2.05);
+    m.time("sight.blastTime", t.sight.blastTime, 2.68);
+
+    m.time("defeat.shieldTime", t.defeat.shieldTime, 0.89);
+    m.time("defeat.time", t.defeat.time, 0.69);
+    m.time("defeat.leapFlight", t.defeat.leapFlight, 1.25);
+    m.time("defeat.poseTime", t.defeat.poseTime, 0.46);
+
+    m.time("streams.time", t.streams.time, 5.35);
+    m("streams.speed", t.streams.speed, 262.0f);
+    m("streams.interval", t.streams.interval, 0.07);
+    m.time("streams.sweepFrom", t.streams.sweepFrom, 1.15);
+    m.time("streams.sweepTime", t.streams.sweepTime, 3.05);
+    m.time("streams.floorBlastFrom", t.streams.floorBlastFrom, 4.28);
+
+    m.time("floorBlast.time", t.floorBlast.time, 1.58);
+    m.time("floorBlast.sweepTime", t.floorBlast.sweepTime, 0.81);
+
+    m.time("death.aftermathTime", t.death.aftermathTime, 1.23);
+    m.time("death.time", t.death.time, 1.5);
+    m.time("death.flashTime", t.death.flashTime, 2.02);
 }
 
-TEST(SniperRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
-    const SniperTuning t = distinctTuning();
-    recordcheck::expectOrdered(t, [](const SniperTuning& r) { return ordered(r); });
-    recordcheck::expectDistinct<double>({{"perch.settleTime", t.perch.settleTime},
-                                         {"volley.aimTime", t.volley.aimTime},
-                                         {"volley.time", t.volley.time},
-                                         {"bigShots.interval", t.bigShots.interval},
-                                         {"bigShots.time", t.bigShots.time},
-                                         {"sight.pauseTime", t.sight.pauseTime},
-                                         {"defeat.time", t.defeat.time},
-                                         {"defeat.poseTime", t.defeat.poseTime},
-                                         {"death.aftermathTime", t.death.aftermathTime},
-                                         {"death.time", t.death.time},
-                                         {"sight.blastTime", t.sight.blastTime},
-                                         {"streams.floorBlastFrom", t.streams.floorBlastFrom},
-                                         {"streams.time", t.streams.time},
-                                         {"floorBlast.time", t.floorBlast.time},
-                                         {"volley.flightLimit", t.volley.flightLimit},
-                                         {"bigShots.armedTime", t.bigShots.armedTime},
-                                         {"wake.tauntTime", t.wake.tauntTime},
-                                         {"firstLeap.windupTime", t.firstLeap.windupTime},
-                                         {"hop.windupTime", t.hop.windupTime},
-                                         {"swoop.windupTime", t.swoop.windupTime},
-                                         {"swoop.strikeTime", t.swoop.strikeTime},
-                                         {"swoop.recoverTime", t.swoop.recoverTime},
-                                         {"swoop.reloadTime", t.swoop.reloadTime},
-                                         {"swoop.returnWindupTime", t.swoop.returnWindupTime},
-                                         {"phaseBreak.windupTime", t.phaseBreak.windupTime},
-                                         {"phaseBreak.pauseTime", t.phaseBreak.pauseTime},
-                                         {"sight.leapWindupTime", t.sight.leapWindupTime},
-                                         {"sight.fingerGunTime", t.sight.fingerGunTime},
-                                         {"firstLeap.flight", t.firstLeap.flight},
-                                         {"hop.flight", t.hop.flight},
-                                         {"swoop.flight", t.swoop.flight},
-                                         {"perchLeapFlight", t.perchLeapFlight},
-                                         {"sight.leapFlight", t.sight.leapFlight},
-                                         {"defeat.leapFlight", t.defeat.leapFlight},
-                                         {"streams.interval", t.streams.interval},
-                                         {"streams.sweepFrom", t.streams.sweepFrom},
-                                         {"streams.sweepTime", t.streams.sweepTime},
-                                         {"floorBlast.sweepTime", t.floorBlast.sweepTime},
-                                         {"defeat.shieldTime", t.defeat.shieldTime},
-                                         {"death.flashTime", t.death.flashTime}});
-    recordcheck::expectDistinct<int>({{"perch.decisionsPerSwoop", t.perch.decisionsPerSwoop},
-                                      {"perch.hopsAfterVolley", t.perch.hopsAfterVolley},
-                                      {"shotsPerRound", t.shotsPerRound},
-                                      {"fan.balls", t.fan.balls},
-                                      {"volley.bullets", t.volley.bullets},
-                                      {"maxHitPoints", t.maxHitPoints},
-                                      {"phaseBreak.hitPoints", t.phaseBreak.hitPoints}});
-    recordcheck::expectDistinct<float>({{"perchOut", t.perchOut},
-                                        {"sight.depth", t.sight.depth},
-                                        {"hopRise", t.hopRise},
-                                        {"leapRise", t.leapRise},
-                                        {"wake.waitInset", t.wake.waitInset},
-                                        {"wake.wakeInset", t.wake.wakeInset},
-                                        {"bigShots.reachX", t.bigShots.reachX},
-                                        {"bigShots.reachY", t.bigShots.reachY}});
-    recordcheck::expectDistinct<float>(
-        {{"fan.step", t.fan.step}, {"fan.jitter", t.fan.jitter}, {"volley.step", t.volley.step}});
-    recordcheck::expectDistinct<float>({{"fan.baseSpeed", t.fan.baseSpeed},
-                                        {"fan.extraSpeed", t.fan.extraSpeed},
-                                        {"fan.maxFall", t.fan.maxFall},
-                                        {"volley.speed", t.volley.speed},
-                                        {"bigShots.speed", t.bigShots.speed},
-                                        {"streams.speed", t.streams.speed}});
+SniperTuning distinctTuning() {
+    return recordcheck::secondRecord<SniperTuning>(listMembers);
+}
+
+TEST(SniperRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(distinctTuning(), [](const SniperTuning& r) { return ordered(r); });
+    recordcheck::expectSecondRecord<SniperTuning>(listMembers, 4.0 * kStep);
 }
 
 // Her signature moves against the members that shape them (named in each row's label): each
@@ -705,41 +666,210 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
              EXPECT_NEAR(rest.clock.stay(boss.blast), t.sight.blastTime, 2.5 * kStep);
          }},
         {"defeat.shieldTime, defeat.time, defeat.leapFlight, defeat.poseTime, streams.time, "
-         "floorBlast.time, death.aftermathTime, death.time: the finale",
+         "floorBlast.time, death.aftermathTime, death.time, death.flashTime: the finale, to the "
+         "open arena",
          [&](Sniper& boss) {
              const SniperTuning& t = boss.tuning();
              boss.hitPoints = 1;
              boss.hurtTimer = 0.0;
              EXPECT_EQ(hit(boss), HurtResult::Killed);
              EXPECT_DOUBLE_EQ(boss.hurtTimer, t.defeat.shieldTime);
-             const Route r =
-                 follow(boss,
-                        {&boss.defeated, &boss.finalLeap, &boss.finalPose, &boss.streams,
-                         &boss.floorBlastState, &boss.aftermath, &boss.dying},
-                        40.0);
+             const Route r = follow(boss,
+                                    {&boss.defeated, &boss.finalLeap, &boss.finalPose,
+                                     &boss.streams, &boss.floorBlastState, &boss.aftermath},
+                                    40.0);
              EXPECT_NEAR(r.clock.stay(boss.defeated), t.defeat.time, 2.5 * kStep);
              EXPECT_NEAR(r.clock.stay(boss.finalLeap), t.defeat.leapFlight, 2.5 * kStep);
              EXPECT_NEAR(r.clock.stay(boss.finalPose), t.defeat.poseTime, 2.5 * kStep);
              EXPECT_NEAR(r.clock.stay(boss.streams), t.streams.time, 2.5 * kStep);
              EXPECT_NEAR(r.clock.stay(boss.floorBlastState), t.floorBlast.time, 2.5 * kStep);
              EXPECT_NEAR(r.clock.stay(boss.aftermath), t.death.aftermathTime, 2.5 * kStep);
-             EXPECT_NEAR(r.clock.stay(boss.dying), t.death.time, 2.5 * kStep);
+             ASSERT_EQ(boss.currentState, &boss.dying);
+             EXPECT_NEAR(boss.sprite->flashTimer, t.death.flashTime, 1.5 * kStep);
+             const Route end = follow(boss, {&boss.dying}, 10.0);
+             EXPECT_NEAR(end.clock.stay(boss.dying), t.death.time, 2.5 * kStep);
+             EXPECT_TRUE(play->arenaLocked);
+             EXPECT_TRUE(runUntil([&] { return !play->arenaLocked; },
+                                  bosskit::kitTuning.finaleDeadTime +
+                                      bosskit::kitTuning.finaleOutroTime + 0.5));
+             EXPECT_FALSE(boss.active);
          }},
-        {"streams.sweepFrom, streams.interval, streams.speed: the final streams",
+        {"streams.sweepFrom, streams.sweepTime, streams.interval, streams.speed, "
+         "streams.floorBlastFrom, floorBlast.sweepTime: the streams sweep down, the floor blasts, "
+         "and they sweep back up",
          [&](Sniper& boss) {
              const SniperTuning& t = boss.tuning();
+             boss.floorBlast.chance = 1.0f; // the floor blasts on every step it may
+             const auto floorBlasts = [this] {
+                 std::size_t n = 0;
+                 for (const Particle& particle : play->particles.particles)
+                     n += particle.y == kFloor + 16.0f ? 1 : 0;
+                 return n;
+             };
              boss.setState(&boss.streams);
-             const int steps = static_cast<int>(0.25 * t.streams.sweepFrom * 60.0);
-             for (int i = 0; i < steps; ++i)
+             std::set<std::uint64_t> seen;
+             int pairs = 0;
+             int streamSteps = 0;
+             double blastFrom = -1.0;
+             double worst = 0.0; // the largest miss of a pair's angle, in radians
+             for (int i = 0; i < 60 * 20; ++i) {
+                 const bool down = boss.currentState == &boss.streams;
+                 if (!down && boss.currentState != &boss.floorBlastState)
+                     break;
+                 const double at = boss.stateTime; // as the step's update reads it
+                 const std::size_t blasts = floorBlasts();
                  step();
-             const auto giants = live<Bullet>();
-             // A pair at once, then one on the first step after each streams.interval, level to
-             // both sides until the sweep.
-             const double every = std::ceil(t.streams.interval * 60.0);
-             const double pairs = 1.0 + std::floor((steps - 1) / every);
-             EXPECT_NEAR(static_cast<double>(giants.size()), 2.0 * pairs, 2.0);
-             for (const Bullet* giant : giants)
-                 EXPECT_NEAR(std::fabs(giant->vx), t.streams.speed, 0.01f * t.streams.speed);
+                 streamSteps += down ? 1 : 0;
+                 if (down && blastFrom < 0.0 && floorBlasts() > blasts)
+                     blastFrom = at;
+                 for (const Bullet* giant : live<Bullet>()) {
+                     if (!seen.insert(giant->serial).second || giant->startX < 320.0f)
+                         continue; // each pair once, by its right-hand ball
+                     pairs += down ? 1 : 0;
+                     // Eased down from level to almost straight down, and back up.
+                     const double p = down ? (at - t.streams.sweepFrom) / t.streams.sweepTime
+                                           : at / t.floorBlast.sweepTime;
+                     const double e = qel::ease::inOutQuad(std::clamp(p, 0.0, 1.0));
+                     const double angle = (down ? e : 1.0 - e) * (Pi / 2.0 - Pi / 64.0);
+                     worst = std::max(worst, std::fabs(std::atan2(giant->vy, giant->vx) - angle));
+                     EXPECT_NEAR(std::hypot(giant->vx, giant->vy), t.streams.speed,
+                                 0.01f * t.streams.speed);
+                 }
+             }
+             EXPECT_LT(worst, 1e-3);
+             EXPECT_NEAR(blastFrom, t.streams.floorBlastFrom, 1.5 * kStep);
+             // A pair at once, then one on the first step after each streams.interval.
+             const int every = static_cast<int>(std::ceil(t.streams.interval * 60.0 - 1e-9));
+             EXPECT_EQ(pairs, 1 + (streamSteps - 1) / every);
+         }},
+        {"straightJumpApex: a jump too steep for an arc runs straight, its apex passed at that "
+         "share of it",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             boss.active = false; // the jump is stepped by hand
+             boss.x = 100.0f;
+             boss.y = kFloor;
+             // Up to the perch's height with the apex under the start: no arc fits.
+             boss.jumpTo({300.0f, 64.0f}, kFloor + 16.0f, 1.0);
+             double passedAt = -1.0;
+             for (int i = 0; i < 70 && passedAt < 0.0; ++i) {
+                 boss.stepJump(kStep);
+                 if (boss.jump.apexReached)
+                     passedAt = boss.jump.time / boss.jump.duration;
+             }
+             EXPECT_GT(passedAt, t.straightJumpApex);
+             EXPECT_LE(passedAt, t.straightJumpApex + kStep + 1e-6);
+         }},
+        {"volley.flightLimit: a blue bullet of her volley that meets nothing is gone after it",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             boss.fireVolley();
+             boss.active = false; // no more volleys
+             const std::vector<BlueBullet*> fired = live<BlueBullet>();
+             ASSERT_FALSE(fired.empty());
+             for (std::size_t i = 1; i < fired.size(); ++i)
+                 bosskit::remove(*fired[i]);
+             // The first held still in the open air, where only its flight limit ends it.
+             BlueBullet* bullet = fired.front();
+             bullet->velocityX = bullet->velocityY = 0.0f;
+             arena::StateClock clock = arena::clockFrom(bullet->currentState);
+             while (bullet->currentState == &bullet->flying && clock.time < 30.0) {
+                 step();
+                 clock.tick(bullet->currentState);
+             }
+             EXPECT_NEAR(clock.stay(bullet->flying), t.volley.flightLimit, 2.5 * kStep);
+         }},
+        {"bigShots.speed, bigShots.armDistance2, bigShots.armedTime: a big shot flies at the "
+         "hero, arms beside him, trembles and bursts, from either perch",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             boss.active = false; // she stands; her shots fly on their own
+             for (const bool right : {true, false}) {
+                 SCOPED_TRACE(right ? "from the right perch" : "from the left perch");
+                 play->camera.position.x = right ? 400.0f : 240.0f; // the view covers her muzzle
+                 boss.x = right ? 576.0f + t.perchOut : 64.0f - t.perchOut;
+                 boss.y = 64.0f;
+                 boss.facing = right ? Facing::Left : Facing::Right;
+                 const float hx = right ? 200.0f : 440.0f;
+                 play->player->x = hx;
+                 boss.fireBigShot();
+                 const std::vector<BigBullet*> shots = live<BigBullet>();
+                 ASSERT_EQ(shots.size(), 1u);
+                 BigBullet* shot = shots[0];
+                 // From her muzzle at the hero's chest.
+                 const float mx = right ? boss.x - 25.0f : boss.x + 25.0f;
+                 EXPECT_NEAR(std::atan2(shot->velocityY, shot->velocityX),
+                             std::atan2((kFloor - 16.0f) - (boss.y - 22.0f), hx - mx), 1e-4f);
+                 EXPECT_NEAR(std::hypot(shot->velocityX, shot->velocityY), t.bigShots.speed, 1e-2f);
+                 // It arms on the step that takes it within the arming distance.
+                 const auto distance = [&] {
+                     return std::hypot(shot->x - hx, shot->y - (kFloor - 16.0f));
+                 };
+                 float before = distance();
+                 for (int i = 0; i < 600 && shot->currentState == &shot->flying; ++i) {
+                     before = distance();
+                     step();
+                 }
+                 ASSERT_EQ(shot->currentState, &shot->armed);
+                 EXPECT_LT(distance(), std::sqrt(t.bigShots.armDistance2));
+                 EXPECT_GE(before, std::sqrt(t.bigShots.armDistance2));
+                 arena::StateClock clock = arena::clockFrom(shot->currentState);
+                 while (shot->currentState == &shot->armed && clock.time < 10.0) {
+                     step();
+                     clock.tick(shot->currentState);
+                 }
+                 EXPECT_NEAR(clock.stay(shot->armed), t.bigShots.armedTime, 2.5 * kStep);
+                 EXPECT_EQ(shot->currentState, &shot->burst);
+                 bosskit::remove(*shot);
+                 step();
+             }
+         }},
+        {"bigShots.reachX, bigShots.reachY: a big shot that misses is gone as it leaves the view, "
+         "each way",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             boss.active = false; // she stands; her shots fly on their own
+             const glm::vec2 c = play->viewCentre();
+             struct Way {
+                 const char* name;
+                 Facing facing;
+                 float dx, dy; // the way the shot goes
+             } ways[] = {{"to the left", Facing::Left, -1.0f, 0.0f},
+                         {"to the right", Facing::Right, 1.0f, 0.0f},
+                         {"up", Facing::Left, 0.0f, -1.0f},
+                         {"down", Facing::Left, 0.0f, 1.0f}};
+             for (const Way& way : ways) {
+                 SCOPED_TRACE(way.name);
+                 // Her muzzle at the view's centre, the hero 100 px along the way.
+                 boss.facing = way.facing;
+                 boss.x = c.x + (way.facing == Facing::Left ? 25.0f : -25.0f);
+                 boss.y = c.y + 22.0f;
+                 play->player->x = c.x + 100.0f * way.dx;
+                 play->player->y = c.y + 16.0f + 100.0f * way.dy;
+                 boss.fireBigShot();
+                 const std::vector<BigBullet*> shots = live<BigBullet>();
+                 ASSERT_EQ(shots.size(), 1u);
+                 const BigBullet* shot = shots[0];
+                 play->player->x = c.x + 1000.0f; // out of its way: it never arms
+                 float lastX = shot->x, lastY = shot->y;
+                 const float vx = shot->velocityX, vy = shot->velocityY;
+                 for (int i = 0; i < 600 && inScene(shot) && !shot->pendingRemoval; ++i) {
+                     lastX = shot->x;
+                     lastY = shot->y;
+                     step();
+                 }
+                 EXPECT_FALSE(inScene(shot));
+                 // Gone on the step that took it past the reach.
+                 const auto dt = static_cast<float>(kStep);
+                 const float along =
+                     way.dx != 0.0f ? (lastX - c.x) * way.dx : (lastY - c.y) * way.dy;
+                 const float next = way.dx != 0.0f ? (lastX + vx * dt - c.x) * way.dx
+                                                   : (lastY + vy * dt - c.y) * way.dy;
+                 const float reach = way.dx != 0.0f ? t.bigShots.reachX : t.bigShots.reachY;
+                 EXPECT_LE(along, reach);
+                 EXPECT_GT(next, reach);
+             }
+             play->player->y = kFloor;
          }},
         {"maxHitPoints: her blows",
          [&](Sniper& boss) {
@@ -756,10 +886,15 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.members);
             clearActors();
+            play->camera.position = {320.0f, 144.0f, 0.0f};
             Sniper* boss = perched(200.0f, record);
             row.check(*boss);
         }
     }
+    std::vector<std::string> labels;
+    for (const Row& row : rows)
+        labels.emplace_back(row.members);
+    recordcheck::expectRowsNameEveryMember<SniperTuning>(listMembers, labels);
 }
 
 TEST_F(SniperTest, SwoopLandsBesideTheHeroStrikesAndReturns) {
@@ -928,8 +1063,8 @@ TEST_F(SniperTest, DefeatDuringTheBeamEndsItAndRunsTheFinale) {
     EXPECT_DOUBLE_EQ(game->runState->stageTimes[5], 321.0);
     EXPECT_TRUE(play->player->inState(Player::Kneel));
     EXPECT_TRUE(play->arenaLocked);
-    ASSERT_TRUE(reach(boss, boss->outro, 1.0));
-    run(5.6);
+    ASSERT_TRUE(reach(boss, boss->outro, bosskit::kitTuning.finaleDeadTime + 0.5));
+    run(bosskit::kitTuning.finaleOutroTime + 0.1);
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_FALSE(boss->active);
     EXPECT_TRUE(play->player->inState(Player::KneelStand));
@@ -951,7 +1086,7 @@ TEST_F(SniperTest, HeroDownAtTheEndKeepsTheStageTimeButStillUnlocks) {
     boss->setState(&boss->dead);
     EXPECT_TRUE(play->speedrunRunning);
     EXPECT_DOUBLE_EQ(game->runState->stageTimes[5], 0.0);
-    run(6.0);
+    run(bosskit::kitTuning.finaleDeadTime + bosskit::kitTuning.finaleOutroTime + 0.25);
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_FALSE(boss->active);
 }
@@ -981,8 +1116,8 @@ TEST_F(SniperTest, BlueBulletBurstsOnSolidTilesOrAfterTenSeconds) {
     clearActors();
     BlueBullet* slow = play->spawn<BlueBullet>(300.0f, 104.0f, Pi / 2.0f, 0.0f);
     EXPECT_FLOAT_EQ(slow->rotation, 0.0f);
-    run(9.9);
-    EXPECT_EQ(slow->currentState, &slow->flying);
+    run(SniperTuning{}.volley.flightLimit - 0.1);
+    EXPECT_EQ(slow->currentState, &slow->flying) << "volley.flightLimit";
     ASSERT_TRUE(runUntil([&] { return slow->currentState == &slow->poof; }, 0.2));
     EXPECT_EQ(slow->sprite->name, "Sniper/Right/BulletPoof");
 }
@@ -993,11 +1128,14 @@ TEST_F(SniperTest, BigBulletArmsBesideTheHeroExplodesAndMissesLeaveTheView) {
     EXPECT_EQ(shot->sprite->name, "Bullets/Giant");
     ASSERT_TRUE(runUntil([&] { return shot->currentState == &shot->armed; }, 1.0));
     const float stopX = shot->x;
-    EXPECT_GT(stopX, 300.0f - 32.0f);
+    EXPECT_GT(stopX, 300.0f - std::sqrt(SniperTuning{}.bigShots.armDistance2))
+        << "bigShots.armDistance2";
     play->player->x = 100.0f; // the hero runs; the shot stays
-    run(1.0);
+    const double armedTime = SniperTuning{}.bigShots.armedTime;
+    run(0.5 * armedTime);
     EXPECT_FLOAT_EQ(shot->x, stopX);
-    ASSERT_TRUE(runUntil([&] { return shot->currentState == &shot->burst; }, 1.5));
+    ASSERT_TRUE(runUntil([&] { return shot->currentState == &shot->burst; }, 0.5 * armedTime + 0.5))
+        << "bigShots.armedTime";
     EXPECT_EQ(shot->sprite->name, "Sniper/Blast");
     EXPECT_FLOAT_EQ(shot->sprite->x, 0.0f);
     ASSERT_TRUE(runUntil([&] { return shot->currentState == &shot->collapse; }, 1.5));
