@@ -3,11 +3,14 @@
 #include "engine/angle.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/record_members.h"
 #include "world/component.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -17,6 +20,12 @@ const HopliteTuning kTuning{};
 
 int steps(double seconds) {
     return static_cast<int>(seconds / kStep + 0.5);
+}
+
+// The longest his walk to the spear's spot can take: across the arena from a stand, gathering
+// speed, and a second to spare.
+double toSpot() {
+    return std::sqrt(2.0 * 320.0 / kTuning.walk.acceleration) + 1.0;
 }
 
 // Arena from x 160 to 480, top 96, floor line 208; centre 320.
@@ -219,7 +228,7 @@ TEST_F(HopliteTest, HalfStrengthInterruptsTheAttackAndPlantsOneSpearMidFloor) {
     EXPECT_EQ(boss->hitPoints, kTuning.plant.hitPoints);
     EXPECT_EQ(boss->currentState, &boss->toCentre);
 
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->strike; }, 6.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->strike; }, toSpot()));
     EXPECT_NEAR(boss->x, 320.0f + kTuning.plant.offset, kTuning.walk.topSpeed * kStep);
     EXPECT_TRUE(live<HopliteSpear>().empty());
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->strikeRecover; },
@@ -283,7 +292,8 @@ TEST_F(HopliteTest, VolleyIsThreeSwordsFromAboveAndAheadOfTheBoss) {
         "plant.hitPoints, swordWalk.time, swordThrow.time, swordThrow.swords, swordThrow.speedY, "
         "swordThrow.speedSpreadY, swordThrow.speed");
     hitTimes(*boss, kTuning.maxHitPoints - kTuning.plant.hitPoints);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swordWalk; }, 10.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swordWalk; },
+                         toSpot() + kTuning.plant.strikeTime + kTuning.plant.recoverTime + 0.5));
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swordThrow; },
                          kTuning.swordWalk.time + 0.1));
     const Facing facing = boss->facing;
@@ -316,18 +326,23 @@ TEST_F(HopliteTest, SwordFliesHoversFallsSticksAndSinks) {
     EXPECT_FLOAT_EQ(sword->velocityY, 0.0f);
     EXPECT_FLOAT_EQ(sword->x, 300.0f);
     const float top = sword->y;
-    ASSERT_TRUE(runUntil([&] { return sword->currentState == &sword->fall; }, 3.1));
-    EXPECT_NEAR(top - sword->y, 15.0f, 0.5f);
+    const HopliteTuning::ThrownSword& m = kTuning.thrownSword;
+    ASSERT_TRUE(runUntil([&] { return sword->currentState == &sword->fall; }, m.hoverTime + 0.1))
+        << "thrownSword.hoverTime";
+    EXPECT_NEAR(top - sword->y, 5.0f * m.hoverTime, 0.5f) // it rises 5 px a second
+        << "thrownSword.hoverTime";
     ASSERT_TRUE(runUntil([&] { return sword->currentState == &sword->stuck; }, 3.0));
     EXPECT_FLOAT_EQ(sword->x, 300.0f);
     EXPECT_FLOAT_EQ(sword->y, 208.0f);
     EXPECT_EQ(animationName(sword->sprite), "Hoplite/Weapons/Sword/Right/Strike");
-    run(4.9);
-    EXPECT_EQ(sword->currentState, &sword->stuck);
-    ASSERT_TRUE(runUntil([&] { return sword->currentState == &sword->sink; }, 0.2));
-    run(0.5);
-    EXPECT_NEAR(sword->sprite->y, 16.0f, 1.0f);
-    EXPECT_TRUE(runUntil([&] { return live<HopliteSword>().empty(); }, 0.6));
+    run(m.stuckTime - 0.1);
+    EXPECT_EQ(sword->currentState, &sword->stuck) << "thrownSword.stuckTime";
+    ASSERT_TRUE(runUntil([&] { return sword->currentState == &sword->sink; }, 0.2))
+        << "thrownSword.stuckTime";
+    run(0.5 * m.sinkTime);
+    EXPECT_NEAR(sword->sprite->y, 32.0f * 0.5f * m.sinkTime, 1.0f); // it sinks 32 px a second
+    EXPECT_TRUE(runUntil([&] { return live<HopliteSword>().empty(); }, 0.5 * m.sinkTime + 0.1))
+        << "thrownSword.sinkTime";
 }
 
 TEST_F(HopliteTest, SwordBouncesOffAWallOntoTheGridKeepingItsFacing) {
@@ -361,8 +376,12 @@ TEST_F(HopliteTest, LastHitClearsTheWeaponsAndEndsTheFight) {
     Hoplite* boss = armedBoss(200.0f);
     SCOPED_TRACE("maxHitPoints, plant.hitPoints, death.time");
     hitTimes(*boss, kTuning.maxHitPoints - kTuning.plant.hitPoints);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwRecover; }, 16.0));
-    ASSERT_TRUE(runUntil([&] { return !live<BallLightning>().empty(); }, 4.0));
+    const HopliteTuning::PlantedSpear& spear = kTuning.plantedSpear;
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwRecover; },
+                         toSpot() + kTuning.plant.strikeTime + kTuning.plant.recoverTime +
+                             kTuning.swordWalk.time + kTuning.swordThrow.time + 0.5));
+    ASSERT_TRUE(runUntil([&] { return !live<BallLightning>().empty(); },
+                         spear.cooldownTime + spear.electrifyTime + spear.chargeTime + 0.5));
     ASSERT_FALSE(live<HopliteSword>().empty());
     hero()->setState(hero()->state(Player::Locked));
 
@@ -395,108 +414,77 @@ TEST_F(HopliteTest, LastHitClearsTheWeaponsAndEndsTheFight) {
     EXPECT_TRUE(live<BallLightning>().empty());
 }
 
-// A record where no two members of a kind share a value, each a little off the shipped one and
-// the orderings kept: a member read in the place of another then shows in its move's row.
-HopliteTuning distinctTuning() {
-    HopliteTuning t;
-    t.wake.lockTime = 1.28;
-    t.wake.lookTime = 1.96;
-    t.wake.crouchTime = 0.86;
-    t.leap.landTime = 0.46;
-    t.leap.armTime = 0.54;
-    t.thrust.time = 2.14;
-    t.plant.recoverTime = 1.07;
-    t.swordThrow.recoverTime = 1.86;
-    t.death.time = 1.5;
-    t.spearWalk.time = 0.47;
-    t.swordWalk.time = 2.2;
-    t.swordThrow.time = 0.53;
-    t.plant.strikeTime = 1.4;
-    t.plantedSpear.strikeTime = 3.2;
-    t.plantedSpear.electrifyTime = 0.06;
-    t.plantedSpear.chargeTime = 0.8;
-    t.plantedSpear.cooldownTime = 2.06;
-    t.thrownSword.hoverTime = 2.8;
-    t.thrownSword.stuckTime = 5.3;
-    t.thrownSword.sinkTime = 0.93;
-    t.leap.flightTime = 1.04;
-    t.walk.topSpeed = 139.0f;
-    t.swordWalk.topSpeed = 47.0f;
-    t.thrust.nearStepSpeed = 64.0f;
-    t.thrust.farAcceleration = 48.0f;
-    t.swordThrow.swords = 4;
-    t.swordThrow.speed = 214.0f;
-    t.swordThrow.fanStep = 21.0f;
-    t.swordThrow.fanJitter = 12.0f;
-    t.swordThrow.speedY = 186.0f;
-    t.swordThrow.speedSpreadY = 53.0f;
-    t.thrownSword.gravity = 321.0f;
-    t.maxHitPoints = 22;
-    t.plant.hitPoints = 11;
-    t.plant.offset = 43.0f;
-    t.wake.windowHeight = 74.0f;
-    t.wake.wakeReach = 120.0f;
-    t.leap.rise = 37.0f;
-    t.walk.driftSpeed = 9.0f;
-    t.walk.acceleration = 52.0f;
-    t.spearWalk.wallGap = 17.0f;
-    t.swordWalk.wallGap = 30.0f;
-    t.spearWalk.thrustRange = 86.0f;
-    t.thrust.nearStepRange = 90.0f;
-    t.thrust.brake = 2.14f;
-    t.plantedSpear.ballSpeed = 107.0f;
-    return t;
+// Every member of his record, move by move, with its value on the second record: each a little
+// off the shipped one, no two of a type equal, two times the shipped record puts within a row's
+// tolerance of each other further apart, and the orderings kept. A member read in the place of
+// another then shows in its move's row.
+void listMembers(recordcheck::MemberList<HopliteTuning>& m) {
+    HopliteTuning& t = m.record;
+    m("maxHitPoints", t.maxHitPoints, 22);
+    m("walk.driftSpeed", t.walk.driftSpeed, 9.0f);
+    m("walk.acceleration", t.walk.acceleration, 52.0f);
+    m("walk.topSpeed", t.walk.topSpeed, 139.0f);
+
+    m("wake.windowHeight", t.wake.windowHeight, 74.0f);
+    m("wake.wakeReach", t.wake.wakeReach, 120.0f);
+    m.time("wake.lockTime", t.wake.lockTime, 1.28);
+    m.time("wake.lookTime", t.wake.lookTime, 1.96);
+    m.time("wake.crouchTime", t.wake.crouchTime, 0.88);
+
+    m("leap.rise", t.leap.rise, 37.0f);
+    m.time("leap.flightTime", t.leap.flightTime, 1.04);
+    m.time("leap.landTime", t.leap.landTime, 0.46);
+    m.time("leap.armTime", t.leap.armTime, 0.54);
+
+    m.time("spearWalk.time", t.spearWalk.time, 0.62);
+    m("spearWalk.wallGap", t.spearWalk.wallGap, 17.0f);
+    m("spearWalk.thrustRange", t.spearWalk.thrustRange, 86.0f);
+
+    m.time("thrust.time", t.thrust.time, 2.14);
+    m("thrust.brake", t.thrust.brake, 2.14f);
+    m("thrust.nearStepRange", t.thrust.nearStepRange, 90.0f);
+    m("thrust.nearStepSpeed", t.thrust.nearStepSpeed, 64.0f);
+    m("thrust.farAcceleration", t.thrust.farAcceleration, 48.0f);
+
+    m("plant.hitPoints", t.plant.hitPoints, 11);
+    m("plant.offset", t.plant.offset, 43.0f);
+    m.time("plant.strikeTime", t.plant.strikeTime, 1.4);
+    m.time("plant.recoverTime", t.plant.recoverTime, 0.96);
+
+    m.time("plantedSpear.strikeTime", t.plantedSpear.strikeTime, 3.2);
+    m.time("plantedSpear.electrifyTime", t.plantedSpear.electrifyTime, 0.06);
+    m.time("plantedSpear.chargeTime", t.plantedSpear.chargeTime, 0.8);
+    m.time("plantedSpear.cooldownTime", t.plantedSpear.cooldownTime, 2.06);
+    m("plantedSpear.ballSpeed", t.plantedSpear.ballSpeed, 107.0f);
+
+    m.time("swordWalk.time", t.swordWalk.time, 1.98);
+    m("swordWalk.topSpeed", t.swordWalk.topSpeed, 47.0f);
+    m("swordWalk.wallGap", t.swordWalk.wallGap, 30.0f);
+
+    m.time("swordThrow.time", t.swordThrow.time, 0.38);
+    m("swordThrow.swords", t.swordThrow.swords, 4);
+    m("swordThrow.speed", t.swordThrow.speed, 214.0f);
+    m("swordThrow.fanStep", t.swordThrow.fanStep, 21.0f);
+    m("swordThrow.fanJitter", t.swordThrow.fanJitter, 12.0f);
+    m("swordThrow.speedY", t.swordThrow.speedY, 186.0f);
+    m("swordThrow.speedSpreadY", t.swordThrow.speedSpreadY, 53.0f);
+    m.time("swordThrow.recoverTime", t.swordThrow.recoverTime, 1.86);
+
+    m("thrownSword.gravity", t.thrownSword.gravity, 321.0f);
+    m.time("thrownSword.hoverTime", t.thrownSword.hoverTime, 2.8);
+    m.time("thrownSword.stuckTime", t.thrownSword.stuckTime, 5.3);
+    m.time("thrownSword.sinkTime", t.thrownSword.sinkTime, 1.12);
+
+    m.time("death.time", t.death.time, 1.5);
 }
 
-TEST(HopliteRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
-    const HopliteTuning t = distinctTuning();
-    recordcheck::expectOrdered(t, [](const HopliteTuning& r) { return ordered(r); });
-    recordcheck::expectDistinct<double>(
-        {{"wake.lockTime", t.wake.lockTime},
-         {"wake.lookTime", t.wake.lookTime},
-         {"wake.crouchTime", t.wake.crouchTime},
-         {"leap.landTime", t.leap.landTime},
-         {"leap.armTime", t.leap.armTime},
-         {"thrust.time", t.thrust.time},
-         {"plant.recoverTime", t.plant.recoverTime},
-         {"swordThrow.recoverTime", t.swordThrow.recoverTime},
-         {"death.time", t.death.time},
-         {"spearWalk.time", t.spearWalk.time},
-         {"swordWalk.time", t.swordWalk.time},
-         {"swordThrow.time", t.swordThrow.time},
-         {"plant.strikeTime", t.plant.strikeTime},
-         {"plantedSpear.strikeTime", t.plantedSpear.strikeTime},
-         {"plantedSpear.electrifyTime", t.plantedSpear.electrifyTime},
-         {"plantedSpear.chargeTime", t.plantedSpear.chargeTime},
-         {"plantedSpear.cooldownTime", t.plantedSpear.cooldownTime},
-         {"thrownSword.hoverTime", t.thrownSword.hoverTime},
-         {"thrownSword.stuckTime", t.thrownSword.stuckTime},
-         {"thrownSword.sinkTime", t.thrownSword.sinkTime},
-         {"leap.flightTime", t.leap.flightTime}});
-    recordcheck::expectDistinct<float>({{"walk.topSpeed", t.walk.topSpeed},
-                                        {"swordWalk.topSpeed", t.swordWalk.topSpeed},
-                                        {"thrust.nearStepSpeed", t.thrust.nearStepSpeed},
-                                        {"swordThrow.speed", t.swordThrow.speed},
-                                        {"swordThrow.speedY", t.swordThrow.speedY},
-                                        {"swordThrow.speedSpreadY", t.swordThrow.speedSpreadY},
-                                        {"walk.driftSpeed", t.walk.driftSpeed},
-                                        {"plantedSpear.ballSpeed", t.plantedSpear.ballSpeed}});
-    recordcheck::expectDistinct<float>({{"thrust.farAcceleration", t.thrust.farAcceleration},
-                                        {"walk.acceleration", t.walk.acceleration},
-                                        {"thrownSword.gravity", t.thrownSword.gravity}});
-    recordcheck::expectDistinct<int>({{"swordThrow.swords", t.swordThrow.swords},
-                                      {"maxHitPoints", t.maxHitPoints},
-                                      {"plant.hitPoints", t.plant.hitPoints}});
-    recordcheck::expectDistinct<float>({{"plant.offset", t.plant.offset},
-                                        {"wake.windowHeight", t.wake.windowHeight},
-                                        {"wake.wakeReach", t.wake.wakeReach},
-                                        {"leap.rise", t.leap.rise},
-                                        {"spearWalk.wallGap", t.spearWalk.wallGap},
-                                        {"swordWalk.wallGap", t.swordWalk.wallGap},
-                                        {"spearWalk.thrustRange", t.spearWalk.thrustRange},
-                                        {"thrust.nearStepRange", t.thrust.nearStepRange}});
-    recordcheck::expectDistinct<float>({{"swordThrow.fanStep", t.swordThrow.fanStep},
-                                        {"swordThrow.fanJitter", t.swordThrow.fanJitter}});
+HopliteTuning distinctTuning() {
+    return recordcheck::secondRecord<HopliteTuning>(listMembers);
+}
+
+TEST(HopliteRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(distinctTuning(), [](const HopliteTuning& r) { return ordered(r); });
+    recordcheck::expectSecondRecord<HopliteTuning>(listMembers, 4.0 * kStep);
 }
 
 // His signature moves, each held against the record members that shape it (named in the row)
@@ -672,31 +660,37 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
              EXPECT_LE(t.thrust.nearStepRange, 160.0f);
          }},
         {"plant.hitPoints, plant.offset, walk.topSpeed, plant.strikeTime, plant.recoverTime: the "
-         "spear "
-         "planted",
+         "spear planted, walking to its spot from either side",
          true,
          [&](Hoplite& boss) {
-             const HopliteTuning& t = boss.tuning();
-             hitTimes(boss, t.maxHitPoints - t.plant.hitPoints - 1);
-             EXPECT_NE(boss.currentState, &boss.toCentre);
-             hitTimes(boss, 1);
-             EXPECT_EQ(boss.currentState, &boss.toCentre);
-             float fastest = 0.0f;
-             while (boss.currentState == &boss.toCentre) {
-                 step();
-                 fastest = std::max(fastest, std::fabs(boss.velocityX));
-                 ASSERT_LT(fastest, 1000.0f);
+             const HopliteTuning t = boss.tuning(); // a copy: the boss is cleared
+             for (const bool fromLeft : {true, false}) {
+                 SCOPED_TRACE(fromLeft ? "from the left of the spot"
+                                       : "from the right of the spot");
+                 clearActors();
+                 Hoplite* him = armedBoss(200.0f, t);
+                 him->x = fromLeft ? 200.0f : 440.0f;
+                 hitTimes(*him, t.maxHitPoints - t.plant.hitPoints - 1);
+                 EXPECT_NE(him->currentState, &him->toCentre);
+                 hitTimes(*him, 1);
+                 ASSERT_EQ(him->currentState, &him->toCentre);
+                 EXPECT_EQ(him->facing, fromLeft ? Facing::Right : Facing::Left);
+                 float fastest = 0.0f;
+                 for (int i = 0; i < 60 * 20 && him->currentState == &him->toCentre; ++i) {
+                     step();
+                     fastest = std::max(fastest, std::fabs(him->velocityX));
+                 }
+                 EXPECT_LE(fastest, t.walk.topSpeed);
+                 ASSERT_EQ(him->currentState, &him->strike);
+                 EXPECT_NEAR(him->x, 320.0f + t.plant.offset, t.walk.topSpeed * kStep);
+                 const arena::StateClock clock =
+                     timeStates(*him, {&him->strike, &him->strikeRecover}, 10.0);
+                 EXPECT_NEAR(clock.stay(him->strike), t.plant.strikeTime, 2.5 * kStep);
+                 EXPECT_NEAR(clock.stay(him->strikeRecover), t.plant.recoverTime, 2.5 * kStep);
+                 ASSERT_NE(him->spear, nullptr);
+                 // The spear he plants carries his record.
+                 EXPECT_EQ(him->spear->tuning().plantedSpear.strikeTime, t.plantedSpear.strikeTime);
              }
-             EXPECT_LE(fastest, t.walk.topSpeed);
-             EXPECT_EQ(boss.currentState, &boss.strike);
-             EXPECT_NEAR(boss.x, 320.0f + t.plant.offset, t.walk.topSpeed * kStep);
-             const arena::StateClock clock =
-                 timeStates(boss, {&boss.strike, &boss.strikeRecover}, 10.0);
-             EXPECT_NEAR(clock.stay(boss.strike), t.plant.strikeTime, 2.5 * kStep);
-             EXPECT_NEAR(clock.stay(boss.strikeRecover), t.plant.recoverTime, 2.5 * kStep);
-             ASSERT_NE(boss.spear, nullptr);
-             // The spear he plants carries his record.
-             EXPECT_EQ(boss.spear->tuning().plantedSpear.strikeTime, t.plantedSpear.strikeTime);
              // Beside the spear in the middle, not at a wall.
              EXPECT_LE(std::fabs(t.plant.offset), 96.0f);
          }},
@@ -825,16 +819,22 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
                  EXPECT_NEAR(after.stay(boss.throwRecover), t.swordThrow.recoverTime, 2.5 * kStep);
              }
          }},
-        {"thrownSword.gravity, thrownSword.hoverTime, thrownSword.stuckTime, thrownSword.sinkTime: "
-         "a thrown sword's flight",
+        {"thrownSword.gravity, thrownSword.hoverTime, thrownSword.stuckTime, "
+         "thrownSword.sinkTime: the flight of a sword he throws",
          true,
          [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
-             HopliteSword* sword =
-                 play->spawn<HopliteSword>(-150.0f, 300.0f, 160.0f, 0.0f, boss.tuning());
-             step();
+             boss.weapon = HopliteWeaponSword;
+             boss.x = 320.0f;
+             boss.setState(&boss.swordThrow);
+             timeStates(boss, {&boss.swordThrow}, 5.0);
+             boss.active = false; // no more volleys
+             const std::vector<HopliteSword*> swords = live<HopliteSword>();
+             ASSERT_FALSE(swords.empty());
+             HopliteSword* sword = swords.front();
              const float v0 = sword->velocityY;
              step();
+             ASSERT_EQ(sword->currentState, &sword->fly);
              EXPECT_NEAR(sword->velocityY - v0, t.thrownSword.gravity * static_cast<float>(kStep),
                          1e-3f);
              arena::StateClock clock = arena::clockFrom(sword->currentState);
@@ -848,7 +848,8 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
              EXPECT_NEAR(clock.stay(sword->stuck), t.thrownSword.stuckTime, 2.5 * kStep);
              EXPECT_NEAR(clock.since(sword->sink), t.thrownSword.sinkTime, 1.5 * kStep);
          }},
-        {"maxHitPoints, plant.hitPoints, death.time: the blows of the fight", true,
+        {"maxHitPoints, plant.hitPoints, death.time: the blows of the fight, to the open arena",
+         true,
          [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
              EXPECT_EQ(boss.hitPoints, t.maxHitPoints);
@@ -856,8 +857,13 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
              EXPECT_EQ(boss.hitPoints, 1);
              hitTimes(boss, 1);
              EXPECT_EQ(boss.currentState, &boss.dying);
+             EXPECT_TRUE(play->arenaLocked);
              const arena::StateClock clock = timeStates(boss, {&boss.dying}, 10.0);
              EXPECT_NEAR(clock.stay(boss.dying), t.death.time, 2.5 * kStep);
+             // Dead, he opens the arena.
+             EXPECT_EQ(boss.currentState, &boss.dead);
+             EXPECT_FALSE(play->arenaLocked);
+             EXPECT_FALSE(boss.active);
              EXPECT_LE(t.maxHitPoints, 40);
          }},
     };
@@ -880,6 +886,10 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
             row.check(*boss);
         }
     }
+    std::vector<std::string> labels;
+    for (const Row& row : rows)
+        labels.emplace_back(row.members);
+    recordcheck::expectRowsNameEveryMember<HopliteTuning>(listMembers, labels);
 }
 
 } // namespace
