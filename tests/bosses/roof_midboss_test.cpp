@@ -5,9 +5,12 @@
 #include "engine/easing.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/record_members.h"
 #include "world/component.h"
+#include "world/particles.h"
 #include "world/projectile.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -30,8 +33,21 @@ protected:
     RoofMidboss* swingingBoss() {
         makeHero(300.0f, kFloor);
         RoofMidboss* boss = makeBoss();
-        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->swing; }, 10.0));
+        const RoofMidbossTuning& tn = boss->tuning();
+        EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->swing; },
+                             tn.wake.arriveTime + tn.slideIn.time + tn.slideIn.settleTime +
+                                 tn.lower.time + 1.0));
         return boss;
+    }
+
+    // The chain's collapse, link by link, with half a second to spare.
+    static double collapsing(const RoofMidbossTuning& tn) {
+        return RoofMidboss::LinkCount * (tn.collapse.linkTime + arena::kStep) + 0.5;
+    }
+    // The longest the bare carriage brakes before it stands: from a fan's push, once more from a
+    // rail end's rebound, with a second to spare.
+    static double braking(const RoofMidbossTuning& tn) {
+        return 2.0 * std::log(tn.fan.push / tn.brake.stopSpeed) / tn.brake.rate + 1.0;
     }
 
     HurtResult hit(RoofMidboss& boss, Sprite* struck) {
@@ -44,8 +60,8 @@ TEST_F(RoofMidbossTest, FactoryBuildsAWaitingCraneOffTheRightEdge) {
     RoofMidboss* boss = makeBoss();
     ASSERT_NE(boss, nullptr);
     EXPECT_EQ(boss->currentState, &boss->waiting);
-    EXPECT_FLOAT_EQ(boss->x, 528.0f);
-    EXPECT_FLOAT_EQ(boss->y, 112.0f);
+    EXPECT_FLOAT_EQ(boss->x, 480.0f + boss->tuning().wake.waitGap) << "wake.waitGap";
+    EXPECT_FLOAT_EQ(boss->y, kFloor - boss->tuning().rail.height) << "rail.height";
     EXPECT_EQ(boss->randomSeed, RoofMidboss::Seed);
     EXPECT_FALSE(boss->deactivateOffscreen); // its high rail is out of the range logic's band
     ASSERT_NE(boss->carriage, nullptr);
@@ -63,9 +79,12 @@ TEST_F(RoofMidbossTest, ArrivesSlidesToTheMiddleAndLowersAStraightChain) {
     const struct {
         float hx;
         bool starts;
-    } cases[] = {{184.0f, false}, {185.0f, true}, {479.0f, true}, {480.0f, false}};
+    } cases[] = {{160.0f + RoofMidbossTuning{}.wake.wakeGap, false}, // must be past the wake line
+                 {161.0f + RoofMidbossTuning{}.wake.wakeGap, true},
+                 {479.0f, true},
+                 {480.0f, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.hx);
+        SCOPED_TRACE(testing::Message() << "wake.wakeGap: " << c.hx);
         clearActors();
         makeHero(c.hx, kFloor);
         RoofMidboss* boss = makeBoss();
@@ -81,19 +100,24 @@ TEST_F(RoofMidbossTest, ArrivesSlidesToTheMiddleAndLowersAStraightChain) {
     EXPECT_EQ(boss->carriage->name, "CraneBoss/Carriage");
     EXPECT_EQ(boss->chain[0]->name, "CraneBoss/Orb");
     EXPECT_EQ(boss->blade->name, "CraneBoss/Sawblade");
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->settle; }, 5.0));
+    const RoofMidbossTuning& tn = boss->tuning();
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->settle; },
+                         tn.wake.arriveTime + tn.slideIn.time + 1.0));
     EXPECT_FLOAT_EQ(boss->x, 320.0f);
     EXPECT_TRUE(hero()->inState(Player::Idle));
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swing; }, 5.0));
-    EXPECT_FLOAT_EQ(boss->linkSpacing, 16.0f);
-    EXPECT_FLOAT_EQ(boss->y, 112.0f);
-    // Swinging starts from the vertical: the links hang 16 px apart below the carriage.
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swing; },
+                         tn.slideIn.settleTime + tn.lower.time + 1.0));
+    const auto spacing = static_cast<float>(tn.lower.chainSpacing);
+    EXPECT_FLOAT_EQ(boss->linkSpacing, spacing);
+    EXPECT_FLOAT_EQ(boss->y, kFloor - tn.rail.height);
+    // Swinging starts from the vertical: the links hang chainSpacing apart below the carriage.
     boss->swingAngle = 0.0f;
     boss->setState(&boss->settle);
     step();
     for (int i = 0; i < RoofMidboss::LinkCount; ++i) {
         EXPECT_NEAR(boss->chain[static_cast<std::size_t>(i)]->x, 0.0f, 1e-3f);
-        EXPECT_NEAR(boss->chain[static_cast<std::size_t>(i)]->y, 48.0f + 16.0f * i, 1e-3f);
+        EXPECT_NEAR(boss->chain[static_cast<std::size_t>(i)]->y,
+                    48.0f + spacing * static_cast<float>(i), 1e-3f);
     }
 }
 
@@ -118,7 +142,7 @@ TEST_F(RoofMidbossTest, OnlyTheBladeTakesHitsUntilItsLastHitCollapsesTheChain) {
     EXPECT_EQ(boss->currentState, &boss->collapse);
     EXPECT_EQ(boss->hitPoints, tn.maxHitPoints);
     EXPECT_EQ(boss->pushDirection, boss->x > 320.0f ? 1 : -1);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->collapse; }, 2.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->collapse; }, collapsing(tn)));
     EXPECT_EQ(boss->currentState, &boss->brake);
     for (Sprite* link : boss->chain)
         EXPECT_EQ(link->animation, nullptr);
@@ -161,24 +185,25 @@ TEST_F(RoofMidbossTest, GunPhaseBrakesAndFiresItsFanOfArcingShotsFromTheSeed) {
     const RoofMidbossTuning& tn = boss->tuning();
     for (int n = 0; n < tn.collapse.bladeHitPoints; ++n)
         hit(*boss, boss->blade);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fire; }, 10.0));
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->fire; }, collapsing(tn) + braking(tn)));
     EXPECT_FLOAT_EQ(boss->carriageVelocityX, 0.0f);
     const std::int32_t push = boss->pushDirection;
     std::uint32_t seed = boss->randomSeed;
     for (int i = 0; i < 2 * tn.fan.shots; ++i) // two draws a shot: its speed and its angle
         bosskit::nextRandom(seed);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->fire; }, 1.5));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->fire; }, tn.fan.time + 0.5));
     EXPECT_EQ(boss->currentState, &boss->brake);
     EXPECT_EQ(boss->randomSeed, seed);
     const auto shots = live<Bullet>();
     ASSERT_EQ(shots.size(), static_cast<std::size_t>(tn.fan.shots));
     for (Bullet* shot : shots)
-        EXPECT_FLOAT_EQ(shot->startY, 160.0f);
+        EXPECT_FLOAT_EQ(shot->startY, kFloor - tn.rail.height + 48.0f); // under the carriage
     // Pushed along at its speed, give or take two steps of the brake.
     EXPECT_NEAR(boss->carriageVelocityX * static_cast<float>(push), tn.fan.push,
                 tn.fan.push * tn.brake.rate * 2.0f * static_cast<float>(arena::kStep));
     // The phase never ends by itself: another volley follows.
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fire; }, 10.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->fire; }, braking(tn)));
 }
 
 TEST_F(RoofMidbossTest, LastCarriageHitEndsTheFightAndTheCraneFliesOff) {
@@ -186,7 +211,7 @@ TEST_F(RoofMidbossTest, LastCarriageHitEndsTheFightAndTheCraneFliesOff) {
     const RoofMidbossTuning& tn = boss->tuning();
     for (int n = 0; n < tn.collapse.bladeHitPoints; ++n)
         hit(*boss, boss->blade);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->brake; }, 3.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->brake; }, collapsing(tn)));
     play->spawn<Bullet>(std::uint8_t{Bullet::Large}, 300.0f, 150.0f, 0.0f, 10.0f);
     for (int n = 1; n < tn.maxHitPoints; ++n)
         EXPECT_EQ(hit(*boss, boss->carriage), HurtResult::Hurt);
@@ -219,110 +244,73 @@ TEST_F(RoofMidbossTest, RemovingTheCraneTakesEveryBulletWithIt) {
     EXPECT_TRUE(live<Bullet>().empty());
 }
 
-// A record where no two members of a kind share a value, each a little off the shipped one and
-// the orderings kept: a member read in the place of another then shows in the move that reads it.
-RoofMidbossTuning distinctTuning() {
-    RoofMidbossTuning t;
-    t.slideIn.settleTime = 1.9;
-    t.collapse.linkTime = 0.11;
-    t.death.time = 1.45;
-    t.death.flyOffTime = 2.6;
-    t.wake.arriveTime = 1.07;
-    t.fan.time = 0.93;
-    t.slideIn.time = 3.2;
-    t.slideIn.sparksFrom = 1.7;
-    t.slideIn.sparksTo = 3.6;
-    t.lower.time = 2.15;
-    t.collapse.bladeHitPoints = 7;
-    t.maxHitPoints = 9;
-    t.rail.height = 100.0f;
-    t.wake.waitGap = 45.0f;
-    t.wake.wakeGap = 26.0f;
-    t.rail.endGap = 22.0f;
-    t.lower.chainSpacing = 17.0;
-    t.swing.pull = 0.27f;
-    t.swing.amplitude = 0.68;
-    t.swing.rate = 0.86;
-    t.swing.ripple = 0.23;
-    t.swing.rippleRate = 1.13;
-    t.fan.shots = 6;
-    t.fan.firstAngle = -110.0;
-    t.fan.angleStep = 6.8;
-    t.fan.jitter = 5.2;
-    t.fan.speed = 85.0;
-    t.fan.speedSpread = 93.0;
-    t.fan.gravity = 415.0f;
-    t.fan.maxFall = 190.0f;
-    t.fan.push = 212.0f;
-    t.brake.rate = 2.05f;
-    t.brake.fromSpeed = 32.0f;
-    t.brake.stopSpeed = 5.5f;
-    t.rail.hardSpeed = 11.0f;
-    t.rail.rebound = 96.0f;
-    t.rail.bounce = -0.75f;
-    t.flashTime = 0.28;
-    t.hurtTime = 0.32;
-    t.death.flashTime = 1.55;
-    t.death.shieldTime = 1.4;
-    return t;
+// Every member of its record, move by move, with its value on the second record: each a little
+// off the shipped one, no two of a type equal, two times the shipped record puts within a row's
+// tolerance of each other further apart, the rail's sparks ending before the slide does, and the
+// orderings kept. A member read in the place of another then shows in the move that reads it.
+void listMembers(recordcheck::MemberList<RoofMidbossTuning>& m) {
+    RoofMidbossTuning& t = m.record;
+    m("maxHitPoints", t.maxHitPoints, 9);
+    m.time("flashTime", t.flashTime, 0.28);
+    m.time("hurtTime", t.hurtTime, 0.36);
+
+    m("rail.height", t.rail.height, 100.0f);
+    m("rail.endGap", t.rail.endGap, 22.0f);
+    m("rail.hardSpeed", t.rail.hardSpeed, 11.0f);
+    m("rail.rebound", t.rail.rebound, 96.0f);
+    m("rail.bounce", t.rail.bounce, -0.75f);
+
+    m("wake.waitGap", t.wake.waitGap, 45.0f);
+    m("wake.wakeGap", t.wake.wakeGap, 26.0f);
+    m.time("wake.arriveTime", t.wake.arriveTime, 1.07);
+
+    m.time("slideIn.time", t.slideIn.time, 3.2);
+    m.time("slideIn.sparksFrom", t.slideIn.sparksFrom, 1.7);
+    m.time("slideIn.sparksTo", t.slideIn.sparksTo, 2.9);
+    m.time("slideIn.settleTime", t.slideIn.settleTime, 1.9);
+
+    m.time("lower.time", t.lower.time, 2.15);
+    m("lower.chainSpacing", t.lower.chainSpacing, 17.0);
+
+    m("swing.pull", t.swing.pull, 0.27f);
+    m("swing.amplitude", t.swing.amplitude, 0.68);
+    m("swing.rate", t.swing.rate, 0.86);
+    m("swing.ripple", t.swing.ripple, 0.23);
+    m("swing.rippleRate", t.swing.rippleRate, 1.13);
+
+    m("collapse.bladeHitPoints", t.collapse.bladeHitPoints, 7);
+    m.time("collapse.linkTime", t.collapse.linkTime, 0.11);
+
+    m("brake.rate", t.brake.rate, 2.05f);
+    m("brake.fromSpeed", t.brake.fromSpeed, 32.0f);
+    m("brake.stopSpeed", t.brake.stopSpeed, 5.5f);
+
+    m.time("fan.time", t.fan.time, 0.93);
+    m("fan.shots", t.fan.shots, 6);
+    m("fan.firstAngle", t.fan.firstAngle, -110.0);
+    m("fan.angleStep", t.fan.angleStep, 6.8);
+    m("fan.jitter", t.fan.jitter, 5.2);
+    m("fan.speed", t.fan.speed, 85.0);
+    m("fan.speedSpread", t.fan.speedSpread, 93.0);
+    m("fan.gravity", t.fan.gravity, 415.0f);
+    m("fan.maxFall", t.fan.maxFall, 190.0f);
+    m("fan.push", t.fan.push, 212.0f);
+
+    m.time("death.flashTime", t.death.flashTime, 1.55);
+    m.time("death.shieldTime", t.death.shieldTime, 1.4);
+    m.time("death.time", t.death.time, 1.64);
+    m.time("death.flyOffTime", t.death.flyOffTime, 2.6);
 }
 
-TEST_F(RoofMidbossTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
+RoofMidbossTuning distinctTuning() {
+    return recordcheck::secondRecord<RoofMidbossTuning>(listMembers);
+}
+
+TEST(RoofMidbossRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
     const RoofMidbossTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const RoofMidbossTuning& r) { return ordered(r); });
-    recordcheck::expectDistinct<double>({
-        {"slideIn.settleTime", t.slideIn.settleTime},
-        {"collapse.linkTime", t.collapse.linkTime},
-        {"death.time", t.death.time},
-        {"death.flyOffTime", t.death.flyOffTime},
-        {"wake.arriveTime", t.wake.arriveTime},
-        {"fan.time", t.fan.time},
-        {"slideIn.time", t.slideIn.time},
-        {"slideIn.sparksFrom", t.slideIn.sparksFrom},
-        {"slideIn.sparksTo", t.slideIn.sparksTo},
-        {"lower.time", t.lower.time},
-        {"flashTime", t.flashTime},
-        {"hurtTime", t.hurtTime},
-        {"death.flashTime", t.death.flashTime},
-        {"death.shieldTime", t.death.shieldTime},
-    });
-    recordcheck::expectDistinct<int>({
-        {"collapse.bladeHitPoints", t.collapse.bladeHitPoints},
-        {"maxHitPoints", t.maxHitPoints},
-        {"fan.shots", t.fan.shots},
-    });
-    recordcheck::expectDistinct<double>({
-        {"rail.height", t.rail.height},
-        {"wake.waitGap", t.wake.waitGap},
-        {"wake.wakeGap", t.wake.wakeGap},
-        {"rail.endGap", t.rail.endGap},
-        {"lower.chainSpacing", t.lower.chainSpacing},
-    });
-    recordcheck::expectDistinct<double>({
-        {"swing.pull", t.swing.pull},
-        {"swing.rate", t.swing.rate},
-        {"swing.rippleRate", t.swing.rippleRate},
-        {"brake.rate", t.brake.rate},
-    });
-    recordcheck::expectDistinct<double>({
-        {"swing.amplitude", t.swing.amplitude},
-        {"swing.ripple", t.swing.ripple},
-    });
-    recordcheck::expectDistinct<double>({
-        {"fan.speed", t.fan.speed},
-        {"fan.speedSpread", t.fan.speedSpread},
-        {"fan.maxFall", t.fan.maxFall},
-        {"fan.push", t.fan.push},
-        {"brake.fromSpeed", t.brake.fromSpeed},
-        {"brake.stopSpeed", t.brake.stopSpeed},
-        {"rail.hardSpeed", t.rail.hardSpeed},
-        {"rail.rebound", t.rail.rebound},
-    });
-    recordcheck::expectDistinct<double>({
-        {"fan.firstAngle", t.fan.firstAngle},
-        {"fan.angleStep", t.fan.angleStep},
-        {"fan.jitter", t.fan.jitter},
-    });
+    recordcheck::expectSecondRecord<RoofMidbossTuning>(listMembers, 4.0 * arena::kStep);
+    EXPECT_LT(t.slideIn.sparksTo, t.slideIn.time) << "slideIn.sparksTo would end no sparks";
 }
 
 class RoofMidbossMoves : public RoofMidbossTest, public ::testing::WithParamInterface<const char*> {
@@ -369,13 +357,30 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
     float slideX = -1.0f, slideExpected = 0.0f;
     std::size_t fan = 0;
     int fires = 0;
-    std::vector<std::array<double, 2>> balls; // each ball's vx and vy as it left
-    std::vector<std::array<double, 2>> expectedBalls;
+    // The stateTime of the slide's steps that strike sparks off the rail, first and last.
+    const qel::Atlas::Animation* spark = atlas->getAnimation("Particles/Spark");
+    const auto sparks = [&] {
+        std::size_t n = 0;
+        for (const Particle& particle : play->particles.particles)
+            n += particle.animation == spark ? 1 : 0;
+        return n;
+    };
+    double firstSpark = -1.0, lastSpark = -1.0;
+    // Each ball's vx, fall cap and gravity as it left.
+    std::vector<std::array<double, 3>> balls;
+    std::vector<std::array<double, 3>> expectedBalls;
     // Up to its second fan: the first follows the collapse from a standstill, the second a push.
     for (int i = 0; i < 60 * 40 && fires < 2; ++i) {
         const float before = boss->carriageVelocityX;
         const std::uint32_t seed = boss->randomSeed;
+        const bool sliding = boss->currentState == &boss->slideIn;
+        const double at = boss->stateTime; // as the step's update reads it
+        const std::size_t sparked = sparks();
         step();
+        if (sliding && sparks() > sparked) {
+            firstSpark = firstSpark < 0.0 ? at : firstSpark;
+            lastSpark = at;
+        }
         const bool changed = clock.tick(boss->currentState);
         const double t = boss->stateTime - arena::kStep; // the time its state's update ran at
         if (boss->currentState == &boss->slideIn && slideX < 0.0f && t > 0.5 * tn.slideIn.time) {
@@ -409,8 +414,8 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
                 const double angle =
                     qel::radians(tn.fan.firstAngle + tn.fan.angleStep * static_cast<double>(k) +
                                  std::cos(static_cast<double>(r2)) * tn.fan.jitter);
-                balls.push_back({shots[k]->vx, shots[k]->maxFallSpeed});
-                expectedBalls.push_back({speed * std::cos(angle), tn.fan.maxFall});
+                balls.push_back({shots[k]->vx, shots[k]->maxFallSpeed, shots[k]->gravity});
+                expectedBalls.push_back({speed * std::cos(angle), tn.fan.maxFall, tn.fan.gravity});
             }
         }
     }
@@ -419,6 +424,16 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
     row("wake.arriveTime", stay(boss->arrive), tn.wake.arriveTime, step2);
     row("slideIn.time, wake.waitGap: the slide under way", slideX, slideExpected, 1e-2);
     row("slideIn.time: the slide to the middle", stay(boss->slideIn), tn.slideIn.time, step2);
+    // The rail sparks from sparksFrom until sparksTo or a step past the slide, whichever comes
+    // first; a step strikes sparks one time in five, so the first and last come within half a
+    // second of its ends.
+    const double sparksEnd = std::min(tn.slideIn.sparksTo, tn.slideIn.time + arena::kStep);
+    row("slideIn.sparksFrom: none before it", firstSpark > tn.slideIn.sparksFrom ? 1.0 : 0.0, 1.0,
+        0.0);
+    row("slideIn.sparksFrom: the first sparks", firstSpark, tn.slideIn.sparksFrom + 0.25, 0.25);
+    row("slideIn.sparksTo, slideIn.time: none after them", lastSpark < sparksEnd ? 1.0 : 0.0, 1.0,
+        0.0);
+    row("slideIn.sparksTo, slideIn.time: the last sparks", lastSpark, sparksEnd - 0.25, 0.25);
     row("slideIn.settleTime", stay(boss->settle), tn.slideIn.settleTime, step2);
     row("lower.time: the chain let down", stay(boss->lower), tn.lower.time, step2);
     row("lower.chainSpacing: the lowered chain", spacingAtSwing, tn.lower.chainSpacing,
@@ -436,6 +451,7 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
                 std::to_string(k),
             balls[k][0], expectedBalls[k][0], 1e-2);
         row("fan.maxFall", balls[k][1], expectedBalls[k][1], 0.0);
+        row("fan.gravity", balls[k][2], expectedBalls[k][2], 0.0);
     }
     row("fan.push: the push after the fan", speedAfterFire, tn.fan.push,
         tn.fan.push * tn.brake.rate * step2);
@@ -460,6 +476,8 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
     }
     row("death.time", stay(boss->dying), tn.death.time, step2);
     row("death.flyOffTime: it flies off", stay(boss->dead), tn.death.flyOffTime, step2);
+    row("death.flyOffTime: gone, it opens the arena", play->arenaLocked || boss->active ? 1.0 : 0.0,
+        0.0, 0.0);
 
     // The rail ends, both of them, with a hard and a soft carriage.
     const float left = 160.0f + tn.rail.endGap;
@@ -531,10 +549,13 @@ TEST_P(RoofMidbossMoves, SignatureMovesFollowTheRecord) {
             swinging->carriageVelocityX - before, pull, 1e-5 + 1e-3 * std::fabs(pull));
     }
 
+    std::vector<std::string> labels;
     for (const auto& [members, r] : rows) {
         SCOPED_TRACE(members);
         EXPECT_NEAR(r[0], r[1], r[2]);
+        labels.push_back(members);
     }
+    recordcheck::expectRowsNameEveryMember<RoofMidbossTuning>(listMembers, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, RoofMidbossMoves, ::testing::Values("shipped", "distinct"));
