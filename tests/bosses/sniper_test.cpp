@@ -278,7 +278,7 @@ TEST_F(SniperTest, HopThrowsASeededFanFromTheTopCentreAndReturnsToTheOtherPerch)
         EXPECT_NEAR(fan[i]->startY, 64.0f, 0.01f);
     }
     ASSERT_TRUE(reach(boss, boss->decide, boss->tuning().hop.flight + 0.5));
-    EXPECT_FLOAT_EQ(boss->x, 56.0f);
+    EXPECT_FLOAT_EQ(boss->x, 64.0f - boss->tuning().perchOut) << "perchOut";
     EXPECT_EQ(boss->facing, Facing::Right);
 }
 
@@ -923,7 +923,7 @@ TEST_F(SniperTest, SwoopLandsBesideTheHeroStrikesAndReturns) {
                           tn.swoop.strikeTime + tn.swoop.recoverTime + tn.swoop.reloadTime +
                               tn.swoop.returnWindupTime + tn.perchLeapFlight + 0.5));
         EXPECT_FLOAT_EQ(boss->y, 64.0f);
-        EXPECT_FLOAT_EQ(boss->x, c.landX > 320.0f ? 584.0f : 56.0f);
+        EXPECT_FLOAT_EQ(boss->x, c.landX > 320.0f ? 576.0f + tn.perchOut : 64.0f - tn.perchOut);
         EXPECT_EQ(boss->facing, boss->x < 320.0f ? Facing::Right : Facing::Left);
     }
 }
@@ -960,7 +960,7 @@ TEST_F(SniperTest, PhaseTwoHitBreaksMidHopAndFinishesASwoopFirst) {
     EXPECT_FLOAT_EQ(boss->x, midX); // waits where she is
     EXPECT_FLOAT_EQ(boss->y, midY);
     ASSERT_TRUE(reach(boss, boss->perchPause, tn.phaseBreak.windupTime + tn.perchLeapFlight + 0.5));
-    EXPECT_FLOAT_EQ(boss->x, 584.0f); // she is right of the hero: the right perch
+    EXPECT_FLOAT_EQ(boss->x, 576.0f + tn.perchOut); // she is right of the hero: the right perch
     ASSERT_TRUE(reach(boss, boss->bigShots, tn.phaseBreak.pauseTime + 0.5));
     EXPECT_EQ(boss->sprite->name, "Sniper/Left/Kneel");
 
@@ -1001,10 +1001,10 @@ TEST_F(SniperTest, SecondPhaseBigShotsSightAndBeam) {
                           tn.sight.leapWindupTime + tn.sight.leapFlight + tn.sight.pauseTime +
                           0.5));
     EXPECT_FLOAT_EQ(boss->x, 320.0f);
-    EXPECT_FLOAT_EQ(boss->y, 144.0f);
+    EXPECT_FLOAT_EQ(boss->y, 64.0f + tn.sight.depth);
     const std::string side = boss->facing == Facing::Left ? "Left" : "Right";
     EXPECT_EQ(boss->sightSprites[5]->name, "Sniper/" + side + "/Sight");
-    EXPECT_FLOAT_EQ(boss->sightSprites[5]->y, 144.0f);
+    EXPECT_FLOAT_EQ(boss->sightSprites[5]->y, 64.0f + tn.sight.depth);
     ASSERT_TRUE(reach(boss, boss->blast, tn.sight.fingerGunTime + 0.5));
     ASSERT_NE(boss->blastLoop, nullptr);
     EXPECT_EQ(boss->blastLoop->state, SoundInstance::Playing);
