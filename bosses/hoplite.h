@@ -141,6 +141,9 @@ struct HopliteTuning {
 constexpr bool ordered(const HopliteTuning& t) {
     qel::require(0 < t.plant.hitPoints && t.plant.hitPoints < t.maxHitPoints,
                  "the sword phase comes between the first blow and the last");
+    qel::require(t.walk.acceleration > 0.0f && t.walk.topSpeed > 0.0f,
+                 "his walk gathers speed the way he heads: he reaches the spear's spot, and the "
+                 "fight goes on to its end");
     qel::require(t.swordWalk.topSpeed < t.walk.topSpeed, "the sword slows him");
     qel::require(t.spearWalk.thrustRange <= t.thrust.nearStepRange,
                  "a hero still within a thrust's reach when it ends is stepped at at once, not "

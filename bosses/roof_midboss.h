@@ -128,6 +128,8 @@ constexpr bool ordered(const RoofMidbossTuning& t) {
     qel::require(t.brake.stopSpeed < t.brake.fromSpeed && t.brake.fromSpeed < t.fan.push,
                  "the brake starts above the speed at which the carriage stands, and a fan's push "
                  "is faster than either");
+    qel::require(t.brake.rate > 0.0f && t.brake.stopSpeed > 0.0f,
+                 "the brake slows the bare carriage until it stands to fire again");
     qel::require(t.rail.hardSpeed < t.rail.rebound && t.rail.bounce < 0.0f && t.rail.bounce > -1.0f,
                  "a rail end throws a hard carriage back and turns a soft one with less speed");
     qel::require(t.death.shieldTime > t.hurtTime,
