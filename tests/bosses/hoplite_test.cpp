@@ -429,14 +429,14 @@ void listMembers(recordcheck::MemberList<HopliteTuning>& m) {
     m("wake.wakeReach", t.wake.wakeReach, 120.0f);
     m.time("wake.lockTime", t.wake.lockTime, 1.28);
     m.time("wake.lookTime", t.wake.lookTime, 1.96);
-    m.time("wake.crouchTime", t.wake.crouchTime, 0.88);
+    m.time("wake.crouchTime", t.wake.crouchTime, 0.89);
 
     m("leap.rise", t.leap.rise, 37.0f);
-    m.time("leap.flightTime", t.leap.flightTime, 1.04);
+    m.time("leap.flightTime", t.leap.flightTime, 0.95);
     m.time("leap.landTime", t.leap.landTime, 0.46);
-    m.time("leap.armTime", t.leap.armTime, 0.54);
+    m.time("leap.armTime", t.leap.armTime, 0.55);
 
-    m.time("spearWalk.time", t.spearWalk.time, 0.62);
+    m.time("spearWalk.time", t.spearWalk.time, 0.37);
     m("spearWalk.wallGap", t.spearWalk.wallGap, 17.0f);
     m("spearWalk.thrustRange", t.spearWalk.thrustRange, 86.0f);
 
@@ -449,31 +449,31 @@ void listMembers(recordcheck::MemberList<HopliteTuning>& m) {
     m("plant.hitPoints", t.plant.hitPoints, 11);
     m("plant.offset", t.plant.offset, 43.0f);
     m.time("plant.strikeTime", t.plant.strikeTime, 1.4);
-    m.time("plant.recoverTime", t.plant.recoverTime, 0.96);
+    m.time("plant.recoverTime", t.plant.recoverTime, 1.04);
 
     m.time("plantedSpear.strikeTime", t.plantedSpear.strikeTime, 3.2);
     m.time("plantedSpear.electrifyTime", t.plantedSpear.electrifyTime, 0.06);
     m.time("plantedSpear.chargeTime", t.plantedSpear.chargeTime, 0.8);
-    m.time("plantedSpear.cooldownTime", t.plantedSpear.cooldownTime, 2.06);
+    m.time("plantedSpear.cooldownTime", t.plantedSpear.cooldownTime, 2.02);
     m("plantedSpear.ballSpeed", t.plantedSpear.ballSpeed, 107.0f);
 
-    m.time("swordWalk.time", t.swordWalk.time, 1.98);
+    m.time("swordWalk.time", t.swordWalk.time, 1.91);
     m("swordWalk.topSpeed", t.swordWalk.topSpeed, 47.0f);
     m("swordWalk.wallGap", t.swordWalk.wallGap, 30.0f);
 
-    m.time("swordThrow.time", t.swordThrow.time, 0.38);
+    m.time("swordThrow.time", t.swordThrow.time, 0.64);
     m("swordThrow.swords", t.swordThrow.swords, 4);
     m("swordThrow.speed", t.swordThrow.speed, 214.0f);
     m("swordThrow.fanStep", t.swordThrow.fanStep, 21.0f);
     m("swordThrow.fanJitter", t.swordThrow.fanJitter, 12.0f);
     m("swordThrow.speedY", t.swordThrow.speedY, 186.0f);
     m("swordThrow.speedSpreadY", t.swordThrow.speedSpreadY, 53.0f);
-    m.time("swordThrow.recoverTime", t.swordThrow.recoverTime, 1.86);
+    m.time("swordThrow.recoverTime", t.swordThrow.recoverTime, 1.82);
 
     m("thrownSword.gravity", t.thrownSword.gravity, 321.0f);
     m.time("thrownSword.hoverTime", t.thrownSword.hoverTime, 2.8);
     m.time("thrownSword.stuckTime", t.thrownSword.stuckTime, 5.3);
-    m.time("thrownSword.sinkTime", t.thrownSword.sinkTime, 1.12);
+    m.time("thrownSword.sinkTime", t.thrownSword.sinkTime, 1.13);
 
     m.time("death.time", t.death.time, 1.5);
 }
@@ -484,7 +484,7 @@ HopliteTuning distinctTuning() {
 
 TEST(HopliteRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
     recordcheck::expectOrdered(distinctTuning(), [](const HopliteTuning& r) { return ordered(r); });
-    recordcheck::expectSecondRecord<HopliteTuning>(listMembers, 4.0 * kStep);
+    recordcheck::expectSecondRecord<HopliteTuning>(listMembers, 5.0 * kStep);
 }
 
 // His signature moves, each held against the record members that shape it (named in the row)

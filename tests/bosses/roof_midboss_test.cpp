@@ -252,7 +252,7 @@ void listMembers(recordcheck::MemberList<RoofMidbossTuning>& m) {
     RoofMidbossTuning& t = m.record;
     m("maxHitPoints", t.maxHitPoints, 9);
     m.time("flashTime", t.flashTime, 0.28);
-    m.time("hurtTime", t.hurtTime, 0.36);
+    m.time("hurtTime", t.hurtTime, 0.37);
 
     m("rail.height", t.rail.height, 100.0f);
     m("rail.endGap", t.rail.endGap, 22.0f);
@@ -309,7 +309,7 @@ RoofMidbossTuning distinctTuning() {
 TEST(RoofMidbossRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
     const RoofMidbossTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const RoofMidbossTuning& r) { return ordered(r); });
-    recordcheck::expectSecondRecord<RoofMidbossTuning>(listMembers, 4.0 * arena::kStep);
+    recordcheck::expectSecondRecord<RoofMidbossTuning>(listMembers, 5.0 * arena::kStep);
     EXPECT_LT(t.slideIn.sparksTo, t.slideIn.time) << "slideIn.sparksTo would end no sparks";
 }
 

@@ -292,7 +292,7 @@ void listMembers(recordcheck::MemberList<SniperTuning>& m) {
     m("perchOut", t.perchOut, 9.0f);
     m("hopRise", t.hopRise, 7.0f);
     m("leapRise", t.leapRise, 17.0f);
-    m.time("perchLeapFlight", t.perchLeapFlight, 0.79);
+    m.time("perchLeapFlight", t.perchLeapFlight, 0.76);
     m("straightJumpApex", t.straightJumpApex, 0.47f);
     m("shotsPerRound", t.shotsPerRound, 4);
 
@@ -300,15 +300,15 @@ void listMembers(recordcheck::MemberList<SniperTuning>& m) {
     m("wake.wakeInset", t.wake.wakeInset, 51.0f);
     m.time("wake.tauntTime", t.wake.tauntTime, 2.33);
 
-    m.time("firstLeap.windupTime", t.firstLeap.windupTime, 0.42);
-    m.time("firstLeap.flight", t.firstLeap.flight, 0.88);
+    m.time("firstLeap.windupTime", t.firstLeap.windupTime, 0.41);
+    m.time("firstLeap.flight", t.firstLeap.flight, 0.86);
 
-    m.time("perch.settleTime", t.perch.settleTime, 0.32);
+    m.time("perch.settleTime", t.perch.settleTime, 0.33);
     m("perch.decisionsPerSwoop", t.perch.decisionsPerSwoop, 5);
     m("perch.hopsAfterVolley", t.perch.hopsAfterVolley, 3);
 
     m.time("hop.windupTime", t.hop.windupTime, 0.24);
-    m.time("hop.flight", t.hop.flight, 0.7);
+    m.time("hop.flight", t.hop.flight, 0.68);
 
     m("fan.balls", t.fan.balls, 8);
     m("fan.step", t.fan.step, 6.0f);
@@ -319,24 +319,24 @@ void listMembers(recordcheck::MemberList<SniperTuning>& m) {
     m("fan.maxFall", t.fan.maxFall, 290.0f);
 
     m.time("volley.aimTime", t.volley.aimTime, 0.43);
-    m.time("volley.time", t.volley.time, 0.35);
+    m.time("volley.time", t.volley.time, 0.34);
     m("volley.bullets", t.volley.bullets, 7);
     m("volley.step", t.volley.step, 10.5f);
     m("volley.speed", t.volley.speed, 157.0f);
     m.time("volley.flightLimit", t.volley.flightLimit, 10.7);
 
-    m.time("swoop.windupTime", t.swoop.windupTime, 0.62);
-    m.time("swoop.flight", t.swoop.flight, 1.66);
-    m.time("swoop.strikeTime", t.swoop.strikeTime, 0.51);
+    m.time("swoop.windupTime", t.swoop.windupTime, 0.63);
+    m.time("swoop.flight", t.swoop.flight, 1.7);
+    m.time("swoop.strikeTime", t.swoop.strikeTime, 0.52);
     m.time("swoop.recoverTime", t.swoop.recoverTime, 1.44);
-    m.time("swoop.reloadTime", t.swoop.reloadTime, 0.8);
-    m.time("swoop.returnWindupTime", t.swoop.returnWindupTime, 0.4);
+    m.time("swoop.reloadTime", t.swoop.reloadTime, 0.77);
+    m.time("swoop.returnWindupTime", t.swoop.returnWindupTime, 0.42);
 
     m("phaseBreak.hitPoints", t.phaseBreak.hitPoints, 9);
-    m.time("phaseBreak.windupTime", t.phaseBreak.windupTime, 0.17);
-    m.time("phaseBreak.pauseTime", t.phaseBreak.pauseTime, 1.6);
+    m.time("phaseBreak.windupTime", t.phaseBreak.windupTime, 0.15);
+    m.time("phaseBreak.pauseTime", t.phaseBreak.pauseTime, 1.62);
 
-    m.time("bigShots.interval", t.bigShots.interval, 0.96);
+    m.time("bigShots.interval", t.bigShots.interval, 0.95);
     m.time("bigShots.time", t.bigShots.time, 2.14);
     m("bigShots.speed", t.bigShots.speed, 312.0f);
     m("bigShots.armDistance2", t.bigShots.armDistance2, 1100.0f);
@@ -347,14 +347,14 @@ void listMembers(recordcheck::MemberList<SniperTuning>& m) {
     m.time("sight.leapWindupTime", t.sight.leapWindupTime, 0.54);
     m.time("sight.leapFlight", t.sight.leapFlight, 0.97);
     m("sight.depth", t.sight.depth, 84.0f);
-    m.time("sight.pauseTime", t.sight.pauseTime, 1.07);
+    m.time("sight.pauseTime", t.sight.pauseTime, 1.06);
     m.time("sight.fingerGunTime", t.sight.fingerGunTime, 2.05);
     m.time("sight.blastTime", t.sight.blastTime, 2.68);
 
-    m.time("defeat.shieldTime", t.defeat.shieldTime, 0.89);
-    m.time("defeat.time", t.defeat.time, 0.69);
+    m.time("defeat.shieldTime", t.defeat.shieldTime, 0.88);
+    m.time("defeat.time", t.defeat.time, 0.72);
     m.time("defeat.leapFlight", t.defeat.leapFlight, 1.25);
-    m.time("defeat.poseTime", t.defeat.poseTime, 0.46);
+    m.time("defeat.poseTime", t.defeat.poseTime, 0.45);
 
     m.time("streams.time", t.streams.time, 5.35);
     m("streams.speed", t.streams.speed, 262.0f);
@@ -363,10 +363,10 @@ void listMembers(recordcheck::MemberList<SniperTuning>& m) {
     m.time("streams.sweepTime", t.streams.sweepTime, 3.05);
     m.time("streams.floorBlastFrom", t.streams.floorBlastFrom, 4.28);
 
-    m.time("floorBlast.time", t.floorBlast.time, 1.58);
-    m.time("floorBlast.sweepTime", t.floorBlast.sweepTime, 0.81);
+    m.time("floorBlast.time", t.floorBlast.time, 1.55);
+    m.time("floorBlast.sweepTime", t.floorBlast.sweepTime, 0.79);
 
-    m.time("death.aftermathTime", t.death.aftermathTime, 1.23);
+    m.time("death.aftermathTime", t.death.aftermathTime, 1.24);
     m.time("death.time", t.death.time, 1.5);
     m.time("death.flashTime", t.death.flashTime, 2.02);
 }
@@ -377,7 +377,7 @@ SniperTuning distinctTuning() {
 
 TEST(SniperRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
     recordcheck::expectOrdered(distinctTuning(), [](const SniperTuning& r) { return ordered(r); });
-    recordcheck::expectSecondRecord<SniperTuning>(listMembers, 4.0 * kStep);
+    recordcheck::expectSecondRecord<SniperTuning>(listMembers, 5.0 * kStep);
 }
 
 // Her signature moves against the members that shape them (named in each row's label): each

@@ -77,7 +77,8 @@ Record secondRecord(List list) {
     return members.record;
 }
 
-// Checks a list as the file's comment says; a row tells two times apart timeGap apart.
+// Checks a list as the file's comment says; a row tells two times apart timeGap apart (one that
+// times a state to 2.5 steps either way, a state outlasting its time by up to 2 steps, needs 5).
 template <class Record, class List>
 void expectSecondRecord(List list, double timeGap) {
     MemberList<Record> m;
