@@ -773,7 +773,8 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
              BlueBullet* bullet = fired.front();
              bullet->velocityX = bullet->velocityY = 0.0f;
              arena::StateClock clock = arena::clockFrom(bullet->currentState);
-             while (bullet->currentState == &bullet->flying && clock.time < 30.0) {
+             while (inScene(bullet) && bullet->currentState == &bullet->flying &&
+                    clock.time < 30.0) {
                  step();
                  clock.tick(bullet->currentState);
              }
@@ -806,10 +807,13 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
                      return std::hypot(shot->x - hx, shot->y - (kFloor - 16.0f));
                  };
                  float before = distance();
-                 for (int i = 0; i < 600 && shot->currentState == &shot->flying; ++i) {
+                 for (int i = 0; i < 600; ++i) {
+                     if (!inScene(shot) || shot->currentState != &shot->flying)
+                         break;
                      before = distance();
                      step();
                  }
+                 ASSERT_TRUE(inScene(shot)) << "it left the view before it armed";
                  ASSERT_EQ(shot->currentState, &shot->armed);
                  EXPECT_LT(distance(), std::sqrt(t.bigShots.armDistance2));
                  EXPECT_GE(before, std::sqrt(t.bigShots.armDistance2));
