@@ -3,7 +3,7 @@
 #include "engine/angle.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
-#include "tests/support/record_members.h"
+#include "tests/support/member_list.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -484,7 +484,7 @@ HopliteTuning distinctTuning() {
 
 TEST(HopliteRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
     recordcheck::expectOrdered(distinctTuning(), [](const HopliteTuning& r) { return ordered(r); });
-    recordcheck::expectSecondRecord<HopliteTuning>(listMembers, 5.0 * kStep);
+    recordcheck::expectMemberList<HopliteTuning>(listMembers, 5.0 * kStep);
 }
 
 // His signature moves, each held against the record members that shape it (named in the row)

@@ -5,7 +5,7 @@
 #include "engine/easing.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
-#include "tests/support/record_members.h"
+#include "tests/support/member_list.h"
 #include "world/component.h"
 #include "world/particles.h"
 #include "world/projectile.h"
@@ -309,7 +309,7 @@ RoofMidbossTuning distinctTuning() {
 TEST(RoofMidbossRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
     const RoofMidbossTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const RoofMidbossTuning& r) { return ordered(r); });
-    recordcheck::expectSecondRecord<RoofMidbossTuning>(listMembers, 5.0 * arena::kStep);
+    recordcheck::expectMemberList<RoofMidbossTuning>(listMembers, 5.0 * arena::kStep);
     EXPECT_LT(t.slideIn.sparksTo, t.slideIn.time) << "slideIn.sparksTo would end no sparks";
 }
 

@@ -8,7 +8,7 @@
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
-#include "tests/support/record_members.h"
+#include "tests/support/member_list.h"
 #include "world/component.h"
 #include "world/particles.h"
 #include "world/projectile.h"
@@ -377,7 +377,7 @@ SniperTuning distinctTuning() {
 
 TEST(SniperRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
     recordcheck::expectOrdered(distinctTuning(), [](const SniperTuning& r) { return ordered(r); });
-    recordcheck::expectSecondRecord<SniperTuning>(listMembers, 5.0 * kStep);
+    recordcheck::expectMemberList<SniperTuning>(listMembers, 5.0 * kStep);
 }
 
 // Her signature moves against the members that shape them (named in each row's label): each

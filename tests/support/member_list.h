@@ -5,7 +5,8 @@
 // on the second, and no member of the record is left out of it (one the list does not name keeps
 // its shipped value, which is seen unless that value is zero).
 // A table's row labels can be held to the list too: every member named in one, and every name in
-// one a member.
+// one a member. It suits records grouped into blocks, whose members a count of the record's own
+// members does not reach.
 //
 //     void listMembers(recordcheck::MemberList<FooTuning>& m) {
 //         FooTuning& t = m.record;
@@ -80,7 +81,7 @@ Record secondRecord(List list) {
 // Checks a list as the file's comment says; a row tells two times apart timeGap apart (one that
 // times a state to 2.5 steps either way, a state outlasting its time by up to 2 steps, needs 5).
 template <class Record, class List>
-void expectSecondRecord(List list, double timeGap) {
+void expectMemberList(List list, double timeGap) {
     MemberList<Record> m;
     list(m);
     const auto& all = m.members;
