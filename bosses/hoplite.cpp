@@ -39,7 +39,7 @@ Hoplite::Hoplite(const Tilemap::MapObject& object, const HopliteTuning& record)
     respawnsAtSpawn = false;
     randomSeed = Seed;
     spawnX = centre();
-    spawnY = arenaBottom - tuning().windowHeight;
+    spawnY = arenaBottom - tuning().wake.windowHeight;
     hitPoints = tuning().maxHitPoints;
     // The moves by name, for the diagnosis of a lost fight.
     for (const auto& [state, name] :
@@ -62,24 +62,24 @@ Hoplite::Hoplite(const Tilemap::MapObject& object, const HopliteTuning& record)
 void Hoplite::buildArrival() {
     waitState.onEnter = [this] { playAnimation("Idle"); };
     waitState.update = [this](double) -> State* {
-        if (heroInside(*this, centre() + tuning().wakeReach))
+        if (heroInside(*this, centre() + tuning().wake.wakeReach))
             return &lock;
         return &waitState;
     };
 
     lock.onEnter = [this] { bosskit::lockArena(*this, true); };
     lock.update = [this](double) -> State* {
-        return stateTime >= tuning().lockTime ? &look : &lock;
+        return stateTime >= tuning().wake.lockTime ? &look : &lock;
     };
 
     look.onEnter = [this] { playAnimation("Look"); };
     look.update = [this](double) -> State* {
-        return stateTime >= tuning().lookTime ? &crouch : &look;
+        return stateTime >= tuning().wake.lookTime ? &crouch : &look;
     };
 
     crouch.onEnter = [this] { playAnimation("Jump"); };
     crouch.update = [this](double) -> State* {
-        return stateTime >= tuning().crouchTime ? &leap : &crouch;
+        return stateTime >= tuning().wake.crouchTime ? &leap : &crouch;
     };
 
     leap.onEnter = [this] { leapIn(); };
@@ -93,7 +93,7 @@ void Hoplite::buildArrival() {
     };
 
     land.update = [this](double) -> State* {
-        if (stateTime < tuning().landTime)
+        if (stateTime < tuning().leap.landTime)
             return &land;
         hittable = true;
         bosskit::playSound(*this, "swoosh6");
@@ -101,10 +101,10 @@ void Hoplite::buildArrival() {
     };
 
     arm.update = [this](double) -> State* {
-        if (stateTime < tuning().armTime)
+        if (stateTime < tuning().leap.armTime)
             return &arm;
         weapon = HopliteWeaponSpear;
-        faceAndDrift(!(heroX() < x), tuning().driftSpeed, tuning().walkAcceleration);
+        faceAndDrift(!(heroX() < x), tuning().walk.driftSpeed, tuning().walk.acceleration);
         playAnimation("Walk");
         return &spearWalk;
     };
@@ -116,43 +116,46 @@ void Hoplite::buildFight() {
 
     spearAttack.onEnter = [this] { playAnimation("Attack"); };
     spearAttack.update = [this](double dt) -> State* {
+        const auto& m = tuning().thrust;
         const auto f = static_cast<float>(dt);
-        velocityX -= tuning().thrustBrake * velocityX * f;
+        velocityX -= m.brake * velocityX * f;
         x += velocityX * f;
-        if (velocityX < 0.0f && x < arenaLeft + tuning().wallGap) {
-            x = arenaLeft + tuning().wallGap;
+        // The spear walk's wall gaps hold while he thrusts.
+        const float wallGap = tuning().spearWalk.wallGap;
+        if (velocityX < 0.0f && x < arenaLeft + wallGap) {
+            x = arenaLeft + wallGap;
             velocityX = accelerationX = 0.0f;
             facing = Facing::Right;
-        } else if (velocityX > 0.0f && x > arenaRight - tuning().wallGap) {
-            x = arenaRight - tuning().wallGap;
+        } else if (velocityX > 0.0f && x > arenaRight - wallGap) {
+            x = arenaRight - wallGap;
             velocityX = accelerationX = 0.0f;
             facing = Facing::Left;
         }
-        if (stateTime < tuning().spearAttackTime)
+        if (stateTime < m.time)
             return &spearAttack;
         const float hx = heroX();
         const bool right = hx >= x;
         const float s = right ? 1.0f : -1.0f;
         facing = right ? Facing::Right : Facing::Left;
-        if (std::fabs(hx - x) < tuning().nearStepRange) {
-            velocityX = tuning().nearStepSpeed * s;
+        if (std::fabs(hx - x) < m.nearStepRange) {
+            velocityX = m.nearStepSpeed * s;
             accelerationX = 0.0f;
         } else {
-            accelerationX = tuning().farWalkAcceleration * s;
+            accelerationX = m.farAcceleration * s;
         }
         return weapon == HopliteWeaponSword ? &swordWalk : &spearWalk;
     };
 
     toCentre.onEnter = [this] {
-        faceAndDrift(centre() + tuning().plantOffset > x, tuning().driftSpeed,
-                     tuning().walkAcceleration);
+        const auto& m = tuning().walk;
+        faceAndDrift(centre() + tuning().plant.offset > x, m.driftSpeed, m.acceleration);
         playAnimation("Walk");
     };
     toCentre.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
-        const float target = centre() + tuning().plantOffset;
-        velocityX = std::clamp(velocityX + accelerationX * f, -tuning().walkTopSpeed,
-                               tuning().walkTopSpeed);
+        const float target = centre() + tuning().plant.offset;
+        const float top = tuning().walk.topSpeed;
+        velocityX = std::clamp(velocityX + accelerationX * f, -top, top);
         x += velocityX * f;
         if (facing == Facing::Right && x > target) {
             facing = Facing::Left;
@@ -170,20 +173,20 @@ void Hoplite::buildFight() {
     strike.update = [this](double) -> State* { return updateStrike(); };
 
     strikeRecover.update = [this](double) -> State* {
-        return stateTime >= tuning().strikeRecoverTime ? &swordWalk : &strikeRecover;
+        return stateTime >= tuning().plant.recoverTime ? &swordWalk : &strikeRecover;
     };
 
     swordThrow.onEnter = [this] { playAnimation("Attack"); };
     swordThrow.update = [this](double) -> State* { return throwSwords(); };
 
     throwRecover.update = [this](double) -> State* {
-        return stateTime >= tuning().throwRecoverTime ? &swordWalk : &throwRecover;
+        return stateTime >= tuning().swordThrow.recoverTime ? &swordWalk : &throwRecover;
     };
 
     swordWalk.onEnter = [this] {
+        const float a = tuning().walk.acceleration;
         velocityX = 0.0f;
-        accelerationX =
-            facing == Facing::Right ? tuning().walkAcceleration : -tuning().walkAcceleration;
+        accelerationX = facing == Facing::Right ? a : -a;
         playAnimation("Walk");
     };
     swordWalk.update = [this](double dt) -> State* { return updateSwordWalk(dt); };
@@ -202,11 +205,12 @@ void Hoplite::buildDefeat() {
         bosskit::explode(*this, explosionLoop.get(), x, y - 48.0f);
     };
     dying.update = [this](double) -> State* {
+        const auto& m = tuning().death;
         // Back ease-out of the lift over the fall.
-        const double lift = qel::ease::backOut(std::min(stateTime / tuning().dyingTime, 1.0));
+        const double lift = qel::ease::backOut(std::min(stateTime / m.time, 1.0));
         if (sprite)
             sprite->y = static_cast<float>(-16.0 * lift);
-        return stateTime >= tuning().dyingTime ? &dead : &dying;
+        return stateTime >= m.time ? &dead : &dying;
     };
 
     dead.onEnter = [this] { bosskit::standDown(*this, explosionLoop.get()); };
@@ -235,7 +239,7 @@ HurtResult Hoplite::hurt(Sprite*, const qel::Atlas::Hitbox& box, int, float, flo
     if (hurtTimer > 0.0)
         return HurtResult::Ignored;
     hitPoints -= 1;
-    if (hitPoints == tuning().swordPhaseAt)
+    if (hitPoints == tuning().plant.hitPoints)
         changeState(&toCentre);
     if (bosskit::wound(*this, sprite, hitPoints))
         return HurtResult::Hurt;
@@ -295,9 +299,10 @@ void Hoplite::leapIn() {
     leapStartY = y;
     leapTargetX = heroX();
     leapTargetY = arenaBottom;
-    leapApexY = leapStartY - tuning().leapRise;
+    const auto& m = tuning().leap;
+    leapApexY = leapStartY - m.rise;
     leapTime = 0.0;
-    leapDuration = tuning().leapFlightTime;
+    leapDuration = m.flightTime;
     smokePuff(x, y);
 }
 
@@ -318,63 +323,65 @@ bool Hoplite::updateLeap(double dt) {
 }
 
 State* Hoplite::updateSpearWalk(double dt) {
+    const auto& m = tuning().spearWalk;
     const auto f = static_cast<float>(dt);
-    velocityX =
-        std::clamp(velocityX + accelerationX * f, -tuning().walkTopSpeed, tuning().walkTopSpeed);
+    const float top = tuning().walk.topSpeed;
+    velocityX = std::clamp(velocityX + accelerationX * f, -top, top);
     x += velocityX * f;
-    if (velocityX < 0.0f && x < arenaLeft + tuning().wallGap) {
-        x = arenaLeft + tuning().wallGap;
+    if (velocityX < 0.0f && x < arenaLeft + m.wallGap) {
+        x = arenaLeft + m.wallGap;
         velocityX = 0.0f;
         accelerationX = -accelerationX;
         facing = Facing::Right;
         playAnimation("Walk");
-    } else if (velocityX > 0.0f && x > arenaRight - tuning().wallGap) {
-        x = arenaRight - tuning().wallGap;
+    } else if (velocityX > 0.0f && x > arenaRight - m.wallGap) {
+        x = arenaRight - m.wallGap;
         velocityX = 0.0f;
         accelerationX = -accelerationX;
         facing = Facing::Left;
         playAnimation("Walk");
     }
-    if (stateTime >= tuning().spearWalkTime && std::fabs(heroX() - x) < tuning().thrustRange)
+    if (stateTime >= m.time && std::fabs(heroX() - x) < m.thrustRange)
         return &spearAttack;
     return &spearWalk;
 }
 
 State* Hoplite::updateSwordWalk(double dt) {
+    const auto& m = tuning().swordWalk;
     const auto f = static_cast<float>(dt);
-    velocityX = std::clamp(velocityX + accelerationX * f, -tuning().swordWalkTopSpeed,
-                           tuning().swordWalkTopSpeed);
+    velocityX = std::clamp(velocityX + accelerationX * f, -m.topSpeed, m.topSpeed);
     x += velocityX * f;
-    if (x < arenaLeft + tuning().swordWallGap) {
-        x = arenaLeft + tuning().swordWallGap;
+    if (x < arenaLeft + m.wallGap) {
+        x = arenaLeft + m.wallGap;
         velocityX = 0.0f;
-        accelerationX = tuning().walkAcceleration;
+        accelerationX = tuning().walk.acceleration;
         facing = Facing::Right;
         playAnimation("Walk");
-    } else if (x > arenaRight - tuning().swordWallGap) {
-        x = arenaRight - tuning().swordWallGap;
+    } else if (x > arenaRight - m.wallGap) {
+        x = arenaRight - m.wallGap;
         velocityX = 0.0f;
-        accelerationX = -tuning().walkAcceleration;
+        accelerationX = -tuning().walk.acceleration;
         facing = Facing::Left;
         playAnimation("Walk");
     }
-    return stateTime >= tuning().swordWalkTime ? &swordThrow : &swordWalk;
+    return stateTime >= m.time ? &swordThrow : &swordWalk;
 }
 
 State* Hoplite::throwSwords() {
-    if (stateTime < tuning().throwSwordsTime)
+    const auto& m = tuning().swordThrow;
+    if (stateTime < m.time)
         return &swordThrow;
     const bool left = facing == Facing::Left;
-    const float step = qel::radians(tuning().swordFanStep);
-    const float jitter = qel::radians(tuning().swordFanJitter);
-    for (int i = 0; i < tuning().thrownSwords; ++i) {
+    const float step = qel::radians(m.fanStep);
+    const float jitter = qel::radians(m.fanJitter);
+    for (int i = 0; i < m.swords; ++i) {
         // From straight up, each sword a step further toward his facing.
         const float b = (left ? -1.0f : 1.0f) * static_cast<float>(i);
         const auto u1 = static_cast<float>(bosskit::nextUnit(randomSeed));
         const float angle = b * step - qel::radians(90.0f) + u1 * jitter;
         const auto u2 = static_cast<float>(bosskit::nextUnit(randomSeed));
-        const float vy = u2 * tuning().swordSpeedSpreadY - tuning().swordSpeedY;
-        const float vx = tuning().swordSpeed * std::cos(angle);
+        const float vy = u2 * m.speedSpreadY - m.speedY;
+        const float vx = m.speed * std::cos(angle);
         if (scene)
             scene->spawn<HopliteSword>(vy, left ? x - 16.0f : x + 16.0f, y - 48.0f, vx, tuning());
     }
@@ -382,7 +389,7 @@ State* Hoplite::throwSwords() {
 }
 
 State* Hoplite::updateStrike() {
-    if (stateTime < tuning().strikeTime)
+    if (stateTime < tuning().plant.strikeTime)
         return &strike;
     if (scene)
         spear = scene->spawn<HopliteSpear>(facing, arenaLeft, arenaTop, arenaRight, arenaBottom,
@@ -427,17 +434,17 @@ HopliteSpear::HopliteSpear(Facing side, float left, float top, float right, floa
     facing = side;
     strike.onEnter = [this] { playAnimation("Strike"); };
     strike.update = [this](double) -> State* {
-        return stateTime >= tuning().spearStrikeTime ? &electrify : &strike;
+        return stateTime >= tuning().plantedSpear.strikeTime ? &electrify : &strike;
     };
     electrify.onEnter = [this] { playAnimation("Electrify"); };
     electrify.update = [this](double) -> State* {
-        if (stateTime < tuning().spearElectrifyTime)
+        if (stateTime < tuning().plantedSpear.electrifyTime)
             return &electrify;
         bosskit::playSound(*this, "zap");
         return &charge;
     };
     charge.update = [this](double) -> State* {
-        if (stateTime < tuning().spearChargeTime)
+        if (stateTime < tuning().plantedSpear.chargeTime)
             return &charge;
         if (scene) {
             scene->spawn<BallLightning>(Facing::Left, x, y, arenaLeft, arenaTop, arenaRight,
@@ -448,7 +455,7 @@ HopliteSpear::HopliteSpear(Facing side, float left, float top, float right, floa
         return &cooldown;
     };
     cooldown.update = [this](double) -> State* {
-        return stateTime >= tuning().spearCooldownTime ? &electrify : &cooldown;
+        return stateTime >= tuning().plantedSpear.cooldownTime ? &electrify : &cooldown;
     };
 }
 
@@ -484,8 +491,8 @@ void BallLightning::init() {
 
 void BallLightning::update(double dt) {
     Actor::update(dt);
-    x += static_cast<float>(dt) *
-         (facing == Facing::Left ? -tuning().ballSpeed : tuning().ballSpeed);
+    const float speed = tuning().plantedSpear.ballSpeed;
+    x += static_cast<float>(dt) * (facing == Facing::Left ? -speed : speed);
     if (x < arenaLeft || x > arenaRight)
         bosskit::remove(*this);
 }
@@ -502,7 +509,7 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx, const Hoplite
     };
     fly.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
-        velocityY += tuning().swordGravity * f;
+        velocityY += tuning().thrownSword.gravity * f;
 
         x += velocityX * f;
         y += velocityY * f;
@@ -522,7 +529,7 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx, const Hoplite
 
     hover.update = [this](double dt) -> State* {
         y -= 5.0f * static_cast<float>(dt);
-        return stateTime >= tuning().ballHoverTime ? &fall : &hover;
+        return stateTime >= tuning().thrownSword.hoverTime ? &fall : &hover;
     };
 
     fall.onEnter = [this] {
@@ -531,7 +538,7 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx, const Hoplite
     };
     fall.update = [this](double dt) -> State* {
         const auto f = static_cast<float>(dt);
-        velocityY += tuning().swordGravity * f;
+        velocityY += tuning().thrownSword.gravity * f;
 
         y += velocityY * f;
         if (bosskit::solidAt(*this, x, y)) {
@@ -547,13 +554,13 @@ HopliteSword::HopliteSword(float vy, float px, float py, float vx, const Hoplite
             sprite->play(sidePath("Strike"), 0.0);
     };
     stuck.update = [this](double) -> State* {
-        return stateTime >= tuning().ballStuckTime ? &sink : &stuck;
+        return stateTime >= tuning().thrownSword.stuckTime ? &sink : &stuck;
     };
 
     sink.update = [this](double) -> State* {
         if (sprite)
             sprite->y = static_cast<float>(32.0 * stateTime);
-        if (stateTime >= tuning().ballSinkTime)
+        if (stateTime >= tuning().thrownSword.sinkTime)
             bosskit::remove(*this);
         return &sink;
     };

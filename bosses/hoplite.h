@@ -27,77 +27,130 @@ enum HopliteWeapon : std::int32_t {
 };
 
 // The numbers that tune this fight, read through tuning(); the tests and the playthrough's
-// pilot read them there too, so a number changed here is followed everywhere.
+// pilot read them there too, so a number changed here is followed everywhere. Times are in
+// seconds from the start of the state they name, distances in px, speeds in px/s, accelerations
+// in px/s², angles in degrees. The fight's own numbers come first, then one block per move.
 struct HopliteTuning {
-    // Timings in seconds, counted from the start of the state each one names: how long the
-    // state lasts, or when its step comes.
-    double lockTime = 1.2;
-    double lookTime = 2.1;
-    double crouchTime = 0.8;
-    double landTime = 0.5;
-    double armTime = 0.5;
-    double spearAttackTime = 2.0;
-    double strikeRecoverTime = 1.0;
-    double throwRecoverTime = 2.0;
-    double dyingTime = 1.4;
-    double spearWalkTime = 0.5;
-    double swordWalkTime = 2.0;
-    double throwSwordsTime = 0.5;
-    double strikeTime = 1.5;
-    double spearStrikeTime = 3.0;
-    double spearElectrifyTime = 0.05;
-    double spearChargeTime = 0.75;
-    double spearCooldownTime = 2.0;
-    double ballHoverTime = 3.0;
-    double ballStuckTime = 5.0;
-    double ballSinkTime = 1.0;
-
-    // Speeds in px/s, accelerations in px/s².
-    float walkTopSpeed = 130.0f; // with the spear, and on the way to the centre
-    float swordWalkTopSpeed = 50.0f;
-    float nearStepSpeed = 60.0f;       // a step at once towards a hero within 96 px
-    float farWalkAcceleration = 45.0f; // or a walk that gathers speed
-    // The thrown swords: thrownSwords of them, swordSpeed px/s along a fan that opens from
-    // straight up toward his facing, swordFanStep degrees between swords and each up to
-    // swordFanJitter degrees further at random (of which only the sideways share is kept), thrown
-    // up at swordSpeedY less up to swordSpeedSpreadY px/s, falling at swordGravity.
-    int thrownSwords = 3;
-    float swordSpeed = 200.0f;
-    float swordFanStep = 22.5f;
-    float swordFanJitter = 11.25f;
-    float swordSpeedY = 180.0f;
-    float swordSpeedSpreadY = 50.0f;
-    float swordGravity = 300.0f;
-    // He takes maxHitPoints blows; at swordPhaseAt left he plants the spear plantOffset px right
-    // of the arena's middle and goes on with the sword.
+    // Hits to beat him.
     std::int32_t maxHitPoints = 20;
-    std::int32_t swordPhaseAt = 10;
-    float plantOffset = 40.0f;
-    // He waits windowHeight px over the floor until the hero is wakeReach px past the middle, then
-    // leaps at him in leapFlightTime s, leapRise px over where he stood.
-    float windowHeight = 80.0f;
-    float wakeReach = 128.0f;
-    float leapRise = 40.0f;
-    double leapFlightTime = 1.0;
-    // On the move: he sets off at driftSpeed px/s gathering walkAcceleration px/s², keeps
-    // wallGap px from the walls with the spear and swordWallGap px with the sword, thrusts at a
-    // hero within thrustRange px, steps at once toward one within nearStepRange px after a
-    // thrust, and brakes a thrust by thrustBrake of his speed a second.
-    float driftSpeed = 10.0f;
-    float walkAcceleration = 50.0f;
-    float wallGap = 16.0f;
-    float swordWallGap = 32.0f;
-    float thrustRange = 80.0f;
-    float nearStepRange = 96.0f;
-    float thrustBrake = 2.0f;
-    // A ball of lightning rolls along the floor at ballSpeed px/s.
-    float ballSpeed = 100.0f;
+    // His walk, with the spear and on his way to the middle: he sets off at driftSpeed gathering
+    // acceleration (with the sword too), up to topSpeed.
+    struct Walk {
+        float driftSpeed = 10.0f;
+        float acceleration = 50.0f;
+        float topSpeed = 130.0f;
+    } walk;
+
+    // The wake: he waits windowHeight over the floor until the hero is wakeReach past the
+    // middle; then the arena stays locked for lockTime before he looks for lookTime and crouches
+    // for crouchTime.
+    struct Wake {
+        float windowHeight = 80.0f;
+        float wakeReach = 128.0f;
+        double lockTime = 1.2;
+        double lookTime = 2.1;
+        double crouchTime = 0.8;
+    } wake;
+
+    // The leap through the glass onto the hero, in flightTime, rise over where he stood; he
+    // lands for landTime and arms for armTime.
+    struct Leap {
+        float rise = 40.0f;
+        double flightTime = 1.0;
+        double landTime = 0.5;
+        double armTime = 0.5;
+    } leap;
+
+    // The spear walk: he keeps wallGap from the walls, and once it has lasted time he thrusts at a
+    // hero within thrustRange.
+    struct SpearWalk {
+        double time = 0.5;
+        float wallGap = 16.0f;
+        float thrustRange = 80.0f;
+    } spearWalk;
+
+    // The thrust, for time, braking his walk by brake of his speed a second; then he steps at once
+    // at nearStepSpeed toward a hero within nearStepRange, or sets off toward one further away
+    // gathering farAcceleration.
+    struct Thrust {
+        double time = 2.0;
+        float brake = 2.0f;
+        float nearStepRange = 96.0f;
+        float nearStepSpeed = 60.0f;
+        float farAcceleration = 45.0f;
+    } thrust;
+
+    // The plant: at hitPoints left he walks to offset right of the arena's middle, strikes his
+    // spear into the floor over strikeTime, recovers for recoverTime and goes on with the sword.
+    struct Plant {
+        std::int32_t hitPoints = 10;
+        float offset = 40.0f;
+        double strikeTime = 1.5;
+        double recoverTime = 1.0;
+    } plant;
+
+    // The planted spear: it is struck in for strikeTime, then over and over it electrifies for
+    // electrifyTime and charges for chargeTime, sends a ball of lightning each way along the
+    // floor at ballSpeed, and cools down for cooldownTime.
+    struct PlantedSpear {
+        double strikeTime = 3.0;
+        double electrifyTime = 0.05;
+        double chargeTime = 0.75;
+        double cooldownTime = 2.0;
+        float ballSpeed = 100.0f;
+    } plantedSpear;
+
+    // The sword walk, for time, up to topSpeed, keeping wallGap from the walls.
+    struct SwordWalk {
+        double time = 2.0;
+        float topSpeed = 50.0f;
+        float wallGap = 32.0f;
+    } swordWalk;
+
+    // The sword volley: after time he throws swords swords at speed along a fan that opens from
+    // straight up toward his facing, fanStep degrees between swords and each up to fanJitter
+    // degrees further at random (of which only the sideways share is kept), thrown up at speedY
+    // less up to speedSpreadY; then he recovers for recoverTime.
+    struct SwordThrow {
+        double time = 0.5;
+        int swords = 3;
+        float speed = 200.0f;
+        float fanStep = 22.5f;
+        float fanJitter = 11.25f;
+        float speedY = 180.0f;
+        float speedSpreadY = 50.0f;
+        double recoverTime = 2.0;
+    } swordThrow;
+
+    // A thrown sword falls at gravity; it hangs at the top of its arc for hoverTime, stays stuck
+    // in the floor for stuckTime and sinks away over sinkTime.
+    struct ThrownSword {
+        float gravity = 300.0f;
+        double hoverTime = 3.0;
+        double stuckTime = 5.0;
+        double sinkTime = 1.0;
+    } thrownSword;
+
+    // The death: he is lifted and explodes for time.
+    struct Death {
+        double time = 1.4;
+    } death;
 };
+
+// What the fight relies on, checked on any record (the shipped one at compile time).
 constexpr bool ordered(const HopliteTuning& t) {
-    qel::require(0 < t.swordPhaseAt && t.swordPhaseAt < t.maxHitPoints,
+    qel::require(0 < t.plant.hitPoints && t.plant.hitPoints < t.maxHitPoints,
                  "the sword phase comes between the first blow and the last");
-    qel::require(t.swordWalkTopSpeed < t.walkTopSpeed, "the sword slows him");
-    qel::require(t.swordFanStep * static_cast<float>(t.thrownSwords - 1) + t.swordFanJitter < 90.0f,
+    qel::require(t.walk.acceleration > 0.0f && t.walk.topSpeed > 0.0f,
+                 "his walk gathers speed the way he heads: he reaches the spear's spot, and the "
+                 "fight goes on to its end");
+    qel::require(t.swordWalk.topSpeed < t.walk.topSpeed, "the sword slows him");
+    qel::require(t.spearWalk.thrustRange <= t.thrust.nearStepRange,
+                 "a hero still within a thrust's reach when it ends is stepped at at once, not "
+                 "walked up to from a stand");
+    qel::require(t.swordThrow.fanStep * static_cast<float>(t.swordThrow.swords - 1) +
+                         t.swordThrow.fanJitter <
+                     90.0f,
                  "the swords' fan stays above level: none is thrown back at the floor");
     return true;
 }
@@ -206,7 +259,7 @@ private:
     HopliteTuning tuning_;
 };
 
-// A ball of lightning rolling along the floor (ballSpeed) until it leaves the arena.
+// A ball of lightning rolling along the floor (plantedSpear.ballSpeed) until it leaves the arena.
 class BallLightning : public Actor {
 public:
     const HopliteTuning& tuning() const { return tuning_; }

@@ -38,7 +38,7 @@ std::unique_ptr<Entity> RoofMidbossFactory::create(const Tilemap::MapObject& obj
 }
 
 RoofMidboss::RoofMidboss(const Tilemap::MapObject& object, const RoofMidbossTuning& record)
-    : Actor(object), bosskit::Arena(object), bladeHitPoints(record.bladeHitPoints),
+    : Actor(object), bosskit::Arena(object), bladeHitPoints(record.collapse.bladeHitPoints),
       hitPoints(record.maxHitPoints), tuning_(record) {
     // Named for the diagnosis of a lost fight, which names the move in play.
     for (const auto& [state, name] :
@@ -50,14 +50,14 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object, const RoofMidbossTuni
         state->name = name;
     randomSeed = Seed;
     // The crane waits off the arena's right edge; its height never changes.
-    spawnX = x = arenaRight + tuning().waitGap;
-    spawnY = y = arenaBottom - tuning().railHeight;
+    spawnX = x = arenaRight + tuning().wake.waitGap;
+    spawnY = y = arenaBottom - tuning().rail.height;
     // Like every boss it stays awake off screen: its rail runs high above the floor, out of the
     // band in which the range logic wakes actors, so once switched off it would never arrive.
     deactivateOffscreen = false;
 
     waiting.update = [this](double) -> State* {
-        if (heroAcross(*this, arenaLeft + tuning().wakeGap))
+        if (heroAcross(*this, arenaLeft + tuning().wake.wakeGap))
             return &arrive;
         return &waiting;
     };
@@ -70,18 +70,20 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object, const RoofMidbossTuni
             play(chain[static_cast<std::size_t>(i)], "CraneBoss/Orb");
         play(blade, "CraneBoss/Sawblade");
     };
-    bosskit::hold(*this, arrive, tuning().arriveTime, slideIn,
+    bosskit::hold(*this, arrive, tuning().wake.arriveTime, slideIn,
                   [this] { bosskit::playSound(*this, "crane-screech"); });
 
     slideIn.update = [this](double) -> State* {
+        const auto& m = tuning().slideIn;
         const double t = stateTime;
-        const auto& tn = tuning();
-        x = static_cast<float>((arenaRight + tn.waitGap) -
-                               qel::ease::backOut(t / tn.slideInTime) *
-                                   ((arenaRight - arenaLeft) / 2.0f + tn.waitGap));
-        if (t > tn.railSparksFrom && t < tn.railSparksTo)
+        // From where it waited to the middle.
+        const float waitGap = tuning().wake.waitGap;
+        x = static_cast<float>((arenaRight + waitGap) -
+                               qel::ease::backOut(t / m.time) *
+                                   ((arenaRight - arenaLeft) / 2.0f + waitGap));
+        if (t > m.sparksFrom && t < m.sparksTo)
             railSparks();
-        if (t <= tn.slideInTime)
+        if (t <= m.time)
             return &slideIn;
         x = midpoint();
         if (Player* player = bosskit::hero(*this))
@@ -91,28 +93,28 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object, const RoofMidbossTuni
     };
 
     settle.update = [this](double) -> State* {
-        return stateTime > tuning().settleTime ? &lower : &settle;
+        return stateTime > tuning().slideIn.settleTime ? &lower : &settle;
     };
 
     lower.update = [this](double) -> State* {
+        const auto& m = tuning().lower;
         const double t = stateTime;
-        const double e = qel::ease::inOutQuad(t / tuning().lowerTime);
-        linkSpacing = static_cast<float>(tuning().chainSpacing * e);
-        if (t <= tuning().lowerTime)
+        const double e = qel::ease::inOutQuad(t / m.time);
+        linkSpacing = static_cast<float>(m.chainSpacing * e);
+        if (t <= m.time)
             return &lower;
-        linkSpacing = static_cast<float>(tuning().chainSpacing);
+        linkSpacing = static_cast<float>(m.chainSpacing);
         return &swing;
     };
 
     swing.update = [this](double dt) -> State* {
         float hx = x, hy = y;
         bosskit::heroPosition(*this, hx, hy);
-        const auto& tn = tuning();
-        carriageVelocityX -= (hx - x) * static_cast<float>(dt) * tn.swingPull;
+        const auto& m = tuning().swing;
+        carriageVelocityX -= (hx - x) * static_cast<float>(dt) * m.pull;
         const double t = stateTime;
-        swingAngle = static_cast<float>(std::numbers::pi *
-                                        (tn.swingAmplitude * std::sin(tn.swingRate * t) +
-                                         tn.swingRipple * std::sin(tn.swingRippleRate * t)));
+        swingAngle = static_cast<float>(std::numbers::pi * (m.amplitude * std::sin(m.rate * t) +
+                                                            m.ripple * std::sin(m.rippleRate * t)));
         return &swing;
     };
 
@@ -121,7 +123,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object, const RoofMidbossTuni
         pushDirection = x > midpoint() ? 1 : -1;
     };
     collapse.update = [this](double) -> State* {
-        if (stateTime > tuning().collapseTime && collapseIndex >= 0) {
+        if (stateTime > tuning().collapse.linkTime && collapseIndex >= 0) {
             Sprite* link = chain[static_cast<std::size_t>(collapseIndex)];
             if (link) {
                 linkBlast(link->getWorldX(), link->getWorldY());
@@ -135,32 +137,34 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object, const RoofMidbossTuni
     };
 
     brake.onEnter = [this] {
-        const float from = tuning().brakeFromSpeed;
+        const float from = tuning().brake.fromSpeed;
         if (carriageVelocityX > 0.0f && carriageVelocityX < from)
             carriageVelocityX = from;
         else if (carriageVelocityX < 0.0f && carriageVelocityX > -from)
             carriageVelocityX = -from;
     };
     brake.update = [this](double dt) -> State* {
-        carriageVelocityX -= carriageVelocityX * static_cast<float>(dt) * tuning().carriageBrake;
-        if (std::fabs(carriageVelocityX) < tuning().brakeStopSpeed) {
+        const auto& m = tuning().brake;
+        carriageVelocityX -= carriageVelocityX * static_cast<float>(dt) * m.rate;
+        if (std::fabs(carriageVelocityX) < m.stopSpeed) {
             carriageVelocityX = 0.0f;
             return &fire;
         }
         return &brake;
     };
 
-    bosskit::hold(*this, fire, tuning().fireTime, brake, [this] {
+    bosskit::hold(*this, fire, tuning().fan.time, brake, [this] {
         bosskit::playSound(*this, "gun-big1");
         fireFan();
-        carriageVelocityX = static_cast<float>(pushDirection) * tuning().fanPush;
+        carriageVelocityX = static_cast<float>(pushDirection) * tuning().fan.push;
     });
 
     dying.onEnter = [this] {
+        const auto& m = tuning().death;
         if (scene)
             scene->removeAll<Bullet>();
-        bosskit::shield(*this, tuning().dyingShieldTime);
-        flash(carriage, tuning().dyingFlashTime);
+        bosskit::shield(*this, m.shieldTime);
+        flash(carriage, m.flashTime);
         carriageVelocityX = 0.0f;
         if (explosionLoop)
             explosionLoop->play(true);
@@ -169,7 +173,7 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object, const RoofMidbossTuni
         deathBursts();
     };
     dying.update = [this](double) -> State* {
-        return stateTime > tuning().dyingTime ? &dead : &dying;
+        return stateTime > tuning().death.time ? &dead : &dying;
     };
 
     dead.onEnter = [this] {
@@ -182,12 +186,13 @@ RoofMidboss::RoofMidboss(const Tilemap::MapObject& object, const RoofMidbossTuni
         bosskit::endExplosions(*this, explosionLoop.get());
     };
     dead.update = [this](double) -> State* {
-        const double p = stateTime / tuning().deadTime;
+        const double flyOff = tuning().death.flyOffTime;
+        const double p = stateTime / flyOff;
         if (carriage) {
             carriage->x = static_cast<float>(272.0 * qel::ease::backIn(p));
             carriage->y = static_cast<float>(32.0 + 64.0 * qel::ease::backOut(p));
         }
-        return stateTime > tuning().deadTime ? &gone : &dead;
+        return stateTime > flyOff ? &gone : &dead;
     };
 
     gone.onEnter = [this] {
@@ -266,23 +271,21 @@ HurtResult RoofMidboss::hurt(Sprite* struck, const qel::Atlas::Hitbox&, int, flo
 }
 
 void RoofMidboss::railEnds() {
-    const auto& tn = tuning();
-    if (carriageVelocityX < 0.0f && x < arenaLeft + tn.railEndGap) {
+    const auto& m = tuning().rail;
+    if (carriageVelocityX < 0.0f && x < arenaLeft + m.endGap) {
         pushDirection = -pushDirection;
-        x = arenaLeft + tn.railEndGap;
-        carriageVelocityX = carriageVelocityX < -tn.railHardSpeed
-                                ? tn.railRebound
-                                : tn.railBounce * carriageVelocityX;
+        x = arenaLeft + m.endGap;
+        carriageVelocityX =
+            carriageVelocityX < -m.hardSpeed ? m.rebound : m.bounce * carriageVelocityX;
         bosskit::playSound(*this, "crane-brake");
-        wallSparks(x - tn.railEndGap, y, -Pi / 4.0f);
-    } else if (carriageVelocityX > 0.0f && x > arenaRight - tn.railEndGap) {
+        wallSparks(x - m.endGap, y, -Pi / 4.0f);
+    } else if (carriageVelocityX > 0.0f && x > arenaRight - m.endGap) {
         pushDirection = -pushDirection;
-        x = arenaRight - tn.railEndGap;
-        carriageVelocityX = carriageVelocityX > tn.railHardSpeed
-                                ? -tn.railRebound
-                                : tn.railBounce * carriageVelocityX;
+        x = arenaRight - m.endGap;
+        carriageVelocityX =
+            carriageVelocityX > m.hardSpeed ? -m.rebound : m.bounce * carriageVelocityX;
         bosskit::playSound(*this, "crane-brake");
-        wallSparks(x + tn.railEndGap, y, -3.0f * Pi / 4.0f);
+        wallSparks(x + m.endGap, y, -3.0f * Pi / 4.0f);
     }
 }
 
@@ -304,17 +307,15 @@ void RoofMidboss::layoutChain() {
 void RoofMidboss::fireFan() {
     if (!scene)
         return;
-    for (int i = 0; i < tuning().fanShots; ++i) {
+    const auto& m = tuning().fan;
+    for (int i = 0; i < m.shots; ++i) {
         const std::uint32_t r1 = bosskit::nextRandom(randomSeed);
         const std::uint32_t r2 = bosskit::nextRandom(randomSeed);
-        const double speed =
-            tuning().fanSpeed + tuning().fanSpeedSpread * (static_cast<double>(r1) / 4294967295.0);
-        const double angle = qel::radians(tuning().fanFirstAngle) +
-                             i * qel::radians(tuning().fanAngleStep) +
-                             std::cos(static_cast<double>(r2)) * qel::radians(tuning().fanJitter);
-        scene->spawn<Bullet>(std::uint8_t{Bullet::Large}, x, y + 48.0f, tuning().fanGravity,
-                             tuning().fanMaxFall, static_cast<float>(angle),
-                             static_cast<float>(speed));
+        const double speed = m.speed + m.speedSpread * (static_cast<double>(r1) / 4294967295.0);
+        const double angle = qel::radians(m.firstAngle) + i * qel::radians(m.angleStep) +
+                             std::cos(static_cast<double>(r2)) * qel::radians(m.jitter);
+        scene->spawn<Bullet>(std::uint8_t{Bullet::Large}, x, y + 48.0f, m.gravity, m.maxFall,
+                             static_cast<float>(angle), static_cast<float>(speed));
     }
 }
 

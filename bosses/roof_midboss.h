@@ -20,93 +20,122 @@ class SoundInstance;
 class Sprite;
 
 // The numbers that tune this fight, read through tuning(); the tests and the playthrough's
-// pilot read them there too, so a number changed here is followed everywhere.
+// pilot read them there too, so a number changed here is followed everywhere. Times are in
+// seconds from the start of the state they name, distances in px, speeds in px/s, accelerations
+// in px/s² (y down), angles in degrees. The fight's own numbers come first, then one block per
+// move.
 struct RoofMidbossTuning {
-    // Timings in seconds, counted from the start of the state each one names: how long the
-    // state lasts, or when its step comes.
-    double settleTime = 2.0;
-    double collapseTime = 0.1;
-    double dyingTime = 1.5;
-    double deadTime = 2.75;
-    double arriveTime = 1.0;
-    double fireTime = 1.0;
-    double slideInTime = 3.0; // the crane's slide in along its rail, eased
-    // The rail sparks under it from railSparksFrom in the slide until railSparksTo or the
-    // slide's end, whichever comes first: at the defaults railSparksTo lies past slideInTime, so
-    // the sparks run on to the end of the slide (and one step past it).
-    double railSparksFrom = 1.8;
-    double railSparksTo = 3.5;
-    double lowerTime = 2.0; // the chain let down, eased in and out
-
-    // Hits: the blade takes bladeHitPoints before the chain falls apart, the bare carriage
-    // maxHitPoints more.
-    std::int32_t bladeHitPoints = 8;
+    // Hits the bare carriage takes once the chain is gone (the blade's are collapse's).
     std::int32_t maxHitPoints = 8;
-
-    // Where it runs: its rail hangs railHeight px above the arena's floor line; it waits
-    // waitGap px beyond the right edge until the hero walks wakeGap px into the arena, and turns
-    // railEndGap px inside either edge.
-    float railHeight = 96.0f;
-    float waitGap = 48.0f;
-    float wakeGap = 24.0f;
-    float railEndGap = 24.0f;
-    // The links of the lowered chain hang chainSpacing px apart.
-    double chainSpacing = 16.0;
-    // The swing: the carriage is drawn away from the hero by swingPull of the distance per s²,
-    // the chain's angle swings by swingAmplitude half-turns at swingRate rad/s plus
-    // swingRipple half-turns at swingRippleRate rad/s.
-    float swingPull = 0.25f;
-    double swingAmplitude = 0.72;
-    double swingRate = 0.8;
-    double swingRipple = 0.25;
-    double swingRippleRate = 1.2;
-
-    // The fan of balls: fanShots of them, fanSpeed px/s plus up to fanSpeedSpread at random,
-    // falling at fanGravity px/s² up to fanMaxFall px/s. They leave fanFirstAngle degrees and
-    // on, fanAngleStep apart, each turned up to fanJitter either way at random.
-    int fanShots = 7;
-    double fanFirstAngle = -112.5;
-    double fanAngleStep = 45.0 / 7.0;
-    double fanJitter = 5.625;
-    double fanSpeed = 80.0;
-    double fanSpeedSpread = 100.0;
-    float fanGravity = 400.0f;
-    float fanMaxFall = 180.0f;
-    // Each fan pushes the carriage along its rail at fanPush px/s.
-    float fanPush = 200.0f;
-    // The bare carriage brakes along its rail losing carriageBrake of its speed a second; it
-    // starts braking from at least brakeFromSpeed px/s and stands (to fire) below
-    // brakeStopSpeed px/s.
-    float carriageBrake = 2.2f;
-    float brakeFromSpeed = 30.0f;
-    float brakeStopSpeed = 6.0f;
-    // At a rail end a carriage faster than railHardSpeed px/s is thrown back at railRebound
-    // px/s; a slower one keeps railBounce of its speed (negative: it turns).
-    float railHardSpeed = 10.0f;
-    float railRebound = 100.0f;
-    float railBounce = -0.8f;
-    // A hit on the blade or the carriage flashes what was hit for flashTime s and shields the
-    // crane for hurtTime s; the killing hit flashes the carriage for dyingFlashTime s and
-    // shields it for dyingShieldTime s.
+    // A hit on the blade or the carriage flashes what was hit for flashTime and shields the crane
+    // for hurtTime.
     double flashTime = 0.3;
     double hurtTime = 0.3;
-    double dyingFlashTime = 1.5;
-    double dyingShieldTime = 1.5;
+
+    // Its rail hangs height above the arena's floor line; the carriage turns endGap inside either
+    // edge of the arena. At a rail end a carriage faster than hardSpeed is thrown back at
+    // rebound; a slower one keeps bounce of its speed (negative: it turns).
+    struct Rail {
+        float height = 96.0f;
+        float endGap = 24.0f;
+        float hardSpeed = 10.0f;
+        float rebound = 100.0f;
+        float bounce = -0.8f;
+    } rail;
+
+    // The wake: it waits waitGap beyond the arena's right edge until the hero walks wakeGap into
+    // the arena, and arrives over arriveTime.
+    struct Wake {
+        float waitGap = 48.0f;
+        float wakeGap = 24.0f;
+        double arriveTime = 1.0;
+    } wake;
+
+    // The slide in along its rail to the middle, eased, over time. The rail sparks under it from
+    // sparksFrom in the slide until sparksTo or the slide's end, whichever comes first: at the
+    // defaults sparksTo lies past time, so the sparks run on to the end of the slide (and one
+    // step past it). Then it settles for settleTime.
+    struct SlideIn {
+        double time = 3.0;
+        double sparksFrom = 1.8;
+        double sparksTo = 3.5;
+        double settleTime = 2.0;
+    } slideIn;
+
+    // The chain let down over time, eased in and out, its links chainSpacing apart.
+    struct Lower {
+        double time = 2.0;
+        double chainSpacing = 16.0;
+    } lower;
+
+    // The swing: the carriage is drawn away from the hero by pull of the distance per s², the
+    // chain's angle swings by amplitude half-turns at rate rad/s plus ripple half-turns at
+    // rippleRate rad/s.
+    struct Swing {
+        float pull = 0.25f;
+        double amplitude = 0.72;
+        double rate = 0.8;
+        double ripple = 0.25;
+        double rippleRate = 1.2;
+    } swing;
+
+    // The collapse: the blade takes bladeHitPoints, then the chain falls apart a link every
+    // linkTime.
+    struct Collapse {
+        std::int32_t bladeHitPoints = 8;
+        double linkTime = 0.1;
+    } collapse;
+
+    // The bare carriage's brake along its rail: it loses rate of its speed a second, starts
+    // braking from at least fromSpeed and stands (to fire) below stopSpeed.
+    struct Brake {
+        float rate = 2.2f;
+        float fromSpeed = 30.0f;
+        float stopSpeed = 6.0f;
+    } brake;
+
+    // The fan: the carriage stands for time, then fires shots balls at speed plus up to
+    // speedSpread at random, falling at gravity up to maxFall. They leave firstAngle degrees and
+    // on, angleStep apart, each turned up to jitter either way at random. Each fan pushes the
+    // carriage along its rail at push.
+    struct Fan {
+        double time = 1.0;
+        int shots = 7;
+        double firstAngle = -112.5;
+        double angleStep = 45.0 / 7.0;
+        double jitter = 5.625;
+        double speed = 80.0;
+        double speedSpread = 100.0;
+        float gravity = 400.0f;
+        float maxFall = 180.0f;
+        float push = 200.0f;
+    } fan;
+
+    // The death: the killing hit flashes the carriage for flashTime and shields it for
+    // shieldTime; it explodes for time, then flies off over flyOffTime.
+    struct Death {
+        double flashTime = 1.5;
+        double shieldTime = 1.5;
+        double time = 1.5;
+        double flyOffTime = 2.75;
+    } death;
 };
 
 // What the fight relies on, checked on any record (the shipped one at compile time).
 constexpr bool ordered(const RoofMidbossTuning& t) {
-    qel::require(t.railSparksFrom < t.slideInTime && t.railSparksFrom < t.railSparksTo,
-                 "the rail sparks start during the slide (they end with it or at railSparksTo)");
-    qel::require(t.brakeStopSpeed < t.brakeFromSpeed && t.brakeFromSpeed < t.fanPush,
+    qel::require(t.slideIn.sparksFrom < t.slideIn.time && t.slideIn.sparksFrom < t.slideIn.sparksTo,
+                 "the rail sparks start during the slide (they end with it or at sparksTo)");
+    qel::require(t.brake.stopSpeed < t.brake.fromSpeed && t.brake.fromSpeed < t.fan.push,
                  "the brake starts above the speed at which the carriage stands, and a fan's push "
                  "is faster than either");
-    qel::require(t.railHardSpeed < t.railRebound && t.railBounce < 0.0f && t.railBounce > -1.0f,
+    qel::require(t.brake.rate > 0.0f && t.brake.stopSpeed > 0.0f,
+                 "the brake slows the bare carriage until it stands to fire again");
+    qel::require(t.rail.hardSpeed < t.rail.rebound && t.rail.bounce < 0.0f && t.rail.bounce > -1.0f,
                  "a rail end throws a hard carriage back and turns a soft one with less speed");
-    qel::require(t.dyingShieldTime > t.hurtTime,
+    qel::require(t.death.shieldTime > t.hurtTime,
                  "the killing hit shields the crane longer than any other");
-    qel::require(t.fanShots >= 1 && t.fanFirstAngle - t.fanJitter > -180.0 &&
-                     t.fanFirstAngle + t.fanAngleStep * (t.fanShots - 1) + t.fanJitter < 0.0,
+    qel::require(t.fan.shots >= 1 && t.fan.firstAngle - t.fan.jitter > -180.0 &&
+                     t.fan.firstAngle + t.fan.angleStep * (t.fan.shots - 1) + t.fan.jitter < 0.0,
                  "every ball of the fan leaves upward: the fan never turns down at the hero");
     return true;
 }

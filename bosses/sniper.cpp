@@ -41,8 +41,8 @@ Sniper::Sniper(const Tilemap::MapObject& object, const SniperTuning& record)
     leftPerch = {arenaLeft - record.perchOut, arenaTop};
     topCentre = {centreX(), arenaTop};
     rightPerch = {arenaRight + record.perchOut, arenaTop};
-    sightPoint = {centreX(), arenaTop + record.sightDepth};
-    spawnX = arenaRight - record.waitInset;
+    sightPoint = {centreX(), arenaTop + record.sight.depth};
+    spawnX = arenaRight - record.wake.waitInset;
     spawnY = arenaBottom;
     hittable = false;
     deactivateOffscreen = false;
@@ -75,7 +75,7 @@ Sniper::Sniper(const Tilemap::MapObject& object, const SniperTuning& record)
 void Sniper::buildFirstPhase() {
     waiting.onEnter = [this] { playAnimation("Idle"); };
     waiting.update = [this](double) -> State* {
-        if (heroInside(*this, arenaLeft + tuning().wakeInset))
+        if (heroInside(*this, arenaLeft + tuning().wake.wakeInset))
             return &taunting;
         return &waiting;
     };
@@ -84,16 +84,16 @@ void Sniper::buildFirstPhase() {
         bosskit::startFight(*this);
         playAnimation("Taunt");
     };
-    bosskit::hold(*this, taunting, tuning().tauntingTime, firstLeapWindup, [this] {
+    bosskit::hold(*this, taunting, tuning().wake.tauntTime, firstLeapWindup, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
         hittable = true;
     });
 
     firstLeapWindup.onEnter = [this] { playAnimation("Jump"); };
-    bosskit::hold(*this, firstLeapWindup, tuning().firstLeapWindupTime, firstLeap, [this] {
+    bosskit::hold(*this, firstLeapWindup, tuning().firstLeap.windupTime, firstLeap, [this] {
         jumpTo(centreX() > heroX() ? rightPerch : leftPerch, arenaTop - tuning().hopRise,
-               tuning().firstLeapFlight);
+               tuning().firstLeap.flight);
     });
 
     firstLeap.update = [this](double dt) -> State* {
@@ -109,14 +109,14 @@ void Sniper::buildFirstPhase() {
         decisions = 0;
     };
     perchSettle.update = [this](double) -> State* {
-        return stateTime > tuning().perchSettleTime ? &decide : &perchSettle;
+        return stateTime > tuning().perch.settleTime ? &decide : &perchSettle;
     };
 
     decide.update = [this](double) -> State* {
         decisions += 1;
-        if (decisions > tuning().decisionsPerSwoop)
+        if (decisions > tuning().perch.decisionsPerSwoop)
             return &swoopWindup;
-        if (afterVolley && hops < tuning().hopsAfterVolley)
+        if (afterVolley && hops < tuning().perch.hopsAfterVolley)
             return &hopWindup;
         return bosskit::nextRandom(randomSeed) < 0x80000000u ? &kneelAim : &hopWindup;
     };
@@ -126,14 +126,14 @@ void Sniper::buildFirstPhase() {
         afterVolley = false;
         hops += 1;
     };
-    bosskit::hold(*this, hopWindup, tuning().hopWindupTime, hopToCentre,
-                  [this] { jumpTo(topCentre, arenaTop - tuning().hopRise, tuning().hopFlight); });
+    bosskit::hold(*this, hopWindup, tuning().hop.windupTime, hopToCentre,
+                  [this] { jumpTo(topCentre, arenaTop - tuning().hopRise, tuning().hop.flight); });
 
     hopToCentre.update = [this](double dt) -> State* {
         if (!stepJump(dt))
             return &hopToCentre;
         jumpTo(facing == Facing::Left ? leftPerch : rightPerch, arenaTop - tuning().leapRise,
-               tuning().hopFlight);
+               tuning().hop.flight);
         landingFan();
         return &hopToPerch;
     };
@@ -153,11 +153,11 @@ void Sniper::buildFirstPhase() {
         afterVolley = true;
     };
     kneelAim.update = [this](double) -> State* {
-        return stateTime > tuning().kneelAimTime ? &volley : &kneelAim;
+        return stateTime > tuning().volley.aimTime ? &volley : &kneelAim;
     };
 
     volley.update = [this](double) -> State* {
-        if (stateTime <= tuning().volleyTime)
+        if (stateTime <= tuning().volley.time)
             return &volley;
         const std::int32_t before = shotsLeft;
         shotsLeft -= 1;
@@ -171,7 +171,7 @@ void Sniper::buildFirstPhase() {
     };
 
     swoopWindup.onEnter = [this] { playAnimation("Jump"); };
-    bosskit::hold(*this, swoopWindup, tuning().swoopWindupTime, swoop, [this] {
+    bosskit::hold(*this, swoopWindup, tuning().swoop.windupTime, swoop, [this] {
         // The middle of the 16-px column beside the hero's, on the arena's centre side; on the
         // floor tile's top near the walls, one tile lower in the middle of the arena.
         const float hx = heroX();
@@ -180,7 +180,7 @@ void Sniper::buildFirstPhase() {
         float ty = arenaBottom;
         if (tx > arenaLeft + 96.0f && tx < arenaRight - 96.0f)
             ty = arenaBottom + 16.0f;
-        longJumpTo(tuning().swoopFlight, tx, ty, std::min(y, ty) - tuning().leapRise);
+        longJumpTo(tuning().swoop.flight, tx, ty, std::min(y, ty) - tuning().leapRise);
     });
 
     swoop.update = [this](double dt) -> State* {
@@ -191,16 +191,16 @@ void Sniper::buildFirstPhase() {
         return &strike;
     };
 
-    bosskit::hold(*this, strike, tuning().strikeTime, strikeRecover,
+    bosskit::hold(*this, strike, tuning().swoop.strikeTime, strikeRecover,
                   [this] { bosskit::playSound(*this, "swoosh6"); });
 
-    bosskit::hold(*this, strikeRecover, tuning().strikeRecoverTime, reloadPause,
+    bosskit::hold(*this, strikeRecover, tuning().swoop.recoverTime, reloadPause,
                   [this] { playAnimation("Reload"); });
 
-    bosskit::hold(*this, reloadPause, tuning().reloadPauseTime, returnWindup,
+    bosskit::hold(*this, reloadPause, tuning().swoop.reloadTime, returnWindup,
                   [this] { playAnimation("Jump"); });
 
-    bosskit::hold(*this, returnWindup, tuning().returnWindupTime, returnLeap, [this] {
+    bosskit::hold(*this, returnWindup, tuning().swoop.returnWindupTime, returnLeap, [this] {
         jumpTo(x > centreX() ? rightPerch : leftPerch, std::min(y, arenaTop) - tuning().leapRise,
                tuning().perchLeapFlight);
     });
@@ -224,7 +224,7 @@ void Sniper::buildSecondPhase() {
     };
 
     phaseLeapWindup.onEnter = [this] { playAnimation("Jump"); };
-    bosskit::hold(*this, phaseLeapWindup, tuning().phaseLeapWindupTime, phaseLeap, [this] {
+    bosskit::hold(*this, phaseLeapWindup, tuning().phaseBreak.windupTime, phaseLeap, [this] {
         jumpTo(x > heroX() ? rightPerch : leftPerch, std::min(y, arenaTop) - tuning().leapRise,
                tuning().perchLeapFlight);
     });
@@ -237,25 +237,27 @@ void Sniper::buildSecondPhase() {
         return &perchPause;
     };
 
-    bosskit::hold(*this, perchPause, tuning().perchPauseTime, bigShots,
+    bosskit::hold(*this, perchPause, tuning().phaseBreak.pauseTime, bigShots,
                   [this] { playAnimation("Kneel"); });
 
     bigShots.onEnter = [this] { shotsLeft = tuning().shotsPerRound; };
     bigShots.update = [this](double) -> State* {
+        const auto& m = tuning().bigShots;
         if (shotsLeft >= 1) {
-            if (stateTime > tuning().bigShotInterval) {
+            if (stateTime > m.interval) {
                 fireBigShot();
                 shotsLeft -= 1;
                 stateTime = 0.0;
             }
             return &bigShots;
         }
-        return stateTime > tuning().bigShotsTime ? &sightLeapWindup : &bigShots;
+        return stateTime > m.time ? &sightLeapWindup : &bigShots;
     };
 
     sightLeapWindup.onEnter = [this] { playAnimation("Jump"); };
-    bosskit::hold(*this, sightLeapWindup, tuning().sightLeapWindupTime, sightLeap, [this] {
-        jumpTo(sightPoint, std::min(y, sightPoint.y) - tuning().leapRise, tuning().sightLeapFlight);
+    bosskit::hold(*this, sightLeapWindup, tuning().sight.leapWindupTime, sightLeap, [this] {
+        jumpTo(sightPoint, std::min(y, sightPoint.y) - tuning().leapRise,
+               tuning().sight.leapFlight);
     });
 
     sightLeap.update = [this](double dt) -> State* {
@@ -266,11 +268,11 @@ void Sniper::buildSecondPhase() {
     };
 
     sightPause.update = [this](double) -> State* {
-        return stateTime > tuning().sightPauseTime ? &fingerGun : &sightPause;
+        return stateTime > tuning().sight.pauseTime ? &fingerGun : &sightPause;
     };
 
     fingerGun.onEnter = [this] { showSight(); };
-    bosskit::hold(*this, fingerGun, tuning().fingerGunTime, blast, [this] {
+    bosskit::hold(*this, fingerGun, tuning().sight.fingerGunTime, blast, [this] {
         if (blastLoop)
             blastLoop->play(true);
     });
@@ -301,14 +303,14 @@ void Sniper::buildDefeat() {
         playAnimation("Jump");
     };
     defeated.update = [this](double) -> State* {
-        return stateTime > tuning().defeatedTime ? &finalLeap : &defeated;
+        return stateTime > tuning().defeat.time ? &finalLeap : &defeated;
     };
 
     finalLeap.onEnter = [this] {
         const float tx = facing == Facing::Left ? centreX() + 16.0f : centreX() - 16.0f;
         const float ty = arenaTop + 64.0f;
         // The apex lies above where she takes off from, so the arc is always well formed.
-        longJumpTo(tuning().finalLeapFlight, tx, ty, std::min(arenaTop + 48.0f, y - 32.0f));
+        longJumpTo(tuning().defeat.leapFlight, tx, ty, std::min(arenaTop + 48.0f, y - 32.0f));
     };
     finalLeap.update = [this](double dt) -> State* {
         if (!stepJump(dt))
@@ -318,25 +320,25 @@ void Sniper::buildDefeat() {
     };
 
     finalPose.update = [this](double) -> State* {
-        return stateTime > tuning().finalPoseTime ? &streams : &finalPose;
+        return stateTime > tuning().defeat.poseTime ? &streams : &finalPose;
     };
 
     streams.update = [this](double dt) -> State* { return streamStep(dt); };
     floorBlastState.update = [this](double dt) -> State* { return floorBlastStep(dt); };
 
     aftermath.update = [this](double) -> State* {
-        return stateTime > tuning().aftermathTime ? &dying : &aftermath;
+        return stateTime > tuning().death.aftermathTime ? &dying : &aftermath;
     };
 
     dying.onEnter = [this] {
         facing = facing == Facing::Left ? Facing::Right : Facing::Left;
         if (sprite)
-            sprite->flashTimer = tuning().dyingFlashTime;
+            sprite->flashTimer = tuning().death.flashTime;
         bosskit::stopMusic(*this);
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
     dying.update = [this](double) -> State* {
-        return stateTime > tuning().dyingTime ? &dead : &dying;
+        return stateTime > tuning().death.time ? &dead : &dying;
     };
 
     bosskit::finale(*this, sprite, explosionLoop, StageIndex, dead, outro, [this] {
@@ -422,12 +424,12 @@ HurtResult Sniper::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float) {
         return HurtResult::Ignored;
     hitPoints -= 1;
     bosskit::nextRandom(randomSeed);
-    if (hitPoints == tuning().phaseTwoHitPoints)
+    if (hitPoints == tuning().phaseBreak.hitPoints)
         setState(&phaseBreak);
     if (bosskit::wound(*this, sprite, hitPoints))
         return HurtResult::Hurt;
     setState(&defeated);
-    bosskit::shield(*this, tuning().deathShieldTime);
+    bosskit::shield(*this, tuning().defeat.shieldTime);
     return HurtResult::Killed;
 }
 
@@ -495,34 +497,35 @@ void Sniper::ejectShell() {
 
 void Sniper::landingFan() {
     bosskit::playSound(*this, "splash01");
+    const auto& m = tuning().fan;
     // A fan centred on straight up, each ball a step on and a share of the jitter either way.
-    const float step = qel::radians(tuning().fanStep);
-    const float jitter = qel::radians(tuning().fanJitter);
-    const float from =
-        -qel::radians(90.0f) - 0.5f * static_cast<float>(tuning().fanBalls - 1) * step;
-    for (int i = 0; i < tuning().fanBalls; ++i) {
+    const float step = qel::radians(m.step);
+    const float jitter = qel::radians(m.jitter);
+    const float from = -qel::radians(90.0f) - 0.5f * static_cast<float>(m.balls - 1) * step;
+    for (int i = 0; i < m.balls; ++i) {
         const float r1 = unit(randomSeed);
         const float r2 = unit(randomSeed);
-        const float speed = tuning().fanBaseSpeed + tuning().fanExtraSpeed * r1;
+        const float speed = m.baseSpeed + m.extraSpeed * r1;
         const float direction = from + static_cast<float>(i) * step + r2 * jitter - 0.5f * jitter;
         if (scene)
-            scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Blue), x, y, tuning().fanGravity,
-                                 tuning().fanMaxFall, direction, speed);
+            scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Blue), x, y, m.gravity,
+                                 m.maxFall, direction, speed);
     }
 }
 
 void Sniper::fireVolley() {
     playAnimation("Fire");
     bosskit::playSound(*this, "artemis-gunshot");
+    const auto& v = tuning().volley;
     const Point m = muzzle();
     const float aim = std::atan2((heroY() - 24.0f) - m.y, heroX() - m.x);
     // A fan centred on the aim.
-    const float step = qel::radians(tuning().volleyStep);
-    const float from = aim - 0.5f * static_cast<float>(tuning().volleyBullets - 1) * step;
-    for (int i = 0; i < tuning().volleyBullets; ++i)
+    const float step = qel::radians(v.step);
+    const float from = aim - 0.5f * static_cast<float>(v.bullets - 1) * step;
+    for (int i = 0; i < v.bullets; ++i)
         if (scene)
-            scene->spawn<BlueBullet>(m.x, m.y, from + static_cast<float>(i) * step,
-                                     tuning().volleySpeed, tuning());
+            scene->spawn<BlueBullet>(m.x, m.y, from + static_cast<float>(i) * step, v.speed,
+                                     tuning());
     ejectShell();
 }
 
@@ -531,7 +534,7 @@ void Sniper::fireBigShot() {
     const Point m = muzzle();
     const float aim = std::atan2((heroY() - 16.0f) - m.y, heroX() - m.x);
     if (scene)
-        scene->spawn<BigBullet>(m.x, m.y, aim, tuning().bigShotSpeed, tuning());
+        scene->spawn<BigBullet>(m.x, m.y, aim, tuning().bigShots.speed, tuning());
     bosskit::playSound(*this, "artemis-gunshot");
     playAnimation("Fire");
 }
@@ -576,7 +579,7 @@ State* Sniper::blastStep() {
     beam.particleDepth = 121;
     beam.options |= 20u;
     beam.emit(centreX(), y, facing == Facing::Left ? Pi : 0.0f);
-    if (stateTime <= tuning().blastTime)
+    if (stateTime <= tuning().sight.blastTime)
         return &blast;
     playSight("BlastEnd");
     const float apex = std::min(y, arenaTop) - tuning().leapRise;
@@ -587,25 +590,25 @@ State* Sniper::blastStep() {
 void Sniper::streamPair(float angle) {
     if (scene) {
         scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Giant), centreX() + 16.0f,
-                             arenaTop - 13.5f, angle, tuning().streamSpeed);
+                             arenaTop - 13.5f, angle, tuning().streams.speed);
         scene->spawn<Bullet>(static_cast<std::uint8_t>(Bullet::Giant), centreX() - 16.0f,
-                             arenaTop - 13.5f, Pi - angle, tuning().streamSpeed);
+                             arenaTop - 13.5f, Pi - angle, tuning().streams.speed);
     }
     bosskit::playSound(*this, "swoosh2");
 }
 
 State* Sniper::streamStep(double dt) {
+    const auto& m = tuning().streams;
     streamTimer -= dt;
     if (streamTimer <= 0.0) {
-        streamTimer = tuning().streamInterval;
-        const float p = std::clamp(
-            static_cast<float>((stateTime - tuning().streamSweepFrom) / tuning().streamSweepTime),
-            0.0f, 1.0f);
+        streamTimer = m.interval;
+        const float p =
+            std::clamp(static_cast<float>((stateTime - m.sweepFrom) / m.sweepTime), 0.0f, 1.0f);
         streamPair(static_cast<float>(qel::ease::inOutQuad(p)) * (Pi / 2.0f - Pi / 64.0f));
     }
-    if (stateTime > tuning().streamFloorBlastFrom)
+    if (stateTime > m.floorBlastFrom)
         floorBlast.emit(centreX(), arenaBottom + 16.0f, 0.0f);
-    if (stateTime <= tuning().streamTime)
+    if (stateTime <= m.time)
         return &streams;
     bosskit::playSound(*this, "artemis-blast-start");
     if (blastSprite)
@@ -614,15 +617,16 @@ State* Sniper::streamStep(double dt) {
 }
 
 State* Sniper::floorBlastStep(double dt) {
+    const auto& m = tuning().floorBlast;
     floorBlast.emit(centreX(), arenaBottom + 16.0f, 0.0f);
     streamTimer -= dt;
     if (streamTimer <= 0.0) {
-        streamTimer = tuning().streamInterval;
-        const float p =
-            std::clamp(static_cast<float>(stateTime / tuning().floorBlastSweepTime), 0.0f, 1.0f);
+        // The streams' pairs go on, sweeping back up.
+        streamTimer = tuning().streams.interval;
+        const float p = std::clamp(static_cast<float>(stateTime / m.sweepTime), 0.0f, 1.0f);
         streamPair((1.0f - static_cast<float>(qel::ease::inOutQuad(p))) * (Pi / 2.0f - Pi / 64.0f));
     }
-    if (stateTime <= tuning().floorBlastTime)
+    if (stateTime <= m.time)
         return &floorBlastState;
     bosskit::playSound(*this, "artemis-blast-end");
     if (blastSprite)
@@ -641,7 +645,7 @@ BlueBullet::BlueBullet(float x, float y, float direction, float speed, const Sni
         this->x += velocityX * f;
         this->y += velocityY * f;
         rotation = std::atan2(velocityY, velocityX);
-        if (bosskit::solidAt(*this, this->x, this->y) || stateTime > tuning().flightLimit)
+        if (bosskit::solidAt(*this, this->x, this->y) || stateTime > tuning().volley.flightLimit)
             return &poof;
         return &flying;
     };
@@ -678,17 +682,18 @@ BigBullet::BigBullet(float x, float y, float direction, float speed, const Snipe
         this->x += velocityX * f;
         this->y += velocityY * f;
         float hx = 0.0f, hy = 0.0f;
+        const auto& m = tuning().bigShots;
         if (bosskit::heroPosition(*this, hx, hy)) {
             const float dx = this->x - hx;
             const float dy = this->y - (hy - 16.0f);
-            if (dx * dx + dy * dy < tuning().bigShotArmDistance2)
+            if (dx * dx + dy * dy < m.armDistance2)
                 return &armed;
         }
         if (Stage* play = bosskit::stage(*this)) {
             const float cx = play->viewCentre().x;
             const float cy = play->viewCentre().y;
-            if (this->x < cx - tuning().bigShotReachX || this->x > cx + tuning().bigShotReachX ||
-                this->y < cy - tuning().bigShotReachY || this->y > cy + tuning().bigShotReachY)
+            if (this->x < cx - m.reachX || this->x > cx + m.reachX || this->y < cy - m.reachY ||
+                this->y > cy + m.reachY)
                 bosskit::remove(*this);
         }
         return &flying;
@@ -696,7 +701,7 @@ BigBullet::BigBullet(float x, float y, float direction, float speed, const Snipe
 
     armed.onEnter = [this] { bosskit::playSound(*this, "swoosh2"); };
     armed.update = [this](double) -> State* {
-        if (stateTime <= tuning().armedTime) {
+        if (stateTime <= tuning().bigShots.armedTime) {
             if (sprite) {
                 sprite->x = 2.0f * static_cast<float>(std::cos(974.0 * stateTime));
                 sprite->y = 2.0f * static_cast<float>(std::cos(1374.0 * stateTime));

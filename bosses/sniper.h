@@ -24,112 +24,171 @@ class SoundInstance;
 class Sprite;
 
 // The numbers that tune this fight, read through tuning(); the tests and the playthrough's
-// pilot read them there too, so a number changed here is followed everywhere.
+// pilot read them there too, so a number changed here is followed everywhere. Times are in
+// seconds from the start of the state they name, distances in px, speeds in px/s, accelerations
+// in px/s² (y down), angles in degrees. The fight's own numbers come first, then one block per
+// move.
 struct SniperTuning {
-    // A jump too steep for an arc runs straight; its apex counts as passed at this share of it.
-    float straightJumpApex = 0.5f;
-
-    // Timings in seconds, counted from the start of the state each one names: how long the
-    // state lasts, or when its step comes.
-    double perchSettleTime = 0.3;
-    double kneelAimTime = 0.4;
-    double volleyTime = 0.4;
-    double bigShotInterval = 0.8; // between two big shots
-    double bigShotsTime = 2.0;
-    double sightPauseTime = 1.0;
-    double defeatedTime = 0.6;
-    double finalPoseTime = 0.6;
-    double aftermathTime = 1.0;
-    double dyingTime = 1.4;
-    double blastTime = 2.5;
-    double streamFloorBlastFrom = 4.0; // the floor blasts from then on
-    double streamTime = 5.0;
-    double floorBlastTime = 1.6;
-    double flightLimit = 10.0; // a shot still flying then is gone
-    double armedTime = 2.0;
-    double tauntingTime = 2.5;
-    double firstLeapWindupTime = 0.5;
-    double hopWindupTime = 0.3;
-    double swoopWindupTime = 0.6;
-    double strikeTime = 0.45;
-    double strikeRecoverTime = 1.55;
-    double reloadPauseTime = 0.75;
-    double returnWindupTime = 0.3;
-    double phaseLeapWindupTime = 0.3;
-    double perchPauseTime = 1.5;
-    double sightLeapWindupTime = 0.6;
-    double fingerGunTime = 2.2;
-
-    // From a perch it decides decisionsPerSwoop times before it swoops at the hero, and hops at
-    // least hopsAfterVolley times between volleys. A kneeling volley and the big shots are
-    // shotsPerRound shots each.
-    int decisionsPerSwoop = 6;
-    int hopsAfterVolley = 2;
-    int shotsPerRound = 3;
-    // Flight times of its jumps, in seconds.
-    double firstLeapFlight = 0.8;
-    double hopFlight = 0.75; // each half: to the top centre and on to a perch
-    double swoopFlight = 1.6;
-    double perchLeapFlight = 0.85; // back to a perch, from the floor or the sight
-    double sightLeapFlight = 1.0;
-    double finalLeapFlight = 1.2;
-    // Where she leaps: her perches stand perchOut px outside the arena's walls at its top, her
-    // sight point sightDepth px below the middle of the top. The first leap and the hop to the top
-    // centre peak hopRise px over the arena's top, every other leap leapRise px over the higher
-    // of its two ends.
+    // Hits to beat her.
+    std::int32_t maxHitPoints = 16;
+    // Her perches stand perchOut outside the arena's walls at its top. The first leap and the hop
+    // to the top centre peak hopRise over the arena's top, every other leap leapRise over the
+    // higher of its two ends; a leap back to a perch (from the floor or the sight) takes
+    // perchLeapFlight. A jump too steep for an arc runs straight; its apex counts as passed at
+    // straightJumpApex of it.
     float perchOut = 8.0f;
-    // She waits waitInset px inside the arena's right wall for a hero wakeInset px inside its left.
-    float waitInset = 48.0f;
-    float wakeInset = 48.0f;
-    float sightDepth = 80.0f;
     float hopRise = 8.0f;
     float leapRise = 16.0f;
-    // Shots, in px/s: the landing fan of fanBalls balls (fanBaseSpeed plus up to fanExtraSpeed,
-    // falling at fanGravity px/s² up to fanMaxFall), the volley of volleyBullets, the big shot and
-    // the giant stream balls, one pair every streamInterval s. The landing fan is centred on
-    // straight up, fanStep degrees between balls, each turned up to half of fanJitter degrees
-    // either way; the volley is centred on her aim at the hero, volleyStep degrees between
-    // bullets.
-    int fanBalls = 9;
-    float fanStep = 5.625f;
-    float fanJitter = 2.8125f;
-    float volleyStep = 11.25f;
-    float fanBaseSpeed = 100.0f;
-    float fanExtraSpeed = 150.0f;
-    float fanGravity = 320.0f;
-    float fanMaxFall = 300.0f;
-    int volleyBullets = 9;
-    float volleySpeed = 150.0f;
-    float bigShotSpeed = 300.0f;
-    float streamSpeed = 250.0f;
-    double streamInterval = 0.06;
-    // A big shot arms once within the square root of this (32 px) of the hero, and goes once
-    // bigShotReachX or bigShotReachY px from the view's centre.
-    float bigShotArmDistance2 = 1024.0f;
-    float bigShotReachX = 232.0f;
-    float bigShotReachY = 144.0f;
-    // The streams sweep down from streamSweepFrom s over streamSweepTime s, and back up over
-    // floorBlastSweepTime s as the floor blasts.
-    double streamSweepFrom = 1.0;
-    double streamSweepTime = 3.0;
-    double floorBlastSweepTime = 1.0;
+    double perchLeapFlight = 0.85;
+    float straightJumpApex = 0.5f;
+    // A kneeling volley and the big shots are shotsPerRound shots each.
+    int shotsPerRound = 3;
 
-    // Hit points; at phaseTwoHitPoints her second phase begins. The beaten sniper is shielded
-    // deathShieldTime s and flashes dyingFlashTime s as she explodes.
-    std::int32_t maxHitPoints = 16;
-    std::int32_t phaseTwoHitPoints = 8;
-    double deathShieldTime = 1.0;
-    double dyingFlashTime = 2.0;
+    // The wake: she waits waitInset inside the arena's right wall for a hero wakeInset inside its
+    // left, then taunts for tauntTime.
+    struct Wake {
+        float waitInset = 48.0f;
+        float wakeInset = 48.0f;
+        double tauntTime = 2.5;
+    } wake;
+
+    // The first leap, to the perch away from the hero: a wind-up of windupTime, a flight of
+    // flight.
+    struct FirstLeap {
+        double windupTime = 0.5;
+        double flight = 0.8;
+    } firstLeap;
+
+    // On a perch: she settles for settleTime, then decides; on her decisionsPerSwoop-th decision
+    // after she settled she swoops at the hero, and she hops at least hopsAfterVolley times
+    // between volleys.
+    struct Perch {
+        double settleTime = 0.3;
+        int decisionsPerSwoop = 6;
+        int hopsAfterVolley = 2;
+    } perch;
+
+    // The hop over the top centre to the other perch: a wind-up of windupTime, then each half (to
+    // the top centre and on to a perch) in flight.
+    struct Hop {
+        double windupTime = 0.3;
+        double flight = 0.75;
+    } hop;
+
+    // The landing fan she throws from the top centre: balls balls at baseSpeed plus up to
+    // extraSpeed, falling at gravity up to maxFall; centred on straight up, step degrees between
+    // balls, each turned up to half of jitter either way.
+    struct Fan {
+        int balls = 9;
+        float step = 5.625f;
+        float jitter = 2.8125f;
+        float baseSpeed = 100.0f;
+        float extraSpeed = 150.0f;
+        float gravity = 320.0f;
+        float maxFall = 300.0f;
+    } fan;
+
+    // The kneeling volley: she aims for aimTime, then fires a round every time: bullets blue
+    // bullets at speed, centred on her aim at the hero, step degrees apart. A blue bullet still
+    // flying after flightLimit is gone.
+    struct Volley {
+        double aimTime = 0.4;
+        double time = 0.4;
+        int bullets = 9;
+        float step = 11.25f;
+        float speed = 150.0f;
+        double flightLimit = 10.0;
+    } volley;
+
+    // The swoop beside the hero: a wind-up of windupTime and a flight of flight, the strike for
+    // strikeTime, a recovery of recoverTime and a reload of reloadTime, then a wind-up of
+    // returnWindupTime before the leap back to a perch.
+    struct Swoop {
+        double windupTime = 0.6;
+        double flight = 1.6;
+        double strikeTime = 0.45;
+        double recoverTime = 1.55;
+        double reloadTime = 0.75;
+        double returnWindupTime = 0.3;
+    } swoop;
+
+    // The break into her second phase, at hitPoints left: a wind-up of windupTime, the leap back
+    // to a perch, and a pause of pauseTime there before the big shots.
+    struct PhaseBreak {
+        std::int32_t hitPoints = 8;
+        double windupTime = 0.3;
+        double pauseTime = 1.5;
+    } phaseBreak;
+
+    // The big shots: one every interval at speed, then she stands for time. A big shot arms once
+    // within the square root of armDistance2 (32 px) of the hero, trembles for armedTime and
+    // explodes; one that misses goes once reachX or reachY from the view's centre.
+    struct BigShots {
+        double interval = 0.8;
+        double time = 2.0;
+        float speed = 300.0f;
+        float armDistance2 = 1024.0f;
+        double armedTime = 2.0;
+        float reachX = 232.0f;
+        float reachY = 144.0f;
+    } bigShots;
+
+    // The sight and the beam: a wind-up of leapWindupTime and a leap of leapFlight to her sight
+    // point depth below the middle of the arena's top, a pause of pauseTime, her finger gun's
+    // sight for fingerGunTime, then the beam for blastTime.
+    struct Sight {
+        double leapWindupTime = 0.6;
+        double leapFlight = 1.0;
+        float depth = 80.0f;
+        double pauseTime = 1.0;
+        double fingerGunTime = 2.2;
+        double blastTime = 2.5;
+    } sight;
+
+    // The defeat: the beaten sniper is shielded for shieldTime; she stands for time, leaps to the
+    // middle in leapFlight and poses for poseTime.
+    struct Defeat {
+        double shieldTime = 1.0;
+        double time = 0.6;
+        double leapFlight = 1.2;
+        double poseTime = 0.6;
+    } defeat;
+
+    // The streams of giant bullets from the ceiling, for time: a pair at speed every interval,
+    // level to both sides until sweepFrom, then sweeping down over sweepTime; the floor blasts
+    // from floorBlastFrom on.
+    struct Streams {
+        double time = 5.0;
+        float speed = 250.0f;
+        double interval = 0.06;
+        double sweepFrom = 1.0;
+        double sweepTime = 3.0;
+        double floorBlastFrom = 4.0;
+    } streams;
+
+    // The blast up from the floor, for time, the streams sweeping back up over sweepTime.
+    struct FloorBlast {
+        double time = 1.6;
+        double sweepTime = 1.0;
+    } floorBlast;
+
+    // The death: after aftermathTime she explodes for time, flashing for flashTime.
+    struct Death {
+        double aftermathTime = 1.0;
+        double time = 1.4;
+        double flashTime = 2.0;
+    } death;
 };
 
+// What the fight relies on, checked on any record (the shipped one at compile time).
 constexpr bool ordered(const SniperTuning& t) {
-    qel::require(0 < t.phaseTwoHitPoints && t.phaseTwoHitPoints < t.maxHitPoints,
+    qel::require(0 < t.phaseBreak.hitPoints && t.phaseBreak.hitPoints < t.maxHitPoints,
                  "the second phase comes before the end");
-    qel::require(t.streamSweepFrom + t.streamSweepTime < t.streamTime,
+    qel::require(t.streams.sweepFrom + t.streams.sweepTime < t.streams.time,
                  "the streams sweep all the way down before the floor blasts");
-    qel::require(static_cast<float>(t.fanBalls - 1) * t.fanStep + t.fanJitter < 180.0f,
+    qel::require(static_cast<float>(t.fan.balls - 1) * t.fan.step + t.fan.jitter < 180.0f,
                  "the landing fan is thrown upward: it passes neither level side");
-    qel::require(static_cast<float>(t.volleyBullets - 1) * t.volleyStep < 180.0f,
+    qel::require(static_cast<float>(t.volley.bullets - 1) * t.volley.step < 180.0f,
                  "the volley fans out forward, never back at her");
     return true;
 }

@@ -3,11 +3,14 @@
 #include "engine/angle.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/member_list.h"
 #include "world/component.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -17,6 +20,12 @@ const HopliteTuning kTuning{};
 
 int steps(double seconds) {
     return static_cast<int>(seconds / kStep + 0.5);
+}
+
+// The longest his walk to the spear's spot can take: across the arena from a stand, gathering
+// speed, and a second to spare.
+double toSpot() {
+    return std::sqrt(2.0 * 320.0 / kTuning.walk.acceleration) + 1.0;
 }
 
 // Arena from x 160 to 480, top 96, floor line 208; centre 320.
@@ -42,8 +51,8 @@ protected:
         hero()->x = hx;
         const HopliteTuning& t = boss->tuning();
         EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->spearWalk; },
-                             t.lockTime + t.lookTime + t.crouchTime + t.leapFlightTime +
-                                 t.landTime + t.armTime + 1.0));
+                             t.wake.lockTime + t.wake.lookTime + t.wake.crouchTime +
+                                 t.leap.flightTime + t.leap.landTime + t.leap.armTime + 1.0));
         return boss;
     }
 
@@ -65,7 +74,7 @@ TEST_F(HopliteTest, FactoryBuildsAWaitingUnhittableBossAboveTheArena) {
     Hoplite* boss = makeBoss();
     ASSERT_NE(boss, nullptr);
     EXPECT_FLOAT_EQ(boss->x, 320.0f);
-    EXPECT_FLOAT_EQ(boss->y, kFloor - kTuning.windowHeight) << "windowHeight";
+    EXPECT_FLOAT_EQ(boss->y, kFloor - kTuning.wake.windowHeight) << "wake.windowHeight";
     EXPECT_EQ(boss->randomSeed, 923791822u);
     EXPECT_EQ(boss->hitPoints, kTuning.maxHitPoints) << "maxHitPoints";
     EXPECT_FALSE(boss->hittable);
@@ -102,15 +111,15 @@ TEST_F(HopliteTest, ComesOutOnlyWhenTheHeroIsFarRightInsideTheArena) {
         bool starts;
     } cases[] = {
         {460.0f, kFloor, true},
-        {300.0f, kFloor, false},                           // left half
-        {320.0f + kTuning.wakeReach, kFloor, false},       // within reach of the middle
-        {320.0f + kTuning.wakeReach + 1.0f, kFloor, true}, //
-        {480.0f, kFloor, false},                           // at the right edge
-        {460.0f, 96.0f, false},                            // at the top
-        {460.0f, 208.5f, false},                           // below the floor line
+        {300.0f, kFloor, false},                                // left half
+        {320.0f + kTuning.wake.wakeReach, kFloor, false},       // within reach of the middle
+        {320.0f + kTuning.wake.wakeReach + 1.0f, kFloor, true}, //
+        {480.0f, kFloor, false},                                // at the right edge
+        {460.0f, 96.0f, false},                                 // at the top
+        {460.0f, 208.5f, false},                                // below the floor line
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "wakeReach: " << c.hx << ", " << c.hy);
+        SCOPED_TRACE(testing::Message() << "wake.wakeReach: " << c.hx << ", " << c.hy);
         clearActors();
         Player* player = play->player ? play->player : makeHero(c.hx, c.hy);
         player->x = c.hx;
@@ -127,9 +136,11 @@ TEST_F(HopliteTest, LeapsThroughTheGlassOntoTheHerosXAndArmsAfterLanding) {
     Hoplite* boss = makeBoss();
     step();
     ASSERT_EQ(boss->currentState, &boss->lock);
-    SCOPED_TRACE("lockTime, lookTime, crouchTime, leapFlightTime, landTime, armTime");
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->leap; },
-                         kTuning.lockTime + kTuning.lookTime + kTuning.crouchTime + 0.1));
+    SCOPED_TRACE("wake.lockTime, wake.lookTime, wake.crouchTime, leap.flightTime, leap.landTime, "
+                 "leap.armTime");
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState == &boss->leap; },
+                 kTuning.wake.lockTime + kTuning.wake.lookTime + kTuning.wake.crouchTime + 0.1));
     EXPECT_EQ(animationName(boss->sprite), "Hoplite/Spawn/Jumping");
     EXPECT_GT(play->particles.particles.size(), 0u); // glass and smoke
     hero()->x = 200.0f;                              // the target was taken when the leap began
@@ -141,7 +152,7 @@ TEST_F(HopliteTest, LeapsThroughTheGlassOntoTheHerosXAndArmsAfterLanding) {
         step();
         ++steps;
     }
-    EXPECT_NEAR(steps * kStep, kTuning.leapFlightTime, 2.0 * kStep);
+    EXPECT_NEAR(steps * kStep, kTuning.leap.flightTime, 2.0 * kStep);
     EXPECT_EQ(boss->currentState, &boss->land);
     EXPECT_FLOAT_EQ(boss->x, 460.0f);
     EXPECT_FLOAT_EQ(boss->y, 208.0f);
@@ -151,10 +162,11 @@ TEST_F(HopliteTest, LeapsThroughTheGlassOntoTheHerosXAndArmsAfterLanding) {
 
     EXPECT_FALSE(boss->hittable);
     EXPECT_EQ(boss->hurt(boss->sprite, box(), 2, 0, 0), HurtResult::Ignored);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->arm; }, kTuning.landTime + 0.1));
-    EXPECT_TRUE(boss->hittable);
     ASSERT_TRUE(
-        runUntil([&] { return boss->currentState == &boss->spearWalk; }, kTuning.armTime + 0.1));
+        runUntil([&] { return boss->currentState == &boss->arm; }, kTuning.leap.landTime + 0.1));
+    EXPECT_TRUE(boss->hittable);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearWalk; },
+                         kTuning.leap.armTime + 0.1));
     EXPECT_EQ(boss->weapon, HopliteWeaponSpear);
     EXPECT_EQ(boss->facing, Facing::Left); // the hero is to its left
     EXPECT_EQ(animationName(boss->sprite), "Hoplite/Spear/Left/Walk");
@@ -178,47 +190,49 @@ TEST_F(HopliteTest, HurtResultsByBoxAndTimer) {
 
 TEST_F(HopliteTest, SpearPhasePacesAndThrustsAtACloseHero) {
     Hoplite* boss = armedBoss(200.0f);
-    SCOPED_TRACE("thrustRange, spearWalkTime, spearAttackTime, nearStepRange, wallGap");
-    hero()->x = boss->x - 0.75f * kTuning.thrustRange;
+    SCOPED_TRACE("spearWalk.thrustRange, spearWalk.time, thrust.time, thrust.nearStepRange, "
+                 "spearWalk.wallGap");
+    hero()->x = boss->x - 0.75f * kTuning.spearWalk.thrustRange;
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearAttack; },
-                         kTuning.spearWalkTime + 0.1));
+                         kTuning.spearWalk.time + 0.1));
     EXPECT_EQ(animationName(boss->sprite), "Hoplite/Spear/Right/Attack");
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearWalk; },
-                         kTuning.spearAttackTime + 0.1));
+                         kTuning.thrust.time + 0.1));
     EXPECT_EQ(boss->facing, Facing::Left);
-    EXPECT_FLOAT_EQ(boss->velocityX, -boss->tuning().nearStepSpeed);
+    EXPECT_FLOAT_EQ(boss->velocityX, -boss->tuning().thrust.nearStepSpeed);
 
     // Far from the hero it only turns to pace toward it.
     hero()->x = 460.0f;
     boss->x = 200.0f;
     boss->setState(&boss->spearAttack);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearWalk; },
-                         kTuning.spearAttackTime + 0.1));
+                         kTuning.thrust.time + 0.1));
     EXPECT_EQ(boss->facing, Facing::Right);
-    EXPECT_FLOAT_EQ(boss->accelerationX, boss->tuning().farWalkAcceleration);
+    EXPECT_FLOAT_EQ(boss->accelerationX, boss->tuning().thrust.farAcceleration);
     // Pacing never leaves the arena.
     run(6.0);
-    EXPECT_GE(boss->x, 160.0f + kTuning.wallGap);
-    EXPECT_LE(boss->x, 480.0f - kTuning.wallGap);
+    EXPECT_GE(boss->x, 160.0f + kTuning.spearWalk.wallGap);
+    EXPECT_LE(boss->x, 480.0f - kTuning.spearWalk.wallGap);
 }
 
 TEST_F(HopliteTest, HalfStrengthInterruptsTheAttackAndPlantsOneSpearMidFloor) {
     Hoplite* boss = armedBoss(200.0f);
-    SCOPED_TRACE("maxHitPoints, swordPhaseAt, plantOffset, strikeTime, strikeRecoverTime");
-    hero()->x = boss->x - 0.5f * kTuning.thrustRange;
+    SCOPED_TRACE(
+        "maxHitPoints, plant.hitPoints, plant.offset, plant.strikeTime, plant.recoverTime");
+    hero()->x = boss->x - 0.5f * kTuning.spearWalk.thrustRange;
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->spearAttack; },
-                         kTuning.spearWalkTime + 0.1));
-    hitTimes(*boss, kTuning.maxHitPoints - kTuning.swordPhaseAt - 1);
+                         kTuning.spearWalk.time + 0.1));
+    hitTimes(*boss, kTuning.maxHitPoints - kTuning.plant.hitPoints - 1);
     EXPECT_EQ(boss->currentState, &boss->spearAttack);
     hitTimes(*boss, 1);
-    EXPECT_EQ(boss->hitPoints, kTuning.swordPhaseAt);
+    EXPECT_EQ(boss->hitPoints, kTuning.plant.hitPoints);
     EXPECT_EQ(boss->currentState, &boss->toCentre);
 
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->strike; }, 6.0));
-    EXPECT_NEAR(boss->x, 320.0f + kTuning.plantOffset, kTuning.walkTopSpeed * kStep);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->strike; }, toSpot()));
+    EXPECT_NEAR(boss->x, 320.0f + kTuning.plant.offset, kTuning.walk.topSpeed * kStep);
     EXPECT_TRUE(live<HopliteSpear>().empty());
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->strikeRecover; },
-                         kTuning.strikeTime + 0.1));
+                         kTuning.plant.strikeTime + 0.1));
     ASSERT_EQ(live<HopliteSpear>().size(), 1u);
     HopliteSpear* spear = live<HopliteSpear>()[0];
     EXPECT_EQ(boss->spear, spear);
@@ -226,7 +240,7 @@ TEST_F(HopliteTest, HalfStrengthInterruptsTheAttackAndPlantsOneSpearMidFloor) {
     EXPECT_FLOAT_EQ(spear->y, 208.0f);
     EXPECT_EQ(boss->weapon, HopliteWeaponSword);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swordWalk; },
-                         kTuning.strikeRecoverTime + 0.1));
+                         kTuning.plant.recoverTime + 0.1));
     run(10.0);
     EXPECT_EQ(live<HopliteSpear>().size(), 1u);
 }
@@ -238,9 +252,11 @@ TEST_F(HopliteTest, SpearSendsAPairOfBallsBothWaysEveryCycle) {
     EXPECT_EQ(spear->currentState, &spear->strike);
     EXPECT_EQ(animationName(spear->sprite), "Hoplite/Weapons/Spear/Left/Strike");
     const HopliteTuning& t = kTuning;
-    SCOPED_TRACE("spearStrikeTime, spearElectrifyTime, spearChargeTime, spearCooldownTime, "
-                 "ballSpeed");
-    const double firstPair = t.spearStrikeTime + t.spearElectrifyTime + t.spearChargeTime;
+    SCOPED_TRACE("plantedSpear.strikeTime, plantedSpear.electrifyTime, plantedSpear.chargeTime, "
+                 "plantedSpear.cooldownTime, "
+                 "plantedSpear.ballSpeed");
+    const double firstPair =
+        t.plantedSpear.strikeTime + t.plantedSpear.electrifyTime + t.plantedSpear.chargeTime;
     run(firstPair - 0.1);
     EXPECT_TRUE(live<BallLightning>().empty());
     run(0.2);
@@ -250,10 +266,10 @@ TEST_F(HopliteTest, SpearSendsAPairOfBallsBothWaysEveryCycle) {
     EXPECT_EQ(balls[1]->facing, Facing::Right);
     EXPECT_NE(balls[0]->sprite->animation, nullptr);
     const float left0 = balls[0]->x, right0 = balls[1]->x;
-    const double out = 160.0 / static_cast<double>(t.ballSpeed); // half the arena
+    const double out = 160.0 / static_cast<double>(t.plantedSpear.ballSpeed); // half the arena
     run(0.5 * out);
-    EXPECT_NEAR(left0 - balls[0]->x, 0.5f * 160.0f, 0.02f * t.ballSpeed);
-    EXPECT_NEAR(balls[1]->x - right0, 0.5f * 160.0f, 0.02f * t.ballSpeed);
+    EXPECT_NEAR(left0 - balls[0]->x, 0.5f * 160.0f, 0.02f * t.plantedSpear.ballSpeed);
+    EXPECT_NEAR(balls[1]->x - right0, 0.5f * 160.0f, 0.02f * t.plantedSpear.ballSpeed);
     EXPECT_FLOAT_EQ(balls[0]->y, 208.0f);
 
     // Each leaves play once its x is out of the arena, 160 px away.
@@ -262,7 +278,8 @@ TEST_F(HopliteTest, SpearSendsAPairOfBallsBothWaysEveryCycle) {
     run(0.3);
     EXPECT_TRUE(live<BallLightning>().empty());
     // The next pair a cooldown, an electrify and a charge after the first.
-    const double cycle = t.spearCooldownTime + t.spearElectrifyTime + t.spearChargeTime;
+    const double cycle =
+        t.plantedSpear.cooldownTime + t.plantedSpear.electrifyTime + t.plantedSpear.chargeTime;
     run(cycle - out - 0.2 - 0.1);
     EXPECT_TRUE(live<BallLightning>().empty());
     run(0.2);
@@ -271,30 +288,33 @@ TEST_F(HopliteTest, SpearSendsAPairOfBallsBothWaysEveryCycle) {
 
 TEST_F(HopliteTest, VolleyIsThreeSwordsFromAboveAndAheadOfTheBoss) {
     Hoplite* boss = armedBoss(200.0f);
-    SCOPED_TRACE("swordPhaseAt, swordWalkTime, throwSwordsTime, thrownSwords, swordSpeedY, "
-                 "swordSpeedSpreadY, swordSpeed");
-    hitTimes(*boss, kTuning.maxHitPoints - kTuning.swordPhaseAt);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swordWalk; }, 10.0));
+    SCOPED_TRACE(
+        "plant.hitPoints, swordWalk.time, swordThrow.time, swordThrow.swords, swordThrow.speedY, "
+        "swordThrow.speedSpreadY, swordThrow.speed");
+    hitTimes(*boss, kTuning.maxHitPoints - kTuning.plant.hitPoints);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swordWalk; },
+                         toSpot() + kTuning.plant.strikeTime + kTuning.plant.recoverTime + 0.5));
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->swordThrow; },
-                         kTuning.swordWalkTime + 0.1));
+                         kTuning.swordWalk.time + 0.1));
     const Facing facing = boss->facing;
     const float bx = boss->x, by = boss->y;
-    run(kTuning.throwSwordsTime - 0.05);
+    run(kTuning.swordThrow.time - 0.05);
     EXPECT_TRUE(live<HopliteSword>().empty());
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwRecover; }, 0.1));
     std::vector<HopliteSword*> swords = live<HopliteSword>();
-    ASSERT_EQ(swords.size(), static_cast<std::size_t>(kTuning.thrownSwords));
+    ASSERT_EQ(swords.size(), static_cast<std::size_t>(kTuning.swordThrow.swords));
     const float ahead = facing == Facing::Left ? -16.0f : 16.0f;
     for (HopliteSword* sword : swords) {
         EXPECT_NEAR(sword->x, bx + ahead, 6.0f);
         EXPECT_NEAR(sword->y, by - 48.0f, 4.0f);
-        EXPECT_LE(sword->velocityY, -(kTuning.swordSpeedY - kTuning.swordSpeedSpreadY) + 10.0f);
+        EXPECT_LE(sword->velocityY,
+                  -(kTuning.swordThrow.speedY - kTuning.swordThrow.speedSpreadY) + 10.0f);
         EXPECT_EQ(sword->currentState, &sword->fly);
     }
     // The fan opens forward: the last sword flies furthest ahead.
     const float sign = facing == Facing::Left ? -1.0f : 1.0f;
     EXPECT_GT(sign * swords.back()->velocityX, sign * swords[0]->velocityX);
-    EXPECT_GT(sign * swords.back()->velocityX, 0.5f * kTuning.swordSpeed);
+    EXPECT_GT(sign * swords.back()->velocityX, 0.5f * kTuning.swordThrow.speed);
 }
 
 TEST_F(HopliteTest, SwordFliesHoversFallsSticksAndSinks) {
@@ -306,18 +326,23 @@ TEST_F(HopliteTest, SwordFliesHoversFallsSticksAndSinks) {
     EXPECT_FLOAT_EQ(sword->velocityY, 0.0f);
     EXPECT_FLOAT_EQ(sword->x, 300.0f);
     const float top = sword->y;
-    ASSERT_TRUE(runUntil([&] { return sword->currentState == &sword->fall; }, 3.1));
-    EXPECT_NEAR(top - sword->y, 15.0f, 0.5f);
+    const HopliteTuning::ThrownSword& m = kTuning.thrownSword;
+    ASSERT_TRUE(runUntil([&] { return sword->currentState == &sword->fall; }, m.hoverTime + 0.1))
+        << "thrownSword.hoverTime";
+    EXPECT_NEAR(top - sword->y, 5.0f * m.hoverTime, 0.5f) // it rises 5 px a second
+        << "thrownSword.hoverTime";
     ASSERT_TRUE(runUntil([&] { return sword->currentState == &sword->stuck; }, 3.0));
     EXPECT_FLOAT_EQ(sword->x, 300.0f);
     EXPECT_FLOAT_EQ(sword->y, 208.0f);
     EXPECT_EQ(animationName(sword->sprite), "Hoplite/Weapons/Sword/Right/Strike");
-    run(4.9);
-    EXPECT_EQ(sword->currentState, &sword->stuck);
-    ASSERT_TRUE(runUntil([&] { return sword->currentState == &sword->sink; }, 0.2));
-    run(0.5);
-    EXPECT_NEAR(sword->sprite->y, 16.0f, 1.0f);
-    EXPECT_TRUE(runUntil([&] { return live<HopliteSword>().empty(); }, 0.6));
+    run(m.stuckTime - 0.1);
+    EXPECT_EQ(sword->currentState, &sword->stuck) << "thrownSword.stuckTime";
+    ASSERT_TRUE(runUntil([&] { return sword->currentState == &sword->sink; }, 0.2))
+        << "thrownSword.stuckTime";
+    run(0.5 * m.sinkTime);
+    EXPECT_NEAR(sword->sprite->y, 32.0f * 0.5f * m.sinkTime, 1.0f); // it sinks 32 px a second
+    EXPECT_TRUE(runUntil([&] { return live<HopliteSword>().empty(); }, 0.5 * m.sinkTime + 0.1))
+        << "thrownSword.sinkTime";
 }
 
 TEST_F(HopliteTest, SwordBouncesOffAWallOntoTheGridKeepingItsFacing) {
@@ -349,14 +374,18 @@ TEST_F(HopliteTest, AnyBlowDestroysASwordAtOnce) {
 
 TEST_F(HopliteTest, LastHitClearsTheWeaponsAndEndsTheFight) {
     Hoplite* boss = armedBoss(200.0f);
-    SCOPED_TRACE("maxHitPoints, swordPhaseAt, dyingTime");
-    hitTimes(*boss, kTuning.maxHitPoints - kTuning.swordPhaseAt);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwRecover; }, 16.0));
-    ASSERT_TRUE(runUntil([&] { return !live<BallLightning>().empty(); }, 4.0));
+    SCOPED_TRACE("maxHitPoints, plant.hitPoints, death.time");
+    hitTimes(*boss, kTuning.maxHitPoints - kTuning.plant.hitPoints);
+    const HopliteTuning::PlantedSpear& spear = kTuning.plantedSpear;
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwRecover; },
+                         toSpot() + kTuning.plant.strikeTime + kTuning.plant.recoverTime +
+                             kTuning.swordWalk.time + kTuning.swordThrow.time + 0.5));
+    ASSERT_TRUE(runUntil([&] { return !live<BallLightning>().empty(); },
+                         spear.cooldownTime + spear.electrifyTime + spear.chargeTime + 0.5));
     ASSERT_FALSE(live<HopliteSword>().empty());
     hero()->setState(hero()->state(Player::Locked));
 
-    hitTimes(*boss, kTuning.swordPhaseAt - 2);
+    hitTimes(*boss, kTuning.plant.hitPoints - 2);
     EXPECT_EQ(boss->hitPoints, 2);
     boss->hurtTimer = 0.0;
     EXPECT_EQ(boss->hurt(boss->sprite, box(), 2, 0, 0), HurtResult::Hurt);
@@ -374,7 +403,7 @@ TEST_F(HopliteTest, LastHitClearsTheWeaponsAndEndsTheFight) {
     EXPECT_EQ(boss->hurt(boss->sprite, box(), 2, 0, 0), HurtResult::Ignored);
     EXPECT_EQ(boss->hurt(boss->sprite, box("EnemyBlock"), 2, 0, 0), HurtResult::Ignored);
 
-    run(kTuning.dyingTime - 0.1);
+    run(kTuning.death.time - 0.1);
     EXPECT_TRUE(play->arenaLocked);
     EXPECT_LT(boss->sprite->y, -14.0f);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; }, 0.2));
@@ -385,107 +414,77 @@ TEST_F(HopliteTest, LastHitClearsTheWeaponsAndEndsTheFight) {
     EXPECT_TRUE(live<BallLightning>().empty());
 }
 
-// A record where no two members of a kind share a value, each a little off the shipped one and
-// the orderings kept: a member read in the place of another then shows in its move's row.
-HopliteTuning distinctTuning() {
-    HopliteTuning t;
-    t.lockTime = 1.28;
-    t.lookTime = 1.96;
-    t.crouchTime = 0.86;
-    t.landTime = 0.46;
-    t.armTime = 0.54;
-    t.spearAttackTime = 2.14;
-    t.strikeRecoverTime = 1.07;
-    t.throwRecoverTime = 1.86;
-    t.dyingTime = 1.5;
-    t.spearWalkTime = 0.47;
-    t.swordWalkTime = 2.2;
-    t.throwSwordsTime = 0.53;
-    t.strikeTime = 1.4;
-    t.spearStrikeTime = 3.2;
-    t.spearElectrifyTime = 0.06;
-    t.spearChargeTime = 0.8;
-    t.spearCooldownTime = 2.06;
-    t.ballHoverTime = 2.8;
-    t.ballStuckTime = 5.3;
-    t.ballSinkTime = 0.93;
-    t.leapFlightTime = 1.04;
-    t.walkTopSpeed = 139.0f;
-    t.swordWalkTopSpeed = 47.0f;
-    t.nearStepSpeed = 64.0f;
-    t.farWalkAcceleration = 48.0f;
-    t.thrownSwords = 4;
-    t.swordSpeed = 214.0f;
-    t.swordFanStep = 21.0f;
-    t.swordFanJitter = 12.0f;
-    t.swordSpeedY = 186.0f;
-    t.swordSpeedSpreadY = 53.0f;
-    t.swordGravity = 321.0f;
-    t.maxHitPoints = 22;
-    t.swordPhaseAt = 11;
-    t.plantOffset = 43.0f;
-    t.windowHeight = 74.0f;
-    t.wakeReach = 120.0f;
-    t.leapRise = 37.0f;
-    t.driftSpeed = 9.0f;
-    t.walkAcceleration = 52.0f;
-    t.wallGap = 17.0f;
-    t.swordWallGap = 30.0f;
-    t.thrustRange = 86.0f;
-    t.nearStepRange = 90.0f;
-    t.thrustBrake = 2.14f;
-    t.ballSpeed = 107.0f;
-    return t;
+// Every member of his record, move by move, with its value on the second record: each a little
+// off the shipped one, no two of a type equal, two times the shipped record puts within a row's
+// tolerance of each other further apart, and the orderings kept. A member read in the place of
+// another then shows in its move's row.
+void listMembers(recordcheck::MemberList<HopliteTuning>& m) {
+    HopliteTuning& t = m.record;
+    m("maxHitPoints", t.maxHitPoints, 22);
+    m("walk.driftSpeed", t.walk.driftSpeed, 9.0f);
+    m("walk.acceleration", t.walk.acceleration, 52.0f);
+    m("walk.topSpeed", t.walk.topSpeed, 139.0f);
+
+    m("wake.windowHeight", t.wake.windowHeight, 74.0f);
+    m("wake.wakeReach", t.wake.wakeReach, 120.0f);
+    m.time("wake.lockTime", t.wake.lockTime, 1.28);
+    m.time("wake.lookTime", t.wake.lookTime, 1.96);
+    m.time("wake.crouchTime", t.wake.crouchTime, 0.89);
+
+    m("leap.rise", t.leap.rise, 37.0f);
+    m.time("leap.flightTime", t.leap.flightTime, 0.95);
+    m.time("leap.landTime", t.leap.landTime, 0.46);
+    m.time("leap.armTime", t.leap.armTime, 0.55);
+
+    m.time("spearWalk.time", t.spearWalk.time, 0.37);
+    m("spearWalk.wallGap", t.spearWalk.wallGap, 17.0f);
+    m("spearWalk.thrustRange", t.spearWalk.thrustRange, 86.0f);
+
+    m.time("thrust.time", t.thrust.time, 2.14);
+    m("thrust.brake", t.thrust.brake, 2.14f);
+    m("thrust.nearStepRange", t.thrust.nearStepRange, 90.0f);
+    m("thrust.nearStepSpeed", t.thrust.nearStepSpeed, 64.0f);
+    m("thrust.farAcceleration", t.thrust.farAcceleration, 48.0f);
+
+    m("plant.hitPoints", t.plant.hitPoints, 11);
+    m("plant.offset", t.plant.offset, 43.0f);
+    m.time("plant.strikeTime", t.plant.strikeTime, 1.4);
+    m.time("plant.recoverTime", t.plant.recoverTime, 1.04);
+
+    m.time("plantedSpear.strikeTime", t.plantedSpear.strikeTime, 3.2);
+    m.time("plantedSpear.electrifyTime", t.plantedSpear.electrifyTime, 0.06);
+    m.time("plantedSpear.chargeTime", t.plantedSpear.chargeTime, 0.8);
+    m.time("plantedSpear.cooldownTime", t.plantedSpear.cooldownTime, 2.02);
+    m("plantedSpear.ballSpeed", t.plantedSpear.ballSpeed, 107.0f);
+
+    m.time("swordWalk.time", t.swordWalk.time, 1.91);
+    m("swordWalk.topSpeed", t.swordWalk.topSpeed, 47.0f);
+    m("swordWalk.wallGap", t.swordWalk.wallGap, 30.0f);
+
+    m.time("swordThrow.time", t.swordThrow.time, 0.64);
+    m("swordThrow.swords", t.swordThrow.swords, 4);
+    m("swordThrow.speed", t.swordThrow.speed, 214.0f);
+    m("swordThrow.fanStep", t.swordThrow.fanStep, 21.0f);
+    m("swordThrow.fanJitter", t.swordThrow.fanJitter, 12.0f);
+    m("swordThrow.speedY", t.swordThrow.speedY, 186.0f);
+    m("swordThrow.speedSpreadY", t.swordThrow.speedSpreadY, 53.0f);
+    m.time("swordThrow.recoverTime", t.swordThrow.recoverTime, 1.82);
+
+    m("thrownSword.gravity", t.thrownSword.gravity, 321.0f);
+    m.time("thrownSword.hoverTime", t.thrownSword.hoverTime, 2.8);
+    m.time("thrownSword.stuckTime", t.thrownSword.stuckTime, 5.3);
+    m.time("thrownSword.sinkTime", t.thrownSword.sinkTime, 1.13);
+
+    m.time("death.time", t.death.time, 1.5);
 }
 
-TEST(HopliteRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
-    const HopliteTuning t = distinctTuning();
-    recordcheck::expectOrdered(t, [](const HopliteTuning& r) { return ordered(r); });
-    recordcheck::expectDistinct<double>({{"lockTime", t.lockTime},
-                                         {"lookTime", t.lookTime},
-                                         {"crouchTime", t.crouchTime},
-                                         {"landTime", t.landTime},
-                                         {"armTime", t.armTime},
-                                         {"spearAttackTime", t.spearAttackTime},
-                                         {"strikeRecoverTime", t.strikeRecoverTime},
-                                         {"throwRecoverTime", t.throwRecoverTime},
-                                         {"dyingTime", t.dyingTime},
-                                         {"spearWalkTime", t.spearWalkTime},
-                                         {"swordWalkTime", t.swordWalkTime},
-                                         {"throwSwordsTime", t.throwSwordsTime},
-                                         {"strikeTime", t.strikeTime},
-                                         {"spearStrikeTime", t.spearStrikeTime},
-                                         {"spearElectrifyTime", t.spearElectrifyTime},
-                                         {"spearChargeTime", t.spearChargeTime},
-                                         {"spearCooldownTime", t.spearCooldownTime},
-                                         {"ballHoverTime", t.ballHoverTime},
-                                         {"ballStuckTime", t.ballStuckTime},
-                                         {"ballSinkTime", t.ballSinkTime},
-                                         {"leapFlightTime", t.leapFlightTime}});
-    recordcheck::expectDistinct<float>({{"walkTopSpeed", t.walkTopSpeed},
-                                        {"swordWalkTopSpeed", t.swordWalkTopSpeed},
-                                        {"nearStepSpeed", t.nearStepSpeed},
-                                        {"swordSpeed", t.swordSpeed},
-                                        {"swordSpeedY", t.swordSpeedY},
-                                        {"swordSpeedSpreadY", t.swordSpeedSpreadY},
-                                        {"driftSpeed", t.driftSpeed},
-                                        {"ballSpeed", t.ballSpeed}});
-    recordcheck::expectDistinct<float>({{"farWalkAcceleration", t.farWalkAcceleration},
-                                        {"walkAcceleration", t.walkAcceleration},
-                                        {"swordGravity", t.swordGravity}});
-    recordcheck::expectDistinct<int>({{"thrownSwords", t.thrownSwords},
-                                      {"maxHitPoints", t.maxHitPoints},
-                                      {"swordPhaseAt", t.swordPhaseAt}});
-    recordcheck::expectDistinct<float>({{"plantOffset", t.plantOffset},
-                                        {"windowHeight", t.windowHeight},
-                                        {"wakeReach", t.wakeReach},
-                                        {"leapRise", t.leapRise},
-                                        {"wallGap", t.wallGap},
-                                        {"swordWallGap", t.swordWallGap},
-                                        {"thrustRange", t.thrustRange},
-                                        {"nearStepRange", t.nearStepRange}});
-    recordcheck::expectDistinct<float>(
-        {{"swordFanStep", t.swordFanStep}, {"swordFanJitter", t.swordFanJitter}});
+HopliteTuning distinctTuning() {
+    return recordcheck::secondRecord<HopliteTuning>(listMembers);
+}
+
+TEST(HopliteRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(distinctTuning(), [](const HopliteTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<HopliteTuning>(listMembers, 5.0 * kStep);
 }
 
 // His signature moves, each held against the record members that shape it (named in the row)
@@ -512,31 +511,33 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
         return clock;
     };
     const Row rows[] = {
-        {"wakeReach, lockTime, lookTime, crouchTime: he wakes for a hero past his reach", false,
+        {"wake.wakeReach, wake.lockTime, wake.lookTime, wake.crouchTime: he wakes for a hero past "
+         "his reach",
+         false,
          [&](Hoplite& boss) {
              const HopliteTuning t = boss.tuning(); // a copy: the boss is cleared
              // The hero stepped back to just within his reach: he waits.
              clearActors();
-             hero()->x = 320.0f + t.wakeReach;
+             hero()->x = 320.0f + t.wake.wakeReach;
              Hoplite* fresh = makeBoss(t);
              run(0.5);
              EXPECT_EQ(fresh->currentState, &fresh->waitState);
-             hero()->x = 320.0f + t.wakeReach + 1.0f;
+             hero()->x = 320.0f + t.wake.wakeReach + 1.0f;
              step();
              ASSERT_EQ(fresh->currentState, &fresh->lock);
              const arena::StateClock clock =
                  timeStates(*fresh, {&fresh->lock, &fresh->look, &fresh->crouch}, 10.0);
-             EXPECT_NEAR(clock.stay(fresh->lock), t.lockTime, 2.5 * kStep);
-             EXPECT_NEAR(clock.stay(fresh->look), t.lookTime, 2.5 * kStep);
-             EXPECT_NEAR(clock.stay(fresh->crouch), t.crouchTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(fresh->lock), t.wake.lockTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(fresh->look), t.wake.lookTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(fresh->crouch), t.wake.crouchTime, 2.5 * kStep);
              EXPECT_EQ(fresh->currentState, &fresh->leap);
          }},
-        {"windowHeight, leapRise, leapFlightTime: the leap through the glass", false,
+        {"wake.windowHeight, leap.rise, leap.flightTime: the leap through the glass", false,
          [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
-             EXPECT_FLOAT_EQ(boss.y, kFloor - t.windowHeight);
+             EXPECT_FLOAT_EQ(boss.y, kFloor - t.wake.windowHeight);
              ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.leap; },
-                                  t.lockTime + t.lookTime + t.crouchTime + 0.1));
+                                  t.wake.lockTime + t.wake.lookTime + t.wake.crouchTime + 0.1));
              float top = boss.y;
              int steps = 0;
              while (boss.currentState == &boss.leap && steps < 600) {
@@ -544,14 +545,16 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
                  ++steps;
                  top = std::min(top, boss.y);
              }
-             EXPECT_NEAR(steps * kStep, t.leapFlightTime, 2.0 * kStep);
-             EXPECT_NEAR(top, kFloor - t.windowHeight - t.leapRise, 0.05f * t.leapRise + 0.5f);
+             EXPECT_NEAR(steps * kStep, t.leap.flightTime, 2.0 * kStep);
+             EXPECT_NEAR(top, kFloor - t.wake.windowHeight - t.leap.rise,
+                         0.05f * t.leap.rise + 0.5f);
              EXPECT_FLOAT_EQ(boss.y, kFloor);
              // Out of a window within the arena's height, over in about a second.
              EXPECT_GE(top, 96.0f - 32.0f);
-             EXPECT_LE(t.leapFlightTime, 2.0);
+             EXPECT_LE(t.leap.flightTime, 2.0);
          }},
-        {"landTime, armTime, driftSpeed, walkAcceleration: he lands, arms and sets off toward "
+        {"leap.landTime, leap.armTime, walk.driftSpeed, walk.acceleration: he lands, arms and sets "
+         "off toward "
          "the hero on either side",
          false,
          [&](Hoplite& boss) {
@@ -563,16 +566,16 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
                  boss.setState(&boss.land);
                  hero()->x = heroLeft ? 200.0f : 440.0f;
                  const arena::StateClock clock = timeStates(boss, {&boss.land, &boss.arm}, 5.0);
-                 EXPECT_NEAR(clock.stay(boss.land), t.landTime, 2.5 * kStep);
-                 EXPECT_NEAR(clock.stay(boss.arm), t.armTime, 2.5 * kStep);
+                 EXPECT_NEAR(clock.stay(boss.land), t.leap.landTime, 2.5 * kStep);
+                 EXPECT_NEAR(clock.stay(boss.arm), t.leap.armTime, 2.5 * kStep);
                  ASSERT_EQ(boss.currentState, &boss.spearWalk);
                  const float s = heroLeft ? -1.0f : 1.0f;
                  EXPECT_EQ(boss.facing, heroLeft ? Facing::Left : Facing::Right);
-                 EXPECT_FLOAT_EQ(boss.velocityX, s * t.driftSpeed);
-                 EXPECT_FLOAT_EQ(boss.accelerationX, s * t.walkAcceleration);
+                 EXPECT_FLOAT_EQ(boss.velocityX, s * t.walk.driftSpeed);
+                 EXPECT_FLOAT_EQ(boss.accelerationX, s * t.walk.acceleration);
              }
          }},
-        {"walkTopSpeed, wallGap: the spear walk, to either wall", true,
+        {"walk.topSpeed, spearWalk.wallGap: the spear walk, to either wall", true,
          [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
              for (const bool toLeft : {true, false}) {
@@ -591,12 +594,13 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
                      turned = boss.velocityX == 0.0f;
                  }
                  ASSERT_TRUE(turned);
-                 EXPECT_FLOAT_EQ(fastest, t.walkTopSpeed);
-                 EXPECT_FLOAT_EQ(boss.x, toLeft ? 160.0f + t.wallGap : 480.0f - t.wallGap);
+                 EXPECT_FLOAT_EQ(fastest, t.walk.topSpeed);
+                 EXPECT_FLOAT_EQ(boss.x, toLeft ? 160.0f + t.spearWalk.wallGap
+                                                : 480.0f - t.spearWalk.wallGap);
                  EXPECT_EQ(boss.facing, toLeft ? Facing::Right : Facing::Left);
              }
          }},
-        {"thrustRange, spearWalkTime: a thrust at a close hero, on either side", true,
+        {"spearWalk.thrustRange, spearWalk.time: a thrust at a close hero, on either side", true,
          [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
              for (const float s : {-1.0f, 1.0f}) {
@@ -604,21 +608,21 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
                  boss.x = 320.0f;
                  boss.velocityX = boss.accelerationX = 0.0f;
                  boss.setState(&boss.spearWalk);
-                 hero()->x = boss.x + s * (t.thrustRange + 1.0f);
-                 run(t.spearWalkTime + 2.0 * kStep);
+                 hero()->x = boss.x + s * (t.spearWalk.thrustRange + 1.0f);
+                 run(t.spearWalk.time + 2.0 * kStep);
                  EXPECT_EQ(boss.currentState, &boss.spearWalk);
                  // In range at once, he waits out his walk's time before he thrusts.
                  boss.setState(&boss.spearWalk);
                  boss.stateTime = 0.0; // a fresh walk
-                 hero()->x = boss.x + s * (t.thrustRange - 1.0f);
+                 hero()->x = boss.x + s * (t.spearWalk.thrustRange - 1.0f);
                  const arena::StateClock clock = timeStates(boss, {&boss.spearWalk}, 5.0);
-                 EXPECT_NEAR(clock.stay(boss.spearWalk), t.spearWalkTime, 2.5 * kStep);
+                 EXPECT_NEAR(clock.stay(boss.spearWalk), t.spearWalk.time, 2.5 * kStep);
                  EXPECT_EQ(boss.currentState, &boss.spearAttack);
              }
              // Within a spear's length.
-             EXPECT_LE(t.thrustRange, 128.0f);
+             EXPECT_LE(t.spearWalk.thrustRange, 128.0f);
          }},
-        {"thrustBrake, spearAttackTime: a thrust brakes his walk", true,
+        {"thrust.brake, thrust.time: a thrust brakes his walk", true,
          [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
              boss.x = 320.0f;
@@ -626,10 +630,11 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
              hero()->x = 330.0f;
              boss.setState(&boss.spearAttack);
              step();
-             EXPECT_NEAR(boss.velocityX, 60.0f - t.thrustBrake * 60.0f * static_cast<float>(kStep),
+             EXPECT_NEAR(boss.velocityX, 60.0f - t.thrust.brake * 60.0f * static_cast<float>(kStep),
                          1e-3f);
          }},
-        {"nearStepRange, nearStepSpeed, farWalkAcceleration, spearAttackTime: after a thrust, the "
+        {"thrust.nearStepRange, thrust.nearStepSpeed, thrust.farAcceleration, thrust.time: after a "
+         "thrust, the "
          "hero on either side",
          true,
          [&](Hoplite& boss) {
@@ -640,49 +645,57 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
                                   << (s < 0.0f ? "left, " : "right, ") << (near ? "near" : "far"));
                      boss.x = 320.0f;
                      boss.velocityX = boss.accelerationX = 0.0f;
-                     hero()->x =
-                         boss.x + s * (near ? t.nearStepRange - 8.0f : t.nearStepRange + 8.0f);
+                     hero()->x = boss.x + s * (near ? t.thrust.nearStepRange - 8.0f
+                                                    : t.thrust.nearStepRange + 8.0f);
                      boss.setState(&boss.spearAttack);
                      const arena::StateClock clock = timeStates(boss, {&boss.spearAttack}, 10.0);
-                     EXPECT_NEAR(clock.stay(boss.spearAttack), t.spearAttackTime, 2.5 * kStep);
+                     EXPECT_NEAR(clock.stay(boss.spearAttack), t.thrust.time, 2.5 * kStep);
                      if (near) {
-                         EXPECT_NEAR(boss.velocityX, s * t.nearStepSpeed, 1e-3f);
+                         EXPECT_NEAR(boss.velocityX, s * t.thrust.nearStepSpeed, 1e-3f);
                      } else {
-                         EXPECT_FLOAT_EQ(boss.accelerationX, s * t.farWalkAcceleration);
+                         EXPECT_FLOAT_EQ(boss.accelerationX, s * t.thrust.farAcceleration);
                      }
                  }
-             EXPECT_LE(t.nearStepSpeed, t.walkTopSpeed);
-             EXPECT_LE(t.nearStepRange, 160.0f);
+             EXPECT_LE(t.thrust.nearStepSpeed, t.walk.topSpeed);
+             EXPECT_LE(t.thrust.nearStepRange, 160.0f);
          }},
-        {"swordPhaseAt, plantOffset, walkTopSpeed, strikeTime, strikeRecoverTime: the spear "
-         "planted",
+        {"plant.hitPoints, plant.offset, walk.topSpeed, plant.strikeTime, plant.recoverTime: the "
+         "spear planted, walking to its spot from either side",
          true,
          [&](Hoplite& boss) {
-             const HopliteTuning& t = boss.tuning();
-             hitTimes(boss, t.maxHitPoints - t.swordPhaseAt - 1);
-             EXPECT_NE(boss.currentState, &boss.toCentre);
-             hitTimes(boss, 1);
-             EXPECT_EQ(boss.currentState, &boss.toCentre);
-             float fastest = 0.0f;
-             while (boss.currentState == &boss.toCentre) {
-                 step();
-                 fastest = std::max(fastest, std::fabs(boss.velocityX));
-                 ASSERT_LT(fastest, 1000.0f);
+             const HopliteTuning t = boss.tuning(); // a copy: the boss is cleared
+             for (const bool fromLeft : {true, false}) {
+                 SCOPED_TRACE(fromLeft ? "from the left of the spot"
+                                       : "from the right of the spot");
+                 clearActors();
+                 Hoplite* him = armedBoss(200.0f, t);
+                 him->x = fromLeft ? 200.0f : 440.0f;
+                 hitTimes(*him, t.maxHitPoints - t.plant.hitPoints - 1);
+                 EXPECT_NE(him->currentState, &him->toCentre);
+                 hitTimes(*him, 1);
+                 ASSERT_EQ(him->currentState, &him->toCentre);
+                 EXPECT_EQ(him->facing, fromLeft ? Facing::Right : Facing::Left);
+                 float fastest = 0.0f;
+                 for (int i = 0; i < 60 * 20 && him->currentState == &him->toCentre; ++i) {
+                     step();
+                     fastest = std::max(fastest, std::fabs(him->velocityX));
+                 }
+                 EXPECT_LE(fastest, t.walk.topSpeed);
+                 ASSERT_EQ(him->currentState, &him->strike);
+                 EXPECT_NEAR(him->x, 320.0f + t.plant.offset, t.walk.topSpeed * kStep);
+                 const arena::StateClock clock =
+                     timeStates(*him, {&him->strike, &him->strikeRecover}, 10.0);
+                 EXPECT_NEAR(clock.stay(him->strike), t.plant.strikeTime, 2.5 * kStep);
+                 EXPECT_NEAR(clock.stay(him->strikeRecover), t.plant.recoverTime, 2.5 * kStep);
+                 ASSERT_NE(him->spear, nullptr);
+                 // The spear he plants carries his record.
+                 EXPECT_EQ(him->spear->tuning().plantedSpear.strikeTime, t.plantedSpear.strikeTime);
              }
-             EXPECT_LE(fastest, t.walkTopSpeed);
-             EXPECT_EQ(boss.currentState, &boss.strike);
-             EXPECT_NEAR(boss.x, 320.0f + t.plantOffset, t.walkTopSpeed * kStep);
-             const arena::StateClock clock =
-                 timeStates(boss, {&boss.strike, &boss.strikeRecover}, 10.0);
-             EXPECT_NEAR(clock.stay(boss.strike), t.strikeTime, 2.5 * kStep);
-             EXPECT_NEAR(clock.stay(boss.strikeRecover), t.strikeRecoverTime, 2.5 * kStep);
-             ASSERT_NE(boss.spear, nullptr);
-             // The spear he plants carries his record.
-             EXPECT_EQ(boss.spear->tuning().spearStrikeTime, t.spearStrikeTime);
              // Beside the spear in the middle, not at a wall.
-             EXPECT_LE(std::fabs(t.plantOffset), 96.0f);
+             EXPECT_LE(std::fabs(t.plant.offset), 96.0f);
          }},
-        {"spearStrikeTime, spearElectrifyTime, spearChargeTime, spearCooldownTime, ballSpeed: "
+        {"plantedSpear.strikeTime, plantedSpear.electrifyTime, plantedSpear.chargeTime, "
+         "plantedSpear.cooldownTime, plantedSpear.ballSpeed: "
          "the planted spear's balls, both ways",
          true,
          [&](Hoplite& boss) {
@@ -694,27 +707,30 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
                  step();
                  clock.tick(spear->currentState);
              }
-             EXPECT_NEAR(clock.stay(spear->strike), t.spearStrikeTime, 2.5 * kStep);
-             EXPECT_NEAR(clock.stay(spear->electrify), t.spearElectrifyTime, 2.5 * kStep);
-             EXPECT_NEAR(clock.stay(spear->charge), t.spearChargeTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(spear->strike), t.plantedSpear.strikeTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(spear->electrify), t.plantedSpear.electrifyTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(spear->charge), t.plantedSpear.chargeTime, 2.5 * kStep);
              // The pair: one each way at the ball's speed.
              std::vector<BallLightning*> balls = live<BallLightning>();
              ASSERT_EQ(balls.size(), 2u);
              const float x0 = balls[0]->x, x1 = balls[1]->x;
              step();
              clock.tick(spear->currentState);
-             EXPECT_NEAR(balls[0]->x - x0, -t.ballSpeed * static_cast<float>(kStep), 1e-3f);
-             EXPECT_NEAR(balls[1]->x - x1, t.ballSpeed * static_cast<float>(kStep), 1e-3f);
+             EXPECT_NEAR(balls[0]->x - x0, -t.plantedSpear.ballSpeed * static_cast<float>(kStep),
+                         1e-3f);
+             EXPECT_NEAR(balls[1]->x - x1, t.plantedSpear.ballSpeed * static_cast<float>(kStep),
+                         1e-3f);
              while (spear->currentState == &spear->cooldown && clock.time < 20.0) {
                  step();
                  clock.tick(spear->currentState);
              }
-             EXPECT_NEAR(clock.stay(spear->cooldown), t.spearCooldownTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(spear->cooldown), t.plantedSpear.cooldownTime, 2.5 * kStep);
              // One the hero can jump as it comes: it takes over a second to cross the half.
-             EXPECT_LE(t.ballSpeed, 160.0f);
+             EXPECT_LE(t.plantedSpear.ballSpeed, 160.0f);
              (void)boss;
          }},
-        {"swordWalkTopSpeed, swordWallGap, walkAcceleration, swordWalkTime: the sword walk, to "
+        {"swordWalk.topSpeed, swordWalk.wallGap, walk.acceleration, swordWalk.time: the sword "
+         "walk, to "
          "either wall",
          true,
          [&](Hoplite& boss) {
@@ -722,30 +738,31 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
              boss.weapon = HopliteWeaponSword;
              for (const bool toLeft : {true, false}) {
                  SCOPED_TRACE(toLeft ? "to the left wall" : "to the right wall");
-                 boss.x = toLeft ? 160.0f + t.swordWallGap + 4.0f : 480.0f - t.swordWallGap - 4.0f;
+                 boss.x = toLeft ? 160.0f + t.swordWalk.wallGap + 4.0f
+                                 : 480.0f - t.swordWalk.wallGap - 4.0f;
                  boss.facing = toLeft ? Facing::Left : Facing::Right;
                  boss.setState(&boss.swordWalk);
                  EXPECT_FLOAT_EQ(boss.accelerationX,
-                                 toLeft ? -t.walkAcceleration : t.walkAcceleration);
+                                 toLeft ? -t.walk.acceleration : t.walk.acceleration);
                  bool turned = false;
                  float fastest = 0.0f;
-                 for (int i = 0; i < steps(t.swordWalkTime) - 2 && !turned; ++i) {
+                 for (int i = 0; i < steps(t.swordWalk.time) - 2 && !turned; ++i) {
                      step();
                      fastest = std::max(fastest, std::fabs(boss.velocityX));
                      turned = boss.facing != (toLeft ? Facing::Left : Facing::Right);
                  }
                  ASSERT_TRUE(turned);
-                 EXPECT_FLOAT_EQ(boss.x,
-                                 toLeft ? 160.0f + t.swordWallGap : 480.0f - t.swordWallGap);
+                 EXPECT_FLOAT_EQ(boss.x, toLeft ? 160.0f + t.swordWalk.wallGap
+                                                : 480.0f - t.swordWalk.wallGap);
                  EXPECT_FLOAT_EQ(boss.accelerationX,
-                                 toLeft ? t.walkAcceleration : -t.walkAcceleration);
-                 EXPECT_LE(fastest, t.swordWalkTopSpeed);
+                                 toLeft ? t.walk.acceleration : -t.walk.acceleration);
+                 EXPECT_LE(fastest, t.swordWalk.topSpeed);
                  // Walking on from the wall he gathers up to his top speed with the sword.
                  boss.x = 320.0f;
                  boss.setState(&boss.swordWalk);
                  boss.stateTime = 0.0; // a fresh walk
                  const arena::StateClock clock = timeStates(boss, {&boss.swordWalk}, 10.0);
-                 EXPECT_NEAR(clock.stay(boss.swordWalk), t.swordWalkTime, 2.5 * kStep);
+                 EXPECT_NEAR(clock.stay(boss.swordWalk), t.swordWalk.time, 2.5 * kStep);
                  EXPECT_EQ(boss.currentState, &boss.swordThrow);
              }
              // Walking from the middle a whole walk's time reaches the top speed.
@@ -754,14 +771,16 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
              boss.facing = Facing::Right;
              boss.setState(&boss.swordWalk);
              float fastest = 0.0f;
-             for (int i = 0; i < steps(t.swordWalkTopSpeed / t.walkAcceleration) + 2; ++i) {
+             for (int i = 0; i < steps(t.swordWalk.topSpeed / t.walk.acceleration) + 2; ++i) {
                  step();
                  fastest = std::max(fastest, std::fabs(boss.velocityX));
              }
-             EXPECT_FLOAT_EQ(fastest, t.swordWalkTopSpeed);
+             EXPECT_FLOAT_EQ(fastest, t.swordWalk.topSpeed);
          }},
-        {"thrownSwords, swordSpeed, swordFanStep, swordFanJitter, swordSpeedY, "
-         "swordSpeedSpreadY, throwSwordsTime, throwRecoverTime: the sword volley, facing either "
+        {"swordThrow.swords, swordThrow.speed, swordThrow.fanStep, swordThrow.fanJitter, "
+         "swordThrow.speedY, "
+         "swordThrow.speedSpreadY, swordThrow.time, swordThrow.recoverTime: the sword volley, "
+         "facing either "
          "way",
          true,
          [&](Hoplite& boss) {
@@ -775,39 +794,49 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
                  boss.facing = left ? Facing::Left : Facing::Right;
                  boss.setState(&boss.swordThrow);
                  const arena::StateClock clock = timeStates(boss, {&boss.swordThrow}, 5.0);
-                 EXPECT_NEAR(clock.stay(boss.swordThrow), t.throwSwordsTime, 2.5 * kStep);
+                 EXPECT_NEAR(clock.stay(boss.swordThrow), t.swordThrow.time, 2.5 * kStep);
                  const std::vector<HopliteSword*> swords = live<HopliteSword>();
-                 ASSERT_EQ(swords.size(), static_cast<std::size_t>(t.thrownSwords));
+                 ASSERT_EQ(swords.size(), static_cast<std::size_t>(t.swordThrow.swords));
                  // From straight up each sword a step of the fan further toward his facing and
                  // up to the jitter on; a sword keeps the sideways share of its speed.
                  const float s = left ? -1.0f : 1.0f;
                  for (std::size_t i = 0; i < swords.size(); ++i) {
-                     const float from = qel::radians(s * static_cast<float>(i) * t.swordFanStep);
-                     const float to = from + qel::radians(t.swordFanJitter);
-                     const float a = t.swordSpeed * std::sin(from);
-                     const float b = t.swordSpeed * std::sin(to);
+                     const float from =
+                         qel::radians(s * static_cast<float>(i) * t.swordThrow.fanStep);
+                     const float to = from + qel::radians(t.swordThrow.fanJitter);
+                     const float a = t.swordThrow.speed * std::sin(from);
+                     const float b = t.swordThrow.speed * std::sin(to);
                      EXPECT_GE(swords[i]->velocityX, std::min(a, b) - 1e-3f) << "sword " << i;
                      EXPECT_LE(swords[i]->velocityX, std::max(a, b) + 1e-3f) << "sword " << i;
                      // Thrown up, less a share of the spread (a step of its fall since).
-                     EXPECT_GE(swords[i]->velocityY, -t.swordSpeedY - 1e-3f) << "sword " << i;
+                     EXPECT_GE(swords[i]->velocityY, -t.swordThrow.speedY - 1e-3f) << "sword " << i;
                      EXPECT_LE(swords[i]->velocityY,
-                               -t.swordSpeedY + t.swordSpeedSpreadY +
-                                   t.swordGravity * static_cast<float>(kStep) + 1e-3f)
+                               -t.swordThrow.speedY + t.swordThrow.speedSpreadY +
+                                   t.thrownSword.gravity * static_cast<float>(kStep) + 1e-3f)
                          << "sword " << i;
                  }
                  const arena::StateClock after = timeStates(boss, {&boss.throwRecover}, 5.0);
-                 EXPECT_NEAR(after.stay(boss.throwRecover), t.throwRecoverTime, 2.5 * kStep);
+                 EXPECT_NEAR(after.stay(boss.throwRecover), t.swordThrow.recoverTime, 2.5 * kStep);
              }
          }},
-        {"swordGravity, ballHoverTime, ballStuckTime, ballSinkTime: a thrown sword's flight", true,
+        {"thrownSword.gravity, thrownSword.hoverTime, thrownSword.stuckTime, "
+         "thrownSword.sinkTime: the flight of a sword he throws",
+         true,
          [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
-             HopliteSword* sword =
-                 play->spawn<HopliteSword>(-150.0f, 300.0f, 160.0f, 0.0f, boss.tuning());
-             step();
+             boss.weapon = HopliteWeaponSword;
+             boss.x = 320.0f;
+             boss.setState(&boss.swordThrow);
+             timeStates(boss, {&boss.swordThrow}, 5.0);
+             boss.active = false; // no more volleys
+             const std::vector<HopliteSword*> swords = live<HopliteSword>();
+             ASSERT_FALSE(swords.empty());
+             HopliteSword* sword = swords.front();
              const float v0 = sword->velocityY;
              step();
-             EXPECT_NEAR(sword->velocityY - v0, t.swordGravity * static_cast<float>(kStep), 1e-3f);
+             ASSERT_EQ(sword->currentState, &sword->fly);
+             EXPECT_NEAR(sword->velocityY - v0, t.thrownSword.gravity * static_cast<float>(kStep),
+                         1e-3f);
              arena::StateClock clock = arena::clockFrom(sword->currentState);
              while (clock.time < 20.0) {
                  step();
@@ -815,11 +844,12 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
                      break;
                  clock.tick(sword->currentState);
              }
-             EXPECT_NEAR(clock.stay(sword->hover), t.ballHoverTime, 2.5 * kStep);
-             EXPECT_NEAR(clock.stay(sword->stuck), t.ballStuckTime, 2.5 * kStep);
-             EXPECT_NEAR(clock.since(sword->sink), t.ballSinkTime, 1.5 * kStep);
+             EXPECT_NEAR(clock.stay(sword->hover), t.thrownSword.hoverTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(sword->stuck), t.thrownSword.stuckTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.since(sword->sink), t.thrownSword.sinkTime, 1.5 * kStep);
          }},
-        {"maxHitPoints, swordPhaseAt, dyingTime: the blows of the fight", true,
+        {"maxHitPoints, plant.hitPoints, death.time: the blows of the fight, to the open arena",
+         true,
          [&](Hoplite& boss) {
              const HopliteTuning& t = boss.tuning();
              EXPECT_EQ(boss.hitPoints, t.maxHitPoints);
@@ -827,8 +857,13 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
              EXPECT_EQ(boss.hitPoints, 1);
              hitTimes(boss, 1);
              EXPECT_EQ(boss.currentState, &boss.dying);
+             EXPECT_TRUE(play->arenaLocked);
              const arena::StateClock clock = timeStates(boss, {&boss.dying}, 10.0);
-             EXPECT_NEAR(clock.stay(boss.dying), t.dyingTime, 2.5 * kStep);
+             EXPECT_NEAR(clock.stay(boss.dying), t.death.time, 2.5 * kStep);
+             // Dead, he opens the arena.
+             EXPECT_EQ(boss.currentState, &boss.dead);
+             EXPECT_FALSE(play->arenaLocked);
+             EXPECT_FALSE(boss.active);
              EXPECT_LE(t.maxHitPoints, 40);
          }},
     };
@@ -851,6 +886,10 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
             row.check(*boss);
         }
     }
+    std::vector<std::string> labels;
+    for (const Row& row : rows)
+        labels.emplace_back(row.members);
+    recordcheck::expectRowsNameEveryMember<HopliteTuning>(listMembers, labels);
 }
 
 } // namespace

@@ -2,20 +2,25 @@
 
 #include "bosses/boss_kit.h"
 #include "engine/angle.h"
+#include "engine/easing.h"
 #include "engine/sound.h"
 #include "game/qorva.h"
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/member_list.h"
 #include "world/component.h"
+#include "world/particles.h"
 #include "world/projectile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <numbers>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -55,8 +60,8 @@ protected:
         step();
         EXPECT_EQ(boss->currentState, &boss->taunting);
         EXPECT_TRUE(runUntil([&] { return boss->currentState == &boss->perchSettle; },
-                             record.tauntingTime + record.firstLeapWindupTime +
-                                 record.firstLeapFlight + 0.5));
+                             record.wake.tauntTime + record.firstLeap.windupTime +
+                                 record.firstLeap.flight + 0.5));
         return boss;
     }
 
@@ -76,7 +81,7 @@ protected:
 TEST_F(SniperTest, FactoryBuildsHerWaitingAtTheRightEndOfTheFloor) {
     Sniper* boss = makeBoss();
     ASSERT_NE(boss, nullptr);
-    EXPECT_FLOAT_EQ(boss->x, 576.0f - boss->tuning().waitInset) << "waitInset";
+    EXPECT_FLOAT_EQ(boss->x, 576.0f - boss->tuning().wake.waitInset) << "wake.waitInset";
     EXPECT_FLOAT_EQ(boss->y, kFloor);
     EXPECT_EQ(boss->facing, Facing::Left);
     EXPECT_EQ(boss->currentState, &boss->waiting);
@@ -96,8 +101,8 @@ TEST_F(SniperTest, TauntsWhenTheHeroIsInsideTheArena) {
         float hx, hy;
         bool taunts;
     } cases[] = {
-        {64.0f + SniperTuning{}.wakeInset, kFloor, false}, // must be right of the wake line
-        {65.0f + SniperTuning{}.wakeInset, kFloor, true},
+        {64.0f + SniperTuning{}.wake.wakeInset, kFloor, false}, // must be right of the wake line
+        {65.0f + SniperTuning{}.wake.wakeInset, kFloor, true},
         {575.0f, kFloor, true},
         {576.0f, kFloor, false},
         {300.0f, 64.0f, false},
@@ -180,15 +185,15 @@ TEST_F(SniperTest, DecisionRuleFollowsCountersAndTheSeed) {
     // Draws of the generator from the boss's seed: the choice follows the top bit.
     std::uint32_t seed = Sniper::Seed;
     const bool firstKneels = bosskit::nextRandom(seed) < 0x80000000u;
-    const int swoopAt = boss->tuning().decisionsPerSwoop;
-    const int hopsAfter = boss->tuning().hopsAfterVolley;
+    const int swoopAt = boss->tuning().perch.decisionsPerSwoop;
+    const int hopsAfter = boss->tuning().perch.hopsAfterVolley;
     struct Case {
         int decisions;
         bool afterVolley;
         int hops;
         const State* expected;
     } cases[] = {
-        {swoopAt, false, 0, &boss->swoopWindup}, // the visit after decisionsPerSwoop
+        {swoopAt, false, 0, &boss->swoopWindup}, // the visit after perch.decisionsPerSwoop
         {swoopAt, true, 0, &boss->swoopWindup},
         {0, true, 0, &boss->hopWindup},
         {0, true, hopsAfter - 1, &boss->hopWindup},
@@ -211,12 +216,12 @@ TEST_F(SniperTest, VolleyFiresThreeAimedFansThenStands) {
     Sniper* boss = perched(200.0f); // on the right perch, facing Left
     boss->setState(&boss->kneelAim);
     EXPECT_EQ(boss->sprite->name, "Sniper/Left/Kneel");
-    ASSERT_TRUE(reach(boss, boss->volley, boss->tuning().kneelAimTime + 0.5));
+    ASSERT_TRUE(reach(boss, boss->volley, boss->tuning().volley.aimTime + 0.5));
     const SniperTuning tn = boss->tuning();
-    const auto fanSize = static_cast<std::size_t>(tn.volleyBullets);
+    const auto fanSize = static_cast<std::size_t>(tn.volley.bullets);
     ASSERT_TRUE(runUntil([&] { return live<BlueBullet>().size() == fanSize; },
-                         boss->tuning().volleyTime + 0.5))
-        << "volleyBullets";
+                         boss->tuning().volley.time + 0.5))
+        << "volley.bullets";
     const auto fan = live<BlueBullet>();
     const float mx = boss->x - 25.0f, my = boss->y - 22.0f;
     const float aim = std::atan2((kFloor - 24.0f) - my, 200.0f - mx);
@@ -224,18 +229,19 @@ TEST_F(SniperTest, VolleyFiresThreeAimedFansThenStands) {
         const float direction = std::atan2(fan[i]->velocityY, fan[i]->velocityX);
         EXPECT_NEAR(std::remainder(direction - (aim + (static_cast<float>(i) -
                                                        0.5f * static_cast<float>(fan.size() - 1)) *
-                                                          qel::radians(tn.volleyStep)),
+                                                          qel::radians(tn.volley.step)),
                                    2.0f * Pi),
                     0.0f, 1e-4f);
-        EXPECT_NEAR(std::hypot(fan[i]->velocityX, fan[i]->velocityY), boss->tuning().volleySpeed,
+        EXPECT_NEAR(std::hypot(fan[i]->velocityX, fan[i]->velocityY), boss->tuning().volley.speed,
                     1e-3f);
     }
     const std::size_t all = fanSize * static_cast<std::size_t>(tn.shotsPerRound);
     ASSERT_TRUE(runUntil([&] { return live<BlueBullet>().size() >= all; },
-                         tn.volleyTime * tn.shotsPerRound + 0.2))
-        << "volleyBullets, shotsPerRound, volleyTime";
-    ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->volley; }, tn.volleyTime + 0.2));
-    EXPECT_EQ(live<BlueBullet>().size(), all) << "volleyBullets, shotsPerRound";
+                         tn.volley.time * tn.shotsPerRound + 0.2))
+        << "volley.bullets, shotsPerRound, volley.time";
+    ASSERT_TRUE(
+        runUntil([&] { return boss->currentState != &boss->volley; }, tn.volley.time + 0.2));
+    EXPECT_EQ(live<BlueBullet>().size(), all) << "volley.bullets, shotsPerRound";
     EXPECT_EQ(boss->sprite->name, "Sniper/Left/Stand");
     EXPECT_TRUE(boss->afterVolley);
 }
@@ -244,178 +250,134 @@ TEST_F(SniperTest, HopThrowsASeededFanFromTheTopCentreAndReturnsToTheOtherPerch)
     Sniper* boss = perched(200.0f); // right perch, facing Left
     boss->setState(&boss->hopWindup);
     ASSERT_TRUE(reach(boss, boss->hopToPerch,
-                      boss->tuning().hopWindupTime + boss->tuning().hopFlight + 0.5));
+                      boss->tuning().hop.windupTime + boss->tuning().hop.flight + 0.5));
     // Two draws for each ball of the fan: its speed and its spread.
-    const int balls = boss->tuning().fanBalls;
+    const int balls = boss->tuning().fan.balls;
     EXPECT_EQ(boss->randomSeed, [&] {
         std::uint32_t s = Sniper::Seed;
         for (int i = 0; i < 2 * balls; ++i)
             bosskit::nextRandom(s);
         return s;
-    }()) << "fanBalls";
+    }()) << "fan.balls";
     const auto fan = live<Bullet>();
-    ASSERT_EQ(fan.size(), static_cast<std::size_t>(balls)) << "fanBalls";
+    ASSERT_EQ(fan.size(), static_cast<std::size_t>(balls)) << "fan.balls";
     const std::vector<float> r = draws(Sniper::Seed, 2 * balls);
     for (std::size_t i = 0; i < fan.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << i << " (fanBaseSpeed, fanExtraSpeed, fanGravity)");
+        SCOPED_TRACE(testing::Message() << i << " (fan.baseSpeed, fan.extraSpeed, fan.gravity)");
         EXPECT_EQ(fan[i]->kind, Bullet::Blue);
-        EXPECT_FLOAT_EQ(fan[i]->gravity, boss->tuning().fanGravity);
-        const float speed = boss->tuning().fanBaseSpeed + boss->tuning().fanExtraSpeed * r[2 * i];
-        // Centred on straight up, fanStep apart, turned by up to half the jitter either way.
+        EXPECT_FLOAT_EQ(fan[i]->gravity, boss->tuning().fan.gravity);
+        const float speed = boss->tuning().fan.baseSpeed + boss->tuning().fan.extraSpeed * r[2 * i];
+        // Centred on straight up, fan.step apart, turned by up to half the jitter either way.
         const float direction =
             qel::radians(-90.0f +
                          (static_cast<float>(i) - 0.5f * static_cast<float>(balls - 1)) *
-                             boss->tuning().fanStep +
-                         (r[2 * i + 1] - 0.5f) * boss->tuning().fanJitter);
+                             boss->tuning().fan.step +
+                         (r[2 * i + 1] - 0.5f) * boss->tuning().fan.jitter);
         EXPECT_NEAR(fan[i]->vx, std::cos(direction) * speed, 0.01f);
         EXPECT_NEAR(fan[i]->startX, 320.0f, 0.01f);
         EXPECT_NEAR(fan[i]->startY, 64.0f, 0.01f);
     }
-    ASSERT_TRUE(reach(boss, boss->decide, boss->tuning().hopFlight + 0.5));
-    EXPECT_FLOAT_EQ(boss->x, 56.0f);
+    ASSERT_TRUE(reach(boss, boss->decide, boss->tuning().hop.flight + 0.5));
+    EXPECT_FLOAT_EQ(boss->x, 64.0f - boss->tuning().perchOut) << "perchOut";
     EXPECT_EQ(boss->facing, Facing::Right);
 }
 
-// A record where no two members of a kind share a value, each a little off the shipped one and
-// the orderings kept: a member read in the place of another then shows in its move's row.
-SniperTuning distinctTuning() {
-    SniperTuning t;
-    t.straightJumpApex = 0.47f;
-    t.perchSettleTime = 0.32;
-    t.kneelAimTime = 0.43;
-    t.volleyTime = 0.37;
-    t.bigShotInterval = 0.86;
-    t.bigShotsTime = 2.14;
-    t.sightPauseTime = 1.07;
-    t.defeatedTime = 0.64;
-    t.finalPoseTime = 0.56;
-    t.aftermathTime = 0.93;
-    t.dyingTime = 1.5;
-    t.blastTime = 2.68;
-    t.streamFloorBlastFrom = 4.28;
-    t.streamTime = 5.35;
-    t.floorBlastTime = 1.71;
-    t.flightLimit = 10.7;
-    t.armedTime = 1.87;
-    t.tauntingTime = 2.33;
-    t.firstLeapWindupTime = 0.535;
-    t.hopWindupTime = 0.28;
-    t.swoopWindupTime = 0.62;
-    t.strikeTime = 0.48;
-    t.strikeRecoverTime = 1.44;
-    t.reloadPauseTime = 0.8;
-    t.returnWindupTime = 0.33;
-    t.phaseLeapWindupTime = 0.31;
-    t.perchPauseTime = 1.6;
-    t.sightLeapWindupTime = 0.58;
-    t.fingerGunTime = 2.05;
-    t.decisionsPerSwoop = 5;
-    t.hopsAfterVolley = 3;
-    t.shotsPerRound = 4;
-    t.firstLeapFlight = 0.82;
-    t.hopFlight = 0.7;
-    t.swoopFlight = 1.66;
-    t.perchLeapFlight = 0.9;
-    t.sightLeapFlight = 0.97;
-    t.finalLeapFlight = 1.25;
-    t.perchOut = 9.0f;
-    t.sightDepth = 84.0f;
-    t.hopRise = 7.0f;
-    t.leapRise = 17.0f;
-    t.waitInset = 45.0f;
-    t.wakeInset = 51.0f;
-    t.fanBalls = 8;
-    t.fanStep = 6.0f;
-    t.fanJitter = 2.5f;
-    t.volleyStep = 10.5f;
-    t.fanBaseSpeed = 107.0f;
-    t.fanExtraSpeed = 141.0f;
-    t.fanGravity = 336.0f;
-    t.fanMaxFall = 290.0f;
-    t.volleyBullets = 7;
-    t.volleySpeed = 157.0f;
-    t.bigShotSpeed = 312.0f;
-    t.streamSpeed = 262.0f;
-    t.streamInterval = 0.065;
-    t.bigShotArmDistance2 = 1100.0f;
-    t.bigShotReachX = 226.0f;
-    t.bigShotReachY = 150.0f;
-    t.streamSweepFrom = 1.09;
-    t.streamSweepTime = 3.05;
-    t.floorBlastSweepTime = 1.04;
-    t.maxHitPoints = 17;
-    t.phaseTwoHitPoints = 9;
-    t.deathShieldTime = 1.12;
-    t.dyingFlashTime = 2.2;
-    return t;
+// Every member of her record, move by move, with its value on the second record: each a little
+// off the shipped one, no two of a type equal, two times the shipped record puts within a row's
+// tolerance of each other further apart, and the orderings kept. A member read in the place of
+// another then shows in its move's row.
+void listMembers(recordcheck::MemberList<SniperTuning>& m) {
+    SniperTuning& t = m.record;
+    m("maxHitPoints", t.maxHitPoints, 17);
+    m("perchOut", t.perchOut, 9.0f);
+    m("hopRise", t.hopRise, 7.0f);
+    m("leapRise", t.leapRise, 17.0f);
+    m.time("perchLeapFlight", t.perchLeapFlight, 0.76);
+    m("straightJumpApex", t.straightJumpApex, 0.47f);
+    m("shotsPerRound", t.shotsPerRound, 4);
+
+    m("wake.waitInset", t.wake.waitInset, 45.0f);
+    m("wake.wakeInset", t.wake.wakeInset, 51.0f);
+    m.time("wake.tauntTime", t.wake.tauntTime, 2.33);
+
+    m.time("firstLeap.windupTime", t.firstLeap.windupTime, 0.41);
+    m.time("firstLeap.flight", t.firstLeap.flight, 0.86);
+
+    m.time("perch.settleTime", t.perch.settleTime, 0.33);
+    m("perch.decisionsPerSwoop", t.perch.decisionsPerSwoop, 5);
+    m("perch.hopsAfterVolley", t.perch.hopsAfterVolley, 3);
+
+    m.time("hop.windupTime", t.hop.windupTime, 0.24);
+    m.time("hop.flight", t.hop.flight, 0.68);
+
+    m("fan.balls", t.fan.balls, 8);
+    m("fan.step", t.fan.step, 6.0f);
+    m("fan.jitter", t.fan.jitter, 2.5f);
+    m("fan.baseSpeed", t.fan.baseSpeed, 107.0f);
+    m("fan.extraSpeed", t.fan.extraSpeed, 141.0f);
+    m("fan.gravity", t.fan.gravity, 336.0f);
+    m("fan.maxFall", t.fan.maxFall, 290.0f);
+
+    m.time("volley.aimTime", t.volley.aimTime, 0.43);
+    m.time("volley.time", t.volley.time, 0.34);
+    m("volley.bullets", t.volley.bullets, 7);
+    m("volley.step", t.volley.step, 10.5f);
+    m("volley.speed", t.volley.speed, 157.0f);
+    m.time("volley.flightLimit", t.volley.flightLimit, 10.7);
+
+    m.time("swoop.windupTime", t.swoop.windupTime, 0.63);
+    m.time("swoop.flight", t.swoop.flight, 1.7);
+    m.time("swoop.strikeTime", t.swoop.strikeTime, 0.52);
+    m.time("swoop.recoverTime", t.swoop.recoverTime, 1.44);
+    m.time("swoop.reloadTime", t.swoop.reloadTime, 0.77);
+    m.time("swoop.returnWindupTime", t.swoop.returnWindupTime, 0.42);
+
+    m("phaseBreak.hitPoints", t.phaseBreak.hitPoints, 9);
+    m.time("phaseBreak.windupTime", t.phaseBreak.windupTime, 0.15);
+    m.time("phaseBreak.pauseTime", t.phaseBreak.pauseTime, 1.62);
+
+    m.time("bigShots.interval", t.bigShots.interval, 0.95);
+    m.time("bigShots.time", t.bigShots.time, 2.14);
+    m("bigShots.speed", t.bigShots.speed, 312.0f);
+    m("bigShots.armDistance2", t.bigShots.armDistance2, 1100.0f);
+    m.time("bigShots.armedTime", t.bigShots.armedTime, 1.87);
+    m("bigShots.reachX", t.bigShots.reachX, 226.0f);
+    m("bigShots.reachY", t.bigShots.reachY, 150.0f);
+
+    m.time("sight.leapWindupTime", t.sight.leapWindupTime, 0.54);
+    m.time("sight.leapFlight", t.sight.leapFlight, 0.97);
+    m("sight.depth", t.sight.depth, 84.0f);
+    m.time("sight.pauseTime", t.sight.pauseTime, 1.06);
+    m.time("sight.fingerGunTime", t.sight.fingerGunTime, 2.05);
+    m.time("sight.blastTime", t.sight.blastTime, 2.68);
+
+    m.time("defeat.shieldTime", t.defeat.shieldTime, 0.88);
+    m.time("defeat.time", t.defeat.time, 0.72);
+    m.time("defeat.leapFlight", t.defeat.leapFlight, 1.25);
+    m.time("defeat.poseTime", t.defeat.poseTime, 0.45);
+
+    m.time("streams.time", t.streams.time, 5.35);
+    m("streams.speed", t.streams.speed, 262.0f);
+    m("streams.interval", t.streams.interval, 0.07);
+    m.time("streams.sweepFrom", t.streams.sweepFrom, 1.15);
+    m.time("streams.sweepTime", t.streams.sweepTime, 3.05);
+    m.time("streams.floorBlastFrom", t.streams.floorBlastFrom, 4.28);
+
+    m.time("floorBlast.time", t.floorBlast.time, 1.55);
+    m.time("floorBlast.sweepTime", t.floorBlast.sweepTime, 0.79);
+
+    m.time("death.aftermathTime", t.death.aftermathTime, 1.24);
+    m.time("death.time", t.death.time, 1.5);
+    m.time("death.flashTime", t.death.flashTime, 2.02);
 }
 
-TEST(SniperRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
-    const SniperTuning t = distinctTuning();
-    recordcheck::expectOrdered(t, [](const SniperTuning& r) { return ordered(r); });
-    recordcheck::expectDistinct<double>({{"perchSettleTime", t.perchSettleTime},
-                                         {"kneelAimTime", t.kneelAimTime},
-                                         {"volleyTime", t.volleyTime},
-                                         {"bigShotInterval", t.bigShotInterval},
-                                         {"bigShotsTime", t.bigShotsTime},
-                                         {"sightPauseTime", t.sightPauseTime},
-                                         {"defeatedTime", t.defeatedTime},
-                                         {"finalPoseTime", t.finalPoseTime},
-                                         {"aftermathTime", t.aftermathTime},
-                                         {"dyingTime", t.dyingTime},
-                                         {"blastTime", t.blastTime},
-                                         {"streamFloorBlastFrom", t.streamFloorBlastFrom},
-                                         {"streamTime", t.streamTime},
-                                         {"floorBlastTime", t.floorBlastTime},
-                                         {"flightLimit", t.flightLimit},
-                                         {"armedTime", t.armedTime},
-                                         {"tauntingTime", t.tauntingTime},
-                                         {"firstLeapWindupTime", t.firstLeapWindupTime},
-                                         {"hopWindupTime", t.hopWindupTime},
-                                         {"swoopWindupTime", t.swoopWindupTime},
-                                         {"strikeTime", t.strikeTime},
-                                         {"strikeRecoverTime", t.strikeRecoverTime},
-                                         {"reloadPauseTime", t.reloadPauseTime},
-                                         {"returnWindupTime", t.returnWindupTime},
-                                         {"phaseLeapWindupTime", t.phaseLeapWindupTime},
-                                         {"perchPauseTime", t.perchPauseTime},
-                                         {"sightLeapWindupTime", t.sightLeapWindupTime},
-                                         {"fingerGunTime", t.fingerGunTime},
-                                         {"firstLeapFlight", t.firstLeapFlight},
-                                         {"hopFlight", t.hopFlight},
-                                         {"swoopFlight", t.swoopFlight},
-                                         {"perchLeapFlight", t.perchLeapFlight},
-                                         {"sightLeapFlight", t.sightLeapFlight},
-                                         {"finalLeapFlight", t.finalLeapFlight},
-                                         {"streamInterval", t.streamInterval},
-                                         {"streamSweepFrom", t.streamSweepFrom},
-                                         {"streamSweepTime", t.streamSweepTime},
-                                         {"floorBlastSweepTime", t.floorBlastSweepTime},
-                                         {"deathShieldTime", t.deathShieldTime},
-                                         {"dyingFlashTime", t.dyingFlashTime}});
-    recordcheck::expectDistinct<int>({{"decisionsPerSwoop", t.decisionsPerSwoop},
-                                      {"hopsAfterVolley", t.hopsAfterVolley},
-                                      {"shotsPerRound", t.shotsPerRound},
-                                      {"fanBalls", t.fanBalls},
-                                      {"volleyBullets", t.volleyBullets},
-                                      {"maxHitPoints", t.maxHitPoints},
-                                      {"phaseTwoHitPoints", t.phaseTwoHitPoints}});
-    recordcheck::expectDistinct<float>({{"perchOut", t.perchOut},
-                                        {"sightDepth", t.sightDepth},
-                                        {"hopRise", t.hopRise},
-                                        {"leapRise", t.leapRise},
-                                        {"waitInset", t.waitInset},
-                                        {"wakeInset", t.wakeInset},
-                                        {"bigShotReachX", t.bigShotReachX},
-                                        {"bigShotReachY", t.bigShotReachY}});
-    recordcheck::expectDistinct<float>(
-        {{"fanStep", t.fanStep}, {"fanJitter", t.fanJitter}, {"volleyStep", t.volleyStep}});
-    recordcheck::expectDistinct<float>({{"fanBaseSpeed", t.fanBaseSpeed},
-                                        {"fanExtraSpeed", t.fanExtraSpeed},
-                                        {"fanMaxFall", t.fanMaxFall},
-                                        {"volleySpeed", t.volleySpeed},
-                                        {"bigShotSpeed", t.bigShotSpeed},
-                                        {"streamSpeed", t.streamSpeed}});
+SniperTuning distinctTuning() {
+    return recordcheck::secondRecord<SniperTuning>(listMembers);
+}
+
+TEST(SniperRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(distinctTuning(), [](const SniperTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<SniperTuning>(listMembers, 5.0 * kStep);
 }
 
 // Her signature moves against the members that shape them (named in each row's label): each
@@ -455,7 +417,8 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
         return route;
     };
     const Row rows[] = {
-        {"wakeInset, waitInset, tauntingTime, firstLeapWindupTime, firstLeapFlight, hopRise, "
+        {"wake.wakeInset, wake.waitInset, wake.tauntTime, firstLeap.windupTime, firstLeap.flight, "
+         "hopRise, "
          "perchOut: she wakes and leaps to the perch away from the hero, either side",
          [&](Sniper& boss) {
              const SniperTuning t = boss.tuning(); // a copy: the boss is cleared
@@ -463,27 +426,27 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
                  SCOPED_TRACE(heroLeft ? "the hero left of the middle"
                                        : "the hero right of the middle");
                  clearActors();
-                 play->player->x = 64.0f + t.wakeInset;
+                 play->player->x = 64.0f + t.wake.wakeInset;
                  Sniper* fresh = makeBoss(t);
-                 EXPECT_FLOAT_EQ(fresh->x, 576.0f - t.waitInset);
+                 EXPECT_FLOAT_EQ(fresh->x, 576.0f - t.wake.waitInset);
                  run(0.2);
                  EXPECT_EQ(fresh->currentState, &fresh->waiting);
-                 play->player->x = 64.0f + t.wakeInset + 1.0f;
+                 play->player->x = 64.0f + t.wake.wakeInset + 1.0f;
                  step();
                  ASSERT_EQ(fresh->currentState, &fresh->taunting);
                  play->player->x = heroLeft ? 200.0f : 440.0f;
                  const Route r = follow(
                      *fresh, {&fresh->taunting, &fresh->firstLeapWindup, &fresh->firstLeap}, 10.0);
-                 EXPECT_NEAR(r.clock.stay(fresh->taunting), t.tauntingTime, 2.5 * kStep);
-                 EXPECT_NEAR(r.clock.stay(fresh->firstLeapWindup), t.firstLeapWindupTime,
+                 EXPECT_NEAR(r.clock.stay(fresh->taunting), t.wake.tauntTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(fresh->firstLeapWindup), t.firstLeap.windupTime,
                              2.5 * kStep);
-                 EXPECT_NEAR(r.clock.stay(fresh->firstLeap), t.firstLeapFlight, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(fresh->firstLeap), t.firstLeap.flight, 2.5 * kStep);
                  EXPECT_NEAR(r.lowest(fresh->firstLeap), 64.0f - t.hopRise, 0.5f);
                  EXPECT_FLOAT_EQ(fresh->x, heroLeft ? 576.0f + t.perchOut : 64.0f - t.perchOut);
                  EXPECT_FLOAT_EQ(fresh->y, 64.0f);
              }
          }},
-        {"hopWindupTime, hopFlight, hopRise, leapRise, perchOut, perchSettleTime: the hop over "
+        {"hop.windupTime, hop.flight, hopRise, leapRise, perchOut, perch.settleTime: the hop over "
          "the top centre to the other perch, from either perch",
          [&](Sniper& boss) {
              const SniperTuning& t = boss.tuning();
@@ -493,44 +456,46 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
                  boss.setState(&boss.hopWindup);
                  const Route r =
                      follow(boss, {&boss.hopWindup, &boss.hopToCentre, &boss.hopToPerch}, 10.0);
-                 EXPECT_NEAR(r.clock.stay(boss.hopWindup), t.hopWindupTime, 2.5 * kStep);
-                 EXPECT_NEAR(r.clock.stay(boss.hopToCentre), t.hopFlight, 2.5 * kStep);
-                 EXPECT_NEAR(r.clock.stay(boss.hopToPerch), t.hopFlight, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(boss.hopWindup), t.hop.windupTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(boss.hopToCentre), t.hop.flight, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(boss.hopToPerch), t.hop.flight, 2.5 * kStep);
                  EXPECT_NEAR(r.lowest(boss.hopToCentre), 64.0f - t.hopRise, 0.5f);
                  EXPECT_NEAR(r.lowest(boss.hopToPerch), 64.0f - t.leapRise, 0.5f);
                  EXPECT_FLOAT_EQ(r.leftAt.at(&boss.hopToCentre).first, 320.0f);
                  EXPECT_FLOAT_EQ(boss.x, fromRight ? 64.0f - t.perchOut : 576.0f + t.perchOut);
                  EXPECT_EQ(boss.currentState, &boss.decide);
-                 // Settled on a perch she thinks again after perchSettleTime.
+                 // Settled on a perch she thinks again after perch.settleTime.
                  boss.setState(&boss.perchSettle);
                  const Route settle = follow(boss, {&boss.perchSettle}, 5.0);
-                 EXPECT_NEAR(settle.clock.stay(boss.perchSettle), t.perchSettleTime, 2.5 * kStep);
+                 EXPECT_NEAR(settle.clock.stay(boss.perchSettle), t.perch.settleTime, 2.5 * kStep);
                  boss.setState(&boss.phaseBreak); // holds her on the perch
              }
          }},
-        {"fanBalls, fanStep, fanJitter, fanBaseSpeed, fanExtraSpeed, fanGravity, fanMaxFall: "
+        {"fan.balls, fan.step, fan.jitter, fan.baseSpeed, fan.extraSpeed, fan.gravity, "
+         "fan.maxFall: "
          "the fan she throws from the top centre",
          [&](Sniper& boss) {
              const SniperTuning& t = boss.tuning();
              boss.randomSeed = Sniper::Seed;
              boss.landingFan();
              const auto fan = live<Bullet>();
-             ASSERT_EQ(fan.size(), static_cast<std::size_t>(t.fanBalls));
-             const std::vector<float> r = draws(Sniper::Seed, 2 * t.fanBalls);
-             // Centred on straight up, fanStep apart, each turned by its draw up to half the
+             ASSERT_EQ(fan.size(), static_cast<std::size_t>(t.fan.balls));
+             const std::vector<float> r = draws(Sniper::Seed, 2 * t.fan.balls);
+             // Centred on straight up, fan.step apart, each turned by its draw up to half the
              // jitter either way.
-             const double middle = 0.5 * static_cast<double>(t.fanBalls - 1);
+             const double middle = 0.5 * static_cast<double>(t.fan.balls - 1);
              for (std::size_t i = 0; i < fan.size(); ++i) {
                  SCOPED_TRACE(testing::Message() << "ball " << i);
-                 const double degrees = -90.0 + (static_cast<double>(i) - middle) * t.fanStep +
-                                        (r[2 * i + 1] - 0.5) * t.fanJitter;
-                 const float speed = t.fanBaseSpeed + t.fanExtraSpeed * r[2 * i];
+                 const double degrees = -90.0 + (static_cast<double>(i) - middle) * t.fan.step +
+                                        (r[2 * i + 1] - 0.5) * t.fan.jitter;
+                 const float speed = t.fan.baseSpeed + t.fan.extraSpeed * r[2 * i];
                  EXPECT_NEAR(fan[i]->vx, std::cos(qel::radians(degrees)) * speed, 0.01f);
-                 EXPECT_FLOAT_EQ(fan[i]->gravity, t.fanGravity);
-                 EXPECT_FLOAT_EQ(fan[i]->maxFallSpeed, t.fanMaxFall);
+                 EXPECT_FLOAT_EQ(fan[i]->gravity, t.fan.gravity);
+                 EXPECT_FLOAT_EQ(fan[i]->maxFallSpeed, t.fan.maxFall);
              }
          }},
-        {"kneelAimTime, volleyTime, volleyBullets, volleyStep, volleySpeed, shotsPerRound: the "
+        {"volley.aimTime, volley.time, volley.bullets, volley.step, volley.speed, shotsPerRound: "
+         "the "
          "kneeling volley, from either perch",
          [&](Sniper& boss) {
              const SniperTuning& t = boss.tuning();
@@ -544,21 +509,21 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
                  play->player->x = right ? 200.0f : 440.0f;
                  boss.setState(&boss.kneelAim);
                  const Route aim = follow(boss, {&boss.kneelAim}, 5.0);
-                 EXPECT_NEAR(aim.clock.stay(boss.kneelAim), t.kneelAimTime, 2.5 * kStep);
+                 EXPECT_NEAR(aim.clock.stay(boss.kneelAim), t.volley.aimTime, 2.5 * kStep);
                  ASSERT_TRUE(
-                     runUntil([&] { return !live<BlueBullet>().empty(); }, t.volleyTime + 0.2));
+                     runUntil([&] { return !live<BlueBullet>().empty(); }, t.volley.time + 0.2));
                  auto first = live<BlueBullet>();
-                 ASSERT_EQ(first.size(), static_cast<std::size_t>(t.volleyBullets));
+                 ASSERT_EQ(first.size(), static_cast<std::size_t>(t.volley.bullets));
                  for (std::size_t i = 0; i < first.size(); ++i) {
                      EXPECT_NEAR(std::hypot(first[i]->velocityX, first[i]->velocityY),
-                                 t.volleySpeed, 1e-3f);
+                                 t.volley.speed, 1e-3f);
                      if (i > 0) {
                          EXPECT_NEAR(
                              std::remainder(
                                  std::atan2(first[i]->velocityY, first[i]->velocityX) -
                                      std::atan2(first[i - 1]->velocityY, first[i - 1]->velocityX),
                                  2.0f * Pi),
-                             qel::radians(t.volleyStep), 1e-4f)
+                             qel::radians(t.volley.step), 1e-4f)
                              << "bullet " << i;
                      }
                  }
@@ -566,10 +531,10 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
                  const BlueBullet* mid = first[first.size() / 2];
                  const float toHero =
                      std::atan2((kFloor - 24.0f) - mid->y, play->player->x - mid->x);
-                 const float midWay = t.volleyBullets % 2 == 1
+                 const float midWay = t.volley.bullets % 2 == 1
                                           ? std::atan2(mid->velocityY, mid->velocityX)
                                           : std::atan2(mid->velocityY, mid->velocityX) -
-                                                0.5f * qel::radians(t.volleyStep);
+                                                0.5f * qel::radians(t.volley.step);
                  EXPECT_NEAR(std::remainder(midWay - toHero, 2.0f * Pi), 0.0f, qel::radians(1.5f));
                  // Every bullet of the rounds, though the first may burst on the floor first.
                  std::set<std::uint64_t> all;
@@ -582,23 +547,26 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
                      for (const BlueBullet* bullet : live<BlueBullet>())
                          all.insert(bullet->serial);
                  }
-                 EXPECT_EQ(all.size(), static_cast<std::size_t>(t.volleyBullets * t.shotsPerRound));
-                 EXPECT_NEAR(rounds.clock.time, t.volleyTime * static_cast<double>(t.shotsPerRound),
+                 EXPECT_EQ(all.size(),
+                           static_cast<std::size_t>(t.volley.bullets * t.shotsPerRound));
+                 EXPECT_NEAR(rounds.clock.time,
+                             t.volley.time * static_cast<double>(t.shotsPerRound),
                              static_cast<double>(t.shotsPerRound + 1) * 1.5 * kStep);
              }
          }},
-        {"decisionsPerSwoop, hopsAfterVolley: what she does next from a perch",
+        {"perch.decisionsPerSwoop, perch.hopsAfterVolley: what she does next from a perch",
          [&](Sniper& boss) {
              const SniperTuning& t = boss.tuning();
              boss.afterVolley = true;
-             boss.hops = t.hopsAfterVolley - 1;
-             boss.decisions = t.decisionsPerSwoop - 1;
+             boss.hops = t.perch.hopsAfterVolley - 1;
+             boss.decisions = t.perch.decisionsPerSwoop - 1;
              EXPECT_EQ(boss.decide.update(0.0), &boss.hopWindup);
-             boss.decisions = t.decisionsPerSwoop;
+             boss.decisions = t.perch.decisionsPerSwoop;
              EXPECT_EQ(boss.decide.update(0.0), &boss.swoopWindup);
          }},
-        {"swoopWindupTime, swoopFlight, leapRise, strikeTime, strikeRecoverTime, "
-         "reloadPauseTime, returnWindupTime, perchLeapFlight: the swoop beside the hero and the "
+        {"swoop.windupTime, swoop.flight, leapRise, swoop.strikeTime, swoop.recoverTime, "
+         "swoop.reloadTime, swoop.returnWindupTime, perchLeapFlight: the swoop beside the hero and "
+         "the "
          "way back, the hero either side",
          [&](Sniper& boss) {
              const SniperTuning t = boss.tuning(); // a copy: the boss is cleared
@@ -606,28 +574,29 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
                  SCOPED_TRACE(testing::Message() << "the hero at " << hx);
                  clearActors();
                  Sniper* her = perched(hx, t);
-                 her->decisions = t.decisionsPerSwoop;
+                 her->decisions = t.perch.decisionsPerSwoop;
                  her->setState(&her->decide);
                  const Route r = follow(*her,
                                         {&her->decide, &her->swoopWindup, &her->swoop, &her->strike,
                                          &her->strikeRecover, &her->reloadPause, &her->returnWindup,
                                          &her->returnLeap},
                                         20.0);
-                 EXPECT_NEAR(r.clock.stay(her->swoopWindup), t.swoopWindupTime, 2.5 * kStep);
-                 EXPECT_NEAR(r.clock.stay(her->swoop), t.swoopFlight, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(her->swoopWindup), t.swoop.windupTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(her->swoop), t.swoop.flight, 2.5 * kStep);
                  EXPECT_NEAR(r.lowest(her->swoop), 64.0f - t.leapRise, 0.5f);
-                 EXPECT_NEAR(r.clock.stay(her->strike), t.strikeTime, 2.5 * kStep);
-                 EXPECT_NEAR(r.clock.stay(her->strikeRecover), t.strikeRecoverTime, 2.5 * kStep);
-                 EXPECT_NEAR(r.clock.stay(her->reloadPause), t.reloadPauseTime, 2.5 * kStep);
-                 EXPECT_NEAR(r.clock.stay(her->returnWindup), t.returnWindupTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(her->strike), t.swoop.strikeTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(her->strikeRecover), t.swoop.recoverTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(her->reloadPause), t.swoop.reloadTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(her->returnWindup), t.swoop.returnWindupTime,
+                             2.5 * kStep);
                  EXPECT_NEAR(r.clock.stay(her->returnLeap), t.perchLeapFlight, 2.5 * kStep);
                  EXPECT_NEAR(r.lowest(her->returnLeap), 64.0f - t.leapRise, 0.5f);
                  EXPECT_FLOAT_EQ(her->y, 64.0f);
                  EXPECT_EQ(her->currentState, &her->perchSettle);
              }
          }},
-        {"phaseTwoHitPoints, phaseLeapWindupTime, perchLeapFlight, leapRise, perchOut, "
-         "perchPauseTime: the break into her second phase, to either perch",
+        {"phaseBreak.hitPoints, phaseBreak.windupTime, perchLeapFlight, leapRise, perchOut, "
+         "phaseBreak.pauseTime: the break into her second phase, to either perch",
          [&](Sniper& boss) {
              const SniperTuning& t = boss.tuning();
              for (const bool toRight : {true, false}) {
@@ -637,7 +606,7 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
                  boss.x = toRight ? 400.0f : 240.0f;
                  boss.y = kFloor;
                  play->player->x = toRight ? 200.0f : 440.0f;
-                 boss.hitPoints = t.phaseTwoHitPoints + 1;
+                 boss.hitPoints = t.phaseBreak.hitPoints + 1;
                  boss.hurtTimer = 0.0;
                  hit(boss);
                  ASSERT_EQ(boss.currentState, &boss.phaseBreak);
@@ -645,22 +614,23 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
                      boss,
                      {&boss.phaseBreak, &boss.phaseLeapWindup, &boss.phaseLeap, &boss.perchPause},
                      10.0);
-                 EXPECT_NEAR(r.clock.stay(boss.phaseLeapWindup), t.phaseLeapWindupTime,
+                 EXPECT_NEAR(r.clock.stay(boss.phaseLeapWindup), t.phaseBreak.windupTime,
                              2.5 * kStep);
                  EXPECT_NEAR(r.clock.stay(boss.phaseLeap), t.perchLeapFlight, 2.5 * kStep);
                  EXPECT_NEAR(r.lowest(boss.phaseLeap), 64.0f - t.leapRise, 0.5f);
-                 EXPECT_NEAR(r.clock.stay(boss.perchPause), t.perchPauseTime, 2.5 * kStep);
+                 EXPECT_NEAR(r.clock.stay(boss.perchPause), t.phaseBreak.pauseTime, 2.5 * kStep);
                  EXPECT_FLOAT_EQ(boss.x, toRight ? 576.0f + t.perchOut : 64.0f - t.perchOut);
                  EXPECT_EQ(boss.currentState, &boss.bigShots);
                  boss.setState(&boss.phaseBreak);
              }
          }},
-        {"shotsPerRound, bigShotInterval, bigShotsTime, bigShotSpeed, sightLeapWindupTime, "
-         "sightLeapFlight, sightDepth, leapRise, sightPauseTime, fingerGunTime, blastTime: the "
+        {"shotsPerRound, bigShots.interval, bigShots.time, bigShots.speed, sight.leapWindupTime, "
+         "sight.leapFlight, sight.depth, leapRise, sight.pauseTime, sight.fingerGunTime, "
+         "sight.blastTime: the "
          "big shots, the sight and the beam",
          [&](Sniper& boss) {
              const SniperTuning& t = boss.tuning();
-             boss.hitPoints = t.phaseTwoHitPoints;
+             boss.hitPoints = t.phaseBreak.hitPoints;
              play->camera.position.x = 400.0f; // the view covers the right perch's muzzle
              boss.setState(&boss.bigShots);
              // The shots as they leave (one may burst before the round is over).
@@ -671,7 +641,7 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
                  r.clock.tick(boss.currentState);
                  for (const BigBullet* shot : live<BigBullet>())
                      if (shots.insert(shot->serial).second) {
-                         EXPECT_NEAR(std::hypot(shot->velocityX, shot->velocityY), t.bigShotSpeed,
+                         EXPECT_NEAR(std::hypot(shot->velocityX, shot->velocityY), t.bigShots.speed,
                                      1e-2f);
                      }
              }
@@ -682,53 +652,228 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
                                        30.0);
              // Each shot after an interval, then the round's time.
              EXPECT_NEAR(r.clock.stay(boss.bigShots),
-                         static_cast<double>(t.shotsPerRound) * t.bigShotInterval + t.bigShotsTime,
+                         static_cast<double>(t.shotsPerRound) * t.bigShots.interval +
+                             t.bigShots.time,
                          static_cast<double>(t.shotsPerRound + 2) * 2.5 * kStep);
-             EXPECT_NEAR(rest.clock.stay(boss.sightLeapWindup), t.sightLeapWindupTime, 2.5 * kStep);
-             EXPECT_NEAR(rest.clock.stay(boss.sightLeap), t.sightLeapFlight, 2.5 * kStep);
+             EXPECT_NEAR(rest.clock.stay(boss.sightLeapWindup), t.sight.leapWindupTime,
+                         2.5 * kStep);
+             EXPECT_NEAR(rest.clock.stay(boss.sightLeap), t.sight.leapFlight, 2.5 * kStep);
              EXPECT_NEAR(rest.lowest(boss.sightLeap), 64.0f - t.leapRise, 0.5f);
              EXPECT_FLOAT_EQ(rest.leftAt.at(&boss.sightLeap).first, 320.0f);
-             EXPECT_FLOAT_EQ(rest.leftAt.at(&boss.sightLeap).second, 64.0f + t.sightDepth);
-             EXPECT_NEAR(rest.clock.stay(boss.sightPause), t.sightPauseTime, 2.5 * kStep);
-             EXPECT_NEAR(rest.clock.stay(boss.fingerGun), t.fingerGunTime, 2.5 * kStep);
-             EXPECT_NEAR(rest.clock.stay(boss.blast), t.blastTime, 2.5 * kStep);
+             EXPECT_FLOAT_EQ(rest.leftAt.at(&boss.sightLeap).second, 64.0f + t.sight.depth);
+             EXPECT_NEAR(rest.clock.stay(boss.sightPause), t.sight.pauseTime, 2.5 * kStep);
+             EXPECT_NEAR(rest.clock.stay(boss.fingerGun), t.sight.fingerGunTime, 2.5 * kStep);
+             EXPECT_NEAR(rest.clock.stay(boss.blast), t.sight.blastTime, 2.5 * kStep);
          }},
-        {"deathShieldTime, defeatedTime, finalLeapFlight, finalPoseTime, streamTime, "
-         "floorBlastTime, aftermathTime, dyingTime: the finale",
+        {"defeat.shieldTime, defeat.time, defeat.leapFlight, defeat.poseTime, streams.time, "
+         "floorBlast.time, death.aftermathTime, death.time, death.flashTime: the finale, to the "
+         "open arena",
          [&](Sniper& boss) {
              const SniperTuning& t = boss.tuning();
              boss.hitPoints = 1;
              boss.hurtTimer = 0.0;
              EXPECT_EQ(hit(boss), HurtResult::Killed);
-             EXPECT_DOUBLE_EQ(boss.hurtTimer, t.deathShieldTime);
-             const Route r =
-                 follow(boss,
-                        {&boss.defeated, &boss.finalLeap, &boss.finalPose, &boss.streams,
-                         &boss.floorBlastState, &boss.aftermath, &boss.dying},
-                        40.0);
-             EXPECT_NEAR(r.clock.stay(boss.defeated), t.defeatedTime, 2.5 * kStep);
-             EXPECT_NEAR(r.clock.stay(boss.finalLeap), t.finalLeapFlight, 2.5 * kStep);
-             EXPECT_NEAR(r.clock.stay(boss.finalPose), t.finalPoseTime, 2.5 * kStep);
-             EXPECT_NEAR(r.clock.stay(boss.streams), t.streamTime, 2.5 * kStep);
-             EXPECT_NEAR(r.clock.stay(boss.floorBlastState), t.floorBlastTime, 2.5 * kStep);
-             EXPECT_NEAR(r.clock.stay(boss.aftermath), t.aftermathTime, 2.5 * kStep);
-             EXPECT_NEAR(r.clock.stay(boss.dying), t.dyingTime, 2.5 * kStep);
+             EXPECT_DOUBLE_EQ(boss.hurtTimer, t.defeat.shieldTime);
+             const Route r = follow(boss,
+                                    {&boss.defeated, &boss.finalLeap, &boss.finalPose,
+                                     &boss.streams, &boss.floorBlastState, &boss.aftermath},
+                                    40.0);
+             EXPECT_NEAR(r.clock.stay(boss.defeated), t.defeat.time, 2.5 * kStep);
+             EXPECT_NEAR(r.clock.stay(boss.finalLeap), t.defeat.leapFlight, 2.5 * kStep);
+             EXPECT_NEAR(r.clock.stay(boss.finalPose), t.defeat.poseTime, 2.5 * kStep);
+             EXPECT_NEAR(r.clock.stay(boss.streams), t.streams.time, 2.5 * kStep);
+             EXPECT_NEAR(r.clock.stay(boss.floorBlastState), t.floorBlast.time, 2.5 * kStep);
+             EXPECT_NEAR(r.clock.stay(boss.aftermath), t.death.aftermathTime, 2.5 * kStep);
+             ASSERT_EQ(boss.currentState, &boss.dying);
+             EXPECT_NEAR(boss.sprite->flashTimer, t.death.flashTime, 1.5 * kStep);
+             const Route end = follow(boss, {&boss.dying}, 10.0);
+             EXPECT_NEAR(end.clock.stay(boss.dying), t.death.time, 2.5 * kStep);
+             EXPECT_TRUE(play->arenaLocked);
+             EXPECT_TRUE(runUntil([&] { return !play->arenaLocked; },
+                                  bosskit::kitTuning.finaleDeadTime +
+                                      bosskit::kitTuning.finaleOutroTime + 0.5));
+             EXPECT_FALSE(boss.active);
          }},
-        {"streamSweepFrom, streamInterval, streamSpeed: the final streams",
+        {"streams.sweepFrom, streams.sweepTime, streams.interval, streams.speed, "
+         "streams.floorBlastFrom, floorBlast.sweepTime: the streams sweep down, the floor blasts, "
+         "and they sweep back up",
          [&](Sniper& boss) {
              const SniperTuning& t = boss.tuning();
+             boss.floorBlast.chance = 1.0f; // the floor blasts on every step it may
+             const auto floorBlasts = [this] {
+                 std::size_t n = 0;
+                 for (const Particle& particle : play->particles.particles)
+                     n += particle.y == kFloor + 16.0f ? 1 : 0;
+                 return n;
+             };
              boss.setState(&boss.streams);
-             const int steps = static_cast<int>(0.25 * t.streamSweepFrom * 60.0);
-             for (int i = 0; i < steps; ++i)
+             std::set<std::uint64_t> seen;
+             int pairs = 0;
+             int streamSteps = 0;
+             double blastFrom = -1.0;
+             double worst = 0.0; // the largest miss of a pair's angle, in radians
+             for (int i = 0; i < 60 * 20; ++i) {
+                 const bool down = boss.currentState == &boss.streams;
+                 if (!down && boss.currentState != &boss.floorBlastState)
+                     break;
+                 const double at = boss.stateTime; // as the step's update reads it
+                 const std::size_t blasts = floorBlasts();
                  step();
-             const auto giants = live<Bullet>();
-             // A pair at once, then one on the first step after each streamInterval, level to
-             // both sides until the sweep.
-             const double every = std::ceil(t.streamInterval * 60.0);
-             const double pairs = 1.0 + std::floor((steps - 1) / every);
-             EXPECT_NEAR(static_cast<double>(giants.size()), 2.0 * pairs, 2.0);
-             for (const Bullet* giant : giants)
-                 EXPECT_NEAR(std::fabs(giant->vx), t.streamSpeed, 0.01f * t.streamSpeed);
+                 streamSteps += down ? 1 : 0;
+                 if (down && blastFrom < 0.0 && floorBlasts() > blasts)
+                     blastFrom = at;
+                 for (const Bullet* giant : live<Bullet>()) {
+                     if (!seen.insert(giant->serial).second || giant->startX < 320.0f)
+                         continue; // each pair once, by its right-hand ball
+                     pairs += down ? 1 : 0;
+                     // Eased down from level to almost straight down, and back up.
+                     const double p = down ? (at - t.streams.sweepFrom) / t.streams.sweepTime
+                                           : at / t.floorBlast.sweepTime;
+                     const double e = qel::ease::inOutQuad(std::clamp(p, 0.0, 1.0));
+                     const double angle = (down ? e : 1.0 - e) * (Pi / 2.0 - Pi / 64.0);
+                     worst = std::max(worst, std::fabs(std::atan2(giant->vy, giant->vx) - angle));
+                     EXPECT_NEAR(std::hypot(giant->vx, giant->vy), t.streams.speed,
+                                 0.01f * t.streams.speed);
+                 }
+             }
+             EXPECT_LT(worst, 1e-3);
+             EXPECT_NEAR(blastFrom, t.streams.floorBlastFrom, 1.5 * kStep);
+             // A pair at once, then one on the first step after each streams.interval.
+             const int every = static_cast<int>(std::ceil(t.streams.interval * 60.0 - 1e-9));
+             EXPECT_EQ(pairs, 1 + (streamSteps - 1) / every);
+         }},
+        {"straightJumpApex: a jump too steep for an arc runs straight, its apex passed at that "
+         "share of it",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             boss.active = false; // the jump is stepped by hand
+             boss.x = 100.0f;
+             boss.y = kFloor;
+             // Up to the perch's height with the apex under the start: no arc fits.
+             boss.jumpTo({300.0f, 64.0f}, kFloor + 16.0f, 1.0);
+             double passedAt = -1.0;
+             for (int i = 0; i < 70 && passedAt < 0.0; ++i) {
+                 boss.stepJump(kStep);
+                 if (boss.jump.apexReached)
+                     passedAt = boss.jump.time / boss.jump.duration;
+             }
+             EXPECT_GT(passedAt, t.straightJumpApex);
+             EXPECT_LE(passedAt, t.straightJumpApex + kStep + 1e-6);
+         }},
+        {"volley.flightLimit: a blue bullet of her volley that meets nothing is gone after it",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             boss.fireVolley();
+             boss.active = false; // no more volleys
+             const std::vector<BlueBullet*> fired = live<BlueBullet>();
+             ASSERT_FALSE(fired.empty());
+             for (std::size_t i = 1; i < fired.size(); ++i)
+                 bosskit::remove(*fired[i]);
+             // The first held still in the open air, where only its flight limit ends it.
+             BlueBullet* bullet = fired.front();
+             bullet->velocityX = bullet->velocityY = 0.0f;
+             arena::StateClock clock = arena::clockFrom(bullet->currentState);
+             while (inScene(bullet) && bullet->currentState == &bullet->flying &&
+                    clock.time < 30.0) {
+                 step();
+                 clock.tick(bullet->currentState);
+             }
+             EXPECT_NEAR(clock.stay(bullet->flying), t.volley.flightLimit, 2.5 * kStep);
+         }},
+        {"bigShots.speed, bigShots.armDistance2, bigShots.armedTime: a big shot flies at the "
+         "hero, arms beside him, trembles and bursts, from either perch",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             boss.active = false; // she stands; her shots fly on their own
+             for (const bool right : {true, false}) {
+                 SCOPED_TRACE(right ? "from the right perch" : "from the left perch");
+                 play->camera.position.x = right ? 400.0f : 240.0f; // the view covers her muzzle
+                 boss.x = right ? 576.0f + t.perchOut : 64.0f - t.perchOut;
+                 boss.y = 64.0f;
+                 boss.facing = right ? Facing::Left : Facing::Right;
+                 const float hx = right ? 200.0f : 440.0f;
+                 play->player->x = hx;
+                 boss.fireBigShot();
+                 const std::vector<BigBullet*> shots = live<BigBullet>();
+                 ASSERT_EQ(shots.size(), 1u);
+                 BigBullet* shot = shots[0];
+                 // From her muzzle at the hero's chest.
+                 const float mx = right ? boss.x - 25.0f : boss.x + 25.0f;
+                 EXPECT_NEAR(std::atan2(shot->velocityY, shot->velocityX),
+                             std::atan2((kFloor - 16.0f) - (boss.y - 22.0f), hx - mx), 1e-4f);
+                 EXPECT_NEAR(std::hypot(shot->velocityX, shot->velocityY), t.bigShots.speed, 1e-2f);
+                 // It arms on the step that takes it within the arming distance.
+                 const auto distance = [&] {
+                     return std::hypot(shot->x - hx, shot->y - (kFloor - 16.0f));
+                 };
+                 float before = distance();
+                 for (int i = 0; i < 600; ++i) {
+                     if (!inScene(shot) || shot->currentState != &shot->flying)
+                         break;
+                     before = distance();
+                     step();
+                 }
+                 ASSERT_TRUE(inScene(shot)) << "it left the view before it armed";
+                 ASSERT_EQ(shot->currentState, &shot->armed);
+                 EXPECT_LT(distance(), std::sqrt(t.bigShots.armDistance2));
+                 EXPECT_GE(before, std::sqrt(t.bigShots.armDistance2));
+                 arena::StateClock clock = arena::clockFrom(shot->currentState);
+                 while (shot->currentState == &shot->armed && clock.time < 10.0) {
+                     step();
+                     clock.tick(shot->currentState);
+                 }
+                 EXPECT_NEAR(clock.stay(shot->armed), t.bigShots.armedTime, 2.5 * kStep);
+                 EXPECT_EQ(shot->currentState, &shot->burst);
+                 bosskit::remove(*shot);
+                 step();
+             }
+         }},
+        {"bigShots.reachX, bigShots.reachY: a big shot that misses is gone as it leaves the view, "
+         "each way",
+         [&](Sniper& boss) {
+             const SniperTuning& t = boss.tuning();
+             boss.active = false; // she stands; her shots fly on their own
+             const glm::vec2 c = play->viewCentre();
+             struct Way {
+                 const char* name;
+                 Facing facing;
+                 float dx, dy; // the way the shot goes
+             } ways[] = {{"to the left", Facing::Left, -1.0f, 0.0f},
+                         {"to the right", Facing::Right, 1.0f, 0.0f},
+                         {"up", Facing::Left, 0.0f, -1.0f},
+                         {"down", Facing::Left, 0.0f, 1.0f}};
+             for (const Way& way : ways) {
+                 SCOPED_TRACE(way.name);
+                 // Her muzzle at the view's centre, the hero 100 px along the way.
+                 boss.facing = way.facing;
+                 boss.x = c.x + (way.facing == Facing::Left ? 25.0f : -25.0f);
+                 boss.y = c.y + 22.0f;
+                 play->player->x = c.x + 100.0f * way.dx;
+                 play->player->y = c.y + 16.0f + 100.0f * way.dy;
+                 boss.fireBigShot();
+                 const std::vector<BigBullet*> shots = live<BigBullet>();
+                 ASSERT_EQ(shots.size(), 1u);
+                 const BigBullet* shot = shots[0];
+                 play->player->x = c.x + 1000.0f; // out of its way: it never arms
+                 float lastX = shot->x, lastY = shot->y;
+                 const float vx = shot->velocityX, vy = shot->velocityY;
+                 for (int i = 0; i < 600 && inScene(shot) && !shot->pendingRemoval; ++i) {
+                     lastX = shot->x;
+                     lastY = shot->y;
+                     step();
+                 }
+                 EXPECT_FALSE(inScene(shot));
+                 // Gone on the step that took it past the reach.
+                 const auto dt = static_cast<float>(kStep);
+                 const float along =
+                     way.dx != 0.0f ? (lastX - c.x) * way.dx : (lastY - c.y) * way.dy;
+                 const float next = way.dx != 0.0f ? (lastX + vx * dt - c.x) * way.dx
+                                                   : (lastY + vy * dt - c.y) * way.dy;
+                 const float reach = way.dx != 0.0f ? t.bigShots.reachX : t.bigShots.reachY;
+                 EXPECT_LE(along, reach);
+                 EXPECT_GT(next, reach);
+             }
+             play->player->y = kFloor;
          }},
         {"maxHitPoints: her blows",
          [&](Sniper& boss) {
@@ -745,10 +890,15 @@ TEST_F(SniperTest, SignatureMovesFollowTheirRecord) {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.members);
             clearActors();
+            play->camera.position = {320.0f, 144.0f, 0.0f};
             Sniper* boss = perched(200.0f, record);
             row.check(*boss);
         }
     }
+    std::vector<std::string> labels;
+    for (const Row& row : rows)
+        labels.emplace_back(row.members);
+    recordcheck::expectRowsNameEveryMember<SniperTuning>(listMembers, labels);
 }
 
 TEST_F(SniperTest, SwoopLandsBesideTheHeroStrikesAndReturns) {
@@ -765,19 +915,19 @@ TEST_F(SniperTest, SwoopLandsBesideTheHeroStrikesAndReturns) {
         clearActors();
         Sniper* boss = perched(c.hx);
         const SniperTuning tn = boss->tuning();
-        boss->decisions = boss->tuning().decisionsPerSwoop;
+        boss->decisions = boss->tuning().perch.decisionsPerSwoop;
         boss->setState(&boss->decide);
-        ASSERT_TRUE(reach(boss, boss->swoop, tn.swoopWindupTime + 0.5));
+        ASSERT_TRUE(reach(boss, boss->swoop, tn.swoop.windupTime + 0.5));
         EXPECT_TRUE(boss->longJump);
-        ASSERT_TRUE(reach(boss, boss->strike, tn.swoopFlight + 0.5));
+        ASSERT_TRUE(reach(boss, boss->strike, tn.swoop.flight + 0.5));
         EXPECT_FLOAT_EQ(boss->x, c.landX);
         EXPECT_FLOAT_EQ(boss->y, c.landY);
         EXPECT_EQ(boss->facing, c.landX > c.hx ? Facing::Left : Facing::Right);
         ASSERT_TRUE(reach(boss, boss->perchSettle,
-                          tn.strikeTime + tn.strikeRecoverTime + tn.reloadPauseTime +
-                              tn.returnWindupTime + tn.perchLeapFlight + 0.5));
+                          tn.swoop.strikeTime + tn.swoop.recoverTime + tn.swoop.reloadTime +
+                              tn.swoop.returnWindupTime + tn.perchLeapFlight + 0.5));
         EXPECT_FLOAT_EQ(boss->y, 64.0f);
-        EXPECT_FLOAT_EQ(boss->x, c.landX > 320.0f ? 584.0f : 56.0f);
+        EXPECT_FLOAT_EQ(boss->x, c.landX > 320.0f ? 576.0f + tn.perchOut : 64.0f - tn.perchOut);
         EXPECT_EQ(boss->facing, boss->x < 320.0f ? Facing::Right : Facing::Left);
     }
 }
@@ -802,31 +952,31 @@ TEST_F(SniperTest, PhaseTwoHitBreaksMidHopAndFinishesASwoopFirst) {
     Sniper* boss = perched(200.0f);
     const SniperTuning tn = boss->tuning();
     boss->setState(&boss->hopWindup);
-    ASSERT_TRUE(reach(boss, boss->hopToCentre, tn.hopWindupTime + 0.5));
+    ASSERT_TRUE(reach(boss, boss->hopToCentre, tn.hop.windupTime + 0.5));
     run(0.2);
     const float midX = boss->x, midY = boss->y;
-    const int toPhaseTwo = boss->tuning().maxHitPoints - boss->tuning().phaseTwoHitPoints;
+    const int toPhaseTwo = boss->tuning().maxHitPoints - boss->tuning().phaseBreak.hitPoints;
     hitTimes(*boss, toPhaseTwo);
-    EXPECT_EQ(boss->currentState, &boss->phaseBreak) << "phaseTwoHitPoints";
+    EXPECT_EQ(boss->currentState, &boss->phaseBreak) << "phaseBreak.hitPoints";
     step();
     EXPECT_EQ(boss->currentState, &boss->phaseLeapWindup);
     run(0.25);
     EXPECT_FLOAT_EQ(boss->x, midX); // waits where she is
     EXPECT_FLOAT_EQ(boss->y, midY);
-    ASSERT_TRUE(reach(boss, boss->perchPause, tn.phaseLeapWindupTime + tn.perchLeapFlight + 0.5));
-    EXPECT_FLOAT_EQ(boss->x, 584.0f); // she is right of the hero: the right perch
-    ASSERT_TRUE(reach(boss, boss->bigShots, tn.perchPauseTime + 0.5));
+    ASSERT_TRUE(reach(boss, boss->perchPause, tn.phaseBreak.windupTime + tn.perchLeapFlight + 0.5));
+    EXPECT_FLOAT_EQ(boss->x, 576.0f + tn.perchOut); // she is right of the hero: the right perch
+    ASSERT_TRUE(reach(boss, boss->bigShots, tn.phaseBreak.pauseTime + 0.5));
     EXPECT_EQ(boss->sprite->name, "Sniper/Left/Kneel");
 
     clearActors();
     boss = perched(200.0f);
-    boss->decisions = boss->tuning().decisionsPerSwoop;
+    boss->decisions = boss->tuning().perch.decisionsPerSwoop;
     boss->setState(&boss->decide);
-    ASSERT_TRUE(reach(boss, boss->swoop, tn.swoopWindupTime + 0.5));
+    ASSERT_TRUE(reach(boss, boss->swoop, tn.swoop.windupTime + 0.5));
     run(0.5);
     hitTimes(*boss, toPhaseTwo);
     EXPECT_EQ(boss->currentState, &boss->phaseBreak);
-    ASSERT_TRUE(reach(boss, boss->phaseLeapWindup, tn.swoopFlight + 0.5));
+    ASSERT_TRUE(reach(boss, boss->phaseLeapWindup, tn.swoop.flight + 0.5));
     EXPECT_FLOAT_EQ(boss->x, 216.0f); // the swoop's landing point
     EXPECT_FLOAT_EQ(boss->y, kFloor + 16.0f);
 }
@@ -837,31 +987,34 @@ TEST_F(SniperTest, SecondPhaseBigShotsSightAndBeam) {
     const SniperTuning tn = boss->tuning();
     play->camera.position.x = 400.0f; // the view covers the right perch's muzzle
     addLayer("SniperBG", false);
-    boss->hitPoints = boss->tuning().phaseTwoHitPoints + 1;
+    boss->hitPoints = boss->tuning().phaseBreak.hitPoints + 1;
     boss->hurtTimer = 0.0;
     hit(*boss);
-    ASSERT_TRUE(reach(boss, boss->bigShots,
-                      tn.phaseLeapWindupTime + tn.perchLeapFlight + tn.perchPauseTime + 0.5));
-    ASSERT_TRUE(runUntil([&] { return live<BigBullet>().size() == 1u; }, tn.bigShotInterval + 0.5));
+    ASSERT_TRUE(
+        reach(boss, boss->bigShots,
+              tn.phaseBreak.windupTime + tn.perchLeapFlight + tn.phaseBreak.pauseTime + 0.5));
+    ASSERT_TRUE(
+        runUntil([&] { return live<BigBullet>().size() == 1u; }, tn.bigShots.interval + 0.5));
     const BigBullet* shot = live<BigBullet>()[0];
     const float mx = boss->facing == Facing::Left ? boss->x - 25.0f : boss->x + 25.0f;
     const float aim = std::atan2((kFloor - 16.0f) - (boss->y - 22.0f), 200.0f - mx);
     EXPECT_NEAR(std::atan2(shot->velocityY, shot->velocityX), aim, 1e-4f);
 
     ASSERT_TRUE(reach(boss, boss->fingerGun,
-                      tn.bigShotInterval * tn.shotsPerRound + tn.bigShotsTime +
-                          tn.sightLeapWindupTime + tn.sightLeapFlight + tn.sightPauseTime + 0.5));
+                      tn.bigShots.interval * tn.shotsPerRound + tn.bigShots.time +
+                          tn.sight.leapWindupTime + tn.sight.leapFlight + tn.sight.pauseTime +
+                          0.5));
     EXPECT_FLOAT_EQ(boss->x, 320.0f);
-    EXPECT_FLOAT_EQ(boss->y, 144.0f);
+    EXPECT_FLOAT_EQ(boss->y, 64.0f + tn.sight.depth);
     const std::string side = boss->facing == Facing::Left ? "Left" : "Right";
     EXPECT_EQ(boss->sightSprites[5]->name, "Sniper/" + side + "/Sight");
-    EXPECT_FLOAT_EQ(boss->sightSprites[5]->y, 144.0f);
-    ASSERT_TRUE(reach(boss, boss->blast, tn.fingerGunTime + 0.5));
+    EXPECT_FLOAT_EQ(boss->sightSprites[5]->y, 64.0f + tn.sight.depth);
+    ASSERT_TRUE(reach(boss, boss->blast, tn.sight.fingerGunTime + 0.5));
     ASSERT_NE(boss->blastLoop, nullptr);
     EXPECT_EQ(boss->blastLoop->state, SoundInstance::Playing);
     EXPECT_EQ(boss->sightSprites[0]->name, "Sniper/" + side + "/BlastStart");
     EXPECT_DOUBLE_EQ(play->camera.shake.amplitude, 2.0);
-    ASSERT_TRUE(reach(boss, boss->phaseLeap, tn.blastTime + tn.phaseLeapWindupTime + 0.5));
+    ASSERT_TRUE(reach(boss, boss->phaseLeap, tn.sight.blastTime + tn.phaseBreak.windupTime + 0.5));
     EXPECT_EQ(boss->blastLoop->state, SoundInstance::Stopped);
     EXPECT_TRUE(map().findLayer("SniperBG")->visible);
     EXPECT_LE(play->camera.shake.timeLeft, 0.0);
@@ -882,7 +1035,7 @@ TEST_F(SniperTest, DefeatDuringTheBeamEndsItAndRunsTheFinale) {
     play->spawn<BigBullet>(300.0f, 100.0f, 0.0f, 0.0f);
     boss->hitPoints = 1;
     boss->setState(&boss->fingerGun);
-    ASSERT_TRUE(reach(boss, boss->blast, tn.fingerGunTime + 0.5));
+    ASSERT_TRUE(reach(boss, boss->blast, tn.sight.fingerGunTime + 0.5));
     hit(*boss);
     EXPECT_EQ(boss->currentState, &boss->defeated);
     EXPECT_EQ(boss->blastLoop->state, SoundInstance::Stopped);
@@ -890,32 +1043,32 @@ TEST_F(SniperTest, DefeatDuringTheBeamEndsItAndRunsTheFinale) {
     EXPECT_LE(play->camera.shake.timeLeft, 0.0);
     EXPECT_EQ(boss->sightSprites[3]->animation, nullptr);
     EXPECT_EQ(boss->sprite->depth, 110);
-    EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().deathShieldTime) << "deathShieldTime";
+    EXPECT_DOUBLE_EQ(boss->hurtTimer, boss->tuning().defeat.shieldTime) << "defeat.shieldTime";
 
-    ASSERT_TRUE(
-        reach(boss, boss->streams, tn.defeatedTime + tn.finalLeapFlight + tn.finalPoseTime + 0.5));
+    ASSERT_TRUE(reach(boss, boss->streams,
+                      tn.defeat.time + tn.defeat.leapFlight + tn.defeat.poseTime + 0.5));
     EXPECT_FLOAT_EQ(boss->y, 64.0f + 64.0f);
     step(); // the first pair leaves at once, level to each side
     auto giants = live<Bullet>();
     ASSERT_EQ(giants.size(), 2u);
     EXPECT_EQ(giants[0]->kind, Bullet::Giant);
-    EXPECT_NEAR(giants[0]->vx, boss->tuning().streamSpeed, 1e-3f);
-    EXPECT_NEAR(giants[1]->vx, -boss->tuning().streamSpeed, 1e-3f);
+    EXPECT_NEAR(giants[0]->vx, boss->tuning().streams.speed, 1e-3f);
+    EXPECT_NEAR(giants[1]->vx, -boss->tuning().streams.speed, 1e-3f);
     EXPECT_FLOAT_EQ(giants[0]->startY, 64.0f - 13.5f);
 
-    ASSERT_TRUE(reach(boss, boss->floorBlastState, tn.streamTime + 0.5));
+    ASSERT_TRUE(reach(boss, boss->floorBlastState, tn.streams.time + 0.5));
     EXPECT_EQ(boss->blastSprite->name, "SplashBlast/Loop");
-    ASSERT_TRUE(reach(boss, boss->aftermath, tn.floorBlastTime + 0.5));
+    ASSERT_TRUE(reach(boss, boss->aftermath, tn.floorBlast.time + 0.5));
     EXPECT_EQ(boss->blastSprite->name, "SplashBlast/Wave");
-    ASSERT_TRUE(reach(boss, boss->dead, tn.aftermathTime + tn.dyingTime + 0.5));
+    ASSERT_TRUE(reach(boss, boss->dead, tn.death.aftermathTime + tn.death.time + 0.5));
     EXPECT_TRUE(live<Bullet>().empty());
     EXPECT_TRUE(live<BigBullet>().empty());
     EXPECT_FALSE(play->speedrunRunning);
     EXPECT_DOUBLE_EQ(game->runState->stageTimes[5], 321.0);
     EXPECT_TRUE(play->player->inState(Player::Kneel));
     EXPECT_TRUE(play->arenaLocked);
-    ASSERT_TRUE(reach(boss, boss->outro, 1.0));
-    run(5.6);
+    ASSERT_TRUE(reach(boss, boss->outro, bosskit::kitTuning.finaleDeadTime + 0.5));
+    run(bosskit::kitTuning.finaleOutroTime + 0.1);
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_FALSE(boss->active);
     EXPECT_TRUE(play->player->inState(Player::KneelStand));
@@ -937,7 +1090,7 @@ TEST_F(SniperTest, HeroDownAtTheEndKeepsTheStageTimeButStillUnlocks) {
     boss->setState(&boss->dead);
     EXPECT_TRUE(play->speedrunRunning);
     EXPECT_DOUBLE_EQ(game->runState->stageTimes[5], 0.0);
-    run(6.0);
+    run(bosskit::kitTuning.finaleDeadTime + bosskit::kitTuning.finaleOutroTime + 0.25);
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_FALSE(boss->active);
 }
@@ -967,8 +1120,8 @@ TEST_F(SniperTest, BlueBulletBurstsOnSolidTilesOrAfterTenSeconds) {
     clearActors();
     BlueBullet* slow = play->spawn<BlueBullet>(300.0f, 104.0f, Pi / 2.0f, 0.0f);
     EXPECT_FLOAT_EQ(slow->rotation, 0.0f);
-    run(9.9);
-    EXPECT_EQ(slow->currentState, &slow->flying);
+    run(SniperTuning{}.volley.flightLimit - 0.1);
+    EXPECT_EQ(slow->currentState, &slow->flying) << "volley.flightLimit";
     ASSERT_TRUE(runUntil([&] { return slow->currentState == &slow->poof; }, 0.2));
     EXPECT_EQ(slow->sprite->name, "Sniper/Right/BulletPoof");
 }
@@ -979,11 +1132,14 @@ TEST_F(SniperTest, BigBulletArmsBesideTheHeroExplodesAndMissesLeaveTheView) {
     EXPECT_EQ(shot->sprite->name, "Bullets/Giant");
     ASSERT_TRUE(runUntil([&] { return shot->currentState == &shot->armed; }, 1.0));
     const float stopX = shot->x;
-    EXPECT_GT(stopX, 300.0f - 32.0f);
+    EXPECT_GT(stopX, 300.0f - std::sqrt(SniperTuning{}.bigShots.armDistance2))
+        << "bigShots.armDistance2";
     play->player->x = 100.0f; // the hero runs; the shot stays
-    run(1.0);
+    const double armedTime = SniperTuning{}.bigShots.armedTime;
+    run(0.5 * armedTime);
     EXPECT_FLOAT_EQ(shot->x, stopX);
-    ASSERT_TRUE(runUntil([&] { return shot->currentState == &shot->burst; }, 1.5));
+    ASSERT_TRUE(runUntil([&] { return shot->currentState == &shot->burst; }, 0.5 * armedTime + 0.5))
+        << "bigShots.armedTime";
     EXPECT_EQ(shot->sprite->name, "Sniper/Blast");
     EXPECT_FLOAT_EQ(shot->sprite->x, 0.0f);
     ASSERT_TRUE(runUntil([&] { return shot->currentState == &shot->collapse; }, 1.5));

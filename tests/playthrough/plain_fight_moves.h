@@ -16,24 +16,27 @@ inline std::function<std::string()> hopliteMoves(const GameplayScene& play) {
     // The planted spear's balls roll on through the sword phase.
     return movesOf<Hoplite>(
         play,
-        {{"leap", "HopliteTuning::leapRise, leapFlightTime, windowHeight"},
-         {"spear walk", "HopliteTuning::walkTopSpeed, driftSpeed, walkAcceleration, wallGap, "
-                        "thrustRange, spearWalkTime"},
-         {"thrust", "HopliteTuning::spearAttackTime, thrustBrake, nearStepRange, nearStepSpeed, "
-                    "farWalkAcceleration"},
-         {"to the centre", "HopliteTuning::plantOffset, walkTopSpeed, driftSpeed, "
-                           "walkAcceleration"},
-         {"plant the spear", "HopliteTuning::strikeTime, spearStrikeTime, ballSpeed"},
-         {"after the plant", "HopliteTuning::strikeRecoverTime, spearStrikeTime, "
-                             "spearElectrifyTime, spearChargeTime, ballSpeed"},
-         {"sword walk", "HopliteTuning::swordWalkTopSpeed, walkAcceleration, swordWallGap, "
-                        "swordWalkTime, spearCooldownTime, ballSpeed, swordGravity, "
-                        "ballHoverTime, ballStuckTime"},
-         {"throw swords", "HopliteTuning::throwSwordsTime, thrownSwords, swordSpeed, "
-                          "swordFanStep, swordFanJitter, swordSpeedY, swordSpeedSpreadY, "
-                          "ballSpeed"},
-         {"after the throw", "HopliteTuning::throwRecoverTime, swordGravity, ballHoverTime, "
-                             "ballStuckTime, spearCooldownTime, ballSpeed"}});
+        {{"leap", "HopliteTuning::leap.rise, leap.flightTime, wake.windowHeight"},
+         {"spear walk", "HopliteTuning::walk.topSpeed, walk.driftSpeed, walk.acceleration, "
+                        "spearWalk.wallGap, spearWalk.thrustRange, spearWalk.time"},
+         {"thrust", "HopliteTuning::thrust.time, thrust.brake, thrust.nearStepRange, "
+                    "thrust.nearStepSpeed, thrust.farAcceleration"},
+         {"to the centre", "HopliteTuning::plant.offset, walk.topSpeed, walk.driftSpeed, "
+                           "walk.acceleration"},
+         {"plant the spear", "HopliteTuning::plant.strikeTime, plantedSpear.strikeTime, "
+                             "plantedSpear.ballSpeed"},
+         {"after the plant", "HopliteTuning::plant.recoverTime, plantedSpear.strikeTime, "
+                             "plantedSpear.electrifyTime, plantedSpear.chargeTime, "
+                             "plantedSpear.ballSpeed"},
+         {"sword walk", "HopliteTuning::swordWalk.topSpeed, walk.acceleration, swordWalk.wallGap, "
+                        "swordWalk.time, plantedSpear.cooldownTime, plantedSpear.ballSpeed, "
+                        "thrownSword.gravity, thrownSword.hoverTime, thrownSword.stuckTime"},
+         {"throw swords", "HopliteTuning::swordThrow.time, swordThrow.swords, swordThrow.speed, "
+                          "swordThrow.fanStep, swordThrow.fanJitter, swordThrow.speedY, "
+                          "swordThrow.speedSpreadY, plantedSpear.ballSpeed"},
+         {"after the throw", "HopliteTuning::swordThrow.recoverTime, thrownSword.gravity, "
+                             "thrownSword.hoverTime, thrownSword.stuckTime, "
+                             "plantedSpear.cooldownTime, plantedSpear.ballSpeed"}});
 }
 
 inline std::function<std::string()> splashBossMoves(const GameplayScene& play) {

@@ -23,7 +23,7 @@ class SniperTactic : public FightTactic {
 public:
     SniperTactic(GameplayScene& play, const Tilemap::MapObject& arena)
         : FightTactic(play, arena), tuning(tuningOf<Sniper>(play)),
-          beamAt(static_cast<int>(std::lround(tuning.fingerGunTime * 60.0))),
+          beamAt(static_cast<int>(std::lround(tuning.sight.fingerGunTime * 60.0))),
           hopSteps(hopAirSteps(play.player->tuning()) + kHopSpare) {
         dodger.stillReach = 12;
         // Her fans close in slowly: the step out of their way is not put off.
@@ -153,14 +153,14 @@ private:
 
     // The rules, each with the record members it reads.
     static constexpr const char* kHopAtSight =
-        "hop at her sight point (SniperTuning::fingerGunTime, sightLeapFlight; "
+        "hop at her sight point (SniperTuning::sight.fingerGunTime, sight.leapFlight; "
         "PlayerTuning::jumpVelocity, baseGravity, jumpCutGravity)";
     static constexpr const char* kBigShots =
-        "leave her big shots (SniperTuning::bigShotArmDistance2, armedTime)";
+        "leave her big shots (SniperTuning::bigShots.armDistance2, bigShots.armedTime)";
     static constexpr const char* kHoldGround =
-        "hold ground under her perch (SniperTuning::fanBalls, fanBaseSpeed, volleyBullets)";
+        "hold ground under her perch (SniperTuning::fan.balls, fan.baseSpeed, volley.bullets)";
     static constexpr const char* kCrouchStrike =
-        "crouch strike after her swoop (SniperTuning::strikeTime, strikeRecoverTime)";
+        "crouch strike after her swoop (SniperTuning::swoop.strikeTime, swoop.recoverTime)";
 
     const SniperTuning tuning;
     // The steps from her sight's showing to the beam.
@@ -185,25 +185,25 @@ inline std::unique_ptr<Tactic> sniper(GameplayScene& play, const Tilemap::MapObj
 inline std::function<std::string()> sniperMoves(const GameplayScene& play) {
     return movesOf<Sniper>(
         play,
-        {{"first leap", "SniperTuning::firstLeapFlight, hopRise, perchOut"},
-         {"hop to the top", "SniperTuning::hopFlight, hopRise"},
-         {"hop to a perch", "SniperTuning::hopFlight, leapRise, fanBalls, fanStep, fanJitter, "
-                            "fanBaseSpeed, fanExtraSpeed, fanGravity, fanMaxFall"},
-         {"volley", "SniperTuning::volleyTime, volleyBullets, volleyStep, volleySpeed, "
+        {{"first leap", "SniperTuning::firstLeap.flight, hopRise, perchOut"},
+         {"hop to the top", "SniperTuning::hop.flight, hopRise"},
+         {"hop to a perch", "SniperTuning::hop.flight, leapRise, fan.balls, fan.step, fan.jitter, "
+                            "fan.baseSpeed, fan.extraSpeed, fan.gravity, fan.maxFall"},
+         {"volley", "SniperTuning::volley.time, volley.bullets, volley.step, volley.speed, "
                     "shotsPerRound"},
-         {"swoop", "SniperTuning::swoopFlight, leapRise"},
-         {"strike", "SniperTuning::strikeTime"},
-         {"reload", "SniperTuning::strikeRecoverTime"},
+         {"swoop", "SniperTuning::swoop.flight, leapRise"},
+         {"strike", "SniperTuning::swoop.strikeTime"},
+         {"reload", "SniperTuning::swoop.recoverTime"},
          {"leap back", "SniperTuning::perchLeapFlight, leapRise, perchOut"},
-         {"big shots", "SniperTuning::bigShotInterval, bigShotSpeed, bigShotArmDistance2, "
-                       "armedTime, shotsPerRound"},
-         {"sight leap", "SniperTuning::sightLeapFlight, sightDepth, leapRise"},
-         {"sight", "SniperTuning::sightPauseTime"},
-         {"finger gun", "SniperTuning::fingerGunTime"},
-         {"beam", "SniperTuning::blastTime"},
-         {"streams", "SniperTuning::streamSpeed, streamInterval, streamSweepFrom, "
-                     "streamSweepTime, streamFloorBlastFrom"},
-         {"floor blast", "SniperTuning::floorBlastTime, floorBlastSweepTime, streamSpeed"}});
+         {"big shots", "SniperTuning::bigShots.interval, bigShots.speed, bigShots.armDistance2, "
+                       "bigShots.armedTime, shotsPerRound"},
+         {"sight leap", "SniperTuning::sight.leapFlight, sight.depth, leapRise"},
+         {"sight", "SniperTuning::sight.pauseTime"},
+         {"finger gun", "SniperTuning::sight.fingerGunTime"},
+         {"beam", "SniperTuning::sight.blastTime"},
+         {"streams", "SniperTuning::streams.speed, streams.interval, streams.sweepFrom, "
+                     "streams.sweepTime, streams.floorBlastFrom"},
+         {"floor blast", "SniperTuning::floorBlast.time, floorBlast.sweepTime, streams.speed"}});
 }
 
 } // namespace pilot

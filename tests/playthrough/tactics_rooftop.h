@@ -396,16 +396,16 @@ public:
         float drift = 0.0f;
         float speed = carriage->vx;
         for (int i = 0; i < toTop; ++i) {
-            speed -= speed * pilot::kDt * tuning.carriageBrake;
+            speed -= speed * pilot::kDt * tuning.brake.rate;
             drift += speed;
         }
         const float cx = carriage->x + drift;
         const bool shielded = flashing && frame - flashSince < 6;
-        p.rule("jump at the carriage from the ledge (RoofMidbossTuning::carriageBrake)");
+        p.rule("jump at the carriage from the ledge (RoofMidbossTuning::brake.rate)");
         // Out from under it before its fan of bullets leaves.
         if (still && frame - stillSince > 9 && std::fabs(carriage->x - hero.x) < 80.0f) {
             p.rule("out from under the standing carriage before its fan (RoofMidbossTuning::"
-                   "fireTime, fanShots)");
+                   "fan.time, fan.shots)");
             const float away = carriage->x + 110.0f < arenaRight - 16.0f ? carriage->x + 110.0f
                                                                          : carriage->x - 110.0f;
             return walk(p, away);
@@ -461,13 +461,13 @@ inline std::unique_ptr<pilot::Tactic> roofMidboss(GameplayScene& play,
 // The crane's attacking moves and the members that shape them, for a lost fight's line.
 inline std::function<std::string()> roofMidbossMoves(const GameplayScene& play) {
     return pilot::movesOf<RoofMidboss>(
-        play, {{"swing", "RoofMidbossTuning::swingAmplitude, swingRate, swingRipple, "
-                         "swingRippleRate, swingPull, chainSpacing"},
-               {"collapse", "RoofMidbossTuning::collapseTime, brakeFromSpeed"},
-               {"brake", "RoofMidbossTuning::carriageBrake, brakeStopSpeed, fanShots, "
-                         "fanFirstAngle, fanAngleStep, fanSpeed, fanGravity"},
-               {"fire", "RoofMidbossTuning::fireTime, fanShots, fanFirstAngle, fanAngleStep, "
-                        "fanJitter, fanSpeed, fanSpeedSpread, fanGravity, fanPush"}});
+        play, {{"swing", "RoofMidbossTuning::swing.amplitude, swing.rate, swing.ripple, "
+                         "swing.rippleRate, swing.pull, lower.chainSpacing"},
+               {"collapse", "RoofMidbossTuning::collapse.linkTime, brake.fromSpeed"},
+               {"brake", "RoofMidbossTuning::brake.rate, brake.stopSpeed, fan.shots, "
+                         "fan.firstAngle, fan.angleStep, fan.speed, fan.gravity"},
+               {"fire", "RoofMidbossTuning::fan.time, fan.shots, fan.firstAngle, fan.angleStep, "
+                        "fan.jitter, fan.speed, fan.speedSpread, fan.gravity, fan.push"}});
 }
 
 } // namespace tactics
