@@ -88,12 +88,12 @@ TEST_F(ClubDJTest, FightersStartWhileTheDJClapsAndTheEndComesWithTheLastDefeat) 
     // still claps.
     const ClubDJTuning& t = dj->tuning();
     const ClubFightersTuning& f = dj->defender->tuning();
-    SCOPED_TRACE("clapTime, fighterReleaseDelay, ClubFightersTuning::idleTime");
-    run(f.idleTime + 0.1);
+    SCOPED_TRACE("clapTime, fighterReleaseDelay, ClubFightersTuning::idle.time");
+    run(f.idle.time + 0.1);
     EXPECT_EQ(dj->currentState, &dj->clap);
-    EXPECT_NE(dj->defender->currentState, &dj->defender->idle) << "its first move after idleTime";
+    EXPECT_NE(dj->defender->currentState, &dj->defender->idle) << "its first move after idle.time";
     EXPECT_EQ(dj->cogsmith->currentState, &dj->cogsmith->wait);
-    run(t.fighterReleaseDelay - f.idleTime);
+    run(t.fighterReleaseDelay - f.idle.time);
     EXPECT_EQ(dj->cogsmith->currentState, &dj->cogsmith->whip);
     EXPECT_EQ(dj->olivia->currentState, &dj->olivia->jumpUp);
     ASSERT_TRUE(runUntil([&] { return dj->currentState == &dj->headBang; },

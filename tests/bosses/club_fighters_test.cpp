@@ -73,13 +73,13 @@ TEST_F(FightersTest, CogsmithWhipsExactlyWhenHisWaitEndsAndFlipsAfterwards) {
     EXPECT_FLOAT_EQ(cogsmith->x, 224.0f) << "dormant until released";
     cogsmith->release(2.0);
     run(2.0, 1.0 / 64.0);
-    SCOPED_TRACE("whipTime");
+    SCOPED_TRACE("whip.time");
     EXPECT_EQ(cogsmith->currentState, &cogsmith->wait);
     step(1.0 / 64.0);
     EXPECT_EQ(cogsmith->currentState, &cogsmith->whip);
     EXPECT_EQ(animationOf(cogsmith->sprite), "Cogsmith/Right/Whip");
     ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->walkAway; },
-                         kTuning.whipTime + 0.2));
+                         kTuning.whip.time + 0.2));
     EXPECT_EQ(cogsmith->facing, Facing::Left) << "facing none flips to Left";
 }
 
@@ -89,16 +89,16 @@ TEST_F(FightersTest, CogsmithIdleKeepsHisDistance) {
         State Cogsmith::*next;
         Facing facing;
     } cases[] = {
-        {kTuning.walkToRange, &Cogsmith::idle, Facing::Right},
-        {kTuning.walkAwayRange, &Cogsmith::idle, Facing::Right},
-        {kTuning.walkToRange + 0.5f, &Cogsmith::walk, Facing::Right},
-        {-kTuning.walkToRange - 16.0f, &Cogsmith::walk, Facing::Left},
-        {kTuning.walkAwayRange - 0.5f, &Cogsmith::walkAway, Facing::Left},
+        {kTuning.walk.toRange, &Cogsmith::idle, Facing::Right},
+        {kTuning.walkAway.range, &Cogsmith::idle, Facing::Right},
+        {kTuning.walk.toRange + 0.5f, &Cogsmith::walk, Facing::Right},
+        {-kTuning.walk.toRange - 16.0f, &Cogsmith::walk, Facing::Left},
+        {kTuning.walkAway.range - 0.5f, &Cogsmith::walkAway, Facing::Left},
         {-10.0f, &Cogsmith::walkAway, Facing::Right},
-        {-0.5f * (kTuning.walkAwayRange + kTuning.walkToRange), &Cogsmith::reverse, Facing::Left},
+        {-0.5f * (kTuning.walkAway.range + kTuning.walk.toRange), &Cogsmith::reverse, Facing::Left},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "walkToRange, walkAwayRange: " << c.d);
+        SCOPED_TRACE(testing::Message() << "walk.toRange, walkAway.range: " << c.d);
         Cogsmith* cogsmith = fighter<Cogsmith>();
         cogsmith->facing = Facing::Right;
         cogsmith->release(0.0);
@@ -120,10 +120,10 @@ TEST_F(FightersTest, CogsmithWalksUpToWhippingRange) {
     placeHero(cogsmith->x + 100.0f, kFloor);
     const float start = cogsmith->x;
     ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->whip; }, 2.0));
-    EXPECT_LT(hero->x - cogsmith->x, cogsmith->tuning().whipRange) << "whipRange";
+    EXPECT_LT(hero->x - cogsmith->x, cogsmith->tuning().walk.whipRange) << "walk.whipRange";
     EXPECT_GT(hero->x - cogsmith->x,
-              cogsmith->tuning().whipRange - 2.0f * kTuning.walkSpeed * ctest::kStep)
-        << "whipRange, walkSpeed";
+              cogsmith->tuning().walk.whipRange - 2.0f * kTuning.walk.speed * ctest::kStep)
+        << "walk.whipRange, walk.speed";
     EXPECT_GT(cogsmith->x, start);
 }
 
@@ -134,7 +134,7 @@ TEST_F(FightersTest, CogsmithBacksOffAndThrowsACogOnceTheHeroIsFar) {
     cogsmith->setState(&cogsmith->walkAway);
     placeHero(cogsmith->x - 100.0f, kFloor);
     ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->throwCog; }, 2.0));
-    EXPECT_GT(cogsmith->x - hero->x, cogsmith->tuning().throwRange);
+    EXPECT_GT(cogsmith->x - hero->x, cogsmith->tuning().walkAway.throwRange);
     ASSERT_TRUE(runUntil([&] { return !live<Cog>().empty(); }, 1.0));
     // He turned to face the hero before throwing.
     Cog* cog = live<Cog>()[0];
@@ -168,30 +168,30 @@ TEST_F(FightersTest, CogsmithDiesRisingAndTakesHisCogsWithHim) {
     ASSERT_EQ(hit(*cogsmith), HurtResult::Killed);
     EXPECT_EQ(cogsmith->explosionLoop->state, SoundInstance::Playing);
     EXPECT_EQ(animationOf(cogsmith->sprite), "Cogsmith/Right/Hurt");
-    SCOPED_TRACE("dyingLift, dyingLiftTime, dyingTime");
-    run(kTuning.dyingLiftTime);
-    EXPECT_NEAR(cogsmith->sprite->y, -kTuning.dyingLift, 0.04 * kTuning.dyingLift);
+    SCOPED_TRACE("death.lift, death.liftTime, death.time");
+    run(kTuning.death.liftTime);
+    EXPECT_NEAR(cogsmith->sprite->y, -kTuning.death.lift, 0.04 * kTuning.death.lift);
     ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->dead; },
-                         kTuning.dyingTime - kTuning.dyingLiftTime + 0.2));
+                         kTuning.death.time - kTuning.death.liftTime + 0.2));
     EXPECT_EQ(cogsmith->explosionLoop->state, SoundInstance::Stopped);
     EXPECT_EQ(cogsmith->sprite->animation, nullptr);
     EXPECT_TRUE(live<Cog>().empty());
 }
 
 TEST_F(FightersTest, CogFliesOutSlowsAndComesBack) {
-    SCOPED_TRACE("cogSpeedX, cogBrake");
+    SCOPED_TRACE("cog.speedX, cog.brake");
     const ClubFightersTuning& t = kTuning;
     // It turns once the brake has eaten its speed, cogSpeedX² / (2 cogBrake) px out; the view
     // stands over the middle of the way so that it stays in view.
-    const double turnTime = t.cogSpeedX / t.cogBrake;
-    const float way = t.cogSpeedX * t.cogSpeedX / (2.0f * t.cogBrake);
+    const double turnTime = t.cog.speedX / t.cog.brake;
+    const float way = t.cog.speedX * t.cog.speedX / (2.0f * t.cog.brake);
     play->camera.position = {1000.0f + way / 2.0f, 50.0f, 0.0f};
     Tilemap& map = *play->tilemap.entry()->content;
     map.layers.erase("Collision"); // open air
     Cog* cog = play->spawn<Cog>(1000.0f, 100.0f, Facing::Right);
-    EXPECT_FLOAT_EQ(cog->vx, t.cogSpeedX);
-    EXPECT_FLOAT_EQ(cog->vy, -t.cogSpeedUp);
-    EXPECT_FLOAT_EQ(cog->ax, -t.cogBrake);
+    EXPECT_FLOAT_EQ(cog->vx, t.cog.speedX);
+    EXPECT_FLOAT_EQ(cog->vy, -t.cog.speedUp);
+    EXPECT_FLOAT_EQ(cog->ax, -t.cog.brake);
     const int steps = static_cast<int>(std::ceil((turnTime + 1.0) / ctest::kStep));
     float furthest = cog->x;
     for (int i = 0; i < steps; ++i) {
@@ -200,7 +200,8 @@ TEST_F(FightersTest, CogFliesOutSlowsAndComesBack) {
         cog->y = 100.0f; // held level so it stays in view
         cog->vy = 0.0f;
     }
-    EXPECT_NEAR(cog->vx, t.cogSpeedX - t.cogBrake * static_cast<float>(steps * ctest::kStep), 0.5f)
+    EXPECT_NEAR(cog->vx, t.cog.speedX - t.cog.brake * static_cast<float>(steps * ctest::kStep),
+                0.5f)
         << "braked the whole way, and back";
     EXPECT_NEAR(furthest, 1000.0f + way, 3.0f) << "stops moving right after " << turnTime << " s";
     EXPECT_LT(cog->x, furthest);
@@ -251,7 +252,7 @@ TEST_F(FightersTest, OliviaLeapsToTheCeilingCrawlsAboveTheHeroAndDrops) {
     ASSERT_EQ(stars.size(), 1u);
     EXPECT_FLOAT_EQ(stars[0]->vx, 0.0f);
     EXPECT_GT(stars[0]->vy, 10.0f) << "dropped downwards, falling";
-    EXPECT_FLOAT_EQ(stars[0]->gravity, ClubFightersTuning{}.starGravity);
+    EXPECT_FLOAT_EQ(stars[0]->gravity, ClubFightersTuning{}.star.gravity);
     EXPECT_TRUE(stars[0]->collides);
 }
 
@@ -323,26 +324,26 @@ TEST_F(FightersTest, DefenderJumpsByTheHerosDistance) {
         double duration;
     };
     const ClubFightersTuning& t = kTuning;
-    const float shortRise = kFloor - t.shortJumpRise;
-    const float near = 0.6f * t.longJumpRange; // within the long jump's range
-    const float wall = 0.5f * t.shortJumpRoom; // closer to a wall than a short jump's room
+    const float shortRise = kFloor - t.jump.shortRise;
+    const float near = 0.6f * t.jump.longRange; // within the long jump's range
+    const float wall = 0.5f * t.jump.shortRoom; // closer to a wall than a short jump's room
     const Case cases[] = {
         // Far: to the midpoint.
-        {256.0f, 256.0f - t.longJumpRange - 20.0f, 256.0f - 0.5f * (t.longJumpRange + 20.0f),
-         kFloor - t.longJumpRise, t.longJumpTime},
+        {256.0f, 256.0f - t.jump.longRange - 20.0f, 256.0f - 0.5f * (t.jump.longRange + 20.0f),
+         kFloor - t.jump.longRise, t.jump.longTime},
         // Near, hero left: away, to the right; hero right: away, to the left.
-        {256.0f, 256.0f - near, 256.0f + t.shortJumpDistance, shortRise, t.shortJumpTime},
-        {256.0f, 256.0f + near, 256.0f - t.shortJumpDistance, shortRise, t.shortJumpTime},
+        {256.0f, 256.0f - near, 256.0f + t.jump.shortDistance, shortRise, t.jump.shortTime},
+        {256.0f, 256.0f + near, 256.0f - t.jump.shortDistance, shortRise, t.jump.shortTime},
         // A wall within the room behind: toward the hero.
-        {kRight - wall, kRight - wall - near, kRight - wall - t.shortJumpDistance, shortRise,
-         t.shortJumpTime},
-        {kLeft + wall, kLeft + wall + near, kLeft + wall + t.shortJumpDistance, shortRise,
-         t.shortJumpTime},
+        {kRight - wall, kRight - wall - near, kRight - wall - t.jump.shortDistance, shortRise,
+         t.jump.shortTime},
+        {kLeft + wall, kLeft + wall + near, kLeft + wall + t.jump.shortDistance, shortRise,
+         t.jump.shortTime},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << "longJumpRange, longJumpRise, longJumpTime, shortJumpRoom, "
-                        "shortJumpDistance, shortJumpRise, shortJumpTime: hero at "
+                     << "jump.longRange, jump.longRise, jump.longTime, jump.shortRoom, "
+                        "jump.shortDistance, jump.shortRise, jump.shortTime: hero at "
                      << c.heroX);
         DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
         defender->x = c.startX;
@@ -398,7 +399,7 @@ TEST_F(FightersTest, DefenderFiresTwoSweepsNearTheHeroThenIdles) {
     defender->startJump(defender->x + 10.0f, kFloor, kFloor - 32.0f, 0.3);
     defender->setState(&defender->jump);
     ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->laserStart; }, 0.5));
-    EXPECT_EQ(defender->shots, kTuning.laserShots) << "laserShots";
+    EXPECT_EQ(defender->shots, kTuning.laser.shots) << "laser.shots";
     ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->laser; }, 1.1));
     EXPECT_EQ(animationOf(defender->sprite), "Defender/Right/Laser");
 
@@ -428,119 +429,120 @@ TEST_F(FightersTest, DefenderFarFromTheHeroAfterLandingJumpsAgain) {
 // the place of another then moves the move that reads it.
 ClubFightersTuning distinctTuning() {
     ClubFightersTuning t;
-    t.whipTime = 2.14;
-    t.whipTurnAfter = 0.93;
-    t.throwFinishTime = 1.07;
-    t.dyingTime = 1.28;
-    t.walkAwayTime = 3.7;
-    t.jumpUpTime = 0.86;
-    t.jumpingTime = 0.32;
-    t.grabTime = 0.19;
-    t.throwStarTime = 0.96;
-    t.fallTime = 0.75;
-    t.landTime = 1.12;
-    t.standTime = 0.9;
-    t.cogDyingTime = 1.5;
-    t.idleTime = 1.7;
-    t.laserStartTime = 1.04;
-    t.throwCogTime = 0.43;
-    t.jumpBackTime = 0.37;
-    t.jumpStartTime = 0.33;
-    t.hopBackTime = 0.64;
-    t.longJumpTime = 1.1;
-    t.shortJumpTime = 0.42;
+    t.whip.time = 2.14;
+    t.whip.turnAfter = 0.93;
+    t.cogThrow.finishTime = 1.07;
+    t.death.time = 1.28;
+    t.walkAway.time = 3.7;
+    t.leap.jumpUpTime = 0.86;
+    t.leap.jumpingTime = 0.32;
+    t.leap.grabTime = 0.19;
+    t.star.time = 0.96;
+    t.drop.fallTime = 0.75;
+    t.drop.landTime = 1.12;
+    t.drop.standTime = 0.9;
+    t.death.oliviaTime = 1.5;
+    t.idle.time = 1.7;
+    t.laser.startTime = 1.04;
+    t.cogThrow.time = 0.43;
+    t.hopBack.startTime = 0.37;
+    t.jump.startTime = 0.33;
+    t.hopBack.time = 0.64;
+    t.jump.longTime = 1.1;
+    t.jump.shortTime = 0.42;
     t.flashTime = 0.28;
-    t.dyingLiftTime = 0.85;
-    t.walkToRange = 68.0f;
-    t.walkAwayRange = 45.0f;
-    t.whipRange = 58.0f;
-    t.throwRange = 120.0f;
-    t.cogReachX = 205.0f;
-    t.cogReachY = 115.0f;
-    t.crawlReach = 42.0f;
-    t.crawlWallGap = 17.0f;
-    t.crawlThrowRange = 9.0f;
-    t.hopBackRoom = 50.0f;
-    t.hopBackDistance = 46.0f;
-    t.hopBackRise = 34.0f;
-    t.longJumpRange = 66.0f;
-    t.longJumpRise = 15.0f;
-    t.shortJumpRoom = 84.0f;
-    t.shortJumpDistance = 51.0f;
-    t.shortJumpRise = 47.0f;
-    t.laserReach = 62.0f;
-    t.dyingLift = 8.5;
-    t.cogSpeedX = 128.0f;
-    t.cogSpeedUp = 112.0f;
-    t.cogMaxSpeedX = 520.0f;
-    t.cogMaxSpeedY = 960.0f;
-    t.cogClankSpeed = 0.16f;
-    t.starSpeedY = 11.0f;
-    t.walkSpeed = 86.0f;
-    t.cogBrake = 43.0f;
-    t.cogGravity = 280.0f;
-    t.starGravity = 214.0f;
-    t.cogBounce = 0.8f;
-    t.laserShots = 3;
+    t.death.liftTime = 0.85;
+    t.walk.toRange = 68.0f;
+    t.walkAway.range = 45.0f;
+    t.walk.whipRange = 58.0f;
+    t.walkAway.throwRange = 120.0f;
+    t.cog.reachX = 205.0f;
+    t.cog.reachY = 115.0f;
+    t.crawl.reach = 42.0f;
+    t.crawl.wallGap = 17.0f;
+    t.crawl.throwRange = 9.0f;
+    t.hopBack.room = 50.0f;
+    t.hopBack.distance = 46.0f;
+    t.hopBack.rise = 34.0f;
+    t.jump.longRange = 66.0f;
+    t.jump.longRise = 15.0f;
+    t.jump.shortRoom = 84.0f;
+    t.jump.shortDistance = 51.0f;
+    t.jump.shortRise = 47.0f;
+    t.laser.reach = 62.0f;
+    t.death.lift = 8.5;
+    t.cog.speedX = 128.0f;
+    t.cog.speedUp = 112.0f;
+    t.cog.maxSpeedX = 520.0f;
+    t.cog.maxSpeedY = 960.0f;
+    t.cog.clankSpeed = 0.16f;
+    t.star.speedY = 11.0f;
+    t.walk.speed = 86.0f;
+    t.cog.brake = 43.0f;
+    t.cog.gravity = 280.0f;
+    t.star.gravity = 214.0f;
+    t.cog.bounce = 0.8f;
+    t.laser.shots = 3;
     t.maxHitPoints = 7;
     return t;
 }
 
 TEST(ClubFightersRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOrderings) {
     const ClubFightersTuning t = distinctTuning();
-    recordcheck::expectDistinct<double>({{"whipTime", t.whipTime},
-                                         {"whipTurnAfter", t.whipTurnAfter},
-                                         {"throwFinishTime", t.throwFinishTime},
-                                         {"dyingTime", t.dyingTime},
-                                         {"walkAwayTime", t.walkAwayTime},
-                                         {"jumpUpTime", t.jumpUpTime},
-                                         {"jumpingTime", t.jumpingTime},
-                                         {"grabTime", t.grabTime},
-                                         {"throwStarTime", t.throwStarTime},
-                                         {"fallTime", t.fallTime},
-                                         {"landTime", t.landTime},
-                                         {"standTime", t.standTime},
-                                         {"cogDyingTime", t.cogDyingTime},
-                                         {"idleTime", t.idleTime},
-                                         {"laserStartTime", t.laserStartTime},
-                                         {"throwCogTime", t.throwCogTime},
-                                         {"jumpBackTime", t.jumpBackTime},
-                                         {"jumpStartTime", t.jumpStartTime},
-                                         {"hopBackTime", t.hopBackTime},
-                                         {"longJumpTime", t.longJumpTime},
-                                         {"shortJumpTime", t.shortJumpTime},
+    recordcheck::expectDistinct<double>({{"whip.time", t.whip.time},
+                                         {"whip.turnAfter", t.whip.turnAfter},
+                                         {"cogThrow.finishTime", t.cogThrow.finishTime},
+                                         {"death.time", t.death.time},
+                                         {"walkAway.time", t.walkAway.time},
+                                         {"leap.jumpUpTime", t.leap.jumpUpTime},
+                                         {"leap.jumpingTime", t.leap.jumpingTime},
+                                         {"leap.grabTime", t.leap.grabTime},
+                                         {"star.time", t.star.time},
+                                         {"drop.fallTime", t.drop.fallTime},
+                                         {"drop.landTime", t.drop.landTime},
+                                         {"drop.standTime", t.drop.standTime},
+                                         {"death.oliviaTime", t.death.oliviaTime},
+                                         {"idle.time", t.idle.time},
+                                         {"laser.startTime", t.laser.startTime},
+                                         {"cogThrow.time", t.cogThrow.time},
+                                         {"hopBack.startTime", t.hopBack.startTime},
+                                         {"jump.startTime", t.jump.startTime},
+                                         {"hopBack.time", t.hopBack.time},
+                                         {"jump.longTime", t.jump.longTime},
+                                         {"jump.shortTime", t.jump.shortTime},
                                          {"flashTime", t.flashTime},
-                                         {"dyingLiftTime", t.dyingLiftTime}});
-    recordcheck::expectDistinct<double>({{"walkToRange", t.walkToRange},
-                                         {"walkAwayRange", t.walkAwayRange},
-                                         {"whipRange", t.whipRange},
-                                         {"throwRange", t.throwRange},
-                                         {"cogReachX", t.cogReachX},
-                                         {"cogReachY", t.cogReachY},
-                                         {"crawlReach", t.crawlReach},
-                                         {"crawlWallGap", t.crawlWallGap},
-                                         {"crawlThrowRange", t.crawlThrowRange},
-                                         {"hopBackRoom", t.hopBackRoom},
-                                         {"hopBackDistance", t.hopBackDistance},
-                                         {"hopBackRise", t.hopBackRise},
-                                         {"longJumpRange", t.longJumpRange},
-                                         {"longJumpRise", t.longJumpRise},
-                                         {"shortJumpRoom", t.shortJumpRoom},
-                                         {"shortJumpDistance", t.shortJumpDistance},
-                                         {"shortJumpRise", t.shortJumpRise},
-                                         {"laserReach", t.laserReach},
-                                         {"dyingLift", t.dyingLift}});
-    recordcheck::expectDistinct<float>({{"cogSpeedX", t.cogSpeedX},
-                                        {"cogSpeedUp", t.cogSpeedUp},
-                                        {"cogMaxSpeedX", t.cogMaxSpeedX},
-                                        {"cogMaxSpeedY", t.cogMaxSpeedY},
-                                        {"cogClankSpeed", t.cogClankSpeed},
-                                        {"starSpeedY", t.starSpeedY},
-                                        {"walkSpeed", t.walkSpeed}});
-    recordcheck::expectDistinct<float>(
-        {{"cogBrake", t.cogBrake}, {"cogGravity", t.cogGravity}, {"starGravity", t.starGravity}});
+                                         {"death.liftTime", t.death.liftTime}});
+    recordcheck::expectDistinct<double>({{"walk.toRange", t.walk.toRange},
+                                         {"walkAway.range", t.walkAway.range},
+                                         {"walk.whipRange", t.walk.whipRange},
+                                         {"walkAway.throwRange", t.walkAway.throwRange},
+                                         {"cog.reachX", t.cog.reachX},
+                                         {"cog.reachY", t.cog.reachY},
+                                         {"crawl.reach", t.crawl.reach},
+                                         {"crawl.wallGap", t.crawl.wallGap},
+                                         {"crawl.throwRange", t.crawl.throwRange},
+                                         {"hopBack.room", t.hopBack.room},
+                                         {"hopBack.distance", t.hopBack.distance},
+                                         {"hopBack.rise", t.hopBack.rise},
+                                         {"jump.longRange", t.jump.longRange},
+                                         {"jump.longRise", t.jump.longRise},
+                                         {"jump.shortRoom", t.jump.shortRoom},
+                                         {"jump.shortDistance", t.jump.shortDistance},
+                                         {"jump.shortRise", t.jump.shortRise},
+                                         {"laser.reach", t.laser.reach},
+                                         {"death.lift", t.death.lift}});
+    recordcheck::expectDistinct<float>({{"cog.speedX", t.cog.speedX},
+                                        {"cog.speedUp", t.cog.speedUp},
+                                        {"cog.maxSpeedX", t.cog.maxSpeedX},
+                                        {"cog.maxSpeedY", t.cog.maxSpeedY},
+                                        {"cog.clankSpeed", t.cog.clankSpeed},
+                                        {"star.speedY", t.star.speedY},
+                                        {"walk.speed", t.walk.speed}});
+    recordcheck::expectDistinct<float>({{"cog.brake", t.cog.brake},
+                                        {"cog.gravity", t.cog.gravity},
+                                        {"star.gravity", t.star.gravity}});
     recordcheck::expectDistinct<int>(
-        {{"laserShots", t.laserShots}, {"maxHitPoints", t.maxHitPoints}});
+        {{"laser.shots", t.laser.shots}, {"maxHitPoints", t.maxHitPoints}});
     recordcheck::expectOrdered(t, [](const ClubFightersTuning& r) { return ordered(r); });
 }
 
@@ -554,7 +556,7 @@ TEST_P(FightersMoves, SignatureMovesFollowTheirRecord) {
         std::function<void()> check;
     };
     const Row rows[] = {
-        {"walkSpeed: the Cogsmith's walk",
+        {"walk.speed: the Cogsmith's walk",
          [&] {
              Cogsmith* cogsmith = fighter<Cogsmith>(t);
              cogsmith->release(0.0);
@@ -563,22 +565,23 @@ TEST_P(FightersMoves, SignatureMovesFollowTheirRecord) {
              placeHero(cogsmith->x + 200.0f, kFloor);
              const float start = cogsmith->x;
              run(0.25);
-             EXPECT_NEAR(cogsmith->x - start, 0.25f * t.walkSpeed, 0.02f * t.walkSpeed);
-             EXPECT_LE(t.walkSpeed, 160.0f);
+             EXPECT_NEAR(cogsmith->x - start, 0.25f * t.walk.speed, 0.02f * t.walk.speed);
+             EXPECT_LE(t.walk.speed, 160.0f);
          }},
-        {"cogSpeedX, cogSpeedUp, cogBrake, cogGravity: a thrown cog",
+        {"cog.speedX, cog.speedUp, cog.brake, cog.gravity: a thrown cog",
          [&] {
              Cog* cog = play->spawn<Cog>(240.0f, 150.0f, Facing::Right, t);
-             EXPECT_FLOAT_EQ(cog->vx, t.cogSpeedX);
-             EXPECT_FLOAT_EQ(cog->vy, -t.cogSpeedUp);
-             EXPECT_FLOAT_EQ(cog->ax, -t.cogBrake);
-             EXPECT_FLOAT_EQ(cog->gravity, t.cogGravity);
+             EXPECT_FLOAT_EQ(cog->vx, t.cog.speedX);
+             EXPECT_FLOAT_EQ(cog->vy, -t.cog.speedUp);
+             EXPECT_FLOAT_EQ(cog->ax, -t.cog.brake);
+             EXPECT_FLOAT_EQ(cog->gravity, t.cog.gravity);
              // It turns back within the arena, and rises under its top line.
-             const float out = t.cogSpeedX * t.cogSpeedX / (2.0f * t.cogBrake);
+             const float out = t.cog.speedX * t.cog.speedX / (2.0f * t.cog.brake);
              EXPECT_LT(out, kRight - kLeft);
-             EXPECT_LT(t.cogSpeedUp * t.cogSpeedUp / (2.0f * t.cogGravity), kFloor - kTop + 16.0f);
+             EXPECT_LT(t.cog.speedUp * t.cog.speedUp / (2.0f * t.cog.gravity),
+                       kFloor - kTop + 16.0f);
          }},
-        {"hopBackDistance, hopBackRise, hopBackTime: the Defender's hop back",
+        {"hopBack.distance, hopBack.rise, hopBack.time: the Defender's hop back",
          [&] {
              DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>(t);
              defender->release(0.0);
@@ -586,15 +589,15 @@ TEST_P(FightersMoves, SignatureMovesFollowTheirRecord) {
              defender->setState(&defender->jumpBack);
              const float start = defender->x;
              ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->jump; },
-                                  t.jumpBackTime + 0.1));
-             EXPECT_FLOAT_EQ(defender->flight.targetX, start - t.hopBackDistance);
-             EXPECT_FLOAT_EQ(defender->flight.apexY, kFloor - t.hopBackRise);
-             EXPECT_DOUBLE_EQ(defender->flight.duration, t.hopBackTime);
-             EXPECT_LE(t.hopBackDistance, 96.0f);
-             EXPECT_LE(t.hopBackRise, 64.0f);
-             EXPECT_LE(t.hopBackTime, 1.5);
+                                  t.hopBack.startTime + 0.1));
+             EXPECT_FLOAT_EQ(defender->flight.targetX, start - t.hopBack.distance);
+             EXPECT_FLOAT_EQ(defender->flight.apexY, kFloor - t.hopBack.rise);
+             EXPECT_DOUBLE_EQ(defender->flight.duration, t.hopBack.time);
+             EXPECT_LE(t.hopBack.distance, 96.0f);
+             EXPECT_LE(t.hopBack.rise, 64.0f);
+             EXPECT_LE(t.hopBack.time, 1.5);
          }},
-        {"laserShots, laserStartTime: the Defender's laser",
+        {"laser.shots, laser.startTime: the Defender's laser",
          [&] {
              DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>(t);
              defender->release(0.0);
@@ -604,16 +607,16 @@ TEST_P(FightersMoves, SignatureMovesFollowTheirRecord) {
              defender->setState(&defender->jump);
              ASSERT_TRUE(
                  runUntil([&] { return defender->currentState == &defender->laserStart; }, 0.5));
-             EXPECT_EQ(defender->shots, t.laserShots);
+             EXPECT_EQ(defender->shots, t.laser.shots);
              int steps = 0;
              while (defender->currentState == &defender->laserStart && steps < 600) {
                  step();
                  ++steps;
              }
-             EXPECT_NEAR(steps * ctest::kStep, t.laserStartTime, 2.5 * ctest::kStep);
-             EXPECT_LE(t.laserShots, 4);
+             EXPECT_NEAR(steps * ctest::kStep, t.laser.startTime, 2.5 * ctest::kStep);
+             EXPECT_LE(t.laser.shots, 4);
          }},
-        {"maxHitPoints, flashTime, dyingLift, dyingLiftTime: blows and the fall",
+        {"maxHitPoints, flashTime, death.lift, death.liftTime: blows and the fall",
          [&] {
              Cogsmith* cogsmith = fighter<Cogsmith>(t);
              cogsmith->release(0.0);
@@ -624,13 +627,13 @@ TEST_P(FightersMoves, SignatureMovesFollowTheirRecord) {
              cogsmith->hurtTimer = 0.0;
              ASSERT_EQ(hit(*cogsmith), HurtResult::Killed);
              float top = 0.0f;
-             run(t.dyingLiftTime);
+             run(t.death.liftTime);
              top = cogsmith->sprite->y;
-             EXPECT_NEAR(top, -static_cast<float>(t.dyingLift),
-                         0.04f * static_cast<float>(t.dyingLift));
+             EXPECT_NEAR(top, -static_cast<float>(t.death.lift),
+                         0.04f * static_cast<float>(t.death.lift));
              EXPECT_LE(t.maxHitPoints, 16);
              EXPECT_LE(t.flashTime, 0.5);
-             EXPECT_LT(t.dyingLift, 24.0);
+             EXPECT_LT(t.death.lift, 24.0);
          }},
     };
     for (const Row& row : rows) {

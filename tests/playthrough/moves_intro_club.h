@@ -65,29 +65,31 @@ inline std::function<std::string()> clubDJ(const GameplayScene& play) {
         for (const auto& entity : play.entities)
             if (const auto* dj = dynamic_cast<const ClubDJ*>(entity.get()))
                 return named(dj->cogsmith, "Cogsmith",
-                             {{"Walk", "ClubFightersTuning::walkSpeed, walkToRange, whipRange"},
-                              {"WalkAway", "ClubFightersTuning::walkAwayRange, walkAwayTime, "
-                                           "throwRange"},
-                              {"Whip", "ClubFightersTuning::whipTime, whipTurnAfter, whipRange"},
-                              {"Throw", "ClubFightersTuning::throwCogTime, cogSpeedX, "
-                                        "cogSpeedUp, cogBrake, cogGravity, cogBounce"},
-                              {"ThrowFinish", "ClubFightersTuning::throwFinishTime, cogSpeedX, "
-                                              "cogBrake"}}) +
+                             {{"Walk", "ClubFightersTuning::walk.speed, walk.toRange, "
+                                       "walk.whipRange"},
+                              {"WalkAway", "ClubFightersTuning::walkAway.range, walkAway.time, "
+                                           "walkAway.throwRange"},
+                              {"Whip", "ClubFightersTuning::whip.time, whip.turnAfter, "
+                                       "walk.whipRange"},
+                              {"Throw", "ClubFightersTuning::cogThrow.time, cog.speedX, "
+                                        "cog.speedUp, cog.brake, cog.gravity, cog.bounce"},
+                              {"ThrowFinish", "ClubFightersTuning::cogThrow.finishTime, "
+                                              "cog.speedX, cog.brake"}}) +
                        named(dj->olivia, "Olivia",
-                             {{"Crawl", "ClubFightersTuning::crawlReach, crawlWallGap, "
-                                        "crawlThrowRange"},
-                              {"Throw", "ClubFightersTuning::throwStarTime, starSpeedY, "
-                                        "starGravity"},
-                              {"Fall", "ClubFightersTuning::fallTime"},
-                              {"Land", "ClubFightersTuning::landTime"}}) +
+                             {{"Crawl", "ClubFightersTuning::crawl.reach, crawl.wallGap, "
+                                        "crawl.throwRange"},
+                              {"Throw", "ClubFightersTuning::star.time, star.speedY, "
+                                        "star.gravity"},
+                              {"Fall", "ClubFightersTuning::drop.fallTime"},
+                              {"Land", "ClubFightersTuning::drop.landTime"}}) +
                        named(dj->defender, "Defender",
-                             {{"JumpBack", "ClubFightersTuning::hopBackRoom, hopBackDistance, "
-                                           "hopBackRise, hopBackTime"},
-                              {"Jump", "ClubFightersTuning::longJumpRange, longJumpRise, "
-                                       "longJumpTime, shortJumpRoom, shortJumpDistance, "
-                                       "shortJumpRise, shortJumpTime"},
-                              {"Laser", "ClubFightersTuning::laserShots, laserReach"},
-                              {"LaserStart", "ClubFightersTuning::laserStartTime"}});
+                             {{"JumpBack", "ClubFightersTuning::hopBack.room, hopBack.startTime, "
+                                           "hopBack.distance, hopBack.rise, hopBack.time"},
+                              {"Jump", "ClubFightersTuning::jump.longRange, jump.longRise, "
+                                       "jump.longTime, jump.shortRoom, jump.shortDistance, "
+                                       "jump.shortRise, jump.shortTime"},
+                              {"Laser", "ClubFightersTuning::laser.shots, laser.reach"},
+                              {"LaserStart", "ClubFightersTuning::laser.startTime"}});
         return "no DJ on the stage";
     };
 }
