@@ -77,8 +77,8 @@ TEST_F(ClubBossTest, TheFightStartsOnlyWithTheHeroInsideTheArena) {
         float hx, hy;
         bool starts;
     } cases[] = {
-        {kLeft + kTuning.wakeReach, kFloor, false},
-        {kLeft + kTuning.wakeReach + 0.5f, kFloor, true},
+        {kLeft + kTuning.entrance.wakeReach, kFloor, false},
+        {kLeft + kTuning.entrance.wakeReach + 0.5f, kFloor, true},
         {kRight, kFloor, false},
         {200.0f, kTop, false},
         {200.0f, kTop + 0.5f, true},
@@ -86,7 +86,7 @@ TEST_F(ClubBossTest, TheFightStartsOnlyWithTheHeroInsideTheArena) {
         {200.0f, kFloor + 0.5f, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hx << ", " << c.hy << " (wakeReach)");
+        SCOPED_TRACE(testing::Message() << c.hx << ", " << c.hy << " (entrance.wakeReach)");
         ClubBoss* boss = makeBoss();
         placeHero(c.hx, c.hy);
         step();
@@ -119,16 +119,16 @@ TEST_F(ClubBossTest, EntranceLocksTheHeroAndArenaThenReleasesTheHopperWave) {
 
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hopperWave; }, 0.7));
     EXPECT_EQ(boss->dj->currentState, &boss->dj->fidget);
-    SCOPED_TRACE("waveHoppers, waveInset, waveDropHeight, waveDelayStep");
-    ASSERT_EQ(boss->hoppers.size(), static_cast<std::size_t>(kTuning.waveHoppers));
+    SCOPED_TRACE("wave.hoppers, wave.inset, wave.dropHeight, wave.delayStep");
+    ASSERT_EQ(boss->hoppers.size(), static_cast<std::size_t>(kTuning.wave.hoppers));
     for (std::size_t k = 0; k < boss->hoppers.size(); ++k) {
         SCOPED_TRACE(k);
         EXPECT_TRUE(isActorReleased(*boss->hoppers[k]));
-        EXPECT_FLOAT_EQ(boss->hoppers[k]->spawnY, kTop - kTuning.waveDropHeight);
+        EXPECT_FLOAT_EQ(boss->hoppers[k]->spawnY, kTop - kTuning.wave.dropHeight);
     }
     // From wall to wall, the middle first: the pattern itself is the signature table's row.
-    EXPECT_NEAR(boss->hoppers.front()->spawnX, kLeft + kTuning.waveInset, 1e-3);
-    EXPECT_NEAR(boss->hoppers.back()->spawnX, kRight - kTuning.waveInset, 1e-3);
+    EXPECT_NEAR(boss->hoppers.front()->spawnX, kLeft + kTuning.wave.inset, 1e-3);
+    EXPECT_NEAR(boss->hoppers.back()->spawnX, kRight - kTuning.wave.inset, 1e-3);
 
     // The wave holds the boss until every Hopper is gone.
     boss->hoppers[0]->active = false;
@@ -157,7 +157,7 @@ TEST_F(ClubBossTest, HitRuleByBoxKindAndHitPoints) {
         return result;
     };
 
-    SCOPED_TRACE("maxHitPoints, flashTime, bottlesPerDrink");
+    SCOPED_TRACE("maxHitPoints, flashTime, drink.bottles");
     const int full = kTuning.maxHitPoints;
     EXPECT_EQ(hit("EnemyImmune", 2), HurtResult::Blocked);
     EXPECT_EQ(boss->hitPoints, full);
@@ -237,7 +237,7 @@ TEST_F(ClubBossTest, EveryDrinkEveryThHitDrinksAndTheLastKills) {
     placeHero(200.0f, kFloor);
     for (int left = kTuning.maxHitPoints - 1; left >= 0; --left) {
         SCOPED_TRACE(testing::Message()
-                     << "maxHitPoints, drinkEvery, bottlesPerDrink: " << left << " left");
+                     << "maxHitPoints, drink.every, drink.bottles: " << left << " left");
         boss->setState(&boss->walk);
         boss->hurtTimer = 0.0;
         const HurtResult result = boss->hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f);
@@ -245,10 +245,10 @@ TEST_F(ClubBossTest, EveryDrinkEveryThHitDrinksAndTheLastKills) {
         if (left == 0) {
             EXPECT_EQ(result, HurtResult::Killed);
             EXPECT_EQ(boss->currentState, &boss->deathJumpStart);
-        } else if (left % kTuning.drinkEvery == 0) {
+        } else if (left % kTuning.drink.every == 0) {
             EXPECT_EQ(result, HurtResult::Hurt);
             EXPECT_EQ(boss->currentState, &boss->drink);
-            EXPECT_EQ(boss->bottlesLeft, kTuning.bottlesPerDrink);
+            EXPECT_EQ(boss->bottlesLeft, kTuning.drink.bottles);
         } else {
             EXPECT_EQ(result, HurtResult::Hurt);
             EXPECT_EQ(boss->currentState, &boss->walk);
@@ -259,34 +259,34 @@ TEST_F(ClubBossTest, EveryDrinkEveryThHitDrinksAndTheLastKills) {
 TEST_F(ClubBossTest, WalksAtTheHeroPunchesAndTurnsRoundWhenPassed) {
     ClubBoss* boss = fightingBoss(300.0f);
     placeHero(150.0f, kFloor);
-    SCOPED_TRACE("idleTime, walkSpeed, punchNear, punchReach, punchTime");
+    SCOPED_TRACE("walk.idleTime, walk.speed, punch.near, punch.reach, punch.time");
     boss->setState(&boss->idle);
-    run(kTuning.idleTime + 0.05);
+    run(kTuning.walk.idleTime + 0.05);
     ASSERT_EQ(boss->currentState, &boss->walk);
     step();
-    EXPECT_FLOAT_EQ(boss->velocityX, -boss->tuning().walkSpeed);
+    EXPECT_FLOAT_EQ(boss->velocityX, -boss->tuning().walk.speed);
 
     // Into punching range in front.
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->punch; }, 2.0));
-    EXPECT_GT(boss->x - hero->x, kTuning.punchNear);
-    EXPECT_LT(boss->x - hero->x, kTuning.punchReach);
+    EXPECT_GT(boss->x - hero->x, kTuning.punch.near);
+    EXPECT_LT(boss->x - hero->x, kTuning.punch.reach);
     EXPECT_EQ(animationOf(boss->sprite), "ClubBoss/Left/Punch");
 
     // The hero slips behind the punching boss: after the punch it turns round and walks on.
     placeHero(boss->x + 60.0f, kFloor);
     ASSERT_TRUE(
-        runUntil([&] { return boss->currentState == &boss->reverse; }, kTuning.punchTime + 0.3));
+        runUntil([&] { return boss->currentState == &boss->reverse; }, kTuning.punch.time + 0.3));
     EXPECT_EQ(boss->facing, Facing::Right);
     EXPECT_EQ(boss->stateAfterReverse, &boss->walk);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->walk; }, 1.0));
     EXPECT_EQ(boss->stateAfterReverse, nullptr);
     step();
-    EXPECT_FLOAT_EQ(boss->velocityX, boss->tuning().walkSpeed);
+    EXPECT_FLOAT_EQ(boss->velocityX, boss->tuning().walk.speed);
 }
 
 TEST_F(ClubBossTest, ADrinkThrowsExactlyItsBottlesTurningForAHeroBehind) {
     ClubBoss* boss = fightingBoss(300.0f);
-    SCOPED_TRACE("bottlesPerDrink, turnThrowRange");
+    SCOPED_TRACE("drink.bottles, bottleThrow.turnRange");
     placeHero(150.0f, kFloor);
     boss->setState(&boss->drink);
     int thrown = 0;
@@ -305,7 +305,7 @@ TEST_F(ClubBossTest, ADrinkThrowsExactlyItsBottlesTurningForAHeroBehind) {
             EXPECT_EQ(boss->stateAfterReverse, &boss->throwBottle);
         }
     }
-    EXPECT_EQ(thrown, kTuning.bottlesPerDrink);
+    EXPECT_EQ(thrown, kTuning.drink.bottles);
     EXPECT_EQ(boss->bottlesLeft, 0);
     EXPECT_EQ(boss->facing, Facing::Right);
     EXPECT_EQ(boss->currentState, &boss->walk);
@@ -318,7 +318,7 @@ class ClubBossBottleTest : public ClubBossTest, public testing::WithParamInterfa
 
 TEST_P(ClubBossBottleTest, AHeroGettingBehindNeverEarnsAFourthBottle) {
     const int behindAfter = GetParam();
-    SCOPED_TRACE("bottlesPerDrink, turnThrowRange");
+    SCOPED_TRACE("drink.bottles, bottleThrow.turnRange");
     ClubBoss* boss = fightingBoss(300.0f);
     placeHero(150.0f, kFloor);
     boss->setState(&boss->drink);
@@ -338,7 +338,7 @@ TEST_P(ClubBossBottleTest, AHeroGettingBehindNeverEarnsAFourthBottle) {
     }
     EXPECT_TRUE(moved);
     EXPECT_EQ(boss->currentState, &boss->walk);
-    EXPECT_EQ(thrown, kTuning.bottlesPerDrink);
+    EXPECT_EQ(thrown, kTuning.drink.bottles);
     EXPECT_EQ(boss->bottlesLeft, 0);
     EXPECT_EQ(lowest, 0);
 }
@@ -350,10 +350,10 @@ TEST_F(ClubBossTest, AHeroCloseDuringAThrowIsPunchedAndTheBottlesWait) {
     placeHero(150.0f, kFloor);
     boss->setState(&boss->drink);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwBottle; }, 1.2));
-    placeHero(boss->x - 0.8f * kTuning.throwPunchRange, kFloor);
+    placeHero(boss->x - 0.8f * kTuning.bottleThrow.punchRange, kFloor);
     step();
-    EXPECT_EQ(boss->currentState, &boss->punch) << "throwPunchRange";
-    EXPECT_EQ(boss->bottlesLeft, kTuning.bottlesPerDrink);
+    EXPECT_EQ(boss->currentState, &boss->punch) << "bottleThrow.punchRange";
+    EXPECT_EQ(boss->bottlesLeft, kTuning.drink.bottles);
     EXPECT_TRUE(live<Bottle>().empty());
 }
 
@@ -428,9 +428,9 @@ TEST_F(ClubBossTest, DefeatRunsWholeAndReopensTheArena) {
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->slide; }, 2.0));
     EXPECT_TRUE(boss->hittable);
     // It sets off backwards and speeds up the other way.
-    EXPECT_FLOAT_EQ(boss->accelerationX, boss->tuning().slideAcceleration);
+    EXPECT_FLOAT_EQ(boss->accelerationX, boss->tuning().slide.acceleration);
     EXPECT_NEAR(boss->velocityX,
-                -boss->tuning().slideSpeed + boss->tuning().slideAcceleration / 60.0f, 1e-3);
+                -boss->tuning().slide.speed + boss->tuning().slide.acceleration / 60.0f, 1e-3);
     run(0.5);
     ASSERT_EQ(boss->currentState, &boss->slide);
     EXPECT_GE(live<Burst>().size(), 5u);
@@ -622,53 +622,53 @@ TEST_F(ClubBossTest, BottleFliesToItsTargetAndLeavesWhenOffTheMap) {
 // the place of another then moves the move that reads it.
 ClubBossTuning distinctTuning() {
     ClubBossTuning t;
-    t.waveDrinkTime = 1.07;
-    t.entranceTime = 0.93;
-    t.jumpStartTime = 0.53;
-    t.idleTime = 0.43;
-    t.punchTime = 1.7;
-    t.blockTime = 1.12;
-    t.drinkTime = 0.96;
-    t.throwBottleTime = 0.64;
-    t.throwRecoverTime = 0.32;
-    t.deathJumpApexTime = 0.26;
-    t.deathJumpTime = 0.62;
-    t.raiseTime = 1.4;
-    t.slideTime = 0.055;
-    t.dyingTime = 1.3;
-    t.explodedTime = 0.24;
-    t.quickSnapTime = 0.47;
-    t.snapTime = 0.58;
-    t.deathJumpStartTime = 0.75;
-    t.defeatedTime = 5.3;
+    t.wave.drinkTime = 1.07;
+    t.entrance.dropTime = 0.93;
+    t.leap.startTime = 0.53;
+    t.walk.idleTime = 0.43;
+    t.punch.time = 1.7;
+    t.block.time = 1.12;
+    t.drink.time = 0.96;
+    t.bottleThrow.time = 0.64;
+    t.bottleThrow.recoverTime = 0.32;
+    t.deathLeap.apexTime = 0.26;
+    t.deathLeap.time = 0.62;
+    t.slide.raiseTime = 1.4;
+    t.slide.burstTime = 0.055;
+    t.death.dyingTime = 1.3;
+    t.death.explodedTime = 0.24;
+    t.entrance.quickSnapTime = 0.47;
+    t.entrance.snapTime = 0.58;
+    t.deathLeap.startTime = 0.75;
+    t.death.defeatedTime = 5.3;
     t.flashTime = 0.28;
-    t.beatenFlashTime = 2.1;
-    t.waveDelayStep = 0.11;
-    t.walkSpeed = 93.0f;
+    t.death.flashTime = 2.1;
+    t.wave.delayStep = 0.11;
+    t.walk.speed = 93.0f;
     t.speedLimit = 420.0f;
-    t.jumpSpeedX = 54.0f;
-    t.jumpSpeedY = 214.0f;
-    t.apexSpeed = 11.0f;
-    t.slideSpeed = 107.0f;
-    t.jumpGravity = 720.0f;
-    t.slideAcceleration = 380.0f;
-    t.punchBrake = 8.5f;
+    t.leap.speedX = 54.0f;
+    t.leap.speedY = 214.0f;
+    t.leap.apexSpeed = 11.0f;
+    t.slide.speed = 107.0f;
+    t.leap.gravity = 720.0f;
+    t.slide.acceleration = 380.0f;
+    t.punch.brake = 8.5f;
     t.maxHitPoints = 17;
-    t.drinkEvery = 5;
-    t.bottlesPerDrink = 3;
-    t.waveHoppers = 4;
-    t.wakeReach = 60.0f;
-    t.punchReach = 42.0f;
-    t.punchNear = 7.0f;
-    t.throwPunchRange = 22.0f;
-    t.afterPunchRange = 34.0f;
-    t.turnThrowRange = 50.0f;
-    t.punchHeight = 17.0f;
-    t.drinkTurnRange = 15.0f;
-    t.waveInset = 9.0f;
-    t.waveDropHeight = 84.0f;
-    t.deathJumpHeight = 68.0f;
-    t.bottleTiles = 2.8f;
+    t.drink.every = 5;
+    t.drink.bottles = 3;
+    t.wave.hoppers = 4;
+    t.entrance.wakeReach = 60.0f;
+    t.punch.reach = 42.0f;
+    t.punch.near = 7.0f;
+    t.bottleThrow.punchRange = 22.0f;
+    t.bottleThrow.afterPunchRange = 34.0f;
+    t.bottleThrow.turnRange = 50.0f;
+    t.punch.height = 17.0f;
+    t.drink.turnRange = 15.0f;
+    t.wave.inset = 9.0f;
+    t.wave.dropHeight = 84.0f;
+    t.deathLeap.height = 68.0f;
+    t.bottleThrow.tiles = 2.8f;
     return t;
 }
 
@@ -695,52 +695,53 @@ BossDJTuning distinctDJTuning() {
 
 TEST(ClubBossRecord, TheSecondRecordsTellEveryMemberApartAndKeepTheOrderings) {
     const ClubBossTuning t = distinctTuning();
-    recordcheck::expectDistinct<double>({{"waveDrinkTime", t.waveDrinkTime},
-                                         {"entranceTime", t.entranceTime},
-                                         {"jumpStartTime", t.jumpStartTime},
-                                         {"idleTime", t.idleTime},
-                                         {"punchTime", t.punchTime},
-                                         {"blockTime", t.blockTime},
-                                         {"drinkTime", t.drinkTime},
-                                         {"throwBottleTime", t.throwBottleTime},
-                                         {"throwRecoverTime", t.throwRecoverTime},
-                                         {"deathJumpApexTime", t.deathJumpApexTime},
-                                         {"deathJumpTime", t.deathJumpTime},
-                                         {"raiseTime", t.raiseTime},
-                                         {"slideTime", t.slideTime},
-                                         {"dyingTime", t.dyingTime},
-                                         {"explodedTime", t.explodedTime},
-                                         {"quickSnapTime", t.quickSnapTime},
-                                         {"snapTime", t.snapTime},
-                                         {"deathJumpStartTime", t.deathJumpStartTime},
-                                         {"defeatedTime", t.defeatedTime},
+    recordcheck::expectDistinct<double>({{"wave.drinkTime", t.wave.drinkTime},
+                                         {"entrance.dropTime", t.entrance.dropTime},
+                                         {"leap.startTime", t.leap.startTime},
+                                         {"walk.idleTime", t.walk.idleTime},
+                                         {"punch.time", t.punch.time},
+                                         {"block.time", t.block.time},
+                                         {"drink.time", t.drink.time},
+                                         {"bottleThrow.time", t.bottleThrow.time},
+                                         {"bottleThrow.recoverTime", t.bottleThrow.recoverTime},
+                                         {"deathLeap.apexTime", t.deathLeap.apexTime},
+                                         {"deathLeap.time", t.deathLeap.time},
+                                         {"slide.raiseTime", t.slide.raiseTime},
+                                         {"slide.burstTime", t.slide.burstTime},
+                                         {"death.dyingTime", t.death.dyingTime},
+                                         {"death.explodedTime", t.death.explodedTime},
+                                         {"entrance.quickSnapTime", t.entrance.quickSnapTime},
+                                         {"entrance.snapTime", t.entrance.snapTime},
+                                         {"deathLeap.startTime", t.deathLeap.startTime},
+                                         {"death.defeatedTime", t.death.defeatedTime},
                                          {"flashTime", t.flashTime},
-                                         {"beatenFlashTime", t.beatenFlashTime},
-                                         {"waveDelayStep", t.waveDelayStep}});
-    recordcheck::expectDistinct<float>({{"walkSpeed", t.walkSpeed},
+                                         {"death.flashTime", t.death.flashTime},
+                                         {"wave.delayStep", t.wave.delayStep}});
+    recordcheck::expectDistinct<float>({{"walk.speed", t.walk.speed},
                                         {"speedLimit", t.speedLimit},
-                                        {"jumpSpeedX", t.jumpSpeedX},
-                                        {"jumpSpeedY", t.jumpSpeedY},
-                                        {"apexSpeed", t.apexSpeed},
-                                        {"slideSpeed", t.slideSpeed}});
+                                        {"leap.speedX", t.leap.speedX},
+                                        {"leap.speedY", t.leap.speedY},
+                                        {"leap.apexSpeed", t.leap.apexSpeed},
+                                        {"slide.speed", t.slide.speed}});
     recordcheck::expectDistinct<float>(
-        {{"jumpGravity", t.jumpGravity}, {"slideAcceleration", t.slideAcceleration}});
+        {{"leap.gravity", t.leap.gravity}, {"slide.acceleration", t.slide.acceleration}});
     recordcheck::expectDistinct<int>({{"maxHitPoints", t.maxHitPoints},
-                                      {"drinkEvery", t.drinkEvery},
-                                      {"bottlesPerDrink", t.bottlesPerDrink},
-                                      {"waveHoppers", t.waveHoppers}});
-    recordcheck::expectDistinct<float>({{"wakeReach", t.wakeReach},
-                                        {"punchReach", t.punchReach},
-                                        {"punchNear", t.punchNear},
-                                        {"throwPunchRange", t.throwPunchRange},
-                                        {"afterPunchRange", t.afterPunchRange},
-                                        {"turnThrowRange", t.turnThrowRange},
-                                        {"punchHeight", t.punchHeight},
-                                        {"drinkTurnRange", t.drinkTurnRange},
-                                        {"waveInset", t.waveInset},
-                                        {"waveDropHeight", t.waveDropHeight},
-                                        {"deathJumpHeight", t.deathJumpHeight},
-                                        {"bottleTiles x 16", t.bottleTiles * 16.0f}});
+                                      {"drink.every", t.drink.every},
+                                      {"drink.bottles", t.drink.bottles},
+                                      {"wave.hoppers", t.wave.hoppers}});
+    recordcheck::expectDistinct<float>(
+        {{"entrance.wakeReach", t.entrance.wakeReach},
+         {"punch.reach", t.punch.reach},
+         {"punch.near", t.punch.near},
+         {"bottleThrow.punchRange", t.bottleThrow.punchRange},
+         {"bottleThrow.afterPunchRange", t.bottleThrow.afterPunchRange},
+         {"bottleThrow.turnRange", t.bottleThrow.turnRange},
+         {"punch.height", t.punch.height},
+         {"drink.turnRange", t.drink.turnRange},
+         {"wave.inset", t.wave.inset},
+         {"wave.dropHeight", t.wave.dropHeight},
+         {"deathLeap.height", t.deathLeap.height},
+         {"bottleThrow.tiles x 16", t.bottleThrow.tiles * 16.0f}});
     recordcheck::expectOrdered(t, [](const ClubBossTuning& r) { return ordered(r); });
 
     const BossDJTuning d = distinctDJTuning();
@@ -789,25 +790,25 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
         placeHero(boss.x + s * 150.0f, kFloor);
         boss.setState(&boss.walk);
         step();
-        EXPECT_FLOAT_EQ(boss.velocityX, s * t.walkSpeed);
+        EXPECT_FLOAT_EQ(boss.velocityX, s * t.walk.speed);
         ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.punch; },
-                             150.0f / t.walkSpeed + 0.5f));
+                             150.0f / t.walk.speed + 0.5f));
         const float gap = (hero->x - boss.x) * s;
-        EXPECT_GT(gap, t.punchNear);
-        EXPECT_LT(gap, t.punchReach);
+        EXPECT_GT(gap, t.punch.near);
+        EXPECT_LT(gap, t.punch.reach);
         // He closes in before the punch: within a stride of its reach.
-        EXPECT_GT(gap, t.punchReach - t.walkSpeed * 2.0f * static_cast<float>(ctest::kStep));
-        EXPECT_LE(t.walkSpeed, 200.0f);
-        EXPECT_LE(t.punchReach, 64.0f);
-        // Held in the punch for punchTime.
+        EXPECT_GT(gap, t.punch.reach - t.walk.speed * 2.0f * static_cast<float>(ctest::kStep));
+        EXPECT_LE(t.walk.speed, 200.0f);
+        EXPECT_LE(t.punch.reach, 64.0f);
+        // Held in the punch for punch.time.
         int steps = 0;
         ASSERT_TRUE(runUntil(
             [&] {
                 ++steps;
                 return boss.currentState != &boss.punch;
             },
-            t.punchTime + 0.5));
-        expectLasted(steps, t.punchTime);
+            t.punch.time + 0.5));
+        expectLasted(steps, t.punch.time);
     };
     // A hero in reach ahead on the side s, just under or just over the punch's height.
     const auto punchBand = [this](ClubBoss& boss, float s) {
@@ -817,8 +818,8 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
             boss.facing = s < 0.0f ? Facing::Left : Facing::Right;
             boss.x = 240.0f;
             boss.setState(&boss.walk);
-            placeHero(boss.x + s * (t.punchNear + t.punchReach) * 0.5f,
-                      kFloor - t.punchHeight + (level ? 0.5f : -0.5f));
+            placeHero(boss.x + s * (t.punch.near + t.punch.reach) * 0.5f,
+                      kFloor - t.punch.height + (level ? 0.5f : -0.5f));
             step();
             EXPECT_EQ(boss.currentState == &boss.punch, level);
         }
@@ -831,7 +832,7 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
             boss.x = 240.0f;
             boss.facing = Facing::Left;
             boss.bottlesLeft = 1;
-            placeHero(boss.x - (t.throwPunchRange + off), kFloor);
+            placeHero(boss.x - (t.bottleThrow.punchRange + off), kFloor);
             boss.setState(&boss.throwBottle);
             int steps = 0;
             ASSERT_TRUE(runUntil(
@@ -839,12 +840,12 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
                     ++steps;
                     return boss.currentState != &boss.throwBottle;
                 },
-                t.throwBottleTime + 0.5));
+                t.bottleThrow.time + 0.5));
             if (off < 0.0f) {
                 EXPECT_EQ(boss.currentState, &boss.punch);
             } else {
                 EXPECT_EQ(boss.currentState, &boss.throwRecover);
-                expectLasted(steps, t.throwBottleTime);
+                expectLasted(steps, t.bottleThrow.time);
             }
             play->removeAll<Bottle>();
         }
@@ -856,9 +857,9 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
         placeHero(boss.x + s * 140.0f, kFloor);
         boss.setState(&boss.drink);
         ASSERT_TRUE(runUntil([&] { return !live<Bottle>().empty(); },
-                             t.drinkTime + t.throwBottleTime + 0.5));
+                             t.drink.time + t.bottleThrow.time + 0.5));
         Bottle* bottle = live<Bottle>()[0];
-        const float ahead = std::floor(boss.x / 16.0f + s * t.bottleTiles) * 16.0f;
+        const float ahead = std::floor(boss.x / 16.0f + s * t.bottleThrow.tiles) * 16.0f;
         EXPECT_FLOAT_EQ(bottle->targetX, ahead);
         const double flight = boss.djTuning().bottleFlightTime;
         EXPECT_DOUBLE_EQ(bottle->tuning().bottleFlightTime, flight);
@@ -872,7 +873,7 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
         // Lands in the arena ahead of him, in a short lob.
         EXPECT_GE(ahead, kLeft);
         EXPECT_LE(ahead, kRight);
-        EXPECT_LE(t.bottleTiles, 6.0f);
+        EXPECT_LE(t.bottleThrow.tiles, 6.0f);
         EXPECT_LE(flight, 0.6);
     };
     // The death leap away from a hero at hx, to the edge of the hero's half.
@@ -887,8 +888,8 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
                 ++steps;
                 return boss.currentState == &boss.deathJump;
             },
-            t.deathJumpStartTime + 0.2));
-        expectLasted(steps, t.deathJumpStartTime);
+            t.deathLeap.startTime + 0.2));
+        expectLasted(steps, t.deathLeap.startTime);
         float top = boss.y;
         steps = 0;
         while (boss.currentState == &boss.deathJump && steps < 600) {
@@ -896,11 +897,11 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
             ++steps;
             top = std::min(top, boss.y);
         }
-        EXPECT_NEAR(steps * ctest::kStep, t.deathJumpTime, 2.5 * ctest::kStep);
-        EXPECT_NEAR(kFloor - top, t.deathJumpHeight, 0.05f * t.deathJumpHeight);
+        EXPECT_NEAR(steps * ctest::kStep, t.deathLeap.time, 2.5 * ctest::kStep);
+        EXPECT_NEAR(kFloor - top, t.deathLeap.height, 0.05f * t.deathLeap.height);
         // Over the arena floor, under the view's top (96 px over the top line).
-        EXPECT_LE(t.deathJumpHeight, kFloor - kTop + 96.0f);
-        EXPECT_LE(t.deathJumpTime, 1.5);
+        EXPECT_LE(t.deathLeap.height, kFloor - kTop + 96.0f);
+        EXPECT_LE(t.deathLeap.time, 1.5);
     };
     // The DJ walks on his line to a hero at hx.
     const auto djWalk = [this](ClubBoss& boss, float hx) {
@@ -916,17 +917,17 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
         EXPECT_LE(t.walkSpeed, 200.0f);
     };
     const Row rows[] = {
-        {"walkSpeed, punchReach, punchNear, punchTime: he walks left at the hero and punches",
+        {"walk.speed, punch.reach, punch.near, punch.time: he walks left at the hero and punches",
          [walkAndPunch](ClubBoss& boss) { walkAndPunch(boss, -1.0f); }},
-        {"walkSpeed, punchReach, punchNear, punchTime: he walks right at the hero and punches",
+        {"walk.speed, punch.reach, punch.near, punch.time: he walks right at the hero and punches",
          [walkAndPunch](ClubBoss& boss) { walkAndPunch(boss, 1.0f); }},
-        {"punchHeight, punchReach, punchNear: a punch to the left reaches his level",
+        {"punch.height, punch.reach, punch.near: a punch to the left reaches his level",
          [punchBand](ClubBoss& boss) { punchBand(boss, -1.0f); }},
-        {"punchHeight, punchReach, punchNear: a punch to the right reaches his level",
+        {"punch.height, punch.reach, punch.near: a punch to the right reaches his level",
          [punchBand](ClubBoss& boss) { punchBand(boss, 1.0f); }},
-        {"throwPunchRange, throwBottleTime: a hero close while he winds up a throw",
+        {"bottleThrow.punchRange, bottleThrow.time: a hero close while he winds up a throw",
          [throwPunch](ClubBoss& boss) { throwPunch(boss); }},
-        {"afterPunchRange, throwRecoverTime: a hero close after his last bottle",
+        {"bottleThrow.afterPunchRange, bottleThrow.recoverTime: a hero close after his last bottle",
          [this](ClubBoss& boss) {
              const ClubBossTuning& t = boss.tuning();
              for (const float off : {-1.0f, 1.0f}) {
@@ -934,7 +935,7 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
                  boss.x = 240.0f;
                  boss.facing = Facing::Left;
                  boss.bottlesLeft = 1; // the recovery counts it off: none left
-                 placeHero(boss.x - (t.afterPunchRange + off), kFloor);
+                 placeHero(boss.x - (t.bottleThrow.afterPunchRange + off), kFloor);
                  boss.setState(&boss.throwRecover);
                  int steps = 0;
                  ASSERT_TRUE(runUntil(
@@ -942,12 +943,12 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
                          ++steps;
                          return boss.currentState != &boss.throwRecover;
                      },
-                     t.throwRecoverTime + 0.5));
-                 expectLasted(steps, t.throwRecoverTime);
+                     t.bottleThrow.recoverTime + 0.5));
+                 expectLasted(steps, t.bottleThrow.recoverTime);
                  EXPECT_EQ(boss.currentState, off < 0.0f ? &boss.punch : &boss.walk);
              }
          }},
-        {"drinkTurnRange, drinkTime: after a drink he turns for a hero behind him",
+        {"drink.turnRange, drink.time: after a drink he turns for a hero behind him",
          [this](ClubBoss& boss) {
              const ClubBossTuning& t = boss.tuning();
              for (const Facing side : {Facing::Left, Facing::Right})
@@ -957,7 +958,7 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
                                   << (side == Facing::Left ? "facing left, " : "facing right, ")
                                   << (off < 0.0f ? "within the range" : "beyond it"));
                      boss.x = 240.0f;
-                     placeHero(boss.x + s * (t.drinkTurnRange + off), kFloor);
+                     placeHero(boss.x + s * (t.drink.turnRange + off), kFloor);
                      boss.setState(&boss.drink);
                      boss.facing = side; // as faced when he drank
                      int steps = 0;
@@ -966,12 +967,12 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
                              ++steps;
                              return boss.currentState != &boss.drink;
                          },
-                         t.drinkTime + 0.5));
-                     expectLasted(steps, t.drinkTime);
+                         t.drink.time + 0.5));
+                     expectLasted(steps, t.drink.time);
                      EXPECT_EQ(boss.currentState, off > 0.0f ? &boss.reverse : &boss.throwBottle);
                  }
          }},
-        {"turnThrowRange, bottlesPerDrink: between throws he turns for a hero far behind him",
+        {"bottleThrow.turnRange, drink.bottles: between throws he turns for a hero far behind him",
          [this](ClubBoss& boss) {
              const ClubBossTuning& t = boss.tuning();
              for (const Facing side : {Facing::Left, Facing::Right})
@@ -983,31 +984,31 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
                      boss.x = 240.0f;
                      boss.facing = side;
                      boss.bottlesLeft = 2;
-                     placeHero(boss.x + s * (t.turnThrowRange + off), kFloor);
+                     placeHero(boss.x + s * (t.bottleThrow.turnRange + off), kFloor);
                      boss.setState(&boss.throwRecover);
                      ASSERT_TRUE(runUntil([&] { return boss.currentState != &boss.throwRecover; },
-                                          t.throwRecoverTime + 0.5));
+                                          t.bottleThrow.recoverTime + 0.5));
                      EXPECT_EQ(boss.currentState, off > 0.0f ? &boss.reverse : &boss.throwBottle);
                  }
          }},
-        {"waveHoppers, waveInset, waveDropHeight, waveDelayStep: the Hopper wave",
+        {"wave.hoppers, wave.inset, wave.dropHeight, wave.delayStep: the Hopper wave",
          [this](ClubBoss& boss) {
              const ClubBossTuning& t = boss.tuning();
              boss.setState(&boss.hopperWave);
-             ASSERT_EQ(boss.hoppers.size(), static_cast<std::size_t>(t.waveHoppers));
+             ASSERT_EQ(boss.hoppers.size(), static_cast<std::size_t>(t.wave.hoppers));
              const float gap =
-                 (kRight - kLeft - 2.0f * t.waveInset) / static_cast<float>(t.waveHoppers - 1);
-             const double middle = (t.waveHoppers - 1) * 0.5;
+                 (kRight - kLeft - 2.0f * t.wave.inset) / static_cast<float>(t.wave.hoppers - 1);
+             const double middle = (t.wave.hoppers - 1) * 0.5;
              for (std::size_t k = 0; k < boss.hoppers.size(); ++k) {
                  SCOPED_TRACE(k);
                  EXPECT_NEAR(boss.hoppers[k]->spawnX,
-                             kLeft + t.waveInset + gap * static_cast<float>(k), 1e-3);
-                 EXPECT_FLOAT_EQ(boss.hoppers[k]->spawnY, kTop - t.waveDropHeight);
+                             kLeft + t.wave.inset + gap * static_cast<float>(k), 1e-3);
+                 EXPECT_FLOAT_EQ(boss.hoppers[k]->spawnY, kTop - t.wave.dropHeight);
                  EXPECT_NEAR(static_cast<Hopper*>(boss.hoppers[k])->releaseDelay,
-                             std::fabs(middle - static_cast<double>(k)) * t.waveDelayStep, 1e-9);
+                             std::fabs(middle - static_cast<double>(k)) * t.wave.delayStep, 1e-9);
              }
          }},
-        {"maxHitPoints, drinkEvery, bottlesPerDrink: his blows and drinks",
+        {"maxHitPoints, drink.every, drink.bottles: his blows and drinks",
          [](ClubBoss& boss) {
              const ClubBossTuning& t = boss.tuning();
              EXPECT_EQ(boss.hitPoints, t.maxHitPoints);
@@ -1018,21 +1019,21 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
                  boss.hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f);
                  if (boss.currentState == &boss.drink) {
                      ++drinks;
-                     EXPECT_EQ(boss.bottlesLeft, t.bottlesPerDrink);
+                     EXPECT_EQ(boss.bottlesLeft, t.drink.bottles);
                  }
              }
-             EXPECT_EQ(drinks, (t.maxHitPoints - 1) / t.drinkEvery);
+             EXPECT_EQ(drinks, (t.maxHitPoints - 1) / t.drink.every);
              EXPECT_GE(drinks, 2); // he drinks more than once a fight
              EXPECT_LE(t.maxHitPoints, 30);
-             EXPECT_LE(t.bottlesPerDrink, 5);
+             EXPECT_LE(t.drink.bottles, 5);
          }},
-        {"bottleTiles, bottleFlightTime: a bottle's flight to the left",
+        {"bottleThrow.tiles, bottleFlightTime: a bottle's flight to the left",
          [bottleFlight](ClubBoss& boss) { bottleFlight(boss, -1.0f); }},
-        {"bottleTiles, bottleFlightTime: a bottle's flight to the right",
+        {"bottleThrow.tiles, bottleFlightTime: a bottle's flight to the right",
          [bottleFlight](ClubBoss& boss) { bottleFlight(boss, 1.0f); }},
-        {"deathJumpHeight, deathJumpTime, deathJumpApexTime: the death leap to the left",
+        {"deathLeap.height, deathLeap.time, deathLeap.apexTime: the death leap to the left",
          [deathLeap](ClubBoss& boss) { deathLeap(boss, 400.0f); }},
-        {"deathJumpHeight, deathJumpTime, deathJumpApexTime: the death leap to the right",
+        {"deathLeap.height, deathLeap.time, deathLeap.apexTime: the death leap to the right",
          [deathLeap](ClubBoss& boss) { deathLeap(boss, 100.0f); }},
         {"BossDJTuning::walkSpeed, throwRange: the DJ walks left under the hero",
          [djWalk](ClubBoss& boss) { djWalk(boss, 100.0f); }},

@@ -29,24 +29,27 @@ inline std::function<std::string()> constructionWorker(const GameplayScene& play
 }
 
 inline std::function<std::string()> clubBoss(const GameplayScene& play) {
-    constexpr const char* kLeap = "ClubBossTuning::jumpSpeedX, jumpSpeedY, jumpGravity, apexSpeed";
+    constexpr const char* kLeap =
+        "ClubBossTuning::leap.startTime, leap.speedX, leap.speedY, leap.gravity, leap.apexSpeed";
     return pilot::movesOf<ClubBoss>(
         play,
-        {{"hopperWave", "ClubBossTuning::waveHoppers, waveInset, waveDropHeight, waveDelayStep; "
-                        "BossDJTuning::crateTossSpeed, crateGravity"},
+        {{"hopperWave", "ClubBossTuning::wave.hoppers, wave.inset, wave.dropHeight, "
+                        "wave.delayStep; BossDJTuning::crateTossSpeed, crateGravity"},
          {"jumpStart", kLeap},
          {"jumpUp", kLeap},
          {"jumpApex", kLeap},
-         {"idle", "ClubBossTuning::idleTime; BossDJTuning::throwStartTime, crateTossSpeed, "
+         {"idle", "ClubBossTuning::walk.idleTime; BossDJTuning::throwStartTime, crateTossSpeed, "
                   "crateGravity"},
-         {"walk", "ClubBossTuning::walkSpeed, punchReach, punchNear, punchHeight"},
-         {"punch", "ClubBossTuning::punchTime, punchBrake, punchReach, punchHeight"},
-         {"block", "ClubBossTuning::blockTime, bottlesPerDrink"},
-         {"drink", "ClubBossTuning::drinkTime, drinkEvery, bottlesPerDrink, drinkTurnRange"},
-         {"throwBottle", "ClubBossTuning::throwBottleTime, bottleTiles, throwPunchRange; "
-                         "BossDJTuning::bottleFlightTime, burstFirstStep, burstStepGrowth"},
-         {"throwRecover", "ClubBossTuning::throwRecoverTime, turnThrowRange, afterPunchRange"},
-         {"deathJump", "ClubBossTuning::deathJumpHeight, deathJumpTime"}});
+         {"walk", "ClubBossTuning::walk.speed, punch.reach, punch.near, punch.height"},
+         {"punch", "ClubBossTuning::punch.time, punch.brake, punch.reach, punch.height"},
+         {"block", "ClubBossTuning::block.time, drink.bottles"},
+         {"drink", "ClubBossTuning::drink.time, drink.every, drink.bottles, drink.turnRange"},
+         {"throwBottle", "ClubBossTuning::bottleThrow.time, bottleThrow.tiles, "
+                         "bottleThrow.punchRange; BossDJTuning::bottleFlightTime, "
+                         "burstFirstStep, burstStepGrowth"},
+         {"throwRecover", "ClubBossTuning::bottleThrow.recoverTime, bottleThrow.turnRange, "
+                          "bottleThrow.afterPunchRange"},
+         {"deathJump", "ClubBossTuning::deathLeap.height, deathLeap.time"}});
 }
 
 // The DJ does not fight: his three fighters do, side by side, so the line names each one's move.
