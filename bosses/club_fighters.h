@@ -24,6 +24,9 @@ struct ClubFightersTuning {
     // Each fighter takes maxHitPoints blows; a blow flashes it and shields it for flashTime.
     std::int32_t maxHitPoints = 8;
     double flashTime = 0.3;
+    // The DJ's clap sets the Cogsmith and Olivia loose releaseDelay later; the Defender starts
+    // on its idle (see idle.time).
+    double releaseDelay = 2.0;
 
     // The deaths: the Cogsmith and the Defender rise lift px over liftTime and are gone after
     // time; Olivia is gone after oliviaTime.
@@ -156,6 +159,9 @@ constexpr bool ordered(const ClubFightersTuning& t) {
                  "the Cogsmith's ranges nest: walk away, walk to, throw");
     qel::require(t.whip.turnAfter < t.whip.time && t.death.liftTime <= t.death.time,
                  "a whip notices the hero behind before it ends; the lift ends before death");
+    qel::require(
+        t.idle.time < t.releaseDelay,
+        "the Defender opens the fight alone: its idle ends before the other two are loose");
     return true;
 }
 static_assert(ordered(ClubFightersTuning{}));
