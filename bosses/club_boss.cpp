@@ -404,25 +404,29 @@ void ClubBoss::buildDefeatStates() {
 
     slide.onEnter = [this] {
         const auto& m = tuning().slide;
+        slideTime = 0.0;
         hittable = true;
         playAnimation("Slide");
         velocityX = facing == Facing::Left ? m.speed : -m.speed;
         accelerationX = facing == Facing::Left ? -m.acceleration : m.acceleration;
     };
-    slide.update = [this](double) -> State* {
+    slide.update = [this](double dt) -> State* {
+        const auto& m = tuning().slide;
         if (bosskit::particles(*this)) {
             ParticleEmitter smoke = bosskit::skidSmoke(*this);
             smoke.particleDepth = 890;
             smoke.emit(x - 8.0f, y, -Pi / 6.0f);
             smoke.emit(x + 8.0f, y, -Pi / 6.0f);
         }
-        if (stateTime > tuning().slide.burstTime) {
+        // The state's own clock restarts at each burst; the slide's is kept apart.
+        slideTime += dt;
+        if (stateTime > m.burstTime) {
             stateTime = 0.0;
             if (scene)
                 scene->spawn<Burst>(x - 8.0f, y, 0.0);
         }
         if ((facing == Facing::Left && arenaLeft > x) ||
-            (facing == Facing::Right && x > arenaRight)) {
+            (facing == Facing::Right && x > arenaRight) || slideTime > m.maxTime) {
             velocityX = accelerationX = 0.0f;
             bosskit::shake(*this, 0.4, 10.0, 6.0);
             return &dying;

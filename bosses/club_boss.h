@@ -155,12 +155,15 @@ struct ClubBossTuning {
     } deathLeap;
 
     // Then he raises himself for raiseTime and slides: backwards at speed, pushed forwards by
-    // acceleration, a burst left behind every burstTime, until he is past the far wall.
+    // acceleration, a burst left behind every burstTime, until he is past the far wall; or for
+    // maxTime at most wherever he is, so that a push too weak to bring him across still ends his
+    // defeat.
     struct Slide {
         double raiseTime = 1.5;
         float speed = 100.0f;
         float acceleration = 400.0f;
         double burstTime = 0.05;
+        double maxTime = 4.0;
     } slide;
 
     // His end: he flashes for flashTime and burns for dyingTime, is gone explodedTime later and
@@ -222,6 +225,7 @@ public:
     bool apexPending = true;
     float jumpFromX = 0.0f;
     float jumpToX = 0.0f;
+    double slideTime = 0.0; // time in the death slide, whose state clock restarts at each burst
     State* stateAfterReverse = nullptr; // null: Idle
     std::int32_t bottlesLeft = 0;
     std::unique_ptr<SoundInstance> punchSound;
