@@ -111,16 +111,19 @@ TEST_F(ClubBossTest, EntranceLocksTheHeroAndArenaThenReleasesTheHopperWave) {
     EXPECT_TRUE(hero->inState(Player::Locked));
     EXPECT_EQ(animationOf(boss->sprite), "ClubBoss/Left/JumpDown");
 
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->quickSnap; }, 1.2));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->quickSnap; },
+                         kTuning.entrance.dropTime + 0.2));
     EXPECT_FLOAT_EQ(boss->sprite->x, 0.0f);
     EXPECT_FLOAT_EQ(boss->sprite->y, 0.0f);
     EXPECT_TRUE(hero->inState(Player::Locked));
 
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->snap; }, 0.6));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->snap; },
+                         kTuning.entrance.quickSnapTime + 0.1));
     EXPECT_TRUE(hero->inState(Player::Idle));
     EXPECT_EQ(boss->dj->currentState, nullptr);
 
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hopperWave; }, 0.7));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hopperWave; },
+                         kTuning.entrance.snapTime + 0.1));
     EXPECT_EQ(boss->dj->currentState, &boss->dj->fidget);
     SCOPED_TRACE("wave.hoppers, wave.inset, wave.dropHeight, wave.delayStep");
     ASSERT_EQ(boss->hoppers.size(), static_cast<std::size_t>(kTuning.wave.hoppers));
@@ -181,7 +184,7 @@ TEST_F(ClubBossTest, HitRuleByBoxKindAndHitPoints) {
 
     // A block box restarts Block even while in it.
     boss->hurtTimer = 0.0;
-    run(0.5);
+    run(0.5 * kTuning.block.time);
     ASSERT_EQ(boss->currentState, &boss->block);
     EXPECT_EQ(hit("EnemyBlock", 2), HurtResult::Blocked);
     EXPECT_EQ(boss->currentState, &boss->block);
@@ -215,7 +218,9 @@ TEST_F(ClubBossTest, BlowsOnTheShieldAndOnTheBeatenBoss) {
     ASSERT_EQ(boss->hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f), HurtResult::Killed);
     ASSERT_EQ(boss->currentState, &boss->deathJumpStart);
     EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.0) << "the killing blow sets no hurt timer";
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->slide; }, 3.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->slide; },
+                         kTuning.deathLeap.startTime + kTuning.deathLeap.time +
+                             kTuning.slide.raiseTime + 0.2));
     EXPECT_TRUE(boss->hittable);
     run(0.2);
     ASSERT_EQ(boss->currentState, &boss->slide);
@@ -352,7 +357,8 @@ TEST_F(ClubBossTest, AHeroCloseDuringAThrowIsPunchedAndTheBottlesWait) {
     ClubBoss* boss = fightingBoss(300.0f);
     placeHero(150.0f, kFloor);
     boss->setState(&boss->drink);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwBottle; }, 1.2));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwBottle; },
+                         kTuning.drink.time + 0.2));
     placeHero(boss->x - 0.8f * kTuning.bottleThrow.punchRange, kFloor);
     step();
     EXPECT_EQ(boss->currentState, &boss->punch) << "bottleThrow.punchRange";
@@ -411,8 +417,9 @@ TEST_F(ClubBossTest, DefeatRunsWholeAndReopensTheArena) {
     EXPECT_EQ(boss->facing, Facing::Right);
     EXPECT_FLOAT_EQ(boss->jumpToX, kLeft);
 
-    // The leap: "JumpApex" exactly once between 0.24 s and 0.6 s, landing on the floor line.
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->deathJump; }, 1.0));
+    // The leap: "JumpApex" exactly once in it, landing on the floor line.
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->deathJump; },
+                         kTuning.deathLeap.startTime + 0.2));
     int apexPlays = 0;
     std::string last = animationOf(boss->sprite);
     while (boss->currentState == &boss->deathJump) {
@@ -428,15 +435,16 @@ TEST_F(ClubBossTest, DefeatRunsWholeAndReopensTheArena) {
     EXPECT_FLOAT_EQ(boss->y, kFloor);
 
     // The slide to the far edge leaves a trail of bursts.
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->slide; }, 2.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->slide; },
+                         kTuning.slide.raiseTime + 0.2));
     EXPECT_TRUE(boss->hittable);
     // It sets off backwards and speeds up the other way.
     EXPECT_FLOAT_EQ(boss->accelerationX, boss->tuning().slide.acceleration);
     EXPECT_NEAR(boss->velocityX,
                 -boss->tuning().slide.speed + boss->tuning().slide.acceleration / 60.0f, 1e-3);
-    run(0.5);
+    run(10.0 * kTuning.slide.burstTime);
     ASSERT_EQ(boss->currentState, &boss->slide);
-    EXPECT_GE(live<Burst>().size(), 5u);
+    EXPECT_GE(live<Burst>().size(), 5u) << "slide.burstTime";
 
     // Leftovers of the fight, and a Hopper the map placed that was never set loose.
     play->spawn<Bottle>(200.0f, 100.0f, 150.0f, kFloor, 1);
@@ -468,7 +476,8 @@ TEST_F(ClubBossTest, DefeatRunsWholeAndReopensTheArena) {
     EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Playing);
 
     // Exploded: the hero kneels and the stage time is kept.
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->exploded; }, 2.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->exploded; },
+                         kTuning.death.dyingTime + 0.2));
     EXPECT_NEAR(boss->sprite->y, 16.0f, 0.5f);
     EXPECT_EQ(boss->sprite->animation, nullptr);
     EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Stopped);
@@ -476,9 +485,10 @@ TEST_F(ClubBossTest, DefeatRunsWholeAndReopensTheArena) {
     EXPECT_FALSE(play->speedrunRunning);
     EXPECT_DOUBLE_EQ(game->runState->stageTimes[ClubBoss::StageIndex], 123.5);
 
-    // 5.5 s later the arena opens, the hero stands up and the boss is gone for good.
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->defeated; }, 0.5));
-    run(5.4);
+    // death.defeatedTime later the arena opens, the hero stands up and the boss is gone for good.
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->defeated; },
+                         kTuning.death.explodedTime + 0.2));
+    run(kTuning.death.defeatedTime - 0.1);
     EXPECT_TRUE(play->arenaLocked);
     ASSERT_TRUE(runUntil([&] { return !boss->active; }, 0.5));
     EXPECT_FALSE(play->arenaLocked);
@@ -520,7 +530,8 @@ TEST_F(ClubBossTest, DJWalksUnderTheHeroAndThrowsTheCycleOfCrates) {
         for (Crate* crate : live<Crate>())
             if (std::find(before.begin(), before.end(), crate) == before.end()) {
                 kinds.push_back(crate->kind);
-                EXPECT_NEAR(crate->x, 150.0f, 8.0f);
+                EXPECT_NEAR(crate->x, 150.0f, kDJ.throwRange + kDJ.walkSpeed * ctest::kStep)
+                    << "throwRange";
             }
     }
     EXPECT_EQ(kinds, (std::vector<int>{0, 0, 0, 1, 0, 2, 0}));
@@ -597,9 +608,14 @@ TEST_F(ClubBossTest, BottleSetsOffARowOfBurstsUpToTheWall) {
             EXPECT_FLOAT_EQ(burst->y, kFloor);
         }
         EXPECT_EQ(columns, c.columns);
-        const double expected[] = {0.0, 0.01, 0.035};
-        for (std::size_t i = 0; i < delays.size(); ++i)
-            EXPECT_NEAR(delays[i], expected[i], 1e-9);
+        // Each a growing step after the one before it.
+        double expected = 0.0;
+        double gap = kDJ.burstFirstStep;
+        for (std::size_t i = 0; i < delays.size(); ++i) {
+            EXPECT_NEAR(delays[i], expected, 1e-9) << "burstFirstStep, burstStepGrowth";
+            expected += gap;
+            gap += kDJ.burstStepGrowth;
+        }
         for (Entity* e : live<Burst>())
             e->pendingRemoval = true;
         play->purgeRemoved();
@@ -611,7 +627,7 @@ TEST_F(ClubBossTest, BottleFliesToItsTargetAndLeavesWhenOffTheMap) {
     EXPECT_EQ(bottle->facing, Facing::Left) << "the way to the target decides";
     EXPECT_EQ(animationOf(bottle->sprite), "ClubBoss/Left/Bottle");
     // Each step places it by the flight time before that step: straight in x, falling in y.
-    run(0.15);
+    run(0.5 * kDJ.bottleFlightTime);
     const double p = (bottle->stateTime - ctest::kStep) / bottle->tuning().bottleFlightTime;
     EXPECT_NEAR(bottle->x, 300.0 - 48.0 * p, 1e-3);
     EXPECT_NEAR(bottle->y, 100.0 + p * p * (kFloor - 100.0f), 1e-3);

@@ -139,7 +139,7 @@ TEST_F(FightersTest, CogsmithBacksOffAndThrowsACogOnceTheHeroIsFar) {
     placeHero(cogsmith->x - 100.0f, kFloor);
     ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->throwCog; }, 2.0));
     EXPECT_GT(cogsmith->x - hero->x, cogsmith->tuning().walkAway.throwRange);
-    ASSERT_TRUE(runUntil([&] { return !live<Cog>().empty(); }, 1.0));
+    ASSERT_TRUE(runUntil([&] { return !live<Cog>().empty(); }, kTuning.cogThrow.time + 0.6));
     // He turned to face the hero before throwing.
     Cog* cog = live<Cog>()[0];
     EXPECT_EQ(cog->facing, Facing::Left);
@@ -185,7 +185,7 @@ TEST_F(FightersTest, CogsmithDiesRisingAndTakesHisCogsWithHim) {
 TEST_F(FightersTest, CogFliesOutSlowsAndComesBack) {
     SCOPED_TRACE("cog.speedX, cog.brake");
     const ClubFightersTuning& t = kTuning;
-    // It turns once the brake has eaten its speed, cogSpeedX² / (2 cogBrake) px out; the view
+    // It turns once the brake has eaten its speed, speedX² / (2 brake) px out; the view
     // stands over the middle of the way so that it stays in view.
     const double turnTime = t.cog.speedX / t.cog.brake;
     const float way = t.cog.speedX * t.cog.speedX / (2.0f * t.cog.brake);
@@ -218,7 +218,7 @@ TEST_F(FightersTest, CogBouncesOnTheFloorBurstsOnWallsAndDiesToAnyHit) {
     EXPECT_LT(bouncing->vy, 0.0f);
     EXPECT_FLOAT_EQ(bouncing->y, kFloor);
 
-    play->camera.position.x = 200.0f; // the wall in view
+    play->camera.position.x = 40.0f; // the wall in view
     Cog* walled = play->spawn<Cog>(20.0f, 150.0f, Facing::Left);
     const std::size_t before = play->particles.particles.size();
     step();
@@ -230,9 +230,10 @@ TEST_F(FightersTest, CogBouncesOnTheFloorBurstsOnWallsAndDiesToAnyHit) {
     EXPECT_TRUE(struck->pendingRemoval);
 
     play->camera.position.x = 240.0f;
-    Cog* away = play->spawn<Cog>(play->camera.position.x + 199.0f, 150.0f, Facing::Right);
+    Cog* away = play->spawn<Cog>(play->camera.position.x + kTuning.cog.reachX + 1.0f, 150.0f,
+                                 Facing::Right);
     step();
-    EXPECT_FALSE(inScene(away)) << "off the view";
+    EXPECT_FALSE(inScene(away)) << "off the view (cog.reachX)";
 }
 
 // --- Olivia -------------------------------------------------------------------------------------
@@ -246,9 +247,11 @@ TEST_F(FightersTest, OliviaLeapsToTheCeilingCrawlsAboveTheHeroAndDrops) {
     step(1.0 / 64.0);
     EXPECT_EQ(olivia->currentState, &olivia->jumpUp);
     EXPECT_EQ(animationOf(olivia->sprite), "Olivia/Right/Jump");
-    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->grab; }, 1.5));
+    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->grab; },
+                         kTuning.leap.jumpUpTime + kTuning.leap.jumpingTime + 0.2));
     EXPECT_FLOAT_EQ(olivia->y, kTop) << "set on the ceiling though the ease ends 8 px lower";
-    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->crawl; }, 0.5));
+    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->crawl; },
+                         kTuning.leap.grabTime + 0.2));
     // Right under her: she throws on the first crawl step.
     step();
     EXPECT_EQ(olivia->currentState, &olivia->throwStar);
@@ -261,11 +264,15 @@ TEST_F(FightersTest, OliviaLeapsToTheCeilingCrawlsAboveTheHeroAndDrops) {
 }
 
 TEST_F(FightersTest, OliviaCrawlSpeedIsQuantised) {
+    // Twice her distance to the hero, held to crawl.reach, floored to whole tiles, plus 5 px.
+    const float reach = kTuning.crawl.reach;
+    const auto quantised = [](float d) { return 2.0f * (std::floor(d / 16.0f) * 16.0f + 5.0f); };
     struct Case {
         float d, speed;
-    } cases[] = {{200.0f, 74.0f}, {-200.0f, -86.0f}, {10.0f, 10.0f}, {-10.0f, -22.0f}};
+    } cases[] = {
+        {200.0f, quantised(reach)}, {-200.0f, quantised(-reach)}, {10.0f, 10.0f}, {-10.0f, -22.0f}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.d);
+        SCOPED_TRACE(testing::Message() << c.d << " (crawl.reach)");
         OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>();
         olivia->release(0.0);
         olivia->setState(&olivia->crawl);
@@ -283,14 +290,16 @@ TEST_F(FightersTest, OliviaThrowsAtTheCrawlLimitsAndFallsWhenHit) {
     OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>();
     olivia->release(0.0);
     olivia->setState(&olivia->crawl);
-    olivia->x = kRight - 17.0f;
+    const ClubFightersTuning& t = kTuning;
+    olivia->x = kRight - t.crawl.wallGap - 1.0f;
     olivia->y = kTop;
     placeHero(kRight + 200.0f, kFloor);
     step();
     EXPECT_EQ(olivia->currentState, &olivia->throwStar);
-    EXPECT_FLOAT_EQ(olivia->x, kRight - 16.0f);
-    // She keeps throwing every second while the hero stays on that side.
-    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->crawl; }, 1.1));
+    EXPECT_FLOAT_EQ(olivia->x, kRight - t.crawl.wallGap) << "crawl.wallGap";
+    // She keeps throwing every star.time while the hero stays on that side.
+    ASSERT_TRUE(
+        runUntil([&] { return olivia->currentState == &olivia->crawl; }, t.star.time + 0.1));
     step();
     EXPECT_EQ(olivia->currentState, &olivia->throwStar);
 
@@ -298,9 +307,11 @@ TEST_F(FightersTest, OliviaThrowsAtTheCrawlLimitsAndFallsWhenHit) {
     ASSERT_EQ(hit(*olivia), HurtResult::Hurt);
     EXPECT_EQ(olivia->currentState, &olivia->fall);
     EXPECT_FALSE(live<Shuriken>().empty());
-    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->land; }, 1.0));
+    ASSERT_TRUE(
+        runUntil([&] { return olivia->currentState == &olivia->land; }, t.drop.fallTime + 0.2));
     EXPECT_FLOAT_EQ(olivia->y, kFloor);
-    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->jumpUp; }, 2.2));
+    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->jumpUp; },
+                         t.drop.landTime + t.drop.standTime + 0.2));
 
     // Elsewhere a hit only hurts.
     olivia->hurtTimer = 0.0;
@@ -316,8 +327,8 @@ TEST_F(FightersTest, DefenderMovesFirstAfterItsIdleWhateverTheDelay) {
     placeHero(100.0f, kFloor);
     defender->release(5.0);
     EXPECT_TRUE(defender->hittable);
-    run(1.6);
-    EXPECT_EQ(defender->currentState, &defender->idle);
+    run(kTuning.idle.time);
+    EXPECT_EQ(defender->currentState, &defender->idle) << "idle.time";
     ASSERT_TRUE(runUntil([&] { return defender->currentState != &defender->idle; }, 0.05));
     EXPECT_EQ(defender->currentState, &defender->jumpStart) << "facing none: never back";
 }
@@ -354,7 +365,8 @@ TEST_F(FightersTest, DefenderJumpsByTheHerosDistance) {
         defender->release(0.0);
         defender->setState(&defender->jumpStart);
         placeHero(c.heroX, kFloor);
-        ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->jump; }, 0.5));
+        ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->jump; },
+                             t.jump.startTime + 0.2));
         EXPECT_FLOAT_EQ(defender->flight.targetX, c.targetX);
         EXPECT_FLOAT_EQ(defender->flight.apexY, c.apexY);
         EXPECT_DOUBLE_EQ(defender->flight.duration, c.duration);
@@ -399,12 +411,13 @@ TEST_F(FightersTest, DefenderFiresTwoSweepsNearTheHeroThenIdles) {
     DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
     defender->release(0.0);
     defender->facing = Facing::Right;
-    placeHero(defender->x + 40.0f, kFloor);
+    placeHero(defender->x + 0.6f * kTuning.jump.longRange, kFloor); // near it
     defender->startJump(defender->x + 10.0f, kFloor, kFloor - 32.0f, 0.3);
     defender->setState(&defender->jump);
     ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->laserStart; }, 0.5));
     EXPECT_EQ(defender->shots, kTuning.laser.shots) << "laser.shots";
-    ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->laser; }, 1.1));
+    ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->laser; },
+                         kTuning.laser.startTime + 0.1));
     EXPECT_EQ(animationOf(defender->sprite), "Defender/Right/Laser");
 
     // The hero slips round: the second sweep is re-aimed.
