@@ -1,7 +1,8 @@
 // The three fighters of the club DJ's encounter: the whip-and-cog `Cogsmith` with his returning
 // `Cog`, the ceiling ninja `OliviaNinjaJohn` and the hopping laser robot `DefenderOneOhTwo`.
 // Each is built on the DJ's arena rectangle, waits dormant and not hittable until the DJ sets it
-// loose with Actor::release, takes eight hits and sets `defeated` when it starts to die.
+// loose with Actor::release, takes its record's maxHitPoints hits and sets `defeated` when it
+// starts to die.
 #pragma once
 
 #include "bosses/boss_kit.h"

@@ -40,7 +40,9 @@ inline std::function<std::string()> clubBoss(const GameplayScene& play) {
          {"jumpApex", kLeap},
          {"idle", "ClubBossTuning::walk.idleTime; BossDJTuning::throwStartTime, crateTossSpeed, "
                   "crateGravity"},
-         {"walk", "ClubBossTuning::walk.speed, punch.reach, punch.near, punch.height"},
+         // A walk sets off from where the punch before it braked to a stop.
+         {"walk", "ClubBossTuning::walk.speed, punch.reach, punch.near, punch.height, "
+                  "punch.brake"},
          {"punch", "ClubBossTuning::punch.time, punch.brake, punch.reach, punch.height"},
          {"block", "ClubBossTuning::block.time, drink.bottles"},
          {"drink", "ClubBossTuning::drink.time, drink.every, drink.bottles, drink.turnRange"},
