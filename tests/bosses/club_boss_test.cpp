@@ -4,7 +4,7 @@
 #include "enemies/hopper.h"
 #include "tests/bosses/club_fixture.h"
 #include "tests/support/distinct_record.h"
-#include "tests/support/record_members.h"
+#include "tests/support/member_values.h"
 #include "tests/support/spawn.h"
 #include "world/pickup.h"
 #include "world/projectile.h"
@@ -697,7 +697,7 @@ BossDJTuning distinctDJTuning() {
 // Every member of the boss's record, move by move, with the kind of number it is: the one list
 // the second record, its distinctness and the row labels are checked against. A member added to
 // a block stops this from building until it is named here.
-std::vector<recordcheck::Member> members(const ClubBossTuning& t) {
+std::vector<recordcheck::MemberValue> members(const ClubBossTuning& t) {
     const auto& [hits, flash, speedLimit, entrance, wave, leap, walk, punch, block, drink,
                  bottleThrow, deathLeap, slide, death] = t;
     const auto& [wakeReach, dropTime, quickSnapTime, snapTime] = entrance;
@@ -763,7 +763,7 @@ std::vector<recordcheck::Member> members(const ClubBossTuning& t) {
 }
 
 // The DJ's, named as the rows name them.
-std::vector<recordcheck::Member> members(const BossDJTuning& t) {
+std::vector<recordcheck::MemberValue> members(const BossDJTuning& t) {
     const auto& [fidgetTime, idleTime, throwStartTime, throwingTime, convulseTime,
                  convulseLayerTime, throwRange, convulseHeight, burstFirstStep, burstStepGrowth,
                  crateMaxFallSpeed, crateTossSpeed, crateGravity, walkSpeed, beatenFlashTime,
@@ -787,10 +787,10 @@ std::vector<recordcheck::Member> members(const BossDJTuning& t) {
 }
 
 TEST(ClubBossRecord, TheSecondRecordsSetEveryMemberApartAndKeepTheOrderings) {
-    recordcheck::expectSecondRecord(members(ClubBossTuning{}), members(distinctTuning()));
+    recordcheck::expectSecondValues(members(ClubBossTuning{}), members(distinctTuning()));
     recordcheck::expectOrdered(distinctTuning(),
                                [](const ClubBossTuning& r) { return ordered(r); });
-    recordcheck::expectSecondRecord(members(BossDJTuning{}), members(distinctDJTuning()));
+    recordcheck::expectSecondValues(members(BossDJTuning{}), members(distinctDJTuning()));
     recordcheck::expectOrdered(distinctDJTuning(),
                                [](const BossDJTuning& r) { return ordered(r); });
 }
@@ -1315,8 +1315,8 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
         clearActors();
         row.check(*fightingBoss(300.0f, t, dt));
     }
-    std::vector<recordcheck::Member> named = members(t);
-    const std::vector<recordcheck::Member> dj = members(dt);
+    std::vector<recordcheck::MemberValue> named = members(t);
+    const std::vector<recordcheck::MemberValue> dj = members(dt);
     named.insert(named.end(), dj.begin(), dj.end());
     recordcheck::expectRowsName(named, labels);
 }

@@ -3,7 +3,7 @@
 #include "bosses/club_fighters.h"
 #include "tests/bosses/club_fixture.h"
 #include "tests/support/distinct_record.h"
-#include "tests/support/record_members.h"
+#include "tests/support/member_values.h"
 #include "world/projectile.h"
 
 #include <cmath>
@@ -443,7 +443,7 @@ TEST_F(FightersTest, DefenderFarFromTheHeroAfterLandingJumpsAgain) {
 // Every member of the record, move by move, with the kind of number it is: the one list the
 // second record, its distinctness and the row labels are checked against. A member added to a
 // block stops this from building until it is named here.
-std::vector<recordcheck::Member> members(const ClubFightersTuning& t) {
+std::vector<recordcheck::MemberValue> members(const ClubFightersTuning& t) {
     const auto& [hits, flash, delay, death, walk, whip, walkAway, cogThrow, cog, leap, crawl, star,
                  drop, idle, hopBack, jump, laser] = t;
     const auto& [deathTime, lift, liftTime, oliviaTime] = death;
@@ -522,7 +522,7 @@ std::vector<recordcheck::Member> members(const ClubFightersTuning& t) {
 
 TEST(ClubFightersRecord, TheSecondRecordSetsEveryMemberApartAndKeepsTheOrderings) {
     const ClubFightersTuning t = ctest::secondFightersRecord();
-    recordcheck::expectSecondRecord(members(ClubFightersTuning{}), members(t));
+    recordcheck::expectSecondValues(members(ClubFightersTuning{}), members(t));
     recordcheck::expectOrdered(t, [](const ClubFightersTuning& r) { return ordered(r); });
 }
 

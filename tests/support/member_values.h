@@ -19,7 +19,7 @@ namespace recordcheck {
 
 // One member: its name as the rows give it ("walk.speed"), its kind (the unit its number is in:
 // members of one kind are the ones a miswiring reads in each other's place) and its value.
-struct Member {
+struct MemberValue {
     std::string name;
     std::string kind;
     double value = 0.0;
@@ -29,8 +29,8 @@ struct Member {
 // set apart from its shipped value (one left out reads the same on both records, so a check run
 // on both cannot see it read in the place of another), and no two members of a kind share a
 // value on the second record.
-inline void expectSecondRecord(const std::vector<Member>& shipped,
-                               const std::vector<Member>& second) {
+inline void expectSecondValues(const std::vector<MemberValue>& shipped,
+                               const std::vector<MemberValue>& second) {
     ASSERT_EQ(shipped.size(), second.size());
     for (std::size_t i = 0; i < second.size(); ++i)
         EXPECT_NE(second[i].value, shipped[i].value)
@@ -59,7 +59,7 @@ inline std::vector<std::string> labelledMembers(const std::string& label) {
 
 // Every name a row label gives is a member, and every member is named by a row, but those the
 // caller says another check reads.
-inline void expectRowsName(const std::vector<Member>& members,
+inline void expectRowsName(const std::vector<MemberValue>& members,
                            const std::vector<std::string>& labels,
                            const std::set<std::string>& readElsewhere = {}) {
     std::set<std::string> named;
@@ -67,10 +67,10 @@ inline void expectRowsName(const std::vector<Member>& members,
         for (const std::string& name : labelledMembers(label)) {
             named.insert(name);
             EXPECT_TRUE(std::any_of(members.begin(), members.end(),
-                                    [&](const Member& m) { return m.name == name; }))
+                                    [&](const MemberValue& m) { return m.name == name; }))
                 << "the row \"" << label << "\" names " << name << ", which is no member";
         }
-    for (const Member& m : members)
+    for (const MemberValue& m : members)
         EXPECT_TRUE(named.count(m.name) || readElsewhere.count(m.name))
             << m.name << " is named by no row";
 }
