@@ -127,7 +127,7 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
         setState(&deathJumpStart);
         return HurtResult::Killed;
     }
-    if (hitPoints % tuning().drinkEvery == 0) {
+    if (hitPoints % tuning().drink.every == 0) {
         setState(&drink);
         bosskit::stopInstance(punchSound.get());
         bosskit::playSound(*this, "enemy-hurt01");
@@ -136,7 +136,7 @@ HurtResult ClubBoss::hurt(Sprite*, const qel::Atlas::Hitbox& box, int hitKind, f
     }
     bosskit::playSound(*this, "enemy-hurt01");
     bosskit::shield(*this, tuning().flashTime);
-    if (hitKind == 3 && bottlesLeft < tuning().bottlesPerDrink) {
+    if (hitKind == 3 && bottlesLeft < tuning().drink.bottles) {
         bosskit::stopInstance(punchSound.get());
         setState(&block);
     }
@@ -159,7 +159,7 @@ State* ClubBoss::reverseInto(State* next) {
 
 void ClubBoss::buildFightStates() {
     waitForHero.update = [this](double) -> State* {
-        if (heroInside(*this, arenaLeft + tuning().wakeReach))
+        if (heroInside(*this, arenaLeft + tuning().entrance.wakeReach))
             return &entrance;
         return &waitForHero;
     };
@@ -169,14 +169,15 @@ void ClubBoss::buildFightStates() {
         playAnimation("JumpDown");
     };
     entrance.update = [this](double) -> State* {
+        const double dropTime = tuning().entrance.dropTime;
         const double t = stateTime;
         // Clamped so that the drop ends exactly on the boss, whatever the step size.
-        const double u = std::min(t / tuning().entranceTime, 1.0);
+        const double u = std::min(t / dropTime, 1.0);
         if (sprite) {
             sprite->x = static_cast<float>(32.0 * (1.0 - u * u));
             sprite->y = static_cast<float>(-160.0 * (1.0 - u * u * u));
         }
-        if (t <= tuning().entranceTime)
+        if (t <= dropTime)
             return &entrance;
         playAnimation("JumpLand");
         bosskit::shake(*this, 0.4, 10.0, 3.0);
@@ -186,13 +187,13 @@ void ClubBoss::buildFightStates() {
         return &quickSnap;
     };
 
-    bosskit::hold(*this, quickSnap, tuning().quickSnapTime, snap, [this] {
+    bosskit::hold(*this, quickSnap, tuning().entrance.quickSnapTime, snap, [this] {
         if (Player* player = bosskit::hero(*this))
             player->enterIdle();
         playAnimation("QuickSnap");
     });
 
-    bosskit::hold(*this, snap, tuning().snapTime, hopperWave, [this] {
+    bosskit::hold(*this, snap, tuning().entrance.snapTime, hopperWave, [this] {
         bosskit::playSound(*this, "snap");
         if (dj)
             dj->setState(&dj->fidget);
@@ -202,22 +203,23 @@ void ClubBoss::buildFightStates() {
     hopperWave.update = [this](double) -> State* { return sweepHoppers(); };
 
     waveDrink.update = [this](double) -> State* {
-        return stateTime > tuning().waveDrinkTime ? &jumpStart : &waveDrink;
+        return stateTime > tuning().wave.drinkTime ? &jumpStart : &waveDrink;
     };
 
     jumpStart.onEnter = [this] { playAnimation("JumpStart"); };
     jumpStart.update = [this](double) -> State* {
-        return stateTime > tuning().jumpStartTime ? &jumpUp : &jumpStart;
+        return stateTime > tuning().leap.startTime ? &jumpUp : &jumpStart;
     };
 
     jumpUp.onEnter = [this] {
+        const auto& m = tuning().leap;
         playAnimation("JumpUp");
-        velocityX = tuning().jumpSpeedX;
-        velocityY = -tuning().jumpSpeedY;
-        gravity = tuning().jumpGravity;
+        velocityX = m.speedX;
+        velocityY = -m.speedY;
+        gravity = m.gravity;
     };
     jumpUp.update = [this](double) -> State* {
-        return velocityY > -tuning().apexSpeed ? &jumpApex : &jumpUp;
+        return velocityY > -tuning().leap.apexSpeed ? &jumpApex : &jumpUp;
     };
 
     jumpApex.onEnter = [this] {
@@ -240,7 +242,7 @@ void ClubBoss::buildFightStates() {
 
     idle.onEnter = [this] { playAnimation("Idle"); };
     idle.update = [this](double) -> State* {
-        return stateTime > tuning().idleTime ? &walk : &idle;
+        return stateTime > tuning().walk.idleTime ? &walk : &idle;
     };
 
     walk.onEnter = [this] {
@@ -248,22 +250,23 @@ void ClubBoss::buildFightStates() {
         playAnimation("Walk");
     };
     walk.update = [this](double) -> State* {
+        const float speed = tuning().walk.speed;
         const float hx = bosskit::heroX(*this, x);
         const float hy = bosskit::heroY(*this, y);
         if (x > hx) {
             if (facing == Facing::Right)
                 return reverseInto(&walk);
-            velocityX = -tuning().walkSpeed;
+            velocityX = -speed;
         } else {
             if (facing == Facing::Left)
                 return reverseInto(&walk);
-            velocityX = tuning().walkSpeed;
+            velocityX = speed;
         }
-        const float reach = tuning().punchReach;
-        const float near = tuning().punchNear;
-        const bool inReach = facing == Facing::Left ? (hx > x - reach && x - near > hx)
-                                                    : (hx > x + near && x + reach > hx);
-        if (inReach && hy > y - tuning().punchHeight)
+        // Within the punch's reach, the walk ends in it.
+        const auto& m = tuning().punch;
+        const bool inReach = facing == Facing::Left ? (hx > x - m.reach && x - m.near > hx)
+                                                    : (hx > x + m.near && x + m.reach > hx);
+        if (inReach && hy > y - m.height)
             return &punch;
         return &walk;
     };
@@ -275,8 +278,9 @@ void ClubBoss::buildFightStates() {
             punchSound->play(false);
     };
     punch.update = [this](double dt) -> State* {
-        velocityX -= velocityX * tuning().punchBrake * static_cast<float>(dt);
-        if (stateTime <= tuning().punchTime)
+        const auto& m = tuning().punch;
+        velocityX -= velocityX * m.brake * static_cast<float>(dt);
+        if (stateTime <= m.time)
             return &punch;
         return heroBehind() ? reverseInto(&walk) : &walk;
     };
@@ -287,7 +291,7 @@ void ClubBoss::buildFightStates() {
         playAnimation("Block");
     };
     block.update = [this](double) -> State* {
-        if (stateTime <= tuning().blockTime)
+        if (stateTime <= tuning().block.time)
             return &block;
         if (bottlesLeft < 1)
             return &idle;
@@ -309,27 +313,28 @@ void ClubBoss::buildFightStates() {
 
     drink.onEnter = [this] {
         velocityX = velocityY = gravity = 0.0f;
-        bottlesLeft = tuning().bottlesPerDrink;
+        bottlesLeft = tuning().drink.bottles;
         faceHero();
         playAnimation("Drink");
     };
     drink.update = [this](double) -> State* {
-        if (stateTime <= tuning().drinkTime)
+        const auto& m = tuning().drink;
+        if (stateTime <= m.time)
             return &drink;
         const float hx = bosskit::heroX(*this, x);
-        if ((facing == Facing::Left && hx > x + tuning().drinkTurnRange) ||
-            (facing == Facing::Right && x - tuning().drinkTurnRange > hx))
+        if ((facing == Facing::Left && hx > x + m.turnRange) ||
+            (facing == Facing::Right && x - m.turnRange > hx))
             return reverseInto(&throwBottle);
         return &throwBottle;
     };
 
     throwBottle.onEnter = [this] { playAnimation("Throw"); };
     throwBottle.update = [this](double) -> State* {
+        const auto& m = tuning().bottleThrow;
         const float dx = bosskit::heroX(*this, x) - x;
-        if (std::fabs(dx) < tuning().throwPunchRange &&
-            bosskit::heroY(*this, y) > y - tuning().punchHeight)
+        if (std::fabs(dx) < m.punchRange && bosskit::heroY(*this, y) > y - tuning().punch.height)
             return &punch;
-        if (stateTime <= tuning().throwBottleTime)
+        if (stateTime <= m.time)
             return &throwBottle;
         throwOneBottle();
         return &throwRecover;
@@ -337,18 +342,19 @@ void ClubBoss::buildFightStates() {
 
     throwRecover.onEnter = [this] { bottlesLeft -= 1; };
     throwRecover.update = [this](double) -> State* {
-        if (stateTime <= tuning().throwRecoverTime)
+        const auto& m = tuning().bottleThrow;
+        if (stateTime <= m.recoverTime)
             return &throwRecover;
         const float dx = bosskit::heroX(*this, x) - x;
-        // Turning round to throw only when a bottle is left: a drink gives bottlesPerDrink.
-        const float turn = tuning().turnThrowRange;
+        // Turning round to throw only when a bottle is left: a drink gives drink.bottles.
+        const float turn = m.turnRange;
         if (bottlesLeft > 0 &&
             ((dx < -turn && facing == Facing::Right) || (dx > turn && facing == Facing::Left)))
             return reverseInto(&throwBottle);
         if (bottlesLeft > 0)
             return &throwBottle;
-        if (std::fabs(dx) < tuning().afterPunchRange &&
-            bosskit::heroY(*this, y) > y - tuning().punchHeight)
+        if (std::fabs(dx) < m.afterPunchRange &&
+            bosskit::heroY(*this, y) > y - tuning().punch.height)
             return &punch;
         return &walk;
     };
@@ -369,18 +375,19 @@ void ClubBoss::buildDefeatStates() {
         }
         playAnimation("JumpStart");
     };
-    bosskit::hold(*this, deathJumpStart, tuning().deathJumpStartTime, deathJump,
+    bosskit::hold(*this, deathJumpStart, tuning().deathLeap.startTime, deathJump,
                   [this] { playAnimation("JumpUp"); });
 
     deathJump.update = [this](double) -> State* {
-        const auto p = static_cast<float>(stateTime / tuning().deathJumpTime);
+        const auto& m = tuning().deathLeap;
+        const auto p = static_cast<float>(stateTime / m.time);
         x = (jumpToX - jumpFromX) * p + jumpFromX;
-        y = (p - 1.0f) * p * tuning().deathJumpHeight * 4.0f + arenaBottom;
-        if (apexPending && stateTime > tuning().deathJumpApexTime) {
+        y = (p - 1.0f) * p * m.height * 4.0f + arenaBottom;
+        if (apexPending && stateTime > m.apexTime) {
             apexPending = false;
             playAnimation("JumpApex");
         }
-        if (stateTime <= tuning().deathJumpTime)
+        if (stateTime <= m.time)
             return &deathJump;
         x = jumpToX;
         y = arenaBottom;
@@ -392,30 +399,34 @@ void ClubBoss::buildDefeatStates() {
 
     raise.onEnter = [this] { playAnimation("Raise"); };
     raise.update = [this](double) -> State* {
-        return stateTime > tuning().raiseTime ? &slide : &raise;
+        return stateTime > tuning().slide.raiseTime ? &slide : &raise;
     };
 
     slide.onEnter = [this] {
+        const auto& m = tuning().slide;
+        slideTime = 0.0;
         hittable = true;
         playAnimation("Slide");
-        velocityX = facing == Facing::Left ? tuning().slideSpeed : -tuning().slideSpeed;
-        accelerationX =
-            facing == Facing::Left ? -tuning().slideAcceleration : tuning().slideAcceleration;
+        velocityX = facing == Facing::Left ? m.speed : -m.speed;
+        accelerationX = facing == Facing::Left ? -m.acceleration : m.acceleration;
     };
-    slide.update = [this](double) -> State* {
+    slide.update = [this](double dt) -> State* {
+        const auto& m = tuning().slide;
         if (bosskit::particles(*this)) {
             ParticleEmitter smoke = bosskit::skidSmoke(*this);
             smoke.particleDepth = 890;
             smoke.emit(x - 8.0f, y, -Pi / 6.0f);
             smoke.emit(x + 8.0f, y, -Pi / 6.0f);
         }
-        if (stateTime > tuning().slideTime) {
+        // The state's own clock restarts at each burst; the slide's is kept apart.
+        slideTime += dt;
+        if (stateTime > m.burstTime) {
             stateTime = 0.0;
             if (scene)
                 scene->spawn<Burst>(x - 8.0f, y, 0.0);
         }
         if ((facing == Facing::Left && arenaLeft > x) ||
-            (facing == Facing::Right && x > arenaRight)) {
+            (facing == Facing::Right && x > arenaRight) || slideTime > m.maxTime) {
             velocityX = accelerationX = 0.0f;
             bosskit::shake(*this, 0.4, 10.0, 6.0);
             return &dying;
@@ -426,7 +437,7 @@ void ClubBoss::buildDefeatStates() {
     dying.onEnter = [this] {
         hittable = false;
         if (sprite)
-            sprite->flashTimer = tuning().beatenFlashTime;
+            sprite->flashTimer = tuning().death.flashTime;
         velocityX = velocityY = gravity = 0.0f;
         if (dj) {
             dj->setState(&dj->convulse);
@@ -440,10 +451,10 @@ void ClubBoss::buildDefeatStates() {
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
     dying.update = [this](double) -> State* {
+        const double time = tuning().death.dyingTime;
         if (sprite)
-            sprite->y =
-                static_cast<float>(std::clamp(stateTime / tuning().dyingTime, 0.0, 1.0) * 16.0);
-        return stateTime > tuning().dyingTime ? &exploded : &dying;
+            sprite->y = static_cast<float>(std::clamp(stateTime / time, 0.0, 1.0) * 16.0);
+        return stateTime > time ? &exploded : &dying;
     };
 
     exploded.onEnter = [this] {
@@ -455,14 +466,14 @@ void ClubBoss::buildDefeatStates() {
         bosskit::heroKneels(*this, StageIndex);
     };
     exploded.update = [this](double) -> State* {
-        return stateTime > tuning().explodedTime ? &defeated : &exploded;
+        return stateTime > tuning().death.explodedTime ? &defeated : &exploded;
     };
 
     defeated.onEnter = [this] {
         if (!bosskit::heroIsDown(*this))
             bosskit::playSound(*this, "stinger");
     };
-    bosskit::hold(*this, defeated, tuning().defeatedTime, defeated, [this] {
+    bosskit::hold(*this, defeated, tuning().death.defeatedTime, defeated, [this] {
         bosskit::lockArena(*this, false);
         bosskit::forceHero(*this, Player::KneelStand);
         // Gone for good: the range logic must not wake the boss again and replay the release of
@@ -474,16 +485,15 @@ void ClubBoss::buildDefeatStates() {
 void ClubBoss::releaseHopperWave() {
     if (!scene)
         return;
-    const ClubBossTuning& t = tuning();
-    const int n = t.waveHoppers;
+    const auto& m = tuning().wave;
+    const int n = m.hoppers;
     const double middle = (n - 1) * 0.5;
     for (int k = 0; k < n; ++k) {
-        const float hx = arenaLeft + t.waveInset +
-                         static_cast<float>(k) * (arenaRight - arenaLeft - 2.0f * t.waveInset) /
+        const float hx = arenaLeft + m.inset +
+                         static_cast<float>(k) * (arenaRight - arenaLeft - 2.0f * m.inset) /
                              static_cast<float>(n - 1);
-        if (Actor* hopper =
-                setLoose(*scene, "Hopper", Facing::None, hx, arenaTop - t.waveDropHeight,
-                         std::fabs(middle - k) * t.waveDelayStep))
+        if (Actor* hopper = setLoose(*scene, "Hopper", Facing::None, hx, arenaTop - m.dropHeight,
+                                     std::fabs(middle - k) * m.delayStep))
             hoppers.push_back(hopper);
     }
 }
@@ -514,10 +524,10 @@ void ClubBoss::throwOneBottle() {
     float targetX = 0.0f;
     if (facing == Facing::Right) {
         startX = x + 16.0f;
-        targetX = std::floor(x / 16.0f + tuning().bottleTiles) * 16.0f;
+        targetX = std::floor(x / 16.0f + tuning().bottleThrow.tiles) * 16.0f;
     } else {
         startX = x - 16.0f;
-        targetX = std::floor(x / 16.0f - tuning().bottleTiles) * 16.0f;
+        targetX = std::floor(x / 16.0f - tuning().bottleThrow.tiles) * 16.0f;
     }
     scene->spawn<Bottle>(startX, y - 48.0f, targetX, arenaBottom, static_cast<int>(facing),
                          djTuning());

@@ -60,82 +60,128 @@ constexpr bool ordered(const BossDJTuning& t) {
 static_assert(ordered(BossDJTuning{}));
 
 // The numbers that tune this fight, read through tuning(); the tests and the playthrough's
-// pilot read them there too, so a number changed here is followed everywhere.
+// pilot read them there too, so a number changed here is followed everywhere. Times are in
+// seconds from the start of the state they name, distances in px, speeds in px/s, accelerations
+// in px/s² (y down). The fight's own numbers come first, then one block per move.
 struct ClubBossTuning {
-    // Timings in seconds, counted from the start of the state each one names: how long the
-    // state lasts, or when its step comes.
-    double waveDrinkTime = 1.0;
-    double entranceTime = 1.0; // his drop into the arena
-    double jumpStartTime = 0.5;
-    double idleTime = 0.4;
-    double punchTime = 1.8;
-    double blockTime = 1.0;
-    double drinkTime = 1.0;
-    double throwBottleTime = 0.6;
-    double throwRecoverTime = 0.3;
-    double deathJumpApexTime = 0.24;
-    double deathJumpTime = 0.6;
-    double raiseTime = 1.5;
-    double slideTime = 0.05;
-    double dyingTime = 1.4;
-    double explodedTime = 0.25;
-    double quickSnapTime = 0.5;
-    double snapTime = 0.6;
-    double deathJumpStartTime = 0.7;
-    double defeatedTime = 5.5;
-
-    float walkSpeed = 100.0f;
-    float speedLimit = 400.0f;
-    // The jump at the start of the fight: px/s forward and up, its fall in px/s², and the rising
-    // speed below which it reaches its apex.
-    float jumpSpeedX = 50.0f;
-    float jumpSpeedY = 200.0f;
-    float jumpGravity = 700.0f;
-    float apexSpeed = 10.0f;
-    float punchBrake = 8.0f; // per second: how fast a punch eats up his speed
-    // The death slide: backwards at slideSpeed px/s, pushed forwards by slideAcceleration px/s².
-    float slideSpeed = 100.0f;
-    float slideAcceleration = 400.0f;
-    // How long a hit or a blocked blow flashes him and shields him from the next, and how long
-    // the last one flashes him.
-    double flashTime = 0.3;
-    double beatenFlashTime = 2.0;
-    // He takes maxHitPoints blows, and drinks (and gets bottlesPerDrink bottles) on every
-    // drinkEvery-th; a shot while he has fewer than bottlesPerDrink makes him block.
+    // He takes maxHitPoints blows; a hit or a blocked blow flashes him and shields him from the
+    // next for flashTime. His speeds are held to speedLimit either way.
     std::int32_t maxHitPoints = 16;
-    std::int32_t drinkEvery = 4;
-    std::int32_t bottlesPerDrink = 3;
-    // He wakes once the hero is wakeReach px into the arena. He punches a hero on his level
-    // within punchReach px ahead (and past punchNear px), or within throwPunchRange px while
-    // winding up a throw or afterPunchRange px after one; he turns round to throw at a hero more
-    // than turnThrowRange px behind him. A bottle lands bottleTiles tiles ahead of him.
-    float wakeReach = 64.0f;
-    float punchReach = 40.0f;
-    float punchNear = 8.0f;
-    float throwPunchRange = 24.0f;
-    float afterPunchRange = 32.0f;
-    float turnThrowRange = 48.0f;
-    float bottleTiles = 3.0f;
-    // A hero no more than punchHeight px above his feet is on his level, where a punch reaches;
-    // after a drink he turns round to throw at a hero more than drinkTurnRange px behind him.
-    float punchHeight = 16.0f;
-    float drinkTurnRange = 16.0f;
-    // His wave: waveHoppers Hoppers dropped from waveDropHeight px over the arena's top, spread
-    // evenly between waveInset px from either wall, the middle one first and each further one
-    // waveDelayStep s later.
-    std::int32_t waveHoppers = 5;
-    float waveInset = 8.0f;
-    float waveDropHeight = 80.0f;
-    double waveDelayStep = 0.1;
-    // Beaten, he leaps deathJumpHeight px high across the arena.
-    float deathJumpHeight = 64.0f;
+    double flashTime = 0.3;
+    float speedLimit = 400.0f;
+
+    // His entrance: he wakes once the hero is wakeReach into the arena, drops in over dropTime,
+    // snaps his fingers quickly for quickSnapTime (the hero is let go), then for snapTime (the
+    // DJ wakes).
+    struct Entrance {
+        float wakeReach = 64.0f;
+        double dropTime = 1.0;
+        double quickSnapTime = 0.5;
+        double snapTime = 0.6;
+    } entrance;
+
+    // His wave: hoppers Hoppers dropped from dropHeight over the arena's top, spread evenly
+    // between inset from either wall, the middle one first and each further one delayStep later;
+    // once they are gone he drinks for drinkTime before his leap.
+    struct Wave {
+        std::int32_t hoppers = 5;
+        float inset = 8.0f;
+        float dropHeight = 80.0f;
+        double delayStep = 0.1;
+        double drinkTime = 1.0;
+    } wave;
+
+    // His leap down into the fight, startTime after he crouches: speedX forward and speedY up,
+    // falling at gravity; it reaches its apex once rising slower than apexSpeed.
+    struct Leap {
+        double startTime = 0.5;
+        float speedX = 50.0f;
+        float speedY = 200.0f;
+        float gravity = 700.0f;
+        float apexSpeed = 10.0f;
+    } leap;
+
+    // His walk at the hero at speed, after an idle of idleTime.
+    struct Walk {
+        double idleTime = 0.4;
+        float speed = 100.0f;
+    } walk;
+
+    // His punch at a hero on his level (no more than height above his feet) within reach ahead
+    // and past near; it lasts time, brake per second eating up his speed.
+    struct Punch {
+        double time = 1.8;
+        float brake = 8.0f;
+        float reach = 40.0f;
+        float near = 8.0f;
+        float height = 16.0f;
+    } punch;
+
+    // His block lasts time.
+    struct Block {
+        double time = 1.0;
+    } block;
+
+    // His drink, on every every-th blow, lasts time and gives him bottles bottles (a shot while
+    // he has fewer makes him block); after it he turns round to throw at a hero more than
+    // turnRange behind him.
+    struct Drink {
+        double time = 1.0;
+        std::int32_t every = 4;
+        std::int32_t bottles = 3;
+        float turnRange = 16.0f;
+    } drink;
+
+    // His throw: the bottle leaves time into it and lands tiles tiles ahead of him; he recovers
+    // for recoverTime. He punches a hero on his level within punchRange while winding up, or
+    // within afterPunchRange after his last bottle; between bottles he turns round for a hero
+    // more than turnRange behind him.
+    struct Throw {
+        double time = 0.6;
+        float tiles = 3.0f;
+        double recoverTime = 0.3;
+        float punchRange = 24.0f;
+        float afterPunchRange = 32.0f;
+        float turnRange = 48.0f;
+    } bottleThrow;
+
+    // Beaten, he crouches for startTime and leaps height high across the arena over time,
+    // showing his apex at apexTime.
+    struct DeathLeap {
+        double startTime = 0.7;
+        double time = 0.6;
+        double apexTime = 0.24;
+        float height = 64.0f;
+    } deathLeap;
+
+    // Then he raises himself for raiseTime and slides: backwards at speed, pushed forwards by
+    // acceleration, a burst left behind every burstTime, until he is past the far wall; or for
+    // maxTime at most wherever he is, so that a push too weak to bring him across still ends his
+    // defeat.
+    struct Slide {
+        double raiseTime = 1.5;
+        float speed = 100.0f;
+        float acceleration = 400.0f;
+        double burstTime = 0.05;
+        double maxTime = 4.0;
+    } slide;
+
+    // His end: he flashes for flashTime and burns for dyingTime, is gone explodedTime later and
+    // the arena opens defeatedTime after that.
+    struct Death {
+        double flashTime = 2.0;
+        double dyingTime = 1.4;
+        double explodedTime = 0.25;
+        double defeatedTime = 5.5;
+    } death;
 };
 // The orderings the record relies on, each with its reason.
 constexpr bool ordered(const ClubBossTuning& t) {
-    qel::require(t.punchNear < t.punchReach && 0 < t.drinkEvery && t.drinkEvery < t.maxHitPoints,
+    qel::require(t.punch.near < t.punch.reach && 0 < t.drink.every &&
+                     t.drink.every < t.maxHitPoints,
                  "a punch has reach; he drinks before he is beaten");
-    qel::require(t.waveHoppers >= 2, "a wave spreads its Hoppers from wall to wall");
-    qel::require(t.deathJumpApexTime < t.deathJumpTime, "the death leap peaks before it lands");
+    qel::require(t.wave.hoppers >= 2, "a wave spreads its Hoppers from wall to wall");
+    qel::require(t.deathLeap.apexTime < t.deathLeap.time, "the death leap peaks before it lands");
     return true;
 }
 static_assert(ordered(ClubBossTuning{}));
@@ -179,6 +225,7 @@ public:
     bool apexPending = true;
     float jumpFromX = 0.0f;
     float jumpToX = 0.0f;
+    double slideTime = 0.0; // time in the death slide, whose state clock restarts at each burst
     State* stateAfterReverse = nullptr; // null: Idle
     std::int32_t bottlesLeft = 0;
     std::unique_ptr<SoundInstance> punchSound;

@@ -47,11 +47,11 @@ ClubDJ::ClubDJ(const Tilemap::MapObject& object, const ClubDJTuning& record,
         }
         playDJAnimation("Clap");
         if (cogsmith)
-            cogsmith->release(tuning().fighterReleaseDelay);
+            cogsmith->release(fightersTuning().releaseDelay);
         if (olivia)
-            olivia->release(tuning().fighterReleaseDelay);
+            olivia->release(fightersTuning().releaseDelay);
         if (defender)
-            defender->release(tuning().fighterReleaseDelay);
+            defender->release(fightersTuning().releaseDelay);
     };
     clap.update = [this](double) -> State* {
         return stateTime > tuning().clapTime ? &headBang : &clap;

@@ -18,12 +18,10 @@ class Sprite;
 // The numbers that tune this fight, read through tuning(); the tests and the playthrough's
 // pilot read them there too, so a number changed here is followed everywhere.
 struct ClubDJTuning {
-    // Timings in seconds, counted from the start of the state each one names: how long the
-    // state lasts, or when its step comes.
+    // His clap, which sets the fighters loose (see ClubFightersTuning::releaseDelay), lasts
+    // clapTime s. He stands standHeight px over the arena's floor; the scooter he rides away on
+    // runs at scooterSpeed px/s.
     double clapTime = 2.5;
-    // His clap sets the fighters loose fighterReleaseDelay s later. He stands standHeight px over
-    // the arena's floor; the scooter he rides away on runs at scooterSpeed px/s.
-    double fighterReleaseDelay = 2.0;
     float standHeight = 40.0f;
     float scooterSpeed = 90.0f;
 };

@@ -50,8 +50,9 @@ void fighterGone(const Actor& fighter, Sprite* sprite, SoundInstance* loop) {
 
 // The lift of a dying body: a back-out ease that raises it with an overshoot.
 float dyingLift(double time, const ClubFightersTuning& tuning) {
-    return static_cast<float>(
-        -tuning.dyingLift * qel::ease::backOut(std::clamp(time / tuning.dyingLiftTime, 0.0, 1.0)));
+    const auto& m = tuning.death;
+    return static_cast<float>(-m.lift *
+                              qel::ease::backOut(std::clamp(time / m.liftTime, 0.0, 1.0)));
 }
 
 const char* side(Facing facing) {
@@ -78,11 +79,11 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom, const ClubFight
     idle.onEnter = [this] { playCogsmithAnimation("Idle"); };
     idle.update = [this](double) -> State* {
         const float d = heroDistance();
-        if (std::fabs(d) > tuning().walkToRange) {
+        if (std::fabs(d) > tuning().walk.toRange) {
             facing = d >= 0.0f ? Facing::Right : Facing::Left;
             return &walk;
         }
-        if (std::fabs(d) < tuning().walkAwayRange) {
+        if (std::fabs(d) < tuning().walkAway.range) {
             facing = d >= 0.0f ? Facing::Left : Facing::Right;
             return &walkAway;
         }
@@ -95,14 +96,14 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom, const ClubFight
 
     walk.onEnter = [this] { playCogsmithAnimation("Walk"); };
     walk.update = [this](double dt) -> State* {
-        x += static_cast<float>(dt) *
-             (facing == Facing::Left ? -tuning().walkSpeed : tuning().walkSpeed);
+        const auto& m = tuning().walk;
+        x += static_cast<float>(dt) * (facing == Facing::Left ? -m.speed : m.speed);
         if (heroBehind()) {
             turn();
             afterReverse = &walk;
             return &reverse;
         }
-        return std::fabs(heroDistance()) < tuning().whipRange ? &whip : &walk;
+        return std::fabs(heroDistance()) < m.whipRange ? &whip : &walk;
     };
 
     walkAway.onEnter = [this] { playCogsmithAnimation("Walk"); };
@@ -113,11 +114,12 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom, const ClubFight
         playCogsmithAnimation("Whip");
     };
     whip.update = [this](double) -> State* {
-        if (stateTime > tuning().whipTime) {
+        const auto& m = tuning().whip;
+        if (stateTime > m.time) {
             flip();
             return &walkAway;
         }
-        if (stateTime > tuning().whipTurnAfter && heroBehind()) {
+        if (stateTime > m.turnAfter && heroBehind()) {
             turn();
             afterReverse = &walkAway;
             return &reverse;
@@ -126,13 +128,13 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom, const ClubFight
     };
 
     throwCog.onEnter = [this] { playCogsmithAnimation("Throw"); };
-    bosskit::hold(*this, throwCog, tuning().throwCogTime, throwFinish, [this] {
+    bosskit::hold(*this, throwCog, tuning().cogThrow.time, throwFinish, [this] {
         if (scene)
             scene->spawn<Cog>(x, y - 8.0f, facing, tuning());
     });
 
     throwFinish.update = [this](double) -> State* {
-        return stateTime > tuning().throwFinishTime ? &walk : &throwFinish;
+        return stateTime > tuning().cogThrow.finishTime ? &walk : &throwFinish;
     };
 
     reverse.onEnter = [this] { playCogsmithAnimation("Reverse"); };
@@ -152,7 +154,7 @@ Cogsmith::Cogsmith(float left, float, float right, float bottom, const ClubFight
     dying.update = [this](double) -> State* {
         if (sprite)
             sprite->y = dyingLift(stateTime, tuning());
-        return stateTime > tuning().dyingTime ? &dead : &dying;
+        return stateTime > tuning().death.time ? &dead : &dying;
     };
 
     dead.onEnter = [this] {
@@ -206,12 +208,13 @@ void Cogsmith::flip() {
 }
 
 State* Cogsmith::walkAwayStep(double dt) {
-    if (stateTime > tuning().walkAwayTime) {
+    const auto& m = tuning().walkAway;
+    if (stateTime > m.time) {
         flip();
         return &whip;
     }
-    x += static_cast<float>(dt) *
-         (facing == Facing::Left ? -tuning().walkSpeed : tuning().walkSpeed);
+    const float speed = tuning().walk.speed;
+    x += static_cast<float>(dt) * (facing == Facing::Left ? -speed : speed);
     if (facing == Facing::Left && bosskit::solidAt(*this, x - 6.0f, y - 8.0f)) {
         x = std::ceil((x - 6.0f) / 16.0f) * 16.0f + 6.0f;
         facing = Facing::Right;
@@ -227,9 +230,9 @@ State* Cogsmith::walkAwayStep(double dt) {
     const float d = heroDistance();
     const bool inFront =
         (d < 0.0f && facing == Facing::Left) || (d > 0.0f && facing == Facing::Right);
-    if (std::fabs(d) < tuning().walkAwayRange && inFront)
+    if (std::fabs(d) < m.range && inFront)
         return &whip;
-    if (std::fabs(d) > tuning().throwRange) {
+    if (std::fabs(d) > m.throwRange) {
         if (heroBehind()) {
             turn();
             afterReverse = &throwCog;
@@ -254,30 +257,31 @@ void Cog::init() {
         sprite = scene->addSprite(
             this, bosskit::atlas(), static_cast<Actor*>(this),
             facing == Facing::Right ? "Cogsmith/Right/Cog" : "Cogsmith/Left/Cog", 105);
+    const auto& m = tuning().cog;
     if (facing == Facing::Right) {
-        vx = tuning().cogSpeedX;
-        ax = -tuning().cogBrake;
+        vx = m.speedX;
+        ax = -m.brake;
     } else {
-        vx = -tuning().cogSpeedX;
-        ax = tuning().cogBrake;
+        vx = -m.speedX;
+        ax = m.brake;
     }
-    vy = -tuning().cogSpeedUp;
-    gravity = tuning().cogGravity;
+    vy = -m.speedUp;
+    gravity = m.gravity;
 }
 
 void Cog::update(double dt) {
+    const auto& m = tuning().cog;
     const auto f = static_cast<float>(dt);
     x += vx * f;
     y += (vy + gravity * f * 0.5f) * f;
-    vx = std::clamp(vx + ax * f, -tuning().cogMaxSpeedX, tuning().cogMaxSpeedX);
-    vy = std::clamp(vy + gravity * f, -tuning().cogMaxSpeedY, tuning().cogMaxSpeedY);
+    vx = std::clamp(vx + ax * f, -m.maxSpeedX, m.maxSpeedX);
+    vy = std::clamp(vy + gravity * f, -m.maxSpeedY, m.maxSpeedY);
 
     Stage* play = bosskit::stage(*this);
     if (play) {
         const float cx = play->viewCentre().x;
         const float cy = play->viewCentre().y;
-        if (x < cx - tuning().cogReachX || x > cx + tuning().cogReachX ||
-            y < cy - tuning().cogReachY || y > cy + tuning().cogReachY) {
+        if (x < cx - m.reachX || x > cx + m.reachX || y < cy - m.reachY || y > cy + m.reachY) {
             bosskit::giveUp(*this);
             return;
         }
@@ -297,9 +301,9 @@ void Cog::update(double dt) {
         return;
     }
     if (bosskit::solidAt(*this, x, y)) {
-        vy = -vy * tuning().cogBounce;
+        vy = -vy * m.bounce;
         y = std::floor(y / 16.0f) * 16.0f;
-        if (std::fabs(vy) > tuning().cogClankSpeed)
+        if (std::fabs(vy) > m.clankSpeed)
             bosskit::playSound(*this, "land3");
     }
 }
@@ -331,7 +335,7 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
 
     jumpUp.onEnter = [this] { playOliviaAnimation("Jump"); };
     jumpUp.update = [this](double) -> State* {
-        return stateTime > tuning().jumpUpTime ? &jumping : &jumpUp;
+        return stateTime > tuning().leap.jumpUpTime ? &jumping : &jumpUp;
     };
 
     jumping.onEnter = [this] {
@@ -339,10 +343,11 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
         bosskit::smokePuff(*this, x, y);
     };
     jumping.update = [this](double) -> State* {
-        const double u = stateTime / tuning().jumpingTime - 1.0;
+        const double time = tuning().leap.jumpingTime;
+        const double u = stateTime / time - 1.0;
         const double e = u * u * u + 1.0;
         y = static_cast<float>(arena.bottom + e * (arena.top + 8.0f - arena.bottom));
-        if (stateTime < tuning().jumpingTime)
+        if (stateTime < time)
             return &jumping;
         y = arena.top;
         return &grab;
@@ -350,7 +355,7 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
 
     grab.onEnter = [this] { playOliviaAnimation("CrawlIdle"); };
     grab.update = [this](double) -> State* {
-        return stateTime > tuning().grabTime ? &crawl : &grab;
+        return stateTime > tuning().leap.grabTime ? &crawl : &grab;
     };
 
     crawl.onEnter = [this] { playOliviaAnimation("Crawl"); };
@@ -359,17 +364,18 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
     throwStar.onEnter = [this] {
         playOliviaAnimation("Throw");
         if (scene)
-            scene->spawn<Shuriken>(x, y, 0.0f, tuning().starSpeedY, tuning().starGravity, true);
+            scene->spawn<Shuriken>(x, y, 0.0f, tuning().star.speedY, tuning().star.gravity, true);
     };
     throwStar.update = [this](double) -> State* {
-        return stateTime > tuning().throwStarTime ? &crawl : &throwStar;
+        return stateTime > tuning().star.time ? &crawl : &throwStar;
     };
 
     fall.onEnter = [this] { playOliviaAnimation("Fall"); };
     fall.update = [this](double) -> State* {
-        const double t = stateTime / tuning().fallTime;
+        const double time = tuning().drop.fallTime;
+        const double t = stateTime / time;
         y = static_cast<float>((1.0 - t * t) * (arena.top - arena.bottom) + arena.bottom);
-        if (stateTime < tuning().fallTime)
+        if (stateTime < time)
             return &fall;
         y = arena.bottom;
         return &land;
@@ -380,12 +386,12 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
         playOliviaAnimation("Land");
     };
     land.update = [this](double) -> State* {
-        return stateTime > tuning().landTime ? &stand : &land;
+        return stateTime > tuning().drop.landTime ? &stand : &land;
     };
 
     stand.onEnter = [this] { playOliviaAnimation("Stand"); };
     stand.update = [this](double) -> State* {
-        return stateTime > tuning().standTime ? &jumpUp : &stand;
+        return stateTime > tuning().drop.standTime ? &jumpUp : &stand;
     };
 
     dying.onEnter = [this] {
@@ -394,7 +400,7 @@ OliviaNinjaJohn::OliviaNinjaJohn(float left, float top, float right, float botto
         bosskit::explode(*this, explosionLoop.get(), x, y, 2.0f, 16.0f);
     };
     dying.update = [this](double) -> State* {
-        return stateTime > tuning().cogDyingTime ? &dead : &dying;
+        return stateTime > tuning().death.oliviaTime ? &dead : &dying;
     };
 
     dead.onEnter = [this] { fighterGone(*this, sprite, explosionLoop.get()); };
@@ -426,18 +432,18 @@ void OliviaNinjaJohn::playOliviaAnimation(const std::string& name) {
 }
 
 State* OliviaNinjaJohn::crawlStep(double dt) {
-    const float c =
-        std::clamp(bosskit::heroX(*this, x) - x, -tuning().crawlReach, tuning().crawlReach);
+    const auto& m = tuning().crawl;
+    const float c = std::clamp(bosskit::heroX(*this, x) - x, -m.reach, m.reach);
     x += 2.0f * (std::floor(c / 16.0f) * 16.0f + 5.0f) * static_cast<float>(dt);
-    if (x < arena.left + tuning().crawlWallGap) {
-        x = arena.left + tuning().crawlWallGap;
+    if (x < arena.left + m.wallGap) {
+        x = arena.left + m.wallGap;
         return &throwStar;
     }
-    if (x > arena.right - tuning().crawlWallGap) {
-        x = arena.right - tuning().crawlWallGap;
+    if (x > arena.right - m.wallGap) {
+        x = arena.right - m.wallGap;
         return &throwStar;
     }
-    return std::fabs(bosskit::heroX(*this, x) - x) < tuning().crawlThrowRange ? &throwStar : &crawl;
+    return std::fabs(bosskit::heroX(*this, x) - x) < m.throwRange ? &throwStar : &crawl;
 }
 
 // --- Defender -----------------------------------------------------------------------------------
@@ -455,39 +461,37 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
         states[i]->name = names[i];
 
     idle.update = [this](double) -> State* {
-        if (stateTime <= tuning().idleTime)
+        if (stateTime <= tuning().idle.time)
             return &idle;
-        if (facing == Facing::Right && x > arena.left + tuning().hopBackRoom)
+        const float room = tuning().hopBack.room;
+        if (facing == Facing::Right && x > arena.left + room)
             return &jumpBack;
-        if (facing == Facing::Left && x < arena.right - tuning().hopBackRoom)
+        if (facing == Facing::Left && x < arena.right - room)
             return &jumpBack;
         return &jumpStart;
     };
 
     jumpBack.onEnter = [this] { playDefenderAnimation("Jump"); };
-    bosskit::hold(*this, jumpBack, tuning().jumpBackTime, jump, [this] {
-        startJump(facing == Facing::Right ? x - tuning().hopBackDistance
-                                          : x + tuning().hopBackDistance,
-                  arena.bottom, arena.bottom - tuning().hopBackRise, tuning().hopBackTime);
+    bosskit::hold(*this, jumpBack, tuning().hopBack.startTime, jump, [this] {
+        const auto& m = tuning().hopBack;
+        startJump(facing == Facing::Right ? x - m.distance : x + m.distance, arena.bottom,
+                  arena.bottom - m.rise, m.time);
     });
 
     jumpStart.onEnter = [this] { playDefenderAnimation("Jump"); };
-    bosskit::hold(*this, jumpStart, tuning().jumpStartTime, jump, [this] {
+    bosskit::hold(*this, jumpStart, tuning().jump.startTime, jump, [this] {
+        const auto& m = tuning().jump;
         faceHero();
         const float hx = bosskit::heroX(*this, x);
-        if (std::fabs(hx - x) > tuning().longJumpRange) {
-            startJump((x + hx) * 0.5f, arena.bottom, arena.bottom - tuning().longJumpRise,
-                      tuning().longJumpTime);
+        if (std::fabs(hx - x) > m.longRange) {
+            startJump((x + hx) * 0.5f, arena.bottom, arena.bottom - m.longRise, m.longTime);
         } else {
             float to = 0.0f;
             if (x > hx)
-                to = x + tuning().shortJumpRoom > arena.right ? x - tuning().shortJumpDistance
-                                                              : x + tuning().shortJumpDistance;
+                to = x + m.shortRoom > arena.right ? x - m.shortDistance : x + m.shortDistance;
             else
-                to = x - tuning().shortJumpRoom < arena.left ? x + tuning().shortJumpDistance
-                                                             : x - tuning().shortJumpDistance;
-            startJump(to, arena.bottom, arena.bottom - tuning().shortJumpRise,
-                      tuning().shortJumpTime);
+                to = x - m.shortRoom < arena.left ? x + m.shortDistance : x - m.shortDistance;
+            startJump(to, arena.bottom, arena.bottom - m.shortRise, m.shortTime);
         }
     });
 
@@ -496,13 +500,13 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
             return &jump;
         bosskit::playSound(*this, "land2");
         playDefenderAnimation("JumpLand");
-        return std::fabs(bosskit::heroX(*this, x) - x) > tuning().longJumpRange ? &jumpStart
-                                                                                : &laserStart;
+        return std::fabs(bosskit::heroX(*this, x) - x) > tuning().jump.longRange ? &jumpStart
+                                                                                 : &laserStart;
     };
 
-    laserStart.onEnter = [this] { shots = tuning().laserShots; };
+    laserStart.onEnter = [this] { shots = tuning().laser.shots; };
     laserStart.update = [this](double) -> State* {
-        return stateTime > tuning().laserStartTime ? &laser : &laserStart;
+        return stateTime > tuning().laser.startTime ? &laser : &laserStart;
     };
 
     laser.onEnter = [this] {
@@ -519,7 +523,7 @@ DefenderOneOhTwo::DefenderOneOhTwo(float left, float top, float right, float bot
     dying.update = [this](double) -> State* {
         if (sprite)
             sprite->y = dyingLift(stateTime, tuning());
-        return stateTime > tuning().dyingTime ? &dead : &dying;
+        return stateTime > tuning().death.time ? &dead : &dying;
     };
 
     dead.onEnter = [this] { fighterGone(*this, sprite, explosionLoop.get()); };
@@ -580,7 +584,7 @@ State* DefenderOneOhTwo::laserStep() {
     const double length =
         animation ? static_cast<double>(animation->frames.size()) * animation->frameDuration : 0.0;
     const float reach =
-        length > 0.0 ? static_cast<float>(stateTime / length) * tuning().laserReach + 5.0f : 5.0f;
+        length > 0.0 ? static_cast<float>(stateTime / length) * tuning().laser.reach + 5.0f : 5.0f;
     bosskit::laserSmoke(*this, facing == Facing::Left ? x - reach : x + reach, arena.bottom);
     return &laser;
 }

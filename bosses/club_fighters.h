@@ -1,7 +1,8 @@
 // The three fighters of the club DJ's encounter: the whip-and-cog `Cogsmith` with his returning
 // `Cog`, the ceiling ninja `OliviaNinjaJohn` and the hopping laser robot `DefenderOneOhTwo`.
 // Each is built on the DJ's arena rectangle, waits dormant and not hittable until the DJ sets it
-// loose with Actor::release, takes eight hits and sets `defeated` when it starts to die.
+// loose with Actor::release, takes its record's maxHitPoints hits and sets `defeated` when it
+// starts to die.
 #pragma once
 
 #include "bosses/boss_kit.h"
@@ -16,90 +17,152 @@ class SoundInstance;
 class Sprite;
 
 // The numbers that tune this fight, read through tuning(); the tests and the playthrough's
-// pilot read them there too, so a number changed here is followed everywhere.
+// pilot read them there too, so a number changed here is followed everywhere. Times are in
+// seconds from the start of the state they name, distances in px, speeds in px/s, accelerations
+// in px/s² (y down). What the three share comes first, then one block per move: the Cogsmith's,
+// Olivia's, then the Defender's.
 struct ClubFightersTuning {
-    // Timings in seconds, counted from the start of the state each one names: how long the
-    // state lasts, or when its step comes.
-    double whipTime = 2.0;      // then it turns and walks away
-    double whipTurnAfter = 1.0; // a hero behind it is noticed from then on
-    double throwFinishTime = 1.0;
-    double dyingTime = 1.2;
-    double walkAwayTime = 4.0;
-    double jumpUpTime = 0.8;
-    double jumpingTime = 0.3;
-    double grabTime = 0.2;
-    double throwStarTime = 1.0;
-    double fallTime = 0.8;
-    double landTime = 1.0;
-    double standTime = 1.0;
-    double cogDyingTime = 1.4;
-    double idleTime = 1.6;
-    double laserStartTime = 1.0;
-    double throwCogTime = 0.4;
-    double jumpBackTime = 0.35;
-    double jumpStartTime = 0.35;
-
-    // The Cogsmith's ranges to the hero, in px: beyond walkToRange it walks to him, within
-    // walkAwayRange it walks away (and whips him if it walks into him), within whipRange of its
-    // walk it whips, and beyond throwRange on its walk away it throws a cog.
-    float walkToRange = 64.0f;
-    float walkAwayRange = 48.0f;
-    float whipRange = 56.0f;
-    float throwRange = 128.0f;
-    // A cog: thrown at cogSpeedX px/s forward and cogSpeedUp px/s up, braking by cogBrake px/s² and
-    // falling at cogGravity px/s², its speeds capped at cogMaxSpeedX and cogMaxSpeedY px/s. It
-    // keeps cogBounce of its speed off the floor, and clanks when that is over cogClankSpeed px/s.
-    // It goes once cogReachX or cogReachY px from the view's centre.
-    float cogSpeedX = 120.0f;
-    float cogSpeedUp = 120.0f;
-    float cogBrake = 40.0f;
-    float cogGravity = 300.0f;
-    float cogMaxSpeedX = 500.0f;
-    float cogMaxSpeedY = 1000.0f;
-    float cogBounce = 0.85f;
-    float cogClankSpeed = 0.15f;
-    float cogReachX = 200.0f;
-    float cogReachY = 112.0f;
-    // Olivia's star: dropped with a nudge of starSpeedY px/s, falling at starGravity px/s². She
-    // crawls at twice her clamped distance to the hero (at most crawlReach px, in whole tiles) per
-    // second, keeps crawlWallGap px from the walls and throws within crawlThrowRange px of him.
-    float starSpeedY = 10.0f;
-    float starGravity = 200.0f;
-    float crawlReach = 40.0f;
-    float crawlWallGap = 16.0f;
-    float crawlThrowRange = 8.0f;
-    // The Defender's jumps, each a distance and a rise in px and a flight time in s: a hop back
-    // (taken while it has hopBackRoom px behind it), a long jump to half way to a hero beyond
-    // longJumpRange, and a short jump aside (toward the room side when shortJumpRoom px are left).
-    float hopBackRoom = 48.0f;
-    float hopBackDistance = 48.0f;
-    float hopBackRise = 32.0f;
-    double hopBackTime = 0.6;
-    float longJumpRange = 64.0f;
-    float longJumpRise = 16.0f;
-    double longJumpTime = 1.0;
-    float shortJumpRoom = 80.0f;
-    float shortJumpDistance = 48.0f;
-    float shortJumpRise = 48.0f;
-    double shortJumpTime = 0.4;
-    // Laser shots per volley, and how far the laser's smoke line runs out over one shot, in px.
-    int laserShots = 2;
-    float laserReach = 64.0f;
-    // Each fighter takes maxHitPoints blows; a blow flashes it and shields it for flashTime s. The
-    // Cogsmith walks at walkSpeed px/s. A dying fighter rises dyingLift px over dyingLiftTime s.
+    // Each fighter takes maxHitPoints blows; a blow flashes it and shields it for flashTime.
     std::int32_t maxHitPoints = 8;
     double flashTime = 0.3;
-    float walkSpeed = 80.0f;
-    double dyingLift = 8.0;
-    double dyingLiftTime = 0.8;
+    // The DJ's clap sets the Cogsmith and Olivia loose releaseDelay later; the Defender starts
+    // on its idle (see idle.time).
+    double releaseDelay = 2.0;
+
+    // The deaths: the Cogsmith and the Defender rise lift px over liftTime and are gone after
+    // time; Olivia is gone after oliviaTime.
+    struct Death {
+        double time = 1.2;
+        double lift = 8.0;
+        double liftTime = 0.8;
+        double oliviaTime = 1.4;
+    } death;
+
+    // The Cogsmith's walk at speed (his walk away's too): from his idle toward a hero beyond
+    // toRange, until the hero is within whipRange.
+    struct Walk {
+        float speed = 80.0f;
+        float toRange = 64.0f;
+        float whipRange = 56.0f;
+    } walk;
+
+    // His whip lasts time, then he turns and walks away; a hero behind him is noticed from
+    // turnAfter on.
+    struct Whip {
+        double time = 2.0;
+        double turnAfter = 1.0;
+    } whip;
+
+    // His walk away: from his idle, from a hero within range; for time at most, whipping a hero
+    // he walks into within range, and throwing a cog once the hero is beyond throwRange.
+    struct WalkAway {
+        double time = 4.0;
+        float range = 48.0f;
+        float throwRange = 128.0f;
+    } walkAway;
+
+    // His throw: the cog leaves time into it, and he walks again finishTime after.
+    struct CogThrow {
+        double time = 0.4;
+        double finishTime = 1.0;
+    } cogThrow;
+
+    // A cog: thrown at speedX forward and speedUp up, braking by brake and falling at gravity,
+    // its speeds capped at maxSpeedX and maxSpeedY. It keeps bounce of its speed off the floor,
+    // and clanks when that is over clankSpeed. It goes once reachX or reachY from the view's
+    // centre.
+    struct CogFlight {
+        float speedX = 120.0f;
+        float speedUp = 120.0f;
+        float brake = 40.0f;
+        float gravity = 300.0f;
+        float maxSpeedX = 500.0f;
+        float maxSpeedY = 1000.0f;
+        float bounce = 0.85f;
+        float clankSpeed = 0.15f;
+        float reachX = 200.0f;
+        float reachY = 112.0f;
+    } cog;
+
+    // Olivia's leap to the ceiling: she crouches for jumpUpTime, rises over jumpingTime and
+    // clings for grabTime before she crawls.
+    struct Leap {
+        double jumpUpTime = 0.8;
+        double jumpingTime = 0.3;
+        double grabTime = 0.2;
+    } leap;
+
+    // Her crawl on the ceiling: at twice her clamped distance to the hero (at most reach, in
+    // whole tiles) per second, keeping wallGap from the walls; she throws within throwRange of
+    // him or at a wall gap.
+    struct Crawl {
+        float reach = 40.0f;
+        float wallGap = 16.0f;
+        float throwRange = 8.0f;
+    } crawl;
+
+    // Her star: dropped with a nudge of speedY, falling at gravity; she crawls on after time.
+    struct Star {
+        double time = 1.0;
+        float speedY = 10.0f;
+        float gravity = 200.0f;
+    } star;
+
+    // Her drop when a hit knocks her off the ceiling: a fall of fallTime, landTime on the floor,
+    // then standTime before she leaps again.
+    struct Drop {
+        double fallTime = 0.8;
+        double landTime = 1.0;
+        double standTime = 1.0;
+    } drop;
+
+    // The Defender stands for time after its release and after each volley.
+    struct Idle {
+        double time = 1.6;
+    } idle;
+
+    // Its hop back, taken while it has room behind it: after startTime it jumps distance back,
+    // rise high, over time.
+    struct HopBack {
+        float room = 48.0f;
+        double startTime = 0.35;
+        float distance = 48.0f;
+        float rise = 32.0f;
+        double time = 0.6;
+    } hopBack;
+
+    // Its jump by the hero, startTime after it crouches: a long jump to half way to a hero
+    // beyond longRange (longRise high, over longTime), else a short jump aside, shortDistance
+    // away from him while shortRoom is left on that side and toward him else (shortRise high,
+    // over shortTime).
+    struct Jump {
+        double startTime = 0.35;
+        float longRange = 64.0f;
+        float longRise = 16.0f;
+        double longTime = 1.0;
+        float shortRoom = 80.0f;
+        float shortDistance = 48.0f;
+        float shortRise = 48.0f;
+        double shortTime = 0.4;
+    } jump;
+
+    // Its laser: startTime after landing near the hero, shots sweeps, each one's smoke line
+    // running reach out.
+    struct Laser {
+        double startTime = 1.0;
+        int shots = 2;
+        float reach = 64.0f;
+    } laser;
 };
-// The Cogsmith walks away from a hero closer than he walks toward, and whips within his walk.
 // The orderings the record relies on, each with its reason.
 constexpr bool ordered(const ClubFightersTuning& t) {
-    qel::require(t.walkAwayRange < t.walkToRange && t.walkToRange < t.throwRange,
+    qel::require(t.walkAway.range < t.walk.toRange && t.walk.toRange < t.walkAway.throwRange,
                  "the Cogsmith's ranges nest: walk away, walk to, throw");
-    qel::require(t.whipTurnAfter < t.whipTime && t.dyingLiftTime <= t.dyingTime,
+    qel::require(t.whip.turnAfter < t.whip.time && t.death.liftTime <= t.death.time,
                  "a whip notices the hero behind before it ends; the lift ends before death");
+    qel::require(
+        t.idle.time < t.releaseDelay,
+        "the Defender opens the fight alone: its idle ends before the other two are loose");
     return true;
 }
 static_assert(ordered(ClubFightersTuning{}));

@@ -4,6 +4,7 @@
 #include "enemies/hopper.h"
 #include "tests/bosses/club_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/member_values.h"
 #include "tests/support/spawn.h"
 #include "world/pickup.h"
 #include "world/projectile.h"
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -77,8 +80,8 @@ TEST_F(ClubBossTest, TheFightStartsOnlyWithTheHeroInsideTheArena) {
         float hx, hy;
         bool starts;
     } cases[] = {
-        {kLeft + kTuning.wakeReach, kFloor, false},
-        {kLeft + kTuning.wakeReach + 0.5f, kFloor, true},
+        {kLeft + kTuning.entrance.wakeReach, kFloor, false},
+        {kLeft + kTuning.entrance.wakeReach + 0.5f, kFloor, true},
         {kRight, kFloor, false},
         {200.0f, kTop, false},
         {200.0f, kTop + 0.5f, true},
@@ -86,7 +89,7 @@ TEST_F(ClubBossTest, TheFightStartsOnlyWithTheHeroInsideTheArena) {
         {200.0f, kFloor + 0.5f, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hx << ", " << c.hy << " (wakeReach)");
+        SCOPED_TRACE(testing::Message() << c.hx << ", " << c.hy << " (entrance.wakeReach)");
         ClubBoss* boss = makeBoss();
         placeHero(c.hx, c.hy);
         step();
@@ -108,27 +111,30 @@ TEST_F(ClubBossTest, EntranceLocksTheHeroAndArenaThenReleasesTheHopperWave) {
     EXPECT_TRUE(hero->inState(Player::Locked));
     EXPECT_EQ(animationOf(boss->sprite), "ClubBoss/Left/JumpDown");
 
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->quickSnap; }, 1.2));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->quickSnap; },
+                         kTuning.entrance.dropTime + 0.2));
     EXPECT_FLOAT_EQ(boss->sprite->x, 0.0f);
     EXPECT_FLOAT_EQ(boss->sprite->y, 0.0f);
     EXPECT_TRUE(hero->inState(Player::Locked));
 
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->snap; }, 0.6));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->snap; },
+                         kTuning.entrance.quickSnapTime + 0.1));
     EXPECT_TRUE(hero->inState(Player::Idle));
     EXPECT_EQ(boss->dj->currentState, nullptr);
 
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hopperWave; }, 0.7));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->hopperWave; },
+                         kTuning.entrance.snapTime + 0.1));
     EXPECT_EQ(boss->dj->currentState, &boss->dj->fidget);
-    SCOPED_TRACE("waveHoppers, waveInset, waveDropHeight, waveDelayStep");
-    ASSERT_EQ(boss->hoppers.size(), static_cast<std::size_t>(kTuning.waveHoppers));
+    SCOPED_TRACE("wave.hoppers, wave.inset, wave.dropHeight, wave.delayStep");
+    ASSERT_EQ(boss->hoppers.size(), static_cast<std::size_t>(kTuning.wave.hoppers));
     for (std::size_t k = 0; k < boss->hoppers.size(); ++k) {
         SCOPED_TRACE(k);
         EXPECT_TRUE(isActorReleased(*boss->hoppers[k]));
-        EXPECT_FLOAT_EQ(boss->hoppers[k]->spawnY, kTop - kTuning.waveDropHeight);
+        EXPECT_FLOAT_EQ(boss->hoppers[k]->spawnY, kTop - kTuning.wave.dropHeight);
     }
     // From wall to wall, the middle first: the pattern itself is the signature table's row.
-    EXPECT_NEAR(boss->hoppers.front()->spawnX, kLeft + kTuning.waveInset, 1e-3);
-    EXPECT_NEAR(boss->hoppers.back()->spawnX, kRight - kTuning.waveInset, 1e-3);
+    EXPECT_NEAR(boss->hoppers.front()->spawnX, kLeft + kTuning.wave.inset, 1e-3);
+    EXPECT_NEAR(boss->hoppers.back()->spawnX, kRight - kTuning.wave.inset, 1e-3);
 
     // The wave holds the boss until every Hopper is gone.
     boss->hoppers[0]->active = false;
@@ -157,7 +163,7 @@ TEST_F(ClubBossTest, HitRuleByBoxKindAndHitPoints) {
         return result;
     };
 
-    SCOPED_TRACE("maxHitPoints, flashTime, bottlesPerDrink");
+    SCOPED_TRACE("maxHitPoints, flashTime, drink.bottles");
     const int full = kTuning.maxHitPoints;
     EXPECT_EQ(hit("EnemyImmune", 2), HurtResult::Blocked);
     EXPECT_EQ(boss->hitPoints, full);
@@ -178,7 +184,7 @@ TEST_F(ClubBossTest, HitRuleByBoxKindAndHitPoints) {
 
     // A block box restarts Block even while in it.
     boss->hurtTimer = 0.0;
-    run(0.5);
+    run(0.5 * kTuning.block.time);
     ASSERT_EQ(boss->currentState, &boss->block);
     EXPECT_EQ(hit("EnemyBlock", 2), HurtResult::Blocked);
     EXPECT_EQ(boss->currentState, &boss->block);
@@ -212,7 +218,9 @@ TEST_F(ClubBossTest, BlowsOnTheShieldAndOnTheBeatenBoss) {
     ASSERT_EQ(boss->hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f), HurtResult::Killed);
     ASSERT_EQ(boss->currentState, &boss->deathJumpStart);
     EXPECT_DOUBLE_EQ(boss->hurtTimer, 0.0) << "the killing blow sets no hurt timer";
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->slide; }, 3.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->slide; },
+                         kTuning.deathLeap.startTime + kTuning.deathLeap.time +
+                             kTuning.slide.raiseTime + 0.2));
     EXPECT_TRUE(boss->hittable);
     run(0.2);
     ASSERT_EQ(boss->currentState, &boss->slide);
@@ -237,7 +245,7 @@ TEST_F(ClubBossTest, EveryDrinkEveryThHitDrinksAndTheLastKills) {
     placeHero(200.0f, kFloor);
     for (int left = kTuning.maxHitPoints - 1; left >= 0; --left) {
         SCOPED_TRACE(testing::Message()
-                     << "maxHitPoints, drinkEvery, bottlesPerDrink: " << left << " left");
+                     << "maxHitPoints, drink.every, drink.bottles: " << left << " left");
         boss->setState(&boss->walk);
         boss->hurtTimer = 0.0;
         const HurtResult result = boss->hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f);
@@ -245,10 +253,10 @@ TEST_F(ClubBossTest, EveryDrinkEveryThHitDrinksAndTheLastKills) {
         if (left == 0) {
             EXPECT_EQ(result, HurtResult::Killed);
             EXPECT_EQ(boss->currentState, &boss->deathJumpStart);
-        } else if (left % kTuning.drinkEvery == 0) {
+        } else if (left % kTuning.drink.every == 0) {
             EXPECT_EQ(result, HurtResult::Hurt);
             EXPECT_EQ(boss->currentState, &boss->drink);
-            EXPECT_EQ(boss->bottlesLeft, kTuning.bottlesPerDrink);
+            EXPECT_EQ(boss->bottlesLeft, kTuning.drink.bottles);
         } else {
             EXPECT_EQ(result, HurtResult::Hurt);
             EXPECT_EQ(boss->currentState, &boss->walk);
@@ -259,34 +267,34 @@ TEST_F(ClubBossTest, EveryDrinkEveryThHitDrinksAndTheLastKills) {
 TEST_F(ClubBossTest, WalksAtTheHeroPunchesAndTurnsRoundWhenPassed) {
     ClubBoss* boss = fightingBoss(300.0f);
     placeHero(150.0f, kFloor);
-    SCOPED_TRACE("idleTime, walkSpeed, punchNear, punchReach, punchTime");
+    SCOPED_TRACE("walk.idleTime, walk.speed, punch.near, punch.reach, punch.time");
     boss->setState(&boss->idle);
-    run(kTuning.idleTime + 0.05);
+    run(kTuning.walk.idleTime + 0.05);
     ASSERT_EQ(boss->currentState, &boss->walk);
     step();
-    EXPECT_FLOAT_EQ(boss->velocityX, -boss->tuning().walkSpeed);
+    EXPECT_FLOAT_EQ(boss->velocityX, -boss->tuning().walk.speed);
 
     // Into punching range in front.
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->punch; }, 2.0));
-    EXPECT_GT(boss->x - hero->x, kTuning.punchNear);
-    EXPECT_LT(boss->x - hero->x, kTuning.punchReach);
+    EXPECT_GT(boss->x - hero->x, kTuning.punch.near);
+    EXPECT_LT(boss->x - hero->x, kTuning.punch.reach);
     EXPECT_EQ(animationOf(boss->sprite), "ClubBoss/Left/Punch");
 
     // The hero slips behind the punching boss: after the punch it turns round and walks on.
     placeHero(boss->x + 60.0f, kFloor);
     ASSERT_TRUE(
-        runUntil([&] { return boss->currentState == &boss->reverse; }, kTuning.punchTime + 0.3));
+        runUntil([&] { return boss->currentState == &boss->reverse; }, kTuning.punch.time + 0.3));
     EXPECT_EQ(boss->facing, Facing::Right);
     EXPECT_EQ(boss->stateAfterReverse, &boss->walk);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->walk; }, 1.0));
     EXPECT_EQ(boss->stateAfterReverse, nullptr);
     step();
-    EXPECT_FLOAT_EQ(boss->velocityX, boss->tuning().walkSpeed);
+    EXPECT_FLOAT_EQ(boss->velocityX, boss->tuning().walk.speed);
 }
 
 TEST_F(ClubBossTest, ADrinkThrowsExactlyItsBottlesTurningForAHeroBehind) {
     ClubBoss* boss = fightingBoss(300.0f);
-    SCOPED_TRACE("bottlesPerDrink, turnThrowRange");
+    SCOPED_TRACE("drink.bottles, bottleThrow.turnRange");
     placeHero(150.0f, kFloor);
     boss->setState(&boss->drink);
     int thrown = 0;
@@ -305,7 +313,7 @@ TEST_F(ClubBossTest, ADrinkThrowsExactlyItsBottlesTurningForAHeroBehind) {
             EXPECT_EQ(boss->stateAfterReverse, &boss->throwBottle);
         }
     }
-    EXPECT_EQ(thrown, kTuning.bottlesPerDrink);
+    EXPECT_EQ(thrown, kTuning.drink.bottles);
     EXPECT_EQ(boss->bottlesLeft, 0);
     EXPECT_EQ(boss->facing, Facing::Right);
     EXPECT_EQ(boss->currentState, &boss->walk);
@@ -318,7 +326,7 @@ class ClubBossBottleTest : public ClubBossTest, public testing::WithParamInterfa
 
 TEST_P(ClubBossBottleTest, AHeroGettingBehindNeverEarnsAFourthBottle) {
     const int behindAfter = GetParam();
-    SCOPED_TRACE("bottlesPerDrink, turnThrowRange");
+    SCOPED_TRACE("drink.bottles, bottleThrow.turnRange");
     ClubBoss* boss = fightingBoss(300.0f);
     placeHero(150.0f, kFloor);
     boss->setState(&boss->drink);
@@ -338,7 +346,7 @@ TEST_P(ClubBossBottleTest, AHeroGettingBehindNeverEarnsAFourthBottle) {
     }
     EXPECT_TRUE(moved);
     EXPECT_EQ(boss->currentState, &boss->walk);
-    EXPECT_EQ(thrown, kTuning.bottlesPerDrink);
+    EXPECT_EQ(thrown, kTuning.drink.bottles);
     EXPECT_EQ(boss->bottlesLeft, 0);
     EXPECT_EQ(lowest, 0);
 }
@@ -349,11 +357,12 @@ TEST_F(ClubBossTest, AHeroCloseDuringAThrowIsPunchedAndTheBottlesWait) {
     ClubBoss* boss = fightingBoss(300.0f);
     placeHero(150.0f, kFloor);
     boss->setState(&boss->drink);
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwBottle; }, 1.2));
-    placeHero(boss->x - 0.8f * kTuning.throwPunchRange, kFloor);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->throwBottle; },
+                         kTuning.drink.time + 0.2));
+    placeHero(boss->x - 0.8f * kTuning.bottleThrow.punchRange, kFloor);
     step();
-    EXPECT_EQ(boss->currentState, &boss->punch) << "throwPunchRange";
-    EXPECT_EQ(boss->bottlesLeft, kTuning.bottlesPerDrink);
+    EXPECT_EQ(boss->currentState, &boss->punch) << "bottleThrow.punchRange";
+    EXPECT_EQ(boss->bottlesLeft, kTuning.drink.bottles);
     EXPECT_TRUE(live<Bottle>().empty());
 }
 
@@ -408,8 +417,9 @@ TEST_F(ClubBossTest, DefeatRunsWholeAndReopensTheArena) {
     EXPECT_EQ(boss->facing, Facing::Right);
     EXPECT_FLOAT_EQ(boss->jumpToX, kLeft);
 
-    // The leap: "JumpApex" exactly once between 0.24 s and 0.6 s, landing on the floor line.
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->deathJump; }, 1.0));
+    // The leap: "JumpApex" exactly once in it, landing on the floor line.
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->deathJump; },
+                         kTuning.deathLeap.startTime + 0.2));
     int apexPlays = 0;
     std::string last = animationOf(boss->sprite);
     while (boss->currentState == &boss->deathJump) {
@@ -425,15 +435,16 @@ TEST_F(ClubBossTest, DefeatRunsWholeAndReopensTheArena) {
     EXPECT_FLOAT_EQ(boss->y, kFloor);
 
     // The slide to the far edge leaves a trail of bursts.
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->slide; }, 2.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->slide; },
+                         kTuning.slide.raiseTime + 0.2));
     EXPECT_TRUE(boss->hittable);
     // It sets off backwards and speeds up the other way.
-    EXPECT_FLOAT_EQ(boss->accelerationX, boss->tuning().slideAcceleration);
+    EXPECT_FLOAT_EQ(boss->accelerationX, boss->tuning().slide.acceleration);
     EXPECT_NEAR(boss->velocityX,
-                -boss->tuning().slideSpeed + boss->tuning().slideAcceleration / 60.0f, 1e-3);
-    run(0.5);
+                -boss->tuning().slide.speed + boss->tuning().slide.acceleration / 60.0f, 1e-3);
+    run(10.0 * kTuning.slide.burstTime);
     ASSERT_EQ(boss->currentState, &boss->slide);
-    EXPECT_GE(live<Burst>().size(), 5u);
+    EXPECT_GE(live<Burst>().size(), 5u) << "slide.burstTime";
 
     // Leftovers of the fight, and a Hopper the map placed that was never set loose.
     play->spawn<Bottle>(200.0f, 100.0f, 150.0f, kFloor, 1);
@@ -465,7 +476,8 @@ TEST_F(ClubBossTest, DefeatRunsWholeAndReopensTheArena) {
     EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Playing);
 
     // Exploded: the hero kneels and the stage time is kept.
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->exploded; }, 2.0));
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->exploded; },
+                         kTuning.death.dyingTime + 0.2));
     EXPECT_NEAR(boss->sprite->y, 16.0f, 0.5f);
     EXPECT_EQ(boss->sprite->animation, nullptr);
     EXPECT_EQ(boss->explosionLoop->state, SoundInstance::Stopped);
@@ -473,9 +485,10 @@ TEST_F(ClubBossTest, DefeatRunsWholeAndReopensTheArena) {
     EXPECT_FALSE(play->speedrunRunning);
     EXPECT_DOUBLE_EQ(game->runState->stageTimes[ClubBoss::StageIndex], 123.5);
 
-    // 5.5 s later the arena opens, the hero stands up and the boss is gone for good.
-    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->defeated; }, 0.5));
-    run(5.4);
+    // death.defeatedTime later the arena opens, the hero stands up and the boss is gone for good.
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->defeated; },
+                         kTuning.death.explodedTime + 0.2));
+    run(kTuning.death.defeatedTime - 0.1);
     EXPECT_TRUE(play->arenaLocked);
     ASSERT_TRUE(runUntil([&] { return !boss->active; }, 0.5));
     EXPECT_FALSE(play->arenaLocked);
@@ -517,7 +530,8 @@ TEST_F(ClubBossTest, DJWalksUnderTheHeroAndThrowsTheCycleOfCrates) {
         for (Crate* crate : live<Crate>())
             if (std::find(before.begin(), before.end(), crate) == before.end()) {
                 kinds.push_back(crate->kind);
-                EXPECT_NEAR(crate->x, 150.0f, 8.0f);
+                EXPECT_NEAR(crate->x, 150.0f, kDJ.throwRange + kDJ.walkSpeed * ctest::kStep)
+                    << "throwRange";
             }
     }
     EXPECT_EQ(kinds, (std::vector<int>{0, 0, 0, 1, 0, 2, 0}));
@@ -594,9 +608,14 @@ TEST_F(ClubBossTest, BottleSetsOffARowOfBurstsUpToTheWall) {
             EXPECT_FLOAT_EQ(burst->y, kFloor);
         }
         EXPECT_EQ(columns, c.columns);
-        const double expected[] = {0.0, 0.01, 0.035};
-        for (std::size_t i = 0; i < delays.size(); ++i)
-            EXPECT_NEAR(delays[i], expected[i], 1e-9);
+        // Each a growing step after the one before it.
+        double expected = 0.0;
+        double gap = kDJ.burstFirstStep;
+        for (std::size_t i = 0; i < delays.size(); ++i) {
+            EXPECT_NEAR(delays[i], expected, 1e-9) << "burstFirstStep, burstStepGrowth";
+            expected += gap;
+            gap += kDJ.burstStepGrowth;
+        }
         for (Entity* e : live<Burst>())
             e->pendingRemoval = true;
         play->purgeRemoved();
@@ -608,7 +627,7 @@ TEST_F(ClubBossTest, BottleFliesToItsTargetAndLeavesWhenOffTheMap) {
     EXPECT_EQ(bottle->facing, Facing::Left) << "the way to the target decides";
     EXPECT_EQ(animationOf(bottle->sprite), "ClubBoss/Left/Bottle");
     // Each step places it by the flight time before that step: straight in x, falling in y.
-    run(0.15);
+    run(0.5 * kDJ.bottleFlightTime);
     const double p = (bottle->stateTime - ctest::kStep) / bottle->tuning().bottleFlightTime;
     EXPECT_NEAR(bottle->x, 300.0 - 48.0 * p, 1e-3);
     EXPECT_NEAR(bottle->y, 100.0 + p * p * (kFloor - 100.0f), 1e-3);
@@ -618,338 +637,509 @@ TEST_F(ClubBossTest, BottleFliesToItsTargetAndLeavesWhenOffTheMap) {
     EXPECT_FALSE(inScene(gone));
 }
 
-// Records where no two members of a kind share a value, their orderings kept: a member read in
-// the place of another then moves the move that reads it.
+// Records where no two members of a kind share a value and every member differs from its
+// shipped value, their orderings kept: a member read in the place of another then moves the move
+// that reads it. Times stay three steps apart, so that a row timing a state tells them apart.
 ClubBossTuning distinctTuning() {
     ClubBossTuning t;
-    t.waveDrinkTime = 1.07;
-    t.entranceTime = 0.93;
-    t.jumpStartTime = 0.53;
-    t.idleTime = 0.43;
-    t.punchTime = 1.7;
-    t.blockTime = 1.12;
-    t.drinkTime = 0.96;
-    t.throwBottleTime = 0.64;
-    t.throwRecoverTime = 0.32;
-    t.deathJumpApexTime = 0.26;
-    t.deathJumpTime = 0.62;
-    t.raiseTime = 1.4;
-    t.slideTime = 0.055;
-    t.dyingTime = 1.3;
-    t.explodedTime = 0.24;
-    t.quickSnapTime = 0.47;
-    t.snapTime = 0.58;
-    t.deathJumpStartTime = 0.75;
-    t.defeatedTime = 5.3;
-    t.flashTime = 0.28;
-    t.beatenFlashTime = 2.1;
-    t.waveDelayStep = 0.11;
-    t.walkSpeed = 93.0f;
-    t.speedLimit = 420.0f;
-    t.jumpSpeedX = 54.0f;
-    t.jumpSpeedY = 214.0f;
-    t.apexSpeed = 11.0f;
-    t.slideSpeed = 107.0f;
-    t.jumpGravity = 720.0f;
-    t.slideAcceleration = 380.0f;
-    t.punchBrake = 8.5f;
     t.maxHitPoints = 17;
-    t.drinkEvery = 5;
-    t.bottlesPerDrink = 3;
-    t.waveHoppers = 4;
-    t.wakeReach = 60.0f;
-    t.punchReach = 42.0f;
-    t.punchNear = 7.0f;
-    t.throwPunchRange = 22.0f;
-    t.afterPunchRange = 34.0f;
-    t.turnThrowRange = 50.0f;
-    t.punchHeight = 17.0f;
-    t.drinkTurnRange = 15.0f;
-    t.waveInset = 9.0f;
-    t.waveDropHeight = 84.0f;
-    t.deathJumpHeight = 68.0f;
-    t.bottleTiles = 2.8f;
+    t.flashTime = 0.25;
+    t.speedLimit = 420.0f;
+    t.entrance = {.wakeReach = 58.0f, .dropTime = 0.9, .quickSnapTime = 0.52, .snapTime = 0.64};
+    t.wave = {
+        .hoppers = 6, .inset = 10.0f, .dropHeight = 86.0f, .delayStep = 0.12, .drinkTime = 1.07};
+    t.leap = {.startTime = 0.57,
+              .speedX = 54.0f,
+              .speedY = 214.0f,
+              .gravity = 720.0f,
+              .apexSpeed = 11.0f};
+    t.walk = {.idleTime = 0.44, .speed = 93.0f};
+    t.punch = {.time = 1.7, .brake = 8.5f, .reach = 36.0f, .near = 5.0f, .height = 13.0f};
+    t.block = {.time = 1.13};
+    t.drink = {.time = 0.96, .every = 5, .bottles = 4, .turnRange = 19.0f};
+    t.bottleThrow = {.time = 0.7,
+                     .tiles = 2.8f,
+                     .recoverTime = 0.32,
+                     .punchRange = 22.0f,
+                     .afterPunchRange = 27.0f,
+                     .turnRange = 52.0f};
+    t.deathLeap = {.startTime = 0.82, .time = 0.76, .apexTime = 0.19, .height = 70.0f};
+    t.slide = {.raiseTime = 1.6,
+               .speed = 107.0f,
+               .acceleration = 380.0f,
+               .burstTime = 0.07,
+               .maxTime = 3.5};
+    t.death = {.flashTime = 2.1, .dyingTime = 1.35, .explodedTime = 0.38, .defeatedTime = 5.3};
     return t;
 }
 
 BossDJTuning distinctDJTuning() {
     BossDJTuning t;
-    t.fidgetTime = 1.4;
+    t.fidgetTime = 1.3;
     t.idleTime = 1.6;
     t.throwStartTime = 1.45;
-    t.throwingTime = 0.53;
-    t.convulseTime = 1.7;
+    t.throwingTime = 0.56;
+    t.convulseTime = 1.75;
     t.convulseLayerTime = 0.93;
+    t.throwRange = 10.0f;
+    t.convulseHeight = 13.0;
     t.burstFirstStep = 0.011;
-    t.burstStepGrowth = 0.016;
-    t.beatenFlashTime = 2.2;
-    t.bottleFlightTime = 0.32;
-    t.throwRange = 8.5f;
-    t.convulseHeight = 17.0;
+    t.burstStepGrowth = 0.018;
     t.crateMaxFallSpeed = 420.0f;
     t.crateTossSpeed = 107.0f;
-    t.walkSpeed = 96.0f;
     t.crateGravity = 320.0f;
+    t.walkSpeed = 96.0f;
+    t.beatenFlashTime = 2.2;
+    t.bottleFlightTime = 0.34;
     return t;
 }
 
-TEST(ClubBossRecord, TheSecondRecordsTellEveryMemberApartAndKeepTheOrderings) {
-    const ClubBossTuning t = distinctTuning();
-    recordcheck::expectDistinct<double>({{"waveDrinkTime", t.waveDrinkTime},
-                                         {"entranceTime", t.entranceTime},
-                                         {"jumpStartTime", t.jumpStartTime},
-                                         {"idleTime", t.idleTime},
-                                         {"punchTime", t.punchTime},
-                                         {"blockTime", t.blockTime},
-                                         {"drinkTime", t.drinkTime},
-                                         {"throwBottleTime", t.throwBottleTime},
-                                         {"throwRecoverTime", t.throwRecoverTime},
-                                         {"deathJumpApexTime", t.deathJumpApexTime},
-                                         {"deathJumpTime", t.deathJumpTime},
-                                         {"raiseTime", t.raiseTime},
-                                         {"slideTime", t.slideTime},
-                                         {"dyingTime", t.dyingTime},
-                                         {"explodedTime", t.explodedTime},
-                                         {"quickSnapTime", t.quickSnapTime},
-                                         {"snapTime", t.snapTime},
-                                         {"deathJumpStartTime", t.deathJumpStartTime},
-                                         {"defeatedTime", t.defeatedTime},
-                                         {"flashTime", t.flashTime},
-                                         {"beatenFlashTime", t.beatenFlashTime},
-                                         {"waveDelayStep", t.waveDelayStep}});
-    recordcheck::expectDistinct<float>({{"walkSpeed", t.walkSpeed},
-                                        {"speedLimit", t.speedLimit},
-                                        {"jumpSpeedX", t.jumpSpeedX},
-                                        {"jumpSpeedY", t.jumpSpeedY},
-                                        {"apexSpeed", t.apexSpeed},
-                                        {"slideSpeed", t.slideSpeed}});
-    recordcheck::expectDistinct<float>(
-        {{"jumpGravity", t.jumpGravity}, {"slideAcceleration", t.slideAcceleration}});
-    recordcheck::expectDistinct<int>({{"maxHitPoints", t.maxHitPoints},
-                                      {"drinkEvery", t.drinkEvery},
-                                      {"bottlesPerDrink", t.bottlesPerDrink},
-                                      {"waveHoppers", t.waveHoppers}});
-    recordcheck::expectDistinct<float>({{"wakeReach", t.wakeReach},
-                                        {"punchReach", t.punchReach},
-                                        {"punchNear", t.punchNear},
-                                        {"throwPunchRange", t.throwPunchRange},
-                                        {"afterPunchRange", t.afterPunchRange},
-                                        {"turnThrowRange", t.turnThrowRange},
-                                        {"punchHeight", t.punchHeight},
-                                        {"drinkTurnRange", t.drinkTurnRange},
-                                        {"waveInset", t.waveInset},
-                                        {"waveDropHeight", t.waveDropHeight},
-                                        {"deathJumpHeight", t.deathJumpHeight},
-                                        {"bottleTiles x 16", t.bottleTiles * 16.0f}});
-    recordcheck::expectOrdered(t, [](const ClubBossTuning& r) { return ordered(r); });
+// Every member of the boss's record, move by move, with the kind of number it is: the one list
+// the second record, its distinctness and the row labels are checked against. A member added to
+// a block stops this from building until it is named here.
+std::vector<recordcheck::MemberValue> members(const ClubBossTuning& t) {
+    const auto& [hits, flash, speedLimit, entrance, wave, leap, walk, punch, block, drink,
+                 bottleThrow, deathLeap, slide, death] = t;
+    const auto& [wakeReach, dropTime, quickSnapTime, snapTime] = entrance;
+    const auto& [hoppers, inset, dropHeight, delayStep, waveDrinkTime] = wave;
+    const auto& [leapStartTime, speedX, speedY, gravity, apexSpeed] = leap;
+    const auto& [idleTime, walkSpeed] = walk;
+    const auto& [punchTime, brake, reach, near, height] = punch;
+    const auto& [blockTime] = block;
+    const auto& [drinkTime, every, bottles, drinkTurnRange] = drink;
+    const auto& [throwTime, tiles, recoverTime, punchRange, afterPunchRange, throwTurnRange] =
+        bottleThrow;
+    const auto& [leapStart, leapTime, apexTime, leapHeight] = deathLeap;
+    const auto& [raiseTime, slideSpeed, acceleration, burstTime, maxTime] = slide;
+    const auto& [deathFlashTime, dyingTime, explodedTime, defeatedTime] = death;
+    return {{"maxHitPoints", "count", static_cast<double>(hits)},
+            {"flashTime", "s", flash},
+            {"speedLimit", "px/s", speedLimit},
+            {"entrance.wakeReach", "px", wakeReach},
+            {"entrance.dropTime", "s", dropTime},
+            {"entrance.quickSnapTime", "s", quickSnapTime},
+            {"entrance.snapTime", "s", snapTime},
+            {"wave.hoppers", "count", static_cast<double>(hoppers)},
+            {"wave.inset", "px", inset},
+            {"wave.dropHeight", "px", dropHeight},
+            {"wave.delayStep", "s", delayStep},
+            {"wave.drinkTime", "s", waveDrinkTime},
+            {"leap.startTime", "s", leapStartTime},
+            {"leap.speedX", "px/s", speedX},
+            {"leap.speedY", "px/s", speedY},
+            {"leap.gravity", "px/s2", gravity},
+            {"leap.apexSpeed", "px/s", apexSpeed},
+            {"walk.idleTime", "s", idleTime},
+            {"walk.speed", "px/s", walkSpeed},
+            {"punch.time", "s", punchTime},
+            {"punch.brake", "1/s", brake},
+            {"punch.reach", "px", reach},
+            {"punch.near", "px", near},
+            {"punch.height", "px", height},
+            {"block.time", "s", blockTime},
+            {"drink.time", "s", drinkTime},
+            {"drink.every", "count", static_cast<double>(every)},
+            {"drink.bottles", "count", static_cast<double>(bottles)},
+            {"drink.turnRange", "px", drinkTurnRange},
+            {"bottleThrow.time", "s", throwTime},
+            {"bottleThrow.tiles", "px", tiles * 16.0f},
+            {"bottleThrow.recoverTime", "s", recoverTime},
+            {"bottleThrow.punchRange", "px", punchRange},
+            {"bottleThrow.afterPunchRange", "px", afterPunchRange},
+            {"bottleThrow.turnRange", "px", throwTurnRange},
+            {"deathLeap.startTime", "s", leapStart},
+            {"deathLeap.time", "s", leapTime},
+            {"deathLeap.apexTime", "s", apexTime},
+            {"deathLeap.height", "px", leapHeight},
+            {"slide.raiseTime", "s", raiseTime},
+            {"slide.speed", "px/s", slideSpeed},
+            {"slide.acceleration", "px/s2", acceleration},
+            {"slide.burstTime", "s", burstTime},
+            {"slide.maxTime", "s", maxTime},
+            {"death.flashTime", "s", deathFlashTime},
+            {"death.dyingTime", "s", dyingTime},
+            {"death.explodedTime", "s", explodedTime},
+            {"death.defeatedTime", "s", defeatedTime}};
+}
 
-    const BossDJTuning d = distinctDJTuning();
-    recordcheck::expectDistinct<double>({{"fidgetTime", d.fidgetTime},
-                                         {"idleTime", d.idleTime},
-                                         {"throwStartTime", d.throwStartTime},
-                                         {"throwingTime", d.throwingTime},
-                                         {"convulseTime", d.convulseTime},
-                                         {"convulseLayerTime", d.convulseLayerTime},
-                                         {"burstFirstStep", d.burstFirstStep},
-                                         {"burstStepGrowth", d.burstStepGrowth},
-                                         {"beatenFlashTime", d.beatenFlashTime},
-                                         {"bottleFlightTime", d.bottleFlightTime}});
-    recordcheck::expectDistinct<double>({{"throwRange", d.throwRange},
-                                         {"convulseHeight", d.convulseHeight},
-                                         {"crateMaxFallSpeed", d.crateMaxFallSpeed},
-                                         {"crateTossSpeed", d.crateTossSpeed},
-                                         {"walkSpeed", d.walkSpeed},
-                                         {"crateGravity", d.crateGravity}});
-    recordcheck::expectOrdered(d, [](const BossDJTuning& r) { return ordered(r); });
+// The DJ's, named as the rows name them.
+std::vector<recordcheck::MemberValue> members(const BossDJTuning& t) {
+    const auto& [fidgetTime, idleTime, throwStartTime, throwingTime, convulseTime,
+                 convulseLayerTime, throwRange, convulseHeight, burstFirstStep, burstStepGrowth,
+                 crateMaxFallSpeed, crateTossSpeed, crateGravity, walkSpeed, beatenFlashTime,
+                 bottleFlightTime] = t;
+    return {{"BossDJTuning::fidgetTime", "s", fidgetTime},
+            {"BossDJTuning::idleTime", "s", idleTime},
+            {"BossDJTuning::throwStartTime", "s", throwStartTime},
+            {"BossDJTuning::throwingTime", "s", throwingTime},
+            {"BossDJTuning::convulseTime", "s", convulseTime},
+            {"BossDJTuning::convulseLayerTime", "s", convulseLayerTime},
+            {"BossDJTuning::throwRange", "px", throwRange},
+            {"BossDJTuning::convulseHeight", "px", convulseHeight},
+            {"BossDJTuning::burstFirstStep", "s", burstFirstStep},
+            {"BossDJTuning::burstStepGrowth", "s", burstStepGrowth},
+            {"BossDJTuning::crateMaxFallSpeed", "px/s", crateMaxFallSpeed},
+            {"BossDJTuning::crateTossSpeed", "px/s", crateTossSpeed},
+            {"BossDJTuning::crateGravity", "px/s2", crateGravity},
+            {"BossDJTuning::walkSpeed", "px/s", walkSpeed},
+            {"BossDJTuning::beatenFlashTime", "s", beatenFlashTime},
+            {"BossDJTuning::bottleFlightTime", "s", bottleFlightTime}};
+}
+
+TEST(ClubBossRecord, TheSecondRecordsSetEveryMemberApartAndKeepTheOrderings) {
+    recordcheck::expectSecondValues(members(ClubBossTuning{}), members(distinctTuning()));
+    recordcheck::expectOrdered(distinctTuning(),
+                               [](const ClubBossTuning& r) { return ordered(r); });
+    recordcheck::expectSecondValues(members(BossDJTuning{}), members(distinctDJTuning()));
+    recordcheck::expectOrdered(distinctDJTuning(),
+                               [](const BossDJTuning& r) { return ordered(r); });
 }
 
 // The fight's signature moves on the shipped records and on the second ones, each held against
 // the record members that shape it (named in the row) and against the arena (x 16 to 464, 48 px
-// from its top line to the floor); both sides of a mirrored move are driven.
+// from its top line to the floor); both sides of a mirrored move are driven. The rows read the
+// records they handed the boss, so that a boss, DJ, bottle or crate built on another fails them.
 class ClubBossMoves : public ClubBossTest, public testing::WithParamInterface<bool> {
 protected:
-    // A wait by runUntil counts its first look and the step that shows the change besides the
-    // steps of a state that leaves on the step after its time: up to 4 steps over it.
-    static void expectLasted(int steps, double seconds) {
-        EXPECT_NEAR(steps * ctest::kStep, seconds + 2.0 * ctest::kStep, 2.0 * ctest::kStep);
+    // The actor's time in its state on the step that leaves it: a state held for T leaves on
+    // the first step past T. Negative when it stays longer than the limit.
+    double timeIn(Actor& actor, double limit) {
+        State* state = actor.currentState;
+        double last = actor.stateTime;
+        for (double t = 0.0; t < limit && actor.currentState == state; t += ctest::kStep) {
+            last = actor.stateTime;
+            step();
+        }
+        return actor.currentState == state ? -1.0 : last;
+    }
+    static void expectHeld(double seconds, double held) {
+        EXPECT_NEAR(seconds, held, ctest::kStep) << "the state lasted " << seconds << " s";
     }
 };
 
 TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
-    const ClubBossTuning record = GetParam() ? distinctTuning() : ClubBossTuning{};
-    const BossDJTuning djRecord = GetParam() ? distinctDJTuning() : BossDJTuning{};
+    const ClubBossTuning t = GetParam() ? distinctTuning() : ClubBossTuning{};
+    const BossDJTuning dt = GetParam() ? distinctDJTuning() : BossDJTuning{};
     struct Row {
-        const char* members;
+        std::string members;
         std::function<void(ClubBoss&)> check;
     };
-    // He walks at a hero on the side s and punches him within reach.
-    const auto walkAndPunch = [this](ClubBoss& boss, float s) {
-        const ClubBossTuning& t = boss.tuning();
-        boss.facing = s < 0.0f ? Facing::Left : Facing::Right;
-        placeHero(boss.x + s * 150.0f, kFloor);
-        boss.setState(&boss.walk);
+    const auto facingOf = [](float s) { return s < 0.0f ? Facing::Left : Facing::Right; };
+    // His entrance, once the hero is far enough into the arena; the DJ he brings is on its record.
+    const auto entranceMove = [&](ClubBoss& boss) {
+        boss.x = kRight - 80.0f;
+        boss.y = kTop;
+        boss.hittable = false;
+        hero->forceState(Player::Idle);
+        placeHero(kLeft + t.entrance.wakeReach, kFloor);
         step();
-        EXPECT_FLOAT_EQ(boss.velocityX, s * t.walkSpeed);
+        EXPECT_EQ(boss.currentState, &boss.waitForHero) << "not yet";
+        placeHero(kLeft + t.entrance.wakeReach + 0.5f, kFloor);
+        step();
+        ASSERT_EQ(boss.currentState, &boss.entrance);
+        expectHeld(timeIn(boss, t.entrance.dropTime + 0.5), t.entrance.dropTime);
+        ASSERT_EQ(boss.currentState, &boss.quickSnap);
+        EXPECT_FLOAT_EQ(boss.sprite->y, 0.0f);
+        expectHeld(timeIn(boss, t.entrance.quickSnapTime + 0.5), t.entrance.quickSnapTime);
+        ASSERT_EQ(boss.currentState, &boss.snap);
+        EXPECT_TRUE(hero->inState(Player::Idle)) << "let go after the quick snap";
+        expectHeld(timeIn(boss, t.entrance.snapTime + 0.5), t.entrance.snapTime);
+        EXPECT_EQ(boss.currentState, &boss.hopperWave);
+        ASSERT_NE(boss.dj, nullptr);
+        EXPECT_EQ(boss.dj->currentState, &boss.dj->fidget);
+        EXPECT_DOUBLE_EQ(boss.dj->tuning().fidgetTime, dt.fidgetTime) << "the DJ's record";
+        EXPECT_LE(t.entrance.wakeReach, kRight - kLeft);
+    };
+    // His leap down from the top line into the fight: always forward, to the right.
+    const auto leapMove = [&](ClubBoss& boss) {
+        boss.x = 300.0f;
+        boss.y = kTop;
+        boss.hittable = false;
+        placeHero(100.0f, kFloor);
+        boss.setState(&boss.jumpStart);
+        expectHeld(timeIn(boss, t.leap.startTime + 0.5), t.leap.startTime);
+        ASSERT_EQ(boss.currentState, &boss.jumpUp);
+        const float vy = boss.velocityY;
+        EXPECT_FLOAT_EQ(boss.velocityX, t.leap.speedX);
+        EXPECT_FLOAT_EQ(boss.gravity, t.leap.gravity);
+        EXPECT_NEAR(vy, -t.leap.speedY + t.leap.gravity * static_cast<float>(ctest::kStep), 1e-3f);
+        // It peaks once rising slower than apexSpeed.
+        const double rise = (t.leap.speedY - t.leap.apexSpeed) / t.leap.gravity;
+        EXPECT_NEAR(timeIn(boss, rise + 0.5), rise, ctest::kStep);
+        ASSERT_EQ(boss.currentState, &boss.jumpApex);
+        // The step that saw it rise slower than apexSpeed, and the one before, which did not.
+        const float seen = boss.velocityY - boss.gravity * static_cast<float>(ctest::kStep);
+        EXPECT_GT(seen, -t.leap.apexSpeed);
+        EXPECT_LE(seen - boss.gravity * static_cast<float>(ctest::kStep), -t.leap.apexSpeed);
+        ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.idle; }, 3.0));
+        EXPECT_FLOAT_EQ(boss.y, kFloor);
+        EXPECT_TRUE(boss.hittable);
+        EXPECT_LE(t.leap.speedY * t.leap.speedY / (2.0f * t.leap.gravity), 96.0f);
+    };
+    // He stands for walk.idleTime, walks at a hero on the side s and punches him within reach.
+    const auto walkAndPunch = [&](ClubBoss& boss, float s) {
+        boss.facing = facingOf(s);
+        placeHero(boss.x + s * 150.0f, kFloor);
+        boss.setState(&boss.idle);
+        expectHeld(timeIn(boss, t.walk.idleTime + 0.5), t.walk.idleTime);
+        ASSERT_EQ(boss.currentState, &boss.walk);
+        step();
+        EXPECT_FLOAT_EQ(boss.velocityX, s * t.walk.speed);
         ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.punch; },
-                             150.0f / t.walkSpeed + 0.5f));
+                             150.0f / t.walk.speed + 0.5f));
         const float gap = (hero->x - boss.x) * s;
-        EXPECT_GT(gap, t.punchNear);
-        EXPECT_LT(gap, t.punchReach);
+        EXPECT_GT(gap, t.punch.near);
+        EXPECT_LT(gap, t.punch.reach);
         // He closes in before the punch: within a stride of its reach.
-        EXPECT_GT(gap, t.punchReach - t.walkSpeed * 2.0f * static_cast<float>(ctest::kStep));
-        EXPECT_LE(t.walkSpeed, 200.0f);
-        EXPECT_LE(t.punchReach, 64.0f);
-        // Held in the punch for punchTime.
-        int steps = 0;
-        ASSERT_TRUE(runUntil(
-            [&] {
-                ++steps;
-                return boss.currentState != &boss.punch;
-            },
-            t.punchTime + 0.5));
-        expectLasted(steps, t.punchTime);
+        EXPECT_GT(gap, t.punch.reach - t.walk.speed * 2.0f * static_cast<float>(ctest::kStep));
+        EXPECT_LE(t.walk.speed, 200.0f);
+        EXPECT_LE(t.punch.reach, 64.0f);
+        // The punch brakes his walk, and holds him for punch.time.
+        const float before = boss.velocityX;
+        step();
+        EXPECT_NEAR(boss.velocityX,
+                    before * (1.0f - t.punch.brake * static_cast<float>(ctest::kStep)), 1e-3f);
+        expectHeld(timeIn(boss, t.punch.time + 0.5), t.punch.time);
     };
     // A hero in reach ahead on the side s, just under or just over the punch's height.
-    const auto punchBand = [this](ClubBoss& boss, float s) {
-        const ClubBossTuning& t = boss.tuning();
+    const auto punchBand = [&](ClubBoss& boss, float s) {
         for (const bool level : {false, true}) {
             SCOPED_TRACE(level ? "on his level" : "over it");
-            boss.facing = s < 0.0f ? Facing::Left : Facing::Right;
+            boss.facing = facingOf(s);
             boss.x = 240.0f;
             boss.setState(&boss.walk);
-            placeHero(boss.x + s * (t.punchNear + t.punchReach) * 0.5f,
-                      kFloor - t.punchHeight + (level ? 0.5f : -0.5f));
+            placeHero(boss.x + s * (t.punch.near + t.punch.reach) * 0.5f,
+                      kFloor - t.punch.height + (level ? 0.5f : -0.5f));
             step();
             EXPECT_EQ(boss.currentState == &boss.punch, level);
         }
     };
     // Winding up a throw, a close hero on his level is punched.
-    const auto throwPunch = [this](ClubBoss& boss) {
-        const ClubBossTuning& t = boss.tuning();
+    const auto throwPunch = [&](ClubBoss& boss) {
         for (const float off : {-1.0f, 1.0f}) {
             SCOPED_TRACE(off < 0.0f ? "inside the range" : "outside it");
             boss.x = 240.0f;
             boss.facing = Facing::Left;
             boss.bottlesLeft = 1;
-            placeHero(boss.x - (t.throwPunchRange + off), kFloor);
+            placeHero(boss.x - (t.bottleThrow.punchRange + off), kFloor);
             boss.setState(&boss.throwBottle);
-            int steps = 0;
-            ASSERT_TRUE(runUntil(
-                [&] {
-                    ++steps;
-                    return boss.currentState != &boss.throwBottle;
-                },
-                t.throwBottleTime + 0.5));
             if (off < 0.0f) {
+                step();
                 EXPECT_EQ(boss.currentState, &boss.punch);
             } else {
+                expectHeld(timeIn(boss, t.bottleThrow.time + 0.5), t.bottleThrow.time);
                 EXPECT_EQ(boss.currentState, &boss.throwRecover);
-                expectLasted(steps, t.throwBottleTime);
             }
             play->removeAll<Bottle>();
         }
     };
-    // A drink's bottle thrown toward a hero on the side s.
-    const auto bottleFlight = [this](ClubBoss& boss, float s) {
-        const ClubBossTuning& t = boss.tuning();
+    // A drink's bottle thrown toward a hero on the side s: its flight and its row of bursts.
+    const auto bottleFlight = [&](ClubBoss& boss, float s) {
         boss.x = 240.0f;
         placeHero(boss.x + s * 140.0f, kFloor);
         boss.setState(&boss.drink);
         ASSERT_TRUE(runUntil([&] { return !live<Bottle>().empty(); },
-                             t.drinkTime + t.throwBottleTime + 0.5));
+                             t.drink.time + t.bottleThrow.time + 0.5));
         Bottle* bottle = live<Bottle>()[0];
-        const float ahead = std::floor(boss.x / 16.0f + s * t.bottleTiles) * 16.0f;
+        const float ahead = std::floor(boss.x / 16.0f + s * t.bottleThrow.tiles) * 16.0f;
         EXPECT_FLOAT_EQ(bottle->targetX, ahead);
-        const double flight = boss.djTuning().bottleFlightTime;
-        EXPECT_DOUBLE_EQ(bottle->tuning().bottleFlightTime, flight);
+        EXPECT_DOUBLE_EQ(bottle->tuning().bottleFlightTime, dt.bottleFlightTime)
+            << "the bottle is on the DJ's record";
         // It flies, then sets off its bursts and leaves play.
         int steps = 0;
         while (inScene(bottle) && steps < 600) {
             step();
             ++steps;
         }
-        EXPECT_NEAR(steps * ctest::kStep, flight, 2.5 * ctest::kStep);
+        EXPECT_NEAR(steps * ctest::kStep, dt.bottleFlightTime, 2.5 * ctest::kStep);
+        // Each burst of the row goes off a growing step after the one before it.
+        std::vector<Burst*> bursts = live<Burst>();
+        ASSERT_GE(bursts.size(), 3u);
+        std::sort(bursts.begin(), bursts.end(),
+                  [](const Burst* a, const Burst* b) { return a->delay < b->delay; });
+        double gap = dt.burstFirstStep;
+        for (std::size_t i = 1; i < bursts.size(); ++i) {
+            EXPECT_NEAR(bursts[i]->delay - bursts[i - 1]->delay, gap, 1e-9) << i;
+            EXPECT_FLOAT_EQ((bursts[i]->x - bursts[i - 1]->x) * s, 16.0f);
+            gap += dt.burstStepGrowth;
+        }
         // Lands in the arena ahead of him, in a short lob.
         EXPECT_GE(ahead, kLeft);
         EXPECT_LE(ahead, kRight);
-        EXPECT_LE(t.bottleTiles, 6.0f);
-        EXPECT_LE(flight, 0.6);
+        EXPECT_LE(t.bottleThrow.tiles, 6.0f);
+        EXPECT_LE(dt.bottleFlightTime, 0.6);
     };
-    // The death leap away from a hero at hx, to the edge of the hero's half.
-    const auto deathLeap = [this](ClubBoss& boss, float hx) {
-        const ClubBossTuning& t = boss.tuning();
-        placeHero(hx, kFloor);
+    // The death leap to the edge of the hero's half, on the side s.
+    const auto deathLeap = [&](ClubBoss& boss, float s) {
+        placeHero(s < 0.0f ? 100.0f : 400.0f, kFloor);
         boss.hitPoints = 1;
         boss.hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f);
-        int steps = 0;
-        ASSERT_TRUE(runUntil(
-            [&] {
-                ++steps;
-                return boss.currentState == &boss.deathJump;
-            },
-            t.deathJumpStartTime + 0.2));
-        expectLasted(steps, t.deathJumpStartTime);
+        ASSERT_EQ(boss.currentState, &boss.deathJumpStart);
+        expectHeld(timeIn(boss, t.deathLeap.startTime + 0.5), t.deathLeap.startTime);
+        ASSERT_EQ(boss.currentState, &boss.deathJump);
         float top = boss.y;
-        steps = 0;
-        while (boss.currentState == &boss.deathJump && steps < 600) {
+        double apexAt = -1.0;
+        double last = 0.0;
+        for (int steps = 0; boss.currentState == &boss.deathJump && steps < 600; ++steps) {
+            last = boss.stateTime;
             step();
-            ++steps;
             top = std::min(top, boss.y);
+            if (apexAt < 0.0 && animationOf(boss.sprite).find("JumpApex") != std::string::npos)
+                apexAt = last;
         }
-        EXPECT_NEAR(steps * ctest::kStep, t.deathJumpTime, 2.5 * ctest::kStep);
-        EXPECT_NEAR(kFloor - top, t.deathJumpHeight, 0.05f * t.deathJumpHeight);
+        expectHeld(last, t.deathLeap.time);
+        expectHeld(apexAt, t.deathLeap.apexTime);
+        EXPECT_NEAR(kFloor - top, t.deathLeap.height, 0.05f * t.deathLeap.height);
+        EXPECT_FLOAT_EQ(boss.x, s < 0.0f ? kLeft : kRight);
         // Over the arena floor, under the view's top (96 px over the top line).
-        EXPECT_LE(t.deathJumpHeight, kFloor - kTop + 96.0f);
-        EXPECT_LE(t.deathJumpTime, 1.5);
+        EXPECT_LE(t.deathLeap.height, kFloor - kTop + 96.0f);
+        EXPECT_LE(t.deathLeap.time, 1.5);
+    };
+    // The beaten boss, risen where his leap landed on the side s, slides to the other wall; a
+    // burst is left behind every burstTime.
+    const auto slideMove = [&](ClubBoss& boss, float s) {
+        placeHero(s < 0.0f ? 100.0f : 400.0f, kFloor);
+        boss.hitPoints = 1;
+        boss.hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f);
+        ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.raise; },
+                             t.deathLeap.startTime + t.deathLeap.time + 0.5));
+        expectHeld(timeIn(boss, t.slide.raiseTime + 0.5), t.slide.raiseTime);
+        ASSERT_EQ(boss.currentState, &boss.slide);
+        // Backwards into the wall behind, then pushed forwards.
+        EXPECT_NEAR(boss.velocityX,
+                    s * (t.slide.speed - t.slide.acceleration * static_cast<float>(ctest::kStep)),
+                    1e-3f);
+        EXPECT_FLOAT_EQ(boss.accelerationX, -s * t.slide.acceleration);
+        std::vector<double> burstsAt;
+        double time = 0.0;
+        while (boss.currentState == &boss.slide && time < t.slide.maxTime + 0.5) {
+            const std::size_t before = live<Burst>().size();
+            step();
+            time += ctest::kStep;
+            if (live<Burst>().size() > before)
+                burstsAt.push_back(time);
+        }
+        ASSERT_EQ(boss.currentState, &boss.dying);
+        EXPECT_NEAR(boss.x, s < 0.0f ? kRight : kLeft, t.speedLimit * ctest::kStep)
+            << "past the far wall";
+        ASSERT_GE(burstsAt.size(), 3u);
+        for (std::size_t i = 1; i < burstsAt.size(); ++i)
+            EXPECT_NEAR(burstsAt[i] - burstsAt[i - 1], t.slide.burstTime + 0.5 * ctest::kStep,
+                        0.5 * ctest::kStep + 1e-9);
+        EXPECT_LT(time, t.slide.maxTime) << "today's slide ends at the wall";
+    };
+    // His end: he burns, is gone, and the arena opens.
+    const auto endMove = [&](ClubBoss& boss) {
+        play->arenaLocked = true;
+        hero->forceState(Player::Idle);
+        boss.setState(&boss.dying);
+        EXPECT_DOUBLE_EQ(boss.sprite->flashTimer, t.death.flashTime);
+        expectHeld(timeIn(boss, t.death.dyingTime + 0.5), t.death.dyingTime);
+        ASSERT_EQ(boss.currentState, &boss.exploded);
+        expectHeld(timeIn(boss, t.death.explodedTime + 0.5), t.death.explodedTime);
+        ASSERT_EQ(boss.currentState, &boss.defeated);
+        double held = 0.0;
+        while (play->arenaLocked && held < t.death.defeatedTime + 0.5) {
+            held = boss.stateTime;
+            step();
+        }
+        EXPECT_FALSE(play->arenaLocked);
+        expectHeld(held, t.death.defeatedTime);
     };
     // The DJ walks on his line to a hero at hx.
-    const auto djWalk = [this](ClubBoss& boss, float hx) {
+    const auto djWalk = [&](ClubBoss& boss, float hx) {
         BossDJ* dj = boss.dj;
-        const BossDJTuning& t = dj->tuning();
         placeHero(hx, 400.0f); // under the map: the boss never starts
         dj->setState(&dj->walk);
         step();
-        EXPECT_FLOAT_EQ(dj->velocityX, hx < dj->x ? -t.walkSpeed : t.walkSpeed);
+        EXPECT_FLOAT_EQ(dj->velocityX, hx < dj->x ? -dt.walkSpeed : dt.walkSpeed);
         ASSERT_TRUE(runUntil([&] { return dj->currentState == &dj->throwStart; },
-                             (kRight - kLeft) / t.walkSpeed + 0.5));
-        EXPECT_LT(std::fabs(dj->x - hx), t.throwRange + t.walkSpeed * ctest::kStep);
-        EXPECT_LE(t.walkSpeed, 200.0f);
+                             (kRight - kLeft) / dt.walkSpeed + 0.5));
+        EXPECT_LT(std::fabs(dj->x - hx), dt.throwRange + dt.walkSpeed * ctest::kStep);
+        EXPECT_GT(std::fabs(dj->x - hx), dt.throwRange - dt.walkSpeed * ctest::kStep);
+        EXPECT_LE(dt.walkSpeed, 200.0f);
     };
     const Row rows[] = {
-        {"walkSpeed, punchReach, punchNear, punchTime: he walks left at the hero and punches",
-         [walkAndPunch](ClubBoss& boss) { walkAndPunch(boss, -1.0f); }},
-        {"walkSpeed, punchReach, punchNear, punchTime: he walks right at the hero and punches",
-         [walkAndPunch](ClubBoss& boss) { walkAndPunch(boss, 1.0f); }},
-        {"punchHeight, punchReach, punchNear: a punch to the left reaches his level",
-         [punchBand](ClubBoss& boss) { punchBand(boss, -1.0f); }},
-        {"punchHeight, punchReach, punchNear: a punch to the right reaches his level",
-         [punchBand](ClubBoss& boss) { punchBand(boss, 1.0f); }},
-        {"throwPunchRange, throwBottleTime: a hero close while he winds up a throw",
-         [throwPunch](ClubBoss& boss) { throwPunch(boss); }},
-        {"afterPunchRange, throwRecoverTime: a hero close after his last bottle",
-         [this](ClubBoss& boss) {
-             const ClubBossTuning& t = boss.tuning();
+        {"entrance.wakeReach, entrance.dropTime, entrance.quickSnapTime, entrance.snapTime: his "
+         "entrance",
+         [&](ClubBoss& boss) { entranceMove(boss); }},
+        {"wave.hoppers, wave.inset, wave.dropHeight, wave.delayStep, wave.drinkTime: the Hopper "
+         "wave",
+         [&](ClubBoss& boss) {
+             boss.setState(&boss.hopperWave);
+             ASSERT_EQ(boss.hoppers.size(), static_cast<std::size_t>(t.wave.hoppers));
+             const float gap =
+                 (kRight - kLeft - 2.0f * t.wave.inset) / static_cast<float>(t.wave.hoppers - 1);
+             const double middle = (t.wave.hoppers - 1) * 0.5;
+             for (std::size_t k = 0; k < boss.hoppers.size(); ++k) {
+                 SCOPED_TRACE(k);
+                 EXPECT_NEAR(boss.hoppers[k]->spawnX,
+                             kLeft + t.wave.inset + gap * static_cast<float>(k), 1e-3);
+                 EXPECT_FLOAT_EQ(boss.hoppers[k]->spawnY, kTop - t.wave.dropHeight);
+                 EXPECT_NEAR(static_cast<Hopper*>(boss.hoppers[k])->releaseDelay,
+                             std::fabs(middle - static_cast<double>(k)) * t.wave.delayStep, 1e-9);
+             }
+             // Once they are gone he drinks before his leap.
+             killWave(boss);
+             step();
+             ASSERT_EQ(boss.currentState, &boss.waveDrink);
+             expectHeld(timeIn(boss, t.wave.drinkTime + 0.5), t.wave.drinkTime);
+             EXPECT_EQ(boss.currentState, &boss.jumpStart);
+         }},
+        {"leap.startTime, leap.speedX, leap.speedY, leap.gravity, leap.apexSpeed: his leap into "
+         "the fight",
+         [&](ClubBoss& boss) { leapMove(boss); }},
+        {"walk.idleTime, walk.speed, punch.reach, punch.near, punch.time, punch.brake: he walks "
+         "left at the hero and punches",
+         [&](ClubBoss& boss) { walkAndPunch(boss, -1.0f); }},
+        {"walk.idleTime, walk.speed, punch.reach, punch.near, punch.time, punch.brake: he walks "
+         "right at the hero and punches",
+         [&](ClubBoss& boss) { walkAndPunch(boss, 1.0f); }},
+        {"punch.height, punch.reach, punch.near: a punch to the left reaches his level",
+         [&](ClubBoss& boss) { punchBand(boss, -1.0f); }},
+        {"punch.height, punch.reach, punch.near: a punch to the right reaches his level",
+         [&](ClubBoss& boss) { punchBand(boss, 1.0f); }},
+        {"block.time, flashTime: a blow on his guard",
+         [&](ClubBoss& boss) {
+             boss.setState(&boss.walk);
+             placeHero(200.0f, kFloor);
+             EXPECT_EQ(boss.hurt(nullptr, box("EnemyBlock"), 2, 0.0f, 0.0f), HurtResult::Blocked);
+             EXPECT_DOUBLE_EQ(boss.hurtTimer, t.flashTime);
+             ASSERT_EQ(boss.currentState, &boss.block);
+             expectHeld(timeIn(boss, t.block.time + 0.5), t.block.time);
+             EXPECT_EQ(boss.currentState, &boss.idle) << "no bottle left to throw";
+             EXPECT_LE(t.flashTime, 0.5);
+         }},
+        {"speedLimit: his speeds are held either way",
+         [&](ClubBoss& boss) {
+             for (const float s : {-1.0f, 1.0f}) {
+                 boss.setState(&boss.raise);
+                 boss.velocityX = boss.velocityY = 0.0f;
+                 boss.accelerationX = s * 1.0e7f;
+                 boss.gravity = -s * 1.0e7f;
+                 step(1e-3);
+                 EXPECT_FLOAT_EQ(boss.velocityX, s * t.speedLimit);
+                 EXPECT_FLOAT_EQ(boss.velocityY, -s * t.speedLimit);
+             }
+         }},
+        {"bottleThrow.punchRange, bottleThrow.time: a hero close while he winds up a throw",
+         [&](ClubBoss& boss) { throwPunch(boss); }},
+        {"bottleThrow.afterPunchRange, bottleThrow.recoverTime: a hero close after his last bottle",
+         [&](ClubBoss& boss) {
              for (const float off : {-1.0f, 1.0f}) {
                  SCOPED_TRACE(off < 0.0f ? "inside the range" : "outside it");
                  boss.x = 240.0f;
                  boss.facing = Facing::Left;
                  boss.bottlesLeft = 1; // the recovery counts it off: none left
-                 placeHero(boss.x - (t.afterPunchRange + off), kFloor);
+                 placeHero(boss.x - (t.bottleThrow.afterPunchRange + off), kFloor);
                  boss.setState(&boss.throwRecover);
-                 int steps = 0;
-                 ASSERT_TRUE(runUntil(
-                     [&] {
-                         ++steps;
-                         return boss.currentState != &boss.throwRecover;
-                     },
-                     t.throwRecoverTime + 0.5));
-                 expectLasted(steps, t.throwRecoverTime);
+                 expectHeld(timeIn(boss, t.bottleThrow.recoverTime + 0.5),
+                            t.bottleThrow.recoverTime);
                  EXPECT_EQ(boss.currentState, off < 0.0f ? &boss.punch : &boss.walk);
              }
          }},
-        {"drinkTurnRange, drinkTime: after a drink he turns for a hero behind him",
-         [this](ClubBoss& boss) {
-             const ClubBossTuning& t = boss.tuning();
+        {"drink.turnRange, drink.time: after a drink he turns for a hero behind him",
+         [&](ClubBoss& boss) {
              for (const Facing side : {Facing::Left, Facing::Right})
                  for (const float off : {-1.0f, 1.0f}) {
                      const float s = side == Facing::Left ? 1.0f : -1.0f; // behind him
@@ -957,23 +1147,15 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
                                   << (side == Facing::Left ? "facing left, " : "facing right, ")
                                   << (off < 0.0f ? "within the range" : "beyond it"));
                      boss.x = 240.0f;
-                     placeHero(boss.x + s * (t.drinkTurnRange + off), kFloor);
+                     placeHero(boss.x + s * (t.drink.turnRange + off), kFloor);
                      boss.setState(&boss.drink);
                      boss.facing = side; // as faced when he drank
-                     int steps = 0;
-                     ASSERT_TRUE(runUntil(
-                         [&] {
-                             ++steps;
-                             return boss.currentState != &boss.drink;
-                         },
-                         t.drinkTime + 0.5));
-                     expectLasted(steps, t.drinkTime);
+                     expectHeld(timeIn(boss, t.drink.time + 0.5), t.drink.time);
                      EXPECT_EQ(boss.currentState, off > 0.0f ? &boss.reverse : &boss.throwBottle);
                  }
          }},
-        {"turnThrowRange, bottlesPerDrink: between throws he turns for a hero far behind him",
-         [this](ClubBoss& boss) {
-             const ClubBossTuning& t = boss.tuning();
+        {"bottleThrow.turnRange, drink.bottles: between throws he turns for a hero far behind him",
+         [&](ClubBoss& boss) {
              for (const Facing side : {Facing::Left, Facing::Right})
                  for (const float off : {-1.0f, 1.0f}) {
                      const float s = side == Facing::Left ? 1.0f : -1.0f;
@@ -983,33 +1165,15 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
                      boss.x = 240.0f;
                      boss.facing = side;
                      boss.bottlesLeft = 2;
-                     placeHero(boss.x + s * (t.turnThrowRange + off), kFloor);
+                     placeHero(boss.x + s * (t.bottleThrow.turnRange + off), kFloor);
                      boss.setState(&boss.throwRecover);
                      ASSERT_TRUE(runUntil([&] { return boss.currentState != &boss.throwRecover; },
-                                          t.throwRecoverTime + 0.5));
+                                          t.bottleThrow.recoverTime + 0.5));
                      EXPECT_EQ(boss.currentState, off > 0.0f ? &boss.reverse : &boss.throwBottle);
                  }
          }},
-        {"waveHoppers, waveInset, waveDropHeight, waveDelayStep: the Hopper wave",
-         [this](ClubBoss& boss) {
-             const ClubBossTuning& t = boss.tuning();
-             boss.setState(&boss.hopperWave);
-             ASSERT_EQ(boss.hoppers.size(), static_cast<std::size_t>(t.waveHoppers));
-             const float gap =
-                 (kRight - kLeft - 2.0f * t.waveInset) / static_cast<float>(t.waveHoppers - 1);
-             const double middle = (t.waveHoppers - 1) * 0.5;
-             for (std::size_t k = 0; k < boss.hoppers.size(); ++k) {
-                 SCOPED_TRACE(k);
-                 EXPECT_NEAR(boss.hoppers[k]->spawnX,
-                             kLeft + t.waveInset + gap * static_cast<float>(k), 1e-3);
-                 EXPECT_FLOAT_EQ(boss.hoppers[k]->spawnY, kTop - t.waveDropHeight);
-                 EXPECT_NEAR(static_cast<Hopper*>(boss.hoppers[k])->releaseDelay,
-                             std::fabs(middle - static_cast<double>(k)) * t.waveDelayStep, 1e-9);
-             }
-         }},
-        {"maxHitPoints, drinkEvery, bottlesPerDrink: his blows and drinks",
-         [](ClubBoss& boss) {
-             const ClubBossTuning& t = boss.tuning();
+        {"maxHitPoints, drink.every, drink.bottles: his blows and drinks",
+         [&](ClubBoss& boss) {
              EXPECT_EQ(boss.hitPoints, t.maxHitPoints);
              int drinks = 0;
              while (boss.hitPoints > 1) {
@@ -1018,51 +1182,143 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
                  boss.hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f);
                  if (boss.currentState == &boss.drink) {
                      ++drinks;
-                     EXPECT_EQ(boss.bottlesLeft, t.bottlesPerDrink);
+                     EXPECT_EQ(boss.bottlesLeft, t.drink.bottles);
                  }
              }
-             EXPECT_EQ(drinks, (t.maxHitPoints - 1) / t.drinkEvery);
+             EXPECT_EQ(drinks, (t.maxHitPoints - 1) / t.drink.every);
              EXPECT_GE(drinks, 2); // he drinks more than once a fight
              EXPECT_LE(t.maxHitPoints, 30);
-             EXPECT_LE(t.bottlesPerDrink, 5);
+             EXPECT_LE(t.drink.bottles, 5);
          }},
-        {"bottleTiles, bottleFlightTime: a bottle's flight to the left",
-         [bottleFlight](ClubBoss& boss) { bottleFlight(boss, -1.0f); }},
-        {"bottleTiles, bottleFlightTime: a bottle's flight to the right",
-         [bottleFlight](ClubBoss& boss) { bottleFlight(boss, 1.0f); }},
-        {"deathJumpHeight, deathJumpTime, deathJumpApexTime: the death leap to the left",
-         [deathLeap](ClubBoss& boss) { deathLeap(boss, 400.0f); }},
-        {"deathJumpHeight, deathJumpTime, deathJumpApexTime: the death leap to the right",
-         [deathLeap](ClubBoss& boss) { deathLeap(boss, 100.0f); }},
-        {"BossDJTuning::walkSpeed, throwRange: the DJ walks left under the hero",
-         [djWalk](ClubBoss& boss) { djWalk(boss, 100.0f); }},
-        {"BossDJTuning::walkSpeed, throwRange: the DJ walks right under the hero",
-         [djWalk](ClubBoss& boss) { djWalk(boss, 400.0f); }},
-        {"BossDJTuning::crateTossSpeed, crateGravity, crateMaxFallSpeed: a crate's fall",
-         [this](ClubBoss& boss) {
-             Crate* crate =
-                 play->spawn<Crate>(std::uint8_t{0}, kFloor, 200.0f, 100.0f, boss.djTuning());
-             const BossDJTuning& t = boss.djTuning();
-             EXPECT_FLOAT_EQ(crate->velocityY, -t.crateTossSpeed);
-             EXPECT_FLOAT_EQ(crate->gravity, t.crateGravity);
+        {"bottleThrow.tiles, BossDJTuning::bottleFlightTime, BossDJTuning::burstFirstStep, "
+         "BossDJTuning::burstStepGrowth: a bottle's flight to the left",
+         [&](ClubBoss& boss) { bottleFlight(boss, -1.0f); }},
+        {"bottleThrow.tiles, BossDJTuning::bottleFlightTime, BossDJTuning::burstFirstStep, "
+         "BossDJTuning::burstStepGrowth: a bottle's flight to the right",
+         [&](ClubBoss& boss) { bottleFlight(boss, 1.0f); }},
+        {"deathLeap.startTime, deathLeap.height, deathLeap.time, deathLeap.apexTime: the death "
+         "leap to the left",
+         [&](ClubBoss& boss) { deathLeap(boss, -1.0f); }},
+        {"deathLeap.startTime, deathLeap.height, deathLeap.time, deathLeap.apexTime: the death "
+         "leap to the right",
+         [&](ClubBoss& boss) { deathLeap(boss, 1.0f); }},
+        {"slide.raiseTime, slide.speed, slide.acceleration, slide.burstTime, slide.maxTime: the "
+         "death slide to the right",
+         [&](ClubBoss& boss) { slideMove(boss, -1.0f); }},
+        {"slide.raiseTime, slide.speed, slide.acceleration, slide.burstTime, slide.maxTime: the "
+         "death slide to the left",
+         [&](ClubBoss& boss) { slideMove(boss, 1.0f); }},
+        {"death.flashTime, death.dyingTime, death.explodedTime, death.defeatedTime: his end opens "
+         "the arena",
+         [&](ClubBoss& boss) { endMove(boss); }},
+        {"slide.maxTime, slide.acceleration, deathLeap.apexTime: a push that never brings him "
+         "across, and a leap that peaks at its end, still open the arena",
+         [&](ClubBoss&) {
+             ClubBossTuning r = t;
+             r.slide.acceleration = -r.slide.acceleration; // pushed on away from the far wall
+             r.deathLeap.apexTime = r.deathLeap.time - ctest::kStep;
+             recordcheck::expectOrdered(r, [](const ClubBossTuning& o) { return ordered(o); });
+             clearActors();
+             ClubBoss& boss = *fightingBoss(300.0f, r, dt);
+             play->arenaLocked = true;
+             hero->forceState(Player::Idle);
+             placeHero(100.0f, kFloor);
+             boss.hitPoints = 1;
+             ASSERT_EQ(boss.hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f), HurtResult::Killed);
+             ASSERT_TRUE(
+                 runUntil([&] { return boss.currentState == &boss.slide; },
+                          r.deathLeap.startTime + r.deathLeap.time + r.slide.raiseTime + 0.5));
+             // The slide's own time: its state's clock restarts at each burst.
+             double slid = 0.0;
+             while (boss.currentState == &boss.slide && slid < r.slide.maxTime + 0.5) {
+                 slid = boss.slideTime;
+                 step();
+             }
+             expectHeld(slid, r.slide.maxTime);
+             ASSERT_EQ(boss.currentState, &boss.dying);
+             const double end = r.death.dyingTime + r.death.explodedTime + r.death.defeatedTime;
+             ASSERT_TRUE(runUntil([&] { return !play->arenaLocked; }, end + 0.5));
+             EXPECT_FALSE(boss.active) << "gone for good";
+         }},
+        {"BossDJTuning::walkSpeed, BossDJTuning::throwRange: the DJ walks left under the hero",
+         [&](ClubBoss& boss) { djWalk(boss, 100.0f); }},
+        {"BossDJTuning::walkSpeed, BossDJTuning::throwRange: the DJ walks right under the hero",
+         [&](ClubBoss& boss) { djWalk(boss, 400.0f); }},
+        {"BossDJTuning::fidgetTime, BossDJTuning::throwStartTime, BossDJTuning::throwingTime, "
+         "BossDJTuning::idleTime: the DJ's cycle of throws",
+         [&](ClubBoss& boss) {
+             BossDJ* dj = boss.dj;
+             placeHero(dj->x, 400.0f); // right under him, below the map: the boss never starts
+             dj->setState(&dj->fidget);
+             expectHeld(timeIn(*dj, dt.fidgetTime + 0.5), dt.fidgetTime);
+             ASSERT_TRUE(runUntil([&] { return dj->currentState == &dj->throwStart; }, 0.5));
+             expectHeld(timeIn(*dj, dt.throwStartTime + 0.5), dt.throwStartTime);
+             ASSERT_EQ(dj->currentState, &dj->throwing);
+             const std::vector<Crate*> crates = live<Crate>();
+             ASSERT_EQ(crates.size(), 1u);
+             EXPECT_FLOAT_EQ(crates[0]->tuning().crateGravity, dt.crateGravity)
+                 << "the crate is on the DJ's record";
+             expectHeld(timeIn(*dj, dt.throwingTime + 0.5), dt.throwingTime);
+             ASSERT_EQ(dj->currentState, &dj->idle);
+             expectHeld(timeIn(*dj, dt.idleTime + 0.5), dt.idleTime);
+             EXPECT_EQ(dj->currentState, &dj->walk);
+         }},
+        {"BossDJTuning::crateTossSpeed, BossDJTuning::crateGravity, "
+         "BossDJTuning::crateMaxFallSpeed: a crate's fall",
+         [&](ClubBoss&) {
+             Crate* crate = play->spawn<Crate>(std::uint8_t{0}, kFloor, 200.0f, 100.0f, dt);
+             EXPECT_FLOAT_EQ(crate->velocityY, -dt.crateTossSpeed);
+             EXPECT_FLOAT_EQ(crate->gravity, dt.crateGravity);
              float top = crate->y;
              ASSERT_TRUE(runUntil(
                  [&] {
                      top = std::min(top, crate->y);
                      return crate->currentState == &crate->breaking;
                  },
-                 (t.crateTossSpeed + t.crateMaxFallSpeed) / t.crateGravity +
-                     (kFloor - 100.0f) / t.crateMaxFallSpeed + 0.5));
-             const float rise = t.crateTossSpeed * t.crateTossSpeed / (2.0f * t.crateGravity);
+                 (dt.crateTossSpeed + dt.crateMaxFallSpeed) / dt.crateGravity +
+                     (kFloor - 100.0f) / dt.crateMaxFallSpeed + 0.5));
+             const float rise = dt.crateTossSpeed * dt.crateTossSpeed / (2.0f * dt.crateGravity);
              EXPECT_NEAR(100.0f - top, rise, 0.1f * rise + 0.5f);
              EXPECT_LE(rise, 64.0f);
+             // Falling hard, it is held to its fall speed.
+             Crate* heavy = play->spawn<Crate>(std::uint8_t{0}, kFloor, 300.0f, 100.0f, dt);
+             heavy->gravity = 1.0e7f;
+             step(1e-4);
+             EXPECT_FLOAT_EQ(heavy->velocityY, dt.crateMaxFallSpeed);
+         }},
+        {"BossDJTuning::convulseTime, BossDJTuning::convulseLayerTime, "
+         "BossDJTuning::convulseHeight, BossDJTuning::beatenFlashTime: the beaten DJ's jump",
+         [&](ClubBoss& boss) {
+             BossDJ* dj = boss.dj;
+             const int depth = dj->sprite->depth;
+             dj->setState(&dj->convulse);
+             EXPECT_DOUBLE_EQ(dj->sprite->flashTimer, dt.beatenFlashTime);
+             float top = 0.0f;
+             double layered = -1.0;
+             for (double time = 0.0; time < dt.convulseTime; time += ctest::kStep) {
+                 const double before = dj->stateTime;
+                 step();
+                 top = std::min(top, dj->sprite->y);
+                 if (layered < 0.0 && dj->sprite->depth != depth)
+                     layered = before;
+             }
+             EXPECT_NEAR(-top, dt.convulseHeight, 0.02 * dt.convulseHeight);
+             expectHeld(layered, dt.convulseLayerTime);
+             EXPECT_NEAR(dj->sprite->y, 0.0f, 0.1f * static_cast<float>(dt.convulseHeight))
+                 << "down again after convulseTime";
          }},
     };
+    std::vector<std::string> labels;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.members);
+        labels.push_back(row.members);
         clearActors();
-        row.check(*fightingBoss(300.0f, record, djRecord));
+        row.check(*fightingBoss(300.0f, t, dt));
     }
+    std::vector<recordcheck::MemberValue> named = members(t);
+    const std::vector<recordcheck::MemberValue> dj = members(dt);
+    named.insert(named.end(), dj.begin(), dj.end());
+    recordcheck::expectRowsName(named, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedAndDistinct, ClubBossMoves, testing::Bool(),

@@ -2,7 +2,12 @@
 // three are beaten, their removal with the DJ) and the scooter's one ride.
 #include "bosses/club_dj.h"
 #include "tests/bosses/club_fixture.h"
+#include "tests/support/distinct_record.h"
+#include "tests/support/spawn.h"
 #include "world/projectile.h"
+
+#include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -75,8 +80,54 @@ TEST_F(ClubDJTest, OnlyCrossingTheLeftEdgeMovingRightStartsTheFight) {
     }
 }
 
-TEST_F(ClubDJTest, FightersStartWhileTheDJClapsAndTheEndComesWithTheLastDefeat) {
-    ClubDJ* dj = makeDJ();
+// The records the encounter runs on: the shipped ones, the second ones (no two members of a
+// kind equal, none at its shipped value) and records at the ends of the fighters' orderings (the
+// Defender's idle right up to the release, a death lift as long as the death).
+struct EncounterRecords {
+    const char* name;
+    ClubDJTuning dj;
+    ClubFightersTuning fighters;
+};
+
+EncounterRecords encounterRecords(int which) {
+    if (which == 0)
+        return {"ShippedRecords", {}, {}};
+    ClubFightersTuning fighters = ctest::secondFightersRecord();
+    if (which == 1)
+        return {"SecondRecords",
+                {.clapTime = 2.8, .standHeight = 36.0f, .scooterSpeed = 100.0f},
+                fighters};
+    fighters.idle.time = fighters.releaseDelay - ctest::kStep;
+    fighters.death.liftTime = fighters.death.time;
+    return {"OrderingEnds", {}, fighters};
+}
+
+class ClubDJEncounter : public ClubDJTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ClubDJEncounter, FightersStartOnTheirRecordAndTheEndComesWithTheLastDefeat) {
+    const EncounterRecords records = encounterRecords(GetParam());
+    const ClubDJTuning& t = records.dj;
+    const ClubFightersTuning& f = records.fighters;
+    recordcheck::expectOrdered(t, [](const ClubDJTuning& r) { return ordered(r); });
+    recordcheck::expectOrdered(f, [](const ClubFightersTuning& r) { return ordered(r); });
+    ClubDJ* dj = testsupport::spawnWithRecord<ClubDJ>(*play, arenaObject("ClubDJ"), t, f);
+    ASSERT_NE(dj, nullptr);
+    EXPECT_FLOAT_EQ(dj->y, kFloor - t.standHeight) << "standHeight";
+    {
+        SCOPED_TRACE("the fighters are built on the record the DJ was given");
+        for (const Actor* fighter :
+             std::initializer_list<const Actor*>{dj->cogsmith, dj->olivia, dj->defender}) {
+            ASSERT_NE(fighter, nullptr);
+            EXPECT_EQ(fighter->currentState, nullptr);
+        }
+        EXPECT_EQ(dj->cogsmith->health, f.maxHitPoints);
+        EXPECT_EQ(dj->olivia->health, f.maxHitPoints);
+        EXPECT_EQ(dj->defender->health, f.maxHitPoints);
+        EXPECT_DOUBLE_EQ(dj->cogsmith->tuning().whip.time, f.whip.time);
+        EXPECT_DOUBLE_EQ(dj->olivia->tuning().leap.jumpUpTime, f.leap.jumpUpTime);
+        EXPECT_DOUBLE_EQ(dj->defender->tuning().idle.time, f.idle.time);
+    }
+
     heroStep(kLeft - 2.0f, kLeft + 1.0f);
     ASSERT_EQ(dj->currentState, &dj->clap);
     EXPECT_EQ(play->musicPriority, 30);
@@ -84,36 +135,69 @@ TEST_F(ClubDJTest, FightersStartWhileTheDJClapsAndTheEndComesWithTheLastDefeat) 
     EXPECT_EQ(dj->olivia->currentState, &dj->olivia->wait);
     EXPECT_EQ(dj->defender->currentState, &dj->defender->idle);
 
-    // The Defender moves after its idle; the others once their release delay is up, while the DJ
-    // still claps.
-    const ClubDJTuning& t = dj->tuning();
-    const ClubFightersTuning& f = dj->defender->tuning();
-    SCOPED_TRACE("clapTime, fighterReleaseDelay, ClubFightersTuning::idleTime");
-    run(f.idleTime + 0.1);
-    EXPECT_EQ(dj->currentState, &dj->clap);
-    EXPECT_NE(dj->defender->currentState, &dj->defender->idle) << "its first move after idleTime";
-    EXPECT_EQ(dj->cogsmith->currentState, &dj->cogsmith->wait);
-    run(t.fighterReleaseDelay - f.idleTime);
-    EXPECT_EQ(dj->cogsmith->currentState, &dj->cogsmith->whip);
-    EXPECT_EQ(dj->olivia->currentState, &dj->olivia->jumpUp);
-    ASSERT_TRUE(runUntil([&] { return dj->currentState == &dj->headBang; },
-                         t.clapTime - t.fighterReleaseDelay + 0.1));
+    // The Defender moves after its idle, the others once their release delay is up, and the DJ
+    // claps for clapTime: each on the time in its state on the step that leaves it.
+    SCOPED_TRACE("clapTime; ClubFightersTuning::idle.time, releaseDelay");
+    double clapped = -1.0;
+    double idled = -1.0;
+    double cogsmithWaited = -1.0;
+    double oliviaWaited = -1.0;
+    const auto watch = [](const Actor& actor, const State& state, double& last) {
+        if (actor.currentState == &state)
+            last = actor.stateTime;
+    };
+    const double limit = std::max({t.clapTime, f.idle.time, f.releaseDelay}) + 0.5;
+    for (double time = 0.0; time < limit; time += ctest::kStep) {
+        watch(*dj, dj->clap, clapped);
+        watch(*dj->defender, dj->defender->idle, idled);
+        watch(*dj->cogsmith, dj->cogsmith->wait, cogsmithWaited);
+        watch(*dj->olivia, dj->olivia->wait, oliviaWaited);
+        step();
+    }
+    EXPECT_NEAR(clapped, t.clapTime, ctest::kStep) << "clapTime";
+    EXPECT_EQ(dj->currentState, &dj->headBang);
+    EXPECT_NEAR(idled, f.idle.time, ctest::kStep) << "its first move after idle.time";
+    EXPECT_NE(dj->defender->currentState, &dj->defender->idle);
+    EXPECT_NEAR(cogsmithWaited, f.releaseDelay, ctest::kStep) << "releaseDelay";
+    EXPECT_NEAR(oliviaWaited, f.releaseDelay, ctest::kStep) << "releaseDelay";
+    EXPECT_NE(dj->cogsmith->currentState, &dj->cogsmith->wait);
+    EXPECT_NE(dj->olivia->currentState, &dj->olivia->wait);
+    EXPECT_LT(idled, cogsmithWaited) << "the Defender opens the fight alone";
 
-    dj->cogsmith->defeated = true;
-    dj->olivia->defeated = true;
+    // The arena opens on the last fighter's lethal blow, and each death runs to its end.
+    Cogsmith* cogsmith = dj->cogsmith;
+    OliviaNinjaJohn* olivia = dj->olivia;
+    DefenderOneOhTwo* defender = dj->defender;
+    const auto beat = [&](Actor& fighter, std::int32_t& health) {
+        health = 1;
+        fighter.hurtTimer = 0.0;
+        ASSERT_EQ(fighter.hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f), HurtResult::Killed);
+    };
+    beat(*cogsmith, cogsmith->health);
+    beat(*olivia, olivia->health);
     run(0.5);
     EXPECT_EQ(dj->currentState, &dj->headBang);
     EXPECT_TRUE(play->arenaLocked);
-
-    dj->defender->health = 1;
-    dj->defender->hurtTimer = 0.0;
-    ASSERT_EQ(dj->defender->hurt(nullptr, box("EnemyHit"), 2, 0.0f, 0.0f), HurtResult::Killed);
+    beat(*defender, defender->health);
     step();
     EXPECT_EQ(dj->currentState, &dj->point);
     EXPECT_FALSE(play->arenaLocked);
     EXPECT_EQ(play->music, nullptr);
     EXPECT_EQ(animationOf(dj->sprite), "DJ/Point");
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return cogsmith->currentState == &cogsmith->dead &&
+                   olivia->currentState == &olivia->dead &&
+                   defender->currentState == &defender->dead;
+        },
+        std::max(f.death.time, f.death.oliviaTime) + 0.2))
+        << "death.time, death.oliviaTime";
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, ClubDJEncounter, testing::Values(0, 1, 2),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return encounterRecords(info.param).name;
+                         });
 
 TEST_F(ClubDJTest, RemovingTheDJTakesItsFightersAndThrownThingsWithIt) {
     ClubDJ* dj = makeDJ();
@@ -137,11 +221,12 @@ TEST_F(ClubDJTest, RemovingTheDJTakesItsFightersAndThrownThingsWithIt) {
     EXPECT_EQ(dj->currentState, &dj->headBang);
 }
 
-TEST_F(ClubDJTest, ScooterRidesOnceWhenTheHeroReachesItsArea) {
+TEST_P(ClubDJEncounter, ScooterRidesOnceWhenTheHeroReachesItsArea) {
+    const ClubDJTuning t = encounterRecords(GetParam()).dj;
     Tilemap::MapObject o = arenaObject("ScooterDJ");
     o.x = 100;
     o.width = 100;
-    auto* scooter = spawnFromMap<ScooterDJ>("ScooterDJ", o);
+    auto* scooter = testsupport::spawnWithRecord<ScooterDJ>(*play, o, t);
     ASSERT_NE(scooter, nullptr);
     EXPECT_FLOAT_EQ(scooter->x, 100.0f);
     EXPECT_FLOAT_EQ(scooter->y, kFloor);
@@ -155,7 +240,7 @@ TEST_F(ClubDJTest, ScooterRidesOnceWhenTheHeroReachesItsArea) {
     EXPECT_EQ(scooter->currentState, &scooter->riding);
     EXPECT_EQ(animationOf(scooter->sprite), "DJ/Right/Scooter");
     // Out of its area (100 px) at its speed.
-    const double ride = 100.0 / scooter->tuning().scooterSpeed;
+    const double ride = 100.0 / t.scooterSpeed;
     run(ride - 0.1);
     EXPECT_TRUE(scooter->active) << "scooterSpeed";
     ASSERT_TRUE(runUntil([&] { return !scooter->active; }, 0.2)) << "scooterSpeed";

@@ -3,10 +3,14 @@
 #include "bosses/club_fighters.h"
 #include "tests/bosses/club_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/member_values.h"
 #include "world/projectile.h"
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -73,13 +77,13 @@ TEST_F(FightersTest, CogsmithWhipsExactlyWhenHisWaitEndsAndFlipsAfterwards) {
     EXPECT_FLOAT_EQ(cogsmith->x, 224.0f) << "dormant until released";
     cogsmith->release(2.0);
     run(2.0, 1.0 / 64.0);
-    SCOPED_TRACE("whipTime");
+    SCOPED_TRACE("whip.time");
     EXPECT_EQ(cogsmith->currentState, &cogsmith->wait);
     step(1.0 / 64.0);
     EXPECT_EQ(cogsmith->currentState, &cogsmith->whip);
     EXPECT_EQ(animationOf(cogsmith->sprite), "Cogsmith/Right/Whip");
     ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->walkAway; },
-                         kTuning.whipTime + 0.2));
+                         kTuning.whip.time + 0.2));
     EXPECT_EQ(cogsmith->facing, Facing::Left) << "facing none flips to Left";
 }
 
@@ -89,16 +93,16 @@ TEST_F(FightersTest, CogsmithIdleKeepsHisDistance) {
         State Cogsmith::*next;
         Facing facing;
     } cases[] = {
-        {kTuning.walkToRange, &Cogsmith::idle, Facing::Right},
-        {kTuning.walkAwayRange, &Cogsmith::idle, Facing::Right},
-        {kTuning.walkToRange + 0.5f, &Cogsmith::walk, Facing::Right},
-        {-kTuning.walkToRange - 16.0f, &Cogsmith::walk, Facing::Left},
-        {kTuning.walkAwayRange - 0.5f, &Cogsmith::walkAway, Facing::Left},
+        {kTuning.walk.toRange, &Cogsmith::idle, Facing::Right},
+        {kTuning.walkAway.range, &Cogsmith::idle, Facing::Right},
+        {kTuning.walk.toRange + 0.5f, &Cogsmith::walk, Facing::Right},
+        {-kTuning.walk.toRange - 16.0f, &Cogsmith::walk, Facing::Left},
+        {kTuning.walkAway.range - 0.5f, &Cogsmith::walkAway, Facing::Left},
         {-10.0f, &Cogsmith::walkAway, Facing::Right},
-        {-0.5f * (kTuning.walkAwayRange + kTuning.walkToRange), &Cogsmith::reverse, Facing::Left},
+        {-0.5f * (kTuning.walkAway.range + kTuning.walk.toRange), &Cogsmith::reverse, Facing::Left},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "walkToRange, walkAwayRange: " << c.d);
+        SCOPED_TRACE(testing::Message() << "walk.toRange, walkAway.range: " << c.d);
         Cogsmith* cogsmith = fighter<Cogsmith>();
         cogsmith->facing = Facing::Right;
         cogsmith->release(0.0);
@@ -120,10 +124,10 @@ TEST_F(FightersTest, CogsmithWalksUpToWhippingRange) {
     placeHero(cogsmith->x + 100.0f, kFloor);
     const float start = cogsmith->x;
     ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->whip; }, 2.0));
-    EXPECT_LT(hero->x - cogsmith->x, cogsmith->tuning().whipRange) << "whipRange";
+    EXPECT_LT(hero->x - cogsmith->x, cogsmith->tuning().walk.whipRange) << "walk.whipRange";
     EXPECT_GT(hero->x - cogsmith->x,
-              cogsmith->tuning().whipRange - 2.0f * kTuning.walkSpeed * ctest::kStep)
-        << "whipRange, walkSpeed";
+              cogsmith->tuning().walk.whipRange - 2.0f * kTuning.walk.speed * ctest::kStep)
+        << "walk.whipRange, walk.speed";
     EXPECT_GT(cogsmith->x, start);
 }
 
@@ -134,8 +138,8 @@ TEST_F(FightersTest, CogsmithBacksOffAndThrowsACogOnceTheHeroIsFar) {
     cogsmith->setState(&cogsmith->walkAway);
     placeHero(cogsmith->x - 100.0f, kFloor);
     ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->throwCog; }, 2.0));
-    EXPECT_GT(cogsmith->x - hero->x, cogsmith->tuning().throwRange);
-    ASSERT_TRUE(runUntil([&] { return !live<Cog>().empty(); }, 1.0));
+    EXPECT_GT(cogsmith->x - hero->x, cogsmith->tuning().walkAway.throwRange);
+    ASSERT_TRUE(runUntil([&] { return !live<Cog>().empty(); }, kTuning.cogThrow.time + 0.6));
     // He turned to face the hero before throwing.
     Cog* cog = live<Cog>()[0];
     EXPECT_EQ(cog->facing, Facing::Left);
@@ -168,30 +172,30 @@ TEST_F(FightersTest, CogsmithDiesRisingAndTakesHisCogsWithHim) {
     ASSERT_EQ(hit(*cogsmith), HurtResult::Killed);
     EXPECT_EQ(cogsmith->explosionLoop->state, SoundInstance::Playing);
     EXPECT_EQ(animationOf(cogsmith->sprite), "Cogsmith/Right/Hurt");
-    SCOPED_TRACE("dyingLift, dyingLiftTime, dyingTime");
-    run(kTuning.dyingLiftTime);
-    EXPECT_NEAR(cogsmith->sprite->y, -kTuning.dyingLift, 0.04 * kTuning.dyingLift);
+    SCOPED_TRACE("death.lift, death.liftTime, death.time");
+    run(kTuning.death.liftTime);
+    EXPECT_NEAR(cogsmith->sprite->y, -kTuning.death.lift, 0.04 * kTuning.death.lift);
     ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->dead; },
-                         kTuning.dyingTime - kTuning.dyingLiftTime + 0.2));
+                         kTuning.death.time - kTuning.death.liftTime + 0.2));
     EXPECT_EQ(cogsmith->explosionLoop->state, SoundInstance::Stopped);
     EXPECT_EQ(cogsmith->sprite->animation, nullptr);
     EXPECT_TRUE(live<Cog>().empty());
 }
 
 TEST_F(FightersTest, CogFliesOutSlowsAndComesBack) {
-    SCOPED_TRACE("cogSpeedX, cogBrake");
+    SCOPED_TRACE("cog.speedX, cog.brake");
     const ClubFightersTuning& t = kTuning;
-    // It turns once the brake has eaten its speed, cogSpeedX² / (2 cogBrake) px out; the view
+    // It turns once the brake has eaten its speed, speedX² / (2 brake) px out; the view
     // stands over the middle of the way so that it stays in view.
-    const double turnTime = t.cogSpeedX / t.cogBrake;
-    const float way = t.cogSpeedX * t.cogSpeedX / (2.0f * t.cogBrake);
+    const double turnTime = t.cog.speedX / t.cog.brake;
+    const float way = t.cog.speedX * t.cog.speedX / (2.0f * t.cog.brake);
     play->camera.position = {1000.0f + way / 2.0f, 50.0f, 0.0f};
     Tilemap& map = *play->tilemap.entry()->content;
     map.layers.erase("Collision"); // open air
     Cog* cog = play->spawn<Cog>(1000.0f, 100.0f, Facing::Right);
-    EXPECT_FLOAT_EQ(cog->vx, t.cogSpeedX);
-    EXPECT_FLOAT_EQ(cog->vy, -t.cogSpeedUp);
-    EXPECT_FLOAT_EQ(cog->ax, -t.cogBrake);
+    EXPECT_FLOAT_EQ(cog->vx, t.cog.speedX);
+    EXPECT_FLOAT_EQ(cog->vy, -t.cog.speedUp);
+    EXPECT_FLOAT_EQ(cog->ax, -t.cog.brake);
     const int steps = static_cast<int>(std::ceil((turnTime + 1.0) / ctest::kStep));
     float furthest = cog->x;
     for (int i = 0; i < steps; ++i) {
@@ -200,7 +204,8 @@ TEST_F(FightersTest, CogFliesOutSlowsAndComesBack) {
         cog->y = 100.0f; // held level so it stays in view
         cog->vy = 0.0f;
     }
-    EXPECT_NEAR(cog->vx, t.cogSpeedX - t.cogBrake * static_cast<float>(steps * ctest::kStep), 0.5f)
+    EXPECT_NEAR(cog->vx, t.cog.speedX - t.cog.brake * static_cast<float>(steps * ctest::kStep),
+                0.5f)
         << "braked the whole way, and back";
     EXPECT_NEAR(furthest, 1000.0f + way, 3.0f) << "stops moving right after " << turnTime << " s";
     EXPECT_LT(cog->x, furthest);
@@ -213,7 +218,7 @@ TEST_F(FightersTest, CogBouncesOnTheFloorBurstsOnWallsAndDiesToAnyHit) {
     EXPECT_LT(bouncing->vy, 0.0f);
     EXPECT_FLOAT_EQ(bouncing->y, kFloor);
 
-    play->camera.position.x = 200.0f; // the wall in view
+    play->camera.position.x = 40.0f; // the wall in view
     Cog* walled = play->spawn<Cog>(20.0f, 150.0f, Facing::Left);
     const std::size_t before = play->particles.particles.size();
     step();
@@ -225,9 +230,10 @@ TEST_F(FightersTest, CogBouncesOnTheFloorBurstsOnWallsAndDiesToAnyHit) {
     EXPECT_TRUE(struck->pendingRemoval);
 
     play->camera.position.x = 240.0f;
-    Cog* away = play->spawn<Cog>(play->camera.position.x + 199.0f, 150.0f, Facing::Right);
+    Cog* away = play->spawn<Cog>(play->camera.position.x + kTuning.cog.reachX + 1.0f, 150.0f,
+                                 Facing::Right);
     step();
-    EXPECT_FALSE(inScene(away)) << "off the view";
+    EXPECT_FALSE(inScene(away)) << "off the view (cog.reachX)";
 }
 
 // --- Olivia -------------------------------------------------------------------------------------
@@ -241,9 +247,11 @@ TEST_F(FightersTest, OliviaLeapsToTheCeilingCrawlsAboveTheHeroAndDrops) {
     step(1.0 / 64.0);
     EXPECT_EQ(olivia->currentState, &olivia->jumpUp);
     EXPECT_EQ(animationOf(olivia->sprite), "Olivia/Right/Jump");
-    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->grab; }, 1.5));
+    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->grab; },
+                         kTuning.leap.jumpUpTime + kTuning.leap.jumpingTime + 0.2));
     EXPECT_FLOAT_EQ(olivia->y, kTop) << "set on the ceiling though the ease ends 8 px lower";
-    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->crawl; }, 0.5));
+    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->crawl; },
+                         kTuning.leap.grabTime + 0.2));
     // Right under her: she throws on the first crawl step.
     step();
     EXPECT_EQ(olivia->currentState, &olivia->throwStar);
@@ -251,16 +259,20 @@ TEST_F(FightersTest, OliviaLeapsToTheCeilingCrawlsAboveTheHeroAndDrops) {
     ASSERT_EQ(stars.size(), 1u);
     EXPECT_FLOAT_EQ(stars[0]->vx, 0.0f);
     EXPECT_GT(stars[0]->vy, 10.0f) << "dropped downwards, falling";
-    EXPECT_FLOAT_EQ(stars[0]->gravity, ClubFightersTuning{}.starGravity);
+    EXPECT_FLOAT_EQ(stars[0]->gravity, ClubFightersTuning{}.star.gravity);
     EXPECT_TRUE(stars[0]->collides);
 }
 
 TEST_F(FightersTest, OliviaCrawlSpeedIsQuantised) {
+    // Twice her distance to the hero, held to crawl.reach, floored to whole tiles, plus 5 px.
+    const float reach = kTuning.crawl.reach;
+    const auto quantised = [](float d) { return 2.0f * (std::floor(d / 16.0f) * 16.0f + 5.0f); };
     struct Case {
         float d, speed;
-    } cases[] = {{200.0f, 74.0f}, {-200.0f, -86.0f}, {10.0f, 10.0f}, {-10.0f, -22.0f}};
+    } cases[] = {
+        {200.0f, quantised(reach)}, {-200.0f, quantised(-reach)}, {10.0f, 10.0f}, {-10.0f, -22.0f}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.d);
+        SCOPED_TRACE(testing::Message() << c.d << " (crawl.reach)");
         OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>();
         olivia->release(0.0);
         olivia->setState(&olivia->crawl);
@@ -278,14 +290,16 @@ TEST_F(FightersTest, OliviaThrowsAtTheCrawlLimitsAndFallsWhenHit) {
     OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>();
     olivia->release(0.0);
     olivia->setState(&olivia->crawl);
-    olivia->x = kRight - 17.0f;
+    const ClubFightersTuning& t = kTuning;
+    olivia->x = kRight - t.crawl.wallGap - 1.0f;
     olivia->y = kTop;
     placeHero(kRight + 200.0f, kFloor);
     step();
     EXPECT_EQ(olivia->currentState, &olivia->throwStar);
-    EXPECT_FLOAT_EQ(olivia->x, kRight - 16.0f);
-    // She keeps throwing every second while the hero stays on that side.
-    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->crawl; }, 1.1));
+    EXPECT_FLOAT_EQ(olivia->x, kRight - t.crawl.wallGap) << "crawl.wallGap";
+    // She keeps throwing every star.time while the hero stays on that side.
+    ASSERT_TRUE(
+        runUntil([&] { return olivia->currentState == &olivia->crawl; }, t.star.time + 0.1));
     step();
     EXPECT_EQ(olivia->currentState, &olivia->throwStar);
 
@@ -293,9 +307,11 @@ TEST_F(FightersTest, OliviaThrowsAtTheCrawlLimitsAndFallsWhenHit) {
     ASSERT_EQ(hit(*olivia), HurtResult::Hurt);
     EXPECT_EQ(olivia->currentState, &olivia->fall);
     EXPECT_FALSE(live<Shuriken>().empty());
-    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->land; }, 1.0));
+    ASSERT_TRUE(
+        runUntil([&] { return olivia->currentState == &olivia->land; }, t.drop.fallTime + 0.2));
     EXPECT_FLOAT_EQ(olivia->y, kFloor);
-    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->jumpUp; }, 2.2));
+    ASSERT_TRUE(runUntil([&] { return olivia->currentState == &olivia->jumpUp; },
+                         t.drop.landTime + t.drop.standTime + 0.2));
 
     // Elsewhere a hit only hurts.
     olivia->hurtTimer = 0.0;
@@ -311,8 +327,8 @@ TEST_F(FightersTest, DefenderMovesFirstAfterItsIdleWhateverTheDelay) {
     placeHero(100.0f, kFloor);
     defender->release(5.0);
     EXPECT_TRUE(defender->hittable);
-    run(1.6);
-    EXPECT_EQ(defender->currentState, &defender->idle);
+    run(kTuning.idle.time);
+    EXPECT_EQ(defender->currentState, &defender->idle) << "idle.time";
     ASSERT_TRUE(runUntil([&] { return defender->currentState != &defender->idle; }, 0.05));
     EXPECT_EQ(defender->currentState, &defender->jumpStart) << "facing none: never back";
 }
@@ -323,33 +339,34 @@ TEST_F(FightersTest, DefenderJumpsByTheHerosDistance) {
         double duration;
     };
     const ClubFightersTuning& t = kTuning;
-    const float shortRise = kFloor - t.shortJumpRise;
-    const float near = 0.6f * t.longJumpRange; // within the long jump's range
-    const float wall = 0.5f * t.shortJumpRoom; // closer to a wall than a short jump's room
+    const float shortRise = kFloor - t.jump.shortRise;
+    const float near = 0.6f * t.jump.longRange; // within the long jump's range
+    const float wall = 0.5f * t.jump.shortRoom; // closer to a wall than a short jump's room
     const Case cases[] = {
         // Far: to the midpoint.
-        {256.0f, 256.0f - t.longJumpRange - 20.0f, 256.0f - 0.5f * (t.longJumpRange + 20.0f),
-         kFloor - t.longJumpRise, t.longJumpTime},
+        {256.0f, 256.0f - t.jump.longRange - 20.0f, 256.0f - 0.5f * (t.jump.longRange + 20.0f),
+         kFloor - t.jump.longRise, t.jump.longTime},
         // Near, hero left: away, to the right; hero right: away, to the left.
-        {256.0f, 256.0f - near, 256.0f + t.shortJumpDistance, shortRise, t.shortJumpTime},
-        {256.0f, 256.0f + near, 256.0f - t.shortJumpDistance, shortRise, t.shortJumpTime},
+        {256.0f, 256.0f - near, 256.0f + t.jump.shortDistance, shortRise, t.jump.shortTime},
+        {256.0f, 256.0f + near, 256.0f - t.jump.shortDistance, shortRise, t.jump.shortTime},
         // A wall within the room behind: toward the hero.
-        {kRight - wall, kRight - wall - near, kRight - wall - t.shortJumpDistance, shortRise,
-         t.shortJumpTime},
-        {kLeft + wall, kLeft + wall + near, kLeft + wall + t.shortJumpDistance, shortRise,
-         t.shortJumpTime},
+        {kRight - wall, kRight - wall - near, kRight - wall - t.jump.shortDistance, shortRise,
+         t.jump.shortTime},
+        {kLeft + wall, kLeft + wall + near, kLeft + wall + t.jump.shortDistance, shortRise,
+         t.jump.shortTime},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << "longJumpRange, longJumpRise, longJumpTime, shortJumpRoom, "
-                        "shortJumpDistance, shortJumpRise, shortJumpTime: hero at "
+                     << "jump.longRange, jump.longRise, jump.longTime, jump.shortRoom, "
+                        "jump.shortDistance, jump.shortRise, jump.shortTime: hero at "
                      << c.heroX);
         DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
         defender->x = c.startX;
         defender->release(0.0);
         defender->setState(&defender->jumpStart);
         placeHero(c.heroX, kFloor);
-        ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->jump; }, 0.5));
+        ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->jump; },
+                             t.jump.startTime + 0.2));
         EXPECT_FLOAT_EQ(defender->flight.targetX, c.targetX);
         EXPECT_FLOAT_EQ(defender->flight.apexY, c.apexY);
         EXPECT_DOUBLE_EQ(defender->flight.duration, c.duration);
@@ -394,12 +411,13 @@ TEST_F(FightersTest, DefenderFiresTwoSweepsNearTheHeroThenIdles) {
     DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>();
     defender->release(0.0);
     defender->facing = Facing::Right;
-    placeHero(defender->x + 40.0f, kFloor);
+    placeHero(defender->x + 0.6f * kTuning.jump.longRange, kFloor); // near it
     defender->startJump(defender->x + 10.0f, kFloor, kFloor - 32.0f, 0.3);
     defender->setState(&defender->jump);
     ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->laserStart; }, 0.5));
-    EXPECT_EQ(defender->shots, kTuning.laserShots) << "laserShots";
-    ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->laser; }, 1.1));
+    EXPECT_EQ(defender->shots, kTuning.laser.shots) << "laser.shots";
+    ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->laser; },
+                         kTuning.laser.startTime + 0.1));
     EXPECT_EQ(animationOf(defender->sprite), "Defender/Right/Laser");
 
     // The hero slips round: the second sweep is re-aimed.
@@ -422,222 +440,595 @@ TEST_F(FightersTest, DefenderFarFromTheHeroAfterLandingJumpsAgain) {
     EXPECT_EQ(defender->currentState, &defender->jumpStart);
 }
 
-// The fighters' signature moves, each held against the record members that shape it (named in
-// the row) and against the arena they fight in (x 16 to 464, 48 px high to its top line).
-// A record where no two members of a kind share a value, its orderings kept: a member read in
-// the place of another then moves the move that reads it.
-ClubFightersTuning distinctTuning() {
-    ClubFightersTuning t;
-    t.whipTime = 2.14;
-    t.whipTurnAfter = 0.93;
-    t.throwFinishTime = 1.07;
-    t.dyingTime = 1.28;
-    t.walkAwayTime = 3.7;
-    t.jumpUpTime = 0.86;
-    t.jumpingTime = 0.32;
-    t.grabTime = 0.19;
-    t.throwStarTime = 0.96;
-    t.fallTime = 0.75;
-    t.landTime = 1.12;
-    t.standTime = 0.9;
-    t.cogDyingTime = 1.5;
-    t.idleTime = 1.7;
-    t.laserStartTime = 1.04;
-    t.throwCogTime = 0.43;
-    t.jumpBackTime = 0.37;
-    t.jumpStartTime = 0.33;
-    t.hopBackTime = 0.64;
-    t.longJumpTime = 1.1;
-    t.shortJumpTime = 0.42;
-    t.flashTime = 0.28;
-    t.dyingLiftTime = 0.85;
-    t.walkToRange = 68.0f;
-    t.walkAwayRange = 45.0f;
-    t.whipRange = 58.0f;
-    t.throwRange = 120.0f;
-    t.cogReachX = 205.0f;
-    t.cogReachY = 115.0f;
-    t.crawlReach = 42.0f;
-    t.crawlWallGap = 17.0f;
-    t.crawlThrowRange = 9.0f;
-    t.hopBackRoom = 50.0f;
-    t.hopBackDistance = 46.0f;
-    t.hopBackRise = 34.0f;
-    t.longJumpRange = 66.0f;
-    t.longJumpRise = 15.0f;
-    t.shortJumpRoom = 84.0f;
-    t.shortJumpDistance = 51.0f;
-    t.shortJumpRise = 47.0f;
-    t.laserReach = 62.0f;
-    t.dyingLift = 8.5;
-    t.cogSpeedX = 128.0f;
-    t.cogSpeedUp = 112.0f;
-    t.cogMaxSpeedX = 520.0f;
-    t.cogMaxSpeedY = 960.0f;
-    t.cogClankSpeed = 0.16f;
-    t.starSpeedY = 11.0f;
-    t.walkSpeed = 86.0f;
-    t.cogBrake = 43.0f;
-    t.cogGravity = 280.0f;
-    t.starGravity = 214.0f;
-    t.cogBounce = 0.8f;
-    t.laserShots = 3;
-    t.maxHitPoints = 7;
-    return t;
+// Every member of the record, move by move, with the kind of number it is: the one list the
+// second record, its distinctness and the row labels are checked against. A member added to a
+// block stops this from building until it is named here.
+std::vector<recordcheck::MemberValue> members(const ClubFightersTuning& t) {
+    const auto& [hits, flash, delay, death, walk, whip, walkAway, cogThrow, cog, leap, crawl, star,
+                 drop, idle, hopBack, jump, laser] = t;
+    const auto& [deathTime, lift, liftTime, oliviaTime] = death;
+    const auto& [walkSpeed, toRange, whipRange] = walk;
+    const auto& [whipTime, turnAfter] = whip;
+    const auto& [awayTime, awayRange, throwRange] = walkAway;
+    const auto& [throwTime, finishTime] = cogThrow;
+    const auto& [speedX, speedUp, brake, gravity, maxSpeedX, maxSpeedY, bounce, clankSpeed, reachX,
+                 reachY] = cog;
+    const auto& [jumpUpTime, jumpingTime, grabTime] = leap;
+    const auto& [crawlReach, wallGap, crawlThrowRange] = crawl;
+    const auto& [starTime, starSpeedY, starGravity] = star;
+    const auto& [fallTime, landTime, standTime] = drop;
+    const auto& [idleTime] = idle;
+    const auto& [room, hopStartTime, hopDistance, hopRise, hopTime] = hopBack;
+    const auto& [jumpStartTime, longRange, longRise, longTime, shortRoom, shortDistance, shortRise,
+                 shortTime] = jump;
+    const auto& [laserStartTime, shots, laserReach] = laser;
+    return {{"maxHitPoints", "count", static_cast<double>(hits)},
+            {"flashTime", "s", flash},
+            {"releaseDelay", "s", delay},
+            {"death.time", "s", deathTime},
+            {"death.lift", "px", lift},
+            {"death.liftTime", "s", liftTime},
+            {"death.oliviaTime", "s", oliviaTime},
+            {"walk.speed", "px/s", walkSpeed},
+            {"walk.toRange", "px", toRange},
+            {"walk.whipRange", "px", whipRange},
+            {"whip.time", "s", whipTime},
+            {"whip.turnAfter", "s", turnAfter},
+            {"walkAway.time", "s", awayTime},
+            {"walkAway.range", "px", awayRange},
+            {"walkAway.throwRange", "px", throwRange},
+            {"cogThrow.time", "s", throwTime},
+            {"cogThrow.finishTime", "s", finishTime},
+            {"cog.speedX", "px/s", speedX},
+            {"cog.speedUp", "px/s", speedUp},
+            {"cog.brake", "px/s2", brake},
+            {"cog.gravity", "px/s2", gravity},
+            {"cog.maxSpeedX", "px/s", maxSpeedX},
+            {"cog.maxSpeedY", "px/s", maxSpeedY},
+            {"cog.bounce", "share", bounce},
+            {"cog.clankSpeed", "px/s", clankSpeed},
+            {"cog.reachX", "px", reachX},
+            {"cog.reachY", "px", reachY},
+            {"leap.jumpUpTime", "s", jumpUpTime},
+            {"leap.jumpingTime", "s", jumpingTime},
+            {"leap.grabTime", "s", grabTime},
+            {"crawl.reach", "px", crawlReach},
+            {"crawl.wallGap", "px", wallGap},
+            {"crawl.throwRange", "px", crawlThrowRange},
+            {"star.time", "s", starTime},
+            {"star.speedY", "px/s", starSpeedY},
+            {"star.gravity", "px/s2", starGravity},
+            {"drop.fallTime", "s", fallTime},
+            {"drop.landTime", "s", landTime},
+            {"drop.standTime", "s", standTime},
+            {"idle.time", "s", idleTime},
+            {"hopBack.room", "px", room},
+            {"hopBack.startTime", "s", hopStartTime},
+            {"hopBack.distance", "px", hopDistance},
+            {"hopBack.rise", "px", hopRise},
+            {"hopBack.time", "s", hopTime},
+            {"jump.startTime", "s", jumpStartTime},
+            {"jump.longRange", "px", longRange},
+            {"jump.longRise", "px", longRise},
+            {"jump.longTime", "s", longTime},
+            {"jump.shortRoom", "px", shortRoom},
+            {"jump.shortDistance", "px", shortDistance},
+            {"jump.shortRise", "px", shortRise},
+            {"jump.shortTime", "s", shortTime},
+            {"laser.startTime", "s", laserStartTime},
+            {"laser.shots", "count", static_cast<double>(shots)},
+            {"laser.reach", "px", laserReach}};
 }
 
-TEST(ClubFightersRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOrderings) {
-    const ClubFightersTuning t = distinctTuning();
-    recordcheck::expectDistinct<double>({{"whipTime", t.whipTime},
-                                         {"whipTurnAfter", t.whipTurnAfter},
-                                         {"throwFinishTime", t.throwFinishTime},
-                                         {"dyingTime", t.dyingTime},
-                                         {"walkAwayTime", t.walkAwayTime},
-                                         {"jumpUpTime", t.jumpUpTime},
-                                         {"jumpingTime", t.jumpingTime},
-                                         {"grabTime", t.grabTime},
-                                         {"throwStarTime", t.throwStarTime},
-                                         {"fallTime", t.fallTime},
-                                         {"landTime", t.landTime},
-                                         {"standTime", t.standTime},
-                                         {"cogDyingTime", t.cogDyingTime},
-                                         {"idleTime", t.idleTime},
-                                         {"laserStartTime", t.laserStartTime},
-                                         {"throwCogTime", t.throwCogTime},
-                                         {"jumpBackTime", t.jumpBackTime},
-                                         {"jumpStartTime", t.jumpStartTime},
-                                         {"hopBackTime", t.hopBackTime},
-                                         {"longJumpTime", t.longJumpTime},
-                                         {"shortJumpTime", t.shortJumpTime},
-                                         {"flashTime", t.flashTime},
-                                         {"dyingLiftTime", t.dyingLiftTime}});
-    recordcheck::expectDistinct<double>({{"walkToRange", t.walkToRange},
-                                         {"walkAwayRange", t.walkAwayRange},
-                                         {"whipRange", t.whipRange},
-                                         {"throwRange", t.throwRange},
-                                         {"cogReachX", t.cogReachX},
-                                         {"cogReachY", t.cogReachY},
-                                         {"crawlReach", t.crawlReach},
-                                         {"crawlWallGap", t.crawlWallGap},
-                                         {"crawlThrowRange", t.crawlThrowRange},
-                                         {"hopBackRoom", t.hopBackRoom},
-                                         {"hopBackDistance", t.hopBackDistance},
-                                         {"hopBackRise", t.hopBackRise},
-                                         {"longJumpRange", t.longJumpRange},
-                                         {"longJumpRise", t.longJumpRise},
-                                         {"shortJumpRoom", t.shortJumpRoom},
-                                         {"shortJumpDistance", t.shortJumpDistance},
-                                         {"shortJumpRise", t.shortJumpRise},
-                                         {"laserReach", t.laserReach},
-                                         {"dyingLift", t.dyingLift}});
-    recordcheck::expectDistinct<float>({{"cogSpeedX", t.cogSpeedX},
-                                        {"cogSpeedUp", t.cogSpeedUp},
-                                        {"cogMaxSpeedX", t.cogMaxSpeedX},
-                                        {"cogMaxSpeedY", t.cogMaxSpeedY},
-                                        {"cogClankSpeed", t.cogClankSpeed},
-                                        {"starSpeedY", t.starSpeedY},
-                                        {"walkSpeed", t.walkSpeed}});
-    recordcheck::expectDistinct<float>(
-        {{"cogBrake", t.cogBrake}, {"cogGravity", t.cogGravity}, {"starGravity", t.starGravity}});
-    recordcheck::expectDistinct<int>(
-        {{"laserShots", t.laserShots}, {"maxHitPoints", t.maxHitPoints}});
+TEST(ClubFightersRecord, TheSecondRecordSetsEveryMemberApartAndKeepsTheOrderings) {
+    const ClubFightersTuning t = ctest::secondFightersRecord();
+    recordcheck::expectSecondValues(members(ClubFightersTuning{}), members(t));
     recordcheck::expectOrdered(t, [](const ClubFightersTuning& r) { return ordered(r); });
 }
 
-// The fighters' signature moves on the shipped record and on the second one.
-class FightersMoves : public FightersTest, public testing::WithParamInterface<bool> {};
+// The fighters' signature moves on the shipped record and on the second one, each held against
+// the record members that shape it (named in the row) and against the arena they fight in (x 16
+// to 464, 48 px high to its top line); both sides of a mirrored move are driven.
+class FightersMoves : public FightersTest, public testing::WithParamInterface<bool> {
+protected:
+    // The actor's time in its state on the step that leaves it: a state held for T leaves on
+    // the first step past T. Negative when it stays longer than the limit.
+    double timeIn(Actor& actor, double limit) {
+        State* state = actor.currentState;
+        double last = actor.stateTime;
+        for (double t = 0.0; t < limit && actor.currentState == state; t += ctest::kStep) {
+            last = actor.stateTime;
+            step();
+        }
+        return actor.currentState == state ? -1.0 : last;
+    }
+    static void expectHeld(double seconds, double held) {
+        EXPECT_NEAR(seconds, held, ctest::kStep) << "the state lasted " << seconds << " s";
+    }
+    // The distance from x to the hero on the side s, with the hero on the floor.
+    void heroAt(float x, float s, float distance) { placeHero(x + s * distance, kFloor); }
+};
 
 TEST_P(FightersMoves, SignatureMovesFollowTheirRecord) {
-    const ClubFightersTuning t = GetParam() ? distinctTuning() : ClubFightersTuning{};
+    const ClubFightersTuning t = GetParam() ? ctest::secondFightersRecord() : ClubFightersTuning{};
     struct Row {
-        const char* members;
+        std::string members;
         std::function<void()> check;
     };
+    const auto facingOf = [](float s) { return s < 0.0f ? Facing::Left : Facing::Right; };
+
+    // The Cogsmith walks toward a hero on the side s until he can whip him.
+    const auto walkToWhip = [&](float s) {
+        Cogsmith* cogsmith = fighter<Cogsmith>(t);
+        cogsmith->release(0.0);
+        cogsmith->x = 240.0f;
+        cogsmith->facing = facingOf(s);
+        cogsmith->setState(&cogsmith->walk);
+        heroAt(cogsmith->x, s, 200.0f);
+        const float start = cogsmith->x;
+        run(0.25);
+        EXPECT_NEAR((cogsmith->x - start) * s, 0.25f * t.walk.speed, 0.02f * t.walk.speed);
+        ASSERT_TRUE(runUntil([&] { return cogsmith->currentState == &cogsmith->whip; },
+                             200.0f / t.walk.speed + 0.5));
+        const float gap = (hero->x - cogsmith->x) * s;
+        EXPECT_LT(gap, t.walk.whipRange);
+        EXPECT_GT(gap, t.walk.whipRange - 1.5f * t.walk.speed * static_cast<float>(ctest::kStep));
+        EXPECT_LE(t.walk.speed, 160.0f);
+    };
+    // From his idle facing the side s, a hero on that side just past or just within a range.
+    const auto idleChoice = [&](float s) {
+        struct Case {
+            float distance;
+            State Cogsmith::*next;
+        } cases[] = {{t.walk.toRange + 1.0f, &Cogsmith::walk},
+                     {t.walk.toRange - 1.0f, &Cogsmith::idle},
+                     {t.walkAway.range + 1.0f, &Cogsmith::idle},
+                     {t.walkAway.range - 1.0f, &Cogsmith::walkAway}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.distance);
+            Cogsmith* cogsmith = fighter<Cogsmith>(t);
+            cogsmith->release(0.0);
+            cogsmith->x = 240.0f;
+            cogsmith->facing = facingOf(s);
+            cogsmith->setState(&cogsmith->idle);
+            heroAt(cogsmith->x, s, c.distance);
+            step();
+            EXPECT_EQ(cogsmith->currentState, &((*cogsmith).*(c.next)));
+            clearActors();
+        }
+    };
+    // His whip facing the side s: it lasts whip.time; a hero behind him turns him at turnAfter.
+    const auto whipMove = [&](float s) {
+        Cogsmith* cogsmith = fighter<Cogsmith>(t);
+        cogsmith->release(0.0);
+        cogsmith->x = 240.0f;
+        cogsmith->facing = facingOf(s);
+        placeHero(cogsmith->x, kFloor); // on him: neither side
+        cogsmith->setState(&cogsmith->whip);
+        expectHeld(timeIn(*cogsmith, t.whip.time + 0.5), t.whip.time);
+        EXPECT_EQ(cogsmith->currentState, &cogsmith->walkAway);
+        EXPECT_EQ(cogsmith->facing, facingOf(-s)) << "he turns and walks away";
+        cogsmith->facing = facingOf(s);
+        heroAt(cogsmith->x, -s, 30.0f); // behind him
+        cogsmith->setState(&cogsmith->whip);
+        expectHeld(timeIn(*cogsmith, t.whip.time + 0.5), t.whip.turnAfter);
+        EXPECT_EQ(cogsmith->currentState, &cogsmith->reverse);
+        EXPECT_EQ(cogsmith->afterReverse, &cogsmith->walkAway);
+    };
+    // His walk away toward the side s, from a hero behind him: it ends once the hero is past
+    // throwRange (in a throw), after walkAway.time (in a whip), or at a hero in front within
+    // walkAway.range (in a whip).
+    const auto walkAwayMove = [&](float s) {
+        const float stride = t.walk.speed * static_cast<float>(ctest::kStep);
+        {
+            SCOPED_TRACE("the hero stays behind him");
+            Cogsmith* cogsmith = fighter<Cogsmith>(t);
+            cogsmith->release(0.0);
+            cogsmith->x = 240.0f;
+            cogsmith->facing = facingOf(s);
+            heroAt(cogsmith->x, -s, 0.5f * t.walkAway.throwRange);
+            cogsmith->setState(&cogsmith->walkAway);
+            const float start = cogsmith->x;
+            ASSERT_TRUE(runUntil([&] { return cogsmith->currentState != &cogsmith->walkAway; },
+                                 t.walkAway.throwRange / t.walk.speed + 0.5));
+            EXPECT_EQ(cogsmith->currentState, &cogsmith->reverse) << "turning to throw";
+            EXPECT_EQ(cogsmith->afterReverse, &cogsmith->throwCog);
+            const float gap = (cogsmith->x - hero->x) * s;
+            EXPECT_GT(gap, t.walkAway.throwRange);
+            EXPECT_LT(gap, t.walkAway.throwRange + 1.5f * stride);
+            EXPECT_GT((cogsmith->x - start) * s, 0.0f);
+            clearActors();
+        }
+        {
+            SCOPED_TRACE("the hero keeps up with him");
+            Cogsmith* cogsmith = fighter<Cogsmith>(t);
+            cogsmith->release(0.0);
+            cogsmith->x = 240.0f - s * 0.5f * t.walk.speed * static_cast<float>(t.walkAway.time);
+            cogsmith->facing = facingOf(s);
+            cogsmith->setState(&cogsmith->walkAway);
+            double held = 0.0;
+            while (cogsmith->currentState == &cogsmith->walkAway && held < t.walkAway.time + 1.0) {
+                heroAt(cogsmith->x, -s, 0.5f * t.walkAway.throwRange);
+                held = cogsmith->stateTime;
+                step();
+            }
+            expectHeld(held, t.walkAway.time);
+            EXPECT_EQ(cogsmith->currentState, &cogsmith->whip);
+            clearActors();
+        }
+        for (const float off : {-1.0f, 1.0f}) {
+            SCOPED_TRACE(off < 0.0f ? "a hero in front within range" : "one just beyond it");
+            Cogsmith* cogsmith = fighter<Cogsmith>(t);
+            cogsmith->release(0.0);
+            cogsmith->x = 240.0f;
+            cogsmith->facing = facingOf(s);
+            cogsmith->setState(&cogsmith->walkAway);
+            heroAt(cogsmith->x, s, t.walkAway.range + off + stride);
+            step();
+            EXPECT_EQ(cogsmith->currentState, off < 0.0f ? &cogsmith->whip : &cogsmith->walkAway);
+            clearActors();
+        }
+    };
+    // His throw toward the side s: the cog leaves cogThrow.time into it, on his record, and he
+    // walks again cogThrow.finishTime later.
+    const auto throwMove = [&](float s) {
+        Cogsmith* cogsmith = fighter<Cogsmith>(t);
+        cogsmith->release(0.0);
+        cogsmith->x = 240.0f;
+        cogsmith->facing = facingOf(s);
+        heroAt(cogsmith->x, s, 150.0f);
+        cogsmith->setState(&cogsmith->throwCog);
+        expectHeld(timeIn(*cogsmith, t.cogThrow.time + 0.5), t.cogThrow.time);
+        const std::vector<Cog*> cogs = live<Cog>();
+        ASSERT_EQ(cogs.size(), 1u);
+        EXPECT_EQ(cogs[0]->facing, facingOf(s));
+        EXPECT_FLOAT_EQ(cogs[0]->tuning().cog.speedX, t.cog.speedX) << "the cog is on his record";
+        EXPECT_FLOAT_EQ(cogs[0]->tuning().cog.reachX, t.cog.reachX);
+        // Thrown, and flown one step.
+        EXPECT_NEAR(cogs[0]->vx, s * (t.cog.speedX - t.cog.brake * ctest::kStep), 1e-3f);
+        ASSERT_EQ(cogsmith->currentState, &cogsmith->throwFinish);
+        expectHeld(timeIn(*cogsmith, t.cogThrow.finishTime + 0.5), t.cogThrow.finishTime);
+        EXPECT_EQ(cogsmith->currentState, &cogsmith->walk);
+    };
+    // A cog thrown toward the side s: launched, braked, and held to its caps.
+    const auto cogFlight = [&](float s) {
+        Cog* cog = play->spawn<Cog>(240.0f, 150.0f, facingOf(s), t);
+        EXPECT_FLOAT_EQ(cog->vx, s * t.cog.speedX);
+        EXPECT_FLOAT_EQ(cog->vy, -t.cog.speedUp);
+        EXPECT_FLOAT_EQ(cog->ax, -s * t.cog.brake);
+        EXPECT_FLOAT_EQ(cog->gravity, t.cog.gravity);
+        // It turns back within the arena, and rises under its top line.
+        const float out = t.cog.speedX * t.cog.speedX / (2.0f * t.cog.brake);
+        EXPECT_LT(out, kRight - kLeft);
+        EXPECT_LT(t.cog.speedUp * t.cog.speedUp / (2.0f * t.cog.gravity), kFloor - kTop + 16.0f);
+        // Thrown hard, it is held to its caps (over a short step, which keeps it in view).
+        cog->vx = s * 10.0f * t.cog.maxSpeedX;
+        cog->vy = 10.0f * t.cog.maxSpeedY;
+        cog->gravity = 0.0f;
+        step(1e-4);
+        EXPECT_FLOAT_EQ(cog->vx, s * t.cog.maxSpeedX);
+        EXPECT_FLOAT_EQ(cog->vy, t.cog.maxSpeedY);
+    };
+    // A cog on the view's edge on the side s, across and up or down: it goes once past reach.
+    // The view moves so that the cog stands in open air.
+    const auto cogReach = [&](float s) {
+        for (const float off : {-1.0f, 1.0f})
+            for (const bool across : {true, false}) {
+                SCOPED_TRACE(testing::Message() << (across ? "across, " : "up or down, ")
+                                                << (off < 0.0f ? "within reach" : "past it"));
+                const float out = s * ((across ? t.cog.reachX : t.cog.reachY) + off);
+                play->camera.position = {240.0f - (across ? out : 0.0f),
+                                         100.0f - (across ? 0.0f : out), 0.0f};
+                Cog* cog = play->spawn<Cog>(240.0f, 100.0f, Facing::Right, t);
+                cog->vx = cog->vy = cog->ax = cog->gravity = 0.0f;
+                step();
+                EXPECT_EQ(inScene(cog), off < 0.0f);
+                clearActors();
+            }
+        play->camera.position = {240.0f, 112.0f, 0.0f};
+    };
+    // A cog falling onto the floor at speed: it keeps cog.bounce of it, and clanks only when
+    // that is over cog.clankSpeed.
+    const auto cogBounce = [&] {
+        enableAudio();
+        for (const float over : {1.1f, 0.9f}) {
+            SCOPED_TRACE(over > 1.0f ? "over the clank speed" : "under it");
+            game->audio->unloadSound("audio/land3.wav");
+            Cog* cog = play->spawn<Cog>(240.0f, kFloor - 0.001f, Facing::Right, t);
+            cog->gravity = cog->ax = cog->vx = 0.0f;
+            cog->vy = over * t.cog.clankSpeed / t.cog.bounce;
+            step();
+            EXPECT_NEAR(cog->vy, -over * t.cog.clankSpeed, 1e-4f);
+            EXPECT_EQ(game->audio->sounds.count("audio/land3.wav") > 0, over > 1.0f);
+            clearActors();
+        }
+    };
+    // Olivia's leap to the ceiling once set loose.
+    const auto leapMove = [&] {
+        OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>(t);
+        placeHero(olivia->x, kFloor);
+        olivia->release(0.0);
+        step();
+        ASSERT_EQ(olivia->currentState, &olivia->jumpUp);
+        expectHeld(timeIn(*olivia, t.leap.jumpUpTime + 0.5), t.leap.jumpUpTime);
+        ASSERT_EQ(olivia->currentState, &olivia->jumping);
+        expectHeld(timeIn(*olivia, t.leap.jumpingTime + 0.5), t.leap.jumpingTime);
+        ASSERT_EQ(olivia->currentState, &olivia->grab);
+        EXPECT_FLOAT_EQ(olivia->y, kTop);
+        expectHeld(timeIn(*olivia, t.leap.grabTime + 0.5), t.leap.grabTime);
+        EXPECT_EQ(olivia->currentState, &olivia->crawl);
+    };
+    // Her crawl on the ceiling toward a hero on the side s: at a speed set by crawl.reach, to
+    // crawl.wallGap from the wall, and throwing within crawl.throwRange of him.
+    const auto crawlMove = [&](float s) {
+        OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>(t);
+        olivia->release(0.0);
+        olivia->setState(&olivia->crawl);
+        olivia->x = 240.0f;
+        olivia->y = kTop;
+        heroAt(olivia->x, s, 200.0f);
+        step();
+        const float stride = std::floor(s * t.crawl.reach / 16.0f) * 16.0f + 5.0f;
+        EXPECT_NEAR(olivia->x - 240.0f, 2.0f * stride * static_cast<float>(ctest::kStep), 1e-3f);
+        EXPECT_LE(t.crawl.reach, 64.0f);
+        // Up against the wall on that side.
+        const float wall = s < 0.0f ? kLeft + t.crawl.wallGap : kRight - t.crawl.wallGap;
+        olivia->x = wall - s * 0.5f;
+        heroAt(wall, s, 100.0f);
+        step();
+        EXPECT_EQ(olivia->currentState, &olivia->throwStar);
+        EXPECT_FLOAT_EQ(olivia->x, wall);
+        for (const float off : {-0.5f, 0.5f}) {
+            SCOPED_TRACE(off < 0.0f ? "the hero within throwing range" : "just beyond it");
+            olivia->setState(&olivia->crawl);
+            olivia->x = 240.0f;
+            // Placed so that after this step's crawl he stands that far on the side s.
+            heroAt(olivia->x, s, t.crawl.throwRange + off + 2.0f * 5.0f * ctest::kStep);
+            step();
+            EXPECT_EQ(olivia->currentState == &olivia->throwStar, off < 0.0f)
+                << (hero->x - olivia->x) * s;
+        }
+    };
+    // Her star, dropped where she clings.
+    const auto starMove = [&] {
+        OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>(t);
+        olivia->release(0.0);
+        olivia->x = 240.0f;
+        olivia->y = kTop;
+        olivia->setState(&olivia->throwStar);
+        const std::vector<Shuriken*> stars = live<Shuriken>();
+        ASSERT_EQ(stars.size(), 1u);
+        EXPECT_FLOAT_EQ(stars[0]->vy, t.star.speedY);
+        EXPECT_FLOAT_EQ(stars[0]->gravity, t.star.gravity);
+        EXPECT_FLOAT_EQ(stars[0]->vx, 0.0f);
+        placeHero(200.0f, kFloor);
+        expectHeld(timeIn(*olivia, t.star.time + 0.5), t.star.time);
+        EXPECT_EQ(olivia->currentState, &olivia->crawl);
+    };
+    // A blow knocks her off the ceiling: the fall, the landing and her stand.
+    const auto dropMove = [&] {
+        OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>(t);
+        olivia->release(0.0);
+        olivia->x = 240.0f;
+        olivia->y = kTop;
+        olivia->setState(&olivia->crawl);
+        ASSERT_EQ(hit(*olivia), HurtResult::Hurt);
+        ASSERT_EQ(olivia->currentState, &olivia->fall);
+        expectHeld(timeIn(*olivia, t.drop.fallTime + 0.5), t.drop.fallTime);
+        ASSERT_EQ(olivia->currentState, &olivia->land);
+        EXPECT_FLOAT_EQ(olivia->y, kFloor);
+        expectHeld(timeIn(*olivia, t.drop.landTime + 0.5), t.drop.landTime);
+        ASSERT_EQ(olivia->currentState, &olivia->stand);
+        expectHeld(timeIn(*olivia, t.drop.standTime + 0.5), t.drop.standTime);
+        EXPECT_EQ(olivia->currentState, &olivia->jumpUp);
+    };
+    // The Defender's idle facing the side s, with more or less room behind it than hopBack.room.
+    const auto idleMove = [&](float s) {
+        for (const float off : {1.0f, -1.0f}) {
+            SCOPED_TRACE(off > 0.0f ? "room to hop back" : "too little room");
+            DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>(t);
+            defender->facing = facingOf(s);
+            defender->x = s > 0.0f ? kLeft + t.hopBack.room + off : kRight - t.hopBack.room - off;
+            placeHero(defender->x, kFloor);
+            defender->release(0.0);
+            expectHeld(timeIn(*defender, t.idle.time + 0.5), t.idle.time);
+            EXPECT_EQ(defender->currentState,
+                      off > 0.0f ? &defender->jumpBack : &defender->jumpStart);
+            clearActors();
+        }
+    };
+    // Its hop back, facing the side s.
+    const auto hopBackMove = [&](float s) {
+        DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>(t);
+        defender->release(0.0);
+        defender->facing = facingOf(s);
+        defender->x = 240.0f;
+        defender->setState(&defender->jumpBack);
+        expectHeld(timeIn(*defender, t.hopBack.startTime + 0.5), t.hopBack.startTime);
+        ASSERT_EQ(defender->currentState, &defender->jump);
+        EXPECT_FLOAT_EQ(defender->flight.targetX, 240.0f - s * t.hopBack.distance);
+        EXPECT_FLOAT_EQ(defender->flight.apexY, kFloor - t.hopBack.rise);
+        EXPECT_DOUBLE_EQ(defender->flight.duration, t.hopBack.time);
+        EXPECT_LE(t.hopBack.distance, 96.0f);
+        EXPECT_LE(t.hopBack.rise, 64.0f);
+        EXPECT_LE(t.hopBack.time, 1.5);
+    };
+    // Its jump at a hero on the side s: a long one to half way to a far hero, a short one away
+    // from a near one (or toward him with a wall within shortRoom behind).
+    const auto jumpMove = [&](float s) {
+        const float near = 0.6f * t.jump.longRange;
+        const float nearWall =
+            s < 0.0f ? kRight - 0.5f * t.jump.shortRoom : kLeft + 0.5f * t.jump.shortRoom;
+        struct Case {
+            const char* what;
+            float startX, heroX, targetX, apexY;
+            double duration;
+        } cases[] = {
+            {"a far hero", 240.0f, 240.0f + s * (t.jump.longRange + 20.0f),
+             240.0f + s * 0.5f * (t.jump.longRange + 20.0f), kFloor - t.jump.longRise,
+             t.jump.longTime},
+            {"a near hero", 240.0f, 240.0f + s * near, 240.0f - s * t.jump.shortDistance,
+             kFloor - t.jump.shortRise, t.jump.shortTime},
+            {"a near hero, a wall behind", nearWall, nearWall + s * near,
+             nearWall + s * t.jump.shortDistance, kFloor - t.jump.shortRise, t.jump.shortTime},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>(t);
+            defender->x = c.startX;
+            defender->release(0.0);
+            placeHero(c.heroX, kFloor);
+            defender->setState(&defender->jumpStart);
+            expectHeld(timeIn(*defender, t.jump.startTime + 0.5), t.jump.startTime);
+            ASSERT_EQ(defender->currentState, &defender->jump);
+            EXPECT_EQ(defender->facing, facingOf(s));
+            EXPECT_FLOAT_EQ(defender->flight.targetX, c.targetX);
+            EXPECT_FLOAT_EQ(defender->flight.apexY, c.apexY);
+            EXPECT_DOUBLE_EQ(defender->flight.duration, c.duration);
+            clearActors();
+        }
+    };
+    // Its laser at a hero on the side s: laser.startTime after landing near him, laser.shots
+    // sweeps whose smoke runs laser.reach out.
+    const auto laserMove = [&](float s) {
+        DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>(t);
+        defender->release(0.0);
+        defender->facing = facingOf(s);
+        heroAt(defender->x, s, 0.5f * t.jump.longRange);
+        defender->startJump(defender->x, kFloor, kFloor - 8.0f, 0.1);
+        defender->setState(&defender->jump);
+        ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->laserStart; }, 0.5));
+        EXPECT_EQ(defender->shots, t.laser.shots);
+        expectHeld(timeIn(*defender, t.laser.startTime + 0.5), t.laser.startTime);
+        ASSERT_EQ(defender->currentState, &defender->laser);
+        // Each puff of smoke stands as far out as the sweep has run: its share of the sweep
+        // times the reach, and 5 px.
+        int sweeps = 1;
+        int puffs = 0;
+        for (int i = 0; i < 600 && defender->currentState == &defender->laser; ++i) {
+            const double before = defender->stateTime;
+            const std::size_t count = play->particles.particles.size();
+            step();
+            if (defender->stateTime < before) {
+                sweeps += defender->currentState == &defender->laser ? 1 : 0;
+                continue;
+            }
+            const qel::Atlas::Animation* sweep = defender->sprite->animation;
+            const double length = static_cast<double>(sweep->frames.size()) * sweep->frameDuration;
+            if (before < 0.1 * length || play->particles.particles.size() == count)
+                continue;
+            const float out = (play->particles.particles.back().x - defender->x) * s - 5.0f;
+            EXPECT_NEAR(out / static_cast<float>(before / length), t.laser.reach, 0.5f);
+            ++puffs;
+        }
+        EXPECT_EQ(sweeps, t.laser.shots);
+        EXPECT_GT(puffs, 0);
+        EXPECT_LE(t.laser.shots, 4);
+        EXPECT_LE(t.laser.reach, kRight - kLeft);
+    };
     const Row rows[] = {
-        {"walkSpeed: the Cogsmith's walk",
+        {"walk.speed, walk.whipRange: the Cogsmith walks left at the hero until he can whip",
+         [&] { walkToWhip(-1.0f); }},
+        {"walk.speed, walk.whipRange: the Cogsmith walks right at the hero until he can whip",
+         [&] { walkToWhip(1.0f); }},
+        {"walk.toRange, walkAway.range: from his idle he walks to or away from a hero left",
+         [&] { idleChoice(-1.0f); }},
+        {"walk.toRange, walkAway.range: from his idle he walks to or away from a hero right",
+         [&] { idleChoice(1.0f); }},
+        {"whip.time, whip.turnAfter: his whip to the left", [&] { whipMove(-1.0f); }},
+        {"whip.time, whip.turnAfter: his whip to the right", [&] { whipMove(1.0f); }},
+        {"walkAway.time, walkAway.range, walkAway.throwRange: his walk away to the left",
+         [&] { walkAwayMove(-1.0f); }},
+        {"walkAway.time, walkAway.range, walkAway.throwRange: his walk away to the right",
+         [&] { walkAwayMove(1.0f); }},
+        {"cogThrow.time, cogThrow.finishTime: his throw to the left", [&] { throwMove(-1.0f); }},
+        {"cogThrow.time, cogThrow.finishTime: his throw to the right", [&] { throwMove(1.0f); }},
+        {"cog.speedX, cog.speedUp, cog.brake, cog.gravity, cog.maxSpeedX, cog.maxSpeedY: a cog "
+         "thrown left",
+         [&] { cogFlight(-1.0f); }},
+        {"cog.speedX, cog.speedUp, cog.brake, cog.gravity, cog.maxSpeedX, cog.maxSpeedY: a cog "
+         "thrown right",
+         [&] { cogFlight(1.0f); }},
+        {"cog.reachX, cog.reachY: a cog leaves the view to the left or up",
+         [&] { cogReach(-1.0f); }},
+        {"cog.reachX, cog.reachY: a cog leaves the view to the right or down",
+         [&] { cogReach(1.0f); }},
+        {"cog.bounce, cog.clankSpeed: a cog's bounce off the floor", [&] { cogBounce(); }},
+        {"leap.jumpUpTime, leap.jumpingTime, leap.grabTime: Olivia's leap to the ceiling",
+         [&] { leapMove(); }},
+        {"crawl.reach, crawl.wallGap, crawl.throwRange: her crawl to the left",
+         [&] { crawlMove(-1.0f); }},
+        {"crawl.reach, crawl.wallGap, crawl.throwRange: her crawl to the right",
+         [&] { crawlMove(1.0f); }},
+        {"star.time, star.speedY, star.gravity: her star", [&] { starMove(); }},
+        {"drop.fallTime, drop.landTime, drop.standTime: a blow knocks her off the ceiling",
+         [&] { dropMove(); }},
+        {"idle.time, hopBack.room: the Defender's idle facing left", [&] { idleMove(-1.0f); }},
+        {"idle.time, hopBack.room: the Defender's idle facing right", [&] { idleMove(1.0f); }},
+        {"hopBack.startTime, hopBack.distance, hopBack.rise, hopBack.time: its hop back facing "
+         "left",
+         [&] { hopBackMove(-1.0f); }},
+        {"hopBack.startTime, hopBack.distance, hopBack.rise, hopBack.time: its hop back facing "
+         "right",
+         [&] { hopBackMove(1.0f); }},
+        {"jump.startTime, jump.longRange, jump.longRise, jump.longTime, jump.shortRoom, "
+         "jump.shortDistance, jump.shortRise, jump.shortTime: its jumps at a hero on the left",
+         [&] { jumpMove(-1.0f); }},
+        {"jump.startTime, jump.longRange, jump.longRise, jump.longTime, jump.shortRoom, "
+         "jump.shortDistance, jump.shortRise, jump.shortTime: its jumps at a hero on the right",
+         [&] { jumpMove(1.0f); }},
+        {"laser.startTime, laser.shots, laser.reach: its laser to the left",
+         [&] { laserMove(-1.0f); }},
+        {"laser.startTime, laser.shots, laser.reach: its laser to the right",
+         [&] { laserMove(1.0f); }},
+        {"maxHitPoints, flashTime, death.time, death.lift, death.liftTime, death.oliviaTime: "
+         "blows and the deaths",
          [&] {
              Cogsmith* cogsmith = fighter<Cogsmith>(t);
-             cogsmith->release(0.0);
-             cogsmith->facing = Facing::Right;
-             cogsmith->setState(&cogsmith->walk);
-             placeHero(cogsmith->x + 200.0f, kFloor);
-             const float start = cogsmith->x;
-             run(0.25);
-             EXPECT_NEAR(cogsmith->x - start, 0.25f * t.walkSpeed, 0.02f * t.walkSpeed);
-             EXPECT_LE(t.walkSpeed, 160.0f);
-         }},
-        {"cogSpeedX, cogSpeedUp, cogBrake, cogGravity: a thrown cog",
-         [&] {
-             Cog* cog = play->spawn<Cog>(240.0f, 150.0f, Facing::Right, t);
-             EXPECT_FLOAT_EQ(cog->vx, t.cogSpeedX);
-             EXPECT_FLOAT_EQ(cog->vy, -t.cogSpeedUp);
-             EXPECT_FLOAT_EQ(cog->ax, -t.cogBrake);
-             EXPECT_FLOAT_EQ(cog->gravity, t.cogGravity);
-             // It turns back within the arena, and rises under its top line.
-             const float out = t.cogSpeedX * t.cogSpeedX / (2.0f * t.cogBrake);
-             EXPECT_LT(out, kRight - kLeft);
-             EXPECT_LT(t.cogSpeedUp * t.cogSpeedUp / (2.0f * t.cogGravity), kFloor - kTop + 16.0f);
-         }},
-        {"hopBackDistance, hopBackRise, hopBackTime: the Defender's hop back",
-         [&] {
+             OliviaNinjaJohn* olivia = fighter<OliviaNinjaJohn>(t);
              DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>(t);
-             defender->release(0.0);
-             defender->facing = Facing::Right;
-             defender->setState(&defender->jumpBack);
-             const float start = defender->x;
-             ASSERT_TRUE(runUntil([&] { return defender->currentState == &defender->jump; },
-                                  t.jumpBackTime + 0.1));
-             EXPECT_FLOAT_EQ(defender->flight.targetX, start - t.hopBackDistance);
-             EXPECT_FLOAT_EQ(defender->flight.apexY, kFloor - t.hopBackRise);
-             EXPECT_DOUBLE_EQ(defender->flight.duration, t.hopBackTime);
-             EXPECT_LE(t.hopBackDistance, 96.0f);
-             EXPECT_LE(t.hopBackRise, 64.0f);
-             EXPECT_LE(t.hopBackTime, 1.5);
-         }},
-        {"laserShots, laserStartTime: the Defender's laser",
-         [&] {
-             DefenderOneOhTwo* defender = fighter<DefenderOneOhTwo>(t);
-             defender->release(0.0);
-             defender->facing = Facing::Right;
-             placeHero(defender->x + 20.0f, kFloor);
-             defender->startJump(defender->x, kFloor, kFloor - 8.0f, 0.1);
-             defender->setState(&defender->jump);
-             ASSERT_TRUE(
-                 runUntil([&] { return defender->currentState == &defender->laserStart; }, 0.5));
-             EXPECT_EQ(defender->shots, t.laserShots);
-             int steps = 0;
-             while (defender->currentState == &defender->laserStart && steps < 600) {
-                 step();
-                 ++steps;
-             }
-             EXPECT_NEAR(steps * ctest::kStep, t.laserStartTime, 2.5 * ctest::kStep);
-             EXPECT_LE(t.laserShots, 4);
-         }},
-        {"maxHitPoints, flashTime, dyingLift, dyingLiftTime: blows and the fall",
-         [&] {
-             Cogsmith* cogsmith = fighter<Cogsmith>(t);
              cogsmith->release(0.0);
+             olivia->release(0.0);
+             defender->release(0.0);
              EXPECT_EQ(cogsmith->health, t.maxHitPoints);
+             EXPECT_EQ(olivia->health, t.maxHitPoints);
+             EXPECT_EQ(defender->health, t.maxHitPoints);
              EXPECT_EQ(hit(*cogsmith), HurtResult::Hurt);
              EXPECT_DOUBLE_EQ(cogsmith->sprite->flashTimer, t.flashTime);
-             cogsmith->health = 1;
-             cogsmith->hurtTimer = 0.0;
-             ASSERT_EQ(hit(*cogsmith), HurtResult::Killed);
-             float top = 0.0f;
-             run(t.dyingLiftTime);
-             top = cogsmith->sprite->y;
-             EXPECT_NEAR(top, -static_cast<float>(t.dyingLift),
-                         0.04f * static_cast<float>(t.dyingLift));
+             EXPECT_DOUBLE_EQ(cogsmith->hurtTimer, t.flashTime);
+             for (Actor* a : std::initializer_list<Actor*>{cogsmith, olivia, defender}) {
+                 a->hurtTimer = 0.0;
+                 for (int n = 0; n < t.maxHitPoints; ++n) {
+                     a->hurtTimer = 0.0;
+                     hit(*a);
+                 }
+             }
+             ASSERT_EQ(cogsmith->currentState, &cogsmith->dying);
+             run(t.death.liftTime);
+             EXPECT_NEAR(cogsmith->sprite->y, -static_cast<float>(t.death.lift),
+                         0.04f * static_cast<float>(t.death.lift));
+             EXPECT_NEAR(defender->sprite->y, -static_cast<float>(t.death.lift),
+                         0.04f * static_cast<float>(t.death.lift));
+             expectHeld(timeIn(*cogsmith, t.death.time), t.death.time);
+             EXPECT_EQ(cogsmith->currentState, &cogsmith->dead);
+             EXPECT_EQ(defender->currentState, &defender->dead);
+             ASSERT_EQ(olivia->currentState, &olivia->dying);
+             expectHeld(timeIn(*olivia, t.death.oliviaTime), t.death.oliviaTime);
+             EXPECT_EQ(olivia->currentState, &olivia->dead);
              EXPECT_LE(t.maxHitPoints, 16);
              EXPECT_LE(t.flashTime, 0.5);
-             EXPECT_LT(t.dyingLift, 24.0);
+             EXPECT_LT(t.death.lift, 24.0);
          }},
     };
+    std::vector<std::string> labels;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.members);
+        labels.push_back(row.members);
         clearActors();
         row.check();
     }
+    // The DJ's encounter reads the release delay (see club_dj_test.cpp).
+    recordcheck::expectRowsName(members(t), labels, {"releaseDelay"});
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedAndDistinct, FightersMoves, testing::Bool(),

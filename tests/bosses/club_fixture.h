@@ -1,9 +1,11 @@
 // Test support for the night-club fights: the hero fixture's headless play scene on an arena
 // grid of 16-px tiles (walls at columns 0 and 29, floor at row 12), the hero kept out of the step
 // (switched off, so that only the fight's actors run), and helpers to build actors as the play
-// scene does and to count what the scene holds.
+// scene does and to count what the scene holds; and the fighters' second record, which their
+// table and the DJ's encounter run on.
 #pragma once
 
+#include "bosses/club_fighters.h"
 #include "engine/log.h"
 #include "hero/player.h"
 #include "tests/hero/player_fixture.h"
@@ -29,6 +31,47 @@ constexpr float kLeft = 16.0f;
 constexpr float kRight = 464.0f;
 constexpr float kTop = 144.0f;
 constexpr float kFloor = 192.0f;
+
+// A record where no two members of a kind share a value and every member differs from its
+// shipped value, its orderings kept: a member read in the place of another then moves the move
+// that reads it. Times stay three steps apart, so that a row timing a state tells them apart.
+inline ClubFightersTuning secondFightersRecord() {
+    ClubFightersTuning t;
+    t.maxHitPoints = 7;
+    t.flashTime = 0.25;
+    t.releaseDelay = 1.9;
+    t.death = {.time = 1.3, .lift = 10.0, .liftTime = 0.85, .oliviaTime = 1.5};
+    t.walk = {.speed = 86.0f, .toRange = 68.0f, .whipRange = 60.0f};
+    t.whip = {.time = 2.2, .turnAfter = 1.05};
+    t.walkAway = {.time = 3.6, .range = 44.0f, .throwRange = 120.0f};
+    t.cogThrow = {.time = 0.45, .finishTime = 1.15};
+    t.cog = {.speedX = 128.0f,
+             .speedUp = 112.0f,
+             .brake = 43.0f,
+             .gravity = 280.0f,
+             .maxSpeedX = 520.0f,
+             .maxSpeedY = 960.0f,
+             .bounce = 0.8f,
+             .clankSpeed = 0.16f,
+             .reachX = 190.0f,
+             .reachY = 108.0f};
+    t.leap = {.jumpUpTime = 0.75, .jumpingTime = 0.35, .grabTime = 0.15};
+    t.crawl = {.reach = 24.0f, .wallGap = 19.0f, .throwRange = 6.0f};
+    t.star = {.time = 0.95, .speedY = 11.0f, .gravity = 214.0f};
+    t.drop = {.fallTime = 0.65, .landTime = 1.2, .standTime = 0.9};
+    t.idle = {.time = 1.7};
+    t.hopBack = {.room = 56.0f, .startTime = 0.4, .distance = 40.0f, .rise = 28.0f, .time = 0.55};
+    t.jump = {.startTime = 0.3,
+              .longRange = 72.0f,
+              .longRise = 13.0f,
+              .longTime = 1.25,
+              .shortRoom = 90.0f,
+              .shortDistance = 53.0f,
+              .shortRise = 50.0f,
+              .shortTime = 0.5};
+    t.laser = {.startTime = 1.1, .shots = 3, .reach = 76.0f};
+    return t;
+}
 
 class ClubTest : public htest::HeroTest {
 protected:

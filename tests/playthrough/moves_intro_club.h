@@ -29,24 +29,29 @@ inline std::function<std::string()> constructionWorker(const GameplayScene& play
 }
 
 inline std::function<std::string()> clubBoss(const GameplayScene& play) {
-    constexpr const char* kLeap = "ClubBossTuning::jumpSpeedX, jumpSpeedY, jumpGravity, apexSpeed";
+    constexpr const char* kLeap =
+        "ClubBossTuning::leap.startTime, leap.speedX, leap.speedY, leap.gravity, leap.apexSpeed";
     return pilot::movesOf<ClubBoss>(
         play,
-        {{"hopperWave", "ClubBossTuning::waveHoppers, waveInset, waveDropHeight, waveDelayStep; "
-                        "BossDJTuning::crateTossSpeed, crateGravity"},
+        {{"hopperWave", "ClubBossTuning::wave.hoppers, wave.inset, wave.dropHeight, "
+                        "wave.delayStep; BossDJTuning::crateTossSpeed, crateGravity"},
          {"jumpStart", kLeap},
          {"jumpUp", kLeap},
          {"jumpApex", kLeap},
-         {"idle", "ClubBossTuning::idleTime; BossDJTuning::throwStartTime, crateTossSpeed, "
+         {"idle", "ClubBossTuning::walk.idleTime; BossDJTuning::throwStartTime, crateTossSpeed, "
                   "crateGravity"},
-         {"walk", "ClubBossTuning::walkSpeed, punchReach, punchNear, punchHeight"},
-         {"punch", "ClubBossTuning::punchTime, punchBrake, punchReach, punchHeight"},
-         {"block", "ClubBossTuning::blockTime, bottlesPerDrink"},
-         {"drink", "ClubBossTuning::drinkTime, drinkEvery, bottlesPerDrink, drinkTurnRange"},
-         {"throwBottle", "ClubBossTuning::throwBottleTime, bottleTiles, throwPunchRange; "
-                         "BossDJTuning::bottleFlightTime, burstFirstStep, burstStepGrowth"},
-         {"throwRecover", "ClubBossTuning::throwRecoverTime, turnThrowRange, afterPunchRange"},
-         {"deathJump", "ClubBossTuning::deathJumpHeight, deathJumpTime"}});
+         // A walk sets off from where the punch before it braked to a stop.
+         {"walk", "ClubBossTuning::walk.speed, punch.reach, punch.near, punch.height, "
+                  "punch.brake"},
+         {"punch", "ClubBossTuning::punch.time, punch.brake, punch.reach, punch.height"},
+         {"block", "ClubBossTuning::block.time, drink.bottles"},
+         {"drink", "ClubBossTuning::drink.time, drink.every, drink.bottles, drink.turnRange"},
+         {"throwBottle", "ClubBossTuning::bottleThrow.time, bottleThrow.tiles, "
+                         "bottleThrow.punchRange; BossDJTuning::bottleFlightTime, "
+                         "burstFirstStep, burstStepGrowth"},
+         {"throwRecover", "ClubBossTuning::bottleThrow.recoverTime, bottleThrow.turnRange, "
+                          "bottleThrow.afterPunchRange"},
+         {"deathJump", "ClubBossTuning::deathLeap.height, deathLeap.time"}});
 }
 
 // The DJ does not fight: his three fighters do, side by side, so the line names each one's move.
@@ -65,29 +70,31 @@ inline std::function<std::string()> clubDJ(const GameplayScene& play) {
         for (const auto& entity : play.entities)
             if (const auto* dj = dynamic_cast<const ClubDJ*>(entity.get()))
                 return named(dj->cogsmith, "Cogsmith",
-                             {{"Walk", "ClubFightersTuning::walkSpeed, walkToRange, whipRange"},
-                              {"WalkAway", "ClubFightersTuning::walkAwayRange, walkAwayTime, "
-                                           "throwRange"},
-                              {"Whip", "ClubFightersTuning::whipTime, whipTurnAfter, whipRange"},
-                              {"Throw", "ClubFightersTuning::throwCogTime, cogSpeedX, "
-                                        "cogSpeedUp, cogBrake, cogGravity, cogBounce"},
-                              {"ThrowFinish", "ClubFightersTuning::throwFinishTime, cogSpeedX, "
-                                              "cogBrake"}}) +
+                             {{"Walk", "ClubFightersTuning::walk.speed, walk.toRange, "
+                                       "walk.whipRange"},
+                              {"WalkAway", "ClubFightersTuning::walkAway.range, walkAway.time, "
+                                           "walkAway.throwRange"},
+                              {"Whip", "ClubFightersTuning::whip.time, whip.turnAfter, "
+                                       "walk.whipRange"},
+                              {"Throw", "ClubFightersTuning::cogThrow.time, cog.speedX, "
+                                        "cog.speedUp, cog.brake, cog.gravity, cog.bounce"},
+                              {"ThrowFinish", "ClubFightersTuning::cogThrow.finishTime, "
+                                              "cog.speedX, cog.brake"}}) +
                        named(dj->olivia, "Olivia",
-                             {{"Crawl", "ClubFightersTuning::crawlReach, crawlWallGap, "
-                                        "crawlThrowRange"},
-                              {"Throw", "ClubFightersTuning::throwStarTime, starSpeedY, "
-                                        "starGravity"},
-                              {"Fall", "ClubFightersTuning::fallTime"},
-                              {"Land", "ClubFightersTuning::landTime"}}) +
+                             {{"Crawl", "ClubFightersTuning::crawl.reach, crawl.wallGap, "
+                                        "crawl.throwRange"},
+                              {"Throw", "ClubFightersTuning::star.time, star.speedY, "
+                                        "star.gravity"},
+                              {"Fall", "ClubFightersTuning::drop.fallTime"},
+                              {"Land", "ClubFightersTuning::drop.landTime"}}) +
                        named(dj->defender, "Defender",
-                             {{"JumpBack", "ClubFightersTuning::hopBackRoom, hopBackDistance, "
-                                           "hopBackRise, hopBackTime"},
-                              {"Jump", "ClubFightersTuning::longJumpRange, longJumpRise, "
-                                       "longJumpTime, shortJumpRoom, shortJumpDistance, "
-                                       "shortJumpRise, shortJumpTime"},
-                              {"Laser", "ClubFightersTuning::laserShots, laserReach"},
-                              {"LaserStart", "ClubFightersTuning::laserStartTime"}});
+                             {{"JumpBack", "ClubFightersTuning::hopBack.room, hopBack.startTime, "
+                                           "hopBack.distance, hopBack.rise, hopBack.time"},
+                              {"Jump", "ClubFightersTuning::jump.longRange, jump.longRise, "
+                                       "jump.longTime, jump.shortRoom, jump.shortDistance, "
+                                       "jump.shortRise, jump.shortTime"},
+                              {"Laser", "ClubFightersTuning::laser.shots, laser.reach"},
+                              {"LaserStart", "ClubFightersTuning::laser.startTime"}});
         return "no DJ on the stage";
     };
 }
