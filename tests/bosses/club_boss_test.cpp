@@ -799,23 +799,7 @@ TEST(ClubBossRecord, TheSecondRecordsSetEveryMemberApartAndKeepTheOrderings) {
 // the record members that shape it (named in the row) and against the arena (x 16 to 464, 48 px
 // from its top line to the floor); both sides of a mirrored move are driven. The rows read the
 // records they handed the boss, so that a boss, DJ, bottle or crate built on another fails them.
-class ClubBossMoves : public ClubBossTest, public testing::WithParamInterface<bool> {
-protected:
-    // The actor's time in its state on the step that leaves it: a state held for T leaves on
-    // the first step past T. Negative when it stays longer than the limit.
-    double timeIn(Actor& actor, double limit) {
-        State* state = actor.currentState;
-        double last = actor.stateTime;
-        for (double t = 0.0; t < limit && actor.currentState == state; t += ctest::kStep) {
-            last = actor.stateTime;
-            step();
-        }
-        return actor.currentState == state ? -1.0 : last;
-    }
-    static void expectHeld(double seconds, double held) {
-        EXPECT_NEAR(seconds, held, ctest::kStep) << "the state lasted " << seconds << " s";
-    }
-};
+class ClubBossMoves : public ClubBossTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
     const ClubBossTuning t = GetParam() ? distinctTuning() : ClubBossTuning{};

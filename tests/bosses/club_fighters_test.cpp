@@ -531,20 +531,6 @@ TEST(ClubFightersRecord, TheSecondRecordSetsEveryMemberApartAndKeepsTheOrderings
 // to 464, 48 px high to its top line); both sides of a mirrored move are driven.
 class FightersMoves : public FightersTest, public testing::WithParamInterface<bool> {
 protected:
-    // The actor's time in its state on the step that leaves it: a state held for T leaves on
-    // the first step past T. Negative when it stays longer than the limit.
-    double timeIn(Actor& actor, double limit) {
-        State* state = actor.currentState;
-        double last = actor.stateTime;
-        for (double t = 0.0; t < limit && actor.currentState == state; t += ctest::kStep) {
-            last = actor.stateTime;
-            step();
-        }
-        return actor.currentState == state ? -1.0 : last;
-    }
-    static void expectHeld(double seconds, double held) {
-        EXPECT_NEAR(seconds, held, ctest::kStep) << "the state lasted " << seconds << " s";
-    }
     // The distance from x to the hero on the side s, with the hero on the floor.
     void heroAt(float x, float s, float distance) { placeHero(x + s * distance, kFloor); }
 };

@@ -133,6 +133,21 @@ protected:
         return done();
     }
 
+    // The actor's time in its state on the step that leaves it: a state held for T leaves on
+    // the first step past T. Negative when it stays longer than the limit.
+    double timeIn(Actor& actor, double limit) {
+        State* state = actor.currentState;
+        double last = actor.stateTime;
+        for (double t = 0.0; t < limit && actor.currentState == state; t += kStep) {
+            last = actor.stateTime;
+            step();
+        }
+        return actor.currentState == state ? -1.0 : last;
+    }
+    static void expectHeld(double seconds, double held) {
+        EXPECT_NEAR(seconds, held, kStep) << "the state lasted " << seconds << " s";
+    }
+
     // Whether the scene still holds the entity (compares pointers only: it may be deleted).
     bool inScene(const Entity* entity) const {
         for (const auto& owned : play->entities)
