@@ -1,10 +1,15 @@
 // The saw blade: its start from the map, crawling round a block's edges, the thrown arc with its
-// bounces and ceiling stop, and the blocked hits.
+// bounces and ceiling stop, and the blocked hits. The checks that read its record run on the
+// shipped record and on its second record (tests/enemies/saw_blade_record.h).
 #include "enemies/saw_blade.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/enemies/saw_blade_record.h"
+#include "tests/support/distinct_record.h"
+#include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,20 +19,35 @@ namespace {
 class SawBladeTest : public ftest::FoeTest {
 protected:
     SawBlade* makeBlade(float x, float y, std::optional<std::string> direction,
-                        std::optional<std::string> v = std::nullopt) {
+                        std::optional<std::string> v = std::nullopt,
+                        const SawBladeTuning& record = {}) {
         Tilemap::MapObject o =
             object("SawBlade", "Enemy", static_cast<int>(x), static_cast<int>(y));
         if (direction)
             o.properties["direction"].text = *direction;
         if (v)
             o.properties["v"].text = *v;
-        SawBlade* blade = spawnFromMap<SawBlade>("SawBlade", o);
+        SawBlade* blade = testsupport::spawnWithRecord<SawBlade>(*scene, o, record);
         EXPECT_NE(blade, nullptr);
         return blade;
     }
 };
 
-TEST_F(SawBladeTest, MapObjectSetsFacingAndSpeedAndRollsAtOnce) {
+// The checks that read the record, on the shipped one and on the second.
+class SawBladeRecords : public SawBladeTest, public testing::WithParamInterface<bool> {
+protected:
+    SawBladeTuning record() const {
+        return GetParam() ? sawblade::distinctTuning() : SawBladeTuning{};
+    }
+};
+
+TEST(SawBladeRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOrderings) {
+    const SawBladeTuning t = sawblade::distinctTuning();
+    recordcheck::expectSecondRecord(t, sawblade::numbers);
+    recordcheck::expectOrdered(t, [](const SawBladeTuning& r) { return ordered(r); });
+}
+
+TEST_P(SawBladeRecords, MapObjectSetsFacingAndSpeedAndRollsAtOnce) {
     struct Case {
         std::optional<std::string> direction;
         std::optional<std::string> v;
@@ -35,7 +55,8 @@ TEST_F(SawBladeTest, MapObjectSetsFacingAndSpeedAndRollsAtOnce) {
         float velocityX;
         const char* animation;
     };
-    const float placed = SawBladeTuning{}.placedRollSpeed;
+    const SawBladeTuning tn = record();
+    const float placed = tn.placedRollSpeed;
     const Case cases[] = {
         {std::nullopt, std::nullopt, Facing::Left, -placed, "NinjaBoss/Left/Sawblade"},
         {"left", std::nullopt, Facing::Left, -placed, "NinjaBoss/Left/Sawblade"},
@@ -45,8 +66,9 @@ TEST_F(SawBladeTest, MapObjectSetsFacingAndSpeedAndRollsAtOnce) {
         {"left", "80", Facing::Left, -80.0f, "NinjaBoss/Left/Sawblade"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.direction.value_or("(absent)") + " v " + c.v.value_or("(absent)"));
-        SawBlade* blade = makeBlade(200.0f, 400.0f, c.direction, c.v);
+        SCOPED_TRACE(c.direction.value_or("(absent)") + " v " + c.v.value_or("(absent)") +
+                     " (placedRollSpeed)");
+        SawBlade* blade = makeBlade(200.0f, 400.0f, c.direction, c.v, tn);
         ASSERT_NE(blade, nullptr);
         EXPECT_EQ(blade->facing, c.facing);
         EXPECT_FLOAT_EQ(blade->velocityX, c.velocityX);
@@ -123,62 +145,83 @@ TEST_F(SawBladeTest, ZeroSpeedTakesTheBladeOutAtItsFirstUpdate) {
     EXPECT_FALSE(blade->active);
 }
 
-TEST_F(SawBladeTest, ThrownBladeArcsBouncesAndRollsAtExactlyItsSpeed) {
+TEST_P(SawBladeRecords, ThrownBladeArcsBouncesAndRollsAtExactlyItsSpeed) {
     floorAt(400.0f, 0.0f, 900.0f);
-    SawBlade* blade = scene->spawn<SawBlade>(static_cast<int>(Facing::Right), 200.0f, 380.0f);
+    SawBlade* blade =
+        scene->spawn<SawBlade>(static_cast<int>(Facing::Right), 200.0f, 380.0f, record());
     const SawBladeTuning& tn = blade->tuning();
     ASSERT_EQ(blade->currentState, &blade->rolling);
     blade->release(0.0);
     EXPECT_EQ(blade->currentState, &blade->airborne);
-    EXPECT_FLOAT_EQ(blade->velocityX, tn.rollSpeed);
-    EXPECT_FLOAT_EQ(blade->velocityY, -tn.throwSpeedY);
-    EXPECT_FLOAT_EQ(blade->gravity, tn.throwGravity);
+    EXPECT_FLOAT_EQ(blade->velocityX, tn.rollSpeed) << "rollSpeed";
+    EXPECT_FLOAT_EQ(blade->velocityY, -tn.throwSpeedY) << "throwSpeedY";
+    EXPECT_FLOAT_EQ(blade->gravity, tn.throwGravity) << "throwGravity";
 
+    const auto f = static_cast<float>(ftest::kStep);
     step(ftest::kStep);
-    EXPECT_LT(blade->velocityX, tn.rollSpeed) << "air drag";
-    bool bounced = false;
+    EXPECT_FLOAT_EQ(blade->velocityX, tn.rollSpeed * (1.0f - f * tn.airBrake)) << "airBrake";
+    int bounces = 0;
     float before = blade->velocityY;
     for (int i = 0; i < 1200 && blade->currentState == &blade->airborne; ++i) {
         step(ftest::kStep);
+        // The speed it met the floor with on this step, if it did.
+        const float landing = std::min(tn.throwGravity * f + before, tn.maxFallSpeed);
         if (before > 0.0f && blade->velocityY < 0.0f) {
-            bounced = true;
+            ++bounces;
             EXPECT_FLOAT_EQ(blade->y, 400.0f) << "snapped to the floor's top";
+            EXPECT_FLOAT_EQ(blade->velocityY, -landing * tn.bounce) << "bounce";
+            EXPECT_GE(landing, tn.settleSpeed) << "settleSpeed";
+        } else if (blade->currentState == &blade->rolling) {
+            EXPECT_LT(landing, tn.settleSpeed) << "settleSpeed";
         }
         before = blade->velocityY;
     }
-    EXPECT_TRUE(bounced);
+    EXPECT_GE(bounces, 1);
     EXPECT_TRUE(heard("land2"));
     ASSERT_EQ(blade->currentState, &blade->rolling);
-    EXPECT_FLOAT_EQ(blade->velocityX, tn.rollSpeed);
+    EXPECT_FLOAT_EQ(blade->velocityX, tn.rollSpeed) << "rollSpeed";
     EXPECT_EQ(blade->velocityY, 0.0f);
     EXPECT_EQ(blade->gravity, 0.0f);
     EXPECT_FLOAT_EQ(blade->y, 400.0f);
 }
 
-TEST_F(SawBladeTest, ThrownBladeRisingIntoACeilingStopsBelowItAndFalls) {
+TEST_P(SawBladeRecords, ThrownBladeRisingIntoACeilingStopsBelowItAndFalls) {
     floorAt(320.0f, 0.0f, 900.0f); // the ceiling's cells: y 320..335
-    SawBlade* blade = scene->spawn<SawBlade>(static_cast<int>(Facing::Left), 200.0f, 340.0f);
+    const SawBladeTuning tn = record();
+    const auto f = static_cast<float>(ftest::kStep);
+    // Placed from its throw: its first step (throwSpeedY less a little gravity) ends below the
+    // ceiling, its second in it.
+    SawBlade* blade = scene->spawn<SawBlade>(static_cast<int>(Facing::Left), 200.0f,
+                                             336.0f + 1.5f * tn.throwSpeedY * f, tn);
     blade->release(0.0);
-    EXPECT_FLOAT_EQ(blade->velocityX, -blade->tuning().rollSpeed);
-    step(ftest::kStep); // y about 337.5
+    EXPECT_FLOAT_EQ(blade->velocityX, -tn.rollSpeed);
+    step(ftest::kStep);
+    ASSERT_GT(blade->y, 336.0f) << "throwSpeedY, throwGravity";
     step(ftest::kStep); // into the cell
     EXPECT_EQ(blade->currentState, &blade->airborne);
-    EXPECT_EQ(blade->velocityY, 0.0f);
+    EXPECT_EQ(blade->velocityY, 0.0f) << "throwSpeedY, throwGravity";
     EXPECT_FLOAT_EQ(blade->y, 336.0f);
     EXPECT_TRUE(heard("land2"));
-    step(ftest::kStep);
+    // It falls again, gaining throwGravity's speed each step up to maxFallSpeed.
+    float before = blade->velocityY;
+    for (int i = 0; i < 180 && blade->y < 760.0f; ++i) {
+        step(ftest::kStep);
+        ASSERT_FLOAT_EQ(blade->velocityY, std::min(before + tn.throwGravity * f, tn.maxFallSpeed))
+            << "throwGravity, maxFallSpeed";
+        before = blade->velocityY;
+    }
     EXPECT_GT(blade->velocityY, 0.0f) << "falls again";
 }
 
-TEST_F(SawBladeTest, HitsAreBlockedAndOnlyOneInAFlashSounds) {
-    SawBlade* blade = makeBlade(200.0f, 400.0f, "right");
+TEST_P(SawBladeRecords, HitsAreBlockedAndOnlyOneInAFlashSounds) {
+    SawBlade* blade = makeBlade(200.0f, 400.0f, "right", std::nullopt, record());
     ASSERT_NE(blade, nullptr);
     forgetSounds();
     EXPECT_EQ(strike(*blade), HurtResult::Blocked);
     EXPECT_TRUE(heard("shield1"));
     const double flash = blade->tuning().hitShield;
-    EXPECT_DOUBLE_EQ(blade->hurtTimer, flash);
-    EXPECT_DOUBLE_EQ(blade->sprite->flashTimer, flash);
+    EXPECT_DOUBLE_EQ(blade->hurtTimer, flash) << "hitShield";
+    EXPECT_DOUBLE_EQ(blade->sprite->flashTimer, flash) << "hitShield";
 
     forgetSounds();
     blade->update(flash / 2.0);
@@ -199,5 +242,10 @@ TEST_F(SawBladeTest, FactoryIsRegisteredUnderItsClassName) {
     EXPECT_EQ(blade->x, 10.0f);
     EXPECT_EQ(blade->y, 20.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(ShippedAndDistinct, SawBladeRecords, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DistinctRecord" : "ShippedRecord";
+                         });
 
 } // namespace
