@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 const SewerBossFactory sewerBossFactory;
@@ -36,6 +37,32 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object, const SewerBossTuning& re
     deactivateOffscreen = false;
     respawnsAtSpawn = false;
     randomSeed = Seed;
+    // Named for the diagnosis of a lost fight, which names the move in play.
+    for (const auto& [state, name] : {std::pair{&waiting, "waiting"},
+                                      std::pair{&spawn, "spawn"},
+                                      std::pair{&stretch, "stretch"},
+                                      std::pair{&ready, "ready"},
+                                      std::pair{&walk, "walk"},
+                                      std::pair{&attack, "attack"},
+                                      std::pair{&jumpToWall, "jumpToWall"},
+                                      std::pair{&wallAttack, "wallAttack"},
+                                      std::pair{&wallThrow, "wallThrow"},
+                                      std::pair{&wallSlide, "wallSlide"},
+                                      std::pair{&startSpin, "startSpin"},
+                                      std::pair{&spin, "spin"},
+                                      std::pair{&endSpin, "endSpin"},
+                                      std::pair{&knockdown, "knockdown"},
+                                      std::pair{&vanish, "vanish"},
+                                      std::pair{&reappear, "reappear"},
+                                      std::pair{&deathFall, "deathFall"},
+                                      std::pair{&deathVanish, "deathVanish"},
+                                      std::pair{&deathReappear, "deathReappear"},
+                                      std::pair{&laughStart, "laughStart"},
+                                      std::pair{&rain, "rain"},
+                                      std::pair{&dying, "dying"},
+                                      std::pair{&dead, "dead"},
+                                      std::pair{&finished, "finished"}})
+        state->name = name;
 
     buildIntro();
     buildFight();
@@ -44,7 +71,7 @@ SewerBoss::SewerBoss(const Tilemap::MapObject& object, const SewerBossTuning& re
 
 void SewerBoss::buildIntro() {
     waiting.update = [this](double) -> State* {
-        if (heroAcross(*this, arenaLeft + tuning().wakeGap))
+        if (heroAcross(*this, arenaLeft + tuning().intro.wakeGap))
             return &spawn;
         return &waiting;
     };
@@ -57,12 +84,12 @@ void SewerBoss::buildIntro() {
         bosskit::playSound(*this, "swoosh5");
     };
     spawn.update = [this](double) -> State* {
-        return stateTime > tuning().spawnTime ? &stretch : &spawn;
+        return stateTime > tuning().intro.spawnTime ? &stretch : &spawn;
     };
 
     stretch.onEnter = [this] { playAnimation("Stretch"); };
     stretch.update = [this](double) -> State* {
-        return stateTime > tuning().stretchTime ? &ready : &stretch;
+        return stateTime > tuning().intro.stretchTime ? &ready : &stretch;
     };
 
     ready.onEnter = [this] {
@@ -70,7 +97,7 @@ void SewerBoss::buildIntro() {
             player->enterIdle();
         hittable = true;
     };
-    bosskit::hold(*this, ready, tuning().readyTime, walk,
+    bosskit::hold(*this, ready, tuning().intro.readyTime, walk,
                   [this] { facing = facing == Facing::Left ? Facing::Right : Facing::Left; });
 }
 
@@ -83,7 +110,7 @@ void SewerBoss::buildFight() {
 
     attack.onEnter = [this] { velocityX = 0.0f; };
     attack.update = [this](double) -> State* {
-        return stateTime > tuning().attackTime ? &walk : &attack;
+        return stateTime > tuning().strike.time ? &walk : &attack;
     };
 
     jumpToWall.onEnter = [this] {
@@ -95,7 +122,7 @@ void SewerBoss::buildFight() {
             facing = Facing::Left;
             x = arenaRight;
         }
-        y = arenaBottom - tuning().lowPerch;
+        y = arenaBottom - tuning().perch.low;
         bosskit::playSound(*this, "swoosh4");
         playAnimation("JumpToWall");
     };
@@ -108,17 +135,18 @@ void SewerBoss::buildFight() {
         bosskit::playSound(*this, "swoosh2");
     };
     wallAttack.update = [this](double) -> State* {
-        return stateTime > tuning().wallAttackTime ? &wallThrow : &wallAttack;
+        return stateTime > tuning().volley.attackTime ? &wallThrow : &wallAttack;
     };
 
     wallThrow.onEnter = [this] { wallVolley(); };
     wallThrow.update = [this](double) -> State* {
-        if (stateTime <= tuning().wallThrowTime)
+        if (stateTime <= tuning().volley.throwTime)
             return &wallThrow;
+        const auto& m = tuning().slide;
         const std::uint32_t r = bosskit::nextRandom(randomSeed);
         float hx = x, hy = y;
         bosskit::heroPosition(*this, hx, hy);
-        if (r >= tuning().slideDrawFrom && std::fabs(hx - x) > tuning().slideHeroDistance) {
+        if (r >= m.drawFrom && std::fabs(hx - x) > m.heroDistance) {
             bosskit::playSound(*this, "slide01");
             playAnimation("WallSlide");
             return &wallSlide;
@@ -130,19 +158,19 @@ void SewerBoss::buildFight() {
     // slides back down to the low one he jumps to from the floor: from the upper two alone he
     // would never come within reach again.
     wallSlide.onEnter = [this] {
-        const SewerBossTuning& tn = tuning();
-        if (y <= arenaBottom - tn.topPerchFrom)
-            slideTargetY = arenaBottom - tn.lowPerch;
-        else if (y <= arenaBottom - tn.midPerchFrom)
-            slideTargetY = arenaBottom - tn.topPerch;
+        const auto& m = tuning().perch;
+        if (y <= arenaBottom - m.topFrom)
+            slideTargetY = arenaBottom - m.low;
+        else if (y <= arenaBottom - m.midFrom)
+            slideTargetY = arenaBottom - m.top;
         else
-            slideTargetY = arenaBottom - tn.midPerch;
+            slideTargetY = arenaBottom - m.mid;
     };
     wallSlide.update = [this](double dt) -> State* {
-        if (stateTime > tuning().wallSlideTime) {
+        const auto& m = tuning().slide;
+        if (stateTime > m.waitTime) {
             const float gap = slideTargetY - y;
-            const float step =
-                tuning().slideRate * std::max(std::fabs(gap), 1.0f) * static_cast<float>(dt);
+            const float step = m.rate * std::max(std::fabs(gap), 1.0f) * static_cast<float>(dt);
             if (step >= std::fabs(gap)) {
                 y = slideTargetY;
                 playAnimation("WallIdle");
@@ -159,21 +187,22 @@ void SewerBoss::buildFight() {
         bosskit::playSound(*this, "swoosh5");
     };
     startSpin.update = [this](double) -> State* {
-        return stateTime > tuning().startSpinTime ? &spin : &startSpin;
+        return stateTime > tuning().spin.startTime ? &spin : &startSpin;
     };
 
     spin.update = [this](double dt) -> State* {
+        const auto& m = tuning().spin;
         const auto f = static_cast<float>(dt);
         if (facing == Facing::Left) {
-            x -= tuning().spinSpeed * f;
-            if (x - tuning().spinWallGap <= arenaLeft) {
+            x -= m.speed * f;
+            if (x - m.wallGap <= arenaLeft) {
                 facing = Facing::Right;
                 x = arenaLeft;
                 return &endSpin;
             }
         } else {
-            x += tuning().spinSpeed * f;
-            if (x + tuning().spinWallGap >= arenaRight) {
+            x += m.speed * f;
+            if (x + m.wallGap >= arenaRight) {
                 facing = Facing::Left;
                 x = arenaRight;
                 return &endSpin;
@@ -189,27 +218,28 @@ void SewerBoss::buildFight() {
     knockdown.update = [this](double dt) -> State* { return landed(dt) ? &vanish : &knockdown; };
 
     vanish.onEnter = [this] { playAnimation("Despawn"); };
-    bosskit::hold(*this, vanish, tuning().vanishTime, reappear, [this] {
+    bosskit::hold(*this, vanish, tuning().knockdown.vanishTime, reappear, [this] {
         facing = bosskit::nextRandom(randomSeed) >= Win ? Facing::Left : Facing::Right;
     });
 
     reappear.onEnter = [this] {
+        const auto& m = tuning().knockdown;
         const std::uint32_t r = bosskit::nextRandom(randomSeed);
-        if (r < tuning().reappearRightBelow)
+        if (r < m.rightBelow)
             x = arenaRight - tuning().standWallGap;
-        else if (r < tuning().reappearLeftBelow)
+        else if (r < m.leftBelow)
             x = arenaLeft + tuning().standWallGap;
         else
             x = midpoint();
         y = arenaBottom;
         if (scene) {
-            setLoose(*scene, "SawBlade", Facing::Left, x, y, 0.0);
-            setLoose(*scene, "SawBlade", Facing::Right, x, y, 0.0);
+            setLooseWithRecord(*scene, m.blades, Facing::Left, x, y, 0.0);
+            setLooseWithRecord(*scene, m.blades, Facing::Right, x, y, 0.0);
         }
         playAnimation("Spawn");
     };
     reappear.update = [this](double) -> State* {
-        return stateTime > tuning().reappearTime ? &walk : &reappear;
+        return stateTime > tuning().knockdown.reappearTime ? &walk : &reappear;
     };
 }
 
@@ -220,7 +250,7 @@ void SewerBoss::buildDefeat() {
     };
 
     deathVanish.onEnter = [this] { playAnimation("Despawn"); };
-    bosskit::hold(*this, deathVanish, tuning().deathVanishTime, deathReappear,
+    bosskit::hold(*this, deathVanish, tuning().death.vanishTime, deathReappear,
                   [this] { x = midpoint(); });
 
     deathReappear.onEnter = [this] {
@@ -233,25 +263,27 @@ void SewerBoss::buildDefeat() {
 
     laughStart.onEnter = [this] { playAnimation("LaughStart"); };
     laughStart.update = [this](double) -> State* {
-        if (stateTime <= tuning().laughStartTime) {
-            const double k = 1.0 - stateTime / tuning().laughStartTime;
-            y = arenaBottom - static_cast<float>(tuning().laughRise * (1.0 - k * k * k));
+        const auto& m = tuning().death;
+        if (stateTime <= m.laughTime) {
+            const double k = 1.0 - stateTime / m.laughTime;
+            y = arenaBottom - static_cast<float>(m.laughRise * (1.0 - k * k * k));
             return &laughStart;
         }
         return &rain;
     };
 
     rain.update = [this](double dt) -> State* {
-        if (stateTime > tuning().rainTime)
+        const auto& m = tuning().rain;
+        if (stateTime > m.time)
             return &dying;
-        const double k = 1.0 - stateTime / tuning().rainRiseTime;
-        y = arenaBottom - static_cast<float>(tuning().laughRise) -
-            static_cast<float>(tuning().rainRise * (1.0 - k * k));
-        if (stateTime < tuning().rainDropsUntil) {
+        const double k = 1.0 - stateTime / m.riseTime;
+        y = arenaBottom - static_cast<float>(tuning().death.laughRise) -
+            static_cast<float>(m.rise * (1.0 - k * k));
+        if (stateTime < m.dropsUntil) {
             rainTimer -= dt;
             if (rainTimer <= 0.0) {
                 bosskit::playSound(*this, "swoosh2");
-                rainTimer = tuning().rainDropStep;
+                rainTimer = m.dropStep;
                 ceilingRain();
             }
         }
@@ -260,13 +292,13 @@ void SewerBoss::buildDefeat() {
 
     dying.onEnter = [this] {
         if (sprite)
-            sprite->flashTimer = tuning().dyingFlashTime;
+            sprite->flashTimer = tuning().death.flashTime;
         velocityX = velocityY = gravity = 0.0f;
         bosskit::stopMusic(*this);
         bosskit::explode(*this, explosionLoop.get(), x, y - 18.0f);
     };
     dying.update = [this](double) -> State* {
-        return stateTime > tuning().dyingTime ? &dead : &dying;
+        return stateTime > tuning().death.dyingTime ? &dead : &dying;
     };
 
     bosskit::finale(*this, sprite, explosionLoop, SewerStageIndex, dead, finished, [this] {
@@ -298,7 +330,8 @@ void SewerBoss::update(double dt) {
     const auto f = static_cast<float>(dt);
     x += velocityX * f;
     y += (velocityY + gravity * f * 0.5f) * f;
-    velocityY = std::clamp(velocityY + gravity * f, -tuning().maxFallSpeed, tuning().maxFallSpeed);
+    const float most = tuning().fall.maxSpeed;
+    velocityY = std::clamp(velocityY + gravity * f, -most, most);
 }
 
 void SewerBoss::onRespawn() {
@@ -313,14 +346,14 @@ HurtResult SewerBoss::hurt(Sprite*, const qel::Atlas::Hitbox&, int, float, float
     if (hitPoints > 0 && hitPoints % tuning().hitsPerKnockdown == 0)
         changeState(&knockdown);
     if (sprite)
-        sprite->flashTimer = tuning().flashTime;
+        sprite->flashTimer = tuning().hurt.flashTime;
     if (hitPoints <= 0) {
         bosskit::playSound(*this, "boss-death");
         changeState(&deathFall);
         return HurtResult::Killed;
     }
     bosskit::playSound(*this, "enemy-hurt01");
-    bosskit::shield(*this, tuning().hurtTime);
+    bosskit::shield(*this, tuning().hurt.shieldTime);
     return HurtResult::Hurt;
 }
 
@@ -334,25 +367,27 @@ bool SewerBoss::cycleDone() const {
 }
 
 State* SewerBoss::walkStep(double dt) {
+    const auto& m = tuning().walk;
+    const auto& strike = tuning().strike;
     const auto f = static_cast<float>(dt);
     float hx = -1.0e9f, hy = -1.0e9f;
     const bool seen = bosskit::heroPosition(*this, hx, hy);
-    const bool level = seen && hy >= y - tuning().strikeHeight && hy <= y;
+    const bool level = seen && hy >= y - strike.height && hy <= y;
     if (facing == Facing::Right) {
-        velocityX = std::min(velocityX + tuning().walkAcceleration * f, tuning().walkSpeed);
-        if (x >= arenaRight - tuning().wallJumpFrom)
+        velocityX = std::min(velocityX + m.acceleration * f, m.speed);
+        if (x >= arenaRight - m.wallJumpFrom)
             return &jumpToWall;
-        if (level && hx > x && hx < x + tuning().strikeReach) {
+        if (level && hx > x && hx < x + strike.reach) {
             bosskit::playSound(*this, "swoosh1");
             playAnimation("Attack");
             facing = Facing::Left;
             return &attack;
         }
     } else {
-        velocityX = std::max(velocityX - tuning().walkAcceleration * f, -tuning().walkSpeed);
-        if (x <= arenaLeft + tuning().wallJumpFrom)
+        velocityX = std::max(velocityX - m.acceleration * f, -m.speed);
+        if (x <= arenaLeft + m.wallJumpFrom)
             return &jumpToWall;
-        if (level && hx > x - tuning().strikeReach && hx < x) {
+        if (level && hx > x - strike.reach && hx < x) {
             bosskit::playSound(*this, "swoosh1");
             playAnimation("Attack");
             facing = Facing::Right;
@@ -363,16 +398,24 @@ State* SewerBoss::walkStep(double dt) {
 }
 
 void SewerBoss::enterFall() {
+    const auto& m = tuning().fall;
     playAnimation("Fall");
     const float d = sign();
     x += d;
-    velocityX = tuning().fallSpeedX * d;
+    velocityX = m.speedX * d;
     velocityY = 0.0f;
-    gravity = tuning().fallGravity;
+    gravity = m.gravity;
 }
 
 bool SewerBoss::landed(double dt) {
-    velocityX -= velocityX * tuning().fallBrake * static_cast<float>(dt);
+    const auto& m = tuning().fall;
+    velocityX -= velocityX * m.brake * static_cast<float>(dt);
+    if (stateTime > m.longest) {
+        // A fall the record never lets land ends on the floor, so that the fight goes on.
+        velocityX = velocityY = gravity = 0.0f;
+        y = arenaBottom;
+        return true;
+    }
     if (!bosskit::solidAt(*this, x, y))
         return false;
     velocityX = velocityY = gravity = 0.0f;
@@ -383,18 +426,19 @@ bool SewerBoss::landed(double dt) {
 void SewerBoss::wallVolley() {
     if (!scene)
         return;
+    const auto& m = tuning().volley;
     const float d = sign();
-    for (const float speed : tuning().volleySpeeds)
-        scene->spawn<Shuriken>(x + 16.0f * d, y - 16.0f, d * speed, -tuning().volleySpeedY,
-                               tuning().volleyGravity, false);
+    for (const float speed : m.speeds)
+        scene->spawn<Shuriken>(x + 16.0f * d, y - 16.0f, d * speed, -m.speedY, m.gravity, false);
 }
 
 void SewerBoss::ceilingRain() {
     if (!scene)
         return;
-    for (int i = 0; i < tuning().rainStarsPerDrop; ++i) {
+    const auto& m = tuning().rain;
+    for (int i = 0; i < m.starsPerDrop; ++i) {
         const double u = bosskit::nextUnit(randomSeed);
         const auto px = static_cast<float>(arenaLeft + (arenaRight - arenaLeft - 1.0f) * u + 0.5);
-        scene->spawn<Shuriken>(px, arenaTop + 1.0f, 0.0f, 0.0f, tuning().rainGravity, true);
+        scene->spawn<Shuriken>(px, arenaTop + 1.0f, 0.0f, 0.0f, m.gravity, true);
     }
 }

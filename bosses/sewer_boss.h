@@ -6,6 +6,7 @@
 
 #include "bosses/boss_kit.h"
 
+#include "enemies/saw_blade_tuning.h"
 #include "map/tilemap.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
@@ -20,100 +21,149 @@ class SoundInstance;
 class Sprite;
 
 // The numbers that tune this fight, read through tuning(); the tests and the playthrough's
-// pilot read them there too, so a number changed here is followed everywhere.
+// pilot read them there too, so a number changed here is followed everywhere. Times are in
+// seconds from the start of the state they name, distances in px (perches and rises over the
+// floor line, gaps from a wall), speeds in px/s, falls in px/s² (y down). The fight's own numbers
+// come first, then one block per move. The draws are the boss's dice (bosskit::nextRandom),
+// compared with a bound.
 struct SewerBossTuning {
-    // Timings in seconds, counted from the start of the state each one names: how long the
-    // state lasts, or when its step comes.
-    double spawnTime = 1.0;
-    double stretchTime = 2.0;
-    double attackTime = 0.8;
-    double wallAttackTime = 0.2;
-    double wallThrowTime = 1.8;
-    double wallSlideTime = 0.3;
-    double startSpinTime = 0.3;
-    double reappearTime = 0.8;
-    double laughStartTime = 0.8;
-    double rainTime = 7.0;
-    double rainRiseTime = 8.0;   // the slow rise through the rain, eased (longer than the rain)
-    double rainDropsUntil = 6.5; // no drop falls after this
-    double dyingTime = 1.4;
-    double readyTime = 0.8;
-    double vanishTime = 1.4;
-    double deathVanishTime = 1.4;
-
-    // Speeds in px/s, falls in px/s².
-    float walkSpeed = 130.0f;
-    float walkAcceleration = 280.0f;
-    float maxFallSpeed = 500.0f;
-    float fallSpeedX = 80.0f; // off the wall, away from it
-    float fallGravity = 540.0f;
-    float fallBrake = 1.875f; // per second: how fast a fall loses its sideways speed
-    // The spin across the floor at spinSpeed, ending once it comes within spinWallGap of a wall.
-    float spinSpeed = 500.0f;
-    float spinWallGap = 64.0f;
-    // The volley thrown from a wall: one star at each of these speeds away from it, all thrown up
-    // at volleySpeedY and falling at volleyGravity.
-    float volleySpeeds[3] = {50.0f, 100.0f, 150.0f};
-    float volleySpeedY = 200.0f;
-    float volleyGravity = 360.0f;
-    // How long a hit shields it from the next, and flashes it; how long he flashes dying.
-    double hurtTime = 0.3;
-    double flashTime = 0.3;
-    double dyingFlashTime = 2.0;
-
     // Hit points; every hitsPerKnockdown-th hit knocks him down.
     std::int32_t maxHitPoints = 16;
     std::int32_t hitsPerKnockdown = 4;
-    // The fight starts once the hero is wakeGap px past the arena's left edge. He first appears,
-    // and comes back from a knock-down at either wall, standWallGap px from it.
-    float wakeGap = 48.0f;
+    // He first appears, and comes back from a knock-down at either wall, standWallGap from it.
     float standWallGap = 64.0f;
-    // Where he comes back from a knock-down, by the draw: at the right wall below
-    // reappearRightBelow, at the left below reappearLeftBelow, else in the middle.
-    std::uint32_t reappearRightBelow = 0x20000000u;
-    std::uint32_t reappearLeftBelow = 0x80000000u;
-    // Walking, he leaps to the wall wallJumpFrom px before it, and strikes a hero on his level
-    // (no more than strikeHeight px above his feet) within strikeReach px ahead.
-    float wallJumpFrom = 32.0f;
-    float strikeReach = 32.0f;
-    float strikeHeight = 32.0f;
-    // The wall perches, px over the floor: he leaps onto the low one; a slide climbs from the low
-    // one to the middle one and from there to the top one, which slides back down to the low one.
-    // A slide from at least midPerchFrom (topPerchFrom) px up counts as from the middle (top).
-    float lowPerch = 48.0f;
-    float midPerch = 96.0f;
-    float topPerch = 144.0f;
-    float midPerchFrom = 64.0f;
-    float topPerchFrom = 128.0f;
-    // After a volley he slides on a draw at or above slideDrawFrom, with the hero more than
-    // slideHeroDistance px from him; else he spins. A slide closes slideRate times its gap per
+
+    // The intro: the fight starts once the hero is wakeGap past the arena's left edge; he
+    // appears at the right wall (spawnTime), stretches (stretchTime) and is ready (readyTime),
+    // then turns and walks.
+    struct Intro {
+        float wakeGap = 48.0f;
+        double spawnTime = 1.0;
+        double stretchTime = 2.0;
+        double readyTime = 0.8;
+    } intro;
+
+    // The walk toward the wall he faces, gathering speed at acceleration up to speed; he leaps
+    // onto the wall's low perch wallJumpFrom before it.
+    struct Walk {
+        float speed = 130.0f;
+        float acceleration = 280.0f;
+        float wallJumpFrom = 32.0f;
+    } walk;
+
+    // The strike: walking, he strikes a hero on his level (no more than height above his feet)
+    // within reach ahead, turning about, and walks again after time.
+    struct Strike {
+        float reach = 32.0f;
+        float height = 32.0f;
+        double time = 0.8;
+    } strike;
+
+    // The wall perches over the floor: he leaps onto the low one; a slide climbs from the low one
+    // to the middle one and from there to the top one, which slides back down to the low one. A
+    // slide from at least midFrom (topFrom) up counts as from the middle (top).
+    struct Perches {
+        float low = 48.0f;
+        float mid = 96.0f;
+        float top = 144.0f;
+        float midFrom = 64.0f;
+        float topFrom = 128.0f;
+    } perch;
+
+    // The volley from a wall: his wall attack lasts attackTime, then he throws one star at each
+    // of speeds away from the wall, all thrown up at speedY and falling at gravity; throwTime
+    // later he slides or spins.
+    struct Volley {
+        double attackTime = 0.2;
+        float speeds[3] = {50.0f, 100.0f, 150.0f};
+        float speedY = 200.0f;
+        float gravity = 360.0f;
+        double throwTime = 1.8;
+    } volley;
+
+    // The slide after a volley, on a draw at or above drawFrom with the hero more than
+    // heroDistance from him (else he spins): after waitTime it closes rate times its gap per
     // second.
-    std::uint32_t slideDrawFrom = 0x80000000u;
-    float slideHeroDistance = 80.0f;
-    float slideRate = 10.0f;
-    // Beaten, he rises laughRise px while he starts laughing and rainRise px more through the
-    // rain, where rainStarsPerDrop stars fall from the ceiling at rainGravity px/s² every
-    // rainDropStep s.
-    double laughRise = 64.0;
-    double rainRise = 32.0;
-    int rainStarsPerDrop = 2;
-    float rainGravity = 300.0f;
-    double rainDropStep = 0.05;
+    struct Slide {
+        std::uint32_t drawFrom = 0x80000000u;
+        float heroDistance = 80.0f;
+        double waitTime = 0.3;
+        float rate = 10.0f;
+    } slide;
+
+    // The spin across the floor: it starts after startTime, runs at speed and ends once he comes
+    // within wallGap of the far wall.
+    struct Spin {
+        double startTime = 0.3;
+        float speed = 500.0f;
+        float wallGap = 64.0f;
+    } spin;
+
+    // A hit shields him from the next for shieldTime and flashes him for flashTime.
+    struct Hurt {
+        double shieldTime = 0.3;
+        double flashTime = 0.3;
+    } hurt;
+
+    // The fall off his perch, knocked down or beaten: thrown away from the wall at speedX, which
+    // brake takes away per second, under gravity, held to maxSpeed. A fall that has not met the
+    // floor after longest (a record whose fall never lands, as with no gravity) ends on it there.
+    struct Fall {
+        float speedX = 80.0f;
+        float gravity = 540.0f;
+        float brake = 1.875f;
+        float maxSpeed = 500.0f;
+        double longest = 2.0;
+    } fall;
+
+    // The knock-down, after the fall: he vanishes (vanishTime) and comes back (reappearTime) at
+    // a spot the draw picks (the right wall below rightBelow, the left below leftBelow, else the
+    // middle) with a pair of saw blades, thrown either way and built on blades.
+    struct Knockdown {
+        double vanishTime = 1.4;
+        double reappearTime = 0.8;
+        std::uint32_t rightBelow = 0x20000000u;
+        std::uint32_t leftBelow = 0x80000000u;
+        SawBladeTuning blades;
+    } knockdown;
+
+    // The death, after the fall: he vanishes (vanishTime), comes back in the middle and rises
+    // laughRise while he starts laughing (laughTime); after the rain he flashes for flashTime and
+    // burns for dyingTime before the finale.
+    struct Death {
+        double vanishTime = 1.4;
+        double laughTime = 0.8;
+        double laughRise = 64.0;
+        double flashTime = 2.0;
+        double dyingTime = 1.4;
+    } death;
+
+    // The rain: for time he rises rise more, eased over riseTime (longer than the rain), while
+    // starsPerDrop stars fall from the ceiling at gravity every dropStep until dropsUntil.
+    struct Rain {
+        double time = 7.0;
+        double riseTime = 8.0;
+        double rise = 32.0;
+        double dropsUntil = 6.5;
+        double dropStep = 0.05;
+        int starsPerDrop = 2;
+        float gravity = 300.0f;
+    } rain;
 };
 
-// What the fight relies on, checked on the shipped numbers.
 // The orderings the record relies on, each with its reason.
 constexpr bool ordered(const SewerBossTuning& t) {
-    qel::require(t.rainDropsUntil < t.rainTime && t.rainTime < t.rainRiseTime,
+    qel::require(t.rain.dropsUntil < t.rain.time && t.rain.time < t.rain.riseTime,
                  "the drops stop before the rain, and the rise is cut short by its end");
-    qel::require(t.lowPerch < t.midPerchFrom && t.midPerchFrom <= t.midPerch &&
-                     t.midPerch < t.topPerchFrom && t.topPerchFrom <= t.topPerch,
+    qel::require(t.perch.low < t.perch.midFrom && t.perch.midFrom <= t.perch.mid &&
+                     t.perch.mid < t.perch.topFrom && t.perch.topFrom <= t.perch.top,
                  "each slide starts from one perch and lands on another");
-    qel::require(t.reappearRightBelow <= t.reappearLeftBelow,
+    qel::require(t.knockdown.rightBelow <= t.knockdown.leftBelow,
                  "the draws pick right, then left, then the middle");
-    qel::require(t.rainDropStep < t.rainDropsUntil, "the rain drops more than once");
+    qel::require(t.rain.dropStep < t.rain.dropsUntil, "the rain drops more than once");
     qel::require(t.hitsPerKnockdown > 0 && t.hitsPerKnockdown < t.maxHitPoints,
                  "he is knocked down before he is beaten");
+    qel::require(ordered(t.knockdown.blades), "his blades keep their own orderings");
     return true;
 }
 static_assert(ordered(SewerBossTuning{}));

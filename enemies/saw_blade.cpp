@@ -33,6 +33,12 @@ const bool sawBladeLoose = [] {
             return std::make_unique<SawBlade>(static_cast<int>(facing), x, y);
         },
         [](const Entity& entity) { return dynamic_cast<const SawBlade*>(&entity) != nullptr; }};
+    // A thrower that hands on a record of its own.
+    LooseRecordKind<SawBladeTuning>::make =
+        [](Facing facing, float x, float y,
+           const SawBladeTuning& record) -> std::unique_ptr<Actor> {
+        return std::make_unique<SawBlade>(static_cast<int>(facing), x, y, record);
+    };
     return true;
 }();
 

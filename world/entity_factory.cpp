@@ -26,7 +26,12 @@ Actor* setLoose(EntityScene& scene, const std::string& kind, Facing facing, floa
     const auto found = LooseKind::registry().find(kind);
     if (found == LooseKind::registry().end() || !found->second.make)
         return nullptr;
-    std::unique_ptr<Actor> actor = found->second.make(facing, x, y);
+    return releaseLoose(scene, found->second.make(facing, x, y), delay);
+}
+
+Actor* releaseLoose(EntityScene& scene, std::unique_ptr<Actor> actor, double delay) {
+    if (!actor)
+        return nullptr;
     Actor* raw = actor.get();
     raw->scene = &scene;
     raw->init();

@@ -38,7 +38,8 @@ struct EntityFactoryRegistration {
 
 // Actors that another actor sets loose at a point (a boss's wave of hoppers, its thrown blades),
 // made by the type name of their map factory, so that whoever sets them loose needs none of their
-// headers: bosses never include foe headers. Each such class installs its kind at static
+// headers: bosses never include foe headers (a thrower that hands on a record includes only the
+// record's, see LooseRecordKind). Each such class installs its kind at static
 // initialisation.
 struct LooseKind {
     // A new actor at (x, y) facing that side, in no scene yet.
@@ -54,6 +55,28 @@ struct LooseKind {
 // does), then released after the delay (Actor::release); null when no such kind is installed.
 Actor* setLoose(EntityScene& scene, const std::string& kind, Facing facing, float x, float y,
                 double delay);
+
+// A new actor handed to the scene as setLoose hands one (scene set, init run, appended, released
+// after the delay); null for none.
+Actor* releaseLoose(EntityScene& scene, std::unique_ptr<Actor> actor, double delay);
+
+// A kind whose thrower hands it a record of its own installs a maker for the record's type at
+// static initialisation; the thrower, who needs the record's header and none of the actor's, sets
+// it loose with the record (setLooseWithRecord).
+template <class Record>
+struct LooseRecordKind {
+    static inline std::unique_ptr<Actor> (*make)(Facing facing, float x, float y,
+                                                 const Record& record) = nullptr;
+};
+
+// As setLoose by name, the actor built on the record handed to it (the record's type names the
+// kind); null when no kind takes such a record.
+template <class Record>
+Actor* setLooseWithRecord(EntityScene& scene, const Record& record, Facing facing, float x, float y,
+                          double delay) {
+    const auto make = LooseRecordKind<Record>::make;
+    return make ? releaseLoose(scene, make(facing, x, y, record), delay) : nullptr;
+}
 // Whether the entity is of the named kind; false when no such kind is installed.
 bool isKind(const Entity& entity, const std::string& kind);
 // Gives up every entity of the named kind, as EntityScene::removeAll does.

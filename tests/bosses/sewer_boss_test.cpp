@@ -4,6 +4,7 @@
 #include "enemies/saw_blade.h"
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/enemies/saw_blade_record.h"
 #include "tests/support/distinct_record.h"
 #include "tests/support/spawn.h"
 #include "world/component.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using arena::kFloor;
+using arena::kStep;
 
 // Arena from x 160 to 480, top 96, floor line 208 (the fixture's floor).
 class SewerBossTest : public arena::BossArenaTest {
@@ -34,7 +36,7 @@ protected:
     Player* hero() { return play->player; }
     // The time from the hero's step in to the boss's first walk.
     static double introTime(const SewerBossTuning& t) {
-        return t.spawnTime + t.stretchTime + t.readyTime + kMargin;
+        return t.intro.spawnTime + t.intro.stretchTime + t.intro.readyTime + kMargin;
     }
 
     // A boss that has come out and is walking; the hero waits high above his path.
@@ -70,19 +72,19 @@ TEST_F(SewerBossTest, FactoryBuildsAWaitingBossOverTheArena) {
 }
 
 TEST_F(SewerBossTest, FightStartsOnlyWithTheHeroWellInsideTheArena) {
-    // The hero's x: outside the arena, up to wakeGap px past its left edge, then in it.
+    // The hero's x: outside the arena, up to intro.wakeGap px past its left edge, then in it.
     const struct {
         float hx;
-        bool fromWake; // hx counted from the wake line, arenaLeft + wakeGap
+        bool fromWake; // hx counted from the wake line, arenaLeft + intro.wakeGap
         bool starts;
     } cases[] = {{150.0f, false, false}, {0.0f, true, false},    {1.0f, true, true},
                  {479.0f, false, true},  {480.0f, false, false}, {500.0f, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << c.hx << (c.fromWake ? " past the wake line (wakeGap)" : ""));
+                     << c.hx << (c.fromWake ? " past the wake line (intro.wakeGap)" : ""));
         clearActors();
         SewerBoss* boss = makeBoss();
-        makeHero(c.fromWake ? boss->arenaLeft + boss->tuning().wakeGap + c.hx : c.hx, kFloor);
+        makeHero(c.fromWake ? boss->arenaLeft + boss->tuning().intro.wakeGap + c.hx : c.hx, kFloor);
         step();
         EXPECT_EQ(boss->currentState == &boss->spawn, c.starts);
         EXPECT_EQ(play->arenaLocked, c.starts);
@@ -100,15 +102,15 @@ TEST_F(SewerBossTest, IntroLeavesHimUnhurtableUntilReadyThenHeTurnsAndWalks) {
     EXPECT_EQ(boss->sprite->name, "NinjaBoss/Left/Spawn");
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->stretch; },
-                         boss->tuning().spawnTime + kMargin));
+                         boss->tuning().intro.spawnTime + kMargin));
     EXPECT_EQ(hit(*boss), HurtResult::Ignored);
     EXPECT_EQ(boss->hitPoints, boss->tuning().maxHitPoints);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->ready; },
-                         boss->tuning().stretchTime + kMargin));
+                         boss->tuning().intro.stretchTime + kMargin));
     EXPECT_TRUE(boss->hittable);
     EXPECT_TRUE(hero()->inState(Player::Idle));
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->walk; },
-                         boss->tuning().readyTime + kMargin));
+                         boss->tuning().intro.readyTime + kMargin));
     EXPECT_EQ(boss->facing, Facing::Right);
     EXPECT_EQ(boss->sprite->name, "NinjaBoss/Right/Walk");
 }
@@ -118,7 +120,7 @@ TEST_F(SewerBossTest, CloseHeroOnHisLevelDrawsAStrikeAndHeTurns) {
     SewerBoss* boss = makeBoss();
     ASSERT_TRUE(
         runUntil([&] { return boss->currentState == &boss->walk; }, introTime(boss->tuning())));
-    hero()->x = boss->x + 0.5f * boss->tuning().strikeReach; // ahead, within reach, on his floor
+    hero()->x = boss->x + 0.5f * boss->tuning().strike.reach; // ahead, within reach, on his floor
     step();
     EXPECT_EQ(boss->currentState, &boss->attack);
     EXPECT_EQ(boss->facing, Facing::Left);
@@ -128,42 +130,42 @@ TEST_F(SewerBossTest, CloseHeroOnHisLevelDrawsAStrikeAndHeTurns) {
 TEST_F(SewerBossTest, WallCycleThrowsThreeStarsThenSlidesOrSpinsBySeed) {
     SewerBoss* boss = walkingBoss();
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->jumpToWall; },
-                         kMargin + 320.0f / boss->tuning().walkSpeed));
+                         kMargin + 320.0f / boss->tuning().walk.speed));
     EXPECT_FLOAT_EQ(boss->x, 480.0f);
-    EXPECT_FLOAT_EQ(boss->y, 208.0f - boss->tuning().lowPerch);
+    EXPECT_FLOAT_EQ(boss->y, 208.0f - boss->tuning().perch.low);
     EXPECT_EQ(boss->facing, Facing::Left);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->wallThrow; },
-                         boss->tuning().wallAttackTime + kMargin));
+                         boss->tuning().volley.attackTime + kMargin));
     const auto stars = live<Shuriken>();
-    const auto& speeds = boss->tuning().volleySpeeds;
-    ASSERT_EQ(stars.size(), std::size(speeds)) << "volleySpeeds";
+    const auto& speeds = boss->tuning().volley.speeds;
+    ASSERT_EQ(stars.size(), std::size(speeds)) << "volley.speeds";
     for (std::size_t i = 0; i < stars.size(); ++i) {
-        SCOPED_TRACE("volleySpeeds, volleySpeedY, volleyGravity");
+        SCOPED_TRACE("volley.speeds, volley.speedY, volley.gravity");
         EXPECT_FLOAT_EQ(stars[i]->vx, -speeds[i]);
         // One step of gravity already.
-        EXPECT_NEAR(stars[i]->vy, -boss->tuning().volleySpeedY,
-                    1.1f * boss->tuning().volleyGravity / 60.0f);
-        EXPECT_FLOAT_EQ(stars[i]->gravity, boss->tuning().volleyGravity);
+        EXPECT_NEAR(stars[i]->vy, -boss->tuning().volley.speedY,
+                    1.1f * boss->tuning().volley.gravity / 60.0f);
+        EXPECT_FLOAT_EQ(stars[i]->gravity, boss->tuning().volley.gravity);
         EXPECT_FALSE(stars[i]->collides);
     }
     // The next draw of the seed picks the move; the hero is far (300 vs 480).
     std::uint32_t seed = boss->randomSeed;
-    const bool slides = bosskit::nextRandom(seed) >= boss->tuning().slideDrawFrom;
+    const bool slides = bosskit::nextRandom(seed) >= boss->tuning().slide.drawFrom;
     ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->wallThrow; },
-                         boss->tuning().wallThrowTime + kMargin));
+                         boss->tuning().volley.throwTime + kMargin));
     EXPECT_EQ(boss->randomSeed, seed);
     if (slides) {
         EXPECT_EQ(boss->currentState, &boss->wallSlide);
         // From the low perch he leapt to, up to the middle one.
-        EXPECT_FLOAT_EQ(boss->slideTargetY, 208.0f - boss->tuning().midPerch);
+        EXPECT_FLOAT_EQ(boss->slideTargetY, 208.0f - boss->tuning().perch.mid);
         ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->wallAttack; },
-                             boss->tuning().wallSlideTime + 1.0 + kMargin));
-        EXPECT_FLOAT_EQ(boss->y, 208.0f - boss->tuning().midPerch);
+                             boss->tuning().slide.waitTime + 1.0 + kMargin));
+        EXPECT_FLOAT_EQ(boss->y, 208.0f - boss->tuning().perch.mid);
     } else {
         EXPECT_EQ(boss->currentState, &boss->startSpin);
         ASSERT_TRUE(
             runUntil([&] { return boss->currentState == &boss->endSpin; },
-                     boss->tuning().startSpinTime + 320.0f / boss->tuning().spinSpeed + kMargin));
+                     boss->tuning().spin.startTime + 320.0f / boss->tuning().spin.speed + kMargin));
         EXPECT_FLOAT_EQ(boss->x, 160.0f);
         EXPECT_EQ(boss->facing, Facing::Right);
         ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->wallAttack; }, kMargin));
@@ -178,138 +180,173 @@ TEST_F(SewerBossTest, WallSlidesClimbThePerchesAndComeBackDownFromTheTop) {
     const SewerBossTuning& tn = boss->tuning();
     const struct {
         float from, to;
-    } cases[] = {{kFloor - tn.lowPerch, kFloor - tn.midPerch},
-                 {kFloor - tn.midPerch, kFloor - tn.topPerch},
-                 {kFloor - tn.topPerch, kFloor - tn.lowPerch}};
+    } cases[] = {{kFloor - tn.perch.low, kFloor - tn.perch.mid},
+                 {kFloor - tn.perch.mid, kFloor - tn.perch.top},
+                 {kFloor - tn.perch.top, kFloor - tn.perch.low}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << c.from << " (lowPerch, midPerch, topPerch, midPerchFrom, topPerchFrom)");
+                     << c.from
+                     << " (perch.low, perch.mid, perch.top, perch.midFrom, perch.topFrom)");
         boss->setState(&boss->wallAttack);
         boss->y = c.from;
         boss->setState(&boss->wallSlide);
         EXPECT_FLOAT_EQ(boss->slideTargetY, c.to);
         ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->wallAttack; },
-                             tn.wallSlideTime + 1.0 + kMargin));
+                             tn.slide.waitTime + 1.0 + kMargin));
         EXPECT_FLOAT_EQ(boss->y, c.to);
     }
 }
 
-// A record where no two members of a kind share a value, its orderings kept: a member read in
-// the place of another then moves the move that reads it.
+// A record where no two members of a kind share a value and none keeps its shipped one, its
+// orderings kept: a member read in the place of another, or from the shipped record, then moves
+// the move that reads it. His blades get the blade's own second record.
 SewerBossTuning distinctTuning() {
     SewerBossTuning t;
-    t.spawnTime = 1.07;
-    t.stretchTime = 1.86;
-    t.attackTime = 0.86;
-    t.wallAttackTime = 0.21;
-    t.wallThrowTime = 1.7;
-    t.wallSlideTime = 0.32;
-    t.startSpinTime = 0.28;
-    t.reappearTime = 0.75;
-    t.laughStartTime = 0.84;
-    t.rainTime = 6.6;
-    t.rainRiseTime = 8.3;
-    t.rainDropsUntil = 6.1;
-    t.dyingTime = 1.5;
-    t.readyTime = 0.9;
-    t.vanishTime = 1.3;
-    t.deathVanishTime = 1.45;
-    t.hurtTime = 0.33;
-    t.flashTime = 0.27;
-    t.dyingFlashTime = 2.1;
-    t.rainDropStep = 0.055;
-    t.walkSpeed = 122.0f;
-    t.maxFallSpeed = 520.0f;
-    t.fallSpeedX = 86.0f;
-    t.spinSpeed = 470.0f;
-    t.volleySpeeds[0] = 54.0f;
-    t.volleySpeeds[1] = 96.0f;
-    t.volleySpeeds[2] = 158.0f;
-    t.volleySpeedY = 190.0f;
-    t.walkAcceleration = 300.0f;
-    t.fallGravity = 560.0f;
-    t.volleyGravity = 340.0f;
-    t.rainGravity = 320.0f;
-    t.fallBrake = 1.75f;
-    t.slideRate = 10.7f;
     t.maxHitPoints = 17;
     t.hitsPerKnockdown = 5;
-    t.rainStarsPerDrop = 3;
-    t.wakeGap = 44.0f;
     t.standWallGap = 68.0f;
-    t.spinWallGap = 60.0f;
-    t.wallJumpFrom = 30.0f;
-    t.strikeReach = 34.0f;
-    t.strikeHeight = 36.0f;
-    t.lowPerch = 46.0f;
-    t.midPerch = 100.0f;
-    t.topPerch = 140.0f;
-    t.midPerchFrom = 66.0f;
-    t.topPerchFrom = 124.0f;
-    t.slideHeroDistance = 84.0f;
-    t.laughRise = 62.0;
-    t.rainRise = 35.0;
-    t.reappearRightBelow = 0x30000000u;
-    t.reappearLeftBelow = 0x90000000u;
-    t.slideDrawFrom = 0x70000000u;
+    t.intro.wakeGap = 44.0f;
+    t.intro.spawnTime = 1.07;
+    t.intro.stretchTime = 1.86;
+    t.intro.readyTime = 0.96;
+    t.walk.speed = 122.0f;
+    t.walk.acceleration = 300.0f;
+    t.walk.wallJumpFrom = 30.0f;
+    t.strike.reach = 34.0f;
+    t.strike.height = 36.0f;
+    t.strike.time = 0.86;
+    t.perch.low = 46.0f;
+    t.perch.mid = 100.0f;
+    t.perch.top = 140.0f;
+    t.perch.midFrom = 66.0f;
+    t.perch.topFrom = 124.0f;
+    t.volley.attackTime = 0.21;
+    t.volley.speeds[0] = 54.0f;
+    t.volley.speeds[1] = 96.0f;
+    t.volley.speeds[2] = 158.0f;
+    t.volley.speedY = 190.0f;
+    t.volley.gravity = 340.0f;
+    t.volley.throwTime = 1.7;
+    t.slide.drawFrom = 0x70000000u;
+    t.slide.heroDistance = 84.0f;
+    t.slide.waitTime = 0.32;
+    t.slide.rate = 10.7f;
+    t.spin.startTime = 0.28;
+    t.spin.speed = 470.0f;
+    t.spin.wallGap = 60.0f;
+    t.hurt.shieldTime = 0.33;
+    t.hurt.flashTime = 0.27;
+    t.fall.speedX = 86.0f;
+    t.fall.gravity = 560.0f;
+    t.fall.brake = 1.75f;
+    t.fall.maxSpeed = 520.0f;
+    t.fall.longest = 2.3;
+    t.knockdown.vanishTime = 1.3;
+    t.knockdown.reappearTime = 0.75;
+    t.knockdown.rightBelow = 0x30000000u;
+    t.knockdown.leftBelow = 0x90000000u;
+    t.knockdown.blades = sawblade::distinctTuning();
+    t.death.vanishTime = 1.45;
+    t.death.laughTime = 0.84;
+    t.death.laughRise = 62.0;
+    t.death.flashTime = 2.1;
+    t.death.dyingTime = 1.5;
+    t.rain.time = 6.6;
+    t.rain.riseTime = 8.3;
+    t.rain.rise = 35.0;
+    t.rain.dropsUntil = 6.1;
+    t.rain.dropStep = 0.055;
+    t.rain.starsPerDrop = 3;
+    t.rain.gravity = 320.0f;
     return t;
+}
+
+// His members by kind, move by move, by name.
+recordcheck::Members<double> times(const SewerBossTuning& t) {
+    return {{"intro.spawnTime", t.intro.spawnTime},
+            {"intro.stretchTime", t.intro.stretchTime},
+            {"intro.readyTime", t.intro.readyTime},
+            {"strike.time", t.strike.time},
+            {"volley.attackTime", t.volley.attackTime},
+            {"volley.throwTime", t.volley.throwTime},
+            {"slide.waitTime", t.slide.waitTime},
+            {"spin.startTime", t.spin.startTime},
+            {"hurt.shieldTime", t.hurt.shieldTime},
+            {"hurt.flashTime", t.hurt.flashTime},
+            {"fall.longest", t.fall.longest},
+            {"knockdown.vanishTime", t.knockdown.vanishTime},
+            {"knockdown.reappearTime", t.knockdown.reappearTime},
+            {"death.vanishTime", t.death.vanishTime},
+            {"death.laughTime", t.death.laughTime},
+            {"death.flashTime", t.death.flashTime},
+            {"death.dyingTime", t.death.dyingTime},
+            {"rain.time", t.rain.time},
+            {"rain.riseTime", t.rain.riseTime},
+            {"rain.dropsUntil", t.rain.dropsUntil},
+            {"rain.dropStep", t.rain.dropStep}};
+}
+recordcheck::Members<double> distances(const SewerBossTuning& t) {
+    return {{"standWallGap", t.standWallGap},
+            {"intro.wakeGap", t.intro.wakeGap},
+            {"walk.wallJumpFrom", t.walk.wallJumpFrom},
+            {"strike.reach", t.strike.reach},
+            {"strike.height", t.strike.height},
+            {"perch.low", t.perch.low},
+            {"perch.mid", t.perch.mid},
+            {"perch.top", t.perch.top},
+            {"perch.midFrom", t.perch.midFrom},
+            {"perch.topFrom", t.perch.topFrom},
+            {"slide.heroDistance", t.slide.heroDistance},
+            {"spin.wallGap", t.spin.wallGap},
+            {"death.laughRise", t.death.laughRise},
+            {"rain.rise", t.rain.rise}};
+}
+recordcheck::Members<float> speeds(const SewerBossTuning& t) {
+    return {{"walk.speed", t.walk.speed},
+            {"volley.speeds[0]", t.volley.speeds[0]},
+            {"volley.speeds[1]", t.volley.speeds[1]},
+            {"volley.speeds[2]", t.volley.speeds[2]},
+            {"volley.speedY", t.volley.speedY},
+            {"spin.speed", t.spin.speed},
+            {"fall.speedX", t.fall.speedX},
+            {"fall.maxSpeed", t.fall.maxSpeed}};
+}
+recordcheck::Members<float> accelerations(const SewerBossTuning& t) {
+    return {{"walk.acceleration", t.walk.acceleration},
+            {"volley.gravity", t.volley.gravity},
+            {"fall.gravity", t.fall.gravity},
+            {"rain.gravity", t.rain.gravity}};
+}
+recordcheck::Members<float> rates(const SewerBossTuning& t) {
+    return {{"slide.rate", t.slide.rate}, {"fall.brake", t.fall.brake}};
+}
+recordcheck::Members<int> counts(const SewerBossTuning& t) {
+    return {{"maxHitPoints", t.maxHitPoints},
+            {"hitsPerKnockdown", t.hitsPerKnockdown},
+            {"rain.starsPerDrop", t.rain.starsPerDrop}};
+}
+recordcheck::Members<std::uint32_t> draws(const SewerBossTuning& t) {
+    return {{"slide.drawFrom", t.slide.drawFrom},
+            {"knockdown.rightBelow", t.knockdown.rightBelow},
+            {"knockdown.leftBelow", t.knockdown.leftBelow}};
+}
+recordcheck::Members<float> blades(const SewerBossTuning& t) {
+    return sawblade::numbers(t.knockdown.blades);
 }
 
 TEST(SewerBossRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOrderings) {
     const SewerBossTuning t = distinctTuning();
-    recordcheck::expectDistinct<double>({{"spawnTime", t.spawnTime},
-                                         {"stretchTime", t.stretchTime},
-                                         {"attackTime", t.attackTime},
-                                         {"wallAttackTime", t.wallAttackTime},
-                                         {"wallThrowTime", t.wallThrowTime},
-                                         {"wallSlideTime", t.wallSlideTime},
-                                         {"startSpinTime", t.startSpinTime},
-                                         {"reappearTime", t.reappearTime},
-                                         {"laughStartTime", t.laughStartTime},
-                                         {"rainTime", t.rainTime},
-                                         {"rainRiseTime", t.rainRiseTime},
-                                         {"rainDropsUntil", t.rainDropsUntil},
-                                         {"dyingTime", t.dyingTime},
-                                         {"readyTime", t.readyTime},
-                                         {"vanishTime", t.vanishTime},
-                                         {"deathVanishTime", t.deathVanishTime},
-                                         {"hurtTime", t.hurtTime},
-                                         {"flashTime", t.flashTime},
-                                         {"dyingFlashTime", t.dyingFlashTime},
-                                         {"rainDropStep", t.rainDropStep}});
-    recordcheck::expectDistinct<double>({{"wakeGap", t.wakeGap},
-                                         {"standWallGap", t.standWallGap},
-                                         {"spinWallGap", t.spinWallGap},
-                                         {"wallJumpFrom", t.wallJumpFrom},
-                                         {"strikeReach", t.strikeReach},
-                                         {"strikeHeight", t.strikeHeight},
-                                         {"lowPerch", t.lowPerch},
-                                         {"midPerch", t.midPerch},
-                                         {"topPerch", t.topPerch},
-                                         {"midPerchFrom", t.midPerchFrom},
-                                         {"topPerchFrom", t.topPerchFrom},
-                                         {"slideHeroDistance", t.slideHeroDistance},
-                                         {"laughRise", t.laughRise},
-                                         {"rainRise", t.rainRise}});
-    recordcheck::expectDistinct<float>({{"walkSpeed", t.walkSpeed},
-                                        {"maxFallSpeed", t.maxFallSpeed},
-                                        {"fallSpeedX", t.fallSpeedX},
-                                        {"spinSpeed", t.spinSpeed},
-                                        {"volleySpeeds[0]", t.volleySpeeds[0]},
-                                        {"volleySpeeds[1]", t.volleySpeeds[1]},
-                                        {"volleySpeeds[2]", t.volleySpeeds[2]},
-                                        {"volleySpeedY", t.volleySpeedY}});
-    recordcheck::expectDistinct<float>({{"walkAcceleration", t.walkAcceleration},
-                                        {"fallGravity", t.fallGravity},
-                                        {"volleyGravity", t.volleyGravity},
-                                        {"rainGravity", t.rainGravity}});
-    recordcheck::expectDistinct<float>({{"fallBrake", t.fallBrake}, {"slideRate", t.slideRate}});
-    recordcheck::expectDistinct<int>({{"maxHitPoints", t.maxHitPoints},
-                                      {"hitsPerKnockdown", t.hitsPerKnockdown},
-                                      {"rainStarsPerDrop", t.rainStarsPerDrop}});
-    recordcheck::expectDistinct<std::uint32_t>({{"reappearRightBelow", t.reappearRightBelow},
-                                                {"reappearLeftBelow", t.reappearLeftBelow},
-                                                {"slideDrawFrom", t.slideDrawFrom}});
+    recordcheck::expectSecondRecord(t, times);
+    recordcheck::expectSecondRecord(t, distances);
+    recordcheck::expectSecondRecord(t, speeds);
+    recordcheck::expectSecondRecord(t, accelerations);
+    recordcheck::expectSecondRecord(t, rates);
+    recordcheck::expectSecondRecord(t, counts);
+    recordcheck::expectSecondRecord(t, draws);
+    {
+        SCOPED_TRACE("knockdown.blades");
+        recordcheck::expectSecondRecord(t, blades);
+    }
     recordcheck::expectOrdered(t, [](const SewerBossTuning& r) { return ordered(r); });
 }
 
@@ -347,8 +384,8 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
                 ++waited;
                 return boss.currentState == &boss.spin;
             },
-            tn.startSpinTime + kMargin));
-        expectLasted(waited, tn.startSpinTime);
+            tn.spin.startTime + kMargin));
+        expectLasted(waited, tn.spin.startTime);
         float before = boss.x;
         int steps = 0;
         while (boss.currentState == &boss.spin && steps < 600) {
@@ -356,16 +393,16 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
             step();
             ++steps;
             if (boss.currentState == &boss.spin) {
-                ASSERT_NEAR((boss.x - before) * d, tn.spinSpeed / 60.0f, 0.01f * tn.spinSpeed);
+                ASSERT_NEAR((boss.x - before) * d, tn.spin.speed / 60.0f, 0.01f * tn.spin.speed);
             }
         }
         ASSERT_EQ(boss.currentState, &boss.endSpin) << "never turned";
-        EXPECT_LT(tn.spinWallGap, 0.5f * (right - left));
-        EXPECT_GT((to - before) * d, tn.spinWallGap);
-        EXPECT_LE((to - before) * d - tn.spinSpeed / 60.0f - tn.spinWallGap, 0.01f);
+        EXPECT_LT(tn.spin.wallGap, 0.5f * (right - left));
+        EXPECT_GT((to - before) * d, tn.spin.wallGap);
+        EXPECT_LE((to - before) * d - tn.spin.speed / 60.0f - tn.spin.wallGap, 0.01f);
         EXPECT_FLOAT_EQ(boss.x, to);
         EXPECT_EQ(boss.facing, side == Facing::Left ? Facing::Right : Facing::Left);
-        EXPECT_NEAR(steps / 60.0, (right - left - tn.spinWallGap) / tn.spinSpeed, 2.0 / 60.0);
+        EXPECT_NEAR(steps / 60.0, (right - left - tn.spin.wallGap) / tn.spin.speed, 2.0 / 60.0);
     };
     const auto walkTo = [&](SewerBoss& boss, Facing side) {
         const float d = side == Facing::Left ? -1.0f : 1.0f;
@@ -386,16 +423,16 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
                 fastest = std::max(fastest, boss.velocityX * d);
                 return false;
             },
-            kMargin + (right - left) / tn.walkSpeed));
+            kMargin + (right - left) / tn.walk.speed));
         EXPECT_EQ(boss.currentState, &boss.jumpToWall);
-        EXPECT_FLOAT_EQ(fastest, tn.walkSpeed);
-        // Gathering speed at walkAcceleration: the first steps' speeds.
-        EXPECT_GE(steps, static_cast<int>(tn.walkSpeed / tn.walkAcceleration * 60.0f));
+        EXPECT_FLOAT_EQ(fastest, tn.walk.speed);
+        // Gathering speed at walk.acceleration: the first steps' speeds.
+        EXPECT_GE(steps, static_cast<int>(tn.walk.speed / tn.walk.acceleration * 60.0f));
         // (His step's move comes after his choice: he leaps from the first spot past it.)
-        EXPECT_GE((last - wall) * -d, tn.wallJumpFrom - tn.walkSpeed / 60.0f - 0.01f);
-        EXPECT_LT((last - wall) * -d, tn.wallJumpFrom + 0.01f);
+        EXPECT_GE((last - wall) * -d, tn.walk.wallJumpFrom - tn.walk.speed / 60.0f - 0.01f);
+        EXPECT_LT((last - wall) * -d, tn.walk.wallJumpFrom + 0.01f);
         EXPECT_FLOAT_EQ(boss.x, wall);
-        EXPECT_FLOAT_EQ(boss.y, kFloor - tn.lowPerch);
+        EXPECT_FLOAT_EQ(boss.y, kFloor - tn.perch.low);
     };
     const auto strikeAt = [&](SewerBoss& boss, Facing side) {
         const float d = side == Facing::Left ? -1.0f : 1.0f;
@@ -403,16 +440,16 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
         boss.x = 0.5f * (left + right);
         boss.setState(&boss.walk);
         // Just past his reach, or just over his height: no strike.
-        hero()->x = boss.x + d * (tn.strikeReach + 1.0f);
+        hero()->x = boss.x + d * (tn.strike.reach + 1.0f);
         hero()->y = kFloor;
         step();
-        EXPECT_EQ(boss.currentState, &boss.walk) << "beyond strikeReach";
-        hero()->x = boss.x + d * (tn.strikeReach - 2.0f);
-        hero()->y = boss.y - tn.strikeHeight - 1.0f;
+        EXPECT_EQ(boss.currentState, &boss.walk) << "beyond strike.reach";
+        hero()->x = boss.x + d * (tn.strike.reach - 2.0f);
+        hero()->y = boss.y - tn.strike.height - 1.0f;
         step();
-        EXPECT_EQ(boss.currentState, &boss.walk) << "above strikeHeight";
-        hero()->y = boss.y - tn.strikeHeight + 1.0f;
-        hero()->x = boss.x + d * (tn.strikeReach - 2.0f);
+        EXPECT_EQ(boss.currentState, &boss.walk) << "above strike.height";
+        hero()->y = boss.y - tn.strike.height + 1.0f;
+        hero()->x = boss.x + d * (tn.strike.reach - 2.0f);
         step();
         ASSERT_EQ(boss.currentState, &boss.attack);
         EXPECT_EQ(boss.facing, side == Facing::Left ? Facing::Right : Facing::Left);
@@ -423,15 +460,15 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
                 ++waited;
                 return boss.currentState != &boss.attack;
             },
-            tn.attackTime + kMargin));
-        expectLasted(waited, tn.attackTime);
+            tn.strike.time + kMargin));
+        expectLasted(waited, tn.strike.time);
         EXPECT_EQ(boss.currentState, &boss.walk);
     };
     const auto volleyFrom = [&](SewerBoss& boss, Facing wall) {
         // On the wall at `wall`, he throws away from it.
         const float d = wall == Facing::Left ? 1.0f : -1.0f;
         boss.x = wall == Facing::Left ? left : right;
-        boss.y = kFloor - tn.lowPerch;
+        boss.y = kFloor - tn.perch.low;
         boss.facing = wall == Facing::Left ? Facing::Right : Facing::Left;
         boss.setState(&boss.wallAttack);
         int steps = 0;
@@ -440,44 +477,45 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
                 ++steps;
                 return boss.currentState == &boss.wallThrow;
             },
-            tn.wallAttackTime + kMargin));
-        expectLasted(steps, tn.wallAttackTime);
+            tn.volley.attackTime + kMargin));
+        expectLasted(steps, tn.volley.attackTime);
         const auto stars = live<Shuriken>();
-        const auto& speeds = tn.volleySpeeds;
-        ASSERT_EQ(stars.size(), std::size(speeds)) << "volleySpeeds";
+        const auto& speeds = tn.volley.speeds;
+        ASSERT_EQ(stars.size(), std::size(speeds)) << "volley.speeds";
         for (std::size_t i = 0; i < stars.size(); ++i) {
             EXPECT_FLOAT_EQ(stars[i]->vx, d * speeds[i]);
-            EXPECT_NEAR(stars[i]->vy, -tn.volleySpeedY, 1.1f * tn.volleyGravity / 60.0f);
-            EXPECT_FLOAT_EQ(stars[i]->gravity, tn.volleyGravity);
+            EXPECT_NEAR(stars[i]->vy, -tn.volley.speedY, 1.1f * tn.volley.gravity / 60.0f);
+            EXPECT_FLOAT_EQ(stars[i]->gravity, tn.volley.gravity);
         }
     };
-    // The throw ends after wallThrowTime in a slide on a winning draw with the hero far, or a spin.
+    // The throw ends after volley.throwTime in a slide on a winning draw with the hero far, or a
+    // spin.
     const auto throwChoice = [&](SewerBoss& boss, bool heroFar) {
         boss.x = right;
-        boss.y = kFloor - tn.lowPerch;
+        boss.y = kFloor - tn.perch.low;
         boss.facing = Facing::Left;
-        hero()->x = right - (heroFar ? tn.slideHeroDistance + 1.0f : tn.slideHeroDistance - 1.0f);
+        hero()->x = right - (heroFar ? tn.slide.heroDistance + 1.0f : tn.slide.heroDistance - 1.0f);
         hero()->y = kFloor;
         // A seed whose next draw is the first to win a slide.
         std::uint32_t seed = 1u;
         for (int i = 0; i < 64; ++i) {
             std::uint32_t probe = seed;
-            if (bosskit::nextRandom(probe) >= tn.slideDrawFrom)
+            if (bosskit::nextRandom(probe) >= tn.slide.drawFrom)
                 break;
             bosskit::nextRandom(seed);
         }
         boss.setState(&boss.wallThrow);
         boss.randomSeed = seed;
         std::uint32_t winning = seed;
-        ASSERT_GE(bosskit::nextRandom(winning), tn.slideDrawFrom);
+        ASSERT_GE(bosskit::nextRandom(winning), tn.slide.drawFrom);
         int waited = 0;
         ASSERT_TRUE(runUntil(
             [&] {
                 ++waited;
                 return boss.currentState != &boss.wallThrow;
             },
-            tn.wallThrowTime + kMargin));
-        expectLasted(waited, tn.wallThrowTime);
+            tn.volley.throwTime + kMargin));
+        expectLasted(waited, tn.volley.throwTime);
         EXPECT_EQ(boss.currentState, heroFar ? &boss.wallSlide : &boss.startSpin);
     };
     const auto slide = [&](SewerBoss& boss, float from, float to) {
@@ -486,7 +524,7 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
         boss.setState(&boss.wallSlide);
         EXPECT_FLOAT_EQ(boss.slideTargetY, kFloor - to);
         double seconds = 0.0;
-        const double share = tn.slideRate / 60.0;
+        const double share = tn.slide.rate / 60.0;
         const double gap = std::fabs(to - from);
         const double sliding = (std::log(gap) / -std::log(1.0 - share) + 1.0 / share) / 60.0;
         ASSERT_TRUE(runUntil(
@@ -494,64 +532,108 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
                 seconds += 1.0 / 60.0;
                 return boss.currentState == &boss.wallAttack;
             },
-            tn.wallSlideTime + sliding + kMargin));
+            tn.slide.waitTime + sliding + kMargin));
         EXPECT_FLOAT_EQ(boss.y, kFloor - to);
-        // After its pause the slide closes slideRate / 60 of its gap each step down to a
-        // pixel, then slideRate / 60 px a step.
-        EXPECT_NEAR(seconds, tn.wallSlideTime + sliding, 0.2 * sliding + 3.0 / 60.0);
+        // After its pause the slide closes slide.rate / 60 of its gap each step down to a
+        // pixel, then slide.rate / 60 px a step.
+        EXPECT_NEAR(seconds, tn.slide.waitTime + sliding, 0.2 * sliding + 3.0 / 60.0);
+    };
+    // Beaten at once, he runs his death to the finale, the arena open: each stay of the death
+    // timed, and with `fallStalls` his fall ended on the floor after fall.longest.
+    const auto dieToOpenArena = [&](SewerBoss& boss, const SewerBossTuning& r, bool fallStalls) {
+        boss.hitPoints = 1;
+        ASSERT_EQ(hit(boss), HurtResult::Killed);
+        ASSERT_EQ(boss.currentState, &boss.deathFall);
+        arena::StateClock clock = arena::clockFrom(boss.currentState);
+        double flash = -1.0;
+        float landedAt = 0.0f;
+        const double bound = r.fall.longest + r.death.vanishTime + r.death.laughTime + r.rain.time +
+                             r.death.dyingTime + bosskit::kitTuning.finaleDeadTime +
+                             bosskit::kitTuning.finaleOutroTime + 4.0 * kMargin;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                if (clock.tick(boss.currentState)) {
+                    if (boss.currentState == &boss.deathVanish)
+                        landedAt = boss.y;
+                    if (boss.currentState == &boss.dying)
+                        flash = boss.sprite->flashTimer;
+                }
+                return !play->arenaLocked;
+            },
+            bound))
+            << "the arena stays shut in " << boss.currentState->name;
+        EXPECT_EQ(boss.currentState, &boss.finished);
+        // A stay in a state that leaves on the step after its time: one step over it, give or
+        // take the step that shows the change.
+        const auto expectStay = [&](const State& state, double seconds, const char* member) {
+            EXPECT_NEAR(clock.stay(state), seconds + kStep, 1.5 * kStep) << member;
+        };
+        // The fall began on the blow, between steps, so its time counts from a step later than
+        // a state's entered in a step; and the clock's first look comes before the first step.
+        if (fallStalls)
+            expectStay(boss.deathFall, r.fall.longest + 2.0 * kStep, "fall.longest");
+        EXPECT_FLOAT_EQ(landedAt, kFloor) << "on the floor";
+        expectStay(boss.deathVanish, r.death.vanishTime, "death.vanishTime");
+        expectStay(boss.laughStart, r.death.laughTime, "death.laughTime");
+        expectStay(boss.dying, r.death.dyingTime, "death.dyingTime");
+        EXPECT_NEAR(flash, r.death.flashTime, 1.5 * kStep) << "death.flashTime";
     };
     const Row rows[] = {
-        {"spin to the left (spinSpeed, spinWallGap, startSpinTime)",
+        {"spin to the left (spin.speed, spin.wallGap, spin.startTime)",
          [&](SewerBoss& boss) { spinFrom(boss, Facing::Left); }},
-        {"spin to the right (spinSpeed, spinWallGap, startSpinTime)",
+        {"spin to the right (spin.speed, spin.wallGap, spin.startTime)",
          [&](SewerBoss& boss) { spinFrom(boss, Facing::Right); }},
-        {"walk to the right wall (walkSpeed, walkAcceleration, wallJumpFrom, lowPerch)",
+        {"walk to the right wall (walk.speed, walk.acceleration, walk.wallJumpFrom, perch.low)",
          [&](SewerBoss& boss) { walkTo(boss, Facing::Right); }},
-        {"walk to the left wall (walkSpeed, walkAcceleration, wallJumpFrom, lowPerch)",
+        {"walk to the left wall (walk.speed, walk.acceleration, walk.wallJumpFrom, perch.low)",
          [&](SewerBoss& boss) { walkTo(boss, Facing::Left); }},
-        {"strike to the right (strikeReach, strikeHeight, attackTime)",
+        {"strike to the right (strike.reach, strike.height, strike.time)",
          [&](SewerBoss& boss) { strikeAt(boss, Facing::Right); }},
-        {"strike to the left (strikeReach, strikeHeight, attackTime)",
+        {"strike to the left (strike.reach, strike.height, strike.time)",
          [&](SewerBoss& boss) { strikeAt(boss, Facing::Left); }},
-        {"volley off the left wall (volleySpeeds, volleySpeedY, volleyGravity, wallAttackTime)",
+        {"volley off the left wall (volley.speeds, volley.speedY, volley.gravity, "
+         "volley.attackTime)",
          [&](SewerBoss& boss) { volleyFrom(boss, Facing::Left); }},
-        {"volley off the right wall (volleySpeeds, volleySpeedY, volleyGravity, wallAttackTime)",
+        {"volley off the right wall (volley.speeds, volley.speedY, volley.gravity, "
+         "volley.attackTime)",
          [&](SewerBoss& boss) { volleyFrom(boss, Facing::Right); }},
-        {"slide with the hero far (wallThrowTime, slideDrawFrom, slideHeroDistance)",
+        {"slide with the hero far (volley.throwTime, slide.drawFrom, slide.heroDistance)",
          [&](SewerBoss& boss) { throwChoice(boss, true); }},
-        {"spin with the hero near (wallThrowTime, slideDrawFrom, slideHeroDistance)",
+        {"spin with the hero near (volley.throwTime, slide.drawFrom, slide.heroDistance)",
          [&](SewerBoss& boss) { throwChoice(boss, false); }},
-        {"slide up to the middle perch (lowPerch, midPerch, midPerchFrom, slideRate, "
-         "wallSlideTime)",
-         [&](SewerBoss& boss) { slide(boss, tn.lowPerch, tn.midPerch); }},
-        {"slide up to the top perch (midPerch, topPerch, topPerchFrom, slideRate, wallSlideTime)",
-         [&](SewerBoss& boss) { slide(boss, tn.midPerch, tn.topPerch); }},
-        {"slide down from the top (topPerch, lowPerch, topPerchFrom, slideRate, wallSlideTime)",
-         [&](SewerBoss& boss) { slide(boss, tn.topPerch, tn.lowPerch); }},
-        {"knock-down fall off the wall (fallSpeedX, fallGravity, fallBrake, maxFallSpeed)",
+        {"slide up to the middle perch (perch.low, perch.mid, perch.midFrom, slide.rate, "
+         "slide.waitTime)",
+         [&](SewerBoss& boss) { slide(boss, tn.perch.low, tn.perch.mid); }},
+        {"slide up to the top perch (perch.mid, perch.top, perch.topFrom, slide.rate, "
+         "slide.waitTime)",
+         [&](SewerBoss& boss) { slide(boss, tn.perch.mid, tn.perch.top); }},
+        {"slide down from the top (perch.top, perch.low, perch.topFrom, slide.rate, "
+         "slide.waitTime)",
+         [&](SewerBoss& boss) { slide(boss, tn.perch.top, tn.perch.low); }},
+        {"knock-down fall off the wall (fall.speedX, fall.gravity, fall.brake, fall.maxSpeed)",
          [&](SewerBoss& boss) {
              boss.x = right;
-             boss.y = kFloor - tn.lowPerch;
+             boss.y = kFloor - tn.perch.low;
              boss.facing = Facing::Left;
              boss.setState(&boss.knockdown);
              EXPECT_FLOAT_EQ(boss.x, right - 1.0f);
-             EXPECT_FLOAT_EQ(boss.velocityX, -tn.fallSpeedX);
-             EXPECT_FLOAT_EQ(boss.gravity, tn.fallGravity);
+             EXPECT_FLOAT_EQ(boss.velocityX, -tn.fall.speedX);
+             EXPECT_FLOAT_EQ(boss.gravity, tn.fall.gravity);
              step();
-             EXPECT_NEAR(boss.velocityX, -tn.fallSpeedX * (1.0f - tn.fallBrake / 60.0f), 0.01f);
+             EXPECT_NEAR(boss.velocityX, -tn.fall.speedX * (1.0f - tn.fall.brake / 60.0f), 0.01f);
              float fastest = 0.0f;
              ASSERT_TRUE(runUntil(
                  [&] {
                      fastest = std::max(fastest, boss.velocityY);
                      return boss.currentState != &boss.knockdown;
                  },
-                 std::sqrt(2.0 * tn.lowPerch / tn.fallGravity) + kMargin));
-             EXPECT_LE(fastest, tn.maxFallSpeed);
+                 std::sqrt(2.0 * tn.perch.low / tn.fall.gravity) + kMargin));
+             EXPECT_LE(fastest, tn.fall.maxSpeed);
              EXPECT_EQ(boss.currentState, &boss.vanish);
              EXPECT_FLOAT_EQ(boss.y, kFloor);
          }},
-        {"knock-down comes back at a wall's stand spot (hitsPerKnockdown, vanishTime, "
-         "reappearTime, standWallGap, reappearRightBelow, reappearLeftBelow)",
+        {"knock-down comes back at a wall's stand spot (hitsPerKnockdown, knockdown.vanishTime, "
+         "knockdown.reappearTime, standWallGap, knockdown.rightBelow, knockdown.leftBelow)",
          [&](SewerBoss& boss) {
              // Seeds whose spot draw picks each of the three spots in turn.
              std::vector<std::uint32_t> starts;
@@ -560,9 +642,9 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
                      std::uint32_t probe = s;
                      bosskit::nextRandom(probe);
                      const std::uint32_t r = bosskit::nextRandom(probe);
-                     const int picked = r < tn.reappearRightBelow  ? 0
-                                        : r < tn.reappearLeftBelow ? 1
-                                                                   : 2;
+                     const int picked = r < tn.knockdown.rightBelow  ? 0
+                                        : r < tn.knockdown.leftBelow ? 1
+                                                                     : 2;
                      if (picked == spot) {
                          starts.push_back(s);
                          break;
@@ -583,11 +665,11 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
                          ++steps;
                          return boss.currentState == &boss.reappear;
                      },
-                     tn.vanishTime + kMargin));
-                 expectLasted(steps, tn.vanishTime);
-                 const float expected = spot < tn.reappearRightBelow  ? right - tn.standWallGap
-                                        : spot < tn.reappearLeftBelow ? left + tn.standWallGap
-                                                                      : 0.5f * (left + right);
+                     tn.knockdown.vanishTime + kMargin));
+                 expectLasted(steps, tn.knockdown.vanishTime);
+                 const float expected = spot < tn.knockdown.rightBelow  ? right - tn.standWallGap
+                                        : spot < tn.knockdown.leftBelow ? left + tn.standWallGap
+                                                                        : 0.5f * (left + right);
                  EXPECT_FLOAT_EQ(boss.x, expected);
                  steps = 0;
                  ASSERT_TRUE(runUntil(
@@ -595,8 +677,8 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
                          ++steps;
                          return boss.currentState == &boss.walk;
                      },
-                     tn.reappearTime + kMargin));
-                 expectLasted(steps, tn.reappearTime);
+                     tn.knockdown.reappearTime + kMargin));
+                 expectLasted(steps, tn.knockdown.reappearTime);
              }
              // The first knock-down: every hitsPerKnockdown-th point lost, counted down.
              boss.setState(&boss.walk);
@@ -609,14 +691,14 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
              }
              EXPECT_EQ(boss.currentState, &boss.knockdown);
          }},
-        {"laugh and rain (laughRise, laughStartTime, rainRise, rainRiseTime, rainTime, "
-         "rainDropStep, rainDropsUntil, rainStarsPerDrop, rainGravity)",
+        {"laugh and rain (death.laughRise, death.laughTime, rain.rise, rain.riseTime, rain.time, "
+         "rain.dropStep, rain.dropsUntil, rain.starsPerDrop, rain.gravity)",
          [&](SewerBoss& boss) {
              boss.x = 0.5f * (left + right);
              boss.setState(&boss.laughStart);
              ASSERT_TRUE(runUntil([&] { return boss.currentState == &boss.rain; },
-                                  tn.laughStartTime + kMargin));
-             EXPECT_NEAR(boss.y, kFloor - tn.laughRise, 0.5);
+                                  tn.death.laughTime + kMargin));
+             EXPECT_NEAR(boss.y, kFloor - tn.death.laughRise, 0.5);
              int steps = 0;
              std::set<std::uint64_t> fallen; // by serial: a freed star's memory may be reused
              ASSERT_TRUE(runUntil(
@@ -624,23 +706,142 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
                      ++steps;
                      for (Shuriken* star : live<Shuriken>())
                          if (star->collides) {
-                             EXPECT_FLOAT_EQ(star->gravity, tn.rainGravity);
+                             EXPECT_FLOAT_EQ(star->gravity, tn.rain.gravity);
                              fallen.insert(star->serial);
                          }
                      return boss.currentState != &boss.rain;
                  },
-                 tn.rainTime + kMargin));
-             expectLasted(steps, tn.rainTime);
-             const double k = 1.0 - (steps - 1) / 60.0 / tn.rainRiseTime;
-             EXPECT_NEAR(boss.y, kFloor - tn.laughRise - tn.rainRise * (1.0 - k * k), 0.5);
-             // rainStarsPerDrop at each drop up to rainDropsUntil, one drop as the timer set to
-             // rainDropStep runs out: after the steps that cover it, or one more where the
+                 tn.rain.time + kMargin));
+             expectLasted(steps, tn.rain.time);
+             const double k = 1.0 - (steps - 1) / 60.0 / tn.rain.riseTime;
+             EXPECT_NEAR(boss.y, kFloor - tn.death.laughRise - tn.rain.rise * (1.0 - k * k), 0.5);
+             // rain.starsPerDrop at each drop up to rain.dropsUntil, one drop as the timer set to
+             // rain.dropStep runs out: after the steps that cover it, or one more where the
              // steps' sum falls a hair short of it.
-             const double each = std::ceil(tn.rainDropStep * 60.0 - 1e-9);
-             const double most = tn.rainDropsUntil * 60.0 / each + 1.0;
-             const double least = tn.rainDropsUntil * 60.0 / (each + 1.0) - 1.0;
-             EXPECT_GE(static_cast<double>(fallen.size()), tn.rainStarsPerDrop * least);
-             EXPECT_LE(static_cast<double>(fallen.size()), tn.rainStarsPerDrop * most);
+             const double each = std::ceil(tn.rain.dropStep * 60.0 - 1e-9);
+             const double most = tn.rain.dropsUntil * 60.0 / each + 1.0;
+             const double least = tn.rain.dropsUntil * 60.0 / (each + 1.0) - 1.0;
+             EXPECT_GE(static_cast<double>(fallen.size()), tn.rain.starsPerDrop * least);
+             EXPECT_LE(static_cast<double>(fallen.size()), tn.rain.starsPerDrop * most);
+         }},
+        {"intro (intro.wakeGap, intro.spawnTime, intro.stretchTime, intro.readyTime, "
+         "standWallGap)",
+         [&](SewerBoss& boss) {
+             play->arenaLocked = false;
+             hero()->y = kFloor;
+             hero()->x = left + tn.intro.wakeGap; // on the wake line, not past it
+             boss.setState(&boss.waiting);
+             step();
+             EXPECT_EQ(boss.currentState, &boss.waiting) << "intro.wakeGap";
+             hero()->x = left + tn.intro.wakeGap + 1.0f;
+             step();
+             ASSERT_EQ(boss.currentState, &boss.spawn) << "intro.wakeGap";
+             EXPECT_TRUE(play->arenaLocked);
+             EXPECT_FLOAT_EQ(boss.x, right - tn.standWallGap) << "standWallGap";
+             const struct {
+                 const State* next;
+                 double seconds;
+             } stays[] = {{&boss.stretch, tn.intro.spawnTime},
+                          {&boss.ready, tn.intro.stretchTime},
+                          {&boss.walk, tn.intro.readyTime}};
+             for (const auto& stay : stays) {
+                 int steps = 0;
+                 ASSERT_TRUE(runUntil(
+                     [&] {
+                         ++steps;
+                         return boss.currentState == stay.next;
+                     },
+                     stay.seconds + kMargin));
+                 expectLasted(steps, stay.seconds);
+             }
+         }},
+        {"hurt (hurt.shieldTime, hurt.flashTime)",
+         [&](SewerBoss& boss) {
+             ASSERT_EQ(hit(boss), HurtResult::Hurt);
+             EXPECT_DOUBLE_EQ(boss.hurtTimer, tn.hurt.shieldTime) << "hurt.shieldTime";
+             EXPECT_DOUBLE_EQ(boss.sprite->flashTimer, tn.hurt.flashTime) << "hurt.flashTime";
+             // A blow two steps before the shield ends goes unfelt, one two steps after lands.
+             const int shielded = static_cast<int>(tn.hurt.shieldTime * 60.0);
+             for (int i = 0; i < shielded - 2; ++i)
+                 step();
+             EXPECT_EQ(boss.hurt(boss.sprite, box(), 2, boss.x, boss.y - 20.0f),
+                       HurtResult::Ignored)
+                 << "hurt.shieldTime";
+             for (int i = 0; i < 4; ++i)
+                 step();
+             EXPECT_EQ(boss.hurt(boss.sprite, box(), 2, boss.x, boss.y - 20.0f), HurtResult::Hurt)
+                 << "hurt.shieldTime";
+         }},
+        {"saw blades at the come-back (knockdown.blades: rollSpeed, throwSpeedY, throwGravity, "
+         "airBrake, bounce, settleSpeed, hitShield)",
+         [&](SewerBoss& boss) {
+             const SawBladeTuning& bt = tn.knockdown.blades;
+             boss.setState(&boss.reappear);
+             const auto blades = live<SawBlade>();
+             ASSERT_EQ(blades.size(), 2u);
+             const auto f = static_cast<float>(kStep);
+             for (SawBlade* blade : blades) {
+                 const float d = blade->facing == Facing::Left ? -1.0f : 1.0f;
+                 SCOPED_TRACE(d < 0.0f ? "the left blade" : "the right blade");
+                 EXPECT_EQ(blade->currentState, &blade->airborne);
+                 EXPECT_FLOAT_EQ(blade->velocityX, d * bt.rollSpeed) << "rollSpeed";
+                 EXPECT_FLOAT_EQ(blade->velocityY, -bt.throwSpeedY) << "throwSpeedY";
+                 EXPECT_FLOAT_EQ(blade->gravity, bt.throwGravity) << "throwGravity";
+                 EXPECT_EQ(blade->hurt(nullptr, box(), 2, blade->x, blade->y), HurtResult::Blocked);
+                 EXPECT_DOUBLE_EQ(blade->hurtTimer, bt.hitShield) << "hitShield";
+             }
+             EXPECT_NE(blades[0]->facing, blades[1]->facing) << "one thrown either way";
+             step();
+             for (SawBlade* blade : blades)
+                 EXPECT_FLOAT_EQ(std::fabs(blade->velocityX),
+                                 bt.rollSpeed * (1.0f - f * bt.airBrake))
+                     << "airBrake";
+             // Each bounces off the floor keeping bounce of its speed, until one slower than
+             // settleSpeed starts its roll at rollSpeed.
+             std::vector<float> before;
+             for (SawBlade* blade : blades)
+                 before.push_back(blade->velocityY);
+             const double flight = 2.0 * bt.throwSpeedY / bt.throwGravity;
+             ASSERT_TRUE(runUntil(
+                 [&] {
+                     bool rolling = true;
+                     for (std::size_t i = 0; i < blades.size(); ++i) {
+                         SawBlade* blade = blades[i];
+                         const float landing =
+                             std::min(bt.throwGravity * f + before[i], bt.maxFallSpeed);
+                         if (before[i] > 0.0f && blade->velocityY < 0.0f) {
+                             EXPECT_FLOAT_EQ(blade->velocityY, -landing * bt.bounce) << "bounce";
+                             EXPECT_GE(landing, bt.settleSpeed) << "settleSpeed";
+                         }
+                         if (blade->currentState == &blade->airborne)
+                             rolling = false;
+                         before[i] = blade->velocityY;
+                     }
+                     return rolling;
+                 },
+                 8.0 * flight + kMargin));
+             for (SawBlade* blade : blades) {
+                 const float d = blade->facing == Facing::Left ? -1.0f : 1.0f;
+                 EXPECT_FLOAT_EQ(blade->velocityX, d * bt.rollSpeed) << "rollSpeed";
+             }
+         }},
+        {"death to the open arena (death.vanishTime, death.laughTime, death.flashTime, "
+         "death.dyingTime)",
+         [&](SewerBoss& boss) { dieToOpenArena(boss, tn, false); }},
+        {"death from a fall that never lands, ended on the floor (fall.longest; fall.gravity 0)",
+         [&](SewerBoss&) {
+             // No ordering keeps his fall from lasting for ever: without gravity it never meets
+             // the floor.
+             SewerBossTuning never = tn;
+             never.fall.gravity = 0.0f;
+             recordcheck::expectOrdered(never, [](const SewerBossTuning& r) { return ordered(r); });
+             clearActors();
+             SewerBoss* boss = walkingBoss(never);
+             boss->x = right;
+             boss->y = kFloor - never.perch.low;
+             boss->facing = Facing::Left;
+             boss->setState(&boss->wallAttack);
+             dieToOpenArena(*boss, never, true);
          }},
     };
     for (const Row& row : rows) {
@@ -661,13 +862,13 @@ INSTANTIATE_TEST_SUITE_P(ShippedAndDistinct, SewerBossMoves, testing::Bool(),
 TEST_F(SewerBossTest, HeroNearTheWallAlwaysGetsTheSpin) {
     SewerBoss* boss = walkingBoss();
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->wallThrow; },
-                         kMargin + 320.0f / boss->tuning().walkSpeed +
-                             boss->tuning().wallAttackTime + kMargin));
-    // Within slideHeroDistance: no slide whatever the draw.
-    hero()->x = boss->x - 0.5f * boss->tuning().slideHeroDistance;
+                         kMargin + 320.0f / boss->tuning().walk.speed +
+                             boss->tuning().volley.attackTime + kMargin));
+    // Within slide.heroDistance: no slide whatever the draw.
+    hero()->x = boss->x - 0.5f * boss->tuning().slide.heroDistance;
     boss->randomSeed = 0x80000000u; // the draw from this seed is a win
     ASSERT_TRUE(runUntil([&] { return boss->currentState != &boss->wallThrow; },
-                         boss->tuning().wallThrowTime + kMargin));
+                         boss->tuning().volley.throwTime + kMargin));
     EXPECT_EQ(boss->currentState, &boss->startSpin);
 }
 
@@ -679,8 +880,8 @@ TEST_F(SewerBossTest, HitsCountDownAndEveryFourthKnocksHimDown) {
         boss->setState(&boss->spin);
         EXPECT_EQ(hit(*boss), HurtResult::Hurt);
         EXPECT_EQ(boss->hitPoints, tn.maxHitPoints - n);
-        EXPECT_DOUBLE_EQ(boss->hurtTimer, tn.hurtTime);
-        EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, tn.flashTime);
+        EXPECT_DOUBLE_EQ(boss->hurtTimer, tn.hurt.shieldTime);
+        EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, tn.hurt.flashTime);
         EXPECT_EQ(boss->currentState == &boss->knockdown,
                   (tn.maxHitPoints - n) % tn.hitsPerKnockdown == 0);
         // A hit while the hurt timer runs changes nothing.
@@ -703,15 +904,15 @@ TEST_F(SewerBossTest, KnockdownFallsLandsVanishesAndReturnsWithTwoBlades) {
          ++n)
         hit(*boss);
     ASSERT_EQ(boss->currentState, &boss->knockdown) << "hitsPerKnockdown";
-    EXPECT_FLOAT_EQ(boss->gravity, boss->tuning().fallGravity);
-    ASSERT_TRUE(
-        runUntil([&] { return boss->currentState == &boss->vanish; },
-                 std::sqrt(2.0 * boss->tuning().topPerch / boss->tuning().fallGravity) + kMargin));
+    EXPECT_FLOAT_EQ(boss->gravity, boss->tuning().fall.gravity);
+    ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->vanish; },
+                         std::sqrt(2.0 * boss->tuning().perch.top / boss->tuning().fall.gravity) +
+                             kMargin));
     EXPECT_FLOAT_EQ(boss->y, 208.0f); // snapped onto the floor's grid line
     EXPECT_FLOAT_EQ(boss->velocityX, 0.0f);
     EXPECT_FLOAT_EQ(boss->gravity, 0.0f);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->reappear; },
-                         boss->tuning().vanishTime + kMargin));
+                         boss->tuning().knockdown.vanishTime + kMargin));
     EXPECT_FLOAT_EQ(boss->y, 208.0f);
     const float x = boss->x;
     const float gap = boss->tuning().standWallGap;
@@ -721,7 +922,7 @@ TEST_F(SewerBossTest, KnockdownFallsLandsVanishesAndReturnsWithTwoBlades) {
     EXPECT_EQ(blades[0]->facing, Facing::Left);
     EXPECT_EQ(blades[1]->facing, Facing::Right);
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->walk; },
-                         boss->tuning().reappearTime + kMargin));
+                         boss->tuning().knockdown.reappearTime + kMargin));
 }
 
 TEST_F(SewerBossTest, DefeatRainsStarsThenClearsThemStoresTheTimeAndReopensTheArena) {
@@ -734,20 +935,20 @@ TEST_F(SewerBossTest, DefeatRainsStarsThenClearsThemStoresTheTimeAndReopensTheAr
     const SewerBossTuning& tn = boss->tuning();
     // The fall, the vanish, the come-back's picture, the laugh.
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->rain; },
-                         std::sqrt(2.0 * tn.topPerch / tn.fallGravity) + tn.deathVanishTime +
-                             kMargin + tn.laughStartTime + kMargin));
+                         std::sqrt(2.0 * tn.perch.top / tn.fall.gravity) + tn.death.vanishTime +
+                             kMargin + tn.death.laughTime + kMargin));
     EXPECT_FLOAT_EQ(boss->x, 320.0f);
     run(1.0);
     std::size_t ceiling = 0;
     for (Shuriken* star : live<Shuriken>())
         if (star->collides && star->x >= 160.5f && star->x <= 479.5f)
             ++ceiling;
-    // rainStarsPerDrop every rainDropStep s for a second; the early ones are gone on the floor.
+    // rain.starsPerDrop every rain.dropStep s for a second; the early ones are gone on the floor.
     EXPECT_GE(static_cast<double>(ceiling),
-              0.5 * boss->tuning().rainStarsPerDrop / boss->tuning().rainDropStep)
-        << "rainStarsPerDrop, rainDropStep";
+              0.5 * boss->tuning().rain.starsPerDrop / boss->tuning().rain.dropStep)
+        << "rain.starsPerDrop, rain.dropStep";
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; },
-                         tn.rainTime + tn.dyingTime + kMargin));
+                         tn.rain.time + tn.death.dyingTime + kMargin));
     EXPECT_TRUE(live<Shuriken>().empty());
     EXPECT_TRUE(live<SawBlade>().empty());
     EXPECT_EQ(boss->sprite->animation, nullptr);
@@ -772,8 +973,8 @@ TEST_F(SewerBossTest, DownedHeroGetsNoKneelAndTheTimeIsNotStored) {
         hit(*boss);
     const SewerBossTuning& tn = boss->tuning();
     ASSERT_TRUE(runUntil([&] { return boss->currentState == &boss->dead; },
-                         std::sqrt(2.0 * tn.topPerch / tn.fallGravity) + tn.deathVanishTime +
-                             tn.laughStartTime + tn.rainTime + tn.dyingTime + 3 * kMargin));
+                         std::sqrt(2.0 * tn.perch.top / tn.fall.gravity) + tn.death.vanishTime +
+                             tn.death.laughTime + tn.rain.time + tn.death.dyingTime + 3 * kMargin));
     EXPECT_TRUE(play->speedrunRunning);
     EXPECT_DOUBLE_EQ(game->runState->stageTimes[3], 0.0);
     EXPECT_FALSE(hero()->inState(Player::Kneel));

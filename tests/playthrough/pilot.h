@@ -125,7 +125,7 @@ struct Guide {
 
 // Which rules steered the hero when he was hit, for the failing line of a lost fight. Each rule
 // that chooses the step's bits names itself with a label that says what it does and the record
-// members it reads, e.g. "dodge spin (SewerBossTuning::spinSpeed, spinWallGap)", so that a fight
+// members it reads, e.g. "dodge spin (SewerBossTuning::spin.speed, spin.wallGap)", so that a fight
 // lost after a retune says which rule and which numbers failed. A hit is laid to every rule that
 // steered within the window before it, and, taken in the air, to the rule whose jump it was
 // however long ago it jumped. A fight may also name the boss's move in play (see movesOf): each

@@ -334,7 +334,8 @@ const FightCase kFights[] = {
      .label = "SewerBoss",
      .kept = true,
      .maxSeconds = 420,
-     .tactic = pilot::sewerBoss},
+     .tactic = pilot::sewerBoss,
+     .moves = pilot::sewerBossMoves},
     // Forty-eight blows in three phases, the middle one at his desk behind the helicopter; the
     // floor gives way under the hero after it, so the arena stays shut for the last fight.
     {.map = "office",

@@ -2,13 +2,17 @@
 #pragma once
 
 #include "bosses/sewer_boss.h"
+#include "enemies/saw_blade.h"
 #include "hero/player_tuning.h"
 #include "tests/playthrough/dodge.h"
+#include "world/projectile.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace pilot {
 
@@ -22,7 +26,7 @@ public:
     SewerBossTactic(GameplayScene& play, const Tilemap::MapObject& arena)
         : FightTactic(play, arena), tuning(tuningOf<SewerBoss>(play)),
           spinAt(static_cast<int>(
-              std::lround((tuning.wallThrowTime + tuning.startSpinTime) * kStepsPerSecond))),
+              std::lround((tuning.volley.throwTime + tuning.spin.startTime) * kStepsPerSecond))),
           swingJumpSteps(swingJumpStepsOf(play.player->tuning())) {
         // His saw blades roll around the room's edges.
         dodger.onRail = [](const Seen& s) { return shows(s, "Sawblade"); };
@@ -147,20 +151,21 @@ private:
     // The rules, each with the record members it reads.
     static constexpr const char* kWaitHome = "wait at the home wall";
     static constexpr const char* kRain =
-        "stand through the rain (SewerBossTuning::rainTime, rainDropStep)";
+        "stand through the rain (SewerBossTuning::rain.time, rain.dropStep)";
     static constexpr const char* kFloorFight =
-        "fight him on the floor (SewerBossTuning::walkSpeed)";
+        "fight him on the floor (SewerBossTuning::walk.speed)";
     static constexpr const char* kDodgeSpin =
-        "dodge spin (SewerBossTuning::spinSpeed, spinWallGap, wallThrowTime, startSpinTime)";
+        "dodge spin (SewerBossTuning::spin.speed, spin.wallGap, volley.throwTime, "
+        "spin.startTime)";
     static constexpr const char* kShootFar =
         "shoot him on the far low perch (SewerBossTuning::maxHitPoints, hitsPerKnockdown, "
-        "lowPerch, spinSpeed)";
+        "perch.low, spin.speed)";
     static constexpr const char* kKeepHome =
-        "keep to the home wall (SewerBossTuning::volleySpeeds, slideHeroDistance)";
+        "keep to the home wall (SewerBossTuning::volley.speeds, slide.heroDistance)";
     static constexpr const char* kKnockShot =
         "knock-down shot (SewerBossTuning::maxHitPoints, hitsPerKnockdown)";
     static constexpr const char* kSwingLow =
-        "swing at the low perch (SewerBossTuning::wallThrowTime, startSpinTime, lowPerch; "
+        "swing at the low perch (SewerBossTuning::volley.throwTime, spin.startTime, perch.low; "
         "PlayerTuning::jumpVelocity, baseGravity)";
 
     // Beside the wall's low perch, just out of his body's touch.
@@ -180,6 +185,64 @@ private:
 
 inline std::unique_ptr<Tactic> sewerBoss(GameplayScene& play, const Tilemap::MapObject& arena) {
     return std::make_unique<SewerBossTactic>(play, arena);
+}
+
+// His moves, each with the record members that shape its hits. What he throws outlasts the move
+// that threw it: a hit where one of his saw blades or stars touches the hero is laid to it.
+inline std::function<std::string()> sewerBossMoves(const GameplayScene& play) {
+    constexpr const char* fall = "SewerBossTuning::fall.speedX, fall.gravity, fall.brake, "
+                                 "fall.maxSpeed, fall.longest";
+    constexpr const char* volley = "SewerBossTuning::volley.attackTime, volley.speeds, "
+                                   "volley.speedY, volley.gravity";
+    constexpr const char* slide = "SewerBossTuning::slide.waitTime, slide.rate, perch.low, "
+                                  "perch.mid, perch.top, perch.midFrom, perch.topFrom";
+    constexpr const char* comeBack = "SewerBossTuning::knockdown.vanishTime, "
+                                     "knockdown.reappearTime, knockdown.rightBelow, "
+                                     "knockdown.leftBelow, standWallGap";
+    auto byMove = movesOf<SewerBoss>(
+        play, {{"walk", "SewerBossTuning::walk.speed, walk.acceleration, walk.wallJumpFrom, "
+                        "strike.reach, strike.height"},
+               {"attack", "SewerBossTuning::strike.reach, strike.height, strike.time"},
+               {"jumpToWall", "SewerBossTuning::walk.wallJumpFrom, perch.low"},
+               {"wallAttack", volley},
+               {"wallThrow", "SewerBossTuning::volley.speeds, volley.speedY, volley.gravity, "
+                             "volley.throwTime, slide.drawFrom, slide.heroDistance"},
+               {"wallSlide", slide},
+               {"startSpin", "SewerBossTuning::spin.startTime, volley.throwTime"},
+               {"spin", "SewerBossTuning::spin.speed, spin.wallGap"},
+               {"endSpin", "SewerBossTuning::spin.wallGap"},
+               {"knockdown", fall},
+               {"vanish", comeBack},
+               {"reappear", comeBack},
+               {"deathFall", fall},
+               {"laughStart", "SewerBossTuning::death.laughTime, death.laughRise"},
+               {"rain", "SewerBossTuning::rain.time, rain.riseTime, rain.rise, rain.dropsUntil, "
+                        "rain.dropStep, rain.starsPerDrop, rain.gravity"}});
+    return [&play, byMove = std::move(byMove)]() -> std::string {
+        const Player* hero = play.player;
+        if (!hero)
+            return byMove();
+        // Within its hurting reach of the hero's body box (and a step's travel).
+        const auto touches = [hero](float x, float y, float reach) {
+            const Player::Box& b = hero->bodyBox;
+            return x > hero->x + b.left - reach && x < hero->x + b.right + reach &&
+                   y > hero->y + b.top - reach && y < hero->y + b.bottom + reach;
+        };
+        for (const auto& entity : play.entities) {
+            if (entity->pendingRemoval)
+                continue;
+            if (const auto* blade = dynamic_cast<const SawBlade*>(entity.get());
+                blade && touches(blade->x, blade->y, 14.0f))
+                return "saw blade (SewerBossTuning::knockdown.blades: rollSpeed, throwSpeedY, "
+                       "throwGravity, airBrake, bounce, settleSpeed, maxFallSpeed)";
+            if (const auto* star = dynamic_cast<const Shuriken*>(entity.get());
+                star && touches(star->x, star->y, 10.0f))
+                return star->collides ? "rain star (SewerBossTuning::rain.gravity, "
+                                        "rain.starsPerDrop, rain.dropStep)"
+                                      : std::string("volley star (") + volley + ")";
+        }
+        return byMove();
+    };
 }
 
 } // namespace pilot
