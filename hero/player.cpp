@@ -35,10 +35,10 @@ Player::Player(const Tilemap::MapObject& spawn, int skin, int spawnMode, const P
     : Actor(static_cast<float>(spawn.x + spawn.width / 2),
             static_cast<float>(spawn.y + spawn.height)),
       tuning_(std::make_unique<const PlayerTuning>(record)), baseGravity(tuning_->baseGravity),
-      jumpCutGravity(tuning_->jumpCutGravity), jumpVelocity(tuning_->jumpVelocity),
-      walkAcceleration(tuning_->walkAcceleration), groundFriction(tuning_->groundFriction),
-      knockbackSpeed(tuning_->knockbackSpeed), knockbackPushSpeed(tuning_->knockbackPushSpeed),
-      maxVerticalSpeed(tuning_->maxVerticalSpeed), walkSpeed(tuning_->walkSpeed), skin(skin),
+      jumpCutGravity(tuning_->jump.cutGravity), jumpVelocity(tuning_->jump.velocity),
+      walkAcceleration(tuning_->walk.acceleration), groundFriction(tuning_->walk.friction),
+      knockbackSpeed(tuning_->knockback.speed), knockbackPushSpeed(tuning_->knockback.pushSpeed),
+      maxVerticalSpeed(tuning_->maxVerticalSpeed), walkSpeed(tuning_->walk.speed), skin(skin),
       spawnMode(spawnMode) {
     buildStates();
     persistent = true;

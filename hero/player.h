@@ -169,8 +169,8 @@ public:
         bool anyIs(int type) const { return left == type || right == type; }
     };
     FeetTiles feetTiles(float row) const;
-    // The conveyor rule on a pair of foot tiles: a ConveyorLeft sets velocityX = -conveyorSpeed,
-    // else a ConveyorRight sets +conveyorSpeed. True when it set a speed.
+    // The conveyor rule on a pair of foot tiles: a ConveyorLeft sets velocityX = -belt.speed,
+    // else a ConveyorRight sets +belt.speed. True when it set a speed.
     bool applyConveyor(const FeetTiles& feet);
     // Input of the current player: held in this step, and pressed (an edge).
     static bool held(InputAction action);

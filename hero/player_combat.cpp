@@ -125,7 +125,7 @@ void Player::applyBlink() {
     if (!sprite)
         return;
     if (hurtTimer > 0.0)
-        sprite->color = std::cos(stateTime * std::numbers::pi * tuning().blinkRate) > 0.0
+        sprite->color = std::cos(stateTime * std::numbers::pi * tuning().hurt.blinkRate) > 0.0
                             ? 0xFFFFFFFFu
                             : 0x00000000u;
     else
@@ -292,9 +292,9 @@ bool Player::takeContact(Sprite& other, const qel::Atlas::Hitbox& box) {
             return false;
         stopIfPlaying(attackSound.get());
         actorkit::playSound(*this, "hurt1");
-        velocityY = -tuning().stunHopSpeed;
+        velocityY = -tuning().stun.hopSpeed;
         velocityX = 0.0f;
-        raiseInvulnerability(*this, tuning().stunShield);
+        raiseInvulnerability(*this, tuning().stun.shield);
         forceState(JuggleStun);
         return true;
     }
@@ -309,13 +309,13 @@ bool Player::takeContact(Sprite& other, const qel::Atlas::Hitbox& box) {
         }
         actorkit::playSound(*this, "land2");
         if (play) {
-            play->hitStop(tuning().knockbackHitStop, 0.0);
+            play->hitStop(tuning().knockback.hitStop, 0.0);
         }
         velocityX =
-            x > other.getWorldX() ? tuning().knockbackPushSpeed : -tuning().knockbackPushSpeed;
-        velocityY = -tuning().knockbackSpeed;
+            x > other.getWorldX() ? tuning().knockback.pushSpeed : -tuning().knockback.pushSpeed;
+        velocityY = -tuning().knockback.speed;
         probeWalls();
-        raiseInvulnerability(*this, tuning().hurtShield);
+        raiseInvulnerability(*this, tuning().hurt.shield);
         forceState(KnockbackStun);
         return true;
     }
@@ -423,7 +423,7 @@ void Player::strikeWith(const float attack[4]) {
             if (sparks && (landed || (sparksWhenBlocked && result == HurtResult::Blocked)))
                 hitSparkEmitter.emit(hitX, hitY, 0.0f);
             if (result != HurtResult::Ignored && inState(AttackKick)) {
-                velocityY = tuning().bounceVelocity;
+                velocityY = tuning().kick.bounceVelocity;
                 setAnimation("Jump", false);
                 forceState(JumpDown);
             }
@@ -444,17 +444,17 @@ State* Player::hurt(float fromX, float fromY) {
 
     const float dx = x - fromX;
     const float dy = (y - 16.0f) - fromY;
-    velocityX = std::cos(std::atan2(dy, dx)) * tuning().hurtPushShare * tuning().knockbackSpeed;
-    velocityY = -tuning().knockbackSpeed;
+    velocityX = std::cos(std::atan2(dy, dx)) * tuning().hurt.pushShare * tuning().knockback.speed;
+    velocityY = -tuning().knockback.speed;
     probeWalls();
-    raiseInvulnerability(*this, tuning().hurtShield);
+    raiseInvulnerability(*this, tuning().hurt.shield);
     return state(Hurt);
 }
 
 bool Player::fireGun() {
     if (gunCooldown > 0.0)
         return false;
-    gunCooldown = tuning().gunReloadTime;
+    gunCooldown = tuning().gun.reloadTime;
     refreshHitRect();
 
     bool shot = false;
@@ -475,7 +475,7 @@ bool Player::fireGun() {
     actorkit::playSound(*this, "gun");
     const float sign = facingSign();
     PlayerBullet& bullet = bullets[static_cast<std::size_t>(liveBullets)];
-    bullet.velocityX = sign * tuning().bulletSpeed;
+    bullet.velocityX = sign * tuning().gun.bulletSpeed;
     bullet.velocityY = 0.0f;
     if (bullet.sprite) {
         bullet.sprite->x = x + sign * 16.0f;

@@ -49,11 +49,11 @@ Player::FeetTiles Player::feetTiles(float row) const {
 
 bool Player::applyConveyor(const FeetTiles& feet) {
     if (feet.anyIs(tiles::ConveyorLeft)) {
-        velocityX = -tuning().conveyorSpeed;
+        velocityX = -tuning().belt.speed;
         return true;
     }
     if (feet.anyIs(tiles::ConveyorRight)) {
-        velocityX = tuning().conveyorSpeed;
+        velocityX = tuning().belt.speed;
         return true;
     }
     return false;
@@ -75,8 +75,8 @@ bool Player::probeCeiling(double dt) {
 
     const float headY = y + T;
     const bool outerLeft = solidAt(x + L + 1.0f, headY);
-    const bool innerLeft = solidAt(x + L + tuning().headProbeInset, headY);
-    const bool innerRight = solidAt(x + R - tuning().headProbeInset, headY);
+    const bool innerLeft = solidAt(x + L + tuning().jump.headProbeInset, headY);
+    const bool innerRight = solidAt(x + R - tuning().jump.headProbeInset, headY);
     const bool outerRight = solidAt(x + R - 1.0f, headY);
 
     bool hit = false;

@@ -21,7 +21,7 @@ State* groundOrFall(Player& p, bool needsSolid) {
     if (!noGround)
         return nullptr;
     p.setAnimation("Jump", false);
-    p.coyoteTimer = p.tuning().coyoteTime;
+    p.coyoteTimer = p.tuning().jump.coyoteTime;
     return p.state(Player::JumpDown);
 }
 
@@ -50,15 +50,15 @@ State* Player::attackBatGroundUpdate(double dt) {
     if (!applyConveyor(feet)) {
         if (feet.left == tiles::Empty && feet.right == tiles::Empty) {
             setAnimation("JumpAttack", true);
-            coyoteTimer = tuning().coyoteTime;
+            coyoteTimer = tuning().jump.coyoteTime;
             return state(JumpDown);
         }
-        velocityX -= tuning().attackFriction * velocityX * static_cast<float>(dt);
+        velocityX -= tuning().swing.friction * velocityX * static_cast<float>(dt);
     }
 
     probeWalls();
 
-    if (stateTime <= tuning().batSwingTime)
+    if (stateTime <= tuning().swing.time)
         return currentState;
     setAnimation("Idle", false);
     return state(Idle);
@@ -89,7 +89,7 @@ State* Player::attackBatAirUpdate(double dt) {
     if (pressed(InputAction::Jump))
         jumpQueued = true;
 
-    if (stateTime > tuning().airSwingTime)
+    if (stateTime > tuning().swing.airTime)
         return velocityY < 0.0f ? state(JumpUp) : state(JumpDown);
 
     if (pressed(InputAction::Attack) && held(InputAction::Down))
@@ -107,7 +107,7 @@ void Player::attackBatCrouchEnter() {
 State* Player::attackBatCrouchUpdate(double) {
     if (State* fall = groundOrFall(*this, false))
         return fall;
-    if (stateTime <= tuning().crouchSwingTime)
+    if (stateTime <= tuning().crouch.swingTime)
         return currentState;
     if (held(InputAction::Down))
         return state(Crouch);
@@ -118,18 +118,18 @@ State* Player::attackBatCrouchUpdate(double) {
 // --- AttackKick ---------------------------------------------------------------------------------
 
 void Player::attackKickEnter() {
-    gravity = tuning().kickGravity;
+    gravity = tuning().kick.gravity;
     if (velocityY < 0.0f)
         velocityY = 0.0f;
     setAnimation("KickStart", false);
 }
 
 State* Player::attackKickUpdate(double dt) {
-    const float step = static_cast<float>(dt) * tuning().kickAcceleration;
+    const float step = static_cast<float>(dt) * tuning().kick.acceleration;
     if (held(InputAction::Left))
-        velocityX = std::max(velocityX - step, -tuning().walkSpeed);
+        velocityX = std::max(velocityX - step, -tuning().walk.speed);
     else if (held(InputAction::Right))
-        velocityX = std::min(velocityX + step, tuning().walkSpeed);
+        velocityX = std::min(velocityX + step, tuning().walk.speed);
 
     if (State* harmed = harmTileStep())
         return harmed;
@@ -165,7 +165,7 @@ void Player::attackGunEnter() {
 State* Player::attackGunUpdate(double) {
     if (State* fall = groundOrFall(*this, true))
         return fall;
-    if (stateTime <= tuning().shotTime)
+    if (stateTime <= tuning().gun.poseTime)
         return currentState;
     if (held(InputAction::Left) || held(InputAction::Right)) {
         facing = held(InputAction::Left) ? Facing::Left : Facing::Right;
@@ -183,7 +183,7 @@ void Player::attackGunCrouchEnter() {
 State* Player::attackGunCrouchUpdate(double) {
     if (State* fall = groundOrFall(*this, true))
         return fall;
-    if (stateTime <= tuning().shotTime)
+    if (stateTime <= tuning().gun.poseTime)
         return currentState;
     if (held(InputAction::Down))
         return state(Crouch);

@@ -56,17 +56,18 @@ bool Player::jumpStartWanted() const {
 }
 
 State* Player::jumpStart() {
-    velocityY = tuning().jumpVelocity;
+    velocityY = tuning().jump.velocity;
     gravity = tuning().baseGravity;
     setAnimation("Jump", false);
     return state(JumpUp);
 }
 
 bool Player::airJump() {
-    const bool assistDoubleJump = currentRunRules().doubleJump && jumpCount < tuning().assistJumps;
+    const bool assistDoubleJump =
+        currentRunRules().doubleJump && jumpCount < tuning().jump.assistJumps;
     if (assistDoubleJump || coyoteTimer > 0.0) {
         jumpCount += 1;
-        velocityY = tuning().jumpVelocity;
+        velocityY = tuning().jump.velocity;
         return true;
     }
     jumpQueued = true;
@@ -74,19 +75,19 @@ bool Player::airJump() {
 }
 
 void Player::airSteer(double dt) {
-    const float step = static_cast<float>(dt) * tuning().walkAcceleration;
+    const float step = static_cast<float>(dt) * tuning().walk.acceleration;
     if (held(InputAction::Left)) {
         if (facing != Facing::Left) {
             facing = Facing::Left;
             setAnimation("Jump", false);
         }
-        velocityX = std::max(velocityX - step, -tuning().walkSpeed);
+        velocityX = std::max(velocityX - step, -tuning().walk.speed);
     } else if (held(InputAction::Right)) {
         if (facing != Facing::Right) {
             facing = Facing::Right;
             setAnimation("Jump", false);
         }
-        velocityX = std::min(velocityX + step, tuning().walkSpeed);
+        velocityX = std::min(velocityX + step, tuning().walk.speed);
     }
 }
 
@@ -157,11 +158,11 @@ State* Player::idleUpdate(double dt) {
     if (!applyConveyor(feet)) {
         if (feet.left == tiles::Empty && feet.right == tiles::Empty) {
             gravity = tuning().baseGravity;
-            velocityX *= tuning().edgeDropSpeedShare;
+            velocityX *= tuning().walk.edgeDropShare;
             setAnimation("Jump", false);
             return state(JumpDown);
         }
-        velocityX -= tuning().groundFriction * velocityX * static_cast<float>(dt);
+        velocityX -= tuning().walk.friction * velocityX * static_cast<float>(dt);
     }
 
     probeWalls();
@@ -208,7 +209,7 @@ namespace {
 void startLockedWalk(Player& p) {
     if (p.walkTargetX != 0.0f) {
         p.facing = p.walkTargetX <= p.x ? Facing::Left : Facing::Right;
-        p.velocityX = p.tuning().lockedWalkShare * p.tuning().walkSpeed * p.facingSign();
+        p.velocityX = p.tuning().walk.lockedShare * p.tuning().walk.speed * p.facingSign();
         p.setAnimation("Walk", false);
     } else {
         p.velocityX = 0.0f;
@@ -263,7 +264,7 @@ void Player::crouchEnter() {
 }
 
 State* Player::crouchUpdate(double dt) {
-    velocityX -= velocityX * tuning().crouchFriction * static_cast<float>(dt);
+    velocityX -= velocityX * tuning().crouch.friction * static_cast<float>(dt);
 
     probeWalls();
     if (State* harmed = harmTileStep())
@@ -279,7 +280,7 @@ State* Player::crouchUpdate(double dt) {
     const FeetTiles feet = feetTiles(0.0f);
     if (!applyConveyor(feet) && !isSolid(feet.left) && !isSolid(feet.right)) {
         setAnimation("Jump", false);
-        coyoteTimer = tuning().coyoteTime;
+        coyoteTimer = tuning().jump.coyoteTime;
         return state(JumpDown);
     }
 
@@ -339,11 +340,11 @@ State* Player::lookUpdate(double dt) {
     if (!applyConveyor(feet)) {
         if (feet.left == tiles::Empty && feet.right == tiles::Empty) {
             gravity = tuning().baseGravity;
-            velocityX *= tuning().edgeDropSpeedShare;
+            velocityX *= tuning().walk.edgeDropShare;
             setAnimation("Jump", false);
             return state(JumpDown);
         }
-        velocityX -= tuning().groundFriction * velocityX * static_cast<float>(dt);
+        velocityX -= tuning().walk.friction * velocityX * static_cast<float>(dt);
     }
 
     if (jumpStartWanted())
@@ -371,7 +372,7 @@ State* Player::walkingUpdate(double dt) {
     const FeetTiles feet = feetTiles(0.0f);
     if (!isSolid(feet.left) && !isSolid(feet.right)) {
         setAnimation("Jump", false);
-        coyoteTimer = tuning().coyoteTime;
+        coyoteTimer = tuning().jump.coyoteTime;
         return state(JumpDown);
     }
 
@@ -395,20 +396,20 @@ State* Player::walkingUpdate(double dt) {
     if (pressed(InputAction::Attack))
         return groundSwingStart();
 
-    const float step = static_cast<float>(dt) * tuning().walkAcceleration;
+    const float step = static_cast<float>(dt) * tuning().walk.acceleration;
     if (held(InputAction::Left)) {
         if (facing != Facing::Left) {
             facing = Facing::Left;
             setAnimation("Walk", false);
         }
         // A belt running right holds the hero back, one running left carries him.
-        float limit = -tuning().walkSpeed;
+        float limit = -tuning().walk.speed;
         if (feet.anyIs(tiles::ConveyorRight)) {
-            velocityX -= step * tuning().beltAgainstPush;
-            limit = -tuning().beltAgainstLimit * tuning().walkSpeed;
+            velocityX -= step * tuning().belt.againstPush;
+            limit = -tuning().belt.againstLimit * tuning().walk.speed;
         } else if (feet.anyIs(tiles::ConveyorLeft)) {
-            velocityX -= step * tuning().beltAlongPush;
-            limit = -tuning().beltAlongLimit * tuning().walkSpeed;
+            velocityX -= step * tuning().belt.alongPush;
+            limit = -tuning().belt.alongLimit * tuning().walk.speed;
         } else {
             velocityX -= step;
         }
@@ -421,13 +422,13 @@ State* Player::walkingUpdate(double dt) {
             facing = Facing::Right;
             setAnimation("Walk", false);
         }
-        float limit = tuning().walkSpeed;
+        float limit = tuning().walk.speed;
         if (feet.anyIs(tiles::ConveyorLeft)) {
-            velocityX += step * tuning().beltAgainstPush;
-            limit = tuning().beltAgainstLimit * tuning().walkSpeed;
+            velocityX += step * tuning().belt.againstPush;
+            limit = tuning().belt.againstLimit * tuning().walk.speed;
         } else if (feet.anyIs(tiles::ConveyorRight)) {
-            velocityX += step * tuning().beltAlongPush;
-            limit = tuning().beltAlongLimit * tuning().walkSpeed;
+            velocityX += step * tuning().belt.alongPush;
+            limit = tuning().belt.alongLimit * tuning().walk.speed;
         } else {
             velocityX += step;
         }
@@ -440,23 +441,23 @@ State* Player::walkingUpdate(double dt) {
 }
 
 void Player::dashEnter() {
-    if (!(hurtTimer > tuning().dashShield)) {
-        hurtDuration = tuning().dashShield;
-        hurtTimer = tuning().dashShield;
+    if (!(hurtTimer > tuning().dash.shield)) {
+        hurtDuration = tuning().dash.shield;
+        hurtTimer = tuning().dash.shield;
     }
-    velocityX = tuning().dashSpeed * facingSign();
+    velocityX = tuning().dash.speed * facingSign();
 }
 
 State* Player::dashUpdate(double) {
     if (pressed(InputAction::Jump)) {
-        velocityY = tuning().jumpVelocity;
+        velocityY = tuning().jump.velocity;
         setAnimation("Jump", false);
         return state(JumpUp);
     }
-    const float left = 1.0f - static_cast<float>(stateTime / tuning().dashTime);
-    velocityX = left * left * tuning().dashSpeed * facingSign();
+    const float left = 1.0f - static_cast<float>(stateTime / tuning().dash.time);
+    velocityX = left * left * tuning().dash.speed * facingSign();
     probeWalls();
-    if (stateTime <= tuning().dashTime)
+    if (stateTime <= tuning().dash.time)
         return currentState;
     const FeetTiles feet = feetTiles(0.0f);
     if (isSolid(feet.left) || isSolid(feet.right)) {
@@ -464,14 +465,14 @@ State* Player::dashUpdate(double) {
         return state(Idle);
     }
     setAnimation("Jump", false);
-    coyoteTimer = tuning().coyoteTime;
+    coyoteTimer = tuning().jump.coyoteTime;
     return state(JumpDown);
 }
 
 // --- Rising -------------------------------------------------------------------------------------
 
 void Player::jumpUpEnter() {
-    gravity = held(InputAction::Jump) ? tuning().baseGravity : tuning().jumpCutGravity;
+    gravity = held(InputAction::Jump) ? tuning().baseGravity : tuning().jump.cutGravity;
     jumpCount += 1;
     coyoteTimer = 0.0;
     jumpQueued = false;
@@ -490,7 +491,7 @@ State* airAttack(Player& p) {
 } // namespace
 
 State* Player::jumpUpUpdate(double dt) {
-    gravity = held(InputAction::Jump) ? tuning().baseGravity : tuning().jumpCutGravity;
+    gravity = held(InputAction::Jump) ? tuning().baseGravity : tuning().jump.cutGravity;
 
     if (pressed(InputAction::Jump))
         airJump();
@@ -520,7 +521,7 @@ State* Player::jumpUpUpdate(double dt) {
 }
 
 State* Player::jumpUpGunUpdate(double dt) {
-    gravity = held(InputAction::Jump) ? tuning().baseGravity : tuning().jumpCutGravity;
+    gravity = held(InputAction::Jump) ? tuning().baseGravity : tuning().jump.cutGravity;
 
     if (pressed(InputAction::Jump))
         airJump();
@@ -541,7 +542,7 @@ State* Player::jumpUpGunUpdate(double dt) {
     if (bumped)
         return state(JumpDownGun);
 
-    if (stateTime > tuning().shotTime) {
+    if (stateTime > tuning().gun.poseTime) {
         setAnimation("Jump", false);
         return state(JumpUp);
     }
@@ -629,7 +630,7 @@ State* Player::jumpDownGunUpdate(double dt) {
         return harmed;
     if (pressed(InputAction::Shoot))
         setAnimation(fireGun() ? "JumpFire" : "JumpMisfire", false);
-    return stateTime <= tuning().shotTime ? currentState : state(JumpDown);
+    return stateTime <= tuning().gun.poseTime ? currentState : state(JumpDown);
 }
 
 // --- Land ---------------------------------------------------------------------------------------
@@ -655,7 +656,7 @@ State* Player::landUpdate(double) {
         return state(AttackBatCrouch);
     }
 
-    if (stateTime <= tuning().landTime)
+    if (stateTime <= tuning().jump.landTime)
         return currentState;
     if (held(InputAction::Down))
         return state(Crouch);

@@ -33,7 +33,7 @@ State* Player::hurtUpdate(double dt) {
 }
 
 void Player::juggleStunEnter() {
-    gravity = tuning().baseGravity * tuning().juggleGravityShare;
+    gravity = tuning().baseGravity * tuning().stun.juggleGravityShare;
     setAnimation("Hurt", false);
 }
 
@@ -70,7 +70,7 @@ State* Player::knockbackStunUpdate(double dt) {
     if (probeWalls() != 0)
         return thud(*this);
     probeFloor();
-    if (stateTime > tuning().knockbackStunTime) {
+    if (stateTime > tuning().knockback.stunTime) {
         actorkit::playSound(*this, "swoosh6");
         return state(Knockback);
     }
@@ -109,9 +109,9 @@ void Player::dyingEnter() {
     velocityX = 0.0f;
     velocityY = 0.0f;
     gravity = 0.0f;
-    if (!(hurtTimer > tuning().deathShield)) {
-        hurtDuration = tuning().deathShield;
-        hurtTimer = tuning().deathShield;
+    if (!(hurtTimer > tuning().death.shield)) {
+        hurtDuration = tuning().death.shield;
+        hurtTimer = tuning().death.shield;
     }
     setAnimation("Dying", false);
     if (Stage* play = stage())
@@ -124,7 +124,7 @@ State* Player::dyingUpdate(double) {
     const float t = static_cast<float>(stateTime) / 3.0f;
     const float back = facing == Facing::Left ? 48.0f * t : -48.0f * t;
     setSpriteOffset(back, -96.0f * t * t);
-    if (stateTime <= tuning().deathTime)
+    if (stateTime <= tuning().death.time)
         return currentState;
 
     if (scene)

@@ -91,7 +91,7 @@ void Player::runSpawnEnter() {
 }
 
 State* Player::runSpawnUpdate(double dt) {
-    const float ox = (sprite ? sprite->x : 0.0f) + tuning().runSpawnSpeed * static_cast<float>(dt);
+    const float ox = (sprite ? sprite->x : 0.0f) + tuning().entry.runSpeed * static_cast<float>(dt);
     setOffsetX(*this, ox);
     if (ox < 0.0f)
         return currentState;
@@ -122,7 +122,7 @@ State* Player::jumpSpawnUpdate(double) {
 }
 
 State* Player::jumpSpawnLandUpdate(double) {
-    if (stateTime <= tuning().jumpSpawnLandTime)
+    if (stateTime <= tuning().entry.jumpLandTime)
         return currentState;
     startStageClock();
     setAnimation("Idle", false);
@@ -226,10 +226,10 @@ void Player::dismountExit() {
 void Player::exitWalkEnter() {
     if (exitX > x) {
         facing = Facing::Right;
-        velocityX = tuning().exitWalkSpeed;
+        velocityX = tuning().exit.walkSpeed;
     } else {
         facing = Facing::Left;
-        velocityX = -tuning().exitWalkSpeed;
+        velocityX = -tuning().exit.walkSpeed;
     }
     velocityY = 0.0f;
     gravity = 0.0f;
@@ -244,7 +244,7 @@ State* Player::exitWalkUpdate(double) {
 }
 
 void Player::exitBikeEnter() {
-    velocityX = tuning().exitWalkSpeed;
+    velocityX = tuning().exit.walkSpeed;
     velocityY = 0.0f;
     gravity = 0.0f;
     facing = Facing::Right;
@@ -279,7 +279,7 @@ void Player::exitBikeMountEnter() {
 }
 
 State* Player::exitBikeMountUpdate(double) {
-    return stateTime > tuning().exitMountTime ? state(ExitBikeStart) : currentState;
+    return stateTime > tuning().exit.mountTime ? state(ExitBikeStart) : currentState;
 }
 
 void Player::exitBikeStartEnter() {
@@ -287,7 +287,7 @@ void Player::exitBikeStartEnter() {
 }
 
 State* Player::exitBikeStartUpdate(double) {
-    return stateTime > tuning().exitStartTime ? state(ExitBikeRide) : currentState;
+    return stateTime > tuning().exit.startTime ? state(ExitBikeRide) : currentState;
 }
 
 void Player::exitBikeRideEnter() {
@@ -333,7 +333,7 @@ void Player::kneelStandEnter() {
 }
 
 State* Player::kneelStandUpdate(double) {
-    if (stateTime <= tuning().kneelStandTime)
+    if (stateTime <= tuning().kneel.standTime)
         return currentState;
     setAnimation("Idle", false);
     return state(Idle);
@@ -353,8 +353,8 @@ State* Player::petDogUpdate(double) {
         jumpQueued = true;
         return state(PetDogStop);
     }
-    if (stateTime >= tuning().petInterval) {
-        // Every petInterval of petting gives one pip back.
+    if (stateTime >= tuning().pet.interval) {
+        // Every pet.interval of petting gives one pip back.
         stateTime = 0.0;
         if (Stage* play = stage())
             play->healPlayer(1);
@@ -374,7 +374,7 @@ void Player::petDogStopEnter() {
 }
 
 State* Player::petDogStopUpdate(double) {
-    if (stateTime <= tuning().petStopTime)
+    if (stateTime <= tuning().pet.stopTime)
         return currentState;
     setAnimation("Idle", false);
     return state(Idle);

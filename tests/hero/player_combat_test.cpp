@@ -44,7 +44,7 @@ TEST_F(CombatTest, HurtPushesAwayFromTheSourceAndReturnsHurt) {
         float velocityX;
     };
     // The direction is taken from the point 16 px above the feet (y 84).
-    const float push = htest::kTuning.hurtPushShare * htest::kTuning.knockbackSpeed;
+    const float push = htest::kTuning.hurt.pushShare * htest::kTuning.knockback.speed;
     const Case cases[] = {
         {"straight above", 100.0f, 50.0f, 0.0f},
         {"level, to the left", 80.0f, 84.0f, push},
@@ -58,9 +58,9 @@ TEST_F(CombatTest, HurtPushesAwayFromTheSourceAndReturnsHurt) {
         State* next = hero->hurt(c.fromX, c.fromY);
         EXPECT_EQ(next, hero->state(Player::Hurt));
         EXPECT_NEAR(hero->velocityX, c.velocityX, 1e-4);
-        EXPECT_EQ(hero->velocityY, -htest::kTuning.knockbackSpeed);
-        EXPECT_EQ(hero->hurtTimer, htest::kTuning.hurtShield);
-        EXPECT_EQ(hero->hurtDuration, htest::kTuning.hurtShield);
+        EXPECT_EQ(hero->velocityY, -htest::kTuning.knockback.speed);
+        EXPECT_EQ(hero->hurtTimer, htest::kTuning.hurt.shield);
+        EXPECT_EQ(hero->hurtDuration, htest::kTuning.hurt.shield);
         EXPECT_EQ(play->health, health - 1);
     }
     // A longer running invulnerability is kept.
@@ -80,7 +80,7 @@ TEST_F(CombatTest, HurtPushIsKeptOutOfWalls) {
     hero->hurt(70.0f, 24.0f); // from the right: pushed left, into the wall
     EXPECT_EQ(hero->x, 53.0f);
     EXPECT_EQ(hero->velocityX, 0.0f);
-    EXPECT_EQ(hero->velocityY, -htest::kTuning.knockbackSpeed);
+    EXPECT_EQ(hero->velocityY, -htest::kTuning.knockback.speed);
 }
 
 TEST_F(HeroTest, HitsStopTheSwingSound) {
@@ -149,13 +149,13 @@ TEST_F(CombatTest, GunFiresFromTheBodyHeightAndCoolsDown) {
     play->ammo = 1;
     ASSERT_TRUE(hero->fireGun());
     EXPECT_EQ(play->ammo, 0);
-    EXPECT_EQ(hero->gunCooldown, htest::kTuning.gunReloadTime);
+    EXPECT_EQ(hero->gunCooldown, htest::kTuning.gun.reloadTime);
     ASSERT_EQ(hero->liveBullets, 1);
     const PlayerBullet& bullet = hero->bullets[0];
     EXPECT_TRUE(bullet.sprite->enabled);
     EXPECT_EQ(bullet.sprite->x, 116.0f);
     EXPECT_EQ(bullet.sprite->y, 100.0f - 34.0f + 3.0f);
-    EXPECT_EQ(bullet.velocityX, htest::kTuning.bulletSpeed);
+    EXPECT_EQ(bullet.velocityX, htest::kTuning.gun.bulletSpeed);
     EXPECT_EQ(bullet.velocityY, 0.0f);
     const auto& active = play->getActiveComponents<Sprite>();
     EXPECT_NE(std::find(active.begin(), active.end(), bullet.sprite), active.end());
@@ -169,7 +169,7 @@ TEST_F(CombatTest, GunFiresFromTheBodyHeightAndCoolsDown) {
     // Empty: a click, and the cooldown starts again.
     hero->gunCooldown = 0.0;
     EXPECT_FALSE(hero->fireGun());
-    EXPECT_EQ(hero->gunCooldown, htest::kTuning.gunReloadTime);
+    EXPECT_EQ(hero->gunCooldown, htest::kTuning.gun.reloadTime);
     EXPECT_EQ(play->ammo, 0);
     EXPECT_EQ(hero->liveBullets, 1);
 }
@@ -182,7 +182,7 @@ TEST_F(CombatTest, GunFollowsTheFacingAndTheCurrentFrame) {
     ASSERT_TRUE(pull());
     EXPECT_EQ(hero->bullets[0].sprite->x, 84.0f);
     EXPECT_EQ(hero->bullets[0].sprite->y, 103.0f);
-    EXPECT_EQ(hero->bullets[0].velocityX, -htest::kTuning.bulletSpeed);
+    EXPECT_EQ(hero->bullets[0].velocityX, -htest::kTuning.gun.bulletSpeed);
 }
 
 TEST_F(CombatTest, PoolOfTwentyLimitsEvenInfiniteAmmunition) {
@@ -213,7 +213,7 @@ TEST_F(CombatTest, BulletsFlyAndRetireOffViewOrInWalls) {
     ASSERT_TRUE(pull());
     Sprite* shot = hero->bullets[0].sprite;
     hero->update(kStep);
-    EXPECT_FLOAT_EQ(shot->x, 116.0f + htest::kTuning.bulletSpeed * static_cast<float>(kStep));
+    EXPECT_FLOAT_EQ(shot->x, 116.0f + htest::kTuning.gun.bulletSpeed * static_cast<float>(kStep));
     EXPECT_EQ(hero->liveBullets, 1);
 
     // 200 px from the camera is still in view, 201 px is not.
@@ -246,9 +246,9 @@ TEST_F(CombatTest, BulletsFlyAndRetireOffViewOrInWalls) {
     ASSERT_TRUE(pull());
     hero->bullets[0].sprite->x = 127.0f; // the wall column starts at 128
     hero->update(kStep);
-    EXPECT_EQ(hero->liveBullets, 0)
-        << "PlayerTuning::bulletSpeed: a bullet must not fly through a wall one tile thick in a "
-           "step";
+    EXPECT_EQ(hero->liveBullets, 0) << "PlayerTuning::gun.bulletSpeed: a bullet must not fly "
+                                       "through a wall one tile thick in a "
+                                       "step";
 }
 
 TEST_F(CombatTest, RetiredSlotsArePackedFromTheBack) {

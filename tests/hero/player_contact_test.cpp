@@ -40,8 +40,8 @@ TEST_F(ContactTest, FoeShotDamagesWithoutBeingAsked) {
     hero->update(kStep);
     EXPECT_EQ(play->health, 11);
     EXPECT_TRUE(hero->inState(Player::Hurt));
-    EXPECT_NEAR(hero->hurtTimer, htest::kTuning.hurtShield - kStep, 1e-9);
-    EXPECT_EQ(hero->hurtDuration, htest::kTuning.hurtShield);
+    EXPECT_NEAR(hero->hurtTimer, htest::kTuning.hurt.shield - kStep, 1e-9);
+    EXPECT_EQ(hero->hurtDuration, htest::kTuning.hurt.shield);
 }
 
 TEST_F(ContactTest, FoeBodyAsksAcceptHitAndRespectsItsOwnTimerAndFlag) {
@@ -96,7 +96,7 @@ TEST_F(ContactTest, NothingTouchesAHeroWithoutABodyBox) {
 // they take one pip per shield and never two at once.
 TEST_F(ContactTest, ShotsThatStayOnTheHeroTakeOnePipPerHurtShield) {
     Sprite* shots[] = {makeShot(100, 100, "HeroTest/Hurt"), makeShot(100, 100, "HeroTest/Hurt")};
-    const int shieldSteps = static_cast<int>(std::lround(htest::kTuning.hurtShield / kStep));
+    const int shieldSteps = static_cast<int>(std::lround(htest::kTuning.hurt.shield / kStep));
     std::vector<int> hits;
     int health = play->health;
     for (int i = 0; i < 2 * shieldSteps + shieldSteps / 2; ++i) {
@@ -140,9 +140,9 @@ TEST_F(ContactTest, StunHopsTheHeroOnceAndIsIgnoredDuringTheStun) {
     EXPECT_EQ(hero->velocityX, 0.0f);
     // The hop at the contact, then one step of the stun's gravity.
     EXPECT_NEAR(hero->velocityY,
-                -htest::kTuning.stunHopSpeed + hero->gravity * static_cast<float>(kStep), 1e-3);
-    EXPECT_NEAR(hero->hurtTimer, htest::kTuning.stunShield - kStep, 1e-9);
-    EXPECT_EQ(hero->hurtDuration, htest::kTuning.stunShield);
+                -htest::kTuning.stun.hopSpeed + hero->gravity * static_cast<float>(kStep), 1e-3);
+    EXPECT_NEAR(hero->hurtTimer, htest::kTuning.stun.shield - kStep, 1e-9);
+    EXPECT_EQ(hero->hurtDuration, htest::kTuning.stun.shield);
 
     const double stateTime = hero->stateTime;
     hero->update(kStep);
@@ -156,7 +156,7 @@ TEST_F(ContactTest, KnockbackThrowsAwayFromTheFoeWithHitStop) {
         float velocityX;
     };
     // At exactly the foe's x the hero is thrown to the left.
-    const float push = htest::kTuning.knockbackPushSpeed;
+    const float push = htest::kTuning.knockback.pushSpeed;
     for (const Case& c : {Case{100.0f, -push}, Case{95.0f, push}, Case{105.0f, -push}}) {
         SCOPED_TRACE(c.foeX);
         resetHero();
@@ -168,9 +168,9 @@ TEST_F(ContactTest, KnockbackThrowsAwayFromTheFoeWithHitStop) {
         EXPECT_TRUE(hero->inState(Player::KnockbackStun));
         EXPECT_EQ(hero->velocityX, c.velocityX);
         EXPECT_EQ(play->health, 11);
-        EXPECT_EQ(play->hitStopTime, htest::kTuning.knockbackHitStop);
+        EXPECT_EQ(play->hitStopTime, htest::kTuning.knockback.hitStop);
         EXPECT_EQ(play->hitStopScale, 0.0);
-        EXPECT_NEAR(hero->hurtTimer, htest::kTuning.hurtShield - kStep, 1e-9);
+        EXPECT_NEAR(hero->hurtTimer, htest::kTuning.hurt.shield - kStep, 1e-9);
         shot->enabled = false;
         play->markCacheDirty(Sprite::TypeId);
     }

@@ -18,7 +18,7 @@ int splashParticles(const GameplayScene& play) {
                       [](const Particle& p) { return p.depth == kSplashDepth; }));
 }
 
-// The dash: a burst at dashSpeed that dies away over dashTime with a moment of invulnerability;
+// The dash: a burst at dash.speed that dies away over dash.time with a moment of invulnerability;
 // then the hero stands, falls with the ledge grace, or jumps out of it at once.
 TEST_F(StatesTest, DashBurstsForwardThenStandsFallsOrJumps) {
     struct Case {
@@ -43,19 +43,19 @@ TEST_F(StatesTest, DashBurstsForwardThenStandsFallsOrJumps) {
         hero->hurtTimer = 0.0;
         hero->forceState(Player::Dash);
         const float sign = c.facing == Facing::Right ? 1.0f : -1.0f;
-        EXPECT_FLOAT_EQ(hero->velocityX, htest::kTuning.dashSpeed * sign) << "dashSpeed";
-        EXPECT_DOUBLE_EQ(hero->hurtTimer, htest::kTuning.dashShield) << "dashShield";
+        EXPECT_FLOAT_EQ(hero->velocityX, htest::kTuning.dash.speed * sign) << "dash.speed";
+        EXPECT_DOUBLE_EQ(hero->hurtTimer, htest::kTuning.dash.shield) << "dash.shield";
         if (c.jump) {
             hold(InputAction::Jump);
             step(*hero);
             EXPECT_EQ(stateName(*hero), "JumpUp");
-            EXPECT_FLOAT_EQ(hero->velocityY, htest::kTuning.jumpVelocity);
+            EXPECT_FLOAT_EQ(hero->velocityY, htest::kTuning.jump.velocity);
             EXPECT_EQ(hero->animationName, "Jump");
             releaseAll();
             continue;
         }
         const float startX = hero->x;
-        float lastSpeed = htest::kTuning.dashSpeed;
+        float lastSpeed = htest::kTuning.dash.speed;
         int steps = 0;
         while (hero->inState(Player::Dash) && steps < 60) {
             step(*hero);
@@ -67,15 +67,15 @@ TEST_F(StatesTest, DashBurstsForwardThenStandsFallsOrJumps) {
                 lastSpeed = std::fabs(hero->velocityX);
             }
         }
-        EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.dashTime), 1) << "dashTime";
+        EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.dash.time), 1) << "dash.time";
         EXPECT_EQ(stateName(*hero), hero->state(c.after)->name);
         // A burst easing out over its time: well beyond a walk, well short of its full speed
         // held for the whole time.
-        const float span = htest::kTuning.dashSpeed * static_cast<float>(htest::kTuning.dashTime);
-        EXPECT_GT((hero->x - startX) * sign, 0.25f * span) << "dashSpeed, dashTime";
-        EXPECT_LT((hero->x - startX) * sign, 0.6f * span) << "dashSpeed, dashTime";
+        const float span = htest::kTuning.dash.speed * static_cast<float>(htest::kTuning.dash.time);
+        EXPECT_GT((hero->x - startX) * sign, 0.25f * span) << "dash.speed, dash.time";
+        EXPECT_LT((hero->x - startX) * sign, 0.6f * span) << "dash.speed, dash.time";
         if (c.after == Player::JumpDown) {
-            EXPECT_DOUBLE_EQ(hero->coyoteTimer, htest::kTuning.coyoteTime);
+            EXPECT_DOUBLE_EQ(hero->coyoteTimer, htest::kTuning.jump.coyoteTime);
             EXPECT_EQ(hero->animationName, "Jump");
         }
     }
@@ -130,7 +130,7 @@ TEST_F(StatesTest, RisingGunPoseEndsByTimeFallOrAttack) {
             EXPECT_EQ(hero->animationName, c.animation);
         }
         if (c.after == Player::JumpUp) {
-            EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.shotTime), 1) << "shotTime";
+            EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.gun.poseTime), 1) << "gun.poseTime";
             EXPECT_LT(hero->velocityY, 0.0f);
         }
         if (c.after == Player::JumpDownGun) {
@@ -190,7 +190,7 @@ TEST_F(StatesTest, FallingGunPoseLandsOrReturnsToTheFall) {
             EXPECT_EQ(hero->animationName, c.animation);
         }
         if (c.after == Player::JumpDown) {
-            EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.shotTime), 1) << "shotTime";
+            EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.gun.poseTime), 1) << "gun.poseTime";
             EXPECT_LT(hero->y, kFloorY);
         } else {
             EXPECT_EQ(hero->y, kFloorY);
@@ -239,10 +239,10 @@ TEST_F(StatesTest, CrouchedSwingHoldsStillThenCrouchesOrStands) {
         EXPECT_EQ(stateName(*hero), hero->state(c.after)->name);
         if (c.floorGoes) {
             EXPECT_EQ(steps, 1);
-            EXPECT_DOUBLE_EQ(hero->coyoteTimer, htest::kTuning.coyoteTime);
+            EXPECT_DOUBLE_EQ(hero->coyoteTimer, htest::kTuning.jump.coyoteTime);
         } else {
-            EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.crouchSwingTime), 1)
-                << "crouchSwingTime";
+            EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.crouch.swingTime), 1)
+                << "crouch.swingTime";
             EXPECT_EQ(hero->x, x);
             EXPECT_EQ(hero->y, kFloorY);
         }

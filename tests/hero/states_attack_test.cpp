@@ -20,10 +20,10 @@ TEST_F(StatesTest, AttackPressedDuringASwingQueuesTheNextSwing) {
     EXPECT_TRUE(hero->attackQueued);
     EXPECT_EQ(stateName(*hero), "AttackBatGround");
 
-    // batSwingTime after the start the swing ends in Idle; with Attack still held Idle swings
+    // swing.time after the start the swing ends in Idle; with Attack still held Idle swings
     // again.
     const int steps = stepUntilState(*hero, Player::Idle, 60);
-    EXPECT_NEAR(steps + 6, htest::stepsPast(htest::kTuning.batSwingTime), 1) << "batSwingTime";
+    EXPECT_NEAR(steps + 6, htest::stepsPast(htest::kTuning.swing.time), 1) << "swing.time";
     step(*hero);
     EXPECT_EQ(stateName(*hero), "AttackBatGround");
     EXPECT_FALSE(hero->attackQueued);
@@ -53,7 +53,7 @@ TEST_F(StatesTest, SteppingOffALedgeMidSwingFallsWithTheGrace) {
     step(*hero);
     EXPECT_EQ(stateName(*hero), "JumpDown");
     EXPECT_EQ(hero->animationName, "JumpAttack");
-    EXPECT_DOUBLE_EQ(hero->coyoteTimer, htest::kTuning.coyoteTime);
+    EXPECT_DOUBLE_EQ(hero->coyoteTimer, htest::kTuning.jump.coyoteTime);
 }
 
 TEST_F(StatesTest, AirSwingEndsByRisingFallingOrLanding) {
@@ -61,7 +61,7 @@ TEST_F(StatesTest, AirSwingEndsByRisingFallingOrLanding) {
     Player* rising = makePlayer(88.0f, 100.0f);
     hold(InputAction::Jump);
     rising->forceState(Player::JumpUp);
-    rising->velocityY = htest::kTuning.jumpVelocity;
+    rising->velocityY = htest::kTuning.jump.velocity;
     step(*rising);
     hold(InputAction::Attack);
     step(*rising);
@@ -91,7 +91,7 @@ TEST_F(StatesTest, AirSwingEndsByRisingFallingOrLanding) {
     EXPECT_EQ(low->y, kFloorY);
     releaseAll();
     const int more = stepUntilState(*low, Player::Idle, 60);
-    EXPECT_NEAR(more, htest::stepsPast(htest::kTuning.batSwingTime), 1) << "batSwingTime";
+    EXPECT_NEAR(more, htest::stepsPast(htest::kTuning.swing.time), 1) << "swing.time";
 }
 
 TEST_F(StatesTest, KickNeverRisesAndLandsCrouched) {
@@ -105,7 +105,7 @@ TEST_F(StatesTest, KickNeverRisesAndLandsCrouched) {
         step(*hero);
         ASSERT_EQ(stateName(*hero), "AttackKick");
         EXPECT_EQ(hero->velocityY, 0.0f);
-        EXPECT_EQ(hero->gravity, htest::kTuning.kickGravity);
+        EXPECT_EQ(hero->gravity, htest::kTuning.kick.gravity);
         EXPECT_EQ(hero->animationName, "KickStart");
 
         release(InputAction::Attack);
@@ -119,7 +119,7 @@ TEST_F(StatesTest, KickNeverRisesAndLandsCrouched) {
             release(InputAction::Down);
         const int steps = stepUntil(
             *hero, [&] { return !hero->inState(Player::Land); }, 60);
-        EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.landTime), 1) << "landTime";
+        EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.jump.landTime), 1) << "jump.landTime";
         EXPECT_EQ(stateName(*hero), down ? "Crouch" : "Idle");
         releaseAll();
     }
@@ -161,7 +161,7 @@ TEST_F(StatesTest, GunPosesHoldForAThirdOfASecond) {
         EXPECT_EQ(hero->liveBullets, c.ammo > 0 ? 1 : 0);
         const int steps = stepUntil(
             *hero, [&] { return !hero->inState(c.expectedPose); }, 60);
-        EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.shotTime), 1) << "shotTime";
+        EXPECT_NEAR(steps, htest::stepsPast(htest::kTuning.gun.poseTime), 1) << "gun.poseTime";
         EXPECT_EQ(stateName(*hero), hero->state(c.after)->name);
         releaseAll();
     }

@@ -77,7 +77,7 @@ TEST_F(StatesTest, HeldJumpRisesHigherThanATapAndLandsInIdle) {
                 visited.push_back(stateName(*hero));
             if (i == 1) {
                 EXPECT_EQ(hero->gravity, heldSteps > 1 ? htest::kTuning.baseGravity
-                                                       : htest::kTuning.jumpCutGravity);
+                                                       : htest::kTuning.jump.cutGravity);
             }
         }
         EXPECT_EQ(visited, (std::vector<std::string>{"Idle", "JumpUp", "JumpDown", "Idle"}));
@@ -90,9 +90,9 @@ TEST_F(StatesTest, HeldJumpRisesHigherThanATapAndLandsInIdle) {
     const float held = jump(1000);
     const float tapped = jump(1);
     // v^2 / 2g with g = 540: about 53 px.
-    const float rise = htest::kTuning.jumpVelocity * htest::kTuning.jumpVelocity /
+    const float rise = htest::kTuning.jump.velocity * htest::kTuning.jump.velocity /
                        (2.0f * htest::kTuning.baseGravity);
-    EXPECT_NEAR(held, rise, 0.08f * rise) << "jumpVelocity, baseGravity";
+    EXPECT_NEAR(held, rise, 0.08f * rise) << "jump.velocity, baseGravity";
     EXPECT_LT(tapped, held * 0.6f);
 }
 
@@ -106,7 +106,7 @@ TEST_F(StatesTest, LedgeGraceAllowsAJumpThenQueuesIt) {
     hold(InputAction::Right);
     step(*hero);
     ASSERT_EQ(stateName(*hero), "JumpDown");
-    EXPECT_DOUBLE_EQ(hero->coyoteTimer, htest::kTuning.coyoteTime);
+    EXPECT_DOUBLE_EQ(hero->coyoteTimer, htest::kTuning.jump.coyoteTime);
     EXPECT_EQ(hero->animationName, "Jump");
     hold(InputAction::Jump);
     step(*hero, 3);
@@ -154,8 +154,9 @@ TEST_F(StatesTest, AssistDoubleJumpLeavesExactlyOneAirJump) {
         if (assist) {
             EXPECT_EQ(hero->jumpCount, 2);
             EXPECT_FALSE(hero->jumpQueued);
-            EXPECT_GT(before, hero->tuning().jumpVelocity) << "jumpVelocity: slowed since the jump";
-            EXPECT_EQ(hero->velocityY, hero->tuning().jumpVelocity); // kicked back up
+            EXPECT_GT(before, hero->tuning().jump.velocity)
+                << "jump.velocity: slowed since the jump";
+            EXPECT_EQ(hero->velocityY, hero->tuning().jump.velocity); // kicked back up
         } else {
             EXPECT_EQ(hero->jumpCount, 1);
             EXPECT_TRUE(hero->jumpQueued);
@@ -185,18 +186,18 @@ TEST_F(StatesTest, ConveyorsCarryAndLimitTheHero) {
     const std::string belt4(30, '4'), belt5(30, '5'), plain(30, '#');
     const PlayerTuning& tn = htest::kTuning;
     const Case cases[] = {
-        {"idle on a left belt (conveyorSpeed)", belt4, 88.0f, Player::Idle, InputAction::Up,
-         -tn.conveyorSpeed},
-        {"idle on a right belt (conveyorSpeed)", belt5, 88.0f, Player::Idle, InputAction::Up,
-         tn.conveyorSpeed},
-        {"idle across both (conveyorSpeed)", std::string(5, '4') + std::string(25, '5'), 80.0f,
-         Player::Idle, InputAction::Up, -tn.conveyorSpeed},
-        {"walking with the belt (beltAlongLimit)", belt4, 88.0f, Player::Walking, InputAction::Left,
-         -tn.beltAlongLimit * tn.walkSpeed},
-        {"walking against the belt (beltAgainstLimit)", belt4, 88.0f, Player::Walking,
-         InputAction::Right, tn.beltAgainstLimit * tn.walkSpeed},
-        {"walking on plain ground (walkSpeed)", plain, 88.0f, Player::Walking, InputAction::Right,
-         tn.walkSpeed},
+        {"idle on a left belt (belt.speed)", belt4, 88.0f, Player::Idle, InputAction::Up,
+         -tn.belt.speed},
+        {"idle on a right belt (belt.speed)", belt5, 88.0f, Player::Idle, InputAction::Up,
+         tn.belt.speed},
+        {"idle across both (belt.speed)", std::string(5, '4') + std::string(25, '5'), 80.0f,
+         Player::Idle, InputAction::Up, -tn.belt.speed},
+        {"walking with the belt (belt.alongLimit)", belt4, 88.0f, Player::Walking,
+         InputAction::Left, -tn.belt.alongLimit * tn.walk.speed},
+        {"walking against the belt (belt.againstLimit)", belt4, 88.0f, Player::Walking,
+         InputAction::Right, tn.belt.againstLimit * tn.walk.speed},
+        {"walking on plain ground (walk.speed)", plain, 88.0f, Player::Walking, InputAction::Right,
+         tn.walk.speed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,8 +231,8 @@ TEST_F(StatesTest, HarmfulTileHurtsOnlyWhileActiveAndNotInvulnerable) {
     step(*hero);
     EXPECT_EQ(stateName(*hero), "Hurt");
     EXPECT_EQ(play->health, 11);
-    EXPECT_DOUBLE_EQ(hero->hurtTimer, htest::kTuning.hurtShield);
-    EXPECT_EQ(hero->velocityY, -htest::kTuning.knockbackSpeed);
+    EXPECT_DOUBLE_EQ(hero->hurtTimer, htest::kTuning.hurt.shield);
+    EXPECT_EQ(hero->velocityY, -htest::kTuning.knockback.speed);
     EXPECT_EQ(hero->gravity, htest::kTuning.baseGravity);
     EXPECT_EQ(hero->animationName, "Hurt");
 
@@ -255,7 +256,7 @@ TEST_F(StatesTest, FloorVanishingUnderIdleFallsWithoutGrace) {
     setGrid(stest::floorGrid(std::string(30, '.')));
     step(*hero);
     EXPECT_EQ(stateName(*hero), "JumpDown");
-    EXPECT_FLOAT_EQ(hero->velocityX, 50.0f * htest::kTuning.edgeDropSpeedShare);
+    EXPECT_FLOAT_EQ(hero->velocityX, 50.0f * htest::kTuning.walk.edgeDropShare);
     EXPECT_EQ(hero->coyoteTimer, 0.0);
     EXPECT_EQ(hero->gravity, htest::kTuning.baseGravity);
 }
@@ -269,7 +270,7 @@ TEST_F(StatesTest, LockedWalkEndsOnTheTargetAndNeverLeaves) {
         EXPECT_EQ(hero->animationName, "Walk");
         EXPECT_EQ(hero->facing, target > 88.0f ? Facing::Right : Facing::Left);
         EXPECT_FLOAT_EQ(std::fabs(hero->velocityX),
-                        htest::kTuning.lockedWalkShare * htest::kTuning.walkSpeed);
+                        htest::kTuning.walk.lockedShare * htest::kTuning.walk.speed);
         hold(InputAction::Jump); // input is not read while locked
         step(*hero, 120);
         releaseAll();
@@ -293,7 +294,7 @@ TEST_F(StatesTest, LockedWalkEndsOnTheTargetAndNeverLeaves) {
               0);
     EXPECT_EQ(hero->y, kFloorY);
     EXPECT_EQ(hero->animationName, "Walk");
-    EXPECT_FLOAT_EQ(hero->velocityX, htest::kTuning.lockedWalkShare * htest::kTuning.walkSpeed);
+    EXPECT_FLOAT_EQ(hero->velocityX, htest::kTuning.walk.lockedShare * htest::kTuning.walk.speed);
 }
 
 } // namespace

@@ -87,9 +87,10 @@ TEST_F(StatesTest, StunAndHurtLandInIdle) {
         Player* hero = standing();
         hero->velocityY = -90.0f;
         hero->forceState(id);
-        EXPECT_EQ(hero->gravity, id == Player::JuggleStun ? htest::kTuning.baseGravity *
-                                                                htest::kTuning.juggleGravityShare
-                                                          : htest::kTuning.baseGravity);
+        EXPECT_EQ(hero->gravity,
+                  id == Player::JuggleStun
+                      ? htest::kTuning.baseGravity * htest::kTuning.stun.juggleGravityShare
+                      : htest::kTuning.baseGravity);
         EXPECT_EQ(hero->animationName, "Hurt");
         ASSERT_GT(stepUntilState(*hero, Player::Idle, 120), 1);
         EXPECT_EQ(hero->y, kFloorY);
@@ -124,7 +125,7 @@ TEST_F(StatesTest, DyingDriftsTheBodyThenStartsTheRespawn) {
         hero->forceState(Player::Dying);
         EXPECT_EQ(hero->velocityX, 0.0f);
         EXPECT_EQ(hero->gravity, 0.0f);
-        EXPECT_DOUBLE_EQ(hero->hurtTimer, htest::kTuning.deathShield);
+        EXPECT_DOUBLE_EQ(hero->hurtTimer, htest::kTuning.death.shield);
         EXPECT_EQ(hero->animationName, "Dying");
 
         // Not interruptible: neither a boss's kneel nor enterIdle take the hero out.

@@ -53,15 +53,15 @@ TEST_F(StatesTest, StageEntriesEndInIdleAndStartTheClock) {
     const Case cases[] = {
         {"stand", 0, {"Idle"}, 0, false},
         // The picture runs in from 300 px; it falls in for 2 s, then lands.
-        {"run (runSpawnSpeed)",
+        {"run (entry.runSpeed)",
          1,
          {"RunSpawn", "Idle"},
-         static_cast<int>(300.0f / htest::kTuning.runSpawnSpeed * 60.0f) + 1,
+         static_cast<int>(300.0f / htest::kTuning.entry.runSpeed * 60.0f) + 1,
          false},
-        {"jump (jumpSpawnLandTime)",
+        {"jump (entry.jumpLandTime)",
          2,
          {"JumpSpawn", "JumpSpawnLand", "Idle"},
-         htest::stepsPast(2.0) + htest::stepsPast(htest::kTuning.jumpSpawnLandTime),
+         htest::stepsPast(2.0) + htest::stepsPast(htest::kTuning.entry.jumpLandTime),
          false},
         {"bike", 3, {"BikeSpawn", "Dismount", "Idle"}, -1, true},
         {"bike jump",
@@ -185,7 +185,7 @@ TEST_F(StatesTest, RidingExitMountsTheParkedBikeAndRidesAway) {
     hero->exitBike = bike;
     hero->forceState(Player::ExitBike);
     EXPECT_EQ(hero->facing, Facing::Right);
-    EXPECT_EQ(hero->velocityX, htest::kTuning.exitWalkSpeed);
+    EXPECT_EQ(hero->velocityX, htest::kTuning.exit.walkSpeed);
 
     ASSERT_GT(stepUntilState(*hero, Player::ExitBikeMount, 120), 0);
     EXPECT_GE(hero->x, 150.0f);

@@ -22,8 +22,8 @@ class Dodger {
 public:
     // The rule a dodge it sends is laid to: the model it plays the hero in.
     static constexpr const char* kLookAheadRule =
-        "look-ahead dodge (PlayerTuning::walkSpeed, walkAcceleration, jumpVelocity, "
-        "baseGravity, jumpCutGravity)";
+        "look-ahead dodge (PlayerTuning::walk.speed, walk.acceleration, jump.velocity, "
+        "baseGravity, jump.cutGravity)";
 
     explicit Dodger(GameplayScene& scene) : play(scene) {}
 
@@ -358,7 +358,7 @@ public:
         const Player& hero = *play.player;
         std::uint64_t out = rules(p, hero, planned);
         if (swingAt > 0 && (Dodger::airborne(hero) || frame - swingAt < 3)) {
-            p.rule("jump swing (PlayerTuning::jumpVelocity)");
+            p.rule("jump swing (PlayerTuning::jump.velocity)");
             // A jump for a swing: held, the swing pressed once at the wanted height.
             out = actionMask(InputAction::Jump) | steer;
             if (!swung && Dodger::airborne(hero) && hero.y <= swingHeight) {

@@ -33,7 +33,7 @@ constexpr float kDt = 1.0f / 60.0f;
 
 // How far the hero's bullet flies in one step, from his record.
 inline float bulletStep(const Player& hero) {
-    return hero.tuning().bulletSpeed / 60.0f;
+    return hero.tuning().gun.bulletSpeed / 60.0f;
 }
 
 // One box on screen, as a world rectangle, with the motion of its sprite since the last step.
@@ -368,7 +368,7 @@ private:
 
         // A jump in flight is held to its full height, steered where it was aimed.
         if (jumpHeld > 0) {
-            own("held jump (PlayerTuning::jumpVelocity)");
+            own("held jump (PlayerTuning::jump.velocity)");
             if (--jumpHeld == 0)
                 heldUntil = frame;
             out |= bit(InputAction::Jump);
@@ -433,7 +433,7 @@ private:
 
         // Over a foe that rushes in faster than the hero walks: it lands its blow on thin air.
         if (const Seen* rusher = rushing(hero); rusher && grounded) {
-            own("jump over a rusher (PlayerTuning::walkSpeed)");
+            own("jump over a rusher (PlayerTuning::walk.speed)");
             return startJump(rusher->centreX() > hero.x ? 1 : -1);
         }
 
@@ -452,7 +452,7 @@ private:
                 const float ahead = (t.centreX() - hero.x) * static_cast<float>(faceSign(hero));
                 if (!t.blinking && t.top < line - 2.0f && t.bottom > line + 2.0f && ahead > 40.0f &&
                     ahead < 180.0f && !wasted(t)) {
-                    own("shoot ahead (PlayerTuning::bulletSpeed)");
+                    own("shoot ahead (PlayerTuning::gun.bulletSpeed)");
                     return shootPress(t);
                 }
             }

@@ -137,12 +137,12 @@ private:
     // The steps such a hop takes in the air, as the hero's record lifts and pulls him: held, the
     // gentle gravity while he rises; let go or falling, the hard one.
     static int hopAirSteps(const PlayerTuning& hero) {
-        float vy = hero.jumpVelocity;
+        float vy = hero.jump.velocity;
         float y = 0.0f;
         int k = 0;
         do {
             ++k;
-            const float g = k <= kHopHold && vy < 0.0f ? hero.baseGravity : hero.jumpCutGravity;
+            const float g = k <= kHopHold && vy < 0.0f ? hero.baseGravity : hero.jump.cutGravity;
             vy += g * kDt;
             y += vy * kDt;
         } while (!(vy > 0.0f && y >= 0.0f) && k < 600);
@@ -154,7 +154,7 @@ private:
     // The rules, each with the record members it reads.
     static constexpr const char* kHopAtSight =
         "hop at her sight point (SniperTuning::sight.fingerGunTime, sight.leapFlight; "
-        "PlayerTuning::jumpVelocity, baseGravity, jumpCutGravity)";
+        "PlayerTuning::jump.velocity, baseGravity, jump.cutGravity)";
     static constexpr const char* kBigShots =
         "leave her big shots (SniperTuning::bigShots.armDistance2, bigShots.armedTime)";
     static constexpr const char* kHoldGround =

@@ -31,8 +31,8 @@ public:
     PondrixTactic(GameplayScene& play, const Tilemap::MapObject& arena)
         : FightTactic(play, arena), tuning(tuningOf<Pondrix>(play)),
           flashSteps(steps(tuning.hurtTime)), flashHold(flashSteps / 2),
-          airSwingSteps(steps(play.player->tuning().airSwingTime) + 1),
-          groundSwingSteps(steps(play.player->tuning().batSwingTime) + 2),
+          airSwingSteps(steps(play.player->tuning().swing.airTime) + 1),
+          groundSwingSteps(steps(play.player->tuning().swing.time) + 2),
           jumpSteps(heldJumpSteps(play.player->tuning())),
           strikeSpot(tuning.sweep.reach + 30.0f + 6.0f + 3.0f),
           foresight(play, left, right, floor, tuning) {
@@ -179,7 +179,7 @@ private:
         "fists.hoverHeight)";
     static constexpr const char* kRuleStrike =
         "strike the sweeping head (PondrixTuning::sweep.reach, sweep.rate, sweep.period, hurtTime, "
-        "bodyHeight; PlayerTuning::airSwingTime, batSwingTime, jumpVelocity, baseGravity)";
+        "bodyHeight; PlayerTuning::swing.airTime, swing.time, jump.velocity, baseGravity)";
     static constexpr const char* kRuleFollowHead =
         "follow the sweeping head (PondrixTuning::sweep.reach, sweep.rate, sweep.period)";
     static constexpr const char* kRuleForesight =
@@ -219,7 +219,7 @@ private:
     const int jumpSteps;
     static int heldJumpSteps(const PlayerTuning& hero) {
         float y = 0.0f;
-        float vy = hero.jumpVelocity;
+        float vy = hero.jump.velocity;
         int k = 0;
         do {
             ++k;

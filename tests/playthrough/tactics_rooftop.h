@@ -71,8 +71,8 @@ public:
         }
         p.goalX = wallSide;
         p.rule("shoot him from the wall while he hovers (HoverBossTuning::blow.riseTime, "
-               "zoom.time, rain.time, descend.time; PlayerTuning::jumpVelocity, baseGravity, "
-               "bulletSpeed)");
+               "zoom.time, rain.time, descend.time; PlayerTuning::jump.velocity, baseGravity, "
+               "gun.bulletSpeed)");
         if (p.jumping()) {
             // The shot leaves at the top of the jump.
             if (shotPlanned && hero.velocityY > -25.0f) {
@@ -89,9 +89,9 @@ public:
             // height then: the jump's rise and the gun above his feet, to the whole px; the shot
             // leaves on the jump's last whole step up.
             const PlayerTuning& legs = hero.tuning();
-            const float rise = legs.jumpVelocity * legs.jumpVelocity / (2.0f * legs.baseGravity);
+            const float rise = legs.jump.velocity * legs.jump.velocity / (2.0f * legs.baseGravity);
             const float line = hero.y - std::round(rise + kGunHeight);
-            const float toTop = std::floor(-legs.jumpVelocity / legs.baseGravity * 60.0f);
+            const float toTop = std::floor(-legs.jump.velocity / legs.baseGravity * 60.0f);
             for (const pilot::Seen& t : p.view.targets) {
                 if (t.ownerId != him->ownerId || t.blinking)
                     continue;

@@ -145,7 +145,7 @@ private:
     // jump's rise and fall at the hero's baseGravity, and three tenths of it again.
     static int swingJumpStepsOf(const PlayerTuning& hero) {
         return static_cast<int>(
-            std::ceil(2.0 * -hero.jumpVelocity / hero.baseGravity * kStepsPerSecond * 1.3));
+            std::ceil(2.0 * -hero.jump.velocity / hero.baseGravity * kStepsPerSecond * 1.3));
     }
 
     // The rules, each with the record members it reads.
@@ -166,7 +166,7 @@ private:
         "knock-down shot (SewerBossTuning::maxHitPoints, hitsPerKnockdown)";
     static constexpr const char* kSwingLow =
         "swing at the low perch (SewerBossTuning::volley.throwTime, spin.startTime, perch.low; "
-        "PlayerTuning::jumpVelocity, baseGravity)";
+        "PlayerTuning::jump.velocity, baseGravity)";
 
     // Beside the wall's low perch, just out of his body's touch.
     float homeSpot() const { return home < 0 ? left + 24.0f : right - 24.0f; }
