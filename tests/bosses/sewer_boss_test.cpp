@@ -6,6 +6,7 @@
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/enemies/saw_blade_record.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/second_record.h"
 #include "tests/support/spawn.h"
 #include "world/component.h"
 #include "world/projectile.h"
@@ -261,91 +262,47 @@ SewerBossTuning distinctTuning() {
     return t;
 }
 
-// His members by kind, move by move, by name.
-recordcheck::Members<double> times(const SewerBossTuning& t) {
-    return {{"intro.spawnTime", t.intro.spawnTime},
-            {"intro.stretchTime", t.intro.stretchTime},
-            {"intro.readyTime", t.intro.readyTime},
-            {"strike.time", t.strike.time},
-            {"volley.attackTime", t.volley.attackTime},
-            {"volley.throwTime", t.volley.throwTime},
-            {"slide.waitTime", t.slide.waitTime},
-            {"spin.startTime", t.spin.startTime},
-            {"hurt.shieldTime", t.hurt.shieldTime},
-            {"hurt.flashTime", t.hurt.flashTime},
-            {"fall.longest", t.fall.longest},
-            {"knockdown.vanishTime", t.knockdown.vanishTime},
-            {"knockdown.reappearTime", t.knockdown.reappearTime},
-            {"death.vanishTime", t.death.vanishTime},
-            {"death.laughTime", t.death.laughTime},
-            {"death.flashTime", t.death.flashTime},
-            {"death.dyingTime", t.death.dyingTime},
-            {"rain.time", t.rain.time},
-            {"rain.riseTime", t.rain.riseTime},
-            {"rain.dropsUntil", t.rain.dropsUntil},
-            {"rain.dropStep", t.rain.dropStep}};
-}
-recordcheck::Members<double> distances(const SewerBossTuning& t) {
-    return {{"standWallGap", t.standWallGap},
-            {"intro.wakeGap", t.intro.wakeGap},
-            {"walk.wallJumpFrom", t.walk.wallJumpFrom},
-            {"strike.reach", t.strike.reach},
-            {"strike.height", t.strike.height},
-            {"perch.low", t.perch.low},
-            {"perch.mid", t.perch.mid},
-            {"perch.top", t.perch.top},
-            {"perch.midFrom", t.perch.midFrom},
-            {"perch.topFrom", t.perch.topFrom},
-            {"slide.heroDistance", t.slide.heroDistance},
-            {"spin.wallGap", t.spin.wallGap},
-            {"death.laughRise", t.death.laughRise},
-            {"rain.rise", t.rain.rise}};
-}
-recordcheck::Members<float> speeds(const SewerBossTuning& t) {
-    return {{"walk.speed", t.walk.speed},
-            {"volley.speeds[0]", t.volley.speeds[0]},
-            {"volley.speeds[1]", t.volley.speeds[1]},
-            {"volley.speeds[2]", t.volley.speeds[2]},
-            {"volley.speedY", t.volley.speedY},
-            {"spin.speed", t.spin.speed},
-            {"fall.speedX", t.fall.speedX},
-            {"fall.maxSpeed", t.fall.maxSpeed}};
-}
-recordcheck::Members<float> accelerations(const SewerBossTuning& t) {
-    return {{"walk.acceleration", t.walk.acceleration},
-            {"volley.gravity", t.volley.gravity},
-            {"fall.gravity", t.fall.gravity},
-            {"rain.gravity", t.rain.gravity}};
-}
-recordcheck::Members<float> rates(const SewerBossTuning& t) {
-    return {{"slide.rate", t.slide.rate}, {"fall.brake", t.fall.brake}};
-}
-recordcheck::Members<int> counts(const SewerBossTuning& t) {
-    return {{"maxHitPoints", t.maxHitPoints},
-            {"hitsPerKnockdown", t.hitsPerKnockdown},
-            {"rain.starsPerDrop", t.rain.starsPerDrop}};
-}
-recordcheck::Members<std::uint32_t> draws(const SewerBossTuning& t) {
-    return {{"slide.drawFrom", t.slide.drawFrom},
-            {"knockdown.rightBelow", t.knockdown.rightBelow},
-            {"knockdown.leftBelow", t.knockdown.leftBelow}};
-}
-recordcheck::Members<float> blades(const SewerBossTuning& t) {
-    return sawblade::numbers(t.knockdown.blades);
-}
-
 TEST(SewerBossRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOrderings) {
     const SewerBossTuning t = distinctTuning();
-    recordcheck::expectSecondRecord(t, times);
-    recordcheck::expectSecondRecord(t, distances);
-    recordcheck::expectSecondRecord(t, speeds);
-    recordcheck::expectSecondRecord(t, accelerations);
-    recordcheck::expectSecondRecord(t, rates);
-    recordcheck::expectSecondRecord(t, counts);
-    recordcheck::expectSecondRecord(t, draws);
+    // By kind, move by move: the times, the distances, the speeds, the falls, the rates, the
+    // counts and the draws.
+    recordcheck::expectSecondRecord(
+        t, {RECORD_MEMBER(intro.spawnTime),        RECORD_MEMBER(intro.stretchTime),
+            RECORD_MEMBER(intro.readyTime),        RECORD_MEMBER(strike.time),
+            RECORD_MEMBER(volley.attackTime),      RECORD_MEMBER(volley.throwTime),
+            RECORD_MEMBER(slide.waitTime),         RECORD_MEMBER(spin.startTime),
+            RECORD_MEMBER(hurt.shieldTime),        RECORD_MEMBER(hurt.flashTime),
+            RECORD_MEMBER(fall.longest),           RECORD_MEMBER(knockdown.vanishTime),
+            RECORD_MEMBER(knockdown.reappearTime), RECORD_MEMBER(death.vanishTime),
+            RECORD_MEMBER(death.laughTime),        RECORD_MEMBER(death.flashTime),
+            RECORD_MEMBER(death.dyingTime),        RECORD_MEMBER(rain.time),
+            RECORD_MEMBER(rain.riseTime),          RECORD_MEMBER(rain.dropsUntil),
+            RECORD_MEMBER(rain.dropStep)});
+    recordcheck::expectSecondRecord(
+        t, {RECORD_MEMBER(standWallGap), RECORD_MEMBER(intro.wakeGap),
+            RECORD_MEMBER(walk.wallJumpFrom), RECORD_MEMBER(strike.reach),
+            RECORD_MEMBER(strike.height), RECORD_MEMBER(perch.low), RECORD_MEMBER(perch.mid),
+            RECORD_MEMBER(perch.top), RECORD_MEMBER(perch.midFrom), RECORD_MEMBER(perch.topFrom),
+            RECORD_MEMBER(slide.heroDistance), RECORD_MEMBER(spin.wallGap),
+            RECORD_MEMBER(death.laughRise), RECORD_MEMBER(rain.rise)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(walk.speed), RECORD_MEMBER(volley.speeds[0]),
+                                        RECORD_MEMBER(volley.speeds[1]),
+                                        RECORD_MEMBER(volley.speeds[2]),
+                                        RECORD_MEMBER(volley.speedY), RECORD_MEMBER(spin.speed),
+                                        RECORD_MEMBER(fall.speedX), RECORD_MEMBER(fall.maxSpeed)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(walk.acceleration),
+                                        RECORD_MEMBER(volley.gravity), RECORD_MEMBER(fall.gravity),
+                                        RECORD_MEMBER(rain.gravity)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(slide.rate), RECORD_MEMBER(fall.brake)});
+    recordcheck::expectSecondRecord(t,
+                                    {RECORD_MEMBER(maxHitPoints), RECORD_MEMBER(hitsPerKnockdown),
+                                     RECORD_MEMBER(rain.starsPerDrop)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(slide.drawFrom),
+                                        RECORD_MEMBER(knockdown.rightBelow),
+                                        RECORD_MEMBER(knockdown.leftBelow)});
     {
         SCOPED_TRACE("knockdown.blades");
-        recordcheck::expectSecondRecord(t, blades);
+        sawblade::expectSecondRecord(t.knockdown.blades);
     }
     recordcheck::expectOrdered(t, [](const SewerBossTuning& r) { return ordered(r); });
 }

@@ -5,6 +5,7 @@
 #include "hero/pettable.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/second_record.h"
 #include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
@@ -38,33 +39,26 @@ DogTuning distinctTuning() {
     return t;
 }
 
-// Its members by kind, by name: the times, the speeds and falls, the per-second brakes, the
-// reaches.
-recordcheck::Members<double> times(const DogTuning& t) {
-    return {{"jumpStartTime", t.jumpStartTime},
-            {"hurtStateTime", t.hurtStateTime},
-            {"hitShield", t.hitShield},
-            {"blinkRate", t.blinkRate}};
-}
-recordcheck::Members<float> speeds(const DogTuning& t) {
-    return {{"runSpeed", t.runSpeed},         {"pounceMinSpeed", t.pounceMinSpeed},
-            {"pounceSpeedX", t.pounceSpeedX}, {"pounceSpeedY", t.pounceSpeedY},
-            {"knockSpeed", t.knockSpeed},     {"maxFallSpeed", t.maxFallSpeed},
-            {"riseGravity", t.riseGravity},   {"fallGravity", t.fallGravity}};
-}
-recordcheck::Members<float> brakes(const DogTuning& t) {
-    return {{"airBrake", t.airBrake}, {"hurtBrake", t.hurtBrake}};
-}
-recordcheck::Members<float> reaches(const DogTuning& t) {
-    return {{"wakeReach", t.wakeReach}, {"pounceNear", t.pounceNear}, {"pounceFar", t.pounceFar}};
-}
-
 TEST(DogRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOrderings) {
     const DogTuning t = distinctTuning();
-    recordcheck::expectSecondRecord(t, times);
-    recordcheck::expectSecondRecord(t, speeds);
-    recordcheck::expectSecondRecord(t, brakes);
-    recordcheck::expectSecondRecord(t, reaches);
+    // By kind: the times, the speeds and falls, the per-second brakes, the reaches.
+    recordcheck::expectEveryMemberSet(
+        t, {{{"jumpStartTime", &DogTuning::jumpStartTime},
+             {"hurtStateTime", &DogTuning::hurtStateTime},
+             {"hitShield", &DogTuning::hitShield},
+             {"blinkRate", &DogTuning::blinkRate}},
+            {{"runSpeed", &DogTuning::runSpeed},
+             {"pounceMinSpeed", &DogTuning::pounceMinSpeed},
+             {"pounceSpeedX", &DogTuning::pounceSpeedX},
+             {"pounceSpeedY", &DogTuning::pounceSpeedY},
+             {"knockSpeed", &DogTuning::knockSpeed},
+             {"maxFallSpeed", &DogTuning::maxFallSpeed},
+             {"riseGravity", &DogTuning::riseGravity},
+             {"fallGravity", &DogTuning::fallGravity}},
+            {{"airBrake", &DogTuning::airBrake}, {"hurtBrake", &DogTuning::hurtBrake}},
+            {{"wakeReach", &DogTuning::wakeReach},
+             {"pounceNear", &DogTuning::pounceNear},
+             {"pounceFar", &DogTuning::pounceFar}}});
     recordcheck::expectOrdered(t, [](const DogTuning& r) { return ordered(r); });
 }
 

@@ -1,10 +1,10 @@
-// The saw blade's second record and the one list of its members the checks read it through: the
-// blade's own checks run on it, and so do the sewer boss's, whose second record hands it to the
-// blades he throws.
+// The saw blade's second record and the one list of its members its check reads: the blade's own
+// checks run on it, and so do the sewer boss's, whose second record hands it to the blades he
+// throws.
 #pragma once
 
 #include "enemies/saw_blade.h"
-#include "tests/support/distinct_record.h"
+#include "tests/support/second_record.h"
 
 namespace sawblade {
 
@@ -23,22 +23,19 @@ inline SawBladeTuning distinctTuning() {
     return t;
 }
 
-// Every member, by name: none shares a value with another, whatever its kind, so one list holds
-// them all.
-inline recordcheck::Members<float> numbers(const SawBladeTuning& t) {
-    return {{"rollSpeed", t.rollSpeed},
-            {"placedRollSpeed", t.placedRollSpeed},
-            {"throwSpeedY", t.throwSpeedY},
-            {"throwGravity", t.throwGravity},
-            {"maxFallSpeed", t.maxFallSpeed},
-            {"airBrake", t.airBrake},
-            {"bounce", t.bounce},
-            {"settleSpeed", t.settleSpeed},
-            {"hitShield", static_cast<float>(t.hitShield)}};
+// Fails naming each member the record leaves at its shipped value, each pair that share a value
+// and a member of the record the list leaves out: all in one list, since none shares a value with
+// another whatever its kind.
+inline void expectSecondRecord(const SawBladeTuning& t) {
+    recordcheck::expectEveryMemberSet(t, {{{"rollSpeed", &SawBladeTuning::rollSpeed},
+                                           {"placedRollSpeed", &SawBladeTuning::placedRollSpeed},
+                                           {"throwSpeedY", &SawBladeTuning::throwSpeedY},
+                                           {"throwGravity", &SawBladeTuning::throwGravity},
+                                           {"maxFallSpeed", &SawBladeTuning::maxFallSpeed},
+                                           {"airBrake", &SawBladeTuning::airBrake},
+                                           {"bounce", &SawBladeTuning::bounce},
+                                           {"settleSpeed", &SawBladeTuning::settleSpeed},
+                                           {"hitShield", &SawBladeTuning::hitShield}}});
 }
-
-// A member added to the record and not to the list above stops the build here.
-static_assert(sizeof(SawBladeTuning) == 8 * sizeof(float) + sizeof(double),
-              "list the new member in sawblade::numbers");
 
 } // namespace sawblade

@@ -43,7 +43,7 @@ protected:
 
 TEST(SawBladeRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOrderings) {
     const SawBladeTuning t = sawblade::distinctTuning();
-    recordcheck::expectSecondRecord(t, sawblade::numbers);
+    sawblade::expectSecondRecord(t);
     recordcheck::expectOrdered(t, [](const SawBladeTuning& r) { return ordered(r); });
 }
 
