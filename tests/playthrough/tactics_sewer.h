@@ -192,8 +192,9 @@ inline std::unique_ptr<Tactic> sewerBoss(GameplayScene& play, const Tilemap::Map
 inline std::function<std::string()> sewerBossMoves(const GameplayScene& play) {
     constexpr const char* fall = "SewerBossTuning::fall.speedX, fall.gravity, fall.brake, "
                                  "fall.maxSpeed, fall.longest";
+    // On his wall his body is within a jump's reach from the low perch.
     constexpr const char* volley = "SewerBossTuning::volley.attackTime, volley.speeds, "
-                                   "volley.speedY, volley.gravity";
+                                   "volley.speedY, volley.gravity, perch.low";
     constexpr const char* slide = "SewerBossTuning::slide.waitTime, slide.rate, perch.low, "
                                   "perch.mid, perch.top, perch.midFrom, perch.topFrom";
     constexpr const char* comeBack = "SewerBossTuning::knockdown.vanishTime, "
@@ -206,7 +207,7 @@ inline std::function<std::string()> sewerBossMoves(const GameplayScene& play) {
                {"jumpToWall", "SewerBossTuning::walk.wallJumpFrom, perch.low"},
                {"wallAttack", volley},
                {"wallThrow", "SewerBossTuning::volley.speeds, volley.speedY, volley.gravity, "
-                             "volley.throwTime, slide.drawFrom, slide.heroDistance"},
+                             "volley.throwTime, slide.drawFrom, slide.heroDistance, perch.low"},
                {"wallSlide", slide},
                {"startSpin", "SewerBossTuning::spin.startTime, volley.throwTime"},
                {"spin", "SewerBossTuning::spin.speed, spin.wallGap"},
@@ -222,24 +223,30 @@ inline std::function<std::string()> sewerBossMoves(const GameplayScene& play) {
         const Player* hero = play.player;
         if (!hero)
             return byMove();
-        // Within its hurting reach of the hero's body box (and a step's travel).
-        const auto touches = [hero](float x, float y, float reach) {
-            const Player::Box& b = hero->bodyBox;
-            return x > hero->x + b.left - reach && x < hero->x + b.right + reach &&
-                   y > hero->y + b.top - reach && y < hero->y + b.bottom + reach;
+        // Within its hurting reach (and a step's travel) of the box it hurts him through: his
+        // frame's body box, or his collision box in a frame without one.
+        const float* r = hero->hitRect;
+        const bool framed = r[0] != 0.0f || r[1] != 0.0f || r[2] != 0.0f || r[3] != 0.0f;
+        const Player::Box& b = hero->bodyBox;
+        const float left = hero->x + (framed ? r[0] : b.left);
+        const float top = hero->y + (framed ? r[1] : b.top);
+        const float right = hero->x + (framed ? r[2] : b.right);
+        const float bottom = hero->y + (framed ? r[3] : b.bottom);
+        const auto touches = [&](float x, float y, float reach) {
+            return x > left - reach && x < right + reach && y > top - reach && y < bottom + reach;
         };
+        // (A star that struck him may be on its way out of the scene already.)
         for (const auto& entity : play.entities) {
-            if (entity->pendingRemoval)
-                continue;
             if (const auto* blade = dynamic_cast<const SawBlade*>(entity.get());
                 blade && touches(blade->x, blade->y, 14.0f))
                 return "saw blade (SewerBossTuning::knockdown.blades: rollSpeed, throwSpeedY, "
                        "throwGravity, airBrake, bounce, settleSpeed, maxFallSpeed)";
             if (const auto* star = dynamic_cast<const Shuriken*>(entity.get());
-                star && touches(star->x, star->y, 10.0f))
+                star && star->sprite && touches(star->sprite->x, star->sprite->y, 10.0f))
                 return star->collides ? "rain star (SewerBossTuning::rain.gravity, "
                                         "rain.starsPerDrop, rain.dropStep)"
-                                      : std::string("volley star (") + volley + ")";
+                                      : "volley star (SewerBossTuning::volley.speeds, "
+                                        "volley.speedY, volley.gravity)";
         }
         return byMove();
     };
