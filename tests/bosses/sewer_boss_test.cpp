@@ -200,7 +200,8 @@ TEST_F(SewerBossTest, WallSlidesClimbThePerchesAndComeBackDownFromTheTop) {
 
 // A record where no two members of a kind share a value and none keeps its shipped one, its
 // orderings kept: a member read in the place of another, or from the shipped record, then moves
-// the move that reads it. His blades get the blade's own second record.
+// the move that reads it. Times that ship equal lie six steps apart or more, beyond what a row
+// that times a state in steps lets pass. His blades get the blade's own second record.
 SewerBossTuning distinctTuning() {
     SewerBossTuning t;
     t.maxHitPoints = 17;
@@ -215,13 +216,13 @@ SewerBossTuning distinctTuning() {
     t.walk.wallJumpFrom = 30.0f;
     t.strike.reach = 34.0f;
     t.strike.height = 36.0f;
-    t.strike.time = 0.86;
+    t.strike.time = 0.74;
     t.perch.low = 46.0f;
     t.perch.mid = 100.0f;
     t.perch.top = 140.0f;
     t.perch.midFrom = 66.0f;
     t.perch.topFrom = 124.0f;
-    t.volley.attackTime = 0.21;
+    t.volley.attackTime = 0.17;
     t.volley.speeds[0] = 54.0f;
     t.volley.speeds[1] = 96.0f;
     t.volley.speeds[2] = 158.0f;
@@ -230,28 +231,28 @@ SewerBossTuning distinctTuning() {
     t.volley.throwTime = 1.7;
     t.slide.drawFrom = 0x70000000u;
     t.slide.heroDistance = 84.0f;
-    t.slide.waitTime = 0.32;
+    t.slide.waitTime = 0.25;
     t.slide.rate = 10.7f;
-    t.spin.startTime = 0.28;
+    t.spin.startTime = 0.34;
     t.spin.speed = 470.0f;
     t.spin.wallGap = 60.0f;
-    t.hurt.shieldTime = 0.33;
-    t.hurt.flashTime = 0.27;
+    t.hurt.shieldTime = 0.43;
+    t.hurt.flashTime = 0.52;
     t.fall.speedX = 86.0f;
     t.fall.gravity = 560.0f;
     t.fall.brake = 1.75f;
     t.fall.maxSpeed = 520.0f;
     t.fall.longest = 2.3;
     t.knockdown.vanishTime = 1.3;
-    t.knockdown.reappearTime = 0.75;
+    t.knockdown.reappearTime = 0.64;
     t.knockdown.rightBelow = 0x30000000u;
     t.knockdown.leftBelow = 0x90000000u;
     t.knockdown.blades = sawblade::distinctTuning();
-    t.death.vanishTime = 1.45;
-    t.death.laughTime = 0.84;
+    t.death.vanishTime = 1.46;
+    t.death.laughTime = 0.86;
     t.death.laughRise = 62.0;
     t.death.flashTime = 2.1;
-    t.death.dyingTime = 1.5;
+    t.death.dyingTime = 1.62;
     t.rain.time = 6.6;
     t.rain.riseTime = 8.3;
     t.rain.rise = 35.0;
