@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config libsdl2-dev libglew-dev libfaudio-dev libphysfs-dev libstb-dev
           libglm-dev libgtest-dev libgmock-dev libbenchmark-dev libzip-dev zlib1g-dev xvfb xauth
-          libgl1-mesa-dri liblua5.4-dev lld)
+          libgl1-mesa-dri liblua5.4-dev lld ninja-build)
 
 install_missing() {
     local missing=()
@@ -30,10 +30,22 @@ install_missing() {
 
 jobs=$(nproc)
 
+# configure DIR ARGS...: sets up a build folder with Ninja, which keeps every processor busy across
+# targets (a test's sources compile while the game's last ones do). A folder made with another
+# generator is set up afresh, as CMake will not switch generators in place.
+configure() {
+    local dir=$1
+    shift
+    if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
+        rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+    fi
+    cmake -S . -B "$dir" -G Ninja "$@"
+}
+
 case "${1:-}" in
 run)
     install_missing
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORVA_TESTS=OFF
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORVA_TESTS=OFF
     cmake --build build -j "$jobs" --target qorva
     cd build && exec ./qorva -logconsole "${@:2}"
     ;;
@@ -41,14 +53,14 @@ test)
     install_missing
     # Line tables (-g1) are all a sanitizer report needs to name a file and line; full debug
     # information costs build and link time on every object.
-    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    configure build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
         -DCMAKE_C_FLAGS_DEBUG=-g1 -DQORVA_SANITIZE=ON -DQORVA_WERROR=ON
     cmake --build build-test -j "$jobs"
     (cd build-test && ctest --output-on-failure -j "$jobs")
     # Once more without sanitizers, so that a test that passes only under them is caught (the
     # allocator reuses memory here). Unoptimised and without debug information to build fast;
     # the fuzz targets and the soak run, which look for what the sanitizers report, ran above.
-    cmake -S . -B build-plain -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+    configure build-plain -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
         -DCMAKE_C_FLAGS_DEBUG=-O0 -DQORVA_WERROR=ON -DQORVA_FUZZ=OFF
     cmake --build build-plain -j "$jobs"
     (cd build-plain && ctest --output-on-failure -j "$jobs" -E '^soak$')
@@ -57,19 +69,19 @@ test)
     # configuration, which compiles every source the run build does and the benchmarks besides,
     # at -O2, the level the game is built at to be played (the run build), without its debug
     # information.
-    cmake -S . -B build-opt -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    configure build-opt -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
         -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DQORVA_TESTS=OFF -DQORVA_BENCH=ON -DQORVA_WERROR=ON
     cmake --build build-opt -j "$jobs"
     # The audio tests once more under ThreadSanitizer: FAudio calls back on its own thread. This
     # configuration builds the engine and the audio area alone.
-    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
         -DCMAKE_C_FLAGS_DEBUG=-g1 -DQORVA_TSAN=ON -DQORVA_WERROR=ON
     cmake --build build-tsan -j "$jobs" --target test_audio
     cd build-tsan && ctest --output-on-failure -R '^audio$'
     ;;
 bench)
     install_missing
-    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQORVA_TESTS=OFF -DQORVA_BENCH=ON
+    configure build-bench -DCMAKE_BUILD_TYPE=Release -DQORVA_TESTS=OFF -DQORVA_BENCH=ON
     cmake --build build-bench -j "$jobs"
     # The GL benchmarks need a display: start a virtual one when there is none.
     if [ -z "${DISPLAY:-}" ]; then
