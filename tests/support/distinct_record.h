@@ -3,6 +3,8 @@
 // that catch such a miswiring run on a record where no two members of a kind are equal.
 #pragma once
 
+#include "tests/support/member_list.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -21,16 +23,6 @@ void expectDistinct(std::initializer_list<std::pair<const char*, T>> members) {
             EXPECT_NE(a->second, b->second)
                 << a->first << " and " << b->first << " share a value, so a read of one in place "
                 << "of the other goes unseen";
-}
-
-// The record's orderings hold (see world/record_order.h): a built record must keep them.
-template <class Record, class Ordered>
-void expectOrdered(const Record& record, Ordered ordered) {
-    try {
-        ordered(record);
-    } catch (const char* reason) {
-        ADD_FAILURE() << "the record breaks an ordering: " << reason;
-    }
 }
 
 } // namespace recordcheck

@@ -1,9 +1,12 @@
-// A record's members listed once, move by move, each with its name and its value on the record's
-// second record (see distinct_record.h). The second record is built from the list, and the list
-// is checked: every member is off its shipped value, no two members of a type share a value, two
-// times that lie within a row's tolerance of each other on the shipped record lie further apart
-// on the second, and no member of the record is left out of it (one the list does not name keeps
-// its shipped value, which is seen unless that value is zero).
+// The one way to check a tuning record: its members listed once, move by move, each with its name
+// (its path in the record) and its value on the record's second record. A number read in the place
+// of another of its kind reads the same as the right one when the two share a value, so the checks
+// that catch such a miswiring run on both the shipped record and the second one, built from the
+// list. The list is checked: every member is off its shipped value, no two members of a type share
+// a size, two times that lie within a row's tolerance of each other on the shipped record lie
+// further apart on the second, and no member of the record is left out of it (a member whose
+// default is zero included: the record is built over two fills of its bytes, and every byte its
+// initialisers write lies in a listed member).
 // A table's row labels can be held to the list too: every member named in one, and every name in
 // one a member. It suits records grouped into blocks, whose members a count of the record's own
 // members does not reach.
@@ -59,13 +62,20 @@ public:
 
 private:
     template <class T>
+    static double asNumber(T value) {
+        if constexpr (std::is_enum_v<T>)
+            return static_cast<double>(static_cast<std::underlying_type_t<T>>(value));
+        else
+            return static_cast<double>(value);
+    }
+    template <class T>
     void add(const char* name, T& member, T second, bool isTime) {
-        static_assert(std::is_arithmetic_v<T>, "list an array's elements one by one");
+        static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>,
+                      "list an array's elements one by one");
         const auto* base = reinterpret_cast<const unsigned char*>(&record);
         const auto* at = reinterpret_cast<const unsigned char*>(&member);
-        members.push_back({name, &typeid(T), static_cast<double>(member),
-                           static_cast<double>(second), static_cast<std::size_t>(at - base),
-                           sizeof(T), isTime});
+        members.push_back({name, &typeid(T), asNumber(member), asNumber(second),
+                           static_cast<std::size_t>(at - base), sizeof(T), isTime});
         member = second;
     }
 };
@@ -92,8 +102,9 @@ void expectMemberList(List list, double timeGap) {
     for (auto a = all.begin(); a != all.end(); ++a)
         for (auto b = a + 1; b != all.end(); ++b) {
             if (*a->type == *b->type) {
-                EXPECT_NE(a->second, b->second)
-                    << a->name << " and " << b->name << " share a value on the second record, "
+                // By size: a mirrored move reads a member with either sign.
+                EXPECT_NE(std::fabs(a->second), std::fabs(b->second))
+                    << a->name << " and " << b->name << " share a size on the second record, "
                     << "so a read of one in place of the other goes unseen";
             }
             if (a->time && b->time && std::fabs(a->shipped - b->shipped) < timeGap) {
@@ -102,11 +113,15 @@ void expectMemberList(List list, double timeGap) {
                     << "tells times apart";
             }
         }
-    // Every byte of the shipped record that holds a value lies in one listed member. The
-    // record is built on zeroed bytes, so its padding reads zero.
-    alignas(Record) unsigned char bytes[sizeof(Record)];
-    std::memset(bytes, 0, sizeof bytes);
-    ::new (static_cast<void*>(bytes)) Record();
+    // Every byte of the record that its initialisers write lies in one listed member. The record
+    // is built over two fills of its bytes: a byte its initialisers write reads the same on both
+    // (a member whose default is zero included), padding keeps the fill.
+    alignas(Record) unsigned char zeros[sizeof(Record)];
+    alignas(Record) unsigned char ones[sizeof(Record)];
+    std::memset(zeros, 0x00, sizeof zeros);
+    std::memset(ones, 0xff, sizeof ones);
+    ::new (static_cast<void*>(zeros)) Record;
+    ::new (static_cast<void*>(ones)) Record;
     std::vector<bool> listed(sizeof(Record), false);
     for (const auto& a : all)
         for (std::size_t i = a.offset; i < a.offset + a.size && i < sizeof(Record); ++i) {
@@ -114,7 +129,7 @@ void expectMemberList(List list, double timeGap) {
             listed[i] = true;
         }
     for (std::size_t i = 0; i < sizeof(Record); ++i) {
-        if (listed[i] || bytes[i] == 0)
+        if (listed[i] || zeros[i] != ones[i])
             continue;
         // Named by the listed member stored before it, and skipped to its end.
         std::string before = "the record's start";
@@ -162,6 +177,16 @@ void expectRowsNameEveryMember(List list, const std::vector<std::string>& labels
     }
     for (const std::string& name : listed)
         EXPECT_TRUE(named.count(name)) << name << " is named by no row of the table";
+}
+
+// The record's orderings hold (see world/record_order.h): a built record must keep them.
+template <class Record, class Ordered>
+void expectOrdered(const Record& record, Ordered ordered) {
+    try {
+        ordered(record);
+    } catch (const char* reason) {
+        ADD_FAILURE() << "the record breaks an ordering: " << reason;
+    }
 }
 
 } // namespace recordcheck
