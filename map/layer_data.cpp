@@ -261,7 +261,7 @@ std::string layerSizeMismatch(const Tilemap::Layer& layer, const Tilemap& map) {
     const auto count = std::to_string(layer.gids.size());
     const auto cells = static_cast<std::size_t>(map.width) * static_cast<std::size_t>(map.height);
     const std::string mapSize = std::to_string(map.width) + " x " + std::to_string(map.height);
-    if (cells == 0)
+    if (cells == 0 && !layer.gids.empty())
         return "tile data (" + count + " cells) in a map of " + mapSize + " tiles";
     if (layer.width != 0 || layer.height != 0) {
         const std::string layerSize =

@@ -741,8 +741,9 @@ TEST(MapReader, NumbersWithExponentsFractionsAndRanges) {
 }
 
 // A tile layer's data must fit the map: none in a map of no cells; a layer that states its size
-// has the map's size and exactly that many cells; a layer that states none is not longer than
-// the map.
+// has the map's size and exactly that many cells, so empty data in any form is refused (Python's
+// zlib refuses an empty stream too); a layer that states none is not longer than the map, and
+// with empty data or none it holds no cells.
 TEST(MapReader, LayerDataThatDoesNotFitItsSizeFailsTheLoad) {
     struct Case {
         const char* header;
@@ -767,6 +768,23 @@ TEST(MapReader, LayerDataThatDoesNotFitItsSizeFailsTheLoad) {
              Case{"width = 2, height = 2", "width = 2, height = 2, data = { 1, 2, 3, 4 }", true,
                   ""},
              Case{"width = 2, height = 2", fourCells, true, ""},
+             Case{"width = 2, height = 2", "width = 2, height = 2, data = \"\"", false,
+                  "layer \"L\": 0 cells of data for a layer of 2 x 2 tiles"},
+             Case{"width = 2, height = 2",
+                  "width = 2, height = 2, encoding = \"base64\", compression = \"zlib\", "
+                  "data = \"\"",
+                  false, "layer \"L\": 0 cells of data for a layer of 2 x 2 tiles"},
+             Case{"width = 2, height = 2",
+                  "width = 2, height = 2, encoding = \"base64\", compression = \"gzip\", "
+                  "data = \"\"",
+                  false, "layer \"L\": 0 cells of data for a layer of 2 x 2 tiles"},
+             Case{"width = 2, height = 2", "width = 2, height = 2, data = {}", false,
+                  "layer \"L\": 0 cells of data for a layer of 2 x 2 tiles"},
+             Case{"width = 2, height = 2", "data = \"\"", true, ""},
+             Case{"width = 2, height = 2", "compression = \"zlib\", data = \"\"", true, ""},
+             Case{"width = 2, height = 2", "data = {}", true, ""},
+             Case{"width = 2, height = 2", "width = 2, height = 2", true, ""},
+             Case{"width = 2, height = 2", "width = 2, height = 2, data = nil", true, ""},
          }) {
         const std::string text = std::string("return { ") + c.header +
                                  ", tilewidth = 16, tileheight = 16,\n  layers = { { name = "
