@@ -2,7 +2,6 @@
 
 #include "engine/angle.h"
 #include "tests/bosses/boss_arena_fixture.h"
-#include "tests/support/distinct_record.h"
 #include "tests/support/member_list.h"
 #include "world/component.h"
 
