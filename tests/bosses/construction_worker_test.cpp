@@ -388,9 +388,12 @@ protected:
     }
 };
 
+// The fall in, a row of its own beside the signature table's.
+constexpr const char* kFallInRow =
+    "fallInReach, fallInSpeedX, fallInSpeedY, fallInGravity, introLandingTime: the fall in";
+
 TEST_P(ConstructionWorkerMoves, HeFallsInFromTheTopOnceTheHeroIsFarEnoughIn) {
-    SCOPED_TRACE("fall in (fallInReach, fallInSpeedX, fallInSpeedY, fallInGravity, "
-                 "introLandingTime)");
+    SCOPED_TRACE(kFallInRow);
     const ConstructionWorkerTuning t = record();
     makeHero(160.0f, kFloor);
     ConstructionWorker* boss = makeBoss(t);
@@ -557,11 +560,15 @@ TEST_P(ConstructionWorkerMoves, SignatureMovesFollowTheirRecord) {
          [this, leapOver](ConstructionWorker& boss) { leapOver(boss, 1.0f); }},
         {"leapSpeedX, leapSpeedY, leapGravity: the leap over the hero from a wall on his right",
          [this, leapOver](ConstructionWorker& boss) { leapOver(boss, -1.0f); }},
-        {"scatterThrows, scatterGravity, the hammers' record (hammerCruiseSpeed, hammerSlowing, "
-         "hammerBounces): the hammers scattered to the left by a leap",
+        {"scatterThrows[0][0], scatterThrows[0][1], scatterThrows[1][0], scatterThrows[1][1], "
+         "scatterThrows[2][0], scatterThrows[2][1], scatterGravity, hammerCruiseSpeed, "
+         "hammerSlowing, hammerBounces: the hammers scattered to the left by a leap, on his "
+         "record",
          [this, scatter](ConstructionWorker& boss) { scatter(boss, -1.0f); }},
-        {"scatterThrows, scatterGravity, the hammers' record (hammerCruiseSpeed, hammerSlowing, "
-         "hammerBounces): the hammers scattered to the right by a leap",
+        {"scatterThrows[0][0], scatterThrows[0][1], scatterThrows[1][0], scatterThrows[1][1], "
+         "scatterThrows[2][0], scatterThrows[2][1], scatterGravity, hammerCruiseSpeed, "
+         "hammerSlowing, hammerBounces: the hammers scattered to the right by a leap, on his "
+         "record",
          [this, scatter](ConstructionWorker& boss) { scatter(boss, 1.0f); }},
         {"hammerBounces, scatterGravity: a scattered hammer bursts after its bounces",
          [this](ConstructionWorker& boss) {
@@ -676,6 +683,10 @@ TEST_P(ConstructionWorkerMoves, SignatureMovesFollowTheirRecord) {
                              boss->tuning().introLandingTime + kMargin));
         row.check(*boss);
     }
+    std::vector<std::string> labels = {kFallInRow};
+    for (const auto& row : rows)
+        labels.emplace_back(row.members);
+    recordcheck::expectRowsNameEveryMember<ConstructionWorkerTuning>(listMembers, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedAndDistinct, ConstructionWorkerMoves, testing::Bool(),

@@ -534,13 +534,13 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
              })},
         };
         for (const auto& [what, end] : ends) {
-            const std::string label = std::string("groundedTime with ") + what;
+            const std::string label = std::string("groundedTime: with ") + what;
             recordcheck::expectOrdered(end, [](const HadesTuning& r) { return ordered(r); });
             clearActors();
             play->player->x = 150.0f;
             Hades* boss = makeBoss(end);
             step();
-            rows.push_back({label + ": the doors shut", play->arenaLocked ? 1.0 : 0.0, 1.0, 0.0});
+            rows.push_back({label + ", the doors shut", play->arenaLocked ? 1.0 : 0.0, 1.0, 0.0});
             boss->hitPoints = 1;
             boss->hurt(boss->sprite, box(), 2, boss->x, boss->y);
             arena::StateClock clock(boss->currentState);
@@ -548,9 +548,9 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
                 step();
                 clock.tick(boss->currentState);
             }
-            rows.push_back({label + ": on the floor before the arena opens",
+            rows.push_back({label + ", on the floor before the arena opens",
                             clock.stay(boss->grounded), end.groundedTime, step2});
-            rows.push_back({label + ": the arena opens", play->arenaLocked ? 0.0 : 1.0, 1.0, 0.0});
+            rows.push_back({label + ", the arena opens", play->arenaLocked ? 0.0 : 1.0, 1.0, 0.0});
         }
     }
 
@@ -558,6 +558,10 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
         SCOPED_TRACE(row.members);
         EXPECT_NEAR(row.measured, row.expected, row.tolerance);
     }
+    std::vector<std::string> labels;
+    for (const auto& row : rows)
+        labels.emplace_back(row.members);
+    recordcheck::expectRowsNameEveryMember<HadesTuning>(listMembers, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, HadesMoves, ::testing::Values("shipped", "distinct"));

@@ -238,8 +238,8 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
                                                                          : "the second record");
         clearActors();
         RefineryBot* bot = awakeBot(300.0f, tn);
-        EXPECT_FLOAT_EQ(bot->y, kFloor - tn.floorGap) << "floorGap";
-        EXPECT_EQ(bot->hitPoints, tn.maxHitPoints) << "maxHitPoints";
+        const float floatsAt = bot->y;
+        const int startsWith = bot->hitPoints;
         arena::StateClock clock = arena::clockFrom(bot->currentState);
         std::vector<double> shots;
         // The balls carry the robot's record, each lobbed within its speeds.
@@ -310,6 +310,9 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
             const char* members;
             double measured, expected, tolerance;
         } rows[] = {
+            {"floorGap: it floats over the floor", floatsAt, kFloor - tn.floorGap, 1e-3},
+            {"maxHitPoints: its blows", static_cast<double>(startsWith),
+             static_cast<double>(tn.maxHitPoints), 0.0},
             {"volleyShots: a volley", static_cast<double>(shots.size()),
              static_cast<double>(tn.volleyShots), 0.0},
             {"decideTime, readyTime, fireTime: the first ball", at(0),
@@ -336,6 +339,10 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
             SCOPED_TRACE(row.members);
             EXPECT_NEAR(row.measured, row.expected, row.tolerance);
         }
+        std::vector<std::string> labels;
+        for (const auto& row : rows)
+            labels.emplace_back(row.members);
+        recordcheck::expectRowsNameEveryMember<RefineryBotTuning>(listMembers, labels);
     }
 }
 

@@ -169,9 +169,10 @@ void expectMemberList(List list, double timeGap) {
 }
 
 // Holds a table's row labels to a list: each label names its members, separated by commas, before
-// a colon ("strike.windUp, strike.time: the strike") or in parentheses at its end ("the strike
-// (strike.windUp, strike.time)"). Every listed member is named in some label (a member no row
-// names is a move no row checks), and every name a label gives is a listed member.
+// a colon ("strike.windUp, strike.time: the strike") or, in a label without one, in parentheses
+// at its end ("the strike (strike.windUp, strike.time)"). Every listed member is named in some
+// label (a member no row names is a move no row checks), and every name a label gives is a listed
+// member.
 template <class Record, class List>
 void expectRowsNameEveryMember(List list, const std::vector<std::string>& labels) {
     MemberList<Record> m;
@@ -181,10 +182,12 @@ void expectRowsNameEveryMember(List list, const std::vector<std::string>& labels
         listed.insert(a.name);
     std::set<std::string> named;
     for (const std::string& label : labels) {
+        const std::size_t colon = label.find(':');
         const std::size_t open = label.rfind('(');
-        const std::string head = !label.empty() && label.back() == ')' && open != std::string::npos
-                                     ? label.substr(open + 1, label.size() - open - 2)
-                                     : label.substr(0, label.find(':'));
+        const bool inParentheses =
+            colon == std::string::npos && open != std::string::npos && label.back() == ')';
+        const std::string head = inParentheses ? label.substr(open + 1, label.size() - open - 2)
+                                               : label.substr(0, colon);
         std::size_t from = 0;
         while (from <= head.size()) {
             std::size_t to = head.find(',', from);
