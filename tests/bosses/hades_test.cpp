@@ -1,8 +1,7 @@
 #include "bosses/hades.h"
 
 #include "tests/bosses/boss_arena_fixture.h"
-#include "tests/support/distinct_record.h"
-#include "tests/support/second_record.h"
+#include "tests/support/member_list.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -229,79 +228,51 @@ TEST_F(HadesTest, FlameDiesWithItsAnimationInsideTheView) {
 
 // A record where no two members of a kind share a value, each a little off the shipped one and
 // the orderings kept: a member read in the place of another then shows in the move that reads it.
+void listMembers(recordcheck::MemberList<HadesTuning>& m) {
+    HadesTuning& t = m.record;
+    m("lockArenaTime", t.lockArenaTime, 1.07);
+    m("driftTime", t.driftTime, 1.13);
+    m("groundedTime", t.groundedTime, 1.5);
+    m("volleyTime", t.volleyTime, 0.86);
+    m("vanishTime", t.vanishTime, 3.8);
+    m("maxHitPoints", t.maxHitPoints, 17);
+    m("wakeGap", t.wakeGap, 18.0f);
+    m("volleyShots", t.volleyShots, 7);
+    m("volleySpeed", t.volleySpeed, 190.0f);
+    m("flameSpeed", t.flameSpeed, 230.0f);
+    m("glideStiffness", t.glideStiffness, 2.1f);
+    m("glideEaseTime", t.glideEaseTime, 0.76f);
+    m("driftBrake", t.driftBrake, 52.0f);
+    m("driftMinKeep", t.driftMinKeep, 0.82f);
+    m("returnDistance", t.returnDistance, 118.0f);
+    m("halfWidth", t.halfWidth, 15.0f);
+    m("wallBounce", t.wallBounce, 0.77f);
+    m("fallHopSpeed", t.fallHopSpeed, -33.0f);
+    m("fallGravity", t.fallGravity, 320.0f);
+    m("maxFallSpeed", t.maxFallSpeed, 580.0f);
+    m("firstBounce", t.firstBounce, -0.27f);
+    m("groundBounce", t.groundBounce, -0.45f);
+    m("smokeHitsMin", t.smokeHitsMin, 10);
+    m("smokeHitsMax", t.smokeHitsMax, 12);
+    m("flameHitsMax", t.flameHitsMax, 9);
+    m("flameInterval", t.flameInterval, 0.055);
+    m("flameSweepSpeed", t.flameSweepSpeed, 0.7);
+    m("bulletBrake", t.bulletBrake, 285.0);
+    m("bulletBackSpeed", t.bulletBackSpeed, 43.0f);
+    m("bulletTopSpeed", t.bulletTopSpeed, 210.0f);
+    m("flameDrag", t.flameDrag, 0.94f);
+    m("nozzleGap", t.nozzleGap, 76.0f);
+    m("nozzleHeight", t.nozzleHeight, 38.0f);
+}
+
 HadesTuning distinctTuning() {
-    HadesTuning t;
-    t.lockArenaTime = 1.07;
-    t.driftTime = 1.13;
-    t.groundedTime = 1.5;
-    t.volleyTime = 0.86;
-    t.vanishTime = 3.8;
-    t.maxHitPoints = 17;
-    t.wakeGap = 18.0f;
-    t.volleyShots = 7;
-    t.volleySpeed = 190.0f;
-    t.flameSpeed = 230.0f;
-    t.glideStiffness = 2.1f;
-    t.glideEaseTime = 0.76f;
-    t.driftBrake = 52.0f;
-    t.driftMinKeep = 0.82f;
-    t.returnDistance = 118.0f;
-    t.halfWidth = 15.0f;
-    t.wallBounce = 0.77f;
-    t.fallHopSpeed = -33.0f;
-    t.fallGravity = 320.0f;
-    t.maxFallSpeed = 580.0f;
-    t.firstBounce = -0.27f;
-    t.groundBounce = -0.45f;
-    t.smokeHitsMin = 10;
-    t.smokeHitsMax = 12;
-    t.flameHitsMax = 9;
-    t.flameInterval = 0.055;
-    t.flameSweepSpeed = 0.7;
-    t.bulletBrake = 285.0;
-    t.bulletBackSpeed = 43.0f;
-    t.bulletTopSpeed = 210.0f;
-    t.flameDrag = 0.94f;
-    t.nozzleGap = 76.0f;
-    t.nozzleHeight = 38.0f;
-    return t;
+    return recordcheck::secondRecord<HadesTuning>(listMembers);
 }
 
 TEST_F(HadesTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
     const HadesTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const HadesTuning& r) { return ordered(r); });
-    using M = recordcheck::Member<HadesTuning>;
-    recordcheck::expectEveryMemberSet<HadesTuning>(
-        t,
-        {
-            {M{"lockArenaTime", &HadesTuning::lockArenaTime},
-             M{"driftTime", &HadesTuning::driftTime}, M{"groundedTime", &HadesTuning::groundedTime},
-             M{"volleyTime", &HadesTuning::volleyTime}, M{"vanishTime", &HadesTuning::vanishTime},
-             M{"glideEaseTime", &HadesTuning::glideEaseTime},
-             M{"flameInterval", &HadesTuning::flameInterval}},
-            {M{"maxHitPoints", &HadesTuning::maxHitPoints},
-             M{"volleyShots", &HadesTuning::volleyShots},
-             M{"smokeHitsMin", &HadesTuning::smokeHitsMin},
-             M{"smokeHitsMax", &HadesTuning::smokeHitsMax},
-             M{"flameHitsMax", &HadesTuning::flameHitsMax}},
-            {M{"wakeGap", &HadesTuning::wakeGap}, M{"returnDistance", &HadesTuning::returnDistance},
-             M{"halfWidth", &HadesTuning::halfWidth}, M{"nozzleGap", &HadesTuning::nozzleGap},
-             M{"nozzleHeight", &HadesTuning::nozzleHeight}},
-            {M{"volleySpeed", &HadesTuning::volleySpeed}, M{"flameSpeed", &HadesTuning::flameSpeed},
-             M{"fallHopSpeed", &HadesTuning::fallHopSpeed},
-             M{"maxFallSpeed", &HadesTuning::maxFallSpeed},
-             M{"bulletBackSpeed", &HadesTuning::bulletBackSpeed},
-             M{"bulletTopSpeed", &HadesTuning::bulletTopSpeed}},
-            {M{"fallGravity", &HadesTuning::fallGravity},
-             M{"bulletBrake", &HadesTuning::bulletBrake}},
-            {M{"glideStiffness", &HadesTuning::glideStiffness},
-             M{"driftBrake", &HadesTuning::driftBrake},
-             M{"flameSweepSpeed", &HadesTuning::flameSweepSpeed}},
-            {M{"driftMinKeep", &HadesTuning::driftMinKeep},
-             M{"wallBounce", &HadesTuning::wallBounce}, M{"firstBounce", &HadesTuning::firstBounce},
-             M{"groundBounce", &HadesTuning::groundBounce},
-             M{"flameDrag", &HadesTuning::flameDrag}},
-        });
+    recordcheck::expectMemberList<HadesTuning>(listMembers, 5.0 * arena::kStep);
 }
 
 class HadesMoves : public HadesTest, public ::testing::WithParamInterface<const char*> {
@@ -563,13 +534,13 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
              })},
         };
         for (const auto& [what, end] : ends) {
-            const std::string label = std::string("groundedTime with ") + what;
+            const std::string label = std::string("groundedTime: with ") + what;
             recordcheck::expectOrdered(end, [](const HadesTuning& r) { return ordered(r); });
             clearActors();
             play->player->x = 150.0f;
             Hades* boss = makeBoss(end);
             step();
-            rows.push_back({label + ": the doors shut", play->arenaLocked ? 1.0 : 0.0, 1.0, 0.0});
+            rows.push_back({label + ", the doors shut", play->arenaLocked ? 1.0 : 0.0, 1.0, 0.0});
             boss->hitPoints = 1;
             boss->hurt(boss->sprite, box(), 2, boss->x, boss->y);
             arena::StateClock clock(boss->currentState);
@@ -577,9 +548,9 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
                 step();
                 clock.tick(boss->currentState);
             }
-            rows.push_back({label + ": on the floor before the arena opens",
+            rows.push_back({label + ", on the floor before the arena opens",
                             clock.stay(boss->grounded), end.groundedTime, step2});
-            rows.push_back({label + ": the arena opens", play->arenaLocked ? 0.0 : 1.0, 1.0, 0.0});
+            rows.push_back({label + ", the arena opens", play->arenaLocked ? 0.0 : 1.0, 1.0, 0.0});
         }
     }
 
@@ -587,6 +558,10 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
         SCOPED_TRACE(row.members);
         EXPECT_NEAR(row.measured, row.expected, row.tolerance);
     }
+    std::vector<std::string> labels;
+    for (const auto& row : rows)
+        labels.emplace_back(row.members);
+    recordcheck::expectRowsNameEveryMember<HadesTuning>(listMembers, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, HadesMoves, ::testing::Values("shipped", "distinct"));
