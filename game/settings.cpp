@@ -422,9 +422,24 @@ bool Settings::load(const char* name, FileKind kind) {
     qel::flushFileWrites();
     bool& keep = kind == FileKind::Graphics ? keepGraphics_ : keepOptions_;
     keep = false;
-    PHYSFS_File* file = PHYSFS_openRead(name);
-    if (!file)
+    // A file that is there but cannot be opened is no missing one: it is left for the player to
+    // mend, and the session runs on the defaults without writing it.
+    const auto notOpened = [&](const std::string& why) {
+        keep = true;
+        Log::instance()->write("Settings: \"%s\" cannot be opened (%s); the defaults are used and "
+                               "the file is left as it is\n",
+                               name, why.c_str());
         return false;
+    };
+    PHYSFS_Stat stat;
+    if (PHYSFS_stat(name, &stat) && stat.filetype == PHYSFS_FILETYPE_DIRECTORY)
+        return notOpened("it is a folder");
+    PHYSFS_File* file = PHYSFS_openRead(name);
+    if (!file) {
+        const std::string why =
+            qel::whyUnreadable(name, PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
+        return why.empty() ? false : notOpened(why);
+    }
     // A file the game does not read gives the defaults, and is left for the player to mend
     // rather than replaced at the next save.
     const auto leave = [&](const std::string& why) {

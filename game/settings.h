@@ -36,8 +36,9 @@ public:
 
     Settings() = default;
 
-    // Reads "graphics"; false when the file cannot be opened (nothing changes) or read as text
-    // (nothing changes, logged, and save() leaves the file alone).
+    // Reads "graphics" (through a symbolic link too); false when the file is missing (nothing
+    // changes), or is there but cannot be opened or read as text (nothing changes, logged, and
+    // save() leaves the file alone).
     bool loadGraphics();
     // Sets optionsLoaded, then reads "options"; false as loadGraphics.
     bool loadOptions();

@@ -1,4 +1,5 @@
 #include "engine/audio.h"
+#include "engine/file_writer.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "frontend/options_video.h"
@@ -10,10 +11,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -764,6 +768,127 @@ TEST_F(SettingsTest, EveryOfferedResolutionIsKeptAcrossARestart) {
         EXPECT_EQ(next.window_size[1], row.height);
         for (const std::string& line : qtest::logLinesSince(logAt))
             EXPECT_EQ(line.find("out of range"), std::string::npos) << line;
+    }
+}
+
+// A settings file linked into place (as dotfile managers do) is read through the link, and a
+// save replaces the file the link names: the link stays a link. A link to nothing is a missing
+// file whose save lands where the link points.
+TEST_F(SettingsTest, ALinkedFileIsReadAndSavedThroughTheLink) {
+    namespace fs = std::filesystem;
+    const fs::path dotfiles = dataHome / "dotfiles";
+    struct Case {
+        const char* name;
+        std::vector<std::string> links; // each names the next, the last one the file
+        bool targetThere;
+    };
+    const Case cases[] = {
+        {"an absolute link", {(dotfiles / "graphics").string()}, true},
+        {"a relative link", {"../dotfiles/graphics"}, true},
+        {"a link to a link", {(dotfiles / "qorva").string(), "graphics"}, true},
+        {"a link to nothing", {"../dotfiles/graphics"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dotfiles);
+        fs::create_directories(dotfiles);
+        fs::remove(writeDir() / "graphics");
+        fs::create_symlink(c.links[0], writeDir() / "graphics");
+        if (c.links.size() > 1)
+            fs::create_symlink(c.links[1], dotfiles / "qorva");
+        if (c.targetThere)
+            std::ofstream(dotfiles / "graphics") << "vsync: on\nstretch_mode: 0\n";
+        const std::size_t logAt = Log::instance()->lines().size();
+        Settings s;
+        EXPECT_EQ(s.loadGraphics(), c.targetThere);
+        EXPECT_EQ(s.vsync, c.targetThere);
+        EXPECT_EQ(s.stretch_mode, c.targetThere ? 0 : 1);
+        EXPECT_TRUE(qtest::logLinesSince(logAt).empty());
+
+        s.window_mode = 1;
+        s.save();
+        qel::flushFileWrites();
+        EXPECT_TRUE(fs::is_symlink(writeDir() / "graphics"));
+        EXPECT_EQ(fs::read_symlink(writeDir() / "graphics"), c.links[0]);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dotfiles / "graphics")));
+        const std::string saved = getFile("../dotfiles/graphics");
+        EXPECT_NE(saved.find("window_mode: 1\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find(c.targetThere ? "stretch_mode: 0\n" : "stretch_mode: 1\n"),
+                  std::string::npos)
+            << saved;
+        EXPECT_FALSE(fs::exists(dotfiles / "graphics.tmp"));
+        EXPECT_FALSE(fs::exists(writeDir() / "graphics.tmp"));
+    }
+}
+
+// A settings file that is there but cannot be opened is not a missing one: it is logged with
+// its name and the reason, the defaults are used, and no save of the session replaces it. The
+// ways to make one include some that stop root too, as the tests may run as root.
+TEST_F(SettingsTest, AFileThatCannotBeOpenedIsLoggedAndNeverReplaced) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* why;
+    };
+    std::vector<Case> cases = {
+        {"a folder in its place", [](const fs::path& p) { fs::create_directory(p); },
+         "it is a folder"},
+        {"a link that loops", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+         "Too many levels of symbolic links"},
+    };
+    // Root reads a file whatever its mode.
+    if (geteuid() != 0)
+        cases.push_back({"mode 0000",
+                         [](const fs::path& p) {
+                             std::ofstream(p) << "vsync: on\nshow_hud: off\n";
+                             fs::permissions(p, fs::perms::none);
+                         },
+                         "Permission denied"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"graphics", "options"}) {
+            SCOPED_TRACE(name);
+            const fs::path path = writeDir() / name;
+            c.make(path);
+            const auto before = fs::symlink_status(path);
+            const std::size_t logAt = Log::instance()->lines().size();
+            resetInput();
+            Settings s;
+            s.attach(&audio, &l10n);
+            const bool graphics = std::string(name) == "graphics";
+            EXPECT_FALSE(graphics ? s.loadGraphics() : s.loadOptions());
+            EXPECT_FALSE(s.vsync);
+            EXPECT_TRUE(s.show_hud);
+            const std::vector<std::string> logged = qtest::logLinesSince(logAt);
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged.front(), "Settings: \"" + std::string(name) + "\" cannot be opened (" +
+                                          c.why +
+                                          "); the defaults are used and the file is left as it "
+                                          "is\n");
+
+            s.vsync = true;
+            s.show_hud = false;
+            s.save();
+            s.save();
+            qel::flushFileWrites();
+            const auto after = fs::symlink_status(path);
+            EXPECT_EQ(after.type(), before.type());
+            EXPECT_EQ(after.permissions(), before.permissions());
+            if (fs::is_symlink(after)) {
+                EXPECT_EQ(fs::read_symlink(path), path.filename());
+            }
+            if (fs::is_regular_file(after)) {
+                fs::permissions(path, fs::perms::owner_read);
+                EXPECT_EQ(getFile(name), "vsync: on\nshow_hud: off\n");
+            }
+            // The other file is written as ever.
+            const std::string other = getFile(graphics ? "options" : "graphics");
+            EXPECT_NE(other.find(graphics ? "show_hud: off\n" : "vsync: on\n"), std::string::npos)
+                << other;
+            fs::remove(path);
+            fs::remove(writeDir() / (graphics ? "options" : "graphics"));
+        }
     }
 }
 
