@@ -561,8 +561,12 @@ bool Settings::load(SettingsFile kind) {
                                name, why.c_str());
         return false;
     };
+    // A folder of that name in the write directory, not one the content tree may hold.
     PHYSFS_Stat stat;
-    if (PHYSFS_stat(name, &stat) && stat.filetype == PHYSFS_FILETYPE_DIRECTORY)
+    const char* realDir = PHYSFS_getRealDir(name);
+    const char* writeDir = PHYSFS_getWriteDir();
+    if (realDir && writeDir && std::string_view(realDir) == writeDir && PHYSFS_stat(name, &stat) &&
+        stat.filetype == PHYSFS_FILETYPE_DIRECTORY)
         return notOpened("it is a folder");
     PHYSFS_File* file = PHYSFS_openRead(name);
     if (!file) {
@@ -611,12 +615,9 @@ bool Settings::load(SettingsFile kind) {
     std::string_view text = bytes;
     for (int number = 1; !text.empty(); ++number) {
         std::string_view line = qel::takeLine(text);
-        FileLine& record = state.lines.emplace_back();
-        record.begin = offset(line.data());
-        record.end = offset(text.data());
-        if (state.lineEnd.empty() && record.end > record.begin + line.size())
-            state.lineEnd =
-                bytes.substr(record.begin + line.size(), record.end - record.begin - line.size());
+        const std::size_t lineEnd = offset(line.data() + line.size());
+        if (state.lineEnd.empty())
+            state.lineEnd = bytes.substr(lineEnd, offset(text.data()) - lineEnd);
         if (const unsigned char byte = strayControlByte(line)) {
             Log::instance()->write("Settings: \"%s\" line %d holds the control byte 0x%02X; "
                                    "that line is skipped\n",
@@ -654,16 +655,15 @@ bool Settings::load(SettingsFile kind) {
         }
         const std::string keyName = token; // the value reads overwrite token
         line.remove_prefix(blanksLength(line));
-        record.valueBegin = offset(line.data());
+        const std::size_t valueBegin = offset(line.data());
         tokenEnd_ = line.data();
         misread_ = Misread();
         readValue(*key, line);
-        record.valueEnd = std::max(record.valueBegin, offset(tokenEnd_));
+        const std::size_t valueEnd = std::max(valueBegin, offset(tokenEnd_));
         if (key->type != SettingType::Unused)
-            record.key = key->id;
+            state.values.push_back({key->id, valueBegin, valueEnd});
         if (misread_.any) {
-            const std::string read =
-                shown(bytes.substr(record.valueBegin, record.valueEnd - record.valueBegin));
+            const std::string read = shown(bytes.substr(valueBegin, valueEnd - valueBegin));
             Log::instance()->write("Settings: \"%s\" line %d: the value \"%s\" of \"%s\" %s; %s "
                                    "is used and replaces it at the next save\n",
                                    name, number, read.c_str(), keyName.c_str(),
@@ -735,18 +735,19 @@ std::string Settings::fileText(SettingsFile file) const {
     bool written[static_cast<std::size_t>(SettingId::Count)] = {};
     std::string value;
     if (state.read) {
-        for (const FileLine& line : state.lines) {
-            if (!line.key || !valueText(settingKey(*line.key), value)) {
-                out.append(state.text, line.begin, line.end - line.begin);
+        std::size_t at = 0;
+        for (const ValueSpan& span : state.values) {
+            // A key whose owner is not attached keeps its value as it was.
+            if (!valueText(settingKey(span.key), value))
                 continue;
-            }
-            out.append(state.text, line.begin, line.valueBegin - line.begin);
+            out.append(state.text, at, span.begin - at);
             if (!out.empty() && out.back() == ':')
                 out += ' ';
             out += value;
-            out.append(state.text, line.valueEnd, line.end - line.valueEnd);
-            written[static_cast<std::size_t>(*line.key)] = true;
+            at = span.end;
+            written[static_cast<std::size_t>(span.key)] = true;
         }
+        out.append(state.text, at);
     }
     const std::string_view lineEnd =
         state.lineEnd.empty() ? std::string_view("\n") : std::string_view(state.lineEnd);

@@ -16,9 +16,9 @@
 // binary, more than white space past kMaxFileBytes, or one that cannot be opened) gives the
 // defaults, is logged and is never replaced by them.
 //
-// A save writes each file the last load read back line by line: comments, blank lines, unknown
-// keys and skipped lines stay as they were, and a known key's line has only its value rewritten;
-// a key the file lacks is added at its end.
+// A save writes each file the last load read back as it was but for the values of the keys it
+// knows, each rewritten where it stands: comments, blank lines, unknown keys, skipped lines and
+// what follows a value stay; a key the file lacks is added at its end.
 //
 // Some options live in the objects they drive: the volumes in the AudioSystem, the language in
 // the L10N table (both reached through attach(); null skips them) and the controller layout and
@@ -233,7 +233,7 @@ public:
     bool loadGraphics();
     // Sets optionsLoaded, then reads "options"; false as loadGraphics.
     bool loadOptions();
-    // Writes "graphics", then "options", each into the lines its last load read. A file that
+    // Writes "graphics", then "options", each into the text its last load read. A file that
     // cannot be written is skipped, as is one the last load could not open or read as text
     // (UTF-16, binary): it is not replaced.
     void save();
@@ -252,11 +252,11 @@ public:
         this->l10n = l10n;
     }
 
-    // The next token of a line into `token`, line keeping what follows: skips blanks (no-break
-    // spaces too), then collects bytes up to the next ':' or blank (consumed) or the end of the
-    // line. At most 255 bytes are kept, UTF-8 characters whole; the rest of a longer token is
-    // consumed. At the end of the line with nothing left, token becomes empty and the result
-    // is false.
+    // The next token of a line into `token`, line keeping what follows: skips blanks (the
+    // Unicode spaces above too), then collects bytes up to the next ':' or blank (consumed) or
+    // the end of the line. At most 255 bytes are kept, UTF-8 characters whole; the rest of a longer
+    // token is consumed. At the end of the line with nothing left, token becomes empty and the
+    // result is false.
     bool readToken(std::string_view& line);
     // Reads pad button, pad axis, pad direction and key scancode of one action of the current
     // player. A value outside its valid range is replaced by the action's default, noted for
@@ -305,21 +305,18 @@ private:
         std::string reason; // why, as a log line says it: "is not understood"
         std::string used;   // what is used instead: "its default, on", "150"
     };
-    // A line of a file as the last load read it, for the save to write back.
-    struct FileLine {
-        std::size_t begin = 0; // its first byte in the file's text
-        std::size_t end = 0;   // past its line end
-        // The key whose value the save writes over bytes valueBegin..valueEnd; none when the
-        // line is written back as it was.
-        std::optional<SettingId> key;
-        std::size_t valueBegin = 0;
-        std::size_t valueEnd = 0;
+    // The value of a known key where the last load read it: bytes begin..end of the file's
+    // text, which the save replaces with the key's value. Every other byte is written back.
+    struct ValueSpan {
+        SettingId key;
+        std::size_t begin = 0;
+        std::size_t end = 0;
     };
     struct FileState {
-        bool read = false; // the last load read it: the save writes into its lines
+        bool read = false; // the last load read it: the save writes into its text
         bool keep = false; // the last load could not read it: the save leaves it alone
         std::string text;
-        std::vector<FileLine> lines;
+        std::vector<ValueSpan> values;
         std::string lineEnd; // the first line end of the file, for the lines a save adds
     };
     FileState files_[2];
