@@ -741,8 +741,9 @@ std::string Settings::fileText(SettingsFile file) const {
             if (!valueText(settingKey(span.key), value))
                 continue;
             out.append(state.text, at, span.begin - at);
-            if (!out.empty() && out.back() == ':')
-                out += ' ';
+            // A key that had no value gets its colon and blank.
+            if (span.begin == span.end && !out.empty() && !isWhiteSpace(out.back()))
+                out += out.back() == ':' ? " " : ": ";
             out += value;
             at = span.end;
             written[static_cast<std::size_t>(span.key)] = true;

@@ -992,9 +992,9 @@ TEST_F(SettingsTest, ASaveKeepsCommentsBlankLinesAndUnknownKeysInPlace) {
          [](Settings&) {},
          "overscan_scale: 150 # wide\nfixed_timestep: on\nvsync: off\nwindow_mode: 0\n"
          "window_size: 1280 720\nstretch_mode: 1\n"},
-        {"a missing value, a key twice, no last line end", "graphics",
-         "stretch_mode:\nvsync: on\nvsync: off", [](Settings& s) { s.vsync = true; },
-         "stretch_mode: 0\nvsync: on\nvsync: on\nwindow_mode: 0\nwindow_size: 1280 720\n"
+        {"missing values, a key twice, no last line end", "graphics",
+         "stretch_mode:\nwindow_mode\nvsync: on\nvsync: off", [](Settings& s) { s.vsync = true; },
+         "stretch_mode: 0\nwindow_mode: 0\nvsync: on\nvsync: on\nwindow_size: 1280 720\n"
          "overscan_scale: 100\n"},
         {"options", "options",
          "# audio\nmusic_volume: 40\nfuture_option: 3\n\nlang: fr\n# the end\n",
