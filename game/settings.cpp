@@ -388,16 +388,18 @@ bool Settings::readToken(std::string_view& line) {
     return true;
 }
 
-void Settings::readKey(std::string_view& line) {
+bool Settings::readKey(std::string_view& line) {
     const std::string_view before = line;
     readToken(line);
     const std::size_t stop = static_cast<std::size_t>(tokenEnd_ - before.data());
     if (stop < before.size() && before[stop] == ':')
-        return;
+        return true;
     // A blank before the colon ("key : value", as French typography puts a narrow one).
     const std::string_view rest = line.substr(blanksLength(line));
-    if (!rest.empty() && rest[0] == ':')
-        line = rest.substr(1);
+    if (rest.empty() || rest[0] != ':')
+        return false;
+    line = rest.substr(1);
+    return true;
 }
 
 void Settings::note(std::string reason, std::string used) {
@@ -635,7 +637,7 @@ bool Settings::load(SettingsFile kind) {
         if (line.empty() || line[0] == '#')
             continue;
         const std::string_view keyText = line;
-        readKey(line);
+        const bool colon = readKey(line);
         const SettingKey* key = findKey(token);
         if (!key || key->file != kind) {
             // Shown as written up to its colon, a blank inside it included.
@@ -654,14 +656,18 @@ bool Settings::load(SettingsFile kind) {
             continue;
         }
         const std::string keyName = token; // the value reads overwrite token
-        line.remove_prefix(blanksLength(line));
+        const std::size_t blanks = blanksLength(line);
+        line.remove_prefix(blanks);
         const std::size_t valueBegin = offset(line.data());
         tokenEnd_ = line.data();
         misread_ = Misread();
         readValue(*key, line);
         const std::size_t valueEnd = std::max(valueBegin, offset(tokenEnd_));
         if (key->type != SettingType::Unused)
-            state.values.push_back({key->id, valueBegin, valueEnd});
+            state.values.push_back({key->id, valueBegin, valueEnd,
+                                    blanks > 0 ? ""
+                                    : colon    ? " "
+                                               : ": "});
         if (misread_.any) {
             const std::string read = shown(bytes.substr(valueBegin, valueEnd - valueBegin));
             Log::instance()->write("Settings: \"%s\" line %d: the value \"%s\" of \"%s\" %s; %s "
@@ -741,9 +747,9 @@ std::string Settings::fileText(SettingsFile file) const {
             if (!valueText(settingKey(span.key), value))
                 continue;
             out.append(state.text, at, span.begin - at);
-            // A key that had no value gets its colon and blank.
-            if (span.begin == span.end && !out.empty() && !isWhiteSpace(out.back()))
-                out += out.back() == ':' ? " " : ": ";
+            // A key that had no value gets what a value needs before it.
+            if (span.begin == span.end)
+                out += span.lead;
             out += value;
             at = span.end;
             written[static_cast<std::size_t>(span.key)] = true;

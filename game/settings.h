@@ -311,6 +311,8 @@ private:
         SettingId key;
         std::size_t begin = 0;
         std::size_t end = 0;
+        // What goes before a value where the line had none: its colon, its blank, or nothing.
+        std::string_view lead;
     };
     struct FileState {
         bool read = false; // the last load read it: the save writes into its text
@@ -325,8 +327,9 @@ private:
     const char* tokenEnd_ = nullptr;
 
     bool load(SettingsFile file);
-    // The key of a line into token; blanks may stand between it and its colon.
-    void readKey(std::string_view& line);
+    // The key of a line into token; blanks may stand between it and its colon. False when the
+    // line has no colon after the key.
+    bool readKey(std::string_view& line);
     void readValue(const SettingKey& key, std::string_view& line);
     // "on" or "off"; anything else gives fallback, noted as not understood.
     bool readOnOff(std::string_view& line, bool fallback);
