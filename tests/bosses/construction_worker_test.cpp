@@ -3,6 +3,7 @@
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/record_refusal.h"
 #include "tests/support/second_record.h"
 #include "tests/support/spawn.h"
 #include "world/component.h"
@@ -321,6 +322,66 @@ TEST_F(ConstructionWorkerTest, HammerLeavingTheViewIsRemoved) {
     EXPECT_FALSE(inScene(hammer));
 }
 
+// His fall in and his leap end on the floor within landLongest however weak the pull the
+// orderings accept, and the fight goes on; a pull that never brings him down is refused.
+TEST_F(ConstructionWorkerTest, HisFallInAndLeapLandWithinLandLongestAtTheEndsOfTheOrderings) {
+    struct End {
+        const char* what;
+        float fallInSpeedY, fallInGravity, leapGravity;
+    };
+    const ConstructionWorkerTuning shipped;
+    const End ends[] = {
+        {"the shipped falls", shipped.fallInSpeedY, shipped.fallInGravity, shipped.leapGravity},
+        {"fallInGravity 1e-3 from rest: he hangs at the top", 0.0f, 1e-3f, shipped.leapGravity},
+        {"leapGravity 1e-3: his leap hardly turns", shipped.fallInSpeedY, shipped.fallInGravity,
+         1e-3f},
+    };
+    // A timed state leaves on the step past its time, the step after the clock shows it.
+    const double late = 2.5 * arena::kStep;
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.what);
+        ConstructionWorkerTuning t;
+        t.fallInSpeedY = end.fallInSpeedY;
+        t.fallInGravity = end.fallInGravity;
+        t.leapGravity = end.leapGravity;
+        recordcheck::expectOrdered(t, [](const ConstructionWorkerTuning& r) { return ordered(r); });
+        clearActors();
+        if (!play->player)
+            makeHero(300.0f, kFloor);
+        hero()->x = 300.0f;
+        ConstructionWorker* boss = makeBoss(t);
+        step();
+        ASSERT_EQ(boss->currentState, &boss->fallIn);
+        arena::StateClock clock = arena::clockFrom(boss->currentState);
+        while (boss->currentState == &boss->fallIn && clock.time < t.landLongest + 1.0) {
+            step();
+            clock.tick(boss->currentState);
+        }
+        ASSERT_EQ(boss->currentState, &boss->introLanding) << "still falling in";
+        EXPECT_LE(clock.stay(boss->fallIn), t.landLongest + late);
+        EXPECT_FLOAT_EQ(boss->y, kFloor);
+        EXPECT_TRUE(boss->hittable) << "the fight begins";
+        boss->setState(&boss->leap);
+        clock = arena::clockFrom(boss->currentState);
+        while (boss->currentState == &boss->leap && clock.time < t.landLongest + 1.0) {
+            step();
+            clock.tick(boss->currentState);
+        }
+        ASSERT_EQ(boss->currentState, &boss->regroup) << "still in the air";
+        EXPECT_LE(clock.stay(boss->leap), t.landLongest + late);
+        EXPECT_FLOAT_EQ(boss->y, kFloor);
+    }
+    for (const auto& [fallIn, leap] : {std::pair{0.0f, shipped.leapGravity},
+                                       std::pair{shipped.fallInGravity, -shipped.leapGravity}}) {
+        ConstructionWorkerTuning t;
+        t.fallInGravity = fallIn;
+        t.leapGravity = leap;
+        EXPECT_EQ(
+            recordcheck::refusal(t, [](const ConstructionWorkerTuning& r) { return ordered(r); }),
+            "his fall in and his leap come down to the floor");
+    }
+}
+
 // A record where no two members of a kind share a value, its orderings kept: a member read in
 // the place of another then moves the move that reads it.
 ConstructionWorkerTuning distinctTuning() {
@@ -331,6 +392,7 @@ ConstructionWorkerTuning distinctTuning() {
     t.dyingTime = 1.3;
     t.explodedTime = 0.27;
     t.throwHammerTime = 0.43;
+    t.landLongest = 2.6;
     t.hurtTime = 0.19;
     t.beatenShieldTime = 2.14;
     t.hurtFlashTime = 0.22;
@@ -371,6 +433,7 @@ TEST(ConstructionWorkerRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOr
             RECORD_MEMBER(dyingTime), RECORD_MEMBER(explodedTime), RECORD_MEMBER(throwHammerTime),
             RECORD_MEMBER(hurtTime), RECORD_MEMBER(beatenShieldTime), RECORD_MEMBER(hurtFlashTime),
             RECORD_MEMBER(beatenFlashTime)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(landLongest)});
     recordcheck::expectSecondRecord(
         t, {RECORD_MEMBER(fallInSpeedX), RECORD_MEMBER(fallInSpeedY), RECORD_MEMBER(throwSpeed),
             RECORD_MEMBER(leapSpeedX), RECORD_MEMBER(leapSpeedY), RECORD_MEMBER(defeatDriftSpeed),
