@@ -55,6 +55,8 @@ struct BossDJTuning {
 constexpr bool ordered(const BossDJTuning& t) {
     qel::require(t.convulseLayerTime < t.convulseTime,
                  "the beaten DJ changes layer during his jump");
+    qel::require(t.crateGravity > 0.0f && t.crateMaxFallSpeed > 0.0f,
+                 "a tossed crate falls back to break on the floor");
     return true;
 }
 static_assert(ordered(BossDJTuning{}));

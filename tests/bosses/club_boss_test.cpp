@@ -798,6 +798,20 @@ TEST(ClubBossRecord, TheSecondRecordsSetEveryMemberApartAndKeepTheOrderings) {
                                [](const BossDJTuning& r) { return ordered(r); });
 }
 
+// A DJ's record whose tossed crates would never come down is refused, naming why.
+TEST(ClubBossRecord, TheDJsOrderingsRefuseACrateThatNeverFalls) {
+    for (const auto& [gravity, maxFall] :
+         {std::pair{0.0f, kDJ.crateMaxFallSpeed},
+          std::pair{-kDJ.crateGravity, kDJ.crateMaxFallSpeed}, std::pair{kDJ.crateGravity, 0.0f}}) {
+        BossDJTuning t;
+        t.crateGravity = gravity;
+        t.crateMaxFallSpeed = maxFall;
+        EXPECT_EQ(recordcheck::refusal(t, [](const BossDJTuning& r) { return ordered(r); }),
+                  "a tossed crate falls back to break on the floor")
+            << "crateGravity " << gravity << ", crateMaxFallSpeed " << maxFall;
+    }
+}
+
 // The fight's signature moves on the shipped records and on the second ones, each held against
 // the record members that shape it (named in the row) and against the arena (x 16 to 464, 48 px
 // from its top line to the floor); both sides of a mirrored move are driven. The rows read the
