@@ -5,6 +5,7 @@
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/bosses/chopper_record.h"
 #include "tests/support/member_list.h"
+#include "tests/support/record_refusal.h"
 #include "world/component.h"
 #include "world/projectile.h"
 
@@ -145,6 +146,7 @@ void listMembers(recordcheck::MemberList<BigBossTuning>& m) {
     m("escape.leapTime", t.escape.leapTime, 1.43);
     m("escape.leapRise", t.escape.leapRise, 92.0f);
     m("escape.collapseTime", t.escape.collapseTime, 2.35);
+    m("escape.longest", t.escape.longest, 3.85);
     m.nested("chopper", t.chopper, chopperSecondRecord());
 }
 
@@ -1142,17 +1144,22 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
 
 // Beaten in the air, he falls, kneels, runs to the centre, leaps away and the floor gives way, on
 // the shipped record and on records its orderings accept that would hold up his escape: a reach
-// of the centre narrower than his step, a leap of no time.
+// of the centre narrower than his step, a leap of no time, a fall or a run too slow to end in
+// escape.longest.
 TEST_F(BigBossTest, HisEscapeEndsWithTheFloorGivingWayOnEveryRecordItsOrderingsAccept) {
     struct Case {
         const char* name;
         BigBossTuning tuning;
     };
-    std::vector<Case> cases(3, {"shipped", BigBossTuning{}});
+    std::vector<Case> cases(5, {"shipped", BigBossTuning{}});
     cases[1].name = "escape.jumpReach 0: he runs past the centre";
     cases[1].tuning.escape.jumpReach = 0.0f;
     cases[2].name = "escape.leapTime 0: a leap of no time";
     cases[2].tuning.escape.leapTime = 0.0;
+    cases[3].name = "escape.fallGravity 1e-3: he hangs in the air";
+    cases[3].tuning.escape.fallGravity = 1e-3f;
+    cases[4].name = "escape.runSpeed 1e-3: he hardly moves";
+    cases[4].tuning.escape.runSpeed = 1e-3f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         recordcheck::expectOrdered(c.tuning, [](const BigBossTuning& r) { return ordered(r); });
@@ -1164,13 +1171,28 @@ TEST_F(BigBossTest, HisEscapeEndsWithTheFloorGivingWayOnEveryRecordItsOrderingsA
         boss->y = kFloor - 100.0f;
         EXPECT_EQ(hit(*boss), HurtResult::Killed);
         const BigBossTuning::Escape& m = c.tuning.escape;
-        const double escape = std::sqrt(2.0 * 100.0 / m.fallGravity) + m.kneelTime +
-                              150.0 / m.runSpeed + m.leapTime + m.collapseTime + 1.0;
+        const double escape = std::min(std::sqrt(2.0 * 100.0 / m.fallGravity), m.longest) +
+                              m.kneelTime + std::min(150.0 / m.runSpeed, m.longest) + m.leapTime +
+                              m.collapseTime + 1.0;
         ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Defeated; }, escape))
             << "stuck in " << boss->currentState->name;
         EXPECT_FALSE(play->switchOn[0]);
         EXPECT_FALSE(map().findLayer("False Floor")->visible);
     }
+    const auto refused = [](const BigBossTuning& r) {
+        return recordcheck::refusal(r, [](const BigBossTuning& o) { return ordered(o); });
+    };
+    BigBossTuning still;
+    still.escape.fallGravity = 0.0f;
+    EXPECT_EQ(refused(still), "beaten, he falls back to the floor and runs to its centre");
+    BigBossTuning floating;
+    floating.stomp.chunk.gravity = 0.0f;
+    EXPECT_EQ(refused(floating),
+              "a chunk thrown up falls back to the ground it breaks on, whatever its speed");
+    BigBossTuning swinging;
+    swinging.chopper.departEaseTime = 0.008f;
+    EXPECT_EQ(refused(swinging),
+              "the departure's pull settles at the world's step, never swinging wider");
 }
 
 TEST_F(BigBossTest, RemovingHimRestoresTheOfficeLayers) {

@@ -320,11 +320,72 @@ TEST_F(ConstructionWorkerTest, HammerLeavingTheViewIsRemoved) {
     EXPECT_FALSE(inScene(hammer));
 }
 
+// His fall in and his leap end on the floor within landLongest however weak the pull the
+// orderings accept, and the fight goes on; a pull that never brings him down is refused.
+TEST_F(ConstructionWorkerTest, HisFallInAndLeapLandWithinLandLongestAtTheEndsOfTheOrderings) {
+    struct End {
+        const char* what;
+        float fallInSpeedY, fallInGravity, leapGravity;
+    };
+    const ConstructionWorkerTuning shipped;
+    const End ends[] = {
+        {"the shipped falls", shipped.fallInSpeedY, shipped.fallInGravity, shipped.leapGravity},
+        {"fallInGravity 1e-3 from rest: he hangs at the top", 0.0f, 1e-3f, shipped.leapGravity},
+        {"leapGravity 1e-3: his leap hardly turns", shipped.fallInSpeedY, shipped.fallInGravity,
+         1e-3f},
+    };
+    // A timed state leaves on the step past its time, the step after the clock shows it.
+    const double late = 2.5 * arena::kStep;
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.what);
+        ConstructionWorkerTuning t;
+        t.fallInSpeedY = end.fallInSpeedY;
+        t.fallInGravity = end.fallInGravity;
+        t.leapGravity = end.leapGravity;
+        recordcheck::expectOrdered(t, [](const ConstructionWorkerTuning& r) { return ordered(r); });
+        clearActors();
+        if (!play->player)
+            makeHero(300.0f, kFloor);
+        hero()->x = 300.0f;
+        ConstructionWorker* boss = makeBoss(t);
+        step();
+        ASSERT_EQ(boss->currentState, &boss->fallIn);
+        arena::StateClock clock = arena::clockFrom(boss->currentState);
+        while (boss->currentState == &boss->fallIn && clock.time < t.landLongest + 1.0) {
+            step();
+            clock.tick(boss->currentState);
+        }
+        ASSERT_EQ(boss->currentState, &boss->introLanding) << "still falling in";
+        EXPECT_LE(clock.stay(boss->fallIn), t.landLongest + late);
+        EXPECT_FLOAT_EQ(boss->y, kFloor);
+        EXPECT_TRUE(boss->hittable) << "the fight begins";
+        boss->setState(&boss->leap);
+        clock = arena::clockFrom(boss->currentState);
+        while (boss->currentState == &boss->leap && clock.time < t.landLongest + 1.0) {
+            step();
+            clock.tick(boss->currentState);
+        }
+        ASSERT_EQ(boss->currentState, &boss->regroup) << "still in the air";
+        EXPECT_LE(clock.stay(boss->leap), t.landLongest + late);
+        EXPECT_FLOAT_EQ(boss->y, kFloor);
+    }
+    for (const auto& [fallIn, leap] : {std::pair{0.0f, shipped.leapGravity},
+                                       std::pair{shipped.fallInGravity, -shipped.leapGravity}}) {
+        ConstructionWorkerTuning t;
+        t.fallInGravity = fallIn;
+        t.leapGravity = leap;
+        EXPECT_EQ(
+            recordcheck::refusal(t, [](const ConstructionWorkerTuning& r) { return ordered(r); }),
+            "his fall in and his leap come down to the floor");
+    }
+}
+
 // A record where no two members of a kind share a value, its orderings kept: a member read in
 // the place of another then moves the move that reads it.
 void listMembers(recordcheck::MemberList<ConstructionWorkerTuning>& m) {
     ConstructionWorkerTuning& t = m.record;
     m("introLandingTime", t.introLandingTime, 1.86);
+    m("landLongest", t.landLongest, 2.6);
     m("regroupTime", t.regroupTime, 1.6);
     m("crouchTime", t.crouchTime, 0.54);
     m("dyingTime", t.dyingTime, 1.3);

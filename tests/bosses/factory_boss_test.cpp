@@ -641,6 +641,61 @@ TEST_F(FactoryBossTest, DeathOpensTheArenaOnEveryRecordItsOrderingsAccept) {
     }
 }
 
+// Beaten, it rises and falls back within death.longest each, however weak the pull or the cap its
+// orderings accept, and opens the arena by its record's times: the rise and the fall at most
+// death.longest each, then the wreck's.
+TEST_F(FactoryBossTest, DeathOpensTheArenaWithinItsRecordsTimesAtTheEndsOfTheOrderings) {
+    struct End {
+        const char* what;
+        float riseGravity, gravity, fallSpeed, maxFallSpeed;
+    };
+    const FactoryBossTuning shipped;
+    const End ends[] = {
+        {"the shipped death", shipped.death.riseGravity, shipped.death.gravity,
+         shipped.death.fallSpeed, shipped.maxFallSpeed},
+        {"death.riseGravity -1e-3: a rise that hardly starts", -1e-3f, shipped.death.gravity,
+         shipped.death.fallSpeed, shipped.maxFallSpeed},
+        {"death.gravity 1e-3, death.fallSpeed 0: a fall that hardly starts",
+         shipped.death.riseGravity, 1e-3f, 0.0f, shipped.maxFallSpeed},
+        {"maxFallSpeed 1e-3: both held to a crawl", shipped.death.riseGravity,
+         shipped.death.gravity, shipped.death.fallSpeed, 1e-3f},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.what);
+        FactoryBossTuning tn;
+        tn.death.riseGravity = end.riseGravity;
+        tn.death.gravity = end.gravity;
+        tn.death.fallSpeed = end.fallSpeed;
+        tn.maxFallSpeed = end.maxFallSpeed;
+        recordcheck::expectOrdered(tn, [](const FactoryBossTuning& r) { return ordered(r); });
+        clearActors();
+        makeHero(300.0f, kFloor);
+        FactoryBoss* boss = spawnWithRecord<FactoryBoss>("FactoryBoss", 64, 32, 512, 176, tn);
+        play->arenaLocked = true;
+        boss->hittable = true;
+        boss->hitPoints = 1;
+        ASSERT_EQ(freshHit(*boss), HurtResult::Killed);
+        arena::StateClock clock = arena::clockFrom(boss->currentState);
+        const double opens = 2.0 * tn.death.longest + tn.wreck.time + tn.wreck.dyingTime +
+                             tn.wreck.deadTime + tn.wreck.finishedTime;
+        while (boss->active && clock.time < opens + 1.0) {
+            step();
+            clock.tick(boss->currentState);
+        }
+        EXPECT_FALSE(boss->active) << "stuck in " << boss->currentState->name;
+        // A timed state leaves on the step past its time, the step after the clock shows it.
+        EXPECT_LE(clock.stay(boss->deathRise), tn.death.longest + 2.5 * arena::kStep);
+        EXPECT_LE(clock.stay(boss->deathFall), tn.death.longest + 2.5 * arena::kStep);
+        EXPECT_LE(clock.time, opens + 10.0 * arena::kStep)
+            << "the arena opens by the record's times";
+        EXPECT_FALSE(play->arenaLocked);
+    }
+    FactoryBossTuning tn;
+    tn.death.riseGravity = 0.0f;
+    EXPECT_EQ(recordcheck::refusal(tn, [](const FactoryBossTuning& r) { return ordered(r); }),
+              "the beaten orb rises, then falls back to spill its volley");
+}
+
 TEST_F(FactoryBossTest, DeathWhileTheHeroIsDownKeepsTheClockButStillOpensTheArena) {
     FactoryBoss* boss = fighting();
     play->speedrunRunning = true;
@@ -723,6 +778,7 @@ void listMembers(recordcheck::MemberList<FactoryBossTuning>& m) {
     m("death.fallBounce", t.death.fallBounce, -0.47f);
     m("wreck.bounce", t.wreck.bounce, -0.32f);
     m("death.riseGravity", t.death.riseGravity, -415.0f);
+    m("death.longest", t.death.longest, 2.2);
     m("death.riseHeight", t.death.riseHeight, 118.0f);
     m("death.fallLine", t.death.fallLine, 15.0f);
     m("laser.beamAngle", t.laser.beamAngle, 22.0f);

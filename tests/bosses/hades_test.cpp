@@ -2,6 +2,7 @@
 
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/member_list.h"
+#include "tests/support/record_refusal.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -252,6 +253,7 @@ void listMembers(recordcheck::MemberList<HadesTuning>& m) {
     m("maxFallSpeed", t.maxFallSpeed, 580.0f);
     m("firstBounce", t.firstBounce, -0.27f);
     m("groundBounce", t.groundBounce, -0.45f);
+    m("fallLongest", t.fallLongest, 2.8);
     m("smokeHitsMin", t.smokeHitsMin, 10);
     m("smokeHitsMax", t.smokeHitsMax, 12);
     m("flameHitsMax", t.flameHitsMax, 9);
@@ -273,6 +275,66 @@ TEST_F(HadesTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
     const HadesTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const HadesTuning& r) { return ordered(r); });
     recordcheck::expectMemberList<HadesTuning>(listMembers, 5.0 * arena::kStep);
+}
+
+// Beaten, she lands and the arena opens within her record's times, fallLongest then groundedTime,
+// however weak the pull or the cap of her fall that the orderings accept; a glide that would swing
+// wider each step is refused.
+TEST_F(HadesTest, HerDeathOpensTheArenaWithinHerRecordsTimesAtTheEndsOfTheOrderings) {
+    struct End {
+        const char* what;
+        float fallGravity, maxFallSpeed, fallHopSpeed;
+    };
+    const HadesTuning shipped;
+    const End ends[] = {
+        {"the shipped fall", shipped.fallGravity, shipped.maxFallSpeed, shipped.fallHopSpeed},
+        {"fallGravity 1e-3: she hangs in the air", 1e-3f, shipped.maxFallSpeed,
+         shipped.fallHopSpeed},
+        {"maxFallSpeed 1e-3: she drifts down", shipped.fallGravity, 1e-3f, shipped.fallHopSpeed},
+        {"a hop up at the cap, under a weak pull", 1.0f, shipped.maxFallSpeed,
+         -shipped.maxFallSpeed},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.what);
+        HadesTuning tn;
+        tn.fallGravity = end.fallGravity;
+        tn.maxFallSpeed = end.maxFallSpeed;
+        tn.fallHopSpeed = end.fallHopSpeed;
+        recordcheck::expectOrdered(tn, [](const HadesTuning& r) { return ordered(r); });
+        clearActors();
+        makeHero(150.0f, kFloor);
+        Hades* boss = spawnWithRecord<Hades>("Hades", 64, 64, 512, 144, tn);
+        step();
+        ASSERT_TRUE(play->arenaLocked);
+        boss->hitPoints = 1;
+        ASSERT_EQ(hit(*boss), HurtResult::Killed);
+        arena::StateClock clock = arena::clockFrom(boss->currentState);
+        for (int i = 0; i < 60 * 20 && boss->currentState != &boss->finished; ++i) {
+            step();
+            clock.tick(boss->currentState);
+        }
+        ASSERT_EQ(boss->currentState, &boss->finished) << "stuck in " << clock.current->name;
+        // A timed state leaves on the step past its time, the step after the clock shows it.
+        EXPECT_LE(clock.stay(boss->falling), tn.fallLongest + 2.5 * arena::kStep) << "fallLongest";
+        EXPECT_NEAR(boss->y, kFloor, 0.5f) << "on the floor line";
+        EXPECT_LE(clock.time, tn.fallLongest + tn.groundedTime + 5.0 * arena::kStep);
+        EXPECT_FALSE(play->arenaLocked);
+    }
+    const auto refused = [](const HadesTuning& r) {
+        return recordcheck::refusal(r, [](const HadesTuning& o) { return ordered(o); });
+    };
+    for (const auto& [easeTime, stiffness] :
+         {std::pair{0.008f, shipped.glideStiffness}, std::pair{0.0f, shipped.glideStiffness},
+          std::pair{shipped.glideEaseTime, 20000.0f}, std::pair{shipped.glideEaseTime, 0.0f}}) {
+        HadesTuning tn;
+        tn.glideEaseTime = easeTime;
+        tn.glideStiffness = stiffness;
+        EXPECT_EQ(refused(tn), "her glide's pull settles at the world's step, never swinging wider")
+            << "glideEaseTime " << easeTime << ", glideStiffness " << stiffness;
+    }
+    HadesTuning tn;
+    tn.fallGravity = 0.0f;
+    EXPECT_EQ(refused(tn), "beaten, she comes down");
 }
 
 class HadesMoves : public HadesTest, public ::testing::WithParamInterface<const char*> {

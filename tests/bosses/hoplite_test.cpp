@@ -3,6 +3,7 @@
 #include "engine/angle.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/member_list.h"
+#include "tests/support/record_refusal.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -490,6 +491,17 @@ HopliteTuning distinctTuning() {
 TEST(HopliteRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
     recordcheck::expectOrdered(distinctTuning(), [](const HopliteTuning& r) { return ordered(r); });
     recordcheck::expectMemberList<HopliteTuning>(listMembers, 5.0 * kStep);
+}
+
+// A record whose thrown swords would never turn and come down is refused, naming why.
+TEST(HopliteRecord, TheOrderingsRefuseASwordThatNeverComesDown) {
+    for (const float gravity : {0.0f, -300.0f}) {
+        HopliteTuning t;
+        t.thrownSword.gravity = gravity;
+        EXPECT_EQ(recordcheck::refusal(t, [](const HopliteTuning& r) { return ordered(r); }),
+                  "a thrown sword turns at the top of its arc and falls to stick in the floor")
+            << "thrownSword.gravity " << gravity;
+    }
 }
 
 // His signature moves, each held against the record members that shape it (named in the row)

@@ -2,6 +2,7 @@
 // phase; the ember's tosses while on screen, their arcs and their seed.
 #include "enemies/drip.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/record_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,24 @@ TEST_F(DripTest, EmbersAtOnePlaceTossAlikeAndAtAnotherDifferently) {
     EXPECT_EQ(a->velocityX, b->velocityX);
     EXPECT_EQ(a->velocityY, b->velocityY);
     EXPECT_NE(a->velocityX, c->velocityX);
+}
+
+// A record is refused, naming why, when its drop would never fall onto a tile.
+TEST(DripRecord, TheOrderingsRefuseADropThatNeverFalls) {
+    struct Case {
+        void (*change)(DripTuning&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](DripTuning& r) { r.fallGravity = 0.0f; }, "a drop falls to the tile that stops it"},
+        {[](DripTuning& r) { r.fallGravity = -400.0f; }, "a drop falls to the tile that stops it"},
+    };
+    for (const Case& c : cases) {
+        DripTuning r;
+        c.change(r);
+        EXPECT_EQ(recordcheck::refusal(r, [](const DripTuning& o) { return ordered(o); }),
+                  c.reason);
+    }
 }
 
 } // namespace

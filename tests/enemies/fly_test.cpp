@@ -2,6 +2,7 @@
 // play, and death by any hit.
 #include "enemies/fly.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/record_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,30 @@ TEST_F(FlyTest, AHitBlowsItUp) {
     EXPECT_TRUE(fly->pendingRemoval);
     step(ftest::kStep);
     EXPECT_FALSE(inScene(fly));
+}
+
+// A record is refused, naming why, when its fly would never leave play or would be dropped in
+// the middle of its bob.
+TEST(FlyRecord, TheOrderingsRefuseAFlyThatNeverLeavesOrIsDroppedForItsBob) {
+    struct Case {
+        void (*change)(FlyTuning&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](FlyTuning& r) { r.speedCycles = 0.0; },
+         "a fly crosses on past the hero, and so leaves play"},
+        {[](FlyTuning& r) { r.speedCycles = -1.0; },
+         "a fly crosses on past the hero, and so leaves play"},
+        {[](FlyTuning& r) { r.bobHeight = r.heightReach; },
+         "a fly ahead of the hero at his height is never dropped for its bob"},
+        {[](FlyTuning& r) { r.bobHeight = -1.0; },
+         "a fly ahead of the hero at his height is never dropped for its bob"},
+    };
+    for (const Case& c : cases) {
+        FlyTuning r;
+        c.change(r);
+        EXPECT_EQ(recordcheck::refusal(r, [](const FlyTuning& o) { return ordered(o); }), c.reason);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // pounce with its splash, and vanishing for 3 s when hit.
 #include "enemies/gator.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/record_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,31 @@ TEST_F(GatorTest, RespawnPutsItBackUnderWhiteAndFacingTheHero) {
     EXPECT_EQ(gator->currentState, &gator->submerged);
     EXPECT_EQ(gator->sprite->color, 0xFFFFFFFFu);
     EXPECT_EQ(gator->facing, Facing::Left);
+}
+
+// A record is refused, naming why, when the cone the gator pounces into would not open upward
+// from under it.
+TEST(GatorRecord, TheOrderingsRefuseAConeThatDoesNotOpenUpward) {
+    struct Case {
+        void (*change)(GatorTuning&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](GatorTuning& r) { r.coneSlope = 0.0f; },
+         "the cone opens upward from a point at or below it, and reaches past that point"},
+        {[](GatorTuning& r) { r.coneSlope = -1.0f; },
+         "the cone opens upward from a point at or below it, and reaches past that point"},
+        {[](GatorTuning& r) { r.coneDrop = -1.0f; },
+         "the cone opens upward from a point at or below it, and reaches past that point"},
+        {[](GatorTuning& r) { r.coneHeight = r.coneDrop; },
+         "the cone opens upward from a point at or below it, and reaches past that point"},
+    };
+    for (const Case& c : cases) {
+        GatorTuning r;
+        c.change(r);
+        EXPECT_EQ(recordcheck::refusal(r, [](const GatorTuning& o) { return ordered(o); }),
+                  c.reason);
+    }
 }
 
 } // namespace

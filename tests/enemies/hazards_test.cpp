@@ -3,6 +3,7 @@
 // heard only on screen, and hits that do nothing.
 #include "enemies/steam_jet.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/record_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,25 @@ TEST_F(HazardsTest, TeslaCoilOffTheViewZapsSilentlyAndDelayWaitsFirst) {
     TeslaCoil* edge = make<TeslaCoil>("TeslaCoil", 299.0f, 100.0f);
     edge->setState(&edge->zapping);
     EXPECT_TRUE(heard("zap")) << "a sliver inside the view is enough";
+}
+
+// A record is refused, naming why, when a coil would zap without arcing first.
+TEST(TeslaCoilRecord, TheOrderingsRefuseAZapWithoutItsArc) {
+    struct Case {
+        void (*change)(TeslaCoilTuning&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](TeslaCoilTuning& r) { r.arcTime = 0.0f; }, "the coil arcs, a warning, before each zap"},
+        {[](TeslaCoilTuning& r) { r.restTime = -1.0f; },
+         "the coil arcs, a warning, before each zap"},
+    };
+    for (const Case& c : cases) {
+        TeslaCoilTuning r;
+        c.change(r);
+        EXPECT_EQ(recordcheck::refusal(r, [](const TeslaCoilTuning& o) { return ordered(o); }),
+                  c.reason);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "enemies/foe_kit.h"
 #include "enemies/hopper.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/record_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,20 @@ TEST_F(HopperTest, DiesAtEveryHitAndOnADeadlyTile) {
     EXPECT_EQ(faller->currentState, &faller->dying);
     EXPECT_EQ(particles("Particles/Explosions/Medium"), 1) << "in the air";
     EXPECT_FALSE(faller->active);
+}
+
+// A record whose hoppers would never come down or never settle is refused, naming why: a boss
+// that waits for his wave of them to be gone would wait for ever.
+TEST(HopperRecord, TheOrderingsRefuseAHopperThatNeverComesDownOrSettles) {
+    for (const auto& [gravity, settle] :
+         {std::pair{0.0f, 20.0f}, std::pair{-330.0f, 20.0f}, std::pair{330.0f, 0.0f}}) {
+        HopperTuning t;
+        t.gravity = gravity;
+        t.settleSpeed = settle;
+        EXPECT_EQ(recordcheck::refusal(t, [](const HopperTuning& r) { return ordered(r); }),
+                  "a hopper comes back down from its drop and each hop, and settles on the floor")
+            << "gravity " << gravity << ", settleSpeed " << settle;
+    }
 }
 
 } // namespace

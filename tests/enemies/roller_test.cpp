@@ -2,6 +2,7 @@
 // barrel's rolling, bouncing, conveyors, bursts and silent exit.
 #include "enemies/roller.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/record_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,31 @@ TEST_F(RollerTest, BarrelBurstsOnceWhenHitAndLeavesTheViewSilently) {
     away->update(0.0);
     EXPECT_TRUE(away->pendingRemoval);
     EXPECT_EQ(particles("Particles/Explosions/Medium"), 1) << "no burst";
+}
+
+// A record is refused, naming why, when its sight would reach a negative way or its barrel fly
+// without its raise and wind-up.
+TEST(RollerRecord, TheOrderingsRefuseANegativeSightOrAnUnwarnedKick) {
+    struct Case {
+        void (*change)(RollerTuning&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](RollerTuning& r) { r.sightReach = -1.0f; },
+         "its sight reaches round it and along its level, not a negative way"},
+        {[](RollerTuning& r) { r.sightBand = -1.0f; },
+         "its sight reaches round it and along its level, not a negative way"},
+        {[](RollerTuning& r) { r.raiseTime = 0.0; },
+         "the barrel is raised and the kick wound up before a barrel flies"},
+        {[](RollerTuning& r) { r.kickTime = 0.0; },
+         "the barrel is raised and the kick wound up before a barrel flies"},
+    };
+    for (const Case& c : cases) {
+        RollerTuning r;
+        c.change(r);
+        EXPECT_EQ(recordcheck::refusal(r, [](const RollerTuning& o) { return ordered(o); }),
+                  c.reason);
+    }
 }
 
 } // namespace

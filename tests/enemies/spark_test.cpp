@@ -3,6 +3,7 @@
 #include "enemies/foe_kit.h"
 #include "enemies/spark.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/record_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,26 @@ TEST_F(SparkTest, BurstsJustAfterItsWaitThenAfterSeededIntervals) {
     twin->update(tn.burstAfter + 0.5);
     twin->update(0.0);
     EXPECT_DOUBLE_EQ(twin->stateTime, wound);
+}
+
+// A record is refused, naming why, when a burst's rewind would leave the next one due at once.
+TEST(SparkRecord, TheOrderingsRefuseARewindThatBurstsOnEveryStep) {
+    struct Case {
+        void (*change)(SparkTuning&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](SparkTuning& r) { r.rewindSpread = static_cast<float>(r.burstAfter); },
+         "a burst winds the clock back to before the next burst, not one on every step"},
+        {[](SparkTuning& r) { r.rewindSpread = -1.0f; },
+         "a burst winds the clock back to before the next burst, not one on every step"},
+    };
+    for (const Case& c : cases) {
+        SparkTuning r;
+        c.change(r);
+        EXPECT_EQ(recordcheck::refusal(r, [](const SparkTuning& o) { return ordered(o); }),
+                  c.reason);
+    }
 }
 
 } // namespace
