@@ -40,13 +40,13 @@ TEST_F(GatorTest, LurksUnseenUntilAHeroComesWithinItsReachAcross) {
     EXPECT_EQ(gator->sprite->animation, nullptr) << "nothing shown, nothing to hit";
     EXPECT_EQ(gator->sprite->depth, 103);
 
-    putHero(300.0f + reach, 400.0f);
+    putHero(300.0f + reach + 0.5f, 400.0f);
     run(0.5);
-    EXPECT_EQ(gator->currentState, &gator->submerged);
+    EXPECT_EQ(gator->currentState, &gator->submerged) << "wakeReach";
 
-    putHero(301.0f - reach, 100.0f); // just within reach across, far above
+    putHero(300.5f - reach, 100.0f); // just within reach across, far above
     step(ftest::kStep);
-    EXPECT_EQ(gator->currentState, &gator->surfaced);
+    EXPECT_EQ(gator->currentState, &gator->surfaced) << "wakeReach";
     EXPECT_EQ(gator->facing, Facing::Left);
     EXPECT_TRUE(playing(gator->sprite, "Gator/Left/Surface"));
 
