@@ -80,7 +80,7 @@ TEST_F(BirdTest, MovesFollowTheirRecord) {
                  for (const float dy : {-50.0f, 50.0f}) {
                      SCOPED_TRACE(testing::Message() << "across " << side << ", up or down " << dy);
                      const float edge = t.diveSteepness * 50.0f;
-                     for (const float across : {edge, edge - 1.0f}) {
+                     for (const float across : {edge + 0.5f, edge - 0.5f}) {
                          Bird* bird = makeBird(400.0f, y0, t);
                          putHero(400.0f + side * across, y0 + dy);
                          bird->activate();
@@ -190,12 +190,12 @@ TEST_F(BirdTest, DivesOnlyWhenTheHeroIsSteeplyEnoughAboveOrBelow) {
     const float edge = -BirdTuning{}.diveSteepness * 50.0f;
     const Case cases[] = {
         {-300.0f, 0.0f, false},      // level: never
-        {edge, 50.0f, false},        // just as steep, not steeper
-        {edge + 1.0f, 50.0f, true},  // one pixel closer
-        {edge + 1.0f, -50.0f, true}, // above counts too
+        {edge - 0.5f, 50.0f, false}, // not as steep
+        {edge + 0.5f, 50.0f, true},  // half a pixel closer
+        {edge + 0.5f, -50.0f, true}, // above counts too
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
+        SCOPED_TRACE("diveSteepness: " + std::to_string(c.dx) + ", " + std::to_string(c.dy));
         Bird* bird = makeBird(400.0f, 200.0f);
         putHero(400.0f + c.dx, 200.0f + c.dy);
         bird->activate();
