@@ -66,7 +66,7 @@ TEST_F(DogTest, MovesFollowTheirRecord) {
          [&](const DogTuning& t) {
              for (const float side : {-1.0f, 1.0f})
                  for (const float dy : {-300.0f, 0.0f, 50.0f})
-                     for (const float across : {t.wakeReach - 0.5f, t.wakeReach}) {
+                     for (const float across : {t.wakeReach - 0.5f, t.wakeReach + 0.5f}) {
                          SCOPED_TRACE(testing::Message() << sideName(side) << ", " << across
                                                          << " across, " << dy << " down");
                          Dog* dog = makeDog(300.0f, 400.0f, t);
