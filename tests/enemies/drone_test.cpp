@@ -50,12 +50,12 @@ TEST_F(DroneTest, OpensOnlyForAHeroNearAndAboveTheHatch) {
         bool opens;
     };
     const float reach = drone->tuning().wakeReach;
-    const Case cases[] = {{reach, 380.0f, false},
-                          {reach - 1.0f, 380.0f, true},
-                          {1.0f - reach, 399.0f, true},
+    const Case cases[] = {{reach + 0.5f, 380.0f, false},
+                          {reach - 0.5f, 380.0f, true},
+                          {0.5f - reach, 399.0f, true},
                           {0.0f, 400.0f, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.heroY));
+        SCOPED_TRACE("wakeReach: " + std::to_string(c.dx) + ", " + std::to_string(c.heroY));
         force(*drone, &drone->closed);
         putHero(301.0f + c.dx, c.heroY);
         drone->update(ftest::kStep);
