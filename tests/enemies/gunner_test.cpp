@@ -135,9 +135,9 @@ TEST_F(GunnerTest, OnlyALevelNearHeroInAClearLineDrawsFire) {
 
 TEST_F(GunnerTest, TurnsTowardTheHeroWithReverseAndRestartsItsWait) {
     Gunner* gunner = makeGunner(300.0f, 400.0f, "right");
-    putHero(100.0f, 100.0f); // behind and far above: never fires
-    run(0.3);
-    EXPECT_EQ(gunner->facing, Facing::Left);
+    putHero(100.0f, 100.0f);               // behind and far above: never fires
+    run(gunner->tuning().idleTime + 0.05); // its wait, then its first look
+    EXPECT_EQ(gunner->facing, Facing::Left) << "idleTime";
     EXPECT_TRUE(playing(gunner->sprite, "Gunner/Left/Reverse"));
     EXPECT_LT(gunner->stateTime, 0.1);
     EXPECT_EQ(gunner->currentState, &gunner->idle);
