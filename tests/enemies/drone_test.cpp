@@ -103,11 +103,13 @@ TEST_F(DroneTest, RisesWithAnEaseAndHoversWithin2PxOfTheTop) {
 TEST_F(DroneTest, EveryHitWrecksTheDroneAndANewOneComesASecondLater) {
     putHero(200.0f, 380.0f);
     drone->activate();
+    const DroneTuning& tn = drone->tuning();
     drone->update(ftest::kStep);
-    drone->update(1.0);
-    drone->update(1.0);
-    ASSERT_EQ(drone->currentState, &drone->rising);
-    drone->update(1.0);
+    drone->update(tn.openingTime + ftest::kStep);
+    drone->update(0.0);
+    ASSERT_EQ(drone->currentState, &drone->rising) << "openingTime";
+    drone->update(0.5 * tn.risingTime);
+    drone->update(0.0); // placed half way up
     const float bodyY = drone->body->getWorldY();
     EXPECT_EQ(strike(*drone), HurtResult::Hurt);
     EXPECT_EQ(drone->currentState, &drone->wrecked);
@@ -117,7 +119,7 @@ TEST_F(DroneTest, EveryHitWrecksTheDroneAndANewOneComesASecondLater) {
     EXPECT_FLOAT_EQ(scene->particles.particles[0].y, bodyY);
     EXPECT_EQ(strike(*drone), HurtResult::Hurt);
 
-    drone->update(drone->tuning().wreckedTime);
+    drone->update(tn.wreckedTime);
     drone->update(0.0);
     EXPECT_EQ(drone->currentState, &drone->wrecked) << "its time is not beyond it";
     drone->update(0.01);
