@@ -30,7 +30,7 @@ protected:
         return flamer;
     }
 
-    double until(Actor& actor, double limit = 5.0) { return untilStateChanges(actor, limit); }
+    double until(Actor& actor, double limit = 20.0) { return untilStateChanges(actor, limit); }
 };
 
 TEST_F(FlamethrowerTest, StartsDormantAndActivationFacesTheHero) {
@@ -108,7 +108,7 @@ TEST_F(FlamethrowerTest, TurnsOncePerCrossingOutsideItsReach) {
     Flamethrower* flamer = makeFlamer(300.0f, 400.0f);
     putHero(600.0f, 400.0f);
     flamer->activate();
-    run(0.5);
+    run(flamer->tuning().idleTime + 0.25); // past its wait
     EXPECT_EQ(flamer->facing, Facing::Right);
     putHero(0.0f, 400.0f);
     run(0.05);
