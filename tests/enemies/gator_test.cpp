@@ -77,21 +77,21 @@ TEST_F(GatorTest, PounceSnapsSplashesAndDivesOnItsTimes) {
     EXPECT_TRUE(heard("gator"));
     EXPECT_TRUE(playing(gator->sprite, "Gator/Right/Pounce"));
     double pounced = 0.0;
-    while (gator->currentState == &gator->pounce && pounced < 2.0) {
+    while (gator->currentState == &gator->pounce && pounced < tn.pounceTime + 1.0) {
         EXPECT_FALSE(heard("splash03"));
         step(ftest::kStep);
         pounced += ftest::kStep;
     }
-    EXPECT_NEAR(pounced, tn.pounceTime, 0.04);
+    EXPECT_NEAR(pounced, tn.pounceTime, 0.04) << "pounceTime";
     ASSERT_EQ(gator->currentState, &gator->splashdown);
     EXPECT_TRUE(heard("splash03"));
     EXPECT_GT(particles("Particles/Splash"), 0);
     double down = 0.0;
-    while (gator->currentState == &gator->splashdown && down < 2.0) {
+    while (gator->currentState == &gator->splashdown && down < tn.splashdownTime + 1.0) {
         step(ftest::kStep);
         down += ftest::kStep;
     }
-    EXPECT_NEAR(down, tn.splashdownTime, 0.04);
+    EXPECT_NEAR(down, tn.splashdownTime, 0.04) << "splashdownTime";
     EXPECT_EQ(gator->currentState, &gator->submerged);
     EXPECT_EQ(gator->sprite->animation, nullptr);
 }
