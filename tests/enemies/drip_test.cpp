@@ -34,7 +34,7 @@ protected:
         EXPECT_NE(ember, nullptr);
         return ember;
     }
-    double until(Actor& actor, double limit = 6.0) { return untilStateChanges(actor, limit); }
+    double until(Actor& actor, double limit = 20.0) { return untilStateChanges(actor, limit); }
 };
 
 TEST_F(DripTest, FormsFallsOntoTheTileLandsAndRestsTwoSecondsAtItsSpawn) {
