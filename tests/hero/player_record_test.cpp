@@ -274,9 +274,8 @@ TEST_F(PlayerRecordTest, MovesFollowTheirRecord) {
                      const PlayerTuning& t = hero->tuning();
                      const float push = along ? t.belt.alongPush : t.belt.againstPush;
                      const float limit = along ? t.belt.alongLimit : t.belt.againstLimit;
-                     step(*hero); // carried
                      hold(walk.key);
-                     step(*hero, 2); // into the walk, and its first push
+                     step(*hero, 2); // from a stand into the walk, and its first push
                      ASSERT_TRUE(hero->inState(Player::Walking));
                      const float before = hero->velocityX;
                      step(*hero);
