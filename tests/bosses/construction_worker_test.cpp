@@ -3,6 +3,7 @@
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/member_list.h"
+#include "tests/support/record_refusal.h"
 #include "tests/support/spawn.h"
 #include "world/component.h"
 
@@ -322,7 +323,11 @@ TEST_F(ConstructionWorkerTest, HammerLeavingTheViewIsRemoved) {
 
 // His fall in and his leap end on the floor within landLongest however weak the pull the
 // orderings accept, and the fight goes on; a pull that never brings him down is refused.
+constexpr const char* kLandLongestRow =
+    "landLongest: at the ends of his orderings his fall in and his leap land in time";
+
 TEST_F(ConstructionWorkerTest, HisFallInAndLeapLandWithinLandLongestAtTheEndsOfTheOrderings) {
+    SCOPED_TRACE(kLandLongestRow);
     struct End {
         const char* what;
         float fallInSpeedY, fallInGravity, leapGravity;
@@ -744,7 +749,7 @@ TEST_P(ConstructionWorkerMoves, SignatureMovesFollowTheirRecord) {
                              boss->tuning().introLandingTime + kMargin));
         row.check(*boss);
     }
-    std::vector<std::string> labels = {kFallInRow};
+    std::vector<std::string> labels = {kFallInRow, kLandLongestRow};
     for (const auto& row : rows)
         labels.emplace_back(row.members);
     recordcheck::expectRowsNameEveryMember<ConstructionWorkerTuning>(listMembers, labels);

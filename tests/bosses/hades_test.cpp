@@ -280,7 +280,11 @@ TEST_F(HadesTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
 // Beaten, she lands and the arena opens within her record's times, fallLongest then groundedTime,
 // however weak the pull or the cap of her fall that the orderings accept; a glide that would swing
 // wider each step is refused.
+constexpr const char* kDeathEndsRow =
+    "fallLongest, groundedTime: beaten at the ends of her orderings, she lands and the arena opens";
+
 TEST_F(HadesTest, HerDeathOpensTheArenaWithinHerRecordsTimesAtTheEndsOfTheOrderings) {
+    SCOPED_TRACE(kDeathEndsRow);
     struct End {
         const char* what;
         float fallGravity, maxFallSpeed, fallHopSpeed;
@@ -620,7 +624,7 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
         SCOPED_TRACE(row.members);
         EXPECT_NEAR(row.measured, row.expected, row.tolerance);
     }
-    std::vector<std::string> labels;
+    std::vector<std::string> labels = {kDeathEndsRow};
     for (const auto& row : rows)
         labels.emplace_back(row.members);
     recordcheck::expectRowsNameEveryMember<HadesTuning>(listMembers, labels);
