@@ -2,16 +2,17 @@
 
 #include "bosses/big_boss.h"
 
+#include "engine/sound.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/bosses/chopper_record.h"
-#include "tests/support/distinct_record.h"
+#include "tests/support/member_list.h"
 #include "tests/support/record_refusal.h"
-#include "tests/support/second_record.h"
 #include "world/component.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -276,10 +277,16 @@ TEST_P(ChopperRecordTest, SignatureMovesFollowTheirRecord) {
              EXPECT_GE(t.cruiseHeight, 48.0f);
              EXPECT_GE(t.restDepth, 32.0f);
          }},
-        {"windowBurstTime, windowsBrokenTime: the windows break",
+        {"windowBurstTime, windowsBrokenTime, bladesFadeTime: the windows break",
          [&] {
              Chopper* chopper = makeChopper(t);
+             // A silent loop of the blades (the tests play no sound), turned down.
+             chopper->bladesLoop = std::make_unique<SoundInstance>(nullptr, 0);
+             chopper->bladesLoop->volume = 0.5f;
              chopper->setState(&chopper->windowBurst);
+             // The fade is read once, as the burst begins with its state time nought: the
+             // blades are full then, whatever its length.
+             EXPECT_FLOAT_EQ(chopper->bladesLoop->volume, 1.0f) << "bladesFadeTime";
              int steps = 0;
              while (chopper->currentState == &chopper->windowBurst && steps < 600) {
                  step();
@@ -326,6 +333,38 @@ TEST_P(ChopperRecordTest, SignatureMovesFollowTheirRecord) {
              chopper->setState(&chopper->sink);
              run(t.sinkTime + 0.1);
              EXPECT_NEAR(chopper->y, kFloor + t.restDepth, 0.01f);
+         }},
+        {"departLongest: a departure too weak to slow down sinks after its longest",
+         [&] {
+             ChopperTuning r = t;
+             r.departStiffness = 1e-4f; // next to no pull: its speed falls steadily
+             r.departStopSpeed = 1e-4f; // and never below this within the time
+             recordcheck::expectOrdered(r, [](const ChopperTuning& o) { return ordered(o); });
+             Chopper* chopper = makeChopper(r);
+             chopper->x = Right - r.wallGap;
+             chopper->y = kFloor - r.cruiseHeight;
+             chopper->velocityX = 140.0f;
+             chopper->setState(&chopper->depart);
+             double departed = 0.0;
+             while (chopper->currentState == &chopper->depart && departed < r.departLongest + 1.0) {
+                 step();
+                 departed += kStep;
+             }
+             ASSERT_EQ(chopper->currentState, &chopper->sink);
+             // It leaves on the first step whose state time has passed departLongest.
+             EXPECT_NEAR(departed, r.departLongest + 1.5 * kStep, kStep);
+         }},
+        {"bobSpeed: the hull bobs",
+         [&] {
+             Chopper* chopper = makeChopper(t);
+             ASSERT_NE(chopper->bodySprite, nullptr);
+             ASSERT_NE(chopper->tailSprite, nullptr);
+             for (int i = 1; i <= 120; ++i) {
+                 step();
+                 const double bob = std::cos(t.bobSpeed * i * kStep);
+                 ASSERT_NEAR(chopper->bodySprite->y, bob, 1e-4) << "step " << i;
+                 ASSERT_NEAR(chopper->tailSprite->y, -2.0 * bob, 2e-4) << "step " << i;
+             }
          }},
         {"blastTime: a blast",
          [&] {
@@ -447,37 +486,20 @@ TEST_P(ChopperRecordTest, SignatureMovesFollowTheirRecord) {
              }});
     }
     makeHero(300.0f, kFloor);
+    std::vector<std::string> labels;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.members);
+        labels.push_back(row.members);
         clearActors();
         play->player->x = 300.0f;
         row.check();
     }
+    recordcheck::expectRowsNameEveryMember<ChopperTuning>(chopper::listMembers, labels);
 }
 
-TEST_P(ChopperRecordTest, TheRecordTellsItsMembersApartAndKeepsItsOrderings) {
-    const ChopperTuning& t = GetParam().tuning;
-    recordcheck::expectOrdered(t, [](const ChopperTuning& r) { return ordered(r); });
-    if (std::string(GetParam().name) != "distinct")
-        return;
-    recordcheck::expectSecondRecord(
-        t,
-        {RECORD_MEMBER(riseTime), RECORD_MEMBER(riseDelay), RECORD_MEMBER(bladesFadeTime),
-         RECORD_MEMBER(sinkTime), RECORD_MEMBER(windowBurstTime), RECORD_MEMBER(windowsBrokenTime),
-         RECORD_MEMBER(repositionTime), RECORD_MEMBER(strafeTime), RECORD_MEMBER(trackTime),
-         RECORD_MEMBER(barrageTime), RECORD_MEMBER(blastTime), RECORD_MEMBER(strafeDelayStep),
-         RECORD_MEMBER(strafeLockTime), RECORD_MEMBER(barrageInterval),
-         RECORD_MEMBER(barrageLockTime), RECORD_MEMBER(departEaseTime)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(cruiseHeight), RECORD_MEMBER(restDepth),
-                                        RECORD_MEMBER(wallGap), RECORD_MEMBER(aimWallGap),
-                                        RECORD_MEMBER(strafeHeight), RECORD_MEMBER(barrageScatter),
-                                        RECORD_MEMBER(barrageAimUp)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(strafeSteps), RECORD_MEMBER(strafeGapFirst),
-                                        RECORD_MEMBER(strafeGapSecond)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(trackStiffness), RECORD_MEMBER(trackDamping),
-                                        RECORD_MEMBER(departStiffness), RECORD_MEMBER(bobSpeed)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(departStopSpeed)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(departLongest)});
+TEST(ChopperRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(distinctTuning(), [](const ChopperTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<ChopperTuning>(chopper::listMembers, 5.0 * kStep);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, ChopperRecordTest, ::testing::ValuesIn(kRecords),

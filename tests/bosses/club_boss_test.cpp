@@ -3,8 +3,7 @@
 #include "bosses/club_boss.h"
 #include "enemies/hopper.h"
 #include "tests/bosses/club_fixture.h"
-#include "tests/support/distinct_record.h"
-#include "tests/support/member_values.h"
+#include "tests/support/member_list.h"
 #include "tests/support/record_refusal.h"
 #include "tests/support/spawn.h"
 #include "world/pickup.h"
@@ -13,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -638,164 +638,127 @@ TEST_F(ClubBossTest, BottleFliesToItsTargetAndLeavesWhenOffTheMap) {
     EXPECT_FALSE(inScene(gone));
 }
 
-// Records where no two members of a kind share a value and every member differs from its
-// shipped value, their orderings kept: a member read in the place of another then moves the move
-// that reads it. Times stay three steps apart, so that a row timing a state tells them apart.
-ClubBossTuning distinctTuning() {
-    ClubBossTuning t;
-    t.maxHitPoints = 17;
-    t.flashTime = 0.25;
-    t.speedLimit = 420.0f;
-    t.entrance = {.wakeReach = 58.0f, .dropTime = 0.9, .quickSnapTime = 0.52, .snapTime = 0.64};
-    t.wave = {
-        .hoppers = 6, .inset = 10.0f, .dropHeight = 86.0f, .delayStep = 0.12, .drinkTime = 1.07};
-    t.leap = {.startTime = 0.57,
-              .speedX = 54.0f,
-              .speedY = 214.0f,
-              .gravity = 720.0f,
-              .apexSpeed = 11.0f,
-              .longest = 2.7};
-    t.walk = {.idleTime = 0.44, .speed = 93.0f};
-    t.punch = {.time = 1.7, .brake = 8.5f, .reach = 36.0f, .near = 5.0f, .height = 13.0f};
-    t.block = {.time = 1.13};
-    t.drink = {.time = 0.96, .every = 5, .bottles = 4, .turnRange = 19.0f};
-    t.bottleThrow = {.time = 0.7,
-                     .tiles = 2.8f,
-                     .recoverTime = 0.32,
-                     .punchRange = 22.0f,
-                     .afterPunchRange = 27.0f,
-                     .turnRange = 52.0f};
-    t.deathLeap = {.startTime = 0.82, .time = 0.76, .apexTime = 0.19, .height = 70.0f};
-    t.slide = {.raiseTime = 1.6,
-               .speed = 107.0f,
-               .acceleration = 380.0f,
-               .burstTime = 0.07,
-               .maxTime = 3.5};
-    t.death = {.flashTime = 2.1, .dyingTime = 1.35, .explodedTime = 0.38, .defeatedTime = 5.3};
-    return t;
-}
+// Every member of the boss's record, move by move, with its value on the second record: each off
+// the shipped one, no two of a type of one size, times that ship within three steps of each other
+// (a row times a state to a step) further apart, the orderings kept. A member read in the place
+// of another then moves the move that reads it.
+void listMembers(recordcheck::MemberList<ClubBossTuning>& m) {
+    ClubBossTuning& t = m.record;
+    m("maxHitPoints", t.maxHitPoints, 17);
+    m("flashTime", t.flashTime, 0.25);
+    m("speedLimit", t.speedLimit, 420.0f);
 
-BossDJTuning distinctDJTuning() {
-    BossDJTuning t;
-    t.fidgetTime = 1.3;
-    t.idleTime = 1.6;
-    t.throwStartTime = 1.45;
-    t.throwingTime = 0.56;
-    t.convulseTime = 1.75;
-    t.convulseLayerTime = 0.93;
-    t.throwRange = 10.0f;
-    t.convulseHeight = 13.0;
-    t.burstFirstStep = 0.011;
-    t.burstStepGrowth = 0.018;
-    t.crateMaxFallSpeed = 420.0f;
-    t.crateTossSpeed = 107.0f;
-    t.crateGravity = 320.0f;
-    t.walkSpeed = 96.0f;
-    t.beatenFlashTime = 2.2;
-    t.bottleFlightTime = 0.34;
-    return t;
-}
+    m("entrance.wakeReach", t.entrance.wakeReach, 58.0f);
+    m.time("entrance.dropTime", t.entrance.dropTime, 0.9);
+    m.time("entrance.quickSnapTime", t.entrance.quickSnapTime, 0.52);
+    m.time("entrance.snapTime", t.entrance.snapTime, 0.64);
 
-// Every member of the boss's record, move by move, with the kind of number it is: the one list
-// the second record, its distinctness and the row labels are checked against. A member added to
-// a block stops this from building until it is named here.
-std::vector<recordcheck::MemberValue> members(const ClubBossTuning& t) {
-    const auto& [hits, flash, speedLimit, entrance, wave, leap, walk, punch, block, drink,
-                 bottleThrow, deathLeap, slide, death] = t;
-    const auto& [wakeReach, dropTime, quickSnapTime, snapTime] = entrance;
-    const auto& [hoppers, inset, dropHeight, delayStep, waveDrinkTime] = wave;
-    const auto& [leapStartTime, speedX, speedY, gravity, apexSpeed, leapLongest] = leap;
-    const auto& [idleTime, walkSpeed] = walk;
-    const auto& [punchTime, brake, reach, near, height] = punch;
-    const auto& [blockTime] = block;
-    const auto& [drinkTime, every, bottles, drinkTurnRange] = drink;
-    const auto& [throwTime, tiles, recoverTime, punchRange, afterPunchRange, throwTurnRange] =
-        bottleThrow;
-    const auto& [leapStart, leapTime, apexTime, leapHeight] = deathLeap;
-    const auto& [raiseTime, slideSpeed, acceleration, burstTime, maxTime] = slide;
-    const auto& [deathFlashTime, dyingTime, explodedTime, defeatedTime] = death;
-    return {{"maxHitPoints", "count", static_cast<double>(hits)},
-            {"flashTime", "s", flash},
-            {"speedLimit", "px/s", speedLimit},
-            {"entrance.wakeReach", "px", wakeReach},
-            {"entrance.dropTime", "s", dropTime},
-            {"entrance.quickSnapTime", "s", quickSnapTime},
-            {"entrance.snapTime", "s", snapTime},
-            {"wave.hoppers", "count", static_cast<double>(hoppers)},
-            {"wave.inset", "px", inset},
-            {"wave.dropHeight", "px", dropHeight},
-            {"wave.delayStep", "s", delayStep},
-            {"wave.drinkTime", "s", waveDrinkTime},
-            {"leap.startTime", "s", leapStartTime},
-            {"leap.speedX", "px/s", speedX},
-            {"leap.speedY", "px/s", speedY},
-            {"leap.gravity", "px/s2", gravity},
-            {"leap.apexSpeed", "px/s", apexSpeed},
-            {"leap.longest", "s", leapLongest},
-            {"walk.idleTime", "s", idleTime},
-            {"walk.speed", "px/s", walkSpeed},
-            {"punch.time", "s", punchTime},
-            {"punch.brake", "1/s", brake},
-            {"punch.reach", "px", reach},
-            {"punch.near", "px", near},
-            {"punch.height", "px", height},
-            {"block.time", "s", blockTime},
-            {"drink.time", "s", drinkTime},
-            {"drink.every", "count", static_cast<double>(every)},
-            {"drink.bottles", "count", static_cast<double>(bottles)},
-            {"drink.turnRange", "px", drinkTurnRange},
-            {"bottleThrow.time", "s", throwTime},
-            {"bottleThrow.tiles", "px", tiles * 16.0f},
-            {"bottleThrow.recoverTime", "s", recoverTime},
-            {"bottleThrow.punchRange", "px", punchRange},
-            {"bottleThrow.afterPunchRange", "px", afterPunchRange},
-            {"bottleThrow.turnRange", "px", throwTurnRange},
-            {"deathLeap.startTime", "s", leapStart},
-            {"deathLeap.time", "s", leapTime},
-            {"deathLeap.apexTime", "s", apexTime},
-            {"deathLeap.height", "px", leapHeight},
-            {"slide.raiseTime", "s", raiseTime},
-            {"slide.speed", "px/s", slideSpeed},
-            {"slide.acceleration", "px/s2", acceleration},
-            {"slide.burstTime", "s", burstTime},
-            {"slide.maxTime", "s", maxTime},
-            {"death.flashTime", "s", deathFlashTime},
-            {"death.dyingTime", "s", dyingTime},
-            {"death.explodedTime", "s", explodedTime},
-            {"death.defeatedTime", "s", defeatedTime}};
+    m("wave.hoppers", t.wave.hoppers, 6);
+    m("wave.inset", t.wave.inset, 10.0f);
+    m("wave.dropHeight", t.wave.dropHeight, 86.0f);
+    m("wave.delayStep", t.wave.delayStep, 0.12);
+    m.time("wave.drinkTime", t.wave.drinkTime, 1.07);
+
+    m.time("leap.startTime", t.leap.startTime, 0.58);
+    m("leap.speedX", t.leap.speedX, 54.0f);
+    m("leap.speedY", t.leap.speedY, 214.0f);
+    m("leap.gravity", t.leap.gravity, 720.0f);
+    m("leap.apexSpeed", t.leap.apexSpeed, 11.0f);
+    m.time("leap.longest", t.leap.longest, 2.7);
+
+    m.time("walk.idleTime", t.walk.idleTime, 0.44);
+    m("walk.speed", t.walk.speed, 93.0f);
+
+    m.time("punch.time", t.punch.time, 1.7);
+    m("punch.brake", t.punch.brake, 8.5f);
+    m("punch.reach", t.punch.reach, 36.0f);
+    m("punch.near", t.punch.near, 5.0f);
+    m("punch.height", t.punch.height, 13.0f);
+
+    m.time("block.time", t.block.time, 1.13);
+
+    m.time("drink.time", t.drink.time, 0.96);
+    m("drink.every", t.drink.every, 5);
+    m("drink.bottles", t.drink.bottles, 4);
+    m("drink.turnRange", t.drink.turnRange, 19.0f);
+
+    m.time("bottleThrow.time", t.bottleThrow.time, 0.7);
+    m("bottleThrow.tiles", t.bottleThrow.tiles, 2.8f);
+    m.time("bottleThrow.recoverTime", t.bottleThrow.recoverTime, 0.32);
+    m("bottleThrow.punchRange", t.bottleThrow.punchRange, 22.0f);
+    m("bottleThrow.afterPunchRange", t.bottleThrow.afterPunchRange, 27.0f);
+    m("bottleThrow.turnRange", t.bottleThrow.turnRange, 52.0f);
+
+    m.time("deathLeap.startTime", t.deathLeap.startTime, 0.82);
+    m.time("deathLeap.time", t.deathLeap.time, 0.76);
+    m.time("deathLeap.apexTime", t.deathLeap.apexTime, 0.19);
+    m("deathLeap.height", t.deathLeap.height, 70.0f);
+
+    m.time("slide.raiseTime", t.slide.raiseTime, 1.6);
+    m("slide.speed", t.slide.speed, 107.0f);
+    m("slide.acceleration", t.slide.acceleration, 380.0f);
+    m("slide.burstTime", t.slide.burstTime, 0.07);
+    m.time("slide.maxTime", t.slide.maxTime, 3.5);
+
+    m.time("death.flashTime", t.death.flashTime, 2.1);
+    m.time("death.dyingTime", t.death.dyingTime, 1.35);
+    m.time("death.explodedTime", t.death.explodedTime, 0.38);
+    m.time("death.defeatedTime", t.death.defeatedTime, 5.3);
 }
 
 // The DJ's, named as the rows name them.
-std::vector<recordcheck::MemberValue> members(const BossDJTuning& t) {
-    const auto& [fidgetTime, idleTime, throwStartTime, throwingTime, convulseTime,
-                 convulseLayerTime, throwRange, convulseHeight, burstFirstStep, burstStepGrowth,
-                 crateMaxFallSpeed, crateTossSpeed, crateGravity, walkSpeed, beatenFlashTime,
-                 bottleFlightTime] = t;
-    return {{"BossDJTuning::fidgetTime", "s", fidgetTime},
-            {"BossDJTuning::idleTime", "s", idleTime},
-            {"BossDJTuning::throwStartTime", "s", throwStartTime},
-            {"BossDJTuning::throwingTime", "s", throwingTime},
-            {"BossDJTuning::convulseTime", "s", convulseTime},
-            {"BossDJTuning::convulseLayerTime", "s", convulseLayerTime},
-            {"BossDJTuning::throwRange", "px", throwRange},
-            {"BossDJTuning::convulseHeight", "px", convulseHeight},
-            {"BossDJTuning::burstFirstStep", "s", burstFirstStep},
-            {"BossDJTuning::burstStepGrowth", "s", burstStepGrowth},
-            {"BossDJTuning::crateMaxFallSpeed", "px/s", crateMaxFallSpeed},
-            {"BossDJTuning::crateTossSpeed", "px/s", crateTossSpeed},
-            {"BossDJTuning::crateGravity", "px/s2", crateGravity},
-            {"BossDJTuning::walkSpeed", "px/s", walkSpeed},
-            {"BossDJTuning::beatenFlashTime", "s", beatenFlashTime},
-            {"BossDJTuning::bottleFlightTime", "s", bottleFlightTime}};
+void listDJMembers(recordcheck::MemberList<BossDJTuning>& m) {
+    BossDJTuning& t = m.record;
+    m.time("BossDJTuning.fidgetTime", t.fidgetTime, 1.3);
+    m.time("BossDJTuning.idleTime", t.idleTime, 1.6);
+    m.time("BossDJTuning.throwStartTime", t.throwStartTime, 1.45);
+    m.time("BossDJTuning.throwingTime", t.throwingTime, 0.56);
+    m.time("BossDJTuning.convulseTime", t.convulseTime, 1.75);
+    m.time("BossDJTuning.convulseLayerTime", t.convulseLayerTime, 0.93);
+    m("BossDJTuning.throwRange", t.throwRange, 10.0f);
+    m("BossDJTuning.convulseHeight", t.convulseHeight, 13.0);
+    m("BossDJTuning.burstFirstStep", t.burstFirstStep, 0.011);
+    m("BossDJTuning.burstStepGrowth", t.burstStepGrowth, 0.018);
+    m("BossDJTuning.crateMaxFallSpeed", t.crateMaxFallSpeed, 420.0f);
+    m("BossDJTuning.crateTossSpeed", t.crateTossSpeed, 107.0f);
+    m("BossDJTuning.crateGravity", t.crateGravity, 320.0f);
+    m("BossDJTuning.walkSpeed", t.walkSpeed, 96.0f);
+    m.time("BossDJTuning.beatenFlashTime", t.beatenFlashTime, 2.2);
+    m.time("BossDJTuning.bottleFlightTime", t.bottleFlightTime, 0.34);
 }
 
-TEST(ClubBossRecord, TheSecondRecordsSetEveryMemberApartAndKeepTheOrderings) {
-    recordcheck::expectSecondValues(members(ClubBossTuning{}), members(distinctTuning()));
+ClubBossTuning distinctTuning() {
+    return recordcheck::secondRecord<ClubBossTuning>(listMembers);
+}
+BossDJTuning distinctDJTuning() {
+    return recordcheck::secondRecord<BossDJTuning>(listDJMembers);
+}
+
+TEST(ClubBossRecord, TheSecondRecordsTellEveryMemberApartAndLeaveNoneOut) {
     recordcheck::expectOrdered(distinctTuning(),
                                [](const ClubBossTuning& r) { return ordered(r); });
-    recordcheck::expectSecondValues(members(BossDJTuning{}), members(distinctDJTuning()));
+    recordcheck::expectMemberList<ClubBossTuning>(listMembers, 3.0 * ctest::kStep);
     recordcheck::expectOrdered(distinctDJTuning(),
                                [](const BossDJTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<BossDJTuning>(listDJMembers, 3.0 * ctest::kStep);
+}
+
+// The table's row labels with only the names one of the two lists holds: the DJ's (under
+// "BossDJTuning.") or the boss's.
+std::vector<std::string> labelsOf(const std::vector<std::string>& labels, bool dj) {
+    std::vector<std::string> kept;
+    for (const std::string& label : labels) {
+        const std::size_t colon = std::min(label.find(':'), label.size());
+        std::string head;
+        std::stringstream names(label.substr(0, colon));
+        for (std::string name; std::getline(names, name, ',');) {
+            name.erase(0, name.find_first_not_of(' '));
+            if ((name.rfind("BossDJTuning.", 0) == 0) == dj)
+                head += (head.empty() ? "" : ", ") + name;
+        }
+        kept.push_back(head + label.substr(colon));
+    }
+    return kept;
 }
 
 // A DJ's record whose tossed crates would never come down is refused, naming why.
@@ -1191,11 +1154,11 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
              EXPECT_LE(t.maxHitPoints, 30);
              EXPECT_LE(t.drink.bottles, 5);
          }},
-        {"bottleThrow.tiles, BossDJTuning::bottleFlightTime, BossDJTuning::burstFirstStep, "
-         "BossDJTuning::burstStepGrowth: a bottle's flight to the left",
+        {"bottleThrow.tiles, BossDJTuning.bottleFlightTime, BossDJTuning.burstFirstStep, "
+         "BossDJTuning.burstStepGrowth: a bottle's flight to the left",
          [&](ClubBoss& boss) { bottleFlight(boss, -1.0f); }},
-        {"bottleThrow.tiles, BossDJTuning::bottleFlightTime, BossDJTuning::burstFirstStep, "
-         "BossDJTuning::burstStepGrowth: a bottle's flight to the right",
+        {"bottleThrow.tiles, BossDJTuning.bottleFlightTime, BossDJTuning.burstFirstStep, "
+         "BossDJTuning.burstStepGrowth: a bottle's flight to the right",
          [&](ClubBoss& boss) { bottleFlight(boss, 1.0f); }},
         {"deathLeap.startTime, deathLeap.height, deathLeap.time, deathLeap.apexTime: the death "
          "leap to the left",
@@ -1293,12 +1256,12 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
                        "his speeds are held within a limit either way");
              EXPECT_LE(t.leap.longest, 5.0) << "a leap the floor never stops is not a wait";
          }},
-        {"BossDJTuning::walkSpeed, BossDJTuning::throwRange: the DJ walks left under the hero",
+        {"BossDJTuning.walkSpeed, BossDJTuning.throwRange: the DJ walks left under the hero",
          [&](ClubBoss& boss) { djWalk(boss, 100.0f); }},
-        {"BossDJTuning::walkSpeed, BossDJTuning::throwRange: the DJ walks right under the hero",
+        {"BossDJTuning.walkSpeed, BossDJTuning.throwRange: the DJ walks right under the hero",
          [&](ClubBoss& boss) { djWalk(boss, 400.0f); }},
-        {"BossDJTuning::fidgetTime, BossDJTuning::throwStartTime, BossDJTuning::throwingTime, "
-         "BossDJTuning::idleTime: the DJ's cycle of throws",
+        {"BossDJTuning.fidgetTime, BossDJTuning.throwStartTime, BossDJTuning.throwingTime, "
+         "BossDJTuning.idleTime: the DJ's cycle of throws",
          [&](ClubBoss& boss) {
              BossDJ* dj = boss.dj;
              placeHero(dj->x, 400.0f); // right under him, below the map: the boss never starts
@@ -1316,8 +1279,8 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
              expectHeld(timeIn(*dj, dt.idleTime + 0.5), dt.idleTime);
              EXPECT_EQ(dj->currentState, &dj->walk);
          }},
-        {"BossDJTuning::crateTossSpeed, BossDJTuning::crateGravity, "
-         "BossDJTuning::crateMaxFallSpeed: a crate's fall",
+        {"BossDJTuning.crateTossSpeed, BossDJTuning.crateGravity, "
+         "BossDJTuning.crateMaxFallSpeed: a crate's fall",
          [&](ClubBoss&) {
              Crate* crate = play->spawn<Crate>(std::uint8_t{0}, kFloor, 200.0f, 100.0f, dt);
              EXPECT_FLOAT_EQ(crate->velocityY, -dt.crateTossSpeed);
@@ -1339,8 +1302,8 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
              step(1e-4);
              EXPECT_FLOAT_EQ(heavy->velocityY, dt.crateMaxFallSpeed);
          }},
-        {"BossDJTuning::convulseTime, BossDJTuning::convulseLayerTime, "
-         "BossDJTuning::convulseHeight, BossDJTuning::beatenFlashTime: the beaten DJ's jump",
+        {"BossDJTuning.convulseTime, BossDJTuning.convulseLayerTime, "
+         "BossDJTuning.convulseHeight, BossDJTuning.beatenFlashTime: the beaten DJ's jump",
          [&](ClubBoss& boss) {
              BossDJ* dj = boss.dj;
              const int depth = dj->sprite->depth;
@@ -1368,10 +1331,8 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
         clearActors();
         row.check(*fightingBoss(300.0f, t, dt));
     }
-    std::vector<recordcheck::MemberValue> named = members(t);
-    const std::vector<recordcheck::MemberValue> dj = members(dt);
-    named.insert(named.end(), dj.begin(), dj.end());
-    recordcheck::expectRowsName(named, labels);
+    recordcheck::expectRowsNameEveryMember<ClubBossTuning>(listMembers, labelsOf(labels, false));
+    recordcheck::expectRowsNameEveryMember<BossDJTuning>(listDJMembers, labelsOf(labels, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedAndDistinct, ClubBossMoves, testing::Bool(),

@@ -2,7 +2,7 @@
 // three are beaten, their removal with the DJ) and the scooter's one ride.
 #include "bosses/club_dj.h"
 #include "tests/bosses/club_fixture.h"
-#include "tests/support/distinct_record.h"
+#include "tests/support/member_list.h"
 #include "tests/support/spawn.h"
 #include "world/projectile.h"
 
@@ -80,9 +80,29 @@ TEST_F(ClubDJTest, OnlyCrossingTheLeftEdgeMovingRightStartsTheFight) {
     }
 }
 
-// The records the encounter runs on: the shipped ones, the second ones (no two members of a
-// kind equal, none at its shipped value) and records at the ends of the fighters' orderings (the
-// Defender's idle right up to the release, a death lift as long as the death).
+// The DJ's members with their values on his second record.
+void listMembers(recordcheck::MemberList<ClubDJTuning>& m) {
+    ClubDJTuning& t = m.record;
+    m.time("clapTime", t.clapTime, 2.8);
+    m("standHeight", t.standHeight, 36.0f);
+    m("scooterSpeed", t.scooterSpeed, 100.0f);
+}
+
+// The checks that read the DJ's record, each named by the members it reads.
+const char* const kEncounterRow =
+    "clapTime, standHeight: the DJ stands over the floor and claps his fighters loose";
+const char* const kScooterRow = "scooterSpeed: the scooter's one ride";
+
+TEST(ClubDJRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(recordcheck::secondRecord<ClubDJTuning>(listMembers),
+                               [](const ClubDJTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<ClubDJTuning>(listMembers, 3.0 * ctest::kStep);
+    recordcheck::expectRowsNameEveryMember<ClubDJTuning>(listMembers, {kEncounterRow, kScooterRow});
+}
+
+// The records the encounter runs on: the shipped ones, the second ones (every member off its
+// shipped value, no two of a type of one size) and records at the ends of the fighters' orderings
+// (the Defender's idle right up to the release, a death lift as long as the death).
 struct EncounterRecords {
     const char* name;
     ClubDJTuning dj;
@@ -94,9 +114,7 @@ EncounterRecords encounterRecords(int which) {
         return {"ShippedRecords", {}, {}};
     ClubFightersTuning fighters = ctest::secondFightersRecord();
     if (which == 1)
-        return {"SecondRecords",
-                {.clapTime = 2.8, .standHeight = 36.0f, .scooterSpeed = 100.0f},
-                fighters};
+        return {"SecondRecords", recordcheck::secondRecord<ClubDJTuning>(listMembers), fighters};
     fighters.idle.time = fighters.releaseDelay - ctest::kStep;
     fighters.death.liftTime = fighters.death.time;
     return {"OrderingEnds", {}, fighters};
@@ -108,6 +126,7 @@ TEST_P(ClubDJEncounter, FightersStartOnTheirRecordAndTheEndComesWithTheLastDefea
     const EncounterRecords records = encounterRecords(GetParam());
     const ClubDJTuning& t = records.dj;
     const ClubFightersTuning& f = records.fighters;
+    SCOPED_TRACE(kEncounterRow);
     recordcheck::expectOrdered(t, [](const ClubDJTuning& r) { return ordered(r); });
     recordcheck::expectOrdered(f, [](const ClubFightersTuning& r) { return ordered(r); });
     ClubDJ* dj = testsupport::spawnWithRecord<ClubDJ>(*play, arenaObject("ClubDJ"), t, f);
@@ -137,7 +156,7 @@ TEST_P(ClubDJEncounter, FightersStartOnTheirRecordAndTheEndComesWithTheLastDefea
 
     // The Defender moves after its idle, the others once their release delay is up, and the DJ
     // claps for clapTime: each on the time in its state on the step that leaves it.
-    SCOPED_TRACE("clapTime; ClubFightersTuning::idle.time, releaseDelay");
+    SCOPED_TRACE(ctest::kReleaseRow);
     double clapped = -1.0;
     double idled = -1.0;
     double cogsmithWaited = -1.0;
@@ -222,6 +241,7 @@ TEST_F(ClubDJTest, RemovingTheDJTakesItsFightersAndThrownThingsWithIt) {
 }
 
 TEST_P(ClubDJEncounter, ScooterRidesOnceWhenTheHeroReachesItsArea) {
+    SCOPED_TRACE(kScooterRow);
     const ClubDJTuning t = encounterRecords(GetParam()).dj;
     Tilemap::MapObject o = arenaObject("ScooterDJ");
     o.x = 100;

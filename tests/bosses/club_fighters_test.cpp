@@ -2,8 +2,7 @@
 // Cogsmith's cog.
 #include "bosses/club_fighters.h"
 #include "tests/bosses/club_fixture.h"
-#include "tests/support/distinct_record.h"
-#include "tests/support/member_values.h"
+#include "tests/support/member_list.h"
 #include "world/projectile.h"
 
 #include <cmath>
@@ -440,90 +439,11 @@ TEST_F(FightersTest, DefenderFarFromTheHeroAfterLandingJumpsAgain) {
     EXPECT_EQ(defender->currentState, &defender->jumpStart);
 }
 
-// Every member of the record, move by move, with the kind of number it is: the one list the
-// second record, its distinctness and the row labels are checked against. A member added to a
-// block stops this from building until it is named here.
-std::vector<recordcheck::MemberValue> members(const ClubFightersTuning& t) {
-    const auto& [hits, flash, delay, death, walk, whip, walkAway, cogThrow, cog, leap, crawl, star,
-                 drop, idle, hopBack, jump, laser] = t;
-    const auto& [deathTime, lift, liftTime, oliviaTime] = death;
-    const auto& [walkSpeed, toRange, whipRange] = walk;
-    const auto& [whipTime, turnAfter] = whip;
-    const auto& [awayTime, awayRange, throwRange] = walkAway;
-    const auto& [throwTime, finishTime] = cogThrow;
-    const auto& [speedX, speedUp, brake, gravity, maxSpeedX, maxSpeedY, bounce, clankSpeed, reachX,
-                 reachY] = cog;
-    const auto& [jumpUpTime, jumpingTime, grabTime] = leap;
-    const auto& [crawlReach, wallGap, crawlThrowRange] = crawl;
-    const auto& [starTime, starSpeedY, starGravity] = star;
-    const auto& [fallTime, landTime, standTime] = drop;
-    const auto& [idleTime] = idle;
-    const auto& [room, hopStartTime, hopDistance, hopRise, hopTime] = hopBack;
-    const auto& [jumpStartTime, longRange, longRise, longTime, shortRoom, shortDistance, shortRise,
-                 shortTime] = jump;
-    const auto& [laserStartTime, shots, laserReach] = laser;
-    return {{"maxHitPoints", "count", static_cast<double>(hits)},
-            {"flashTime", "s", flash},
-            {"releaseDelay", "s", delay},
-            {"death.time", "s", deathTime},
-            {"death.lift", "px", lift},
-            {"death.liftTime", "s", liftTime},
-            {"death.oliviaTime", "s", oliviaTime},
-            {"walk.speed", "px/s", walkSpeed},
-            {"walk.toRange", "px", toRange},
-            {"walk.whipRange", "px", whipRange},
-            {"whip.time", "s", whipTime},
-            {"whip.turnAfter", "s", turnAfter},
-            {"walkAway.time", "s", awayTime},
-            {"walkAway.range", "px", awayRange},
-            {"walkAway.throwRange", "px", throwRange},
-            {"cogThrow.time", "s", throwTime},
-            {"cogThrow.finishTime", "s", finishTime},
-            {"cog.speedX", "px/s", speedX},
-            {"cog.speedUp", "px/s", speedUp},
-            {"cog.brake", "px/s2", brake},
-            {"cog.gravity", "px/s2", gravity},
-            {"cog.maxSpeedX", "px/s", maxSpeedX},
-            {"cog.maxSpeedY", "px/s", maxSpeedY},
-            {"cog.bounce", "share", bounce},
-            {"cog.clankSpeed", "px/s", clankSpeed},
-            {"cog.reachX", "px", reachX},
-            {"cog.reachY", "px", reachY},
-            {"leap.jumpUpTime", "s", jumpUpTime},
-            {"leap.jumpingTime", "s", jumpingTime},
-            {"leap.grabTime", "s", grabTime},
-            {"crawl.reach", "px", crawlReach},
-            {"crawl.wallGap", "px", wallGap},
-            {"crawl.throwRange", "px", crawlThrowRange},
-            {"star.time", "s", starTime},
-            {"star.speedY", "px/s", starSpeedY},
-            {"star.gravity", "px/s2", starGravity},
-            {"drop.fallTime", "s", fallTime},
-            {"drop.landTime", "s", landTime},
-            {"drop.standTime", "s", standTime},
-            {"idle.time", "s", idleTime},
-            {"hopBack.room", "px", room},
-            {"hopBack.startTime", "s", hopStartTime},
-            {"hopBack.distance", "px", hopDistance},
-            {"hopBack.rise", "px", hopRise},
-            {"hopBack.time", "s", hopTime},
-            {"jump.startTime", "s", jumpStartTime},
-            {"jump.longRange", "px", longRange},
-            {"jump.longRise", "px", longRise},
-            {"jump.longTime", "s", longTime},
-            {"jump.shortRoom", "px", shortRoom},
-            {"jump.shortDistance", "px", shortDistance},
-            {"jump.shortRise", "px", shortRise},
-            {"jump.shortTime", "s", shortTime},
-            {"laser.startTime", "s", laserStartTime},
-            {"laser.shots", "count", static_cast<double>(shots)},
-            {"laser.reach", "px", laserReach}};
-}
-
-TEST(ClubFightersRecord, TheSecondRecordSetsEveryMemberApartAndKeepsTheOrderings) {
-    const ClubFightersTuning t = ctest::secondFightersRecord();
-    recordcheck::expectSecondValues(members(ClubFightersTuning{}), members(t));
-    recordcheck::expectOrdered(t, [](const ClubFightersTuning& r) { return ordered(r); });
+TEST(ClubFightersRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(ctest::secondFightersRecord(),
+                               [](const ClubFightersTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<ClubFightersTuning>(ctest::listFighterMembers,
+                                                      3.0 * ctest::kStep);
 }
 
 // The fighters' signature moves on the shipped record and on the second one, each held against
@@ -1013,8 +933,9 @@ TEST_P(FightersMoves, SignatureMovesFollowTheirRecord) {
         clearActors();
         row.check();
     }
-    // The DJ's encounter reads the release delay (see club_dj_test.cpp).
-    recordcheck::expectRowsName(members(t), labels, {"releaseDelay"});
+    // The DJ's encounter reads the release delay.
+    labels.push_back(ctest::kReleaseRow);
+    recordcheck::expectRowsNameEveryMember<ClubFightersTuning>(ctest::listFighterMembers, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedAndDistinct, FightersMoves, testing::Bool(),

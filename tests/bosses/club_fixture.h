@@ -1,14 +1,15 @@
 // Test support for the night-club fights: the hero fixture's headless play scene on an arena
 // grid of 16-px tiles (walls at columns 0 and 29, floor at row 12), the hero kept out of the step
 // (switched off, so that only the fight's actors run), and helpers to build actors as the play
-// scene does and to count what the scene holds; and the fighters' second record, which their
-// table and the DJ's encounter run on.
+// scene does and to count what the scene holds; and the fighters' list of members, with their
+// second record, which their table and the DJ's encounter run on.
 #pragma once
 
 #include "bosses/club_fighters.h"
 #include "engine/log.h"
 #include "hero/player.h"
 #include "tests/hero/player_fixture.h"
+#include "tests/support/member_list.h"
 #include "tests/support/spawn.h"
 #include "world/entity_factory.h"
 
@@ -32,46 +33,93 @@ constexpr float kRight = 464.0f;
 constexpr float kTop = 144.0f;
 constexpr float kFloor = 192.0f;
 
-// A record where no two members of a kind share a value and every member differs from its
-// shipped value, its orderings kept: a member read in the place of another then moves the move
-// that reads it. Times stay three steps apart, so that a row timing a state tells them apart.
-inline ClubFightersTuning secondFightersRecord() {
-    ClubFightersTuning t;
-    t.maxHitPoints = 7;
-    t.flashTime = 0.25;
-    t.releaseDelay = 1.9;
-    t.death = {.time = 1.3, .lift = 10.0, .liftTime = 0.85, .oliviaTime = 1.5};
-    t.walk = {.speed = 86.0f, .toRange = 68.0f, .whipRange = 60.0f};
-    t.whip = {.time = 2.2, .turnAfter = 1.05};
-    t.walkAway = {.time = 3.6, .range = 44.0f, .throwRange = 120.0f};
-    t.cogThrow = {.time = 0.45, .finishTime = 1.15};
-    t.cog = {.speedX = 128.0f,
-             .speedUp = 112.0f,
-             .brake = 43.0f,
-             .gravity = 280.0f,
-             .maxSpeedX = 520.0f,
-             .maxSpeedY = 960.0f,
-             .bounce = 0.8f,
-             .clankSpeed = 0.16f,
-             .reachX = 190.0f,
-             .reachY = 108.0f};
-    t.leap = {.jumpUpTime = 0.75, .jumpingTime = 0.35, .grabTime = 0.15};
-    t.crawl = {.reach = 24.0f, .wallGap = 19.0f, .throwRange = 6.0f};
-    t.star = {.time = 0.95, .speedY = 11.0f, .gravity = 214.0f};
-    t.drop = {.fallTime = 0.65, .landTime = 1.2, .standTime = 0.9};
-    t.idle = {.time = 1.7};
-    t.hopBack = {.room = 56.0f, .startTime = 0.4, .distance = 40.0f, .rise = 28.0f, .time = 0.55};
-    t.jump = {.startTime = 0.3,
-              .longRange = 72.0f,
-              .longRise = 13.0f,
-              .longTime = 1.25,
-              .shortRoom = 90.0f,
-              .shortDistance = 53.0f,
-              .shortRise = 50.0f,
-              .shortTime = 0.5};
-    t.laser = {.startTime = 1.1, .shots = 3, .reach = 76.0f};
-    return t;
+// Every member of the fighters' record, move by move, with its value on the second record, which
+// their table and the DJ's encounter run on: each off the shipped one, no two of a type of one
+// size, times that ship within three steps of each other (a row times a state to a step) further
+// apart, the orderings kept. A member read in the place of another then moves the move that reads
+// it.
+inline void listFighterMembers(recordcheck::MemberList<ClubFightersTuning>& m) {
+    ClubFightersTuning& t = m.record;
+    m("maxHitPoints", t.maxHitPoints, 7);
+    m("flashTime", t.flashTime, 0.25);
+    m.time("releaseDelay", t.releaseDelay, 1.9);
+
+    m.time("death.time", t.death.time, 1.3);
+    m("death.lift", t.death.lift, 10.0);
+    m.time("death.liftTime", t.death.liftTime, 0.85);
+    m.time("death.oliviaTime", t.death.oliviaTime, 1.5);
+
+    m("walk.speed", t.walk.speed, 86.0f);
+    m("walk.toRange", t.walk.toRange, 68.0f);
+    m("walk.whipRange", t.walk.whipRange, 60.0f);
+
+    m.time("whip.time", t.whip.time, 2.2);
+    m.time("whip.turnAfter", t.whip.turnAfter, 0.94);
+
+    m.time("walkAway.time", t.walkAway.time, 3.6);
+    m("walkAway.range", t.walkAway.range, 44.0f);
+    m("walkAway.throwRange", t.walkAway.throwRange, 120.0f);
+
+    m.time("cogThrow.time", t.cogThrow.time, 0.47);
+    m.time("cogThrow.finishTime", t.cogThrow.finishTime, 1.12);
+
+    m("cog.speedX", t.cog.speedX, 128.0f);
+    m("cog.speedUp", t.cog.speedUp, 112.0f);
+    m("cog.brake", t.cog.brake, 43.0f);
+    m("cog.gravity", t.cog.gravity, 280.0f);
+    m("cog.maxSpeedX", t.cog.maxSpeedX, 520.0f);
+    m("cog.maxSpeedY", t.cog.maxSpeedY, 960.0f);
+    m("cog.bounce", t.cog.bounce, 0.8f);
+    m("cog.clankSpeed", t.cog.clankSpeed, 0.16f);
+    m("cog.reachX", t.cog.reachX, 190.0f);
+    m("cog.reachY", t.cog.reachY, 108.0f);
+
+    m.time("leap.jumpUpTime", t.leap.jumpUpTime, 0.75);
+    m.time("leap.jumpingTime", t.leap.jumpingTime, 0.24);
+    m.time("leap.grabTime", t.leap.grabTime, 0.15);
+
+    m("crawl.reach", t.crawl.reach, 24.0f);
+    m("crawl.wallGap", t.crawl.wallGap, 19.0f);
+    m("crawl.throwRange", t.crawl.throwRange, 6.0f);
+
+    m.time("star.time", t.star.time, 0.88);
+    m("star.speedY", t.star.speedY, 11.0f);
+    m("star.gravity", t.star.gravity, 214.0f);
+
+    m.time("drop.fallTime", t.drop.fallTime, 0.65);
+    m.time("drop.landTime", t.drop.landTime, 1.18);
+    m.time("drop.standTime", t.drop.standTime, 0.82);
+
+    m.time("idle.time", t.idle.time, 1.7);
+
+    m("hopBack.room", t.hopBack.room, 56.0f);
+    m.time("hopBack.startTime", t.hopBack.startTime, 0.41);
+    m("hopBack.distance", t.hopBack.distance, 40.0f);
+    m("hopBack.rise", t.hopBack.rise, 28.0f);
+    m.time("hopBack.time", t.hopBack.time, 0.55);
+
+    m.time("jump.startTime", t.jump.startTime, 0.3);
+    m("jump.longRange", t.jump.longRange, 72.0f);
+    m("jump.longRise", t.jump.longRise, 13.0f);
+    m.time("jump.longTime", t.jump.longTime, 1.24);
+    m("jump.shortRoom", t.jump.shortRoom, 90.0f);
+    m("jump.shortDistance", t.jump.shortDistance, 53.0f);
+    m("jump.shortRise", t.jump.shortRise, 50.0f);
+    m.time("jump.shortTime", t.jump.shortTime, 0.53);
+
+    m.time("laser.startTime", t.laser.startTime, 1.06);
+    m("laser.shots", t.laser.shots, 3);
+    m("laser.reach", t.laser.reach, 76.0f);
 }
+
+inline ClubFightersTuning secondFightersRecord() {
+    return recordcheck::secondRecord<ClubFightersTuning>(listFighterMembers);
+}
+
+// The check of the DJ's encounter that reads the fighters' release (club_dj_test.cpp), named
+// among the fighters' rows.
+constexpr const char* kReleaseRow =
+    "releaseDelay, idle.time: the DJ's clap sets the fighters loose, the Defender first";
 
 class ClubTest : public htest::HeroTest {
 protected:

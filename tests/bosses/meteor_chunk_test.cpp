@@ -1,11 +1,16 @@
 #include "bosses/meteor_chunk.h"
 
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/bosses/meteor_chunk_record.h"
+#include "tests/support/member_list.h"
 #include "tests/support/record_refusal.h"
 #include "world/component.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,28 +42,52 @@ TEST_F(MeteorChunkTest, AnyHitShattersIt) {
     EXPECT_FALSE(inScene(chunk));
 }
 
-// A chunk's fall and spin against its record (the members in the message), and against the
+TEST(MeteorChunkRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(
+        recordcheck::secondRecord<MeteorChunkTuning>(meteorchunk::listMembers),
+        [](const MeteorChunkTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<MeteorChunkTuning>(meteorchunk::listMembers, 5.0 * arena::kStep);
+}
+
+// A chunk's fall and spin against its record (the members named in each row), and against the
 // fight: a chunk the hero sees falling, not one that drops like a stone; on the shipped record and
-// on one a thrower hands over, its members apart from the shipped ones.
+// on the second one, as a thrower hands it over.
 TEST_F(MeteorChunkTest, FallsAndSpinsByItsRecord) {
-    MeteorChunkTuning thrown;
-    thrown.gravity = 280.0f;
-    thrown.spinSpeed = 590.0f;
-    for (const MeteorChunkTuning& t : {MeteorChunkTuning{}, thrown}) {
-        SCOPED_TRACE(testing::Message()
-                     << "gravity " << t.gravity << ", spinSpeed " << t.spinSpeed);
-        clearActors();
-        MeteorChunk* chunk = play->spawn<MeteorChunk>(320.0f, 40.0f, 1.0f, 0.0f, t);
-        EXPECT_EQ(chunk->tuning().gravity, t.gravity);
-        run(0.5);
-        EXPECT_NEAR(chunk->y - 40.0f, 0.5f * t.gravity * 0.25f, 0.01f * t.gravity) << "gravity";
-        EXPECT_NEAR(chunk->vy, 0.5f * t.gravity, 0.01f * t.gravity) << "gravity";
-        // Degrees a second, turned the way it flies.
-        EXPECT_NEAR(std::fabs(chunk->sprite->rotation),
-                    0.5f * t.spinSpeed * std::numbers::pi_v<float> / 180.0f, 0.0002f * t.spinSpeed)
-            << "spinSpeed";
-        EXPECT_LE(t.gravity, 600.0f) << "gravity";
-        EXPECT_LE(t.spinSpeed, 1200.0f) << "spinSpeed";
+    struct Row {
+        const char* members;
+        std::function<void(const MeteorChunkTuning&, MeteorChunk&)> check;
+    };
+    const Row rows[] = {
+        {"gravity: its fall",
+         [](const MeteorChunkTuning& t, MeteorChunk& chunk) {
+             EXPECT_NEAR(chunk.y - 40.0f, 0.5f * t.gravity * 0.25f, 0.01f * t.gravity);
+             EXPECT_NEAR(chunk.vy, 0.5f * t.gravity, 0.01f * t.gravity);
+             EXPECT_LE(t.gravity, 600.0f);
+         }},
+        {"spinSpeed: its spin, degrees a second turned the way it flies",
+         [](const MeteorChunkTuning& t, MeteorChunk& chunk) {
+             EXPECT_NEAR(std::fabs(chunk.sprite->rotation),
+                         0.5f * t.spinSpeed * std::numbers::pi_v<float> / 180.0f,
+                         0.0002f * t.spinSpeed);
+             EXPECT_LE(t.spinSpeed, 1200.0f);
+         }},
+    };
+    const MeteorChunkTuning second =
+        recordcheck::secondRecord<MeteorChunkTuning>(meteorchunk::listMembers);
+    std::vector<std::string> labels;
+    for (const Row& row : rows)
+        labels.emplace_back(row.members);
+    recordcheck::expectRowsNameEveryMember<MeteorChunkTuning>(meteorchunk::listMembers, labels);
+    for (const MeteorChunkTuning& t : {MeteorChunkTuning{}, second}) {
+        SCOPED_TRACE(t.gravity == MeteorChunkTuning{}.gravity ? "the shipped record"
+                                                              : "the second record");
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.members);
+            clearActors();
+            MeteorChunk* chunk = play->spawn<MeteorChunk>(320.0f, 40.0f, 1.0f, 0.0f, t);
+            run(0.5);
+            row.check(t, *chunk);
+        }
     }
 }
 

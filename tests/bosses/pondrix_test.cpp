@@ -6,7 +6,8 @@
 #include "game/qorva.h"
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
-#include "tests/support/distinct_record.h"
+#include "tests/bosses/meteor_chunk_record.h"
+#include "tests/support/member_list.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -493,128 +494,121 @@ TEST_F(PondrixTest, DeathSequenceClearsFlamesStoresTheTimeAndDrawsTheCurtain) {
     EXPECT_TRUE(play->endingFade);
 }
 
-// A record where no two members of a kind share a value, each a little off the shipped one and
-// the orderings kept: a member read in the place of another then shows in its move's row.
-PondrixTuning distinctTuning() {
-    PondrixTuning t;
-    t.maxHitPoints = 26;
-    t.chasePhaseFrom = 21;
-    t.fistsPhaseFrom = 17;
-    t.handsGoneAt = 14;
-    t.ringPhaseFrom = 11;
-    t.headBreaksAt = 8;
-    t.attackCycle = 4;
-    t.hurtTime = 0.32;
-    t.headFlashTime = 0.28;
-    t.bodyHeight = 150.0f;
-    t.intro = {9.3, 2.14, 1.07};
-    t.hide = {2, 1.86, 2.2};
-    t.flame = {2.06, 11.0f, 236.0f};
-    t.sweep = {1.31, 11.6, 0.54, 7.7, 51.0f};
-    t.chase = {0.47, 0.91, 1.72, 0.8, 0.11, 60.0f, 122.0f, 134.0f, 141.0f};
-    t.fists = {1.6,    0.93, 0.52, 68.0f, 58.0f, 102.0f, 118.0f, 91.0f,
-               125.0f, 34.0, 17.0, 7,     0.26,  1.12,   0.43};
-    t.smash = {15.0f, 0.34, 0.64, 1.04, 0.56, 9.0f, 193.0f, 214.0f, -124.0f, -104.0f};
-    t.ring = {10, 62.0f, 0.96, 1.4, 0.58};
-    t.rows = {5, 30.0f, 14.0f, 18.0f, 0.12, 0.79, 1.23};
-    t.handSweep = {2.68, 1.09, 3.21, 1.94, 19.0f, 7.0f, 0.09};
-    t.bag = {3, 1};
-    t.death = {1.5, 2.3, 0.13, 6.1, -53.0f, 171.0f, 32.0f, 3.1};
-    return t;
+// Every member of its record, move by move, with its value on the second record: each a little
+// off the shipped one, no two of a type of one size, times that ship within a row's tolerance of
+// each other further apart, the orderings kept. A member read in the place of another then shows
+// in its move's row.
+void listMembers(recordcheck::MemberList<PondrixTuning>& m) {
+    PondrixTuning& t = m.record;
+    m("maxHitPoints", t.maxHitPoints, 26);
+    m("chasePhaseFrom", t.chasePhaseFrom, 21);
+    m("fistsPhaseFrom", t.fistsPhaseFrom, 17);
+    m("handsGoneAt", t.handsGoneAt, 14);
+    m("ringPhaseFrom", t.ringPhaseFrom, 11);
+    m("headBreaksAt", t.headBreaksAt, 8);
+    m("attackCycle", t.attackCycle, 4);
+    m("hurtTime", t.hurtTime, 0.32);
+    m("headFlashTime", t.headFlashTime, 0.28);
+    m("bodyHeight", t.bodyHeight, 150.0f);
+
+    m.time("intro.time", t.intro.time, 9.3);
+    m.time("intro.armTime", t.intro.armTime, 2.2);
+    m.time("intro.readyTime", t.intro.readyTime, 1.07);
+
+    m("hide.hitsPerHide", t.hide.hitsPerHide, 2);
+    m.time("hide.time", t.hide.time, 1.8);
+    m.time("hide.showTime", t.hide.showTime, 2.32);
+
+    m.time("flame.windUpTime", t.flame.windUpTime, 2.1);
+    m("flame.windUpSpeed", t.flame.windUpSpeed, 11.0f);
+    m("flame.speed", t.flame.speed, 236.0f);
+
+    m("sweep.rate", t.sweep.rate, 1.31);
+    m("sweep.length", t.sweep.length, 11.6);
+    m("sweep.shakeTime", t.sweep.shakeTime, 0.54);
+    m("sweep.period", t.sweep.period, 7.7);
+    m("sweep.reach", t.sweep.reach, 51.0f);
+
+    m.time("chase.pauseTime", t.chase.pauseTime, 0.42);
+    m.time("chase.volleyTime", t.chase.volleyTime, 0.91);
+    m.time("chase.recoverTime", t.chase.recoverTime, 1.72);
+    m("chase.flameDelay", t.chase.flameDelay, 0.8);
+    m("chase.flameStep", t.chase.flameStep, 0.11);
+    m("chase.lowInset", t.chase.lowInset, 60.0f);
+    m("chase.lowHeight", t.chase.lowHeight, 122.0f);
+    m("chase.highInset", t.chase.highInset, 134.0f);
+    m("chase.highHeight", t.chase.highHeight, 141.0f);
+
+    m.time("fists.summonTime", t.fists.summonTime, 1.6);
+    m.time("fists.enterTime", t.fists.enterTime, 0.88);
+    m.time("fists.waitTime", t.fists.waitTime, 0.52);
+    m("fists.spawnInset", t.fists.spawnInset, 68.0f);
+    m("fists.spawnHeight", t.fists.spawnHeight, 58.0f);
+    m("fists.enterInset", t.fists.enterInset, 102.0f);
+    m("fists.enterHeight", t.fists.enterHeight, 118.0f);
+    m("fists.hoverInset", t.fists.hoverInset, 91.0f);
+    m("fists.hoverHeight", t.fists.hoverHeight, 125.0f);
+    m("fists.hoverSwayX", t.fists.hoverSwayX, 34.0);
+    m("fists.hoverBobY", t.fists.hoverBobY, 17.0);
+    m("fists.maxHitPoints", t.fists.maxHitPoints, 7);
+    m("fists.flashTime", t.fists.flashTime, 0.26);
+    m("fists.breakTime", t.fists.breakTime, 1.12);
+    m.time("fists.explodeTime", t.fists.explodeTime, 0.43);
+
+    m("smash.range", t.smash.range, 15.0f);
+    m.time("smash.delay", t.smash.delay, 0.34);
+    m.time("smash.time", t.smash.time, 0.64);
+    m.time("smash.recoverTime", t.smash.recoverTime, 0.97);
+    m.time("smash.returnTime", t.smash.returnTime, 0.53);
+    m("smash.chunkOffsetX", t.smash.chunkOffsetX, 9.0f);
+    m("smash.chunkSpeedOuter", t.smash.chunkSpeedOuter, 193.0f);
+    m("smash.chunkSpeedInner", t.smash.chunkSpeedInner, 214.0f);
+    m("smash.chunkAngleOuter", t.smash.chunkAngleOuter, -124.0f);
+    m("smash.chunkAngleInner", t.smash.chunkAngleInner, -104.0f);
+    meteorchunk::listMembersAt(m, t.chunks, "chunks.");
+
+    m("ring.flames", t.ring.flames, 10);
+    m("ring.radius", t.ring.radius, 62.0f);
+    m("ring.waveStep", t.ring.waveStep, 0.96);
+    m.time("ring.volleyTime", t.ring.volleyTime, 1.4);
+    m.time("ring.recoverTime", t.ring.recoverTime, 0.62);
+
+    m("rows.count", t.rows.count, 5u);
+    m("rows.gap", t.rows.gap, 30.0f);
+    m("rows.wallInset", t.rows.wallInset, 14.0f);
+    m("rows.floorGap", t.rows.floorGap, 18.0f);
+    m("rows.spread", t.rows.spread, 0.12);
+    m.time("rows.volleyTime", t.rows.volleyTime, 0.79);
+    m.time("rows.recoverTime", t.rows.recoverTime, 1.23);
+
+    m.time("handSweep.time", t.handSweep.time, 2.68);
+    m.time("handSweep.enterTime", t.handSweep.enterTime, 1.17);
+    m.time("handSweep.acrossTime", t.handSweep.acrossTime, 3.21);
+    m.time("handSweep.exitTime", t.handSweep.exitTime, 1.9);
+    m("handSweep.dip", t.handSweep.dip, 19.0f);
+    m("handSweep.wallGap", t.handSweep.wallGap, 7.0f);
+    m("handSweep.chunkDropInterval", t.handSweep.chunkDropInterval, 0.09);
+
+    m("bag.handSweeps", t.bag.handSweeps, 5);
+    m("bag.rowVolleys", t.bag.rowVolleys, 1);
+
+    m.time("death.shakeTime", t.death.shakeTime, 1.5);
+    m.time("death.blastsTime", t.death.blastsTime, 2.3);
+    m("death.blastFlashTime", t.death.blastFlashTime, 0.13);
+    m.time("death.sinkTime", t.death.sinkTime, 6.1);
+    m("death.riseSpeed", t.death.riseSpeed, -53.0f);
+    m("death.sinkGravity", t.death.sinkGravity, 171.0f);
+    m("death.sinkMaxSpeed", t.death.sinkMaxSpeed, 32.0f);
+    m.time("death.curtainTime", t.death.curtainTime, 3.1);
 }
 
-TEST(PondrixRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
-    const PondrixTuning t = distinctTuning();
-    recordcheck::expectOrdered(t, [](const PondrixTuning& r) { return ordered(r); });
-    recordcheck::expectDistinct<int>({{"maxHitPoints", t.maxHitPoints},
-                                      {"chasePhaseFrom", t.chasePhaseFrom},
-                                      {"fistsPhaseFrom", t.fistsPhaseFrom},
-                                      {"handsGoneAt", t.handsGoneAt},
-                                      {"ringPhaseFrom", t.ringPhaseFrom},
-                                      {"headBreaksAt", t.headBreaksAt},
-                                      {"attackCycle", t.attackCycle},
-                                      {"hide.hitsPerHide", t.hide.hitsPerHide},
-                                      {"fists.maxHitPoints", t.fists.maxHitPoints},
-                                      {"ring.flames", t.ring.flames},
-                                      {"rows.count", static_cast<int>(t.rows.count)},
-                                      {"bag.handSweeps", t.bag.handSweeps},
-                                      {"bag.rowVolleys", t.bag.rowVolleys}});
-    recordcheck::expectDistinct<double>(
-        {{"hurtTime", t.hurtTime},
-         {"headFlashTime", t.headFlashTime},
-         {"intro.time", t.intro.time},
-         {"intro.armTime", t.intro.armTime},
-         {"intro.readyTime", t.intro.readyTime},
-         {"hide.time", t.hide.time},
-         {"hide.showTime", t.hide.showTime},
-         {"flame.windUpTime", t.flame.windUpTime},
-         {"chase.pauseTime", t.chase.pauseTime},
-         {"chase.volleyTime", t.chase.volleyTime},
-         {"chase.recoverTime", t.chase.recoverTime},
-         {"chase.flameDelay", t.chase.flameDelay},
-         {"chase.flameStep", t.chase.flameStep},
-         {"fists.summonTime", t.fists.summonTime},
-         {"fists.enterTime", t.fists.enterTime},
-         {"fists.waitTime", t.fists.waitTime},
-         {"fists.flashTime", t.fists.flashTime},
-         {"fists.breakTime", t.fists.breakTime},
-         {"fists.explodeTime", t.fists.explodeTime},
-         {"smash.delay", t.smash.delay},
-         {"smash.time", t.smash.time},
-         {"smash.recoverTime", t.smash.recoverTime},
-         {"smash.returnTime", t.smash.returnTime},
-         {"ring.waveStep", t.ring.waveStep},
-         {"ring.volleyTime", t.ring.volleyTime},
-         {"ring.recoverTime", t.ring.recoverTime},
-         {"rows.spread", t.rows.spread},
-         {"rows.volleyTime", t.rows.volleyTime},
-         {"rows.recoverTime", t.rows.recoverTime},
-         {"handSweep.time", t.handSweep.time},
-         {"handSweep.enterTime", t.handSweep.enterTime},
-         {"handSweep.acrossTime", t.handSweep.acrossTime},
-         {"handSweep.exitTime", t.handSweep.exitTime},
-         {"handSweep.chunkDropInterval", t.handSweep.chunkDropInterval},
-         {"death.shakeTime", t.death.shakeTime},
-         {"death.blastsTime", t.death.blastsTime},
-         {"death.blastFlashTime", t.death.blastFlashTime},
-         {"death.sinkTime", t.death.sinkTime},
-         {"death.curtainTime", t.death.curtainTime}});
-    // The sweep's clock: its rate a second, its readings.
-    recordcheck::expectDistinct<double>({{"sweep.rate", t.sweep.rate},
-                                         {"sweep.length", t.sweep.length},
-                                         {"sweep.shakeTime", t.sweep.shakeTime},
-                                         {"sweep.period", t.sweep.period}});
-    recordcheck::expectDistinct<float>(
-        {{"bodyHeight", t.bodyHeight},
-         {"sweep.reach", t.sweep.reach},
-         {"chase.lowInset", t.chase.lowInset},
-         {"chase.lowHeight", t.chase.lowHeight},
-         {"chase.highInset", t.chase.highInset},
-         {"chase.highHeight", t.chase.highHeight},
-         {"fists.spawnInset", t.fists.spawnInset},
-         {"fists.spawnHeight", t.fists.spawnHeight},
-         {"fists.enterInset", t.fists.enterInset},
-         {"fists.enterHeight", t.fists.enterHeight},
-         {"fists.hoverInset", t.fists.hoverInset},
-         {"fists.hoverHeight", t.fists.hoverHeight},
-         {"fists.hoverSwayX", static_cast<float>(t.fists.hoverSwayX)},
-         {"fists.hoverBobY", static_cast<float>(t.fists.hoverBobY)},
-         {"smash.range", t.smash.range},
-         {"smash.chunkOffsetX", t.smash.chunkOffsetX},
-         {"ring.radius", t.ring.radius},
-         {"rows.gap", t.rows.gap},
-         {"rows.wallInset", t.rows.wallInset},
-         {"rows.floorGap", t.rows.floorGap},
-         {"handSweep.dip", t.handSweep.dip},
-         {"handSweep.wallGap", t.handSweep.wallGap}});
-    recordcheck::expectDistinct<float>({{"flame.windUpSpeed", t.flame.windUpSpeed},
-                                        {"flame.speed", t.flame.speed},
-                                        {"smash.chunkSpeedOuter", t.smash.chunkSpeedOuter},
-                                        {"smash.chunkSpeedInner", t.smash.chunkSpeedInner},
-                                        {"death.riseSpeed", t.death.riseSpeed},
-                                        {"death.sinkMaxSpeed", t.death.sinkMaxSpeed}});
-    recordcheck::expectDistinct<float>({{"smash.chunkAngleOuter", t.smash.chunkAngleOuter},
-                                        {"smash.chunkAngleInner", t.smash.chunkAngleInner}});
+PondrixTuning distinctTuning() {
+    return recordcheck::secondRecord<PondrixTuning>(listMembers);
+}
+
+TEST(PondrixRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(distinctTuning(), [](const PondrixTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<PondrixTuning>(listMembers, 5.0 * kStep);
 }
 
 // A seed whose next draw sends the head's sweep off the given way.
@@ -837,17 +831,23 @@ TEST_F(PondrixTest, SignatureMovesFollowTheirRecord) {
                  play->player->x = side.left ? 560.0f : 80.0f; // far from the fist: it hovers
                  hand->spawnAt(side.wall() + side.in() * 64.0f, 144.0f);
                  hand->startHover();
+                 const auto sway = static_cast<float>(t.fists.hoverSwayX);
+                 const auto bob = static_cast<float>(t.fists.hoverBobY);
                  float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
                  for (int i = 0; i < 240; ++i) { // 4 s, more than a round of the ellipse
                      step();
                      ASSERT_EQ(hand->currentState, &hand->hover);
+                     // It sets off toward its own wall: the sides mirror each other.
+                     const auto out = static_cast<float>(std::sin(2.0 * hand->phase));
+                     ASSERT_NEAR(hand->x,
+                                 side.wall() + side.in() * (t.fists.hoverInset - sway * out),
+                                 1e-3f * sway + 1e-3f)
+                         << "step " << i;
                      minX = std::min(minX, hand->x);
                      maxX = std::max(maxX, hand->x);
                      minY = std::min(minY, hand->y);
                      maxY = std::max(maxY, hand->y);
                  }
-                 const auto sway = static_cast<float>(t.fists.hoverSwayX);
-                 const auto bob = static_cast<float>(t.fists.hoverBobY);
                  EXPECT_NEAR(0.5f * (minX + maxX), side.wall() + side.in() * t.fists.hoverInset,
                              0.05f * sway + 0.5f);
                  EXPECT_NEAR(maxX - minX, 2.0f * sway, 0.05f * sway + 0.5f);
@@ -863,7 +863,8 @@ TEST_F(PondrixTest, SignatureMovesFollowTheirRecord) {
              }
          }},
         {"smash.range, smash.delay, smash.time, smash.chunkOffsetX, smash.chunkSpeedOuter, "
-         "smash.chunkSpeedInner, smash.chunkAngleOuter, smash.chunkAngleInner: a fist's smash",
+         "smash.chunkSpeedInner, smash.chunkAngleOuter, smash.chunkAngleInner, chunks.gravity, "
+         "chunks.spinSpeed: a fist's smash",
          [&](Pondrix& boss) {
              const PondrixTuning& t = boss.tuning();
              const PondrixTuning::Smash& m = t.smash;
@@ -909,6 +910,8 @@ TEST_F(PondrixTest, SignatureMovesFollowTheirRecord) {
                  for (std::size_t i = 0; i < 4; ++i) {
                      EXPECT_NEAR(chunks[i]->vx, expectVx[i], 1e-3f) << "chunk " << i;
                      EXPECT_LT(chunks[i]->vy, 0.0f) << "chunk " << i;
+                     EXPECT_EQ(chunks[i]->tuning().gravity, t.chunks.gravity) << "chunk " << i;
+                     EXPECT_EQ(chunks[i]->tuning().spinSpeed, t.chunks.spinSpeed) << "chunk " << i;
                      const float from = hand->x + (i < 2 ? -m.chunkOffsetX : m.chunkOffsetX);
                      EXPECT_NEAR(chunks[i]->x, from, std::fabs(chunks[i]->vx) * kStep + 0.01f)
                          << "chunk " << i;
@@ -1148,7 +1151,8 @@ TEST_F(PondrixTest, SignatureMovesFollowTheirRecord) {
          }},
         {"handSweep.time, handSweep.wallGap, bodyHeight, handSweep.enterTime, "
          "handSweep.acrossTime, handSweep.dip, handSweep.chunkDropInterval, "
-         "handSweep.exitTime: a fist's sweep across, from either wall",
+         "handSweep.exitTime, chunks.gravity, chunks.spinSpeed: a fist's sweep across, from "
+         "either wall",
          [&](Pondrix& boss) {
              const PondrixTuning& t = boss.tuning();
              const PondrixTuning::HandSweep& m = t.handSweep;
@@ -1170,6 +1174,7 @@ TEST_F(PondrixTest, SignatureMovesFollowTheirRecord) {
                  arena::StateClock head = arena::clockFrom(boss.currentState);
                  arena::StateClock fist = arena::clockFrom(hand->currentState);
                  std::set<float> chunkXs;
+                 std::set<std::uint64_t> dropped; // by serial: a freed chunk's memory is reused
                  float deepest = 0.0f;
                  while ((hand->active || boss.currentState == &boss.handSweep) &&
                         fist.time < 20.0) {
@@ -1178,8 +1183,16 @@ TEST_F(PondrixTest, SignatureMovesFollowTheirRecord) {
                      fist.tick(hand->currentState);
                      if (hand->currentState == &hand->sweepAcross) {
                          deepest = std::max(deepest, hand->y - high);
-                         for (MeteorChunk* chunk : live<MeteorChunk>())
+                         for (MeteorChunk* chunk : live<MeteorChunk>()) {
                              chunkXs.insert(chunk->x);
+                             // Dropped on the record the fist was handed.
+                             if (dropped.insert(chunk->serial).second) {
+                                 EXPECT_EQ(chunk->tuning().gravity, t.chunks.gravity)
+                                     << "chunks.gravity";
+                                 EXPECT_EQ(chunk->tuning().spinSpeed, t.chunks.spinSpeed)
+                                     << "chunks.spinSpeed";
+                             }
+                         }
                      }
                      if (fist.left == &hand->sweepAcross && fist.current == &hand->sweepExit) {
                          EXPECT_FLOAT_EQ(hand->x, to);
@@ -1252,6 +1265,10 @@ TEST_F(PondrixTest, SignatureMovesFollowTheirRecord) {
             row.check(*boss);
         }
     }
+    std::vector<std::string> labels;
+    for (const Row& row : rows)
+        labels.emplace_back(row.members);
+    recordcheck::expectRowsNameEveryMember<PondrixTuning>(listMembers, labels);
 }
 
 } // namespace

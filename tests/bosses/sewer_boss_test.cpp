@@ -5,8 +5,7 @@
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/enemies/saw_blade_record.h"
-#include "tests/support/distinct_record.h"
-#include "tests/support/second_record.h"
+#include "tests/support/member_list.h"
 #include "tests/support/spawn.h"
 #include "world/component.h"
 #include "world/projectile.h"
@@ -15,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -198,114 +198,89 @@ TEST_F(SewerBossTest, WallSlidesClimbThePerchesAndComeBackDownFromTheTop) {
     }
 }
 
-// A record where no two members of a kind share a value and none keeps its shipped one, its
-// orderings kept: a member read in the place of another, or from the shipped record, then moves
-// the move that reads it. Times that ship equal lie six steps apart or more, beyond what a row
-// that times a state in steps lets pass. His blades get the blade's own second record.
-SewerBossTuning distinctTuning() {
-    SewerBossTuning t;
-    t.maxHitPoints = 17;
-    t.hitsPerKnockdown = 5;
-    t.standWallGap = 68.0f;
-    t.intro.wakeGap = 44.0f;
-    t.intro.spawnTime = 1.07;
-    t.intro.stretchTime = 1.86;
-    t.intro.readyTime = 0.96;
-    t.walk.speed = 122.0f;
-    t.walk.acceleration = 300.0f;
-    t.walk.wallJumpFrom = 30.0f;
-    t.strike.reach = 34.0f;
-    t.strike.height = 36.0f;
-    t.strike.time = 0.74;
-    t.perch.low = 46.0f;
-    t.perch.mid = 100.0f;
-    t.perch.top = 140.0f;
-    t.perch.midFrom = 66.0f;
-    t.perch.topFrom = 124.0f;
-    t.volley.attackTime = 0.17;
-    t.volley.speeds[0] = 54.0f;
-    t.volley.speeds[1] = 96.0f;
-    t.volley.speeds[2] = 158.0f;
-    t.volley.speedY = 190.0f;
-    t.volley.gravity = 340.0f;
-    t.volley.throwTime = 1.7;
-    t.slide.drawFrom = 0x70000000u;
-    t.slide.heroDistance = 84.0f;
-    t.slide.waitTime = 0.25;
-    t.slide.rate = 10.7f;
-    t.spin.startTime = 0.34;
-    t.spin.speed = 470.0f;
-    t.spin.wallGap = 60.0f;
-    t.hurt.shieldTime = 0.43;
-    t.hurt.flashTime = 0.52;
-    t.fall.speedX = 86.0f;
-    t.fall.gravity = 560.0f;
-    t.fall.brake = 1.75f;
-    t.fall.maxSpeed = 520.0f;
-    t.fall.longest = 2.3;
-    t.knockdown.vanishTime = 1.3;
-    t.knockdown.reappearTime = 0.64;
-    t.knockdown.rightBelow = 0x30000000u;
-    t.knockdown.leftBelow = 0x90000000u;
-    t.knockdown.blades = sawblade::distinctTuning();
-    t.death.vanishTime = 1.46;
-    t.death.laughTime = 0.86;
-    t.death.laughRise = 62.0;
-    t.death.flashTime = 2.1;
-    t.death.dyingTime = 1.62;
-    t.rain.time = 6.6;
-    t.rain.riseTime = 8.3;
-    t.rain.rise = 35.0;
-    t.rain.dropsUntil = 6.1;
-    t.rain.dropStep = 0.055;
-    t.rain.starsPerDrop = 3;
-    t.rain.gravity = 320.0f;
-    return t;
+// Every member of his record, move by move, with its value on the second record: each off the
+// shipped one, no two of a type of one size, times that ship within a row's tolerance of each
+// other further apart, the orderings kept. His blades get the blade's own second record.
+void listMembers(recordcheck::MemberList<SewerBossTuning>& m) {
+    SewerBossTuning& t = m.record;
+    m("maxHitPoints", t.maxHitPoints, 17);
+    m("hitsPerKnockdown", t.hitsPerKnockdown, 5);
+    m("standWallGap", t.standWallGap, 68.0f);
+
+    m("intro.wakeGap", t.intro.wakeGap, 44.0f);
+    m.time("intro.spawnTime", t.intro.spawnTime, 1.07);
+    m.time("intro.stretchTime", t.intro.stretchTime, 1.86);
+    m.time("intro.readyTime", t.intro.readyTime, 0.96);
+
+    m("walk.speed", t.walk.speed, 122.0f);
+    m("walk.acceleration", t.walk.acceleration, 300.0f);
+    m("walk.wallJumpFrom", t.walk.wallJumpFrom, 30.0f);
+
+    m("strike.reach", t.strike.reach, 34.0f);
+    m("strike.height", t.strike.height, 36.0f);
+    m.time("strike.time", t.strike.time, 0.74);
+
+    m("perch.low", t.perch.low, 46.0f);
+    m("perch.mid", t.perch.mid, 100.0f);
+    m("perch.top", t.perch.top, 140.0f);
+    m("perch.midFrom", t.perch.midFrom, 66.0f);
+    m("perch.topFrom", t.perch.topFrom, 124.0f);
+
+    m.time("volley.attackTime", t.volley.attackTime, 0.17);
+    m("volley.speeds[0]", t.volley.speeds[0], 54.0f);
+    m("volley.speeds[1]", t.volley.speeds[1], 96.0f);
+    m("volley.speeds[2]", t.volley.speeds[2], 158.0f);
+    m("volley.speedY", t.volley.speedY, 190.0f);
+    m("volley.gravity", t.volley.gravity, 340.0f);
+    m.time("volley.throwTime", t.volley.throwTime, 1.7);
+
+    m("slide.drawFrom", t.slide.drawFrom, 0x70000000u);
+    m("slide.heroDistance", t.slide.heroDistance, 84.0f);
+    m.time("slide.waitTime", t.slide.waitTime, 0.25);
+    m("slide.rate", t.slide.rate, 10.7f);
+
+    m.time("spin.startTime", t.spin.startTime, 0.34);
+    m("spin.speed", t.spin.speed, 470.0f);
+    m("spin.wallGap", t.spin.wallGap, 60.0f);
+
+    m.time("hurt.shieldTime", t.hurt.shieldTime, 0.43);
+    m.time("hurt.flashTime", t.hurt.flashTime, 0.52);
+
+    m("fall.speedX", t.fall.speedX, 86.0f);
+    m("fall.gravity", t.fall.gravity, 560.0f);
+    m("fall.brake", t.fall.brake, 1.75f);
+    m("fall.maxSpeed", t.fall.maxSpeed, 520.0f);
+    m.time("fall.longest", t.fall.longest, 2.3);
+
+    m.time("knockdown.vanishTime", t.knockdown.vanishTime, 1.3);
+    m.time("knockdown.reappearTime", t.knockdown.reappearTime, 0.64);
+    m("knockdown.rightBelow", t.knockdown.rightBelow, 0x30000000u);
+    m("knockdown.leftBelow", t.knockdown.leftBelow, 0x90000000u);
+    sawblade::listMembersAt(m, t.knockdown.blades, "knockdown.blades.");
+
+    m.time("death.vanishTime", t.death.vanishTime, 1.46);
+    m.time("death.laughTime", t.death.laughTime, 0.86);
+    m("death.laughRise", t.death.laughRise, 62.0);
+    m.time("death.flashTime", t.death.flashTime, 2.1);
+    m.time("death.dyingTime", t.death.dyingTime, 1.62);
+
+    m.time("rain.time", t.rain.time, 6.6);
+    m.time("rain.riseTime", t.rain.riseTime, 8.3);
+    m("rain.rise", t.rain.rise, 35.0);
+    m.time("rain.dropsUntil", t.rain.dropsUntil, 6.1);
+    m.time("rain.dropStep", t.rain.dropStep, 0.055);
+    m("rain.starsPerDrop", t.rain.starsPerDrop, 3);
+    m("rain.gravity", t.rain.gravity, 320.0f);
 }
 
-TEST(SewerBossRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOrderings) {
-    const SewerBossTuning t = distinctTuning();
-    // By kind, move by move: the times, the distances, the speeds, the falls, the rates, the
-    // counts and the draws.
-    recordcheck::expectSecondRecord(
-        t, {RECORD_MEMBER(intro.spawnTime),        RECORD_MEMBER(intro.stretchTime),
-            RECORD_MEMBER(intro.readyTime),        RECORD_MEMBER(strike.time),
-            RECORD_MEMBER(volley.attackTime),      RECORD_MEMBER(volley.throwTime),
-            RECORD_MEMBER(slide.waitTime),         RECORD_MEMBER(spin.startTime),
-            RECORD_MEMBER(hurt.shieldTime),        RECORD_MEMBER(hurt.flashTime),
-            RECORD_MEMBER(fall.longest),           RECORD_MEMBER(knockdown.vanishTime),
-            RECORD_MEMBER(knockdown.reappearTime), RECORD_MEMBER(death.vanishTime),
-            RECORD_MEMBER(death.laughTime),        RECORD_MEMBER(death.flashTime),
-            RECORD_MEMBER(death.dyingTime),        RECORD_MEMBER(rain.time),
-            RECORD_MEMBER(rain.riseTime),          RECORD_MEMBER(rain.dropsUntil),
-            RECORD_MEMBER(rain.dropStep)});
-    recordcheck::expectSecondRecord(
-        t, {RECORD_MEMBER(standWallGap), RECORD_MEMBER(intro.wakeGap),
-            RECORD_MEMBER(walk.wallJumpFrom), RECORD_MEMBER(strike.reach),
-            RECORD_MEMBER(strike.height), RECORD_MEMBER(perch.low), RECORD_MEMBER(perch.mid),
-            RECORD_MEMBER(perch.top), RECORD_MEMBER(perch.midFrom), RECORD_MEMBER(perch.topFrom),
-            RECORD_MEMBER(slide.heroDistance), RECORD_MEMBER(spin.wallGap),
-            RECORD_MEMBER(death.laughRise), RECORD_MEMBER(rain.rise)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(walk.speed), RECORD_MEMBER(volley.speeds[0]),
-                                        RECORD_MEMBER(volley.speeds[1]),
-                                        RECORD_MEMBER(volley.speeds[2]),
-                                        RECORD_MEMBER(volley.speedY), RECORD_MEMBER(spin.speed),
-                                        RECORD_MEMBER(fall.speedX), RECORD_MEMBER(fall.maxSpeed)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(walk.acceleration),
-                                        RECORD_MEMBER(volley.gravity), RECORD_MEMBER(fall.gravity),
-                                        RECORD_MEMBER(rain.gravity)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(slide.rate), RECORD_MEMBER(fall.brake)});
-    recordcheck::expectSecondRecord(t,
-                                    {RECORD_MEMBER(maxHitPoints), RECORD_MEMBER(hitsPerKnockdown),
-                                     RECORD_MEMBER(rain.starsPerDrop)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(slide.drawFrom),
-                                        RECORD_MEMBER(knockdown.rightBelow),
-                                        RECORD_MEMBER(knockdown.leftBelow)});
-    {
-        SCOPED_TRACE("knockdown.blades");
-        sawblade::expectSecondRecord(t.knockdown.blades);
-    }
-    recordcheck::expectOrdered(t, [](const SewerBossTuning& r) { return ordered(r); });
+SewerBossTuning distinctTuning() {
+    return recordcheck::secondRecord<SewerBossTuning>(listMembers);
+}
+
+TEST(SewerBossRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(distinctTuning(),
+                               [](const SewerBossTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<SewerBossTuning>(listMembers, 5.0 * kStep);
 }
 
 // His signature moves against the members that shape them (named in each row's label), on the
@@ -482,15 +457,20 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
         boss.setState(&boss.wallSlide);
         EXPECT_FLOAT_EQ(boss.slideTargetY, kFloor - to);
         double seconds = 0.0;
+        double held = -1.0; // until his first step off the perch
         const double share = tn.slide.rate / 60.0;
         const double gap = std::fabs(to - from);
         const double sliding = (std::log(gap) / -std::log(1.0 - share) + 1.0 / share) / 60.0;
         ASSERT_TRUE(runUntil(
             [&] {
+                if (held < 0.0 && boss.y != kFloor - from)
+                    held = seconds;
                 seconds += 1.0 / 60.0;
                 return boss.currentState == &boss.wallAttack;
             },
             tn.slide.waitTime + sliding + kMargin));
+        // He moves on the first step whose state time has passed slide.waitTime.
+        EXPECT_NEAR(held, tn.slide.waitTime + kStep, 1.5 * kStep) << "slide.waitTime";
         EXPECT_FLOAT_EQ(boss.y, kFloor - to);
         // After its pause the slide closes slide.rate / 60 of its gap each step down to a
         // pixel, then slide.rate / 60 px a step.
@@ -537,38 +517,38 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
         EXPECT_NEAR(flash, r.death.flashTime, 1.5 * kStep) << "death.flashTime";
     };
     const Row rows[] = {
-        {"spin to the left (spin.speed, spin.wallGap, spin.startTime)",
+        {"spin.speed, spin.wallGap, spin.startTime: the spin to the left",
          [&](SewerBoss& boss) { spinFrom(boss, Facing::Left); }},
-        {"spin to the right (spin.speed, spin.wallGap, spin.startTime)",
+        {"spin.speed, spin.wallGap, spin.startTime: the spin to the right",
          [&](SewerBoss& boss) { spinFrom(boss, Facing::Right); }},
-        {"walk to the right wall (walk.speed, walk.acceleration, walk.wallJumpFrom, perch.low)",
+        {"walk.speed, walk.acceleration, walk.wallJumpFrom, perch.low: the walk to the right wall",
          [&](SewerBoss& boss) { walkTo(boss, Facing::Right); }},
-        {"walk to the left wall (walk.speed, walk.acceleration, walk.wallJumpFrom, perch.low)",
+        {"walk.speed, walk.acceleration, walk.wallJumpFrom, perch.low: the walk to the left wall",
          [&](SewerBoss& boss) { walkTo(boss, Facing::Left); }},
-        {"strike to the right (strike.reach, strike.height, strike.time)",
+        {"strike.reach, strike.height, strike.time: the strike to the right",
          [&](SewerBoss& boss) { strikeAt(boss, Facing::Right); }},
-        {"strike to the left (strike.reach, strike.height, strike.time)",
+        {"strike.reach, strike.height, strike.time: the strike to the left",
          [&](SewerBoss& boss) { strikeAt(boss, Facing::Left); }},
-        {"volley off the left wall (volley.speeds, volley.speedY, volley.gravity, "
-         "volley.attackTime)",
+        {"volley.speeds[0], volley.speeds[1], volley.speeds[2], volley.speedY, volley.gravity, "
+         "volley.attackTime: the volley off the left wall",
          [&](SewerBoss& boss) { volleyFrom(boss, Facing::Left); }},
-        {"volley off the right wall (volley.speeds, volley.speedY, volley.gravity, "
-         "volley.attackTime)",
+        {"volley.speeds[0], volley.speeds[1], volley.speeds[2], volley.speedY, volley.gravity, "
+         "volley.attackTime: the volley off the right wall",
          [&](SewerBoss& boss) { volleyFrom(boss, Facing::Right); }},
-        {"slide with the hero far (volley.throwTime, slide.drawFrom, slide.heroDistance)",
+        {"volley.throwTime, slide.drawFrom, slide.heroDistance: the slide with the hero far",
          [&](SewerBoss& boss) { throwChoice(boss, true); }},
-        {"spin with the hero near (volley.throwTime, slide.drawFrom, slide.heroDistance)",
+        {"volley.throwTime, slide.drawFrom, slide.heroDistance: the spin with the hero near",
          [&](SewerBoss& boss) { throwChoice(boss, false); }},
-        {"slide up to the middle perch (perch.low, perch.mid, perch.midFrom, slide.rate, "
-         "slide.waitTime)",
+        {"perch.low, perch.mid, perch.midFrom, slide.rate, slide.waitTime: the slide up to the "
+         "middle perch",
          [&](SewerBoss& boss) { slide(boss, tn.perch.low, tn.perch.mid); }},
-        {"slide up to the top perch (perch.mid, perch.top, perch.topFrom, slide.rate, "
-         "slide.waitTime)",
+        {"perch.mid, perch.top, perch.topFrom, slide.rate, slide.waitTime: the slide up to the top "
+         "perch",
          [&](SewerBoss& boss) { slide(boss, tn.perch.mid, tn.perch.top); }},
-        {"slide down from the top (perch.top, perch.low, perch.topFrom, slide.rate, "
-         "slide.waitTime)",
+        {"perch.top, perch.low, perch.topFrom, slide.rate, slide.waitTime: the slide down from the "
+         "top",
          [&](SewerBoss& boss) { slide(boss, tn.perch.top, tn.perch.low); }},
-        {"knock-down fall off the wall (fall.speedX, fall.gravity, fall.brake, fall.maxSpeed)",
+        {"fall.speedX, fall.gravity, fall.brake, fall.maxSpeed: the knock-down fall off the wall",
          [&](SewerBoss& boss) {
              boss.x = right;
              boss.y = kFloor - tn.perch.low;
@@ -590,8 +570,10 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
              EXPECT_EQ(boss.currentState, &boss.vanish);
              EXPECT_FLOAT_EQ(boss.y, kFloor);
          }},
-        {"knock-down comes back at a wall's stand spot (hitsPerKnockdown, knockdown.vanishTime, "
-         "knockdown.reappearTime, standWallGap, knockdown.rightBelow, knockdown.leftBelow)",
+        {"maxHitPoints, hitsPerKnockdown, knockdown.vanishTime, knockdown.reappearTime, "
+         "standWallGap, "
+         "knockdown.rightBelow, knockdown.leftBelow: the knock-down comes back at a wall's stand "
+         "spot",
          [&](SewerBoss& boss) {
              // Seeds whose spot draw picks each of the three spots in turn.
              std::vector<std::uint32_t> starts;
@@ -649,8 +631,8 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
              }
              EXPECT_EQ(boss.currentState, &boss.knockdown);
          }},
-        {"laugh and rain (death.laughRise, death.laughTime, rain.rise, rain.riseTime, rain.time, "
-         "rain.dropStep, rain.dropsUntil, rain.starsPerDrop, rain.gravity)",
+        {"death.laughRise, death.laughTime, rain.rise, rain.riseTime, rain.time, rain.dropStep, "
+         "rain.dropsUntil, rain.starsPerDrop, rain.gravity: the laugh and the rain",
          [&](SewerBoss& boss) {
              boss.x = 0.5f * (left + right);
              boss.setState(&boss.laughStart);
@@ -682,8 +664,8 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
              EXPECT_GE(static_cast<double>(fallen.size()), tn.rain.starsPerDrop * least);
              EXPECT_LE(static_cast<double>(fallen.size()), tn.rain.starsPerDrop * most);
          }},
-        {"intro (intro.wakeGap, intro.spawnTime, intro.stretchTime, intro.readyTime, "
-         "standWallGap)",
+        {"intro.wakeGap, intro.spawnTime, intro.stretchTime, intro.readyTime, standWallGap: the "
+         "intro",
          [&](SewerBoss& boss) {
              play->arenaLocked = false;
              hero()->y = kFloor;
@@ -713,7 +695,7 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
                  expectLasted(steps, stay.seconds);
              }
          }},
-        {"hurt (hurt.shieldTime, hurt.flashTime)",
+        {"hurt.shieldTime, hurt.flashTime: a blow",
          [&](SewerBoss& boss) {
              ASSERT_EQ(hit(boss), HurtResult::Hurt);
              EXPECT_DOUBLE_EQ(boss.hurtTimer, tn.hurt.shieldTime) << "hurt.shieldTime";
@@ -730,8 +712,10 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
              EXPECT_EQ(boss.hurt(boss.sprite, box(), 2, boss.x, boss.y - 20.0f), HurtResult::Hurt)
                  << "hurt.shieldTime";
          }},
-        {"saw blades at the come-back (knockdown.blades: rollSpeed, throwSpeedY, throwGravity, "
-         "airBrake, bounce, settleSpeed, hitShield)",
+        {"knockdown.blades.rollSpeed, knockdown.blades.throwSpeedY, knockdown.blades.throwGravity, "
+         "knockdown.blades.airBrake, knockdown.blades.maxFallSpeed, knockdown.blades.bounce, "
+         "knockdown.blades.settleSpeed, knockdown.blades.hitShield, "
+         "knockdown.blades.placedRollSpeed: the saw blades at the come-back, built on his record",
          [&](SewerBoss& boss) {
              const SawBladeTuning& bt = tn.knockdown.blades;
              boss.setState(&boss.reappear);
@@ -747,6 +731,9 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
                  EXPECT_FLOAT_EQ(blade->gravity, bt.throwGravity) << "throwGravity";
                  EXPECT_EQ(blade->hurt(nullptr, box(), 2, blade->x, blade->y), HurtResult::Blocked);
                  EXPECT_DOUBLE_EQ(blade->hurtTimer, bt.hitShield) << "hitShield";
+                 // The record he holds, whole: a thrown blade never reads its placed speed.
+                 EXPECT_EQ(blade->tuning().placedRollSpeed, bt.placedRollSpeed)
+                     << "placedRollSpeed";
              }
              EXPECT_NE(blades[0]->facing, blades[1]->facing) << "one thrown either way";
              step();
@@ -783,10 +770,11 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
                  EXPECT_FLOAT_EQ(blade->velocityX, d * bt.rollSpeed) << "rollSpeed";
              }
          }},
-        {"death to the open arena (death.vanishTime, death.laughTime, death.flashTime, "
-         "death.dyingTime)",
+        {"death.vanishTime, death.laughTime, death.flashTime, death.dyingTime: the death to the "
+         "open "
+         "arena",
          [&](SewerBoss& boss) { dieToOpenArena(boss, tn, false); }},
-        {"death from a fall that never lands, ended on the floor (fall.longest; fall.gravity 0)",
+        {"fall.longest: the death from a fall that never lands (no gravity), ended on the floor",
          [&](SewerBoss&) {
              // No ordering keeps his fall from lasting for ever: without gravity it never meets
              // the floor.
@@ -802,14 +790,17 @@ TEST_P(SewerBossMoves, SignatureMovesFollowTheirRecord) {
              dieToOpenArena(*boss, never, true);
          }},
     };
+    std::vector<std::string> labels;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
+        labels.emplace_back(row.label);
         clearActors();
         SewerBoss* boss = walkingBoss(tn);
         hero()->x = 0.5f * (left + right);
         boss->velocityX = boss->velocityY = boss->gravity = 0.0f;
         row.check(*boss);
     }
+    recordcheck::expectRowsNameEveryMember<SewerBossTuning>(listMembers, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedAndDistinct, SewerBossMoves, testing::Bool(),

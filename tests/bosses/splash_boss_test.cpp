@@ -1,8 +1,7 @@
 #include "bosses/splash_boss.h"
 
 #include "tests/bosses/boss_arena_fixture.h"
-#include "tests/support/distinct_record.h"
-#include "tests/support/second_record.h"
+#include "tests/support/member_list.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <numbers>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -119,7 +119,7 @@ TEST_F(SplashBossTest, IntroStartsWhenTheHeroIsWellInsideTheArena) {
         EXPECT_EQ(play->arenaLocked, c.starts);
         EXPECT_EQ(heroIn(Player::Locked), c.starts);
         if (c.starts) {
-            EXPECT_FLOAT_EQ(boss->x, 512.0f);
+            EXPECT_FLOAT_EQ(boss->x, 576.0f - SplashBossTuning{}.riseInset) << "riseInset";
             EXPECT_FLOAT_EQ(boss->y, kFloor);
         }
     }
@@ -285,83 +285,64 @@ TEST_F(SplashBossTest, LastHitKillsAndTheArenaOpens) {
     EXPECT_FALSE(boss->active);
 }
 
-// A record where no two members of a kind share a value, each a little off the shipped one and
-// the orderings kept: a member read in the place of another then shows in its move's row.
-SplashBossTuning distinctTuning() {
-    SplashBossTuning t;
-    t.introTime = 2.14;
-    t.emergeTime = 0.86;
-    t.emergePauseTime = 0.47;
-    t.submergeTime = 0.32;
-    t.tentacleWarnTime = 0.37;
-    t.tentacleStrikeTime = 0.11;
-    t.surfaceTime = 1.5;
-    t.dyingTime = 1.3;
-    t.emergeHoldTime = 1.12;
-    t.chasePull = 1070.0f;
-    t.chaseTopSpeed = 1410.0f;
-    t.wallGap = 17.0f;
-    t.wakeInset = 51.0f;
-    t.riseInset = 60.0f;
-    t.hitsPerDive = 3;
-    t.hurtTime = 0.21;
-    t.beatenShieldTime = 2.07;
-    t.flashTime = 0.19;
-    t.beatenFlashTime = 1.87;
-    t.maxHitPoints = 13;
-    t.orbitWidenTime = 3.2;
-    t.orbitDeepenTime = 1.93;
-    t.orbitSwing = 0.23;
-    t.orbitUnit = 15.0;
-    t.orbitHeight = 34.0f;
-    return t;
+// Every member of its record with its value on the second record: each a little off the shipped
+// one, no two of a type of one size, the orderings kept. A member read in the place of another
+// then shows in its move's row.
+void listMembers(recordcheck::MemberList<SplashBossTuning>& m) {
+    SplashBossTuning& t = m.record;
+    m.time("introTime", t.introTime, 2.14);
+    m.time("emergeTime", t.emergeTime, 0.86);
+    m.time("emergePauseTime", t.emergePauseTime, 0.47);
+    m.time("submergeTime", t.submergeTime, 0.32);
+    m.time("tentacleWarnTime", t.tentacleWarnTime, 0.37);
+    m.time("tentacleStrikeTime", t.tentacleStrikeTime, 0.11);
+    m.time("surfaceTime", t.surfaceTime, 1.5);
+    m.time("dyingTime", t.dyingTime, 1.3);
+    m.time("emergeHoldTime", t.emergeHoldTime, 1.12);
+    m("chasePull", t.chasePull, 1070.0f);
+    m("chaseTopSpeed", t.chaseTopSpeed, 1410.0f);
+    m("wallGap", t.wallGap, 17.0f);
+    m("wakeInset", t.wakeInset, 51.0f);
+    m("riseInset", t.riseInset, 60.0f);
+    m("orbitSwing", t.orbitSwing, 0.23);
+    m("orbitUnit", t.orbitUnit, 15.0);
+    m("orbitHeight", t.orbitHeight, 34.0f);
+    m("hitsPerDive", t.hitsPerDive, 3);
+    m("hurtTime", t.hurtTime, 0.21);
+    m("beatenShieldTime", t.beatenShieldTime, 2.07);
+    m("flashTime", t.flashTime, 0.19);
+    m("beatenFlashTime", t.beatenFlashTime, 1.87);
+    m("maxHitPoints", t.maxHitPoints, 13);
+    m("orbitWidenTime", t.orbitWidenTime, 3.2);
+    m("orbitDeepenTime", t.orbitDeepenTime, 1.93);
 }
 
-TEST(SplashBossRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
-    const SplashBossTuning t = distinctTuning();
-    recordcheck::expectOrdered(t, [](const SplashBossTuning& r) { return ordered(r); });
-    using M = recordcheck::Member<SplashBossTuning>;
-    recordcheck::expectEveryMemberSet<SplashBossTuning>(
-        t,
-        {
-            // The times, with the bubbles' swing, a rate that ships equal to two of them.
-            {M{"introTime", &SplashBossTuning::introTime},
-             M{"emergeTime", &SplashBossTuning::emergeTime},
-             M{"emergePauseTime", &SplashBossTuning::emergePauseTime},
-             M{"submergeTime", &SplashBossTuning::submergeTime},
-             M{"tentacleWarnTime", &SplashBossTuning::tentacleWarnTime},
-             M{"tentacleStrikeTime", &SplashBossTuning::tentacleStrikeTime},
-             M{"surfaceTime", &SplashBossTuning::surfaceTime},
-             M{"dyingTime", &SplashBossTuning::dyingTime},
-             M{"emergeHoldTime", &SplashBossTuning::emergeHoldTime},
-             M{"hurtTime", &SplashBossTuning::hurtTime},
-             M{"beatenShieldTime", &SplashBossTuning::beatenShieldTime},
-             M{"flashTime", &SplashBossTuning::flashTime},
-             M{"beatenFlashTime", &SplashBossTuning::beatenFlashTime},
-             M{"orbitWidenTime", &SplashBossTuning::orbitWidenTime},
-             M{"orbitDeepenTime", &SplashBossTuning::orbitDeepenTime},
-             M{"orbitSwing", &SplashBossTuning::orbitSwing}},
-            {M{"chasePull", &SplashBossTuning::chasePull},
-             M{"chaseTopSpeed", &SplashBossTuning::chaseTopSpeed}},
-            {M{"wallGap", &SplashBossTuning::wallGap}, M{"wakeInset", &SplashBossTuning::wakeInset},
-             M{"riseInset", &SplashBossTuning::riseInset},
-             M{"orbitHeight", &SplashBossTuning::orbitHeight},
-             M{"orbitUnit", &SplashBossTuning::orbitUnit}},
-            {M{"hitsPerDive", &SplashBossTuning::hitsPerDive},
-             M{"maxHitPoints", &SplashBossTuning::maxHitPoints}},
-        });
+SplashBossTuning distinctTuning() {
+    return recordcheck::secondRecord<SplashBossTuning>(listMembers);
+}
+
+TEST(SplashBossRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(distinctTuning(),
+                               [](const SplashBossTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<SplashBossTuning>(listMembers, 5.0 * arena::kStep);
 }
 
 // Its signature moves against its record, each row named by the members that shape it; the table
 // runs on the shipped record and on one whose members of a kind all differ.
 TEST_F(SplashBossTest, SignatureMovesFollowTheirRecord) {
+    // Every row's label, held to the record's list at the end.
+    std::set<std::string> labels;
+    const auto row = [&](const char* members) {
+        labels.insert(members);
+        return members;
+    };
     for (const SplashBossTuning& t : {SplashBossTuning{}, distinctTuning()}) {
         SCOPED_TRACE(t.maxHitPoints == SplashBossTuning{}.maxHitPoints ? "the shipped record"
                                                                        : "the second record");
         {
-            SCOPED_TRACE("wakeInset, riseInset, introTime, emergeTime, emergeHoldTime, "
-                         "emergePauseTime, submergeTime, tentacleWarnTime, tentacleStrikeTime, "
-                         "surfaceTime: the rise, the tentacles and the surfacing");
+            SCOPED_TRACE(row("wakeInset, riseInset, introTime, emergeTime, emergeHoldTime, "
+                             "emergePauseTime, submergeTime, tentacleWarnTime, tentacleStrikeTime, "
+                             "surfaceTime: the rise, the tentacles and the surfacing"));
             clearActors();
             placeHero(64.0f + t.wakeInset - 1.0f);
             SplashBoss* boss = makeBoss(t);
@@ -387,8 +368,8 @@ TEST_F(SplashBossTest, SignatureMovesFollowTheirRecord) {
             EXPECT_NEAR(clock.stay(boss->surface), t.surfaceTime, 2.5 * step);
         }
         {
-            SCOPED_TRACE("chaseTopSpeed, chasePull: the chase, faster the fewer bubbles are left, "
-                         "either way");
+            SCOPED_TRACE(row("chaseTopSpeed, chasePull: the chase, faster the fewer bubbles are "
+                             "left, either way"));
             for (const float side : {-1.0f, 1.0f})
                 for (int left = SplashBoss::BubbleCount; left >= 0; left -= 3) {
                     clearActors();
@@ -414,7 +395,7 @@ TEST_F(SplashBossTest, SignatureMovesFollowTheirRecord) {
                 }
         }
         {
-            SCOPED_TRACE("wallGap: the chase keeps off the walls, either side");
+            SCOPED_TRACE(row("wallGap: the chase keeps off the walls, either side"));
             for (const float side : {-1.0f, 1.0f}) {
                 clearActors();
                 SplashBoss* boss = chasing(300.0f, t);
@@ -476,14 +457,14 @@ TEST_F(SplashBossTest, SignatureMovesFollowTheirRecord) {
                 {"orbitSwing: the open ring swings",
                  std::remainder(open.turn - swing(open.t), 2.0 * pi), 0.0, 1e-3},
             };
-            for (const auto& row : rows) {
-                SCOPED_TRACE(row.members);
-                EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+            for (const auto& check : rows) {
+                SCOPED_TRACE(row(check.members));
+                EXPECT_NEAR(check.measured, check.expected, check.tolerance);
             }
         }
         {
-            SCOPED_TRACE("maxHitPoints, hitsPerDive, hurtTime, flashTime, beatenShieldTime, "
-                         "beatenFlashTime, dyingTime: blows and the end");
+            SCOPED_TRACE(row("maxHitPoints, hitsPerDive, hurtTime, flashTime, beatenShieldTime, "
+                             "beatenFlashTime, dyingTime: blows and the end"));
             clearActors();
             SplashBoss* boss = chasing(300.0f, t);
             EXPECT_EQ(boss->hitPoints, t.maxHitPoints);
@@ -511,8 +492,10 @@ TEST_F(SplashBossTest, SignatureMovesFollowTheirRecord) {
             EXPECT_FALSE(play->arenaLocked) << "the arena opens";
         }
         {
-            SCOPED_TRACE("dyingTime with beatenShieldTime half of it: blows on the beaten head "
-                         "once its shield is down count for nothing, and its end comes on time");
+            SCOPED_TRACE(
+                row("dyingTime, beatenShieldTime: with the shield half the death, blows on "
+                    "the beaten head once it is down count for nothing, and its end "
+                    "comes on time"));
             SplashBossTuning r = t;
             r.beatenShieldTime = 0.5 * r.dyingTime;
             recordcheck::expectOrdered(r, [](const SplashBossTuning& o) { return ordered(o); });
@@ -533,6 +516,8 @@ TEST_F(SplashBossTest, SignatureMovesFollowTheirRecord) {
             EXPECT_FALSE(play->arenaLocked) << "the arena opens";
         }
     }
+    recordcheck::expectRowsNameEveryMember<SplashBossTuning>(
+        listMembers, std::vector<std::string>(labels.begin(), labels.end()));
 }
 
 } // namespace

@@ -1,41 +1,37 @@
-// The saw blade's second record and the one list of its members its check reads: the blade's own
-// checks run on it, and so do the sewer boss's, whose second record hands it to the blades he
-// throws.
+// The saw blade's members and their values on its second record, listed once: the blade's own
+// checks run on that record, and so do the sewer boss's, who holds it in his own and hands it to
+// the blades he throws.
 #pragma once
 
 #include "enemies/saw_blade.h"
-#include "tests/support/second_record.h"
+#include "tests/support/member_list.h"
+
+#include <string>
 
 namespace sawblade {
 
-// No two members share a value and none keeps its shipped one; the orderings hold.
-inline SawBladeTuning distinctTuning() {
-    SawBladeTuning t;
-    t.rollSpeed = 152.0f;
-    t.placedRollSpeed = 44.0f;
-    t.throwSpeedY = 166.0f;
-    t.throwGravity = 330.0f;
-    t.maxFallSpeed = 430.0f;
-    t.airBrake = 2.6f;
-    t.bounce = 0.55f;
-    t.settleSpeed = 24.0f;
-    t.hitShield = 0.23;
-    return t;
+// The blade's members in `t`, a record inside the one the list runs on, each named under `path`
+// ("knockdown.blades." in the sewer boss's, nothing in the blade's own).
+template <class Record>
+void listMembersAt(recordcheck::MemberList<Record>& m, SawBladeTuning& t, const std::string& path) {
+    const auto at = [&](const char* name) { return path + name; };
+    m(at("rollSpeed").c_str(), t.rollSpeed, 152.0f);
+    m(at("placedRollSpeed").c_str(), t.placedRollSpeed, 43.0f);
+    m(at("throwSpeedY").c_str(), t.throwSpeedY, 166.0f);
+    m(at("throwGravity").c_str(), t.throwGravity, 330.0f);
+    m(at("maxFallSpeed").c_str(), t.maxFallSpeed, 430.0f);
+    m(at("airBrake").c_str(), t.airBrake, 2.6f);
+    m(at("bounce").c_str(), t.bounce, 0.55f);
+    m(at("settleSpeed").c_str(), t.settleSpeed, 23.0f);
+    m(at("hitShield").c_str(), t.hitShield, 0.23);
 }
 
-// Fails naming each member the record leaves at its shipped value, each pair that share a value
-// and a member of the record the list leaves out: all in one list, since none shares a value with
-// another whatever its kind.
-inline void expectSecondRecord(const SawBladeTuning& t) {
-    recordcheck::expectEveryMemberSet(t, {{{"rollSpeed", &SawBladeTuning::rollSpeed},
-                                           {"placedRollSpeed", &SawBladeTuning::placedRollSpeed},
-                                           {"throwSpeedY", &SawBladeTuning::throwSpeedY},
-                                           {"throwGravity", &SawBladeTuning::throwGravity},
-                                           {"maxFallSpeed", &SawBladeTuning::maxFallSpeed},
-                                           {"airBrake", &SawBladeTuning::airBrake},
-                                           {"bounce", &SawBladeTuning::bounce},
-                                           {"settleSpeed", &SawBladeTuning::settleSpeed},
-                                           {"hitShield", &SawBladeTuning::hitShield}}});
+inline void listMembers(recordcheck::MemberList<SawBladeTuning>& m) {
+    listMembersAt(m, m.record, "");
+}
+
+inline SawBladeTuning distinctTuning() {
+    return recordcheck::secondRecord<SawBladeTuning>(listMembers);
 }
 
 } // namespace sawblade

@@ -4,7 +4,6 @@
 #include "enemies/saw_blade.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/enemies/saw_blade_record.h"
-#include "tests/support/distinct_record.h"
 #include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +32,15 @@ protected:
     }
 };
 
-// The checks that read the record, on the shipped one and on the second.
+// The checks that read the record, on the shipped one and on the second, each named by the
+// members it reads (held to the list of members below).
+const char* const kPlacedRow = "placedRollSpeed: a placed blade's facing and speed";
+const char* const kThrownRow = "rollSpeed, throwSpeedY, throwGravity, airBrake, maxFallSpeed, "
+                               "bounce, settleSpeed: a thrown blade's arc, bounces and roll";
+const char* const kCeilingRow =
+    "rollSpeed, throwSpeedY, throwGravity, maxFallSpeed: a thrown blade meets a ceiling";
+const char* const kHitRow = "hitShield: blows on a blade";
+
 class SawBladeRecords : public SawBladeTest, public testing::WithParamInterface<bool> {
 protected:
     SawBladeTuning record() const {
@@ -41,10 +48,12 @@ protected:
     }
 };
 
-TEST(SawBladeRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOrderings) {
-    const SawBladeTuning t = sawblade::distinctTuning();
-    sawblade::expectSecondRecord(t);
-    recordcheck::expectOrdered(t, [](const SawBladeTuning& r) { return ordered(r); });
+TEST(SawBladeRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(sawblade::distinctTuning(),
+                               [](const SawBladeTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<SawBladeTuning>(sawblade::listMembers, 5.0 * ftest::kStep);
+    recordcheck::expectRowsNameEveryMember<SawBladeTuning>(
+        sawblade::listMembers, {kPlacedRow, kThrownRow, kCeilingRow, kHitRow});
 }
 
 TEST_P(SawBladeRecords, MapObjectSetsFacingAndSpeedAndRollsAtOnce) {
@@ -55,6 +64,7 @@ TEST_P(SawBladeRecords, MapObjectSetsFacingAndSpeedAndRollsAtOnce) {
         float velocityX;
         const char* animation;
     };
+    SCOPED_TRACE(kPlacedRow);
     const SawBladeTuning tn = record();
     const float placed = tn.placedRollSpeed;
     const Case cases[] = {
@@ -66,8 +76,7 @@ TEST_P(SawBladeRecords, MapObjectSetsFacingAndSpeedAndRollsAtOnce) {
         {"left", "80", Facing::Left, -80.0f, "NinjaBoss/Left/Sawblade"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.direction.value_or("(absent)") + " v " + c.v.value_or("(absent)") +
-                     " (placedRollSpeed)");
+        SCOPED_TRACE(c.direction.value_or("(absent)") + " v " + c.v.value_or("(absent)"));
         SawBlade* blade = makeBlade(200.0f, 400.0f, c.direction, c.v, tn);
         ASSERT_NE(blade, nullptr);
         EXPECT_EQ(blade->facing, c.facing);
@@ -146,6 +155,7 @@ TEST_F(SawBladeTest, ZeroSpeedTakesTheBladeOutAtItsFirstUpdate) {
 }
 
 TEST_P(SawBladeRecords, ThrownBladeArcsBouncesAndRollsAtExactlyItsSpeed) {
+    SCOPED_TRACE(kThrownRow);
     floorAt(400.0f, 0.0f, 900.0f);
     SawBlade* blade =
         scene->spawn<SawBlade>(static_cast<int>(Facing::Right), 200.0f, 380.0f, record());
@@ -186,6 +196,7 @@ TEST_P(SawBladeRecords, ThrownBladeArcsBouncesAndRollsAtExactlyItsSpeed) {
 }
 
 TEST_P(SawBladeRecords, ThrownBladeRisingIntoACeilingStopsBelowItAndFalls) {
+    SCOPED_TRACE(kCeilingRow);
     floorAt(320.0f, 0.0f, 900.0f); // the ceiling's cells: y 320..335
     const SawBladeTuning tn = record();
     const auto f = static_cast<float>(ftest::kStep);
@@ -214,6 +225,7 @@ TEST_P(SawBladeRecords, ThrownBladeRisingIntoACeilingStopsBelowItAndFalls) {
 }
 
 TEST_P(SawBladeRecords, HitsAreBlockedAndOnlyOneInAFlashSounds) {
+    SCOPED_TRACE(kHitRow);
     SawBlade* blade = makeBlade(200.0f, 400.0f, "right", std::nullopt, record());
     ASSERT_NE(blade, nullptr);
     forgetSounds();
