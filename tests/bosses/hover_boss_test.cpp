@@ -983,6 +983,11 @@ void HoverBossMoves::fanlessPhase(std::vector<Row>& rows) {
             rows.push_back({"shots.upSpeeds[" + std::to_string(k) +
                                 "], shots.upAngle: up shot ball " + std::to_string(k),
                             up[k]->vx, tn.shots.upSpeeds[k] * std::cos(angle), 1e-2});
+            // Upward on either side, give or take the step of fall it may have flown.
+            rows.push_back({"shots.upSpeeds[" + std::to_string(k) +
+                                "], shots.upAngle: up shot ball " + std::to_string(k) + " rises",
+                            up[k]->vy, tn.shots.upSpeeds[k] * std::sin(angle),
+                            tn.ballGravity * arena::kStep + 1e-2});
             rows.push_back({"shots.upMaxFall", up[k]->maxFallSpeed, tn.shots.upMaxFall, 0.0});
             rows.push_back(
                 {"ballGravity: the up shot's fall", up[k]->gravity, tn.ballGravity, 0.0});
