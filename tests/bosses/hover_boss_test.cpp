@@ -970,6 +970,7 @@ void HoverBossMoves::fanlessPhase(std::vector<Row>& rows) {
         const Facing facing = side > 0 ? Facing::Right : Facing::Left;
         const double base = side > 0 ? 0.0 : std::numbers::pi;
         const double out = side > 0 ? 1.0 : -1.0;
+        const std::string facingWay = side > 0 ? ", facing right" : ", facing left";
         clearActors();
         boss = fanless(far - side * 100.0f, near + side * tn.sideGap, tn.fanBreakAt - 1, &tn);
         boss->facing = facing;
@@ -981,11 +982,12 @@ void HoverBossMoves::fanlessPhase(std::vector<Row>& rows) {
         for (std::size_t k = 0; k < up.size() && k < 3; ++k) {
             const double angle = base - out * qel::radians(static_cast<double>(tn.shots.upAngle));
             rows.push_back({"shots.upSpeeds[" + std::to_string(k) +
-                                "], shots.upAngle: up shot ball " + std::to_string(k),
+                                "], shots.upAngle: up shot ball " + std::to_string(k) + facingWay,
                             up[k]->vx, tn.shots.upSpeeds[k] * std::cos(angle), 1e-2});
             // Upward on either side, give or take the step of fall it may have flown.
             rows.push_back({"shots.upSpeeds[" + std::to_string(k) +
-                                "], shots.upAngle: up shot ball " + std::to_string(k) + " rises",
+                                "], shots.upAngle: up shot ball " + std::to_string(k) + " rises" +
+                                facingWay,
                             up[k]->vy, tn.shots.upSpeeds[k] * std::sin(angle),
                             tn.ballGravity * arena::kStep + 1e-2});
             rows.push_back({"shots.upMaxFall", up[k]->maxFallSpeed, tn.shots.upMaxFall, 0.0});
