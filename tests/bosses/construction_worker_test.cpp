@@ -3,6 +3,7 @@
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/support/member_list.h"
+#include "tests/support/record_refusal.h"
 #include "tests/support/spawn.h"
 #include "world/component.h"
 
