@@ -1187,6 +1187,31 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
         rows.push_back({side < 0 ? "maxFallSpeed: held rising" : "maxFallSpeed: held falling",
                         boss->velocityY, side * tn.maxFallSpeed, 1e-3});
     }
+    // A rise and a fall pulled too weakly to reach their lines each end after death.longest.
+    for (const bool rise : {true, false}) {
+        FactoryBossTuning weak = tn;
+        if (rise)
+            weak.death.riseGravity = -1e-3f;
+        else {
+            weak.death.gravity = 1e-3f;
+            weak.death.fallSpeed = 0.0f;
+        }
+        clearActors();
+        makeHero(300.0f, kFloor);
+        boss = makeBoss(weak);
+        boss->hittable = true;
+        boss->hitPoints = 1;
+        freshHit(*boss);
+        State& held = rise ? boss->deathRise : boss->deathFall;
+        arena::StateClock clock = arena::clockFrom(boss->currentState);
+        for (int i = 0; i < 60 * 10 && clock.stay(held) < 0.0; ++i) {
+            step();
+            clock.tick(boss->currentState);
+        }
+        rows.push_back(
+            {rise ? "death.longest: a weak rise ends" : "death.longest: a weak fall ends",
+             clock.stay(held), tn.death.longest, step2});
+    }
     std::vector<std::string> labels;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.members);
