@@ -1063,6 +1063,26 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                       tn.turnAroundLimit, "turnAroundLimit");
              EXPECT_EQ(stateOf(*boss), BigBoss::Run);
          }});
+    // A fall and a run too slow to reach the floor or the centre each end after escape.longest.
+    for (const bool fall : {true, false})
+        rows.push_back(
+            {std::string(fall ? "a weak fall when beaten" : "a slow escape run") +
+                 " ends at its longest (escape.longest)",
+             [&, fall] {
+                 BigBossTuning slow = tn;
+                 (fall ? slow.escape.fallGravity : slow.escape.runSpeed) = 1e-3f;
+                 BigBoss* boss = fighting(Centre - 150.0f, Left + 20.0f, Facing::Left, slow);
+                 boss->hitPoints = 1;
+                 boss->y = kFloor - 100.0f;
+                 EXPECT_EQ(hit(*boss), HurtResult::Killed);
+                 if (!fall) {
+                     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::EscapeRun; },
+                                          tn.escape.longest + tn.escape.kneelTime + 1.0));
+                 }
+                 const int held = fall ? BigBoss::Dying : BigBoss::EscapeRun;
+                 timeNear(stayIn(*boss, held, tn.escape.longest + 1.0), tn.escape.longest,
+                          "escape.longest");
+             }});
     rows.push_back({"the hero healed when the floor gives way (defeatHeal)", [&] {
                         BigBoss* boss = fighting(Centre, Left + 20.0f, Facing::Left, tn);
                         play->maxHealth = 1 + 2 * tn.defeatHeal; // room for the whole heal
