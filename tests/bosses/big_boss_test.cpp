@@ -264,6 +264,16 @@ protected:
 // The same checks on the shipped record and on the distinct one.
 class BigBossRecordTest : public BigBossTest, public ::testing::WithParamInterface<Record> {};
 
+// Rows checked in tests of their own beside the signature table's.
+constexpr const char* kIntroStartRow =
+    "intro.triggerWallGap, intro.heroPost: the intro starts with the hero inside the arena";
+constexpr const char* kSelectorRow =
+    "firstPhaseHitPoints, deskHitPoints, lastPhaseHitPoints, tooCloseDistance, "
+    "throwBehindDistance, hopDistance, throwDistance: the attack he picks";
+constexpr const char* kWoundRow = "flashTime, hurtTime, maxHitPoints: a wound";
+constexpr const char* kBeatenInTheAirRow = "escape.fallGravity: the fall when beaten in the air";
+constexpr const char* kWallDiveRow = "dive.stompReach: the wall dive stomps a hero below";
+
 TEST_F(BigBossTest, FactoryPutsHimAtTheDeskBehindTheWindows) {
     BigBoss* boss = makeBoss();
     ASSERT_NE(boss, nullptr);
@@ -281,6 +291,7 @@ TEST_F(BigBossTest, FactoryPutsHimAtTheDeskBehindTheWindows) {
 }
 
 TEST_P(BigBossRecordTest, IntroStartsOnlyWithTheHeroInsideTheArena) {
+    SCOPED_TRACE(kIntroStartRow);
     const BigBossTuning& tn = GetParam().tuning;
     const float gap = tn.intro.triggerWallGap;
     struct Case {
@@ -383,6 +394,7 @@ TEST_F(BigBossTest, ScriptedJumpPeaksByItsShapeAndFiresTheApexActionOnce) {
 }
 
 TEST_P(BigBossRecordTest, SelectorPicksByHitPointsDistanceAndSide) {
+    SCOPED_TRACE(kSelectorRow);
     const BigBossTuning& tn = GetParam().tuning;
     const int first = tn.firstPhaseHitPoints + 1; // the first phase's last point
     const int middle = tn.firstPhaseHitPoints;    // the middle phase's first point
@@ -903,8 +915,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
             {std::string(air ? "leap onto the desk from the air"
                              : "leap onto the desk from "
                                "the floor") +
-                 " (desk.crouchTime, desk.leapTime, desk.leapRise, desk.leapClearance, "
-                 "desk.height)",
+                 " (deskHitPoints, desk.crouchTime, desk.leapTime, desk.leapRise, "
+                 "desk.leapClearance, desk.height)",
              [&, air] {
                  BigBoss* boss = fighting(Centre - 150.0f, Left + 20.0f, Facing::Left, tn);
                  boss->hitPoints = tn.deskHitPoints + 1;
@@ -928,8 +940,8 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
                  EXPECT_NEAR(f.seconds, tn.desk.leapTime, 1.5 * kStep) << "desk.leapTime";
              }});
     rows.push_back(
-        {"the helicopter he calls in flies on the record he hands it (chopper.restDepth, "
-         "chopper.riseDelay, chopper.riseTime, chopper.cruiseHeight)",
+        {"the helicopter he calls in flies on the record he hands it (deskHitPoints, "
+         "chopper.restDepth, chopper.riseDelay, chopper.riseTime, chopper.cruiseHeight)",
          [&] {
              BigBoss* boss = fighting(Centre - 150.0f, Left + 20.0f, Facing::Left, tn);
              boss->hitPoints = tn.deskHitPoints + 1;
@@ -952,11 +964,141 @@ TEST_P(BigBossRecordTest, SignatureMovesFollowTheirRecord) {
              EXPECT_FLOAT_EQ(chopper->y, kFloor - tn.chopper.cruiseHeight)
                  << "chopper.cruiseHeight";
          }});
+    rows.push_back({"the intro's holds and his first wait (intro.holdTime, intro.tauntTime, "
+                    "intro.poseTime, intro.turnTime, intro.laughTime, readyTime)",
+                    [&] {
+                        makeHero(Left + tn.intro.heroPost, kFloor);
+                        BigBoss* boss = makeBoss(tn);
+                        step();
+                        ASSERT_EQ(stateOf(*boss), BigBoss::IntroHold);
+                        const struct {
+                            int state;
+                            double time;
+                            const char* member;
+                        } holds[] = {{BigBoss::IntroHold, tn.intro.holdTime, "intro.holdTime"},
+                                     {BigBoss::IntroTaunt, tn.intro.tauntTime, "intro.tauntTime"},
+                                     {BigBoss::IntroPose, tn.intro.poseTime, "intro.poseTime"}};
+                        for (const auto& h : holds)
+                            timeNear(stayIn(*boss, h.state, h.time + 1.0), h.time, h.member);
+                        ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::IntroTurn; },
+                                             tn.intro.crouchTime + tn.intro.leapTime + 0.5));
+                        timeNear(stayIn(*boss, BigBoss::IntroTurn, tn.intro.turnTime + 1.0),
+                                 tn.intro.turnTime, "intro.turnTime");
+                        timeNear(stayIn(*boss, BigBoss::IntroLaugh, tn.intro.laughTime + 1.0),
+                                 tn.intro.laughTime, "intro.laughTime");
+                        timeNear(stayIn(*boss, BigBoss::Ready, tn.readyTime + 1.0), tn.readyTime,
+                                 "readyTime");
+                    }});
+    for (const Facing side : {Facing::Left, Facing::Right}) {
+        const float sign = side == Facing::Left ? -1.0f : 1.0f;
+        rows.push_back({std::string("at the desk he turns to the hero on his ") +
+                            (side == Facing::Left ? "left" : "right") + " (desk.laughTime)",
+                        [&, side, sign] {
+                            const Facing away = side == Facing::Left ? Facing::Right : Facing::Left;
+                            BigBoss* boss = fighting(Centre, Centre + sign * 150.0f, away, tn);
+                            boss->y = desk;
+                            boss->hitPoints = tn.deskHitPoints;
+                            boss->setState(&boss->state(BigBoss::DeskLaugh));
+                            double turned = 0.0;
+                            while (boss->facing == away && turned < tn.desk.laughTime + 1.0) {
+                                step();
+                                turned += kStep;
+                            }
+                            EXPECT_EQ(boss->facing, side);
+                            timeNear(turned, tn.desk.laughTime, "desk.laughTime");
+                        }});
+        // A jump whose apex lies below its ends runs straight and calls its apex at its share.
+        rows.push_back({std::string("a straight jump to the ") +
+                            (side == Facing::Left ? "left" : "right") + " (straightJumpApex)",
+                        [&, sign] {
+                            BigBoss* boss = fighting(Centre, Left + 20.0f, Facing::Left, tn);
+                            boss->startJump(Centre + sign * 100.0f, kFloor - 64.0f, kFloor + 10.0f,
+                                            1.0);
+                            double apexAt = -1.0;
+                            for (int i = 1; i <= 1000 && apexAt < 0.0; ++i)
+                                boss->jumpStep([&] { apexAt = i * 0.001; }, 0.001);
+                            EXPECT_NEAR(apexAt, tn.straightJumpApex, 0.0015);
+                        }});
+        // A slide too fast for its brake's share: a step brakes it by the cap alone.
+        rows.push_back({std::string("a slide braked by its cap, ") +
+                            (side == Facing::Left ? "leftward" : "rightward") + " (slide.maxBrake)",
+                        [&, side, sign] {
+                            const float from = side == Facing::Left
+                                                   ? Right - tn.slideWallMargin - 5.0f
+                                                   : Left + tn.slideWallMargin + 5.0f;
+                            BigBoss* boss = fighting(from, Centre, side, tn);
+                            boss->setState(&boss->state(BigBoss::Slide));
+                            const float v = sign * 1.5f * tn.slide.maxBrake /
+                                            (tn.slide.brake * static_cast<float>(kStep));
+                            boss->velocityX = v;
+                            step();
+                            EXPECT_NEAR(boss->velocityX, v - sign * tn.slide.maxBrake, 0.05f);
+                        }});
+    }
+    rows.push_back(
+        {"the rise from the desk and the return's parallax (desk.riseTime, desk.returnShiftTime)",
+         [&] {
+             BigBoss* boss = fighting(Centre, Centre - 150.0f, Facing::Left, tn);
+             boss->y = desk;
+             boss->hitPoints = tn.lastPhaseHitPoints;
+             play->camera.position.x = 200.0f; // the far layer sits (320 - 200) / 4 px over
+             boss->setState(&boss->state(BigBoss::DeskRise));
+             timeNear(stayIn(*boss, BigBoss::DeskRise, tn.desk.riseTime + 1.0), tn.desk.riseTime,
+                      "desk.riseTime");
+             ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::DeskReturn; },
+                                  tn.desk.descendTime + 0.5));
+             run(0.5);
+             ASSERT_EQ(stateOf(*boss), BigBoss::DeskReturn);
+             const double t = boss->stateTime - kStep; // the time its last update used
+             EXPECT_NEAR(boss->sprite->x, -30.0 * (1.0 - t / tn.desk.returnShiftTime), 1e-3)
+                 << "desk.returnShiftTime";
+         }});
+    rows.push_back(
+        {"a turn whose animation never hands over ends at its limit (turnAroundLimit)", [&] {
+             BigBoss* boss = fighting(Centre, Centre + 100.0f, Facing::Left, tn);
+             boss->resumeState = &boss->state(BigBoss::Run);
+             boss->setState(&boss->state(BigBoss::TurnAround));
+             boss->sprite->play("FinalBoss/Left/IntroIdle", 0.0); // a loop
+             timeNear(stayIn(*boss, BigBoss::TurnAround, tn.turnAroundLimit + 1.0),
+                      tn.turnAroundLimit, "turnAroundLimit");
+             EXPECT_EQ(stateOf(*boss), BigBoss::Run);
+         }});
+    // A fall and a run too slow to reach the floor or the centre each end after escape.longest.
+    for (const bool fall : {true, false})
+        rows.push_back(
+            {std::string(fall ? "a weak fall when beaten" : "a slow escape run") +
+                 " ends at its longest (escape.longest)",
+             [&, fall] {
+                 BigBossTuning slow = tn;
+                 (fall ? slow.escape.fallGravity : slow.escape.runSpeed) = 1e-3f;
+                 BigBoss* boss = fighting(Centre - 150.0f, Left + 20.0f, Facing::Left, slow);
+                 boss->hitPoints = 1;
+                 boss->y = kFloor - 100.0f;
+                 EXPECT_EQ(hit(*boss), HurtResult::Killed);
+                 if (!fall) {
+                     ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::EscapeRun; },
+                                          tn.escape.longest + tn.escape.kneelTime + 1.0));
+                 }
+                 const int held = fall ? BigBoss::Dying : BigBoss::EscapeRun;
+                 timeNear(stayIn(*boss, held, tn.escape.longest + 1.0), tn.escape.longest,
+                          "escape.longest");
+             }});
+    rows.push_back({"the hero healed when the floor gives way (defeatHeal)", [&] {
+                        BigBoss* boss = fighting(Centre, Left + 20.0f, Facing::Left, tn);
+                        play->maxHealth = 1 + 2 * tn.defeatHeal; // room for the whole heal
+                        play->health = 1;
+                        boss->setState(&boss->state(BigBoss::Defeated));
+                        EXPECT_EQ(play->health, 1 + tn.defeatHeal);
+                    }});
+    std::vector<std::string> labels = {kIntroStartRow, kSelectorRow, kWoundRow, kBeatenInTheAirRow,
+                                       kWallDiveRow};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         clearActors();
         row.check();
+        labels.push_back(row.label);
     }
+    recordcheck::expectRowsNameEveryMember<BigBossTuning>(listMembers, labels);
 }
 
 TEST_P(BigBossRecordTest, TheRecordTellsItsMembersApartAndKeepsItsOrderings) {
@@ -976,14 +1118,14 @@ TEST_P(BigBossRecordTest, DriftAndWoundFollowTheirRecord) {
     boss->y = kFloor - tn.ledgeHeight;
     boss->setState(&boss->state(BigBoss::JumpDrift));
     {
-        SCOPED_TRACE("wound (flashTime, hurtTime, maxHitPoints)");
+        SCOPED_TRACE(kWoundRow);
         EXPECT_EQ(hit(*boss), HurtResult::Hurt);
         EXPECT_DOUBLE_EQ(boss->sprite->flashTimer, tn.flashTime);
         EXPECT_DOUBLE_EQ(boss->hurtTimer, tn.hurtTime);
         EXPECT_EQ(boss->hitPoints, tn.maxHitPoints - 1);
     }
     {
-        SCOPED_TRACE("fall when beaten in the air (escape.fallGravity)");
+        SCOPED_TRACE(kBeatenInTheAirRow);
         boss->hitPoints = 1;
         boss->y = kFloor - 100.0f;
         EXPECT_EQ(hit(*boss), HurtResult::Killed);
@@ -1211,6 +1353,7 @@ TEST_F(BigBossTest, RemovingHimRestoresTheOfficeLayers) {
 }
 
 TEST_P(BigBossRecordTest, WallDiveStompsOnlyAHeroDirectlyBelow) {
+    SCOPED_TRACE(kWallDiveRow);
     const BigBossTuning& tn = GetParam().tuning;
     struct Case {
         float dx, dy;

@@ -848,6 +848,12 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
     float sweepAngle = 0.0f;
     float sweepAngleRight = 0.0f;
     std::vector<float> ballCos; // each centre ball's direction, by its sideways speed
+    // Each centre ball as it left: its upward speed, its life and its fall.
+    struct Shot {
+        double speedY, life, gravity;
+    };
+    std::vector<Shot> centreBalls;
+    double closedAt = -1.0; // when the hatch shut after its last ball
     std::set<const TechBall*> known;
     for (int i = 0; i < 60 * 40 && !(clock.current == &boss->openSides && shots > 0); ++i) {
         const std::int32_t count = boss->shotCount;
@@ -873,14 +879,18 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
         for (TechBall* ball : live<TechBall>())
             if (known.insert(ball).second) {
                 ballCos.push_back(ball->velocityX / tn.centreFire.shotSpeedX);
+                centreBalls.push_back({ball->velocityY - ball->gravity * ball->stateTime,
+                                       ball->lifetime, ball->gravity});
                 shotAt.push_back(clock.time);
             }
         if (!changed)
             continue;
         if (boss->currentState == &boss->bounce)
             riseSpeed = -(boss->velocityY - tn.bounce.gravity * static_cast<float>(arena::kStep));
-        if (clock.left == &boss->centreFire)
+        if (clock.left == &boss->centreFire) {
             shots = ballCos.size();
+            closedAt = clock.time;
+        }
     }
     const auto stay = [&](const State& state) { return clock.stay(state); };
     const double step2 = 2.0 * arena::kStep;
@@ -919,39 +929,77 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
                     static_cast<double>(bounces), static_cast<double>(tn.bounce.floorHits), 0.0});
     rows.push_back({"centreFire.shots: the centre gun's balls", static_cast<double>(shots),
                     static_cast<double>(tn.centreFire.shots), 0.0});
+    const std::string allAngles =
+        "centreFire.launchAngles[0], centreFire.launchAngles[1], centreFire.launchAngles[2], "
+        "centreFire.launchAngles[3]";
     for (std::size_t k = 0; k < ballCos.size(); ++k) {
-        // One of the hatch's four directions.
+        // One of the hatch's four directions: the one its sideways speed comes nearest.
         double nearest = 1e9;
-        for (const float angle : tn.centreFire.launchAngles)
-            nearest =
-                std::min(nearest, std::fabs(ballCos[k] - std::cos(qel::radians(double{angle}))));
+        std::size_t along = 0;
+        for (std::size_t a = 0; a < 4; ++a) {
+            const double off = std::fabs(
+                ballCos[k] - std::cos(qel::radians(double{tn.centreFire.launchAngles[a]})));
+            if (off < nearest) {
+                nearest = off;
+                along = a;
+            }
+        }
+        const std::string n = ": centre ball " + std::to_string(k);
+        rows.push_back({allAngles + ", centreFire.shotSpeedX" + n, nearest, 0.0, 1e-4});
+        const Shot& ball = centreBalls[k];
         rows.push_back(
-            {"centreFire.launchAngles, centreFire.shotSpeedX: centre ball " + std::to_string(k),
-             nearest, 0.0, 1e-4});
+            {"centreFire.launchAngles[" + std::to_string(along) + "], centreFire.shotSpeedY" + n,
+             ball.speedY,
+             tn.centreFire.shotSpeedY *
+                 std::sin(qel::radians(double{tn.centreFire.launchAngles[along]})),
+             1e-2});
+        rows.push_back({"centreFire.shotLife" + n, ball.life, tn.centreFire.shotLife, 0.0});
+        rows.push_back({"shotGravity" + n, ball.gravity, tn.shotGravity, 0.0});
     }
+    if (!shotAt.empty())
+        rows.push_back({"centreFire.endTime: the hatch shuts after the last ball",
+                        closedAt - shotAt.back(), tn.centreFire.endTime, 2.0 * arena::kStep});
     for (std::size_t k = 1; k < shotAt.size(); ++k)
         rows.push_back({"centreFire.interval: between the centre gun's balls",
                         shotAt[k] - shotAt[k - 1], tn.centreFire.interval, 2.0 * arena::kStep});
-    // The hatch's directions are the record's four, shuffled.
+    // The hatch's directions are the record's four, shuffled: each row names the angle of the
+    // record that sorts into its place.
     std::vector<float> directions(std::begin(boss->launchAngles), std::end(boss->launchAngles));
-    std::vector<float> fromRecord;
-    for (const float angle : tn.centreFire.launchAngles)
-        fromRecord.push_back(qel::radians(angle));
+    std::vector<std::size_t> byAngle = {0, 1, 2, 3};
+    std::sort(byAngle.begin(), byAngle.end(), [&](std::size_t a, std::size_t b) {
+        return tn.centreFire.launchAngles[a] < tn.centreFire.launchAngles[b];
+    });
     std::sort(directions.begin(), directions.end());
-    std::sort(fromRecord.begin(), fromRecord.end());
     for (std::size_t k = 0; k < 4; ++k)
-        rows.push_back({"centreFire.launchAngles: the hatch's directions", directions[k],
-                        fromRecord[k], 1e-6});
-    // Beaten: it rises to its height over the top line and falls back from there.
-    wearDown(*boss);
-    freshHit(*boss);
+        rows.push_back(
+            {"centreFire.launchAngles[" + std::to_string(byAngle[k]) + "]: the hatch's directions",
+             directions[k], qel::radians(tn.centreFire.launchAngles[byAngle[k]]), 1e-6});
+    // Beaten by its hit points: it rises to its height over the top line and falls back from
+    // there.
+    int hits = 1;
+    while (freshHit(*boss) == HurtResult::Hurt && hits < 1000)
+        ++hits;
+    rows.push_back({"maxHitPoints: the hits that wreck it", static_cast<double>(hits),
+                    static_cast<double>(tn.maxHitPoints), 0.0});
     float peak = boss->y;
     std::uint32_t dice = boss->randomSeed; // as they stood before the step of the volley
+    float fallFrom = 0.0f;                 // its speed as it reached the fall line
     for (int i = 0; i < 60 * 3 && boss->currentState != &boss->wreck; ++i) {
         dice = boss->randomSeed;
+        fallFrom = boss->velocityY;
+        const State* was = boss->currentState;
         step();
         peak = std::min(peak, boss->y);
+        if (was == &boss->deathRise && boss->currentState == &boss->deathFall) {
+            // Dropped from its height at its fall speed, one step of the fall flown.
+            rows.push_back({"death.fallSpeed, death.gravity: the fall's first step",
+                            boss->velocityY, tn.death.fallSpeed + tn.death.gravity * arena::kStep,
+                            1e-3});
+        }
     }
+    rows.push_back({"death.fallBounce, death.gravity: turned back at the fall line",
+                    boss->velocityY,
+                    fallFrom * tn.death.fallBounce + tn.death.gravity * arena::kStep, 1e-3});
     // It may rise one step past the height before it is caught there.
     rows.push_back(
         {"death.riseHeight, death.riseGravity: the beaten orb's rise", kTop - peak,
@@ -983,7 +1031,36 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
         rows.push_back({"volley.speedY, volley.spreadY" + n,
                         ball.velocityY - ball.gravity * ball.stateTime,
                         tn.volley.speedY - tn.volley.spreadY * u3, 1e-2});
+        rows.push_back({"shotGravity" + n, ball.gravity, tn.shotGravity, 0.0});
     }
+    // The wreck lands on the floor, lies there, burns, is gone and opens the arena.
+    arena::StateClock wrecked = arena::clockFrom(boss->currentState);
+    bool landed = false;
+    for (int i = 0; i < 60 * 30 && boss->active; ++i) {
+        const float before = boss->velocityY;
+        step();
+        wrecked.tick(boss->currentState);
+        if (!landed && boss->currentState == &boss->wreck && before > 0.0f &&
+            boss->velocityY < 0.0f) {
+            landed = true;
+            // Put on its floor line with its share of the speed, turned, then a step moved on.
+            rows.push_back({"wreck.bounce, death.gravity: the wreck's bounce off the floor",
+                            boss->velocityY,
+                            before * tn.wreck.bounce + tn.death.gravity * arena::kStep, 1e-3});
+            rows.push_back(
+                {"wreck.floorGap: the wreck lands on the floor", boss->y,
+                 kFloor - tn.wreck.floorGap +
+                     (boss->velocityY - tn.death.gravity * arena::kStep / 2.0) * arena::kStep,
+                 1e-2});
+        }
+    }
+    rows.push_back({"wreck.time: the wreck lies", wrecked.stay(boss->wreck), tn.wreck.time, step2});
+    rows.push_back(
+        {"wreck.dyingTime: the wreck burns", wrecked.stay(boss->dying), tn.wreck.dyingTime, step2});
+    rows.push_back({"wreck.deadTime: gone before the stinger", wrecked.stay(boss->dead),
+                    tn.wreck.deadTime, step2});
+    rows.push_back({"wreck.finishedTime: the arena opens", wrecked.since(boss->finished),
+                    tn.wreck.finishedTime, step2});
 
     // Each state's wall bounce, at each wall: it turns back wallGap in with its share of the
     // speed (the chase first steers toward the hero, here beyond the wall).
@@ -1049,10 +1126,99 @@ TEST_P(FactoryBossMoves, SignatureMovesFollowTheRecord) {
                                  : "centreFire.chaseTopSpeed: rightward",
                         boss->velocityX, side * tn.centreFire.chaseTopSpeed, 1e-3});
     }
+    // Mirrored speeds the record sets or caps, each driven both ways from the arena's middle.
+    for (const float side : {-1.0f, 1.0f}) {
+        const std::string way = side < 0 ? ", leftward" : ", rightward";
+        const auto fresh = [&](State FactoryBoss::*state, float x = 320.0f) {
+            clearActors();
+            makeHero(320.0f + side * 200.0f, kFloor);
+            boss = makeBoss(tn);
+            boss->x = x;
+            boss->y = kTop;
+            boss->setState(&(boss->*state));
+        };
+        // Back to the centre from the other side of it.
+        fresh(&FactoryBoss::recentre, 320.0f - side * 100.0f);
+        step();
+        rows.push_back({"floating.recentreSpeed: back to the centre" + way, boss->velocityX,
+                        side * tn.floating.recentreSpeed, 1e-4});
+        // The sweep's drift, pushed by its two cosines at a moment they both point this way.
+        fresh(&FactoryBoss::laser);
+        boss->velocityX = 0.0f;
+        const double at = side < 0 ? Pi / 0.71 : 0.0;
+        boss->stateTime = at;
+        boss->laserPhase = side < 0 ? Pi - 1.253 * at : 0.0;
+        step();
+        rows.push_back({"laser.push: the sweep's push" + way, boss->velocityX,
+                        2.0 * side * tn.laser.push * arena::kStep, 1e-4});
+        fresh(&FactoryBoss::laser);
+        boss->velocityX = side * 2.0f * tn.laser.topSpeed;
+        step();
+        rows.push_back({"laser.topSpeed: the sweep's drift held" + way, boss->velocityX,
+                        side * tn.laser.topSpeed, 1e-3});
+        // Out of the shake at a crawl: thrown at least its least sideways speed.
+        fresh(&FactoryBoss::shake);
+        boss->velocityX = side * 1.0f;
+        boss->stateTime = tn.shake.time + arena::kStep;
+        step();
+        rows.push_back({"bounce.minSpeedX: thrown into the bounces" + way, boss->velocityX,
+                        side * tn.bounce.minSpeedX, 1e-4});
+        // Climbing past the top line after its last floor hit, the hatch opens as it drifts on.
+        fresh(&FactoryBoss::bounce);
+        boss->shotCount = tn.bounce.floorHits;
+        boss->velocityX = side * 5.0f;
+        boss->velocityY = -10.0f;
+        step();
+        rows.push_back({"centreFire.driftSpeed: the drift as the hatch opens" + way,
+                        boss->velocityX, side * tn.centreFire.driftSpeed, 1e-4});
+        // At rest under the centre gun, it steers toward the hero.
+        fresh(&FactoryBoss::centreFire);
+        boss->velocityX = 0.0f;
+        step();
+        rows.push_back({"centreFire.chaseAcceleration: the chase toward the hero" + way,
+                        boss->velocityX, side * tn.centreFire.chaseAcceleration * arena::kStep,
+                        1e-4});
+        // Its fall is held either way (down on the right-hand pass, up on the left).
+        fresh(&FactoryBoss::bounce);
+        boss->y = 120.0f;
+        boss->gravity = tn.bounce.gravity;
+        boss->velocityY = side * 2.0f * tn.maxFallSpeed;
+        step();
+        rows.push_back({side < 0 ? "maxFallSpeed: held rising" : "maxFallSpeed: held falling",
+                        boss->velocityY, side * tn.maxFallSpeed, 1e-3});
+    }
+    // A rise and a fall pulled too weakly to reach their lines each end after death.longest.
+    for (const bool rise : {true, false}) {
+        FactoryBossTuning weak = tn;
+        if (rise)
+            weak.death.riseGravity = -1e-3f;
+        else {
+            weak.death.gravity = 1e-3f;
+            weak.death.fallSpeed = 0.0f;
+        }
+        clearActors();
+        makeHero(300.0f, kFloor);
+        boss = makeBoss(weak);
+        boss->hittable = true;
+        boss->hitPoints = 1;
+        freshHit(*boss);
+        State& held = rise ? boss->deathRise : boss->deathFall;
+        arena::StateClock clock = arena::clockFrom(boss->currentState);
+        for (int i = 0; i < 60 * 10 && clock.stay(held) < 0.0; ++i) {
+            step();
+            clock.tick(boss->currentState);
+        }
+        rows.push_back(
+            {rise ? "death.longest: a weak rise ends" : "death.longest: a weak fall ends",
+             clock.stay(held), tn.death.longest, step2});
+    }
+    std::vector<std::string> labels;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.members);
         EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+        labels.push_back(row.members);
     }
+    recordcheck::expectRowsNameEveryMember<FactoryBossTuning>(listMembers, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, FactoryBossMoves, ::testing::Values("shipped", "distinct"));

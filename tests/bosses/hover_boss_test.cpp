@@ -706,15 +706,18 @@ protected:
     }
     // The time the last update of the boss's state ran at (its clock has moved on since).
     static double updatedAt(const HoverBoss& boss) { return boss.stateTime - arena::kStep; }
+    // The signature table's parts, each adding its rows.
+    void fanPhase(std::vector<Row>& rows);
+    void fanlessPhase(std::vector<Row>& rows);
+    void wakeAndFade(std::vector<Row>& rows);
 };
 
 constexpr double kStep2 = 2.0 * arena::kStep;
 
 // The fan phase from the intro: the rise, the sweep and its sprays, then a blow to each side
 // with the kneel, the rise, the zoom, the rain and the descent that follow it.
-TEST_P(HoverBossMoves, TheFanPhaseFollowsTheRecord) {
+void HoverBossMoves::fanPhase(std::vector<Row>& rows) {
     const HoverBossTuning tn = record();
-    std::vector<Row> rows;
     for (const float side : {1.0f, -1.0f}) {
         SCOPED_TRACE(side > 0 ? "blown from right of the centre" : "blown from left of it");
         clearActors();
@@ -797,12 +800,13 @@ TEST_P(HoverBossMoves, TheFanPhaseFollowsTheRecord) {
             {"spray.firstTime: the hover's first spray", sprays[0], tn.spray.firstTime, kStep2});
         rows.push_back(
             {"spray.interval: between sprays", sprays[1] - sprays[0], tn.spray.interval, kStep2});
-        rows.push_back({"spray.interval, intervalCut, hitsToFastest, maxHitPoints: sooner with "
-                        "the hits taken",
-                        sprays[2] - sprays[1],
-                        tn.spray.interval -
-                            tn.spray.intervalCut * std::min(1.0, taken / tn.spray.hitsToFastest),
-                        kStep2});
+        rows.push_back(
+            {"spray.interval, spray.intervalCut, spray.hitsToFastest, maxHitPoints: sooner "
+             "with the hits taken",
+             sprays[2] - sprays[1],
+             tn.spray.interval -
+                 tn.spray.intervalCut * std::min(1.0, taken / tn.spray.hitsToFastest),
+             kStep2});
         rows.push_back({"spray.shots: a spray", static_cast<double>(fan.size()),
                         static_cast<double>(tn.spray.shots), 0.0});
         for (std::size_t k = 0; k < fan.size(); ++k) {
@@ -907,14 +911,18 @@ TEST_P(HoverBossMoves, TheFanPhaseFollowsTheRecord) {
         rows.push_back({"intro.riseDepth: the hover resumes at its height", hoverAgainY,
                         112.0 + tn.intro.riseDepth, 1e-3});
     }
+}
+
+TEST_P(HoverBossMoves, TheFanPhaseFollowsTheRecord) {
+    std::vector<Row> rows;
+    fanPhase(rows);
     check(rows);
 }
 
 // The fan's break to each side, and the fanless moves: his three shots facing each way, the
 // wall of beams from each wall, the jump across each way and the death fall to each side.
-TEST_P(HoverBossMoves, TheFanlessPhaseFollowsTheRecord) {
+void HoverBossMoves::fanlessPhase(std::vector<Row>& rows) {
     const HoverBossTuning tn = record();
-    std::vector<Row> rows;
     const auto stayOf = [&](HoverBoss& boss, State& state, State& next, double bound) {
         double t = 0.0;
         boss.setState(&state);
@@ -962,17 +970,26 @@ TEST_P(HoverBossMoves, TheFanlessPhaseFollowsTheRecord) {
         const Facing facing = side > 0 ? Facing::Right : Facing::Left;
         const double base = side > 0 ? 0.0 : std::numbers::pi;
         const double out = side > 0 ? 1.0 : -1.0;
+        const std::string facingWay = side > 0 ? ", facing right" : ", facing left";
         clearActors();
         boss = fanless(far - side * 100.0f, near + side * tn.sideGap, tn.fanBreakAt - 1, &tn);
         boss->facing = facing;
         const double ready = stayOf(*boss, boss->shotUp, boss->shotRecover, 3.0);
         rows.push_back({"shots.readyTime", ready, tn.shots.readyTime, kStep2});
         const std::vector<Bullet*> up = live<Bullet>();
-        rows.push_back({"shots.upSpeeds: the up shot", static_cast<double>(up.size()), 3.0, 0.0});
+        rows.push_back({"shots.upSpeeds[0], shots.upSpeeds[1], shots.upSpeeds[2]: the up shot",
+                        static_cast<double>(up.size()), 3.0, 0.0});
         for (std::size_t k = 0; k < up.size() && k < 3; ++k) {
             const double angle = base - out * qel::radians(static_cast<double>(tn.shots.upAngle));
-            rows.push_back({"shots.upSpeeds, shots.upAngle: up shot ball " + std::to_string(k),
+            rows.push_back({"shots.upSpeeds[" + std::to_string(k) +
+                                "], shots.upAngle: up shot ball " + std::to_string(k) + facingWay,
                             up[k]->vx, tn.shots.upSpeeds[k] * std::cos(angle), 1e-2});
+            // Upward on either side, give or take the step of fall it may have flown.
+            rows.push_back({"shots.upSpeeds[" + std::to_string(k) +
+                                "], shots.upAngle: up shot ball " + std::to_string(k) + " rises" +
+                                facingWay,
+                            up[k]->vy, tn.shots.upSpeeds[k] * std::sin(angle),
+                            tn.ballGravity * arena::kStep + 1e-2});
             rows.push_back({"shots.upMaxFall", up[k]->maxFallSpeed, tn.shots.upMaxFall, 0.0});
             rows.push_back(
                 {"ballGravity: the up shot's fall", up[k]->gravity, tn.ballGravity, 0.0});
@@ -1097,13 +1114,17 @@ TEST_P(HoverBossMoves, TheFanlessPhaseFollowsTheRecord) {
         }
         rows.push_back({"death.dyingTime", burnt, tn.death.dyingTime, kStep2});
     }
+}
+
+TEST_P(HoverBossMoves, TheFanlessPhaseFollowsTheRecord) {
+    std::vector<Row> rows;
+    fanlessPhase(rows);
     check(rows);
 }
 
 // The fight's start, and the fade of a beam.
-TEST_P(HoverBossMoves, TheWakeAndTheBeamsFadeFollowTheRecord) {
+void HoverBossMoves::wakeAndFade(std::vector<Row>& rows) {
     const HoverBossTuning tn = record();
-    std::vector<Row> rows;
     for (const float below : {0.0f, 1.0f}) {
         clearActors();
         Player* hero = play->player ? play->player : makeHero(300.0f, kFloor);
@@ -1123,7 +1144,24 @@ TEST_P(HoverBossMoves, TheWakeAndTheBeamsFadeFollowTheRecord) {
         faded += arena::kStep;
     }
     rows.push_back({"beamFadeTime", faded, tn.beamFadeTime, kStep2});
+}
+
+TEST_P(HoverBossMoves, TheWakeAndTheBeamsFadeFollowTheRecord) {
+    std::vector<Row> rows;
+    wakeAndFade(rows);
     check(rows);
+}
+
+// The parts' rows together name every member of the record, and only members.
+TEST_P(HoverBossMoves, TheTableNamesEveryMemberOfTheRecord) {
+    std::vector<Row> rows;
+    fanPhase(rows);
+    fanlessPhase(rows);
+    wakeAndFade(rows);
+    std::vector<std::string> labels;
+    for (const Row& row : rows)
+        labels.push_back(row.members);
+    recordcheck::expectRowsNameEveryMember<HoverBossTuning>(listMembers, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, HoverBossMoves, ::testing::Values("shipped", "distinct"));
