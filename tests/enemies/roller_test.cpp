@@ -28,7 +28,7 @@ protected:
         Roller* roller = build(record, x, y, side);
         scene->camera.position = {x, y - 50.0f, 0.0f};
         force(*roller, &roller->kick);
-        roller->stateTime = record.kickTime + 1e-6;
+        roller->stateTime = 1e9; // long past any kick's time
         roller->kick.update(0.0);
         roller->deactivate();
         Barrel* barrel = firstOf<Barrel>();
