@@ -119,7 +119,12 @@ TEST_F(RatTest, SlopesChangeItsPaceByDirection) {
         {5, -500.0f, -uphill}, {1, 500.0f, tn.speed},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + (c.heroDx > 0 ? " right" : " left"));
+        // ConveyorLeft (4) rises to the right, ConveyorRight (5) to the left.
+        const bool right = c.heroDx > 0.0f;
+        SCOPED_TRACE(std::string(c.type == 1              ? "speed: on flat ground"
+                                 : (c.type == 4) == right ? "speed, uphill: up a slope"
+                                                          : "speed, downhill: down a slope") +
+                     (right ? ", to the right" : ", to the left"));
         for (float x = 0.0f; x <= 900.0f; x += Tile)
             setTile(x, 400.0f, c.type);
         Rat* rat = makeRat(450.0f, 400.0f);

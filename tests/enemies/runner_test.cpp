@@ -68,7 +68,12 @@ TEST_F(RunnerTest, SlopesSpeedItUpOrSlowItDownByDirection) {
         {4, -500.0f, -downhill}, {5, 500.0f, downhill},   {5, -500.0f, -uphill},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + (c.heroDx > 0 ? " right" : " left"));
+        // ConveyorLeft (4) rises to the right, ConveyorRight (5) to the left.
+        const bool right = c.heroDx > 0.0f;
+        SCOPED_TRACE(std::string(c.type == 1              ? "speed: on flat ground"
+                                 : (c.type == 4) == right ? "speed, uphill: up a slope"
+                                                          : "speed, downhill: down a slope") +
+                     (right ? ", to the right" : ", to the left"));
         floorOf(c.type, 400.0f, 0.0f, 900.0f);
         Runner* runner = makeRunner(450.0f, 400.0f);
         putHero(450.0f + c.heroDx, 400.0f);
