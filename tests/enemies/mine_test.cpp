@@ -135,7 +135,7 @@ void listMembers(recordcheck::MemberList<MineTuning>& m) {
     m("shrapnelGravity", t.shrapnelGravity, 473.0f);
     m("shrapnelMaxFall", t.shrapnelMaxFall, 281.0f);
     m.time("fuseSeconds", t.fuseSeconds, 0.93);
-    m("shrapnelCount", t.shrapnelCount, 6);
+    m("shrapnelCount", t.shrapnelCount, 7);
 }
 
 TEST(MineRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {

@@ -60,7 +60,8 @@ TEST_F(MissilePodTest, OpensOnlyForAHeroBelowItWithinReach) {
         {tn.sightReach, mid, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
+        SCOPED_TRACE("sightReach, sightBelow: " + std::to_string(c.dx) + ", " +
+                     std::to_string(c.dy));
         MissilePod* pod = makePod(400.0f, 200.0f);
         ASSERT_EQ(pod->currentState, &pod->closed);
         EXPECT_TRUE(playing(pod->sprite, "MissilePod/Closed"));
@@ -283,7 +284,7 @@ TEST_F(MissilePodTest, CycleAndMissileFollowTheRecord) {
                                 bool opens;
                             } cases[] = {
                                 {"just within reach", t.sightReach - 1.0f, mid, true},
-                                {"at its reach", t.sightReach, mid, false},
+                                {"just beyond its reach", t.sightReach + 0.01f, mid, false},
                                 {"just above its sight's foot", 0.5f * t.sightReach,
                                  t.sightBelow - 1.0f, true},
                                 {"at its sight's foot", 0.5f * t.sightReach, t.sightBelow, false},

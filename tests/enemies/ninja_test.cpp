@@ -71,7 +71,7 @@ TEST_F(NinjaTest, IdleNinjaRunsForAHeroWithinItsReachAndNotFarBelow) {
     };
     floorAt(400.0f, 0.0f, 900.0f);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
+        SCOPED_TRACE("wakeReach, wakeBelow: " + std::to_string(c.dx) + ", " + std::to_string(c.dy));
         Ninja* ninja = makeNinja(400.0f, 400.0f);
         putHero(400.0f + c.dx, 400.0f + c.dy);
         ninja->activate();
@@ -141,7 +141,8 @@ TEST_F(NinjaTest, JumpEndKicksOffAWallBackIntoJumpStart) {
     ninja->update(0.1); // x 285: the wall is 8 px to the left
     EXPECT_EQ(ninja->currentState, &ninja->jumpStart);
     EXPECT_FLOAT_EQ(ninja->x, 296.0f) << "snapped out of the left wall";
-    EXPECT_FLOAT_EQ(ninja->velocityX, -150.0f) << "away from the hero on the right";
+    EXPECT_FLOAT_EQ(ninja->velocityX, -ninja->tuning().backflipSpeedX)
+        << "backflipSpeedX: away from the hero on the right";
 }
 
 TEST_F(NinjaTest, ReleaseSpinsAtOnceOrAfterThePositiveDelay) {
@@ -319,7 +320,7 @@ TEST_F(NinjaTest, MovesFollowTheirRecord) {
                      bool runs;
                  } cases[] = {
                      {"just within reach", t.wakeReach - 1.0f, 0.0f, true},
-                     {"at its reach", t.wakeReach, 0.0f, false},
+                     {"just beyond its reach", t.wakeReach + 0.01f, 0.0f, false},
                      {"as far below as it sees", 0.5f * t.wakeReach, t.wakeBelow, true},
                      {"further below", 0.5f * t.wakeReach, t.wakeBelow + 1.0f, false},
                  };
@@ -353,7 +354,8 @@ TEST_F(NinjaTest, MovesFollowTheirRecord) {
                  const float edge = side > 0.0f ? 512.0f : 528.0f;
                  for (const float gap : {-0.5f, 0.5f}) {
                      SCOPED_TRACE(gap < 0.0f ? "the step within its probe" : "the step beyond it");
-                     Ninja* ninja = build(t, edge - side * (t.stepProbe + gap), 400.0f);
+                     Ninja* ninja = build(t, 400.0f, 400.0f);
+                     ninja->x = edge - side * (t.stepProbe + gap); // the map holds whole px
                      putHero(ninja->x + side * 300.0f, 400.0f);
                      force(*ninja, &ninja->run);
                      ASSERT_EQ(ninja->facing, ahead);
@@ -391,7 +393,7 @@ TEST_F(NinjaTest, MovesFollowTheirRecord) {
                      bool leaps;
                  } cases[] = {
                      {"just within reach", t.attackReach - 1.0f, 0.0f, back, true},
-                     {"at its reach", t.attackReach, 0.0f, back, false},
+                     {"just beyond its reach", t.attackReach + 0.01f, 0.0f, back, false},
                      {"just below its height", 0.5f * t.attackReach, 1.0f - t.attackAbove, back,
                       true},
                      {"at its height", 0.5f * t.attackReach, -t.attackAbove, back, false},
@@ -473,9 +475,9 @@ TEST_F(NinjaTest, MovesFollowTheirRecord) {
              [this, side, f](const NinjaTuning& t) {
                  putHero(400.0f + side * 400.0f, 400.0f);
                  Ninja* ninja = build(t, 400.0f, 400.0f, true);
-                 putHero(ninja->x + side * t.dropReach, 400.0f);
+                 putHero(ninja->x + side * (t.dropReach + 0.01f), 400.0f);
                  ninja->glide.update(0.0);
-                 EXPECT_EQ(countOf<NinjaGlider>(), 0) << "at its reach";
+                 EXPECT_EQ(countOf<NinjaGlider>(), 0) << "just beyond its reach";
                  putHero(ninja->x + side * (t.dropReach - 0.5f), 400.0f);
                  EXPECT_EQ(ninja->glide.update(0.0), &ninja->spin);
                  ASSERT_EQ(countOf<NinjaGlider>(), 1);

@@ -191,8 +191,11 @@ TEST_F(RollerTest, BarrelTurnsAtWallsAndBurstsAtOneContactTooManyOrWhenOld) {
         ASSERT_EQ(barrel->wallBounces, contact);
         EXPECT_FALSE(barrel->pendingRemoval);
     }
-    EXPECT_EQ(barrel->facing, Facing::Left);
-    EXPECT_TRUE(playing(barrel->sprite, "Roller/Left/Barrel"));
+    // Started right, it rolls left after an odd count of contacts.
+    const bool left = tn.maxWallBounces % 2 == 1;
+    EXPECT_EQ(barrel->facing, left ? Facing::Left : Facing::Right) << "maxWallBounces";
+    EXPECT_TRUE(playing(barrel->sprite, left ? "Roller/Left/Barrel" : "Roller/Right/Barrel"))
+        << "maxWallBounces";
     for (int i = 0; i < 120 && !barrel->pendingRemoval; ++i)
         barrel->update(ftest::kStep);
     EXPECT_EQ(barrel->wallBounces, tn.maxWallBounces + 1);
@@ -241,7 +244,7 @@ void listMembers(recordcheck::MemberList<RollerTuning>& m) {
     m("barrel.conveyorPush", t.barrel.conveyorPush, 139.0f);
     m("barrel.conveyorTopSpeed", t.barrel.conveyorTopSpeed, 281.0f);
     m.time("barrel.lifetime", t.barrel.lifetime, 9.3);
-    m("barrel.maxWallBounces", t.barrel.maxWallBounces, 4);
+    m("barrel.maxWallBounces", t.barrel.maxWallBounces, 5);
 }
 
 TEST(RollerRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {

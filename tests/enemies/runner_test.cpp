@@ -201,7 +201,7 @@ void listMembers(recordcheck::MemberList<RunnerTuning>& m) {
     m("knockSpeedY", t.knockSpeedY, 217.0f);
     m("hitShield", t.hitShield, 1.13);
     m("stepSoundEvery", t.stepSoundEvery, 0.26);
-    m("fallBrake", t.fallBrake, 2.4f);
+    m("fallBrake", t.fallBrake, 2.3f);
     m("maxFallSpeed", t.maxFallSpeed, 470.0f);
 }
 

@@ -172,7 +172,10 @@ TEST_F(TechmanTest, HitsCostAPointEachRecoilThenPunchAndTheThirdKills) {
         << "recoilSpeed, recoilBrake, recoilStopSpeed";
     EXPECT_EQ(techman->currentState, &techman->punching) << "it punches at once";
 
-    EXPECT_EQ(hit(*techman, 4), HurtResult::Hurt) << "maxHitPoints";
+    for (int left = tn.maxHitPoints - 1; left > 1; --left) {
+        techman->hurtTimer = 0.0;
+        EXPECT_EQ(hit(*techman, 4), HurtResult::Hurt) << "maxHitPoints";
+    }
     techman->hurtTimer = 0.0;
     EXPECT_EQ(hit(*techman, 0), HurtResult::Ignored);
     EXPECT_EQ(hit(*techman, 5), HurtResult::Ignored);
@@ -225,7 +228,7 @@ void listMembers(recordcheck::MemberList<TechmanTuning>& m) {
     m("punchReach", t.punchReach, 39.0f);
     m("bandAbove", t.bandAbove, 53.0f);
     m("bandBelow", t.bandBelow, 19.0f);
-    m("maxHitPoints", t.maxHitPoints, 4);
+    m("maxHitPoints", t.maxHitPoints, 5);
     m("recoilStopSpeed", t.recoilStopSpeed, 0.07f);
 }
 
