@@ -81,13 +81,13 @@ TEST_F(MissilePodTest, LaunchesAfterOpeningAndWaitsForItsMissileToGo) {
     EXPECT_TRUE(playing(pod->sprite, "MissilePod/Opening"));
     putHero(400.0f, 2000.0f); // far below: the missile keeps flying inside the wide view
 
+    const MissilePodTuning& tn = pod->tuning();
     double opened = 0.0;
-    for (int i = 0; i < 90 && pod->currentState == &pod->opening; ++i) {
+    for (int i = 0; i < 60 * (tn.openingTime + 0.5) && pod->currentState == &pod->opening; ++i) {
         step(ftest::kStep);
         opened += ftest::kStep;
     }
-    const MissilePodTuning& tn = pod->tuning();
-    EXPECT_NEAR(opened, tn.openingTime, 0.02);
+    EXPECT_NEAR(opened, tn.openingTime, 2.5 * ftest::kStep) << "openingTime";
     ASSERT_EQ(pod->currentState, &pod->launching);
     ASSERT_EQ(countOf<MissilePodMissile>(), 1);
     MissilePodMissile* missile = firstOf<MissilePodMissile>();

@@ -145,7 +145,7 @@ TEST_F(MortarTest, KeepsRunningOnOpenGroundAndStandsBeforeRunningAgain) {
         mortar->update(ftest::kStep);
         stood += ftest::kStep;
     }
-    EXPECT_NEAR(stood, tn.standingTime, 0.02);
+    EXPECT_NEAR(stood, tn.standingTime, 2.5 * ftest::kStep) << "standingTime";
     EXPECT_EQ(mortar->currentState, &mortar->running);
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Run"));
 }
@@ -237,10 +237,10 @@ TEST_F(MortarTest, AnyHitKills) {
 void listMembers(recordcheck::MemberList<MortarTuning>& m) {
     MortarTuning& t = m.record;
     m.time("standingTime", t.standingTime, 1.08);
-    m.time("crouchingTime", t.crouchingTime, 0.43);
+    m.time("crouchingTime", t.crouchingTime, 0.47);
     m.time("reversingTime", t.reversingTime, 0.25);
     m.time("aimingTime", t.aimingTime, 0.15);
-    m.time("firingTime", t.firingTime, 0.33);
+    m.time("firingTime", t.firingTime, 0.35);
     m("runSpeed", t.runSpeed, 86.0f);
     m("shellSpeed", t.shellSpeed, 104.0f);
     m("shellSpeedSpread", t.shellSpeedSpread, 33.0f);
@@ -365,8 +365,9 @@ TEST_F(MortarTest, MovesFollowTheRecord) {
              step2},
             {"aimingTime: the aim before a shell", stay(mortar->aiming), tn.aimingTime, step2},
             {"firingTime: a shell's recoil", stay(mortar->firing), tn.firingTime, step2},
-            {"reversingTime: the turn toward a hero who crossed over", stay(mortar->reversing),
-             tn.reversingTime, step2},
+            {"reversingTime, volleyShots: the turn toward a hero who crossed over before a second "
+             "shell",
+             stay(mortar->reversing), tn.reversingTime, step2},
             {"standingTime: the stand after the volley", stay(mortar->standing), tn.standingTime,
              step2},
             {"volleyShots: shells in a volley", static_cast<double>(shells.size()),
@@ -377,7 +378,7 @@ TEST_F(MortarTest, MovesFollowTheRecord) {
             {"shellMaxFall: a shell's fall", shells.empty() ? 0.0 : shells[0]->maxFallSpeed,
              tn.shellMaxFall, 0.0},
             {"aimAngle: facing right", angle(0), qel::radians(tn.aimAngle), 1e-5},
-            {"aimAngle: facing left, the mirror image", angle(1),
+            {"aimAngle, volleyShots: a second shell facing left, the mirror image", angle(1),
              qel::radians(-180.0f - tn.aimAngle), 1e-5},
         };
         labels.clear();

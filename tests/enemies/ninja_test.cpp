@@ -113,7 +113,8 @@ TEST_F(NinjaTest, RunsAttacksAFacingHeroThenSpringsBackAndLands) {
                                           &ninja->jumpStart, &ninja->jumpEnd, &ninja->run};
     EXPECT_EQ(path, expected);
     EXPECT_FLOAT_EQ(ninja->y, 400.0f) << "landed on the floor's top";
-    EXPECT_EQ(ninja->facing, Facing::Left) << "faces the hero it leapt past";
+    EXPECT_EQ(ninja->facing, Facing::Left)
+        << "runSpeed, attackSpeedY, attackGravity: faces the hero it leapt past";
     EXPECT_TRUE(heard("step02"));
 }
 

@@ -70,8 +70,8 @@ TEST_F(RatTest, AtALedgeItTurnsAroundAndRests) {
     ASSERT_EQ(rat->currentState, &rat->walking);
     until(*rat);
     EXPECT_EQ(rat->currentState, &rat->resting);
-    EXPECT_EQ(rat->facing, Facing::Right);
-    EXPECT_NEAR(rat->x, 312.0f, 1.0f);
+    EXPECT_EQ(rat->facing, Facing::Right) << "speed, walkingTime: a walk reaches the other ledge";
+    EXPECT_NEAR(rat->x, 312.0f, 1.0f) << "speed, walkingTime: a walk reaches the other ledge";
 }
 
 TEST_F(RatTest, RestsAfterItsWalkingTimeEvenPastAWallTurn) {
@@ -81,8 +81,8 @@ TEST_F(RatTest, RestsAfterItsWalkingTimeEvenPastAWallTurn) {
     putHero(900.0f, 400.0f);
     rat->activate();
     rat->setState(&rat->walking);
-    const double walked = until(*rat);
-    EXPECT_NEAR(walked, rat->tuning().walkingTime, 0.05);
+    const double walked = until(*rat, rat->tuning().walkingTime + 1.0);
+    EXPECT_NEAR(walked, rat->tuning().walkingTime, 0.05) << "walkingTime";
     EXPECT_EQ(rat->currentState, &rat->resting);
     EXPECT_EQ(rat->facing, Facing::Left) << "it turned at the wall on the way";
 }

@@ -312,7 +312,7 @@ TEST_F(RunnerTest, MovesFollowTheirRecord) {
              putHero(900.0f, 400.0f);
              Runner* runner = build(t, 100.0f, 400.0f);
              std::vector<int> footfalls;
-             for (int i = 0; i < 90; ++i) {
+             for (int i = 0; i < 60.0 * 3.0 * t.stepSoundEvery + 3.0; ++i) {
                  runner->update(ftest::kStep);
                  if (runner->stepTimer == 0.0)
                      footfalls.push_back(i);
