@@ -441,7 +441,7 @@ void BigBoss::buildDefeatStates() {
         hittable = false;
     };
     state(Dying).update = [this](double) -> State* {
-        if (y >= arenaBottom) {
+        if (y >= arenaBottom || stateTime > tuning().escape.longest) {
             stopMotion();
             y = arenaBottom;
             return &state(Kneel);
@@ -473,7 +473,7 @@ void BigBoss::buildDefeatStates() {
         // Within his reach of the centre, or at it or past it on this step (a reach narrower
         // than his step is not stepped over).
         if (std::fabs(centre() - x) < tuning().escape.jumpReach ||
-            (centre() - x) * velocityX <= 0.0f) {
+            (centre() - x) * velocityX <= 0.0f || stateTime > tuning().escape.longest) {
             velocityX = 0.0f;
             return &state(EscapeJump);
         }

@@ -249,7 +249,8 @@ struct BigBossTuning {
 
     // Beaten: in the air he falls at fallGravity; he kneels for kneelTime, runs to the centre at
     // runSpeed, leaps from within jumpReach of it, topping leapRise over the floor after leapTime,
-    // and collapseTime after the floor gives way.
+    // and collapseTime after the floor gives way. The fall and the run each end after longest at
+    // most (a pull or a speed too weak), the fall on the floor, the run in the leap from there.
     struct Escape {
         float fallGravity = 300.0f;
         double kneelTime = 2.5;
@@ -258,6 +259,7 @@ struct BigBossTuning {
         double leapTime = 1.5;
         float leapRise = 96.0f;
         double collapseTime = 2.5;
+        double longest = 4.0;
     } escape;
 
     // The helicopter he calls in to his desk phase.
@@ -295,6 +297,8 @@ constexpr bool ordered(const BigBossTuning& t) {
                  "the stomp's chunks fan upward, the inner pair inside the outer");
     qel::require(t.escape.fallGravity > 0.0f && t.escape.runSpeed > 0.0f,
                  "beaten, he falls back to the floor and runs to its centre");
+    qel::require(ordered(t.stomp.chunk) && ordered(t.chopper),
+                 "his meteor chunks and his helicopter keep their own orderings");
     return true;
 }
 static_assert(ordered(BigBossTuning{}));

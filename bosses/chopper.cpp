@@ -175,7 +175,9 @@ void Chopper::buildDeparture() {
             (((x - centre()) * -tuning().departStiffness - velocityX) / tuning().departEaseTime) *
             f;
         x += velocityX * f;
-        return std::fabs(velocityX) < tuning().departStopSpeed ? &sink : &depart;
+        if (std::fabs(velocityX) < tuning().departStopSpeed || stateTime > tuning().departLongest)
+            return &sink;
+        return &depart;
     };
 
     sink.update = [this](double) -> State* {

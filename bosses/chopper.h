@@ -60,8 +60,10 @@ struct ChopperTuning {
     float trackDamping = 2.4f;
     float departStiffness = 2.0f;
     float departEaseTime = 1.2f; // seconds the pull takes to settle
-    // Below this speed in px/s the departure ends and it sinks.
+    // Below this speed in px/s the departure ends and it sinks; it sinks after departLongest s
+    // wherever it is, so that a pull too weak or too slow to settle still sends it away.
     float departStopSpeed = 10.0f;
+    double departLongest = 5.0;
     // How fast the hull bobs, in radians per second.
     double bobSpeed = 3.0;
 };
@@ -72,8 +74,13 @@ constexpr bool ordered(const ChopperTuning& t) {
     qel::require(0 < t.strafeGapFirst && t.strafeGapFirst < t.strafeGapSecond &&
                      t.strafeGapSecond < t.strafeSteps,
                  "the strafe's gaps lie inside its run");
-    qel::require(t.departStiffness > 0.0f && t.departEaseTime > 0.0f && t.departStopSpeed > 0.0f,
-                 "the departure's pull settles, and it sinks once it is slow");
+    qel::require(t.departStopSpeed > 0.0f, "the departure sinks once it is slow");
+    qel::require(
+        t.departEaseTime > 0.0f &&
+            qel::settlesAtWorldStep(t.departStiffness / t.departEaseTime, 1.0 / t.departEaseTime),
+        "the departure's pull settles at the world's step, never swinging wider");
+    qel::require(qel::settlesAtWorldStep(t.trackStiffness, t.trackDamping),
+                 "the tracking pull settles at the world's step, never swinging wider");
     return true;
 }
 static_assert(ordered(ChopperTuning{}));

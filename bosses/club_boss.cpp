@@ -217,9 +217,12 @@ void ClubBoss::buildFightStates() {
         velocityX = m.speedX;
         velocityY = -m.speedY;
         gravity = m.gravity;
+        leapTime = 0.0;
     };
-    jumpUp.update = [this](double) -> State* {
-        return velocityY > -tuning().leap.apexSpeed ? &jumpApex : &jumpUp;
+    jumpUp.update = [this](double dt) -> State* {
+        leapTime += dt;
+        const auto& m = tuning().leap;
+        return velocityY > -m.apexSpeed || leapTime > m.longest ? &jumpApex : &jumpUp;
     };
 
     jumpApex.onEnter = [this] {
@@ -227,15 +230,23 @@ void ClubBoss::buildFightStates() {
         if (sprite)
             sprite->depth = 900;
     };
-    jumpApex.update = [this](double) -> State* {
-        if (!bosskit::solidAt(*this, x, y))
+    jumpApex.update = [this](double dt) -> State* {
+        leapTime += dt;
+        const bool landed = bosskit::solidAt(*this, x, y);
+        if (!landed && leapTime <= tuning().leap.longest)
             return &jumpApex;
         bosskit::playSound(*this, "land2");
         playAnimation("JumpLand");
         bosskit::shake(*this, 0.4, 10.0, 3.0);
         gravity = velocityX = velocityY = 0.0f;
-        const float th = bosskit::tileHeight(*this);
-        y = std::floor(y / th) * th;
+        if (landed) {
+            const float th = bosskit::tileHeight(*this);
+            y = std::floor(y / th) * th;
+        } else {
+            // A leap the record never lets land ends on the arena's floor, so the fight begins.
+            x = std::clamp(x, arenaLeft, arenaRight);
+            y = arenaBottom;
+        }
         hittable = true;
         return &idle;
     };

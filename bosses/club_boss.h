@@ -55,6 +55,8 @@ struct BossDJTuning {
 constexpr bool ordered(const BossDJTuning& t) {
     qel::require(t.convulseLayerTime < t.convulseTime,
                  "the beaten DJ changes layer during his jump");
+    qel::require(t.crateGravity > 0.0f && t.crateMaxFallSpeed > 0.0f,
+                 "a tossed crate falls back to break on the floor");
     return true;
 }
 static_assert(ordered(BossDJTuning{}));
@@ -92,13 +94,15 @@ struct ClubBossTuning {
     } wave;
 
     // His leap down into the fight, startTime after he crouches: speedX forward and speedY up,
-    // falling at gravity; it reaches its apex once rising slower than apexSpeed.
+    // falling at gravity; it reaches its apex once rising slower than apexSpeed. A leap that has
+    // not met the floor longest after it took off (one too slow to come down) ends on it there.
     struct Leap {
         double startTime = 0.5;
         float speedX = 50.0f;
         float speedY = 200.0f;
         float gravity = 700.0f;
         float apexSpeed = 10.0f;
+        double longest = 3.0;
     } leap;
 
     // His walk at the hero at speed, after an idle of idleTime.
@@ -181,6 +185,8 @@ constexpr bool ordered(const ClubBossTuning& t) {
                      t.drink.every < t.maxHitPoints,
                  "a punch has reach; he drinks before he is beaten");
     qel::require(t.wave.hoppers >= 2, "a wave spreads its Hoppers from wall to wall");
+    qel::require(t.speedLimit > 0.0f, "his speeds are held within a limit either way");
+    qel::require(t.leap.gravity > 0.0f, "his leap into the fight comes back down");
     qel::require(t.deathLeap.apexTime < t.deathLeap.time, "the death leap peaks before it lands");
     return true;
 }
@@ -225,6 +231,7 @@ public:
     bool apexPending = true;
     float jumpFromX = 0.0f;
     float jumpToX = 0.0f;
+    double leapTime = 0.0;  // time since his leap into the fight took off
     double slideTime = 0.0; // time in the death slide, whose state clock restarts at each burst
     State* stateAfterReverse = nullptr; // null: Idle
     std::int32_t bottlesLeft = 0;

@@ -9,6 +9,7 @@
 #include "world/entity_scene.h"
 #include "world/stage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
@@ -75,8 +76,8 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object,
         playAnimation("Jump");
     };
     fallIn.update = [this](double) -> State* {
-        if (solid(x, y)) {
-            y = cellFloor(y);
+        if (solid(x, y) || stateTime > tuning().landLongest) {
+            landOnFloor();
             gravity = velocityX = velocityY = 0.0f;
             return &introLanding;
         }
@@ -148,9 +149,9 @@ ConstructionWorker::ConstructionWorker(const Tilemap::MapObject& object,
             velocityX = 0.0f;
             x = cellFloor(x + 12.0f) - 12.0f;
         }
-        if (solid(x, y)) {
+        if (solid(x, y) || stateTime > tuning().landLongest) {
             gravity = velocityX = velocityY = 0.0f;
-            y = cellFloor(y);
+            landOnFloor();
             facing = heroX() - x >= 0.0f ? Facing::Right : Facing::Left;
             bosskit::playSound(*this, "land3");
             playAnimation("Land");
@@ -248,6 +249,15 @@ float ConstructionWorker::heroX() const {
 
 void ConstructionWorker::landingSmoke() {
     bosskit::landingSmoke(*this, x, y);
+}
+
+void ConstructionWorker::landOnFloor() {
+    if (solid(x, y)) {
+        y = cellFloor(y);
+        return;
+    }
+    x = std::clamp(x, arenaLeft, arenaRight);
+    y = arenaBottom;
 }
 
 // --- Hammer --------------------------------------------------------------------------------------

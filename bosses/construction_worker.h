@@ -29,6 +29,9 @@ struct ConstructionWorkerTuning {
     double dyingTime = 1.4;
     double explodedTime = 0.25;
     double throwHammerTime = 0.4;
+    // His fall in and his leap end on the floor line after landLongest when they have not met
+    // the floor (a fall too slow to come down).
+    double landLongest = 3.0;
 
     // Speeds in px/s, falls in px/s².
     float fallInSpeedX = 100.0f; // dropping into the arena, leftwards
@@ -72,6 +75,8 @@ constexpr bool ordered(const ConstructionWorkerTuning& t) {
     qel::require(t.hammerCruiseSpeed < t.throwSpeed,
                  "a thrown hammer leaves faster than it cruises");
     qel::require(t.lowThrowHeight < t.highThrowHeight, "the low throw under the high one");
+    qel::require(t.fallInGravity > 0.0f && t.leapGravity > 0.0f,
+                 "his fall in and his leap come down to the floor");
     return true;
 }
 static_assert(ordered(ConstructionWorkerTuning{}));
@@ -120,6 +125,9 @@ private:
     bool solid(float px, float py) const;
     float heroX() const;
     void landingSmoke();
+    // On the floor he has met, or on the arena's floor line inside its walls when a fall the
+    // record never lets land runs out of time.
+    void landOnFloor();
 };
 
 // The worker's hammer: a thrown one explodes on the first solid tile; a bouncing one bounces off

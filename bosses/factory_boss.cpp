@@ -367,7 +367,7 @@ void FactoryBoss::buildDeathStates() {
     };
     deathRise.update = [this](double) -> State* {
         const auto& m = tuning().death;
-        if (y >= arenaTop - m.riseHeight)
+        if (y >= arenaTop - m.riseHeight && stateTime <= m.longest)
             return &deathRise;
         y = arenaTop - m.riseHeight;
         gravity = 0.0f;
@@ -389,7 +389,7 @@ void FactoryBoss::buildDeathStates() {
     };
     deathFall.update = [this](double) -> State* {
         const auto& m = tuning().death;
-        if (y < arenaTop + m.fallLine)
+        if (y < arenaTop + m.fallLine && stateTime <= m.longest)
             return &deathFall;
         velocityX = 0.0f;
         velocityY *= m.fallBounce;

@@ -117,7 +117,9 @@ struct FactoryBossTuning {
 
     // The death: the beaten orb shoots up under riseGravity (negative: up) to riseHeight above
     // the top line, falls from there at fallSpeed under gravity until fallLine below the top
-    // line, where it spills its volley and keeps fallBounce of its speed (reversed).
+    // line, where it spills its volley and keeps fallBounce of its speed (reversed). The rise and
+    // the fall each end after longest at most, at the line they make for (a pull or a cap too
+    // weak to bring it there in time).
     struct Death {
         float riseGravity = -400.0f;
         float riseHeight = 112.0f;
@@ -125,6 +127,7 @@ struct FactoryBossTuning {
         float gravity = 400.0f;
         float fallLine = 16.0f;
         float fallBounce = -0.5f;
+        double longest = 2.0;
     } death;
 
     // The death volley: shots balls that live life to life + lifeSpread, thrown sideways at

@@ -150,7 +150,14 @@ Hades::Hades(const Tilemap::MapObject& object, const HadesTuning& record)
     };
     falling.update = [this](double dt) -> State* {
         x += velocityX * static_cast<float>(dt);
-        return fallStep(dt, tuning().firstBounce) ? &grounded : &falling;
+        if (fallStep(dt, tuning().firstBounce))
+            return &grounded;
+        if (stateTime <= tuning().fallLongest)
+            return &falling;
+        // A fall the record never lets land ends on the floor line, so that the arena opens.
+        velocityY = 0.0f;
+        y = arenaBottom;
+        return &grounded;
     };
 
     grounded.onEnter = [this] {

@@ -55,12 +55,14 @@ struct HadesTuning {
     float wallBounce = 0.8f;
     // The fall when beaten: a small hop up in px/s, gravity in px/s², the speed cap in px/s, and
     // the share of speed kept, reversed, on the first landing and on later ones. She lies
-    // groundedTime s from the first landing, however she bounces, before the arena opens.
+    // groundedTime s from the first landing, however she bounces, before the arena opens; a fall
+    // that has not met the floor after fallLongest s (a pull or a cap too weak) lands there.
     float fallHopSpeed = -30.0f;
     float fallGravity = 300.0f;
     float maxFallSpeed = 600.0f;
     float firstBounce = -0.25f;
     float groundBounce = -0.5f;
+    double fallLongest = 3.0;
     // The nozzles smoke while her hits are in [smokeHitsMin, smokeHitsMax] and spit flames below
     // that, one pair every flameInterval s, their aim sweeping at flameSweepSpeed rad/s.
     int smokeHitsMin = 9;
@@ -92,6 +94,10 @@ constexpr bool ordered(const HadesTuning& t) {
                      t.groundBounce > -1.0f,
                  "her bounces when beaten die down");
     qel::require(t.fallGravity > 0.0f && t.maxFallSpeed > 0.0f, "beaten, she comes down");
+    qel::require(
+        t.glideEaseTime > 0.0f &&
+            qel::settlesAtWorldStep(t.glideStiffness / t.glideEaseTime, 1.0 / t.glideEaseTime),
+        "her glide's pull settles at the world's step, never swinging wider");
     qel::require((t.maxFallSpeed + t.fallGravity / 120.0f) / 60.0f <= 16.0f,
                  "a 60th of a second of her fall at its cap stays within a tile, so she lands on "
                  "the floor's top, not inside it or under it");

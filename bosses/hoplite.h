@@ -152,6 +152,8 @@ constexpr bool ordered(const HopliteTuning& t) {
                          t.swordThrow.fanJitter <
                      90.0f,
                  "the swords' fan stays above level: none is thrown back at the floor");
+    qel::require(t.thrownSword.gravity > 0.0f,
+                 "a thrown sword turns at the top of its arc and falls to stick in the floor");
     return true;
 }
 static_assert(ordered(HopliteTuning{}));

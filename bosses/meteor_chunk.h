@@ -3,6 +3,7 @@
 #pragma once
 
 #include "world/entity.h"
+#include "world/record_order.h"
 
 class Sprite;
 
@@ -14,6 +15,13 @@ struct MeteorChunkTuning {
     // Its fall, in px/s².
     float gravity = 300.0f;
 };
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const MeteorChunkTuning& t) {
+    qel::require(t.gravity > 0.0f,
+                 "a chunk thrown up falls back to the ground it breaks on, whatever its speed");
+    return true;
+}
+static_assert(ordered(MeteorChunkTuning{}));
 
 class MeteorChunk : public Actor {
 public:

@@ -22,6 +22,12 @@ struct DripTuning {
 
     float fallGravity = 400.0f; // px/s²
 };
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const DripTuning& t) {
+    qel::require(t.fallGravity > 0.0f, "a drop falls to the tile that stops it");
+    return true;
+}
+static_assert(ordered(DripTuning{}));
 
 class Drip : public Foe {
 public:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "world/entity.h"
+#include "world/record_order.h"
 
 class Sprite;
 
@@ -18,6 +19,14 @@ struct FlyTuning {
     // px: off the view, it leaves play once this far from the hero's height.
     float heightReach = 128.0f;
 };
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const FlyTuning& t) {
+    qel::require(t.speedCycles > 0.0, "a fly crosses on past the hero, and so leaves play");
+    qel::require(t.bobHeight >= 0.0 && t.bobHeight < t.heightReach,
+                 "a fly ahead of the hero at his height is never dropped for its bob");
+    return true;
+}
+static_assert(ordered(FlyTuning{}));
 
 class Fly : public Actor {
 public:

@@ -6,6 +6,7 @@
 #include "enemies/foe.h"
 #include "world/entity.h"
 #include "world/entity_factory.h"
+#include "world/record_order.h"
 
 #include <string>
 
@@ -29,6 +30,13 @@ struct GatorTuning {
     float coneDrop = 4.0f;
     float coneSlope = 1.05f;
 };
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const GatorTuning& t) {
+    qel::require(t.coneSlope > 0.0f && t.coneDrop >= 0.0f && t.coneHeight > t.coneDrop,
+                 "the cone opens upward from a point at or below it, and reaches past that point");
+    return true;
+}
+static_assert(ordered(GatorTuning{}));
 
 class Gator : public Foe {
 public:

@@ -55,6 +55,8 @@ constexpr bool ordered(const HopperTuning& t) {
     qel::require(t.smallHopSpeedX < t.shortHopSpeedX && t.shortHopSpeedX < t.hopSpeedX,
                  "the hops are ordered by their length");
     qel::require(t.bounce < 1.0f && t.landFriction < 1.0f, "a landing loses speed");
+    qel::require(t.gravity > 0.0f && t.settleSpeed > 0.0f,
+                 "a hopper comes back down from its drop and each hop, and settles on the floor");
     return true;
 }
 static_assert(ordered(HopperTuning{}));

@@ -56,6 +56,15 @@ struct RollerTuning {
 
     BarrelTuning barrel; // the record it hands the barrels it kicks
 };
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const RollerTuning& t) {
+    qel::require(t.sightReach >= 0.0f && t.sightBand >= 0.0f,
+                 "its sight reaches round it and along its level, not a negative way");
+    qel::require(t.raiseTime > 0.0 && t.kickTime > 0.0,
+                 "the barrel is raised and the kick wound up before a barrel flies");
+    return true;
+}
+static_assert(ordered(RollerTuning{}));
 
 class Roller : public Foe {
 public:

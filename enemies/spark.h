@@ -7,6 +7,7 @@
 #include "world/entity.h"
 #include "world/entity_factory.h"
 #include "world/particles.h"
+#include "world/record_order.h"
 
 #include <cstdint>
 
@@ -17,6 +18,13 @@ struct SparkTuning {
     double burstAfter = 7.0;
     float rewindSpread = 4.0f;
 };
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const SparkTuning& t) {
+    qel::require(t.rewindSpread >= 0.0f && t.rewindSpread < t.burstAfter,
+                 "a burst winds the clock back to before the next burst, not one on every step");
+    return true;
+}
+static_assert(ordered(SparkTuning{}));
 
 class Spark : public Actor {
 public:

@@ -58,6 +58,13 @@ struct TeslaCoilTuning {
     float arcTime = 0.8f;  // arcing before the zap
     float restTime = 0.8f; // resting after it
 };
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const TeslaCoilTuning& t) {
+    qel::require(t.arcTime > 0.0f && t.restTime >= 0.0f,
+                 "the coil arcs, a warning, before each zap");
+    return true;
+}
+static_assert(ordered(TeslaCoilTuning{}));
 
 class TeslaCoil : public Actor {
 public:

@@ -62,6 +62,29 @@ std::string lastError() {
     return std::error_code(errno, std::generic_category()).message();
 }
 
+// The file a write to path lands in: path itself, or the end of its chain of symbolic links
+// (which need not exist yet). Empty, with ec set, when a link cannot be read or the chain loops.
+std::filesystem::path writeTarget(const std::filesystem::path& path, std::error_code& ec) {
+    namespace fs = std::filesystem;
+    fs::path at = path;
+    // As many links as the system itself follows before it gives up (ELOOP).
+    for (int hops = 0; hops < 40; ++hops) {
+        const fs::file_status status = fs::symlink_status(at, ec);
+        if (status.type() == fs::file_type::not_found || (!ec && !fs::is_symlink(status))) {
+            ec.clear();
+            return at;
+        }
+        if (ec)
+            return {};
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec)
+            return {};
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return {};
+}
+
 } // namespace
 
 void syncFolder(const std::filesystem::path& folder) {
@@ -74,8 +97,16 @@ void syncFolder(const std::filesystem::path& folder) {
 
 bool replaceFileIn(const std::filesystem::path& folder, const std::string& name, const void* data,
                    std::size_t size) {
-    const std::filesystem::path target = folder / name;
-    const std::filesystem::path temporary = folder / (name + ".tmp");
+    std::error_code ec;
+    const std::filesystem::path target = writeTarget(folder / name, ec);
+    if (ec) {
+        Log::instance()->write("File error: Could not write file %s: %s\n", name.c_str(),
+                               ec.message().c_str());
+        return false;
+    }
+    // Beside the file it replaces, so that the rename stays inside one file system.
+    const std::filesystem::path temporary =
+        target.parent_path() / (target.filename().string() + ".tmp");
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         Log::instance()->write("File error: Could not write file %s: %s\n", name.c_str(),
@@ -86,7 +117,6 @@ bool replaceFileIn(const std::filesystem::path& folder, const std::string& name,
     written = written && ::fsync(fd) == 0;
     const std::string failure = written ? std::string() : lastError();
     const bool closed = ::close(fd) == 0;
-    std::error_code ec;
     if (!written || !closed) {
         Log::instance()->write("File error: Could not write file %s: %s\n", name.c_str(),
                                written ? lastError().c_str() : failure.c_str());
@@ -100,7 +130,35 @@ bool replaceFileIn(const std::filesystem::path& folder, const std::string& name,
         std::filesystem::remove(temporary, ec);
         return false;
     }
-    syncFolder(folder);
+    syncFolder(target.parent_path());
+    return true;
+}
+
+std::string whyUnreadable(const std::string& name, const std::string& physfsReason) {
+    const char* writeDir = PHYSFS_getWriteDir();
+    if (!writeDir)
+        return {};
+    const std::filesystem::path path = std::filesystem::path(writeDir) / name;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return {};
+    if (ec)
+        return ec.message();
+    if (std::filesystem::is_directory(status))
+        return "it is a folder";
+    // Non-blocking, so that a named pipe in the file's place cannot hold the game up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return lastError();
+    ::close(fd);
+    return physfsReason.empty() ? std::string("PhysicsFS refuses it") : physfsReason;
+}
+
+bool useGameFolders() {
+    if (!PHYSFS_setSaneConfig("Ambermoth", "QORVA", "7z", 0, 1))
+        return false;
+    PHYSFS_permitSymbolicLinks(1);
     return true;
 }
 

@@ -174,11 +174,12 @@ AssistOptionsScene::AssistOptionsScene(bool fromPause)
 
 void AssistOptionsScene::resetOptions() {
     Settings& settings = *Settings::instance();
-    settings.assist_game_speed = kMaxGameSpeed;
-    settings.assist_invincibility = false;
-    settings.assist_infinite_ammo = false;
-    settings.assist_double_jump = false;
-    settings.assist_respawn = true;
+    const auto preset = [](SettingId id) { return settingKey(id).fallback; };
+    settings.assist_game_speed = preset(SettingId::AssistGameSpeed);
+    settings.assist_invincibility = preset(SettingId::AssistInvincibility) != 0;
+    settings.assist_infinite_ammo = preset(SettingId::AssistInfiniteAmmo) != 0;
+    settings.assist_double_jump = preset(SettingId::AssistDoubleJump) != 0;
+    settings.assist_respawn = preset(SettingId::AssistRespawn) != 0;
     settings.save();
     refreshEntries();
 }

@@ -7,6 +7,7 @@
 #include "engine/gfx/atlas.h"
 #include "frontend/menu_scene.h"
 #include "game/run_rules.h"
+#include "game/settings.h"
 
 #include <cstdint>
 #include <string_view>
@@ -40,8 +41,10 @@ public:
 
 class AssistOptionsScene : public MenuScene {
 public:
-    static constexpr std::int32_t kMinGameSpeed = 50;
-    static constexpr std::int32_t kMaxGameSpeed = 100;
+    static constexpr std::int32_t kMinGameSpeed =
+        settingKey(SettingId::AssistGameSpeed).range.minimum;
+    static constexpr std::int32_t kMaxGameSpeed =
+        settingKey(SettingId::AssistGameSpeed).range.maximum;
 
     explicit AssistOptionsScene(bool fromPause);
 

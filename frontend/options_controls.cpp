@@ -154,11 +154,13 @@ GamepadLayoutScene::GamepadLayoutScene() {
         settings->save();
         page->exiting = true;
     };
-    for (std::int32_t layout = 0; layout < 3; ++layout)
+    const SettingRange layouts = settingKey(SettingId::ButtonLayout).range;
+    for (std::int32_t layout = layouts.minimum; layout <= layouts.maximum; ++layout)
         addEntry<LayoutEntry>(layout)->acceptHandler = choose;
     titleText = localText("CONTROLS_GAMEPAD_LAYOUT");
     instructionsText = localText("CONTROLS_GAMEPAD_INSTRUCTIONS");
-    selected = std::min<std::uint32_t>(2, currentInput().buttonLayout);
+    selected = std::min<std::uint32_t>(static_cast<std::uint32_t>(layouts.maximum),
+                                       currentInput().buttonLayout);
 }
 
 void GamepadLayoutScene::update(double dt, bool otherHasFocus, bool covered) {

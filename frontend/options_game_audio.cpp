@@ -31,12 +31,12 @@ AdjustBoolEntry* addSettingsBool(MenuScene& page, std::string_view key,
     return entry;
 }
 
-// One volume line: 0..100 in steps of 5 on one of the mixer's volumes.
+// One volume line: the options file's range in steps of 5 on one of the mixer's volumes.
 void addVolume(MenuScene& page, std::string_view key, std::string_view defaultText,
-               float AudioSystem::*volume, void (AudioSystem::*apply)(float)) {
+               SettingId setting, float AudioSystem::*volume, void (AudioSystem::*apply)(float)) {
     auto* entry = page.appendEntry(std::make_unique<AdjustIntEntry>(&page, key, defaultText));
-    entry->minimum = 0;
-    entry->maximum = 100;
+    entry->minimum = settingKey(setting).range.minimum;
+    entry->maximum = settingKey(setting).range.maximum;
     entry->step = 5;
     entry->wrap = false;
     entry->getter = [volume] {
@@ -87,12 +87,12 @@ GameOptionsScene::GameOptionsScene() {
 }
 
 AudioOptionsScene::AudioOptionsScene() {
-    addVolume(*this, "OPTIONS_VOLUME_MASTER", "ADJUST MASTER VOLUME", &AudioSystem::masterVolume,
-              &AudioSystem::setMasterVolume);
-    addVolume(*this, "OPTIONS_VOLUME_MUSIC", "ADJUST MUSIC VOLUME", &AudioSystem::musicVolume,
-              &AudioSystem::setMusicVolume);
-    addVolume(*this, "OPTIONS_VOLUME_SFX", "ADJUST SFX VOLUME", &AudioSystem::soundVolume,
-              &AudioSystem::setSoundVolume);
+    addVolume(*this, "OPTIONS_VOLUME_MASTER", "ADJUST MASTER VOLUME", SettingId::MasterVolume,
+              &AudioSystem::masterVolume, &AudioSystem::setMasterVolume);
+    addVolume(*this, "OPTIONS_VOLUME_MUSIC", "ADJUST MUSIC VOLUME", SettingId::MusicVolume,
+              &AudioSystem::musicVolume, &AudioSystem::setMusicVolume);
+    addVolume(*this, "OPTIONS_VOLUME_SFX", "ADJUST SFX VOLUME", SettingId::SoundVolume,
+              &AudioSystem::soundVolume, &AudioSystem::setSoundVolume);
     addSettingsBool(*this, "OPTIONS_SOUND_BACKGROUND", "PLAY SOUND IN BACKGROUND",
                     &Settings::play_music_in_background, false);
     addPageBackEntry()->acceptHandler = closePage;

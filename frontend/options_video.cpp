@@ -16,11 +16,12 @@ std::string_view localText(std::string_view key) {
     return gameInstance ? gameInstance->text(key) : L10N::missingKey;
 }
 
+// A number of the graphics file, offered over the range the file keeps.
 AdjustIntEntry* addInt(MenuScene& page, std::string_view key, std::string_view defaultText,
-                       int minimum, int maximum, int step, bool wrap) {
+                       SettingId setting, int step, bool wrap) {
     auto* entry = page.appendEntry(std::make_unique<AdjustIntEntry>(&page, key, defaultText));
-    entry->minimum = minimum;
-    entry->maximum = maximum;
+    entry->minimum = settingKey(setting).range.minimum;
+    entry->maximum = settingKey(setting).range.maximum;
     entry->step = step;
     entry->wrap = wrap;
     return entry;
@@ -84,8 +85,9 @@ void applyWindowMode(int value) {
 void applyResolution(int width, int height) {
     if (!gameInstance)
         return;
-    gameInstance->drawableWidth = std::max(width, 320);
-    gameInstance->drawableHeight = std::max(height, 224);
+    const SettingKey& size = settingKey(SettingId::WindowSize);
+    gameInstance->drawableWidth = std::max(width, size.range.minimum);
+    gameInstance->drawableHeight = std::max(height, size.heightRange.minimum);
     if (gameInstance->window)
         SDL_SetWindowSize(gameInstance->window, width, height);
 }
@@ -97,19 +99,20 @@ VideoOptionsScene::VideoOptionsScene() {
     vsync->getter = [] { return Settings::instance()->vsync ? 1 : 0; };
     vsync->setter = applyVsync;
 
-    auto* screenMode =
-        addInt(*this, "OPTIONS_SCREENMODE", "CHANGE FULLSCREEN TYPE", 0, 1, 1, false);
+    auto* screenMode = addInt(*this, "OPTIONS_SCREENMODE", "CHANGE FULLSCREEN TYPE",
+                              SettingId::WindowMode, 1, false);
     screenMode->getter = [] { return Settings::instance()->window_mode; };
     screenMode->setter = applyWindowMode;
     screenMode->refreshHandler = [](AdjustIntEntry& e) { showNamedValue(e, kScreenModeLabels); };
 
-    auto* scale = addInt(*this, "OPTIONS_SCALE", "CHANGE FULLSCREEN TYPE", 0, 2, 1, true);
+    auto* scale =
+        addInt(*this, "OPTIONS_SCALE", "CHANGE FULLSCREEN TYPE", SettingId::StretchMode, 1, true);
     scale->getter = [] { return Settings::instance()->stretch_mode; };
     scale->setter = [](int value) { Settings::instance()->stretch_mode = value; };
     scale->refreshHandler = [](AdjustIntEntry& e) { showNamedValue(e, kScaleLabels); };
 
-    auto* overscan =
-        addInt(*this, "OPTIONS_OVERSCAN", "ADJUST SCALE FOR OVERSCAN", 50, 150, 5, false);
+    auto* overscan = addInt(*this, "OPTIONS_OVERSCAN", "ADJUST SCALE FOR OVERSCAN",
+                            SettingId::OverscanScale, 5, false);
     overscan->getter = [] { return Settings::instance()->overscan_scale; };
     overscan->setter = [](int value) { Settings::instance()->overscan_scale = value; };
 

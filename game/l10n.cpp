@@ -17,6 +17,10 @@ struct Cell {
     bool unclosed = false;
     // A quoted cell whose quote closed before something other than a separator.
     bool stray = false;
+    // The closing quote of a cell quoted on one line with text after it up to its separator
+    // and no quote in that text: the quote is dropped and the text kept, as CSV readers do.
+    // The cell is not stray then. Null when there is none.
+    const char* closeBeforeText = nullptr;
     // One that also ran over a line end: a stray quote that has taken in the rows after it.
     bool strayOverLines = false;
     // A quoted cell whose quotes do not pair up: an odd number of them (ended by a quote that
@@ -33,9 +37,10 @@ bool isLineEnd(char c) {
 // Quotes count only in a cell that starts with one. With pairs (CSV's rule), a doubled quote
 // inside its quotes is one quote of the text (left doubled in the view: the table makes it one
 // once the file is read), and a lone quote closes the quotes, ending the cell when a comma
-// follows. Without, every quote toggles the quoted state. Either way a quote after the closing
-// one (quotes that do not pair up) toggles it too, and one directly followed by a comma ends the
-// cell. The cursor always advances while it is before end.
+// follows; text without a quote after it, on the quote's line, belongs to the cell (the closing
+// quote stays in the view, the table drops it). Without, every quote toggles the quoted state.
+// Either way a quote after the closing one (quotes that do not pair up) toggles it too, and one
+// directly followed by a comma ends the cell. The cursor always advances while it is before end.
 Cell readCell(const char*& cursor, const char* end, bool pairs) {
     Cell cell;
     const char* start = cursor;
@@ -60,8 +65,15 @@ Cell readCell(const char*& cursor, const char* end, bool pairs) {
                 ++p;
                 break;
             }
-            if (!insideQuotes && p + 1 < end && p[1] != '"' && !isLineEnd(p[1]))
-                stray = true;
+            if (!insideQuotes && p + 1 < end && p[1] != '"' && !isLineEnd(p[1])) {
+                const char* after = p + 1;
+                while (after < end && *after != ',' && *after != '"' && !isLineEnd(*after))
+                    ++after;
+                if (pairs && !overLines && !cell.closeBeforeText && (after == end || *after != '"'))
+                    cell.closeBeforeText = p;
+                else
+                    stray = true;
+            }
         } else if (insideQuotes) {
             overLines = overLines || isLineEnd(c);
         } else if (c == ',' || isLineEnd(c)) {
@@ -77,7 +89,9 @@ Cell readCell(const char*& cursor, const char* end, bool pairs) {
         cell.separator = Separator::End;
         cursor = end;
     }
-    if (quoted && cell.separator != Separator::End) {
+    if (cell.closeBeforeText) {
+        ++start; // the view ends in the text after the closing quote
+    } else if (quoted && cell.separator != Separator::End) {
         ++start;
         // Drop the closing quote, but never the opening one of a cell that is a lone quote.
         if (cellEnd > start && cellEnd[-1] == '"')
@@ -175,18 +189,29 @@ const char* swallowedRow(std::string_view cell, const char* end, std::size_t cel
 }
 
 // The text of a cell read by readCell, as CSV means it: in a cell that was quoted, each doubled
-// quote is one quote. A quoted cell's view starts just past its opening quote; any other cell's
-// starts at the start of the text or past a comma or line end. Made one in place, in the
-// table's own copy of the file.
-std::string_view undoubleQuotes(std::string_view cell, std::vector<char>& text) {
-    if (cell.data() == text.data() || cell.data()[-1] != '"' ||
-        cell.find("\"\"") == std::string_view::npos)
+// quote is one quote, and a closing quote with text after it (one of closesBeforeText, in file
+// order) is dropped. A quoted cell's view starts just past its opening quote; any other cell's
+// starts at the start of the text or past a comma or line end. Made in place, in the table's
+// own copy of the file.
+std::string_view unquote(std::string_view cell, std::vector<char>& text,
+                         const std::vector<const char*>& closesBeforeText) {
+    if (cell.data() == text.data() || cell.data()[-1] != '"')
+        return cell;
+    const auto close =
+        std::lower_bound(closesBeforeText.begin(), closesBeforeText.end(), cell.data());
+    const std::size_t closeAt =
+        close != closesBeforeText.end() && *close < cell.data() + cell.size()
+            ? static_cast<std::size_t>(*close - cell.data())
+            : std::string_view::npos;
+    if (closeAt == std::string_view::npos && cell.find("\"\"") == std::string_view::npos)
         return cell;
     char* const begin = text.data() + (cell.data() - text.data());
     char* out = begin;
     for (std::size_t i = 0; i < cell.size(); ++i) {
+        if (i == closeAt)
+            continue;
         *out++ = cell[i];
-        if (cell[i] == '"' && i + 1 < cell.size() && cell[i + 1] == '"')
+        if (i < closeAt && cell[i] == '"' && i + 1 < cell.size() && cell[i + 1] == '"')
             ++i;
     }
     return {begin, static_cast<std::size_t>(out - begin)};
@@ -242,6 +267,25 @@ bool L10N::parse(std::string_view name) {
     const char* const end = text.data() + text.size() - 1;
     const int nameLength = static_cast<int>(name.size());
     Log& log = *Log::instance();
+    qel::LineCounter lines(text.data(), end);
+    // A spreadsheet's UTF-8 export starts with a byte-order mark; it is not part of the first
+    // cell.
+    if (end - cursor >= 3 && std::string_view(cursor, 3) == "\xEF\xBB\xBF")
+        cursor += 3;
+
+    // The closing quotes with text after them in the rows kept, in file order: dropped once
+    // the whole file is read. Each such row is logged.
+    std::vector<const char*> closesBeforeText;
+    const auto keepCloses = [&](const std::vector<const char*>& closes, int row,
+                                const char* rowStart) {
+        if (closes.empty())
+            return;
+        log.write("L10N: %.*s, row %d (line %d) has text after the quote that closes a cell; "
+                  "the quote is dropped\n",
+                  nameLength, name.data(), row, lines.lineOf(rowStart));
+        closesBeforeText.insert(closesBeforeText.end(), closes.begin(), closes.end());
+    };
+    std::vector<const char*> rowCloses;
 
     // After a row's last cell: a carriage return and line feed end the row together.
     auto finishRow = [&](const Cell& cell) {
@@ -251,36 +295,48 @@ bool L10N::parse(std::string_view name) {
     };
     // Rows 1 and 2: two ignored cells, then one cell per language up to the row end. A header
     // that never reaches a row end (an empty file, a file of one line) is refused.
-    auto readHeaderRow = [&](auto&& onCell) {
+    auto readHeaderRow = [&](int row, auto&& onCell) {
+        const char* const rowStart = cursor;
+        rowCloses.clear();
         Cell cell = readCell(cursor, end);
         if (cell.separator != Separator::Comma)
             return false;
+        if (cell.closeBeforeText)
+            rowCloses.push_back(cell.closeBeforeText);
         cell = readCell(cursor, end);
         bool strayQuote = cell.strayOverLines;
-        while (cell.separator == Separator::Comma) {
+        for (;;) {
+            if (cell.closeBeforeText)
+                rowCloses.push_back(cell.closeBeforeText);
+            if (cell.separator != Separator::Comma)
+                break;
             cell = readCell(cursor, end);
             strayQuote = strayQuote || cell.strayOverLines;
             onCell(cell.text);
         }
         finishRow(cell);
-        return cell.separator == Separator::RowEnd && !strayQuote;
+        if (cell.separator != Separator::RowEnd || strayQuote)
+            return false;
+        keepCloses(rowCloses, row, rowStart);
+        return true;
     };
-    if (!readHeaderRow([&](std::string_view cell) { languageNames.push_back(cell); })) {
+    if (!readHeaderRow(1, [&](std::string_view cell) { languageNames.push_back(cell); })) {
         log.write("L10N: %.*s: the row of language names is damaged; no texts read\n", nameLength,
                   name.data());
         clear();
         return false;
     }
-    if (!readHeaderRow([&](std::string_view cell) { languageFlags.push_back(cell == "yes"); })) {
+    // Flags are told once their texts are read whole, quotes and all.
+    std::vector<std::string_view> flags;
+    if (!readHeaderRow(2, [&](std::string_view cell) { flags.push_back(cell); })) {
         log.write("L10N: %.*s: the row of language flags is damaged; no texts read\n", nameLength,
                   name.data());
         clear();
         return false;
     }
-    if (languageFlags.size() != languageNames.size()) {
+    if (flags.size() != languageNames.size()) {
         log.write("L10N: %.*s: %zu language flags for %zu languages\n", nameLength, name.data(),
-                  languageFlags.size(), languageNames.size());
-        languageFlags.resize(languageNames.size(), false);
+                  flags.size(), languageNames.size());
     }
 
     // Key rows: key, one ignored cell, one text per language. A row of any other number of cells
@@ -290,7 +346,6 @@ bool L10N::parse(std::string_view name) {
     // first line end instead, so the rows it took in are read.
     const std::size_t languages = languageNames.size();
     const std::size_t cells = languages + 2;
-    qel::LineCounter lines(text.data(), end);
     bool intact = true;
     int row = 2;
     while (cursor < end) {
@@ -305,9 +360,12 @@ bool L10N::parse(std::string_view name) {
         std::size_t count = 0;
         bool strayQuote = false;
         const char* swallowed = nullptr;
+        rowCloses.clear();
         Cell cell;
         do {
             cell = readCell(cursor, end);
+            if (cell.closeBeforeText)
+                rowCloses.push_back(cell.closeBeforeText);
             if (count == 0)
                 entry.key = cell.text;
             else if (count >= 2 && count < cells)
@@ -345,16 +403,20 @@ bool L10N::parse(std::string_view name) {
             intact = false;
             continue;
         }
+        keepCloses(rowCloses, row, rowStart);
         entries.push_back(std::move(entry));
     }
 
     // Only now, so that every look at the file above saw it as written.
     for (std::string_view& language : languageNames)
-        language = undoubleQuotes(language, text);
+        language = unquote(language, text, closesBeforeText);
+    languageFlags.assign(languageNames.size(), false);
+    for (std::size_t i = 0; i < flags.size() && i < languageFlags.size(); ++i)
+        languageFlags[i] = unquote(flags[i], text, closesBeforeText) == "yes";
     for (Entry& entry : entries) {
-        entry.key = undoubleQuotes(entry.key, text);
+        entry.key = unquote(entry.key, text, closesBeforeText);
         for (std::string_view& cell : entry.texts)
-            cell = undoubleQuotes(cell, text);
+            cell = unquote(cell, text, closesBeforeText);
     }
 
     // Stable, so that of two rows with the same key the earlier one is found.

@@ -2,7 +2,9 @@
 // current language. Read from the CSV file "L10N - QORVA.csv" through the content manager.
 //
 // File layout (rows end in CR LF, LF or CR alike, cells may be quoted as in CSV: inside quotes a
-// doubled quote is one quote of the text, and commas and line ends are text):
+// doubled quote is one quote of the text, and commas and line ends are text; text after the
+// closing quote on its line is kept, the quote dropped and the row logged; a UTF-8 byte-order
+// mark before the first row is passed over):
 //   row 1: two ignored cells, then one language name per column (the "lang" option's value)
 //   row 2: two ignored cells, then one flag per language ("yes" or anything else)
 //   rows:  key, one ignored cell, then exactly one text per language
@@ -62,8 +64,9 @@ public:
     // Reads the next cell starting at cursor and moves the cursor past its separator (a comma,
     // or the carriage return or line feed ending the row). At the end of the text the cell runs
     // to end and the cursor stops at end. Quotes around a cell are dropped; doubled quotes inside
-    // stay doubled in the view (the table's texts have them as one quote); a quote inside a cell
-    // that does not start with one is a plain character.
+    // stay doubled in the view (the table's texts have them as one quote), as does a closing
+    // quote with text after it (the table drops it); a quote inside a cell that does not start
+    // with one is a plain character.
     static std::string_view readCsvField(const char*& cursor, const char* end);
 
     std::uint32_t currentLanguage = 0;

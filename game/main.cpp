@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
 
     PHYSFS_init(argc > 0 ? argv[0] : nullptr);
-    PHYSFS_setSaneConfig("Ambermoth", "QORVA", "7z", 0, 1);
+    qel::useGameFolders();
     qel::mountGameContent("content");
     qel::startFileWriter();
 

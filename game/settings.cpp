@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -30,22 +29,50 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+struct Number {
+    int value;
+    bool wellFormed; // a sign at most, then digits and nothing else
+};
+
 // atoi semantics (optional sign, then digits; anything else ends the number, nothing gives 0),
 // saturating instead of overflowing.
-int parseInt(const char* text) {
-    const char* p = text;
+Number parseNumber(std::string_view text) {
+    std::size_t at = 0;
     bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        negative = text[at++] == '-';
+    const std::size_t digits = at;
     long long value = 0;
-    while (*p >= '0' && *p <= '9') {
-        value = value * 10 + (*p++ - '0');
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        value = value * 10 + (text[at++] - '0');
         if (value > static_cast<long long>(INT_MAX) + 1)
             value = static_cast<long long>(INT_MAX) + 1;
     }
     if (negative)
         value = -value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    return {static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)),
+            at > digits && at == text.size()};
+}
+
+std::string rangeText(const SettingRange& range) {
+    return std::to_string(range.minimum) + " to " + std::to_string(range.maximum);
+}
+
+bool inRange(int value, const SettingRange& range) {
+    return value >= range.minimum && value <= range.maximum;
+}
+
+// Why numbers read are not taken as written, as a log line says it ("is not a whole number",
+// "is out of range (50 to 150)", or both); empty when they are.
+std::string numbersReason(bool wellFormed, std::string_view numbers, bool fit,
+                          std::string_view range) {
+    std::string reason;
+    if (!wellFormed)
+        reason = "is not " + std::string(numbers);
+    if (!fit)
+        reason +=
+            (wellFormed ? "is out of range (" : " and out of range (") + std::string(range) + ")";
+    return reason;
 }
 
 // Why bytes cannot be a settings file's text, as the words of a log line; null when they can
@@ -77,15 +104,47 @@ bool isWhiteSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The length of the white space that text starts with: an ASCII blank, or a no-break space as
-// editors put one (U+00A0 in UTF-8, or the Latin-1 byte A0 standing alone); 0 when none.
+// The spaces other than ASCII's that editors and keyboards put between words: no-break (as
+// editors put one), figure, narrow no-break (French typography) and ideographic (a Japanese or
+// Chinese input method's space bar), in UTF-8.
+constexpr std::string_view kUnicodeSpaces[] = {"\xC2\xA0", "\xE2\x80\x87", "\xE2\x80\xAF",
+                                               "\xE3\x80\x80"};
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The length of the blank that text starts with: ASCII white space, one of kUnicodeSpaces, or
+// the Latin-1 no-break space (the byte A0 standing alone); 0 when none.
 std::size_t whiteSpaceLength(std::string_view text) {
     if (text.empty())
         return 0;
-    const auto c = static_cast<unsigned char>(text[0]);
-    if (isWhiteSpace(text[0]) || c == 0xA0)
+    if (isWhiteSpace(text[0]) || static_cast<unsigned char>(text[0]) == 0xA0)
         return 1;
-    return c == 0xC2 && text.size() > 1 && static_cast<unsigned char>(text[1]) == 0xA0 ? 2 : 0;
+    for (const std::string_view space : kUnicodeSpaces)
+        if (text.starts_with(space))
+            return space.size();
+    return 0;
+}
+
+// The length of the blanks that text starts with.
+std::size_t blanksLength(std::string_view text) {
+    std::size_t at = 0;
+    while (const std::size_t space = whiteSpaceLength(text.substr(at)))
+        at += space;
+    return at;
+}
+
+// text without the blanks it ends with (those of more than one byte whole).
+std::string_view withoutTrailingBlanks(std::string_view text) {
+    for (;;) {
+        if (!text.empty() && isWhiteSpace(text.back())) {
+            text.remove_suffix(1);
+            continue;
+        }
+        const auto space = std::find_if(std::begin(kUnicodeSpaces), std::end(kUnicodeSpaces),
+                                        [&](std::string_view s) { return text.ends_with(s); });
+        if (space == std::end(kUnicodeSpaces))
+            return text;
+        text.remove_suffix(space->size());
+    }
 }
 
 // The length of the UTF-8 character that text (not empty) starts with, 1 for a byte that starts
@@ -104,7 +163,7 @@ std::size_t characterLength(std::string_view text) {
     return length;
 }
 
-// A value as a log line shows it: printable ASCII as it is, any other byte as \xHH, at most 24
+// Text as a log line shows it: printable ASCII as it is, any other byte as \xHH, at most 24
 // bytes of it so that the line keeps room for what follows.
 std::string shown(std::string_view value) {
     std::string out;
@@ -123,14 +182,19 @@ std::string shown(std::string_view value) {
     return out;
 }
 
-// The defaults of every setting the files hold.
-const Settings& defaults() {
-    static const Settings settings{};
-    return settings;
-}
-
 const char* onOff(bool value) {
     return value ? "on" : "off";
+}
+
+const char* fileName(SettingsFile file) {
+    return file == SettingsFile::Graphics ? "graphics" : "options";
+}
+
+const SettingKey* findKey(std::string_view name) {
+    for (const SettingKey& key : kSettingKeys)
+        if (equalsIgnoreCase(name, key.name))
+            return &key;
+    return nullptr;
 }
 
 // The record of the player whose options the files hold.
@@ -138,57 +202,9 @@ PlayerInput& optionsPlayer() {
     return Input::instance().players[currentPlayer < Input::kPlayers ? currentPlayer : 0];
 }
 
-struct BindingKey {
-    const char* key;
-    int action;
-};
-
-// In the order the writer puts them.
-constexpr BindingKey kBindingKeys[] = {
-    {"controls_up", 1},   {"controls_down", 2},   {"controls_left", 4},  {"controls_right", 3},
-    {"controls_jump", 5}, {"controls_attack", 6}, {"controls_shoot", 7}, {"controls_pause", 15},
-};
-
-enum class Volume { Master, Music, Sound };
-
-struct VolumeKey {
-    const char* key;
-    Volume volume;
-};
-
-constexpr VolumeKey kVolumeKeys[] = {
-    {"master_volume", Volume::Master},
-    {"music_volume", Volume::Music},
-    {"sound_volume", Volume::Sound},
-};
-
-float volumeOf(const AudioSystem& audio, Volume which) {
-    switch (which) {
-    case Volume::Master:
-        return audio.masterVolume;
-    case Volume::Music:
-        return audio.musicVolume;
-    case Volume::Sound:
-        return audio.soundVolume;
-    }
-    return 0.0f;
-}
-
-// value is the file's percentage.
-void setVolumeOf(AudioSystem& audio, Volume which, int value) {
-    const float volume = volumeFromPercent(value);
-    switch (which) {
-    case Volume::Master:
-        audio.setMasterVolume(volume);
-        break;
-    case Volume::Music:
-        audio.setMusicVolume(volume);
-        break;
-    case Volume::Sound:
-        audio.setSoundVolume(volume);
-        break;
-    }
-}
+// A line the writer adds is at most this long (without its line end), as the game's lines
+// always were: a language name past it is cut.
+constexpr std::size_t kMaxLine = 254;
 
 } // namespace
 
@@ -198,12 +214,142 @@ Settings* Settings::instance() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The values of the keys
+
+std::optional<int> Settings::valueOf(SettingId id) const {
+    const PlayerInput& player = optionsPlayer();
+    switch (id) {
+    case SettingId::Vsync:
+        return vsync;
+    case SettingId::WindowMode:
+        return window_mode;
+    case SettingId::StretchMode:
+        return stretch_mode;
+    case SettingId::OverscanScale:
+        return overscan_scale;
+    case SettingId::MasterVolume:
+        return audio ? std::optional(volumePercent(audio->masterVolume)) : std::nullopt;
+    case SettingId::MusicVolume:
+        return audio ? std::optional(volumePercent(audio->musicVolume)) : std::nullopt;
+    case SettingId::SoundVolume:
+        return audio ? std::optional(volumePercent(audio->soundVolume)) : std::nullopt;
+    case SettingId::PlayMusicInBackground:
+        return play_music_in_background;
+    case SettingId::ShowHud:
+        return show_hud;
+    case SettingId::ShowTimer:
+        return show_timer;
+    case SettingId::ShowTutorials:
+        return show_tutorials;
+    case SettingId::HealthNumbers:
+        return health_numbers;
+    case SettingId::Skin:
+        return skin;
+    case SettingId::AssistInvincibility:
+        return assist_invincibility;
+    case SettingId::AssistInfiniteAmmo:
+        return assist_infinite_ammo;
+    case SettingId::AssistDoubleJump:
+        return assist_double_jump;
+    case SettingId::AssistRespawn:
+        return assist_respawn;
+    case SettingId::AssistGameSpeed:
+        return assist_game_speed;
+    case SettingId::ButtonLayout:
+        return player.buttonLayout;
+    case SettingId::SwapConfirmCancel:
+        return player.swapConfirmCancel;
+    case SettingId::ControllerInit:
+        return controller_init;
+    case SettingId::ControlsStick:
+        return player.stickMode;
+    default:
+        return std::nullopt;
+    }
+}
+
+void Settings::setValue(SettingId id, int value) {
+    PlayerInput& player = optionsPlayer();
+    switch (id) {
+    case SettingId::Vsync:
+        vsync = value != 0;
+        break;
+    case SettingId::WindowMode:
+        window_mode = value;
+        break;
+    case SettingId::StretchMode:
+        stretch_mode = value;
+        break;
+    case SettingId::OverscanScale:
+        overscan_scale = value;
+        break;
+    case SettingId::MasterVolume:
+        if (audio)
+            audio->setMasterVolume(volumeFromPercent(value));
+        break;
+    case SettingId::MusicVolume:
+        if (audio)
+            audio->setMusicVolume(volumeFromPercent(value));
+        break;
+    case SettingId::SoundVolume:
+        if (audio)
+            audio->setSoundVolume(volumeFromPercent(value));
+        break;
+    case SettingId::PlayMusicInBackground:
+        play_music_in_background = value != 0;
+        break;
+    case SettingId::ShowHud:
+        show_hud = value != 0;
+        break;
+    case SettingId::ShowTimer:
+        show_timer = value;
+        break;
+    case SettingId::ShowTutorials:
+        show_tutorials = value != 0;
+        break;
+    case SettingId::HealthNumbers:
+        health_numbers = value != 0;
+        break;
+    case SettingId::Skin:
+        skin = value;
+        break;
+    case SettingId::AssistInvincibility:
+        assist_invincibility = value != 0;
+        break;
+    case SettingId::AssistInfiniteAmmo:
+        assist_infinite_ammo = value != 0;
+        break;
+    case SettingId::AssistDoubleJump:
+        assist_double_jump = value != 0;
+        break;
+    case SettingId::AssistRespawn:
+        assist_respawn = value != 0;
+        break;
+    case SettingId::AssistGameSpeed:
+        assist_game_speed = value;
+        break;
+    case SettingId::ButtonLayout:
+        player.buttonLayout = static_cast<std::uint8_t>(value);
+        break;
+    case SettingId::SwapConfirmCancel:
+        player.swapConfirmCancel = value != 0;
+        break;
+    case SettingId::ControllerInit:
+        controller_init = value != 0;
+        break;
+    case SettingId::ControlsStick:
+        player.stickMode = static_cast<std::uint8_t>(value);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Reading
 
 bool Settings::readToken(std::string_view& line) {
-    std::size_t at = 0;
-    while (const std::size_t space = whiteSpaceLength(line.substr(at)))
-        at += space;
+    std::size_t at = blanksLength(line);
     if (at == line.size()) {
         // Nothing but blanks was left: an empty value, never the previous token again.
         line = {};
@@ -212,13 +358,15 @@ bool Settings::readToken(std::string_view& line) {
     }
     std::size_t length = 0;
     bool cut = false;
+    std::size_t stop = line.size();
     while (at < line.size()) {
         const std::string_view rest = line.substr(at);
         if (rest[0] == ':') {
-            ++at;
+            stop = at++;
             break;
         }
         if (const std::size_t space = whiteSpaceLength(rest)) {
+            stop = at;
             at += space;
             break;
         }
@@ -232,11 +380,32 @@ bool Settings::readToken(std::string_view& line) {
         at += character;
     }
     token[length] = '\0';
+    tokenEnd_ = line.data() + std::min(stop, at);
     line.remove_prefix(at);
     if (cut)
         Log::instance()->write("Settings: a token longer than %zu characters was cut short\n",
                                sizeof token - 1);
     return true;
+}
+
+bool Settings::readKey(std::string_view& line) {
+    const std::string_view before = line;
+    readToken(line);
+    const std::size_t stop = static_cast<std::size_t>(tokenEnd_ - before.data());
+    if (stop < before.size() && before[stop] == ':')
+        return true;
+    // A blank before the colon ("key : value", as French typography puts a narrow one).
+    const std::string_view rest = line.substr(blanksLength(line));
+    if (rest.empty() || rest[0] != ':')
+        return false;
+    line = rest.substr(1);
+    return true;
+}
+
+void Settings::note(std::string reason, std::string used) {
+    misread_.any = true;
+    misread_.reason = std::move(reason);
+    misread_.used = std::move(used);
 }
 
 bool Settings::readOnOff(std::string_view& line, bool fallback) {
@@ -249,23 +418,18 @@ bool Settings::readOnOff(std::string_view& line, bool fallback) {
     return fallback;
 }
 
-void Settings::notUnderstood(std::string_view value, std::string_view fallback) {
-    misread_.any = true;
-    misread_.word = true;
-    misread_.value = shown(value);
-    misread_.fallback = fallback;
-}
-
-int Settings::readInt(std::string_view& line) {
-    readToken(line);
-    return parseInt(token);
+void Settings::notUnderstood(std::string_view, std::string_view fallback) {
+    note("is not understood", "its default, " + std::string(fallback) + ",");
 }
 
 void Settings::readBinding(std::string_view& line, int action) {
-    int button = readInt(line);
-    int axis = readInt(line);
-    int direction = readInt(line);
-    int scancode = readInt(line);
+    Number read[4];
+    bool wellFormed = true;
+    for (Number& n : read) {
+        readToken(line);
+        n = parseNumber(token);
+        wellFormed = wellFormed && n.wellFormed;
+    }
     if (action < 0 || action >= PlayerInput::kActions)
         return;
 
@@ -273,90 +437,51 @@ void Settings::readBinding(std::string_view& line, int action) {
     // must not put anything out of range there.
     const PadBinding padDefault = Input::defaultPadBinding(action);
     const KeyBinding keyDefault = Input::defaultKeyBinding(action);
+    const SettingRange ranges[4] = {
+        {-1, 16}, {-1, PlayerInput::kAxes - 1}, {-1, 1}, {0, Input::kKeys - 1}};
+    const int defaults[4] = {padDefault.button, padDefault.axis, padDefault.direction,
+                             keyDefault.scancode};
+    int used[4];
     bool replaced = false;
-    if (button < -1 || button > 16) {
-        button = padDefault.button;
-        replaced = true;
+    for (int i = 0; i < 4; ++i) {
+        const bool kept = inRange(read[i].value, ranges[i]);
+        used[i] = kept ? read[i].value : defaults[i];
+        replaced = replaced || !kept;
     }
-    if (axis < -1 || axis >= PlayerInput::kAxes) {
-        axis = padDefault.axis;
-        replaced = true;
+    if (!wellFormed || replaced) {
+        std::string usedText;
+        std::string rangesText; // button, axis, direction and key, as the values stand
+        for (int i = 0; i < 4; ++i) {
+            usedText += (i ? " " : "") + std::to_string(used[i]);
+            rangesText += (i ? ", " : "") + rangeText(ranges[i]);
+        }
+        note(numbersReason(wellFormed, "four whole numbers", !replaced, rangesText), usedText);
     }
-    if (direction < -1 || direction > 1) {
-        direction = padDefault.direction;
-        replaced = true;
-    }
-    if (scancode < 0 || scancode >= Input::kKeys) {
-        scancode = keyDefault.scancode;
-        replaced = true;
-    }
-    if (replaced)
-        Log::instance()->write("Settings: binding of action %d out of range, default used\n",
-                               action);
 
     PlayerInput& player = optionsPlayer();
-    player.padBindings[action] = PadBinding{button, axis, static_cast<std::int8_t>(direction)};
-    player.keyBindings[action].scancode = scancode;
+    player.padBindings[action] = PadBinding{used[0], used[1], static_cast<std::int8_t>(used[2])};
+    player.keyBindings[action].scancode = used[3];
 }
 
-bool Settings::readGraphicsKey(std::string_view& line) {
-    const std::string_view key = token;
-    if (equalsIgnoreCase(key, "vsync")) {
-        vsync = readOnOff(line, defaults().vsync);
-    } else if (equalsIgnoreCase(key, "window_mode")) {
-        window_mode = std::clamp(readInt(line), 0, 1);
-    } else if (equalsIgnoreCase(key, "window_size")) {
-        const int width = readInt(line);
-        const int height = readInt(line);
-        // A size no window can have (a file cut short, an edit gone wrong) must never block a
-        // start: the default is used, and written back at the next save.
-        if (width < kMinWindowWidth || height < kMinWindowHeight || width > kMaxWindowSide ||
-            height > kMaxWindowSide) {
-            window_size[0] = kDefaultWindowWidth;
-            window_size[1] = kDefaultWindowHeight;
-            misread_.any = true;
-            misread_.fallback =
-                std::to_string(kDefaultWindowWidth) + " " + std::to_string(kDefaultWindowHeight);
+void Settings::readValue(const SettingKey& key, std::string_view& line) {
+    switch (key.type) {
+    case SettingType::OnOff:
+        setValue(key.id, readOnOff(line, key.fallback != 0));
+        return;
+    case SettingType::Choice: {
+        readToken(line);
+        const auto word = std::find_if(key.words.begin(), key.words.end(), [&](std::string_view w) {
+            return equalsIgnoreCase(token, w);
+        });
+        if (word != key.words.end()) {
+            setValue(key.id, static_cast<int>(word - key.words.begin()));
         } else {
-            window_size[0] = width;
-            window_size[1] = height;
+            setValue(key.id, key.fallback);
+            notUnderstood(token, key.words[static_cast<std::size_t>(key.fallback)]);
         }
-    } else if (equalsIgnoreCase(key, "stretch_mode")) {
-        stretch_mode = std::clamp(readInt(line), 0, 2);
-    } else if (equalsIgnoreCase(key, "overscan_scale")) {
-        overscan_scale = std::clamp(readInt(line), 50, 150);
-    } else if (equalsIgnoreCase(key, "fixed_timestep")) {
-        readToken(line); // accepted for older files, not used
-    } else {
-        return false;
+        return;
     }
-    return true;
-}
-
-bool Settings::readOptionsKey(std::string_view& line) {
-    const std::string key = token; // the value reads overwrite token
-    const auto is = [&key](const char* name) { return equalsIgnoreCase(key, name); };
-    const Settings& preset = defaults();
-    static const PlayerInput presetPlayer{};
-
-    for (const VolumeKey& v : kVolumeKeys) {
-        if (is(v.key)) {
-            const int value = readInt(line);
-            if (audio)
-                setVolumeOf(*audio, v.volume, value);
-            return true;
-        }
-    }
-    for (const BindingKey& b : kBindingKeys) {
-        if (is(b.key)) {
-            readBinding(line, b.action);
-            return true;
-        }
-    }
-
-    if (is("play_music_in_background")) {
-        play_music_in_background = readOnOff(line, preset.play_music_in_background);
-    } else if (is("lang")) {
+    case SettingType::Language:
         readToken(line);
         if (l10n) {
             const std::optional<std::uint32_t> language = l10n->findLanguage(token);
@@ -366,69 +491,96 @@ bool Settings::readOptionsKey(std::string_view& line) {
                 notUnderstood(token, l10n->languageCount() > 0 ? l10n->languageNames[0]
                                                                : std::string_view("none"));
         }
-    } else if (is("show_hud")) {
-        show_hud = readOnOff(line, preset.show_hud);
-    } else if (is("show_timer")) {
-        static const char* const timerNames[] = {"off", "on", "rta"};
+        return;
+    case SettingType::Number: {
         readToken(line);
-        show_timer = -1;
-        for (int i = 0; i < 3; ++i)
-            if (equalsIgnoreCase(token, timerNames[i]))
-                show_timer = i;
-        if (show_timer < 0) {
-            show_timer = preset.show_timer;
-            notUnderstood(token, timerNames[preset.show_timer]);
+        if (!valueOf(key.id))
+            return; // its owner is not attached: read, not used
+        const Number read = parseNumber(token);
+        int used = std::clamp(read.value, key.range.minimum, key.range.maximum);
+        std::string reason = numbersReason(read.wellFormed, "a whole number", used == read.value,
+                                           rangeText(key.range));
+        if (key.id == SettingId::Skin) {
+            // A locked skin falls back to the default one.
+            const bool completed = progress.has(ProgressFlag::GameCompleted);
+            const bool unlocked =
+                used == 0 || (completed && progress.has(used == 1 ? ProgressFlag::ClassicSkin
+                                                                  : ProgressFlag::WesternSkin));
+            if (!unlocked) {
+                used = key.fallback;
+                reason += (reason.empty() ? "" : " and ") + std::string("names a locked skin");
+            }
         }
-    } else if (is("show_tutorials")) {
-        show_tutorials = readOnOff(line, preset.show_tutorials);
-    } else if (is("health_numbers")) {
-        health_numbers = readOnOff(line, preset.health_numbers);
-    } else if (is("skin")) {
-        // A locked skin falls back to the default one.
-        const int value = readInt(line);
-        const bool completed = progress.has(ProgressFlag::GameCompleted);
-        if (value <= 0)
-            skin = 0;
-        else if (value == 1)
-            skin = completed && progress.has(ProgressFlag::ClassicSkin) ? 1 : 0;
-        else
-            skin = completed && progress.has(ProgressFlag::WesternSkin) ? 2 : 0;
-    } else if (is("assist_invincibility")) {
-        assist_invincibility = readOnOff(line, preset.assist_invincibility);
-    } else if (is("assist_infinite_ammo")) {
-        assist_infinite_ammo = readOnOff(line, preset.assist_infinite_ammo);
-    } else if (is("assist_double_jump")) {
-        assist_double_jump = readOnOff(line, preset.assist_double_jump);
-    } else if (is("assist_respawn")) {
-        assist_respawn = readOnOff(line, preset.assist_respawn);
-    } else if (is("assist_game_speed")) {
-        assist_game_speed = std::clamp(readInt(line), 50, 100);
-    } else if (is("button_layout")) {
-        optionsPlayer().buttonLayout = static_cast<std::uint8_t>(std::clamp(readInt(line), 0, 2));
-    } else if (is("swap_confirm_cancel")) {
-        optionsPlayer().swapConfirmCancel = readOnOff(line, presetPlayer.swapConfirmCancel);
-    } else if (is("controller_init")) {
-        controller_init = readOnOff(line, preset.controller_init);
-    } else if (is("controls_stick")) {
-        optionsPlayer().stickMode = static_cast<std::uint8_t>(std::clamp(readInt(line), 0, 2));
-    } else {
-        return false;
+        if (!reason.empty())
+            note(reason, std::to_string(used));
+        setValue(key.id, used);
+        return;
     }
-    return true;
+    case SettingType::Size: {
+        Number read[2];
+        for (Number& n : read) {
+            readToken(line);
+            n = parseNumber(token);
+        }
+        const bool wellFormed = read[0].wellFormed && read[1].wellFormed;
+        // A size no window can have (a file cut short, an edit gone wrong) must never block a
+        // start: the default is used, and written back at the next save.
+        const bool fits =
+            inRange(read[0].value, key.range) && inRange(read[1].value, key.heightRange);
+        window_size[0] = fits ? read[0].value : key.fallback;
+        window_size[1] = fits ? read[1].value : key.heightFallback;
+        const std::string reason = numbersReason(wellFormed, "two whole numbers", fits,
+                                                 "width " + rangeText(key.range) + ", height " +
+                                                     rangeText(key.heightRange));
+        if (!reason.empty())
+            note(reason, fits
+                             ? std::to_string(window_size[0]) + " " + std::to_string(window_size[1])
+                             : "its default, " + std::to_string(window_size[0]) + " " +
+                                   std::to_string(window_size[1]) + ",");
+        return;
+    }
+    case SettingType::Binding:
+        readBinding(line, key.action);
+        return;
+    case SettingType::Unused:
+        readToken(line);
+        return;
+    }
 }
 
-bool Settings::load(const char* name, FileKind kind) {
+bool Settings::load(SettingsFile kind) {
+    const char* const name = fileName(kind);
     // A save still queued must land before the file is read back.
     qel::flushFileWrites();
-    bool& keep = kind == FileKind::Graphics ? keepGraphics_ : keepOptions_;
-    keep = false;
-    PHYSFS_File* file = PHYSFS_openRead(name);
-    if (!file)
+    FileState& state = files_[static_cast<int>(kind)];
+    state = FileState();
+    // A file that is there but cannot be opened is no missing one: it is left for the player to
+    // mend, and the session runs on the defaults without writing it.
+    const auto notOpened = [&](const std::string& why) {
+        state.keep = true;
+        Log::instance()->write("Settings: \"%s\" cannot be opened (%s); the defaults are used and "
+                               "the file is left as it is\n",
+                               name, why.c_str());
         return false;
+    };
+    // A folder of that name in the write directory, not one the content tree may hold.
+    PHYSFS_Stat stat;
+    const char* realDir = PHYSFS_getRealDir(name);
+    const char* writeDir = PHYSFS_getWriteDir();
+    if (realDir && writeDir && std::string_view(realDir) == writeDir && PHYSFS_stat(name, &stat) &&
+        stat.filetype == PHYSFS_FILETYPE_DIRECTORY)
+        return notOpened("it is a folder");
+    PHYSFS_File* file = PHYSFS_openRead(name);
+    if (!file) {
+        const std::string why =
+            qel::whyUnreadable(name, PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
+        return why.empty() ? false : notOpened(why);
+    }
     // A file the game does not read gives the defaults, and is left for the player to mend
     // rather than replaced at the next save.
     const auto leave = [&](const std::string& why) {
-        keep = true;
+        state = FileState();
+        state.keep = true;
         Log::instance()->write("Settings: \"%s\" %s; the defaults are used and the file is left "
                                "as it is\n",
                                name, why.c_str());
@@ -441,7 +593,8 @@ bool Settings::load(const char* name, FileKind kind) {
     // Past kMaxFileBytes only white space may follow (an editor's blank tail), looked at a
     // piece at a time once the text is known to be text; the text is what comes before it.
     const PHYSFS_sint64 kept = std::min<PHYSFS_sint64>(length, kMaxFileBytes);
-    std::string bytes(static_cast<std::size_t>(kept), '\0');
+    std::string& bytes = state.text;
+    bytes.assign(static_cast<std::size_t>(kept), '\0');
     if (PHYSFS_readBytes(file, bytes.data(), static_cast<PHYSFS_uint64>(kept)) != kept)
         return leave(std::string("could not be read (") +
                      PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()) + ")");
@@ -457,142 +610,186 @@ bool Settings::load(const char* name, FileKind kind) {
         }
     }
     PHYSFS_close(file);
+    state.read = true;
+
+    const char* const base = bytes.data();
+    const auto offset = [base](const char* p) { return static_cast<std::size_t>(p - base); };
     std::string_view text = bytes;
-    // A UTF-8 byte-order mark, as some editors write, is no part of the first key.
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
     for (int number = 1; !text.empty(); ++number) {
         std::string_view line = qel::takeLine(text);
+        const std::size_t lineEnd = offset(line.data() + line.size());
+        if (state.lineEnd.empty())
+            state.lineEnd = bytes.substr(lineEnd, offset(text.data()) - lineEnd);
         if (const unsigned char byte = strayControlByte(line)) {
             Log::instance()->write("Settings: \"%s\" line %d holds the control byte 0x%02X; "
                                    "that line is skipped\n",
                                    name, number, byte);
             continue;
         }
-        // An unknown key, or a line with no key, is passed over.
-        if (!readToken(line))
+        // Blanks, and a byte-order mark as editors write one before a text (also where two
+        // files were joined), are no part of the key.
+        for (;;) {
+            line.remove_prefix(blanksLength(line));
+            if (!line.starts_with(kByteOrderMark))
+                break;
+            line.remove_prefix(kByteOrderMark.size());
+        }
+        if (line.empty() || line[0] == '#')
             continue;
-        const std::string key = token;
+        const std::string_view keyText = line;
+        const bool colon = readKey(line);
+        const SettingKey* key = findKey(token);
+        if (!key || key->file != kind) {
+            // Shown as written up to its colon, a blank inside it included.
+            const std::size_t colon = keyText.find(':');
+            const std::string shownKey = shown(
+                colon == std::string_view::npos ? std::string_view(token)
+                                                : withoutTrailingBlanks(keyText.substr(0, colon)));
+            if (key)
+                Log::instance()->write("Settings: \"%s\" line %d: the key \"%s\" belongs in "
+                                       "\"%s\"; the line is passed over and kept as it is\n",
+                                       name, number, shownKey.c_str(), fileName(key->file));
+            else
+                Log::instance()->write("Settings: \"%s\" line %d: the key \"%s\" is unknown; the "
+                                       "line is passed over and kept as it is\n",
+                                       name, number, shownKey.c_str());
+            continue;
+        }
+        const std::string keyName = token; // the value reads overwrite token
+        const std::size_t blanks = blanksLength(line);
+        line.remove_prefix(blanks);
+        const std::size_t valueBegin = offset(line.data());
+        tokenEnd_ = line.data();
         misread_ = Misread();
-        if (kind == FileKind::Graphics)
-            readGraphicsKey(line);
-        else
-            readOptionsKey(line);
-        if (misread_.word)
-            Log::instance()->write("Settings: \"%s\" line %d: the value \"%s\" of \"%s\" is not "
-                                   "understood; its default, %s, is used and replaces it at the "
-                                   "next save\n",
-                                   name, number, misread_.value.c_str(), key.c_str(),
-                                   misread_.fallback.c_str());
-        else if (misread_.any)
-            Log::instance()->write("Settings: \"%s\" line %d: the value of \"%s\" is out of "
-                                   "range or malformed; its default, %s, is used and replaces it "
-                                   "at the next save\n",
-                                   name, number, key.c_str(), misread_.fallback.c_str());
+        readValue(*key, line);
+        const std::size_t valueEnd = std::max(valueBegin, offset(tokenEnd_));
+        if (key->type != SettingType::Unused)
+            state.values.push_back({key->id, valueBegin, valueEnd,
+                                    blanks > 0 ? ""
+                                    : colon    ? " "
+                                               : ": "});
+        if (misread_.any) {
+            const std::string read = shown(bytes.substr(valueBegin, valueEnd - valueBegin));
+            Log::instance()->write("Settings: \"%s\" line %d: the value \"%s\" of \"%s\" %s; %s "
+                                   "is used and replaces it at the next save\n",
+                                   name, number, read.c_str(), keyName.c_str(),
+                                   misread_.reason.c_str(), misread_.used.c_str());
+        }
     }
     return true;
 }
 
 bool Settings::loadGraphics() {
-    return load("graphics", FileKind::Graphics);
+    return load(SettingsFile::Graphics);
 }
 
 bool Settings::loadOptions() {
     optionsLoaded = true;
-    return load("options", FileKind::Options);
+    return load(SettingsFile::Options);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void Settings::appendLine(std::string& out, const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    const int printed = std::vsnprintf(token, sizeof token, format, args);
-    va_end(args);
-    if (printed <= 0)
-        return;
-    std::size_t length = static_cast<std::size_t>(printed);
-    if (length >= sizeof token) {
-        // Cut short to what the buffer holds; the line still ends with its line feed so the
-        // next setting stays on a line of its own.
-        length = sizeof token - 1;
-        token[length - 1] = '\n';
-    }
-    out.append(token, length);
-}
-
-#define QORVA_KEY(name) static_cast<int>(sizeof(name) - 1), name
-
-std::string Settings::graphicsText() {
-    std::string out;
-    appendLine(out, "%.*s: %s\n", QORVA_KEY("vsync"), onOff(vsync));
-    appendLine(out, "%.*s: %d\n", QORVA_KEY("window_mode"), window_mode);
-    appendLine(out, "%.*s: %d %d\n", QORVA_KEY("window_size"), window_size[0], window_size[1]);
-    appendLine(out, "%.*s: %d\n", QORVA_KEY("stretch_mode"), stretch_mode);
-    appendLine(out, "%.*s: %d\n", QORVA_KEY("overscan_scale"), overscan_scale);
-    return out;
-}
-
-std::string Settings::optionsText() {
-    std::string out;
-    if (audio) {
-        for (const VolumeKey& v : kVolumeKeys) {
-            appendLine(out, "%.*s: %d\n", static_cast<int>(std::string_view(v.key).size()), v.key,
-                       volumePercent(volumeOf(*audio, v.volume)));
+bool Settings::valueText(const SettingKey& key, std::string& out) const {
+    switch (key.type) {
+    case SettingType::OnOff:
+    case SettingType::Number:
+    case SettingType::Choice: {
+        const std::optional<int> value = valueOf(key.id);
+        if (!value)
+            return false;
+        if (key.type == SettingType::OnOff) {
+            out = onOff(*value != 0);
+        } else if (key.type == SettingType::Number) {
+            out = std::to_string(*value);
+        } else {
+            // A value no word names has no line.
+            if (*value < 0 || static_cast<std::size_t>(*value) >= key.words.size())
+                return false;
+            out = key.words[static_cast<std::size_t>(*value)];
         }
+        break;
     }
-    appendLine(out, "%.*s: %s\n", QORVA_KEY("play_music_in_background"),
-               onOff(play_music_in_background));
-    if (l10n && l10n->currentLanguage < l10n->languageNames.size()) {
-        // The name is a view into the table's text, not a terminated string.
-        const std::string_view name = l10n->languageNames[l10n->currentLanguage];
-        appendLine(out, "%.*s: %.*s\n", QORVA_KEY("lang"), static_cast<int>(name.size()),
-                   name.data());
+    case SettingType::Size:
+        out = std::to_string(window_size[0]) + " " + std::to_string(window_size[1]);
+        break;
+    case SettingType::Language:
+        if (!l10n || l10n->currentLanguage >= l10n->languageNames.size())
+            return false;
+        out = l10n->languageNames[l10n->currentLanguage];
+        break;
+    case SettingType::Binding: {
+        const PlayerInput& player = optionsPlayer();
+        const PadBinding& pad = player.padBindings[key.action];
+        out = std::to_string(pad.button) + " " + std::to_string(pad.axis) + " " +
+              std::to_string(pad.direction) + " " +
+              std::to_string(player.keyBindings[key.action].scancode);
+        break;
     }
-    appendLine(out, "%.*s: %s\n", QORVA_KEY("show_hud"), onOff(show_hud));
-    static const char* const timerNames[] = {"off", "on", "rta"};
-    if (show_timer >= 0 && show_timer <= 2)
-        appendLine(out, "%.*s: %s\n", QORVA_KEY("show_timer"), timerNames[show_timer]);
-    appendLine(out, "%.*s: %s\n", QORVA_KEY("show_tutorials"), onOff(show_tutorials));
-    appendLine(out, "%.*s: %s\n", QORVA_KEY("health_numbers"), onOff(health_numbers));
-    if (skin != 0)
-        appendLine(out, "%.*s: %d\n", QORVA_KEY("skin"), skin);
-    appendLine(out, "%.*s: %s\n", QORVA_KEY("assist_invincibility"), onOff(assist_invincibility));
-    appendLine(out, "%.*s: %s\n", QORVA_KEY("assist_infinite_ammo"), onOff(assist_infinite_ammo));
-    appendLine(out, "%.*s: %s\n", QORVA_KEY("assist_double_jump"), onOff(assist_double_jump));
-    appendLine(out, "%.*s: %s\n", QORVA_KEY("assist_respawn"), onOff(assist_respawn));
-    appendLine(out, "%.*s: %d\n", QORVA_KEY("assist_game_speed"), assist_game_speed);
-
-    const PlayerInput& player = optionsPlayer();
-    appendLine(out, "%.*s: %d\n", QORVA_KEY("button_layout"), player.buttonLayout);
-    appendLine(out, "%.*s: %s\n", QORVA_KEY("swap_confirm_cancel"),
-               onOff(player.swapConfirmCancel));
-    appendLine(out, "%.*s: %s\n", QORVA_KEY("controller_init"), onOff(controller_init));
-    for (const BindingKey& b : kBindingKeys) {
-        const PadBinding& pad = player.padBindings[b.action];
-        appendLine(out, "%.*s: %d %d %d %d\n", static_cast<int>(std::string_view(b.key).size()),
-                   b.key, pad.button, pad.axis, static_cast<int>(pad.direction),
-                   player.keyBindings[b.action].scancode);
+    case SettingType::Unused:
+        return false;
     }
-    appendLine(out, "%.*s: %d\n", QORVA_KEY("controls_stick"), player.stickMode);
-    return out;
+    // The line, "key: value", stays within kMaxLine.
+    out.resize(std::min(out.size(), kMaxLine - std::min(kMaxLine, key.name.size() + 2)));
+    return true;
 }
 
-#undef QORVA_KEY
+std::string Settings::fileText(SettingsFile file) const {
+    const FileState& state = files_[static_cast<int>(file)];
+    std::string out;
+    bool written[static_cast<std::size_t>(SettingId::Count)] = {};
+    std::string value;
+    if (state.read) {
+        std::size_t at = 0;
+        for (const ValueSpan& span : state.values) {
+            // A key whose owner is not attached keeps its value as it was.
+            if (!valueText(settingKey(span.key), value))
+                continue;
+            out.append(state.text, at, span.begin - at);
+            // A key that had no value gets what a value needs before it.
+            if (span.begin == span.end)
+                out += span.lead;
+            out += value;
+            at = span.end;
+            written[static_cast<std::size_t>(span.key)] = true;
+        }
+        out.append(state.text, at);
+    }
+    const std::string_view lineEnd =
+        state.lineEnd.empty() ? std::string_view("\n") : std::string_view(state.lineEnd);
+    std::string added;
+    for (const SettingKey& key : kSettingKeys) {
+        if (key.file != file || written[static_cast<std::size_t>(key.id)] || !valueText(key, value))
+            continue;
+        // The default skin has no line of its own.
+        if (key.id == SettingId::Skin && skin == 0)
+            continue;
+        added.append(key.name).append(": ").append(value).append(lineEnd);
+    }
+    if (added.empty())
+        return out;
+    // A file read up to the most the reader takes ends in blank lines: they make room for the
+    // keys added, so that the next load reads it whole.
+    if (out.size() + added.size() > static_cast<std::size_t>(kMaxFileBytes)) {
+        while (!out.empty() && isWhiteSpace(out.back()))
+            out.pop_back();
+    }
+    if (!out.empty() && out.back() != '\n' && out.back() != '\r')
+        out += lineEnd;
+    return out + added;
+}
 
 void Settings::save() {
     // Each file is built whole in memory and replaces the old one in one step, so a failed
     // write leaves the previous file as it was. A failure of one file does not stop the other.
     // The writer thread does the disk work: a skin picked up in play never stalls a frame.
-    // A file that could not be read as text is left as it is.
-    if (!keepGraphics_) {
-        const std::string graphics = graphicsText();
-        qel::queueFileWrite("graphics", {graphics.begin(), graphics.end()});
-    }
-    if (!keepOptions_) {
-        const std::string options = optionsText();
-        qel::queueFileWrite("options", {options.begin(), options.end()});
+    // A file the last load could not open or read as text is left as it is.
+    for (const SettingsFile file : {SettingsFile::Graphics, SettingsFile::Options}) {
+        if (files_[static_cast<int>(file)].keep)
+            continue;
+        const std::string text = fileText(file);
+        qel::queueFileWrite(fileName(file), {text.begin(), text.end()});
     }
 }
 

@@ -149,37 +149,58 @@ std::string partGid(std::size_t bytes, const std::string& what) {
            " bytes, not a whole number of tile ids of 4 bytes";
 }
 
-// Inflates a zlib stream, or a gzip member, into out; written is the bytes it gave. zlib checks
-// all the format carries (the header, the deflate blocks, then a zlib stream's Adler-32 or a
-// gzip member's CRC-32 and length), so damage anywhere refuses the data. Empty when that
-// worked, else why not.
+// Inflates a zlib stream, or gzip members in series (one stream of cells, as the format
+// allows), into out; written is the bytes it gave. zlib checks all the format carries (the
+// header, the deflate blocks, then a zlib stream's Adler-32 or each gzip member's CRC-32 and
+// length), so damage anywhere refuses the data. Empty when that worked, else why not.
 std::string inflateLayer(const std::string& compression, std::vector<std::uint8_t>& in,
                          std::vector<std::uint8_t>& out, std::size_t& written) {
+    const bool gzip = compression == "gzip";
     const std::string damaged = "damaged " + compression + " data: ";
     written = 0;
     if (in.size() > UINT_MAX || out.size() > UINT_MAX)
         return "more " + compression + " data than a map may hold is not supported";
     z_stream stream{};
     // 15: the largest window, which the format allows; 16 more: a gzip wrapper, not zlib's.
-    if (inflateInit2(&stream, compression == "gzip" ? 15 + 16 : 15) != Z_OK)
+    if (inflateInit2(&stream, gzip ? 15 + 16 : 15) != Z_OK)
         return damaged + "the inflater could not start";
     stream.next_in = in.data();
     stream.avail_in = static_cast<uInt>(in.size());
     stream.next_out = out.data();
     stream.avail_out = static_cast<uInt>(out.size());
-    const int result = inflate(&stream, Z_FINISH);
     std::string problem;
-    if (result == Z_STREAM_END && stream.avail_in != 0)
-        problem = damaged + "bytes follow the end of its stream";
-    else if (result == Z_BUF_ERROR && stream.avail_out == 0)
-        problem = "more " + compression + " data than the map's cells is not supported";
-    else if (result == Z_BUF_ERROR)
-        problem = damaged + "it ends before its stream does";
-    else if (result == Z_NEED_DICT)
-        problem = damaged + "it needs a preset dictionary";
-    else if (result != Z_STREAM_END)
-        problem = damaged + (stream.msg ? stream.msg : "it does not inflate");
-    written = static_cast<std::size_t>(stream.total_out);
+    for (;;) {
+        // Block by block up to the end of the deflate data, so that input that runs out after
+        // it (in the checksum) is told from input that runs out inside it; then to the end.
+        bool dataEnded = false;
+        int result = Z_OK;
+        while (result == Z_OK) {
+            result = inflate(&stream, dataEnded ? Z_FINISH : Z_BLOCK);
+            // 64: in the last block, 128: at a block's end; both: past the last block.
+            dataEnded = dataEnded || (result == Z_OK && (stream.data_type & 192) == 192);
+        }
+        if (result == Z_STREAM_END && stream.avail_in == 0)
+            break;
+        if (result == Z_STREAM_END && gzip && stream.avail_in >= 2 && stream.next_in[0] == 0x1F &&
+            stream.next_in[1] == 0x8B) {
+            inflateReset(&stream); // the next member
+            continue;
+        }
+        if (result == Z_STREAM_END)
+            problem = damaged + "bytes follow the end of its stream";
+        else if (result == Z_BUF_ERROR && stream.avail_in == 0)
+            problem = damaged + (!dataEnded ? "it ends before its stream does"
+                                 : gzip     ? "it ends before its checksum and length do"
+                                            : "it ends before its checksum does");
+        else if (result == Z_BUF_ERROR)
+            problem = "more " + compression + " data than the map's cells is not supported";
+        else if (result == Z_NEED_DICT)
+            problem = damaged + "it needs a preset dictionary";
+        else
+            problem = damaged + (stream.msg ? stream.msg : "it does not inflate");
+        break;
+    }
+    written = out.size() - stream.avail_out;
     inflateEnd(&stream);
     return problem;
 }
@@ -261,7 +282,7 @@ std::string layerSizeMismatch(const Tilemap::Layer& layer, const Tilemap& map) {
     const auto count = std::to_string(layer.gids.size());
     const auto cells = static_cast<std::size_t>(map.width) * static_cast<std::size_t>(map.height);
     const std::string mapSize = std::to_string(map.width) + " x " + std::to_string(map.height);
-    if (cells == 0)
+    if (cells == 0 && !layer.gids.empty())
         return "tile data (" + count + " cells) in a map of " + mapSize + " tiles";
     if (layer.width != 0 || layer.height != 0) {
         const std::string layerSize =

@@ -443,11 +443,13 @@ bool Tilemap::Layer::read(Lexer& lexer) {
             encodedData = {};
             decodedData.clear();
             dataWritten = {};
+            dataGiven = false;
             Value value;
             if (!readValue(lexer, value))
                 return false;
             if (value.kind == Value::Kind::Nil)
                 return true;
+            dataGiven = value.kind == Value::Kind::String || value.kind == Value::Kind::Table;
             if (value.kind == Value::Kind::String) {
                 // Decoded once the whole map is read: "compression" may come after it. Text
                 // with escapes or line ends to convert is kept decoded.
@@ -673,7 +675,11 @@ bool Tilemap::parse(std::string_view text, std::string_view source) {
             problem = decodeLayerData(layer, cells, budget, lexer);
         layer.encodedData = {};
         layer.decodedData = std::string();
-        if (problem.empty() && !layer.gids.empty()) {
+        // A tile layer that states its size holds exactly that many cells: empty data does not
+        // make it a layer without data.
+        const bool emptySized = layer.type == Layer::TileLayer && layer.dataGiven &&
+                                (layer.width != 0 || layer.height != 0);
+        if (problem.empty() && (!layer.gids.empty() || emptySized)) {
             const std::string mismatch = layerSizeMismatch(layer, *this);
             if (!mismatch.empty()) {
                 Log::instance()->write("Map error: %slayer \"%s\": %s\n", prefix.c_str(),

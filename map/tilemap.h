@@ -163,6 +163,7 @@ public:
         std::string_view encodedData; // or, when decoding changed it, in decodedData
         std::string decodedData;
         std::string_view dataWritten; // the string token, for the line of a refused character
+        bool dataGiven = false;       // "data" holds a string or a table, even an empty one
         std::vector<Layer> children;
         std::string unsupported;
     };

@@ -4,8 +4,8 @@
 #include "bosses/meteor_chunk.h"
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/bosses/chopper_record.h"
-#include "tests/support/distinct_record.h"
-#include "tests/support/second_record.h"
+#include "tests/support/member_list.h"
+#include "tests/support/record_refusal.h"
 #include "world/component.h"
 #include "world/projectile.h"
 
@@ -26,112 +26,132 @@ using arena::kStep;
 // The second record of the signature table: every member a little off the shipped one and apart
 // from every other of its kind, the orderings kept, so that a member read in place of another
 // moves the move that reads it.
+void listMembers(recordcheck::MemberList<BigBossTuning>& m) {
+    BigBossTuning& t = m.record;
+    m("maxHitPoints", t.maxHitPoints, 50);
+    m("firstPhaseHitPoints", t.firstPhaseHitPoints, 37);
+    m("deskHitPoints", t.deskHitPoints, 23);
+    m("lastPhaseHitPoints", t.lastPhaseHitPoints, 11);
+    m("defeatHeal", t.defeatHeal, 13);
+    m("hurtTime", t.hurtTime, 0.31);
+    m("flashTime", t.flashTime, 0.27);
+    m("readyTime", t.readyTime, 1.07);
+    m("turnAroundLimit", t.turnAroundLimit, 5.3);
+    m("leapLandTime", t.leapLandTime, 0.22);
+    m("straightJumpApex", t.straightJumpApex, 0.32f);
+    m("wallMargin", t.wallMargin, 7.0f);
+    m("slideWallMargin", t.slideWallMargin, 17.0f);
+    m("ledgeHeight", t.ledgeHeight, 60.0f);
+    m("tooCloseDistance", t.tooCloseDistance, 45.0f);
+    m("throwBehindDistance", t.throwBehindDistance, 84.0f);
+    m("hopDistance", t.hopDistance, 150.0f);
+    m("throwDistance", t.throwDistance, 250.0f);
+    m("intro.triggerWallGap", t.intro.triggerWallGap, 30.0f);
+    m("intro.heroPost", t.intro.heroPost, 115.0f);
+    m("intro.holdTime", t.intro.holdTime, 2.1);
+    m("intro.tauntTime", t.intro.tauntTime, 1.9);
+    m("intro.poseTime", t.intro.poseTime, 1.75);
+    m("intro.crouchTime", t.intro.crouchTime, 0.43);
+    m("intro.leapTime", t.intro.leapTime, 1.47);
+    m("intro.turnTime", t.intro.turnTime, 1.33);
+    m("intro.laughTime", t.intro.laughTime, 2.2);
+    m("intro.runSpeed", t.intro.runSpeed, 32.0f);
+    m("floorLeap.time", t.floorLeap.time, 0.96);
+    m("floorLeap.rise", t.floorLeap.rise, 86.0f);
+    m("floorLeap.landing", t.floorLeap.landing, 100.0f);
+    m("run.startSpeed", t.run.startSpeed, 28.0f);
+    m("run.topSpeed", t.run.topSpeed, 210.0f);
+    m("run.slideFromSpeed", t.run.slideFromSpeed, 125.0f);
+    m("run.kickReach", t.run.kickReach, 34.0f);
+    m("kick.time", t.kick.time, 2.05);
+    m("kick.brake", t.kick.brake, 240.0f);
+    m("slide.speedX", t.slide.speedX, 290.0f);
+    m("slide.speedY", t.slide.speedY, 85.0f);
+    m("slide.gravity", t.slide.gravity, 296.0f);
+    m("slide.bounce", t.slide.bounce, 0.37f);
+    m("slide.reboundSpeed", t.slide.reboundSpeed, 75.0f);
+    m("slide.brake", t.slide.brake, 2.3f);
+    m("slide.maxBrake", t.slide.maxBrake, 390.0f);
+    m("slide.stopSpeed", t.slide.stopSpeed, 42.0f);
+    m("slide.recoverTime", t.slide.recoverTime, 0.33);
+    m("waveThrow.time", t.waveThrow.time, 0.93);
+    m("waveThrow.finishTime", t.waveThrow.finishTime, 4.8);
+    m("waveThrow.handX", t.waveThrow.handX, 29.0f);
+    m("waveThrow.handY", t.waveThrow.handY, 38.0f);
+    m("waveThrow.speed", t.waveThrow.speed, 105.0f);
+    m("waveThrow.frequency", t.waveThrow.frequency, 1.05f);
+    m("waveThrow.amplitude", t.waveThrow.amplitude, 31.0f);
+    m("hop.time", t.hop.time, 0.53);
+    m("hop.rise", t.hop.rise, 18.0f);
+    m("hop.back", t.hop.back, 14.0f);
+    m("jumpThrow.time", t.jumpThrow.time, 1.26);
+    m("jumpThrow.firstShot", t.jumpThrow.firstShot, 0.21);
+    m("jumpThrow.shotStep", t.jumpThrow.shotStep, 0.14);
+    m("jumpThrow.gravity", t.jumpThrow.gravity, 107.0f);
+    m("jumpThrow.kick", t.jumpThrow.kick, 95.0f);
+    m("jumpThrow.kickGravity", t.jumpThrow.kickGravity, 530.0f);
+    m("jumpThrow.shotSpeed", t.jumpThrow.shotSpeed, 185.0f);
+    m("jumpThrow.shotAngle", t.jumpThrow.shotAngle, 63.0f);
+    m("jumpThrow.shotSpread", t.jumpThrow.shotSpread, 21.0f);
+    m("jumpThrow.muzzleX", t.jumpThrow.muzzleX, 44.0f);
+    m("jumpThrow.muzzleY", t.jumpThrow.muzzleY, 40.0f);
+    m("jumpThrow.driftSpeedX", t.jumpThrow.driftSpeedX, 11.0f);
+    m("jumpThrow.driftSpeedY", t.jumpThrow.driftSpeedY, 47.0f);
+    m("jumpThrow.driftGravity", t.jumpThrow.driftGravity, 310.0f);
+    m("jumpThrow.driftWallBounce", t.jumpThrow.driftWallBounce, 0.75f);
+    m("jumpThrow.landTime", t.jumpThrow.landTime, 1.03);
+    m("leapAway.crouchTime", t.leapAway.crouchTime, 0.28);
+    m("leapAway.flightTime", t.leapAway.flightTime, 1.09);
+    m("leapAway.room", t.leapAway.room, 200.0f);
+    m("leapAway.distance", t.leapAway.distance, 170.0f);
+    m("leapAway.rise", t.leapAway.rise, 52.0f);
+    m("leapAway.overDistance", t.leapAway.overDistance, 155.0f);
+    m("leapAway.overRise", t.leapAway.overRise, 68.0f);
+    m("leapToward.crouchTime", t.leapToward.crouchTime, 0.32);
+    m("leapToward.flightTime", t.leapToward.flightTime, 1.16);
+    m("leapToward.gap", t.leapToward.gap, 66.0f);
+    m("leapToward.rise", t.leapToward.rise, 58.0f);
+    m("desk.height", t.desk.height, 33.0f);
+    m("desk.crouchTime", t.desk.crouchTime, 0.37);
+    m("desk.leapTime", t.desk.leapTime, 1.36);
+    m("desk.leapRise", t.desk.leapRise, 13.0f);
+    m("desk.leapClearance", t.desk.leapClearance, 50.0f);
+    m("desk.laughTime", t.desk.laughTime, 3.1);
+    m("desk.riseTime", t.desk.riseTime, 0.94);
+    m("desk.descendTime", t.desk.descendTime, 0.83);
+    m("desk.returnShiftTime", t.desk.returnShiftTime, 1.24);
+    m("rush.jumpFromWall", t.rush.jumpFromWall, 165.0f);
+    m("rush.jumpTime", t.rush.jumpTime, 0.19);
+    m("wallLeap.time", t.wallLeap.time, 0.77);
+    m("wallLeap.rise", t.wallLeap.rise, 20.0f);
+    m("dive.time", t.dive.time, 1.55);
+    m("dive.rise", t.dive.rise, 120.0f);
+    m("dive.landing", t.dive.landing, 70.0f);
+    m("dive.stompReach", t.dive.stompReach, 9.0f);
+    m("stomp.time", t.stomp.time, 0.86);
+    m("stomp.rise", t.stomp.rise, 35.0f);
+    m("stomp.chunkOffset", t.stomp.chunkOffset, 6.0f);
+    m("stomp.outerChunkAngle", t.stomp.outerChunkAngle, 31.5f);
+    m("stomp.innerChunkAngle", t.stomp.innerChunkAngle, 12.0f);
+    m("stomp.outerChunkSpeed", t.stomp.outerChunkSpeed, 205.0f);
+    m("stomp.innerChunkSpeed", t.stomp.innerChunkSpeed, 225.0f);
+    m("stomp.recoverTime", t.stomp.recoverTime, 1.12);
+    m("stomp.kickReach", t.stomp.kickReach, 76.0f);
+    m("stomp.chunk.gravity", t.stomp.chunk.gravity, 280.0f);
+    m("stomp.chunk.spinSpeed", t.stomp.chunk.spinSpeed, 590.0f);
+    m("escape.fallGravity", t.escape.fallGravity, 320.0f);
+    m("escape.kneelTime", t.escape.kneelTime, 2.6);
+    m("escape.runSpeed", t.escape.runSpeed, 98.0f);
+    m("escape.jumpReach", t.escape.jumpReach, 15.0f);
+    m("escape.leapTime", t.escape.leapTime, 1.43);
+    m("escape.leapRise", t.escape.leapRise, 92.0f);
+    m("escape.collapseTime", t.escape.collapseTime, 2.35);
+    m("escape.longest", t.escape.longest, 3.85);
+    m.nested("chopper", t.chopper, chopperSecondRecord());
+}
+
 BigBossTuning distinctTuning() {
-    BigBossTuning t;
-    t.maxHitPoints = 50;
-    t.firstPhaseHitPoints = 37;
-    t.deskHitPoints = 23;
-    t.lastPhaseHitPoints = 11;
-    t.defeatHeal = 13;
-    t.hurtTime = 0.31;
-    t.flashTime = 0.27;
-    t.readyTime = 1.07;
-    t.turnAroundLimit = 5.3;
-    t.leapLandTime = 0.22;
-    t.straightJumpApex = 0.32f;
-    t.wallMargin = 7.0f;
-    t.slideWallMargin = 17.0f;
-    t.ledgeHeight = 60.0f;
-    t.tooCloseDistance = 45.0f;
-    t.throwBehindDistance = 84.0f;
-    t.hopDistance = 150.0f;
-    t.throwDistance = 250.0f;
-    t.intro = {.triggerWallGap = 30.0f,
-               .heroPost = 115.0f,
-               .holdTime = 2.1,
-               .tauntTime = 1.9,
-               .poseTime = 1.75,
-               .crouchTime = 0.43,
-               .leapTime = 1.47,
-               .turnTime = 1.33,
-               .laughTime = 2.2,
-               .runSpeed = 32.0f};
-    t.floorLeap = {.time = 0.96, .rise = 86.0f, .landing = 100.0f};
-    t.run = {.startSpeed = 28.0f, .topSpeed = 210.0f, .slideFromSpeed = 125.0f, .kickReach = 34.0f};
-    t.kick = {.time = 2.05, .brake = 240.0f};
-    t.slide = {.speedX = 290.0f,
-               .speedY = 85.0f,
-               .gravity = 290.0f,
-               .bounce = 0.37f,
-               .reboundSpeed = 75.0f,
-               .brake = 2.3f,
-               .maxBrake = 390.0f,
-               .stopSpeed = 42.0f,
-               .recoverTime = 0.33};
-    t.waveThrow = {.time = 0.93,
-                   .finishTime = 4.8,
-                   .handX = 29.0f,
-                   .handY = 38.0f,
-                   .speed = 105.0f,
-                   .frequency = 1.05f,
-                   .amplitude = 31.0f};
-    t.hop = {.time = 0.53, .rise = 18.0f, .back = 14.0f};
-    t.jumpThrow = {.time = 1.26,
-                   .firstShot = 0.21,
-                   .shotStep = 0.14,
-                   .gravity = 107.0f,
-                   .kick = 95.0f,
-                   .kickGravity = 530.0f,
-                   .shotSpeed = 185.0f,
-                   .shotAngle = 63.0f,
-                   .shotSpread = 21.0f,
-                   .muzzleX = 44.0f,
-                   .muzzleY = 40.0f,
-                   .driftSpeedX = 11.0f,
-                   .driftSpeedY = 47.0f,
-                   .driftGravity = 310.0f,
-                   .driftWallBounce = 0.75f,
-                   .landTime = 1.03};
-    t.leapAway = {.crouchTime = 0.28,
-                  .flightTime = 1.09,
-                  .room = 200.0f,
-                  .distance = 170.0f,
-                  .rise = 52.0f,
-                  .overDistance = 155.0f,
-                  .overRise = 68.0f};
-    t.leapToward = {.crouchTime = 0.32, .flightTime = 1.16, .gap = 66.0f, .rise = 58.0f};
-    t.desk = {.height = 33.0f,
-              .crouchTime = 0.37,
-              .leapTime = 1.36,
-              .leapRise = 13.0f,
-              .leapClearance = 50.0f,
-              .laughTime = 3.1,
-              .riseTime = 0.94,
-              .descendTime = 0.83,
-              .returnShiftTime = 1.24};
-    t.rush = {.jumpFromWall = 165.0f, .jumpTime = 0.19};
-    t.wallLeap = {.time = 0.77, .rise = 20.0f};
-    t.dive = {.time = 1.55, .rise = 120.0f, .landing = 70.0f, .stompReach = 9.0f};
-    t.stomp.time = 0.86;
-    t.stomp.rise = 35.0f;
-    t.stomp.chunkOffset = 6.0f;
-    t.stomp.outerChunkAngle = 32.0f;
-    t.stomp.innerChunkAngle = 12.0f;
-    t.stomp.outerChunkSpeed = 205.0f;
-    t.stomp.innerChunkSpeed = 225.0f;
-    t.stomp.recoverTime = 1.12;
-    t.stomp.kickReach = 76.0f;
-    t.stomp.chunk.gravity = 280.0f;
-    t.stomp.chunk.spinSpeed = 590.0f;
-    t.escape = {.fallGravity = 320.0f,
-                .kneelTime = 2.6,
-                .runSpeed = 98.0f,
-                .jumpReach = 15.0f,
-                .leapTime = 1.43,
-                .leapRise = 92.0f,
-                .collapseTime = 2.35};
-    t.chopper = chopperSecondRecord();
-    return t;
+    return recordcheck::secondRecord<BigBossTuning>(listMembers);
 }
 
 // The record the signature table runs on: the shipped one, then the distinct one.
@@ -944,111 +964,7 @@ TEST_P(BigBossRecordTest, TheRecordTellsItsMembersApartAndKeepsItsOrderings) {
     recordcheck::expectOrdered(t, [](const BigBossTuning& r) { return ordered(r); });
     if (std::string(GetParam().name) != "distinct")
         return;
-    recordcheck::expectSecondRecord(
-        t, {RECORD_MEMBER(maxHitPoints), RECORD_MEMBER(firstPhaseHitPoints),
-            RECORD_MEMBER(deskHitPoints), RECORD_MEMBER(lastPhaseHitPoints),
-            RECORD_MEMBER(defeatHeal)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(hurtTime),
-                                        RECORD_MEMBER(flashTime),
-                                        RECORD_MEMBER(readyTime),
-                                        RECORD_MEMBER(turnAroundLimit),
-                                        RECORD_MEMBER(leapLandTime),
-                                        RECORD_MEMBER(intro.holdTime),
-                                        RECORD_MEMBER(intro.tauntTime),
-                                        RECORD_MEMBER(intro.poseTime),
-                                        RECORD_MEMBER(intro.crouchTime),
-                                        RECORD_MEMBER(intro.leapTime),
-                                        RECORD_MEMBER(intro.turnTime),
-                                        RECORD_MEMBER(intro.laughTime),
-                                        RECORD_MEMBER(floorLeap.time),
-                                        RECORD_MEMBER(kick.time),
-                                        RECORD_MEMBER(slide.recoverTime),
-                                        RECORD_MEMBER(waveThrow.time),
-                                        RECORD_MEMBER(waveThrow.finishTime),
-                                        RECORD_MEMBER(hop.time),
-                                        RECORD_MEMBER(jumpThrow.time),
-                                        RECORD_MEMBER(jumpThrow.firstShot),
-                                        RECORD_MEMBER(jumpThrow.shotStep),
-                                        RECORD_MEMBER(jumpThrow.landTime),
-                                        RECORD_MEMBER(leapAway.crouchTime),
-                                        RECORD_MEMBER(leapAway.flightTime),
-                                        RECORD_MEMBER(leapToward.crouchTime),
-                                        RECORD_MEMBER(leapToward.flightTime),
-                                        RECORD_MEMBER(desk.crouchTime),
-                                        RECORD_MEMBER(desk.leapTime),
-                                        RECORD_MEMBER(desk.laughTime),
-                                        RECORD_MEMBER(desk.riseTime),
-                                        RECORD_MEMBER(desk.descendTime),
-                                        RECORD_MEMBER(desk.returnShiftTime),
-                                        RECORD_MEMBER(rush.jumpTime),
-                                        RECORD_MEMBER(wallLeap.time),
-                                        RECORD_MEMBER(dive.time),
-                                        RECORD_MEMBER(stomp.time),
-                                        RECORD_MEMBER(stomp.recoverTime),
-                                        RECORD_MEMBER(escape.kneelTime),
-                                        RECORD_MEMBER(escape.leapTime),
-                                        RECORD_MEMBER(escape.collapseTime)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(wallMargin),
-                                        RECORD_MEMBER(slideWallMargin),
-                                        RECORD_MEMBER(ledgeHeight),
-                                        RECORD_MEMBER(tooCloseDistance),
-                                        RECORD_MEMBER(throwBehindDistance),
-                                        RECORD_MEMBER(hopDistance),
-                                        RECORD_MEMBER(throwDistance),
-                                        RECORD_MEMBER(intro.triggerWallGap),
-                                        RECORD_MEMBER(intro.heroPost),
-                                        RECORD_MEMBER(floorLeap.rise),
-                                        RECORD_MEMBER(floorLeap.landing),
-                                        RECORD_MEMBER(run.kickReach),
-                                        RECORD_MEMBER(waveThrow.handX),
-                                        RECORD_MEMBER(waveThrow.handY),
-                                        RECORD_MEMBER(waveThrow.amplitude),
-                                        RECORD_MEMBER(hop.rise),
-                                        RECORD_MEMBER(hop.back),
-                                        RECORD_MEMBER(jumpThrow.muzzleX),
-                                        RECORD_MEMBER(jumpThrow.muzzleY),
-                                        RECORD_MEMBER(leapAway.room),
-                                        RECORD_MEMBER(leapAway.distance),
-                                        RECORD_MEMBER(leapAway.rise),
-                                        RECORD_MEMBER(leapAway.overDistance),
-                                        RECORD_MEMBER(leapAway.overRise),
-                                        RECORD_MEMBER(leapToward.gap),
-                                        RECORD_MEMBER(leapToward.rise),
-                                        RECORD_MEMBER(desk.height),
-                                        RECORD_MEMBER(desk.leapRise),
-                                        RECORD_MEMBER(desk.leapClearance),
-                                        RECORD_MEMBER(rush.jumpFromWall),
-                                        RECORD_MEMBER(wallLeap.rise),
-                                        RECORD_MEMBER(dive.rise),
-                                        RECORD_MEMBER(dive.landing),
-                                        RECORD_MEMBER(dive.stompReach),
-                                        RECORD_MEMBER(stomp.rise),
-                                        RECORD_MEMBER(stomp.chunkOffset),
-                                        RECORD_MEMBER(stomp.kickReach),
-                                        RECORD_MEMBER(escape.jumpReach),
-                                        RECORD_MEMBER(escape.leapRise)});
-    recordcheck::expectSecondRecord(
-        t,
-        {RECORD_MEMBER(intro.runSpeed), RECORD_MEMBER(run.startSpeed), RECORD_MEMBER(run.topSpeed),
-         RECORD_MEMBER(run.slideFromSpeed), RECORD_MEMBER(slide.speedX),
-         RECORD_MEMBER(slide.speedY), RECORD_MEMBER(slide.reboundSpeed),
-         RECORD_MEMBER(slide.maxBrake), RECORD_MEMBER(slide.stopSpeed),
-         RECORD_MEMBER(waveThrow.speed), RECORD_MEMBER(jumpThrow.kick),
-         RECORD_MEMBER(jumpThrow.shotSpeed), RECORD_MEMBER(jumpThrow.driftSpeedX),
-         RECORD_MEMBER(jumpThrow.driftSpeedY), RECORD_MEMBER(stomp.outerChunkSpeed),
-         RECORD_MEMBER(stomp.innerChunkSpeed), RECORD_MEMBER(escape.runSpeed)});
-    recordcheck::expectSecondRecord(
-        t,
-        {RECORD_MEMBER(kick.brake), RECORD_MEMBER(slide.gravity), RECORD_MEMBER(jumpThrow.gravity),
-         RECORD_MEMBER(jumpThrow.kickGravity), RECORD_MEMBER(jumpThrow.driftGravity),
-         RECORD_MEMBER(escape.fallGravity), RECORD_MEMBER(stomp.chunk.gravity)});
-    recordcheck::expectSecondRecord(t,
-                                    {RECORD_MEMBER(straightJumpApex), RECORD_MEMBER(slide.bounce),
-                                     RECORD_MEMBER(slide.brake), RECORD_MEMBER(waveThrow.frequency),
-                                     RECORD_MEMBER(jumpThrow.driftWallBounce)});
-    recordcheck::expectSecondRecord(
-        t, {RECORD_MEMBER(jumpThrow.shotAngle), RECORD_MEMBER(jumpThrow.shotSpread),
-            RECORD_MEMBER(stomp.outerChunkAngle), RECORD_MEMBER(stomp.innerChunkAngle)});
+    recordcheck::expectMemberList<BigBossTuning>(listMembers, 5.0 * arena::kStep);
 }
 
 // After the jump throw he drifts back and up; a hit flashes him and shields him for their times,
@@ -1228,17 +1144,22 @@ TEST_F(BigBossTest, LastHitInTheAirDropsHimKneelingThenTheFloorGivesWay) {
 
 // Beaten in the air, he falls, kneels, runs to the centre, leaps away and the floor gives way, on
 // the shipped record and on records its orderings accept that would hold up his escape: a reach
-// of the centre narrower than his step, a leap of no time.
+// of the centre narrower than his step, a leap of no time, a fall or a run too slow to end in
+// escape.longest.
 TEST_F(BigBossTest, HisEscapeEndsWithTheFloorGivingWayOnEveryRecordItsOrderingsAccept) {
     struct Case {
         const char* name;
         BigBossTuning tuning;
     };
-    std::vector<Case> cases(3, {"shipped", BigBossTuning{}});
+    std::vector<Case> cases(5, {"shipped", BigBossTuning{}});
     cases[1].name = "escape.jumpReach 0: he runs past the centre";
     cases[1].tuning.escape.jumpReach = 0.0f;
     cases[2].name = "escape.leapTime 0: a leap of no time";
     cases[2].tuning.escape.leapTime = 0.0;
+    cases[3].name = "escape.fallGravity 1e-3: he hangs in the air";
+    cases[3].tuning.escape.fallGravity = 1e-3f;
+    cases[4].name = "escape.runSpeed 1e-3: he hardly moves";
+    cases[4].tuning.escape.runSpeed = 1e-3f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         recordcheck::expectOrdered(c.tuning, [](const BigBossTuning& r) { return ordered(r); });
@@ -1250,13 +1171,28 @@ TEST_F(BigBossTest, HisEscapeEndsWithTheFloorGivingWayOnEveryRecordItsOrderingsA
         boss->y = kFloor - 100.0f;
         EXPECT_EQ(hit(*boss), HurtResult::Killed);
         const BigBossTuning::Escape& m = c.tuning.escape;
-        const double escape = std::sqrt(2.0 * 100.0 / m.fallGravity) + m.kneelTime +
-                              150.0 / m.runSpeed + m.leapTime + m.collapseTime + 1.0;
+        const double escape = std::min(std::sqrt(2.0 * 100.0 / m.fallGravity), m.longest) +
+                              m.kneelTime + std::min(150.0 / m.runSpeed, m.longest) + m.leapTime +
+                              m.collapseTime + 1.0;
         ASSERT_TRUE(runUntil([&] { return stateOf(*boss) == BigBoss::Defeated; }, escape))
             << "stuck in " << boss->currentState->name;
         EXPECT_FALSE(play->switchOn[0]);
         EXPECT_FALSE(map().findLayer("False Floor")->visible);
     }
+    const auto refused = [](const BigBossTuning& r) {
+        return recordcheck::refusal(r, [](const BigBossTuning& o) { return ordered(o); });
+    };
+    BigBossTuning still;
+    still.escape.fallGravity = 0.0f;
+    EXPECT_EQ(refused(still), "beaten, he falls back to the floor and runs to its centre");
+    BigBossTuning floating;
+    floating.stomp.chunk.gravity = 0.0f;
+    EXPECT_EQ(refused(floating),
+              "a chunk thrown up falls back to the ground it breaks on, whatever its speed");
+    BigBossTuning swinging;
+    swinging.chopper.departEaseTime = 0.008f;
+    EXPECT_EQ(refused(swinging),
+              "the departure's pull settles at the world's step, never swinging wider");
 }
 
 TEST_F(BigBossTest, RemovingHimRestoresTheOfficeLayers) {

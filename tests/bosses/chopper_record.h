@@ -37,6 +37,7 @@ inline ChopperTuning chopperSecondRecord() {
     t.departStiffness = 2.1f;
     t.departEaseTime = 1.25f;
     t.departStopSpeed = 11.0f;
+    t.departLongest = 4.6;
     t.bobSpeed = 2.9;
     return t;
 }

@@ -5,6 +5,7 @@
 #include "tests/bosses/boss_arena_fixture.h"
 #include "tests/bosses/chopper_record.h"
 #include "tests/support/distinct_record.h"
+#include "tests/support/record_refusal.h"
 #include "tests/support/second_record.h"
 #include "world/component.h"
 
@@ -156,6 +157,78 @@ TEST_F(ChopperTest, DepartsToTheCentreAndSinksOutOfSight) {
     EXPECT_NEAR(chopper->y, kFloor + kTuning.restDepth, 0.01f);
     EXPECT_TRUE(inScene(chopper));
     EXPECT_EQ(chopper->hurt(chopper->bodySprite, box(), 2, 0, 0), HurtResult::Ignored);
+}
+
+// Sent away, it sinks within departLongest however its pull is tuned to the ends of what the
+// orderings accept, its position always a number; a pull that would swing wider at the world's
+// step is refused.
+TEST_F(ChopperTest, TheDepartureEndsWithinItsRecordsTimeAtTheEndsOfTheOrderings) {
+    struct End {
+        const char* what;
+        float stiffness, easeTime, stopSpeed;
+    };
+    // The shortest ease and the steepest pull the world's step still settles.
+    const double h = qel::worldStep;
+    const auto easiest =
+        static_cast<float>((h / 2.0 + h * h * kTuning.departStiffness / 4.0) * 1.01);
+    const auto stiffest =
+        static_cast<float>((4.0 * kTuning.departEaseTime - 2.0 * h) / (h * h) * 0.99);
+    const End ends[] = {
+        {"the shipped pull", kTuning.departStiffness, kTuning.departEaseTime,
+         kTuning.departStopSpeed},
+        {"the shortest ease", kTuning.departStiffness, easiest, kTuning.departStopSpeed},
+        {"the stiffest pull", stiffest, kTuning.departEaseTime, kTuning.departStopSpeed},
+        {"a pull of next to nothing", 1e-4f, kTuning.departEaseTime, kTuning.departStopSpeed},
+        {"an ease of hours", kTuning.departStiffness, 1e4f, kTuning.departStopSpeed},
+        {"a stop speed of next to nothing", kTuning.departStiffness, kTuning.departEaseTime, 1e-4f},
+    };
+    makeHero(300.0f, kFloor);
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.what);
+        ChopperTuning t = kTuning;
+        t.departStiffness = end.stiffness;
+        t.departEaseTime = end.easeTime;
+        t.departStopSpeed = end.stopSpeed;
+        recordcheck::expectOrdered(t, [](const ChopperTuning& r) { return ordered(r); });
+        clearActors();
+        Chopper* chopper = makeChopper(t);
+        chopper->x = Right - t.wallGap;
+        chopper->y = kFloor - t.cruiseHeight;
+        chopper->velocityX = 140.0f; // still tracking a hero by the wall
+        chopper->setState(&chopper->depart);
+        double departed = 0.0;
+        while (chopper->currentState == &chopper->depart && departed < t.departLongest + 1.0) {
+            step();
+            departed += kStep;
+            ASSERT_TRUE(std::isfinite(chopper->x)) << "after " << departed << " s";
+        }
+        ASSERT_EQ(chopper->currentState, &chopper->sink);
+        EXPECT_LE(departed, t.departLongest + 2.0 * kStep) << "departLongest";
+        run(t.sinkTime + 0.1);
+        EXPECT_NEAR(chopper->y, kFloor + t.restDepth, 0.01f) << "out of sight";
+    }
+    const auto refused = [](const ChopperTuning& r) {
+        return recordcheck::refusal(r, [](const ChopperTuning& o) { return ordered(o); });
+    };
+    for (const auto& [easeTime, stiffness] :
+         {std::pair{0.008f, kTuning.departStiffness}, std::pair{0.0f, kTuning.departStiffness},
+          std::pair{kTuning.departEaseTime, 20000.0f}, std::pair{kTuning.departEaseTime, 0.0f}}) {
+        ChopperTuning t = kTuning;
+        t.departEaseTime = easeTime;
+        t.departStiffness = stiffness;
+        EXPECT_EQ(refused(t),
+                  "the departure's pull settles at the world's step, never swinging wider")
+            << "departEaseTime " << easeTime << ", departStiffness " << stiffness;
+    }
+    for (const auto& [stiffness, damping] :
+         {std::pair{20000.0f, kTuning.trackDamping}, std::pair{kTuning.trackStiffness, 130.0f},
+          std::pair{kTuning.trackStiffness, -1.0f}}) {
+        ChopperTuning t = kTuning;
+        t.trackStiffness = stiffness;
+        t.trackDamping = damping;
+        EXPECT_EQ(refused(t), "the tracking pull settles at the world's step, never swinging wider")
+            << "trackStiffness " << stiffness << ", trackDamping " << damping;
+    }
 }
 
 TEST_F(ChopperTest, BlastWaitsShowsItsReticleBlastsAndCollapsesInPlace) {
@@ -404,6 +477,7 @@ TEST_P(ChopperRecordTest, TheRecordTellsItsMembersApartAndKeepsItsOrderings) {
     recordcheck::expectSecondRecord(t, {RECORD_MEMBER(trackStiffness), RECORD_MEMBER(trackDamping),
                                         RECORD_MEMBER(departStiffness), RECORD_MEMBER(bobSpeed)});
     recordcheck::expectSecondRecord(t, {RECORD_MEMBER(departStopSpeed)});
+    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(departLongest)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, ChopperRecordTest, ::testing::ValuesIn(kRecords),

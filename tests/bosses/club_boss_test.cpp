@@ -5,6 +5,7 @@
 #include "tests/bosses/club_fixture.h"
 #include "tests/support/distinct_record.h"
 #include "tests/support/member_values.h"
+#include "tests/support/record_refusal.h"
 #include "tests/support/spawn.h"
 #include "world/pickup.h"
 #include "world/projectile.h"
@@ -652,7 +653,8 @@ ClubBossTuning distinctTuning() {
               .speedX = 54.0f,
               .speedY = 214.0f,
               .gravity = 720.0f,
-              .apexSpeed = 11.0f};
+              .apexSpeed = 11.0f,
+              .longest = 2.7};
     t.walk = {.idleTime = 0.44, .speed = 93.0f};
     t.punch = {.time = 1.7, .brake = 8.5f, .reach = 36.0f, .near = 5.0f, .height = 13.0f};
     t.block = {.time = 1.13};
@@ -702,7 +704,7 @@ std::vector<recordcheck::MemberValue> members(const ClubBossTuning& t) {
                  bottleThrow, deathLeap, slide, death] = t;
     const auto& [wakeReach, dropTime, quickSnapTime, snapTime] = entrance;
     const auto& [hoppers, inset, dropHeight, delayStep, waveDrinkTime] = wave;
-    const auto& [leapStartTime, speedX, speedY, gravity, apexSpeed] = leap;
+    const auto& [leapStartTime, speedX, speedY, gravity, apexSpeed, leapLongest] = leap;
     const auto& [idleTime, walkSpeed] = walk;
     const auto& [punchTime, brake, reach, near, height] = punch;
     const auto& [blockTime] = block;
@@ -729,6 +731,7 @@ std::vector<recordcheck::MemberValue> members(const ClubBossTuning& t) {
             {"leap.speedY", "px/s", speedY},
             {"leap.gravity", "px/s2", gravity},
             {"leap.apexSpeed", "px/s", apexSpeed},
+            {"leap.longest", "s", leapLongest},
             {"walk.idleTime", "s", idleTime},
             {"walk.speed", "px/s", walkSpeed},
             {"punch.time", "s", punchTime},
@@ -793,6 +796,20 @@ TEST(ClubBossRecord, TheSecondRecordsSetEveryMemberApartAndKeepTheOrderings) {
     recordcheck::expectSecondValues(members(BossDJTuning{}), members(distinctDJTuning()));
     recordcheck::expectOrdered(distinctDJTuning(),
                                [](const BossDJTuning& r) { return ordered(r); });
+}
+
+// A DJ's record whose tossed crates would never come down is refused, naming why.
+TEST(ClubBossRecord, TheDJsOrderingsRefuseACrateThatNeverFalls) {
+    for (const auto& [gravity, maxFall] :
+         {std::pair{0.0f, kDJ.crateMaxFallSpeed},
+          std::pair{-kDJ.crateGravity, kDJ.crateMaxFallSpeed}, std::pair{kDJ.crateGravity, 0.0f}}) {
+        BossDJTuning t;
+        t.crateGravity = gravity;
+        t.crateMaxFallSpeed = maxFall;
+        EXPECT_EQ(recordcheck::refusal(t, [](const BossDJTuning& r) { return ordered(r); }),
+                  "a tossed crate falls back to break on the floor")
+            << "crateGravity " << gravity << ", crateMaxFallSpeed " << maxFall;
+    }
 }
 
 // The fight's signature moves on the shipped records and on the second ones, each held against
@@ -1223,6 +1240,58 @@ TEST_P(ClubBossMoves, SignatureMovesFollowTheirRecord) {
              const double end = r.death.dyingTime + r.death.explodedTime + r.death.defeatedTime;
              ASSERT_TRUE(runUntil([&] { return !play->arenaLocked; }, end + 0.5));
              EXPECT_FALSE(boss.active) << "gone for good";
+         }},
+        {"leap.longest, leap.gravity, leap.apexSpeed: a leap at the ends of what the orderings "
+         "accept lands him in the fight within leap.longest; a gravity that never brings him down "
+         "is refused",
+         [&](ClubBoss&) {
+             struct End {
+                 const char* what;
+                 float gravity, apexSpeed;
+             };
+             const End ends[] = {
+                 {"the record's own leap", t.leap.gravity, t.leap.apexSpeed},
+                 {"gravity 1: minutes in the air", 1.0f, t.leap.apexSpeed},
+                 {"gravity 1e-6: it hardly turns", 1e-6f, t.leap.apexSpeed},
+                 {"an apex past the speed limit, never reached", t.leap.gravity,
+                  -2.0f * t.speedLimit},
+             };
+             for (const End& end : ends) {
+                 SCOPED_TRACE(end.what);
+                 ClubBossTuning r = t;
+                 r.leap.gravity = end.gravity;
+                 r.leap.apexSpeed = end.apexSpeed;
+                 recordcheck::expectOrdered(r, [](const ClubBossTuning& o) { return ordered(o); });
+                 clearActors();
+                 ClubBoss& boss = *makeBoss(r, dt);
+                 boss.x = kRight - 80.0f;
+                 boss.y = kTop;
+                 boss.setState(&boss.jumpUp);
+                 double flight = 0.0;
+                 while (boss.currentState != &boss.idle && flight < r.leap.longest + 1.0) {
+                     step();
+                     flight += ctest::kStep;
+                 }
+                 ASSERT_EQ(boss.currentState, &boss.idle) << "still in the air";
+                 EXPECT_LE(flight, r.leap.longest + 2.0 * ctest::kStep);
+                 EXPECT_FLOAT_EQ(boss.y, kFloor);
+                 EXPECT_GE(boss.x, kLeft);
+                 EXPECT_LE(boss.x, kRight);
+                 EXPECT_TRUE(boss.hittable) << "the fight begins";
+             }
+             for (const float gravity : {0.0f, -t.leap.gravity}) {
+                 ClubBossTuning r = t;
+                 r.leap.gravity = gravity;
+                 EXPECT_EQ(
+                     recordcheck::refusal(r, [](const ClubBossTuning& o) { return ordered(o); }),
+                     "his leap into the fight comes back down")
+                     << "gravity " << gravity;
+             }
+             ClubBossTuning r = t;
+             r.speedLimit = 0.0f;
+             EXPECT_EQ(recordcheck::refusal(r, [](const ClubBossTuning& o) { return ordered(o); }),
+                       "his speeds are held within a limit either way");
+             EXPECT_LE(t.leap.longest, 5.0) << "a leap the floor never stops is not a wait";
          }},
         {"BossDJTuning::walkSpeed, BossDJTuning::throwRange: the DJ walks left under the hero",
          [&](ClubBoss& boss) { djWalk(boss, 100.0f); }},

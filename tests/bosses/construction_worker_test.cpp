@@ -2,8 +2,7 @@
 
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
-#include "tests/support/distinct_record.h"
-#include "tests/support/second_record.h"
+#include "tests/support/member_list.h"
 #include "tests/support/spawn.h"
 #include "world/component.h"
 
@@ -321,71 +320,116 @@ TEST_F(ConstructionWorkerTest, HammerLeavingTheViewIsRemoved) {
     EXPECT_FALSE(inScene(hammer));
 }
 
+// His fall in and his leap end on the floor within landLongest however weak the pull the
+// orderings accept, and the fight goes on; a pull that never brings him down is refused.
+TEST_F(ConstructionWorkerTest, HisFallInAndLeapLandWithinLandLongestAtTheEndsOfTheOrderings) {
+    struct End {
+        const char* what;
+        float fallInSpeedY, fallInGravity, leapGravity;
+    };
+    const ConstructionWorkerTuning shipped;
+    const End ends[] = {
+        {"the shipped falls", shipped.fallInSpeedY, shipped.fallInGravity, shipped.leapGravity},
+        {"fallInGravity 1e-3 from rest: he hangs at the top", 0.0f, 1e-3f, shipped.leapGravity},
+        {"leapGravity 1e-3: his leap hardly turns", shipped.fallInSpeedY, shipped.fallInGravity,
+         1e-3f},
+    };
+    // A timed state leaves on the step past its time, the step after the clock shows it.
+    const double late = 2.5 * arena::kStep;
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.what);
+        ConstructionWorkerTuning t;
+        t.fallInSpeedY = end.fallInSpeedY;
+        t.fallInGravity = end.fallInGravity;
+        t.leapGravity = end.leapGravity;
+        recordcheck::expectOrdered(t, [](const ConstructionWorkerTuning& r) { return ordered(r); });
+        clearActors();
+        if (!play->player)
+            makeHero(300.0f, kFloor);
+        hero()->x = 300.0f;
+        ConstructionWorker* boss = makeBoss(t);
+        step();
+        ASSERT_EQ(boss->currentState, &boss->fallIn);
+        arena::StateClock clock = arena::clockFrom(boss->currentState);
+        while (boss->currentState == &boss->fallIn && clock.time < t.landLongest + 1.0) {
+            step();
+            clock.tick(boss->currentState);
+        }
+        ASSERT_EQ(boss->currentState, &boss->introLanding) << "still falling in";
+        EXPECT_LE(clock.stay(boss->fallIn), t.landLongest + late);
+        EXPECT_FLOAT_EQ(boss->y, kFloor);
+        EXPECT_TRUE(boss->hittable) << "the fight begins";
+        boss->setState(&boss->leap);
+        clock = arena::clockFrom(boss->currentState);
+        while (boss->currentState == &boss->leap && clock.time < t.landLongest + 1.0) {
+            step();
+            clock.tick(boss->currentState);
+        }
+        ASSERT_EQ(boss->currentState, &boss->regroup) << "still in the air";
+        EXPECT_LE(clock.stay(boss->leap), t.landLongest + late);
+        EXPECT_FLOAT_EQ(boss->y, kFloor);
+    }
+    for (const auto& [fallIn, leap] : {std::pair{0.0f, shipped.leapGravity},
+                                       std::pair{shipped.fallInGravity, -shipped.leapGravity}}) {
+        ConstructionWorkerTuning t;
+        t.fallInGravity = fallIn;
+        t.leapGravity = leap;
+        EXPECT_EQ(
+            recordcheck::refusal(t, [](const ConstructionWorkerTuning& r) { return ordered(r); }),
+            "his fall in and his leap come down to the floor");
+    }
+}
+
 // A record where no two members of a kind share a value, its orderings kept: a member read in
 // the place of another then moves the move that reads it.
+void listMembers(recordcheck::MemberList<ConstructionWorkerTuning>& m) {
+    ConstructionWorkerTuning& t = m.record;
+    m("introLandingTime", t.introLandingTime, 1.86);
+    m("landLongest", t.landLongest, 2.6);
+    m("regroupTime", t.regroupTime, 1.6);
+    m("crouchTime", t.crouchTime, 0.54);
+    m("dyingTime", t.dyingTime, 1.3);
+    m("explodedTime", t.explodedTime, 0.27);
+    m("throwHammerTime", t.throwHammerTime, 0.43);
+    m("hurtTime", t.hurtTime, 0.19);
+    m("beatenShieldTime", t.beatenShieldTime, 2.14);
+    m("hurtFlashTime", t.hurtFlashTime, 0.22);
+    m("beatenFlashTime", t.beatenFlashTime, 1.9);
+    m("fallInSpeedX", t.fallInSpeedX, 93.0f);
+    m("fallInSpeedY", t.fallInSpeedY, 214.0f);
+    m("throwSpeed", t.throwSpeed, 330.0f);
+    m("leapSpeedX", t.leapSpeedX, 150.0f);
+    m("leapSpeedY", t.leapSpeedY, 270.0f);
+    m("defeatDriftSpeed", t.defeatDriftSpeed, 5.5f);
+    m("defeatHopSpeed", t.defeatHopSpeed, 64.0f);
+    m("hammerCruiseSpeed", t.hammerCruiseSpeed, 107.0f);
+    m("scatterThrows[0][0]", t.scatterThrows[0][0], 32.0f);
+    m("scatterThrows[0][1]", t.scatterThrows[0][1], -310.0f);
+    m("scatterThrows[1][0]", t.scatterThrows[1][0], 104.0f);
+    m("scatterThrows[1][1]", t.scatterThrows[1][1], -390.0f);
+    m("scatterThrows[2][0]", t.scatterThrows[2][0], 180.0f);
+    m("scatterThrows[2][1]", t.scatterThrows[2][1], -520.0f);
+    m("fallInGravity", t.fallInGravity, 720.0f);
+    m("leapGravity", t.leapGravity, 580.0f);
+    m("scatterGravity", t.scatterGravity, 530.0f);
+    m("defeatGravity", t.defeatGravity, 109.0f);
+    m("fallInReach", t.fallInReach, 44.0);
+    m("crouchRange", t.crouchRange, 68.0f);
+    m("highThrowHeight", t.highThrowHeight, 30.0f);
+    m("lowThrowHeight", t.lowThrowHeight, 9.0f);
+    m("throwReach", t.throwReach, 34.0f);
+    m("hammerSlowing", t.hammerSlowing, 2.1f);
+    m("maxHitPoints", t.maxHitPoints, 15);
+    m("hammerBounces", t.hammerBounces, 4);
+}
+
 ConstructionWorkerTuning distinctTuning() {
-    ConstructionWorkerTuning t;
-    t.introLandingTime = 1.86;
-    t.regroupTime = 1.6;
-    t.crouchTime = 0.54;
-    t.dyingTime = 1.3;
-    t.explodedTime = 0.27;
-    t.throwHammerTime = 0.43;
-    t.hurtTime = 0.19;
-    t.beatenShieldTime = 2.14;
-    t.hurtFlashTime = 0.22;
-    t.beatenFlashTime = 1.9;
-    t.fallInSpeedX = 93.0f;
-    t.fallInSpeedY = 214.0f;
-    t.throwSpeed = 330.0f;
-    t.leapSpeedX = 150.0f;
-    t.leapSpeedY = 270.0f;
-    t.defeatDriftSpeed = 5.5f;
-    t.defeatHopSpeed = 64.0f;
-    t.hammerCruiseSpeed = 107.0f;
-    t.scatterThrows[0][0] = 32.0f;
-    t.scatterThrows[0][1] = -310.0f;
-    t.scatterThrows[1][0] = 104.0f;
-    t.scatterThrows[1][1] = -390.0f;
-    t.scatterThrows[2][0] = 180.0f;
-    t.scatterThrows[2][1] = -520.0f;
-    t.fallInGravity = 720.0f;
-    t.leapGravity = 580.0f;
-    t.scatterGravity = 530.0f;
-    t.defeatGravity = 107.0f;
-    t.fallInReach = 44.0;
-    t.crouchRange = 68.0f;
-    t.highThrowHeight = 30.0f;
-    t.lowThrowHeight = 9.0f;
-    t.throwReach = 34.0f;
-    t.hammerSlowing = 2.1f;
-    t.maxHitPoints = 15;
-    t.hammerBounces = 4;
-    return t;
+    return recordcheck::secondRecord<ConstructionWorkerTuning>(listMembers);
 }
 
 TEST(ConstructionWorkerRecord, TheSecondRecordTellsEveryMemberApartAndKeepsTheOrderings) {
     const ConstructionWorkerTuning t = distinctTuning();
-    recordcheck::expectSecondRecord(
-        t, {RECORD_MEMBER(introLandingTime), RECORD_MEMBER(regroupTime), RECORD_MEMBER(crouchTime),
-            RECORD_MEMBER(dyingTime), RECORD_MEMBER(explodedTime), RECORD_MEMBER(throwHammerTime),
-            RECORD_MEMBER(hurtTime), RECORD_MEMBER(beatenShieldTime), RECORD_MEMBER(hurtFlashTime),
-            RECORD_MEMBER(beatenFlashTime)});
-    recordcheck::expectSecondRecord(
-        t, {RECORD_MEMBER(fallInSpeedX), RECORD_MEMBER(fallInSpeedY), RECORD_MEMBER(throwSpeed),
-            RECORD_MEMBER(leapSpeedX), RECORD_MEMBER(leapSpeedY), RECORD_MEMBER(defeatDriftSpeed),
-            RECORD_MEMBER(defeatHopSpeed), RECORD_MEMBER(hammerCruiseSpeed),
-            RECORD_MEMBER(scatterThrows[0][0]), RECORD_MEMBER(scatterThrows[0][1]),
-            RECORD_MEMBER(scatterThrows[1][0]), RECORD_MEMBER(scatterThrows[1][1]),
-            RECORD_MEMBER(scatterThrows[2][0]), RECORD_MEMBER(scatterThrows[2][1])});
-    recordcheck::expectSecondRecord(t,
-                                    {RECORD_MEMBER(fallInGravity), RECORD_MEMBER(leapGravity),
-                                     RECORD_MEMBER(scatterGravity), RECORD_MEMBER(defeatGravity)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(fallInReach), RECORD_MEMBER(crouchRange),
-                                        RECORD_MEMBER(highThrowHeight),
-                                        RECORD_MEMBER(lowThrowHeight), RECORD_MEMBER(throwReach)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(hammerSlowing)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(maxHitPoints), RECORD_MEMBER(hammerBounces)});
+    recordcheck::expectMemberList<ConstructionWorkerTuning>(listMembers, 5.0 * arena::kStep);
     recordcheck::expectOrdered(t, [](const ConstructionWorkerTuning& r) { return ordered(r); });
 }
 
@@ -405,9 +449,12 @@ protected:
     }
 };
 
+// The fall in, a row of its own beside the signature table's.
+constexpr const char* kFallInRow =
+    "fallInReach, fallInSpeedX, fallInSpeedY, fallInGravity, introLandingTime: the fall in";
+
 TEST_P(ConstructionWorkerMoves, HeFallsInFromTheTopOnceTheHeroIsFarEnoughIn) {
-    SCOPED_TRACE("fall in (fallInReach, fallInSpeedX, fallInSpeedY, fallInGravity, "
-                 "introLandingTime)");
+    SCOPED_TRACE(kFallInRow);
     const ConstructionWorkerTuning t = record();
     makeHero(160.0f, kFloor);
     ConstructionWorker* boss = makeBoss(t);
@@ -574,11 +621,15 @@ TEST_P(ConstructionWorkerMoves, SignatureMovesFollowTheirRecord) {
          [this, leapOver](ConstructionWorker& boss) { leapOver(boss, 1.0f); }},
         {"leapSpeedX, leapSpeedY, leapGravity: the leap over the hero from a wall on his right",
          [this, leapOver](ConstructionWorker& boss) { leapOver(boss, -1.0f); }},
-        {"scatterThrows, scatterGravity, the hammers' record (hammerCruiseSpeed, hammerSlowing, "
-         "hammerBounces): the hammers scattered to the left by a leap",
+        {"scatterThrows[0][0], scatterThrows[0][1], scatterThrows[1][0], scatterThrows[1][1], "
+         "scatterThrows[2][0], scatterThrows[2][1], scatterGravity, hammerCruiseSpeed, "
+         "hammerSlowing, hammerBounces: the hammers scattered to the left by a leap, on his "
+         "record",
          [this, scatter](ConstructionWorker& boss) { scatter(boss, -1.0f); }},
-        {"scatterThrows, scatterGravity, the hammers' record (hammerCruiseSpeed, hammerSlowing, "
-         "hammerBounces): the hammers scattered to the right by a leap",
+        {"scatterThrows[0][0], scatterThrows[0][1], scatterThrows[1][0], scatterThrows[1][1], "
+         "scatterThrows[2][0], scatterThrows[2][1], scatterGravity, hammerCruiseSpeed, "
+         "hammerSlowing, hammerBounces: the hammers scattered to the right by a leap, on his "
+         "record",
          [this, scatter](ConstructionWorker& boss) { scatter(boss, 1.0f); }},
         {"hammerBounces, scatterGravity: a scattered hammer bursts after its bounces",
          [this](ConstructionWorker& boss) {
@@ -693,6 +744,10 @@ TEST_P(ConstructionWorkerMoves, SignatureMovesFollowTheirRecord) {
                              boss->tuning().introLandingTime + kMargin));
         row.check(*boss);
     }
+    std::vector<std::string> labels = {kFallInRow};
+    for (const auto& row : rows)
+        labels.emplace_back(row.members);
+    recordcheck::expectRowsNameEveryMember<ConstructionWorkerTuning>(listMembers, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedAndDistinct, ConstructionWorkerMoves, testing::Bool(),

@@ -7,8 +7,7 @@
 #include "game/qorva.h"
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
-#include "tests/support/distinct_record.h"
-#include "tests/support/second_record.h"
+#include "tests/support/member_list.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -450,10 +449,12 @@ TEST_F(FactoryBossTest, OnlyTheFiringBeamHurtsAndItReachesTheFloorWhereItsSmokeR
         return play->health < 12;
     };
     ASSERT_TRUE(runUntilIn(*boss, boss->laserCharge));
-    run(0.5);
-    EXPECT_FALSE(hurtUnderLeftBeam(boss->leftLaser->rotation)) << "the charge only warns";
+    // Halfway through the charge, then the sweep, however long the record makes them.
+    run(boss->tuning().charge.time / 2.0);
+    EXPECT_FALSE(hurtUnderLeftBeam(boss->leftLaser->rotation))
+        << "the charge only warns (charge.time)";
     ASSERT_TRUE(runUntilIn(*boss, boss->laser));
-    run(1.0);
+    run(boss->tuning().laser.time / 4.0);
     EXPECT_TRUE(hurtUnderLeftBeam(boss->leftLaser->rotation));
     EXPECT_FALSE(hurtUnderLeftBeam(boss->leftLaser->rotation + 0.3)) << "beside the beam";
 }
@@ -640,6 +641,61 @@ TEST_F(FactoryBossTest, DeathOpensTheArenaOnEveryRecordItsOrderingsAccept) {
     }
 }
 
+// Beaten, it rises and falls back within death.longest each, however weak the pull or the cap its
+// orderings accept, and opens the arena by its record's times: the rise and the fall at most
+// death.longest each, then the wreck's.
+TEST_F(FactoryBossTest, DeathOpensTheArenaWithinItsRecordsTimesAtTheEndsOfTheOrderings) {
+    struct End {
+        const char* what;
+        float riseGravity, gravity, fallSpeed, maxFallSpeed;
+    };
+    const FactoryBossTuning shipped;
+    const End ends[] = {
+        {"the shipped death", shipped.death.riseGravity, shipped.death.gravity,
+         shipped.death.fallSpeed, shipped.maxFallSpeed},
+        {"death.riseGravity -1e-3: a rise that hardly starts", -1e-3f, shipped.death.gravity,
+         shipped.death.fallSpeed, shipped.maxFallSpeed},
+        {"death.gravity 1e-3, death.fallSpeed 0: a fall that hardly starts",
+         shipped.death.riseGravity, 1e-3f, 0.0f, shipped.maxFallSpeed},
+        {"maxFallSpeed 1e-3: both held to a crawl", shipped.death.riseGravity,
+         shipped.death.gravity, shipped.death.fallSpeed, 1e-3f},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.what);
+        FactoryBossTuning tn;
+        tn.death.riseGravity = end.riseGravity;
+        tn.death.gravity = end.gravity;
+        tn.death.fallSpeed = end.fallSpeed;
+        tn.maxFallSpeed = end.maxFallSpeed;
+        recordcheck::expectOrdered(tn, [](const FactoryBossTuning& r) { return ordered(r); });
+        clearActors();
+        makeHero(300.0f, kFloor);
+        FactoryBoss* boss = spawnWithRecord<FactoryBoss>("FactoryBoss", 64, 32, 512, 176, tn);
+        play->arenaLocked = true;
+        boss->hittable = true;
+        boss->hitPoints = 1;
+        ASSERT_EQ(freshHit(*boss), HurtResult::Killed);
+        arena::StateClock clock = arena::clockFrom(boss->currentState);
+        const double opens = 2.0 * tn.death.longest + tn.wreck.time + tn.wreck.dyingTime +
+                             tn.wreck.deadTime + tn.wreck.finishedTime;
+        while (boss->active && clock.time < opens + 1.0) {
+            step();
+            clock.tick(boss->currentState);
+        }
+        EXPECT_FALSE(boss->active) << "stuck in " << boss->currentState->name;
+        // A timed state leaves on the step past its time, the step after the clock shows it.
+        EXPECT_LE(clock.stay(boss->deathRise), tn.death.longest + 2.5 * arena::kStep);
+        EXPECT_LE(clock.stay(boss->deathFall), tn.death.longest + 2.5 * arena::kStep);
+        EXPECT_LE(clock.time, opens + 10.0 * arena::kStep)
+            << "the arena opens by the record's times";
+        EXPECT_FALSE(play->arenaLocked);
+    }
+    FactoryBossTuning tn;
+    tn.death.riseGravity = 0.0f;
+    EXPECT_EQ(recordcheck::refusal(tn, [](const FactoryBossTuning& r) { return ordered(r); }),
+              "the beaten orb rises, then falls back to spill its volley");
+}
+
 TEST_F(FactoryBossTest, DeathWhileTheHeroIsDownKeepsTheClockButStillOpensTheArena) {
     FactoryBoss* boss = fighting();
     play->speedrunRunning = true;
@@ -668,151 +724,81 @@ TEST_F(FactoryBossTest, RemovalSilencesTheLoops) {
 
 // A record where no two members of a kind share a value, each a little off the shipped one and
 // the orderings kept: a member read in the place of another then shows in the move that reads it.
+void listMembers(recordcheck::MemberList<FactoryBossTuning>& m) {
+    FactoryBossTuning& t = m.record;
+    m("intro.descendTime", t.intro.descendTime, 2.9);
+    m("floating.openSidesTime", t.floating.openSidesTime, 1.42);
+    m("charge.cueTime", t.charge.cueTime, 0.21);
+    m("charge.time", t.charge.time, 1.58);
+    m("laser.time", t.laser.time, 4.8);
+    m("shake.time", t.shake.time, 0.47);
+    m("centreFire.interval", t.centreFire.interval, 0.33);
+    m("centreFire.endTime", t.centreFire.endTime, 0.27);
+    m("wreck.time", t.wreck.time, 5.7);
+    m("wreck.dyingTime", t.wreck.dyingTime, 1.35);
+    m("wreck.deadTime", t.wreck.deadTime, 0.23);
+    m("wreck.finishedTime", t.wreck.finishedTime, 5.3);
+    m("intro.readyTime", t.intro.readyTime, 0.12);
+    m("centreFire.shotLife", t.centreFire.shotLife, 8.5);
+    m("centreFire.shotSpeedX", t.centreFire.shotSpeedX, 104.0f);
+    m("centreFire.shotSpeedY", t.centreFire.shotSpeedY, 214.0f);
+    m("shotGravity", t.shotGravity, 420.0f);
+    m("volley.shots", t.volley.shots, 11);
+    m("volley.life", t.volley.life, 4.6);
+    m("volley.lifeSpread", t.volley.lifeSpread, 1.9);
+    m("volley.spreadX", t.volley.spreadX, 190.0);
+    m("volley.centreX", t.volley.centreX, 96.0);
+    m("volley.speedY", t.volley.speedY, -172.0);
+    m("volley.spreadY", t.volley.spreadY, 126.0);
+    m("floating.recentreSpeed", t.floating.recentreSpeed, 21.0f);
+    m("charge.topSpeed", t.charge.topSpeed, 108.0f);
+    m("laser.topSpeed", t.laser.topSpeed, 73.0f);
+    m("laser.push", t.laser.push, 47.0);
+    m("bounce.minSpeedX", t.bounce.minSpeedX, 44.0f);
+    m("bounce.speedY", t.bounce.speedY, 158.0f);
+    m("bounce.gravity", t.bounce.gravity, 290.0f);
+    m("bounce.floorHits", t.bounce.floorHits, 2);
+    m("centreFire.driftSpeed", t.centreFire.driftSpeed, 55.0f);
+    m("centreFire.chaseAcceleration", t.centreFire.chaseAcceleration, 170.0);
+    m("centreFire.chaseTopSpeed", t.centreFire.chaseTopSpeed, 132.0f);
+    m("centreFire.shots", t.centreFire.shots, 3);
+    m("death.fallSpeed", t.death.fallSpeed, 93.0f);
+    m("death.gravity", t.death.gravity, 385.0f);
+    m("maxFallSpeed", t.maxFallSpeed, 410.0f);
+    m("maxHitPoints", t.maxHitPoints, 17);
+    m("wakeGap", t.wakeGap, 46.0f);
+    m("wallGap", t.wallGap, 30.0f);
+    m("floating.wallBounce", t.floating.wallBounce, -0.97f);
+    m("laser.wallBounce", t.laser.wallBounce, -0.53f);
+    m("shake.wallBounce", t.shake.wallBounce, -0.88f);
+    m("bounce.wallBounce", t.bounce.wallBounce, -0.72f);
+    m("centreFire.wallBounce", t.centreFire.wallBounce, -0.62f);
+    m("floorGap", t.floorGap, 17.0f);
+    m("wreck.floorGap", t.wreck.floorGap, 25.0f);
+    m("death.fallBounce", t.death.fallBounce, -0.47f);
+    m("wreck.bounce", t.wreck.bounce, -0.32f);
+    m("death.riseGravity", t.death.riseGravity, -415.0f);
+    m("death.longest", t.death.longest, 2.2);
+    m("death.riseHeight", t.death.riseHeight, 118.0f);
+    m("death.fallLine", t.death.fallLine, 15.0f);
+    m("laser.beamAngle", t.laser.beamAngle, 22.0f);
+    m("laser.sweep", t.laser.sweep, 21.5);
+    m("laser.sweepRate", t.laser.sweepRate, 1.26);
+    m("centreFire.launchAngles[0]", t.centreFire.launchAngles[0], -43.0f);
+    m("centreFire.launchAngles[1]", t.centreFire.launchAngles[1], -66.0f);
+    m("centreFire.launchAngles[2]", t.centreFire.launchAngles[2], 226.0f);
+    m("centreFire.launchAngles[3]", t.centreFire.launchAngles[3], 249.0f);
+    m("intro.hangHeight", t.intro.hangHeight, 124.0f);
+}
+
 FactoryBossTuning distinctTuning() {
-    FactoryBossTuning t;
-    t.intro.descendTime = 2.9;
-    t.floating.openSidesTime = 1.42;
-    t.charge.cueTime = 0.21;
-    t.charge.time = 1.58;
-    t.laser.time = 4.8;
-    t.shake.time = 0.47;
-    t.centreFire.interval = 0.33;
-    t.centreFire.endTime = 0.27;
-    t.wreck.time = 5.7;
-    t.wreck.dyingTime = 1.35;
-    t.wreck.deadTime = 0.23;
-    t.wreck.finishedTime = 5.3;
-    t.intro.readyTime = 0.12;
-    t.centreFire.shotLife = 8.5;
-    t.centreFire.shotSpeedX = 104.0f;
-    t.centreFire.shotSpeedY = 214.0f;
-    t.shotGravity = 420.0f;
-    t.volley.shots = 11;
-    t.volley.life = 4.6;
-    t.volley.lifeSpread = 1.9;
-    t.volley.spreadX = 190.0;
-    t.volley.centreX = 96.0;
-    t.volley.speedY = -172.0;
-    t.volley.spreadY = 126.0;
-    t.floating.recentreSpeed = 21.0f;
-    t.charge.topSpeed = 108.0f;
-    t.laser.topSpeed = 73.0f;
-    t.laser.push = 47.0;
-    t.bounce.minSpeedX = 43.0f;
-    t.bounce.speedY = 158.0f;
-    t.bounce.gravity = 290.0f;
-    t.bounce.floorHits = 2;
-    t.centreFire.driftSpeed = 55.0f;
-    t.centreFire.chaseAcceleration = 170.0;
-    t.centreFire.chaseTopSpeed = 132.0f;
-    t.centreFire.shots = 3;
-    t.death.fallSpeed = 93.0f;
-    t.death.gravity = 385.0f;
-    t.maxFallSpeed = 410.0f;
-    t.maxHitPoints = 17;
-    t.wakeGap = 46.0f;
-    t.wallGap = 30.0f;
-    t.floating.wallBounce = -0.97f;
-    t.laser.wallBounce = -0.53f;
-    t.shake.wallBounce = -0.88f;
-    t.bounce.wallBounce = -0.72f;
-    t.centreFire.wallBounce = -0.62f;
-    t.floorGap = 17.0f;
-    t.wreck.floorGap = 25.0f;
-    t.death.fallBounce = -0.47f;
-    t.wreck.bounce = -0.32f;
-    t.death.riseGravity = -415.0f;
-    t.death.riseHeight = 118.0f;
-    t.death.fallLine = 15.0f;
-    t.laser.beamAngle = 21.0f;
-    t.laser.sweep = 21.5;
-    t.laser.sweepRate = 1.26;
-    t.centreFire.launchAngles[0] = -43.0f;
-    t.centreFire.launchAngles[1] = -66.0f;
-    t.centreFire.launchAngles[2] = 226.0f;
-    t.centreFire.launchAngles[3] = 249.0f;
-    t.intro.hangHeight = 124.0f;
-    return t;
+    return recordcheck::secondRecord<FactoryBossTuning>(listMembers);
 }
 
 TEST_F(FactoryBossTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
     const FactoryBossTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const FactoryBossTuning& r) { return ordered(r); });
-    recordcheck::expectSecondRecord(t, {
-                                           RECORD_MEMBER(intro.descendTime),
-                                           RECORD_MEMBER(floating.openSidesTime),
-                                           RECORD_MEMBER(charge.cueTime),
-                                           RECORD_MEMBER(charge.time),
-                                           RECORD_MEMBER(laser.time),
-                                           RECORD_MEMBER(shake.time),
-                                           RECORD_MEMBER(centreFire.interval),
-                                           RECORD_MEMBER(centreFire.endTime),
-                                           RECORD_MEMBER(wreck.time),
-                                           RECORD_MEMBER(wreck.dyingTime),
-                                           RECORD_MEMBER(wreck.deadTime),
-                                           RECORD_MEMBER(wreck.finishedTime),
-                                           RECORD_MEMBER(intro.readyTime),
-                                           RECORD_MEMBER(centreFire.shotLife),
-                                           RECORD_MEMBER(volley.life),
-                                           RECORD_MEMBER(volley.lifeSpread),
-                                       });
-    recordcheck::expectSecondRecord(t, {
-                                           RECORD_MEMBER(centreFire.shotSpeedX),
-                                           RECORD_MEMBER(centreFire.shotSpeedY),
-                                           RECORD_MEMBER(volley.spreadX),
-                                           RECORD_MEMBER(volley.centreX),
-                                           RECORD_MEMBER(volley.speedY),
-                                           RECORD_MEMBER(volley.spreadY),
-                                           RECORD_MEMBER(floating.recentreSpeed),
-                                           RECORD_MEMBER(charge.topSpeed),
-                                           RECORD_MEMBER(laser.topSpeed),
-                                           RECORD_MEMBER(bounce.minSpeedX),
-                                           RECORD_MEMBER(bounce.speedY),
-                                           RECORD_MEMBER(centreFire.driftSpeed),
-                                           RECORD_MEMBER(centreFire.chaseTopSpeed),
-                                           RECORD_MEMBER(death.fallSpeed),
-                                           RECORD_MEMBER(maxFallSpeed),
-                                       });
-    recordcheck::expectSecondRecord(t, {
-                                           RECORD_MEMBER(shotGravity),
-                                           RECORD_MEMBER(laser.push),
-                                           RECORD_MEMBER(bounce.gravity),
-                                           RECORD_MEMBER(centreFire.chaseAcceleration),
-                                           RECORD_MEMBER(death.gravity),
-                                           RECORD_MEMBER(death.riseGravity),
-                                       });
-    recordcheck::expectSecondRecord(t, {
-                                           RECORD_MEMBER(volley.shots),
-                                           RECORD_MEMBER(bounce.floorHits),
-                                           RECORD_MEMBER(centreFire.shots),
-                                           RECORD_MEMBER(maxHitPoints),
-                                       });
-    recordcheck::expectSecondRecord(t, {
-                                           RECORD_MEMBER(wakeGap),
-                                           RECORD_MEMBER(wallGap),
-                                           RECORD_MEMBER(floorGap),
-                                           RECORD_MEMBER(wreck.floorGap),
-                                           RECORD_MEMBER(death.riseHeight),
-                                           RECORD_MEMBER(death.fallLine),
-                                           RECORD_MEMBER(intro.hangHeight),
-                                       });
-    recordcheck::expectSecondRecord(t, {
-                                           RECORD_MEMBER(floating.wallBounce),
-                                           RECORD_MEMBER(laser.wallBounce),
-                                           RECORD_MEMBER(shake.wallBounce),
-                                           RECORD_MEMBER(bounce.wallBounce),
-                                           RECORD_MEMBER(centreFire.wallBounce),
-                                           RECORD_MEMBER(death.fallBounce),
-                                           RECORD_MEMBER(wreck.bounce),
-                                       });
-    recordcheck::expectSecondRecord(t, {
-                                           RECORD_MEMBER(laser.beamAngle),
-                                           RECORD_MEMBER(laser.sweep),
-                                           RECORD_MEMBER(centreFire.launchAngles[0]),
-                                           RECORD_MEMBER(centreFire.launchAngles[1]),
-                                           RECORD_MEMBER(centreFire.launchAngles[2]),
-                                           RECORD_MEMBER(centreFire.launchAngles[3]),
-                                       });
+    recordcheck::expectMemberList<FactoryBossTuning>(listMembers, 5.0 * arena::kStep);
 }
 
 class FactoryBossMoves : public FactoryBossTest, public ::testing::WithParamInterface<const char*> {

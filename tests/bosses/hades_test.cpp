@@ -1,8 +1,8 @@
 #include "bosses/hades.h"
 
 #include "tests/bosses/boss_arena_fixture.h"
-#include "tests/support/distinct_record.h"
-#include "tests/support/second_record.h"
+#include "tests/support/member_list.h"
+#include "tests/support/record_refusal.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -229,79 +229,112 @@ TEST_F(HadesTest, FlameDiesWithItsAnimationInsideTheView) {
 
 // A record where no two members of a kind share a value, each a little off the shipped one and
 // the orderings kept: a member read in the place of another then shows in the move that reads it.
+void listMembers(recordcheck::MemberList<HadesTuning>& m) {
+    HadesTuning& t = m.record;
+    m("lockArenaTime", t.lockArenaTime, 1.07);
+    m("driftTime", t.driftTime, 1.13);
+    m("groundedTime", t.groundedTime, 1.5);
+    m("volleyTime", t.volleyTime, 0.86);
+    m("vanishTime", t.vanishTime, 3.8);
+    m("maxHitPoints", t.maxHitPoints, 17);
+    m("wakeGap", t.wakeGap, 18.0f);
+    m("volleyShots", t.volleyShots, 7);
+    m("volleySpeed", t.volleySpeed, 190.0f);
+    m("flameSpeed", t.flameSpeed, 230.0f);
+    m("glideStiffness", t.glideStiffness, 2.1f);
+    m("glideEaseTime", t.glideEaseTime, 0.76f);
+    m("driftBrake", t.driftBrake, 52.0f);
+    m("driftMinKeep", t.driftMinKeep, 0.82f);
+    m("returnDistance", t.returnDistance, 118.0f);
+    m("halfWidth", t.halfWidth, 15.0f);
+    m("wallBounce", t.wallBounce, 0.77f);
+    m("fallHopSpeed", t.fallHopSpeed, -33.0f);
+    m("fallGravity", t.fallGravity, 320.0f);
+    m("maxFallSpeed", t.maxFallSpeed, 580.0f);
+    m("firstBounce", t.firstBounce, -0.27f);
+    m("groundBounce", t.groundBounce, -0.45f);
+    m("fallLongest", t.fallLongest, 2.8);
+    m("smokeHitsMin", t.smokeHitsMin, 10);
+    m("smokeHitsMax", t.smokeHitsMax, 12);
+    m("flameHitsMax", t.flameHitsMax, 9);
+    m("flameInterval", t.flameInterval, 0.055);
+    m("flameSweepSpeed", t.flameSweepSpeed, 0.7);
+    m("bulletBrake", t.bulletBrake, 285.0);
+    m("bulletBackSpeed", t.bulletBackSpeed, 43.0f);
+    m("bulletTopSpeed", t.bulletTopSpeed, 210.0f);
+    m("flameDrag", t.flameDrag, 0.94f);
+    m("nozzleGap", t.nozzleGap, 76.0f);
+    m("nozzleHeight", t.nozzleHeight, 38.0f);
+}
+
 HadesTuning distinctTuning() {
-    HadesTuning t;
-    t.lockArenaTime = 1.07;
-    t.driftTime = 1.13;
-    t.groundedTime = 1.5;
-    t.volleyTime = 0.86;
-    t.vanishTime = 3.8;
-    t.maxHitPoints = 17;
-    t.wakeGap = 18.0f;
-    t.volleyShots = 7;
-    t.volleySpeed = 190.0f;
-    t.flameSpeed = 230.0f;
-    t.glideStiffness = 2.1f;
-    t.glideEaseTime = 0.76f;
-    t.driftBrake = 52.0f;
-    t.driftMinKeep = 0.82f;
-    t.returnDistance = 118.0f;
-    t.halfWidth = 15.0f;
-    t.wallBounce = 0.77f;
-    t.fallHopSpeed = -33.0f;
-    t.fallGravity = 320.0f;
-    t.maxFallSpeed = 580.0f;
-    t.firstBounce = -0.27f;
-    t.groundBounce = -0.45f;
-    t.smokeHitsMin = 10;
-    t.smokeHitsMax = 12;
-    t.flameHitsMax = 9;
-    t.flameInterval = 0.055;
-    t.flameSweepSpeed = 0.7;
-    t.bulletBrake = 285.0;
-    t.bulletBackSpeed = 43.0f;
-    t.bulletTopSpeed = 210.0f;
-    t.flameDrag = 0.94f;
-    t.nozzleGap = 76.0f;
-    t.nozzleHeight = 38.0f;
-    return t;
+    return recordcheck::secondRecord<HadesTuning>(listMembers);
 }
 
 TEST_F(HadesTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
     const HadesTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const HadesTuning& r) { return ordered(r); });
-    using M = recordcheck::Member<HadesTuning>;
-    recordcheck::expectEveryMemberSet<HadesTuning>(
-        t,
-        {
-            {M{"lockArenaTime", &HadesTuning::lockArenaTime},
-             M{"driftTime", &HadesTuning::driftTime}, M{"groundedTime", &HadesTuning::groundedTime},
-             M{"volleyTime", &HadesTuning::volleyTime}, M{"vanishTime", &HadesTuning::vanishTime},
-             M{"glideEaseTime", &HadesTuning::glideEaseTime},
-             M{"flameInterval", &HadesTuning::flameInterval}},
-            {M{"maxHitPoints", &HadesTuning::maxHitPoints},
-             M{"volleyShots", &HadesTuning::volleyShots},
-             M{"smokeHitsMin", &HadesTuning::smokeHitsMin},
-             M{"smokeHitsMax", &HadesTuning::smokeHitsMax},
-             M{"flameHitsMax", &HadesTuning::flameHitsMax}},
-            {M{"wakeGap", &HadesTuning::wakeGap}, M{"returnDistance", &HadesTuning::returnDistance},
-             M{"halfWidth", &HadesTuning::halfWidth}, M{"nozzleGap", &HadesTuning::nozzleGap},
-             M{"nozzleHeight", &HadesTuning::nozzleHeight}},
-            {M{"volleySpeed", &HadesTuning::volleySpeed}, M{"flameSpeed", &HadesTuning::flameSpeed},
-             M{"fallHopSpeed", &HadesTuning::fallHopSpeed},
-             M{"maxFallSpeed", &HadesTuning::maxFallSpeed},
-             M{"bulletBackSpeed", &HadesTuning::bulletBackSpeed},
-             M{"bulletTopSpeed", &HadesTuning::bulletTopSpeed}},
-            {M{"fallGravity", &HadesTuning::fallGravity},
-             M{"bulletBrake", &HadesTuning::bulletBrake}},
-            {M{"glideStiffness", &HadesTuning::glideStiffness},
-             M{"driftBrake", &HadesTuning::driftBrake},
-             M{"flameSweepSpeed", &HadesTuning::flameSweepSpeed}},
-            {M{"driftMinKeep", &HadesTuning::driftMinKeep},
-             M{"wallBounce", &HadesTuning::wallBounce}, M{"firstBounce", &HadesTuning::firstBounce},
-             M{"groundBounce", &HadesTuning::groundBounce},
-             M{"flameDrag", &HadesTuning::flameDrag}},
-        });
+    recordcheck::expectMemberList<HadesTuning>(listMembers, 5.0 * arena::kStep);
+}
+
+// Beaten, she lands and the arena opens within her record's times, fallLongest then groundedTime,
+// however weak the pull or the cap of her fall that the orderings accept; a glide that would swing
+// wider each step is refused.
+TEST_F(HadesTest, HerDeathOpensTheArenaWithinHerRecordsTimesAtTheEndsOfTheOrderings) {
+    struct End {
+        const char* what;
+        float fallGravity, maxFallSpeed, fallHopSpeed;
+    };
+    const HadesTuning shipped;
+    const End ends[] = {
+        {"the shipped fall", shipped.fallGravity, shipped.maxFallSpeed, shipped.fallHopSpeed},
+        {"fallGravity 1e-3: she hangs in the air", 1e-3f, shipped.maxFallSpeed,
+         shipped.fallHopSpeed},
+        {"maxFallSpeed 1e-3: she drifts down", shipped.fallGravity, 1e-3f, shipped.fallHopSpeed},
+        {"a hop up at the cap, under a weak pull", 1.0f, shipped.maxFallSpeed,
+         -shipped.maxFallSpeed},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.what);
+        HadesTuning tn;
+        tn.fallGravity = end.fallGravity;
+        tn.maxFallSpeed = end.maxFallSpeed;
+        tn.fallHopSpeed = end.fallHopSpeed;
+        recordcheck::expectOrdered(tn, [](const HadesTuning& r) { return ordered(r); });
+        clearActors();
+        makeHero(150.0f, kFloor);
+        Hades* boss = spawnWithRecord<Hades>("Hades", 64, 64, 512, 144, tn);
+        step();
+        ASSERT_TRUE(play->arenaLocked);
+        boss->hitPoints = 1;
+        ASSERT_EQ(hit(*boss), HurtResult::Killed);
+        arena::StateClock clock = arena::clockFrom(boss->currentState);
+        for (int i = 0; i < 60 * 20 && boss->currentState != &boss->finished; ++i) {
+            step();
+            clock.tick(boss->currentState);
+        }
+        ASSERT_EQ(boss->currentState, &boss->finished) << "stuck in " << clock.current->name;
+        // A timed state leaves on the step past its time, the step after the clock shows it.
+        EXPECT_LE(clock.stay(boss->falling), tn.fallLongest + 2.5 * arena::kStep) << "fallLongest";
+        EXPECT_NEAR(boss->y, kFloor, 0.5f) << "on the floor line";
+        EXPECT_LE(clock.time, tn.fallLongest + tn.groundedTime + 5.0 * arena::kStep);
+        EXPECT_FALSE(play->arenaLocked);
+    }
+    const auto refused = [](const HadesTuning& r) {
+        return recordcheck::refusal(r, [](const HadesTuning& o) { return ordered(o); });
+    };
+    for (const auto& [easeTime, stiffness] :
+         {std::pair{0.008f, shipped.glideStiffness}, std::pair{0.0f, shipped.glideStiffness},
+          std::pair{shipped.glideEaseTime, 20000.0f}, std::pair{shipped.glideEaseTime, 0.0f}}) {
+        HadesTuning tn;
+        tn.glideEaseTime = easeTime;
+        tn.glideStiffness = stiffness;
+        EXPECT_EQ(refused(tn), "her glide's pull settles at the world's step, never swinging wider")
+            << "glideEaseTime " << easeTime << ", glideStiffness " << stiffness;
+    }
+    HadesTuning tn;
+    tn.fallGravity = 0.0f;
+    EXPECT_EQ(refused(tn), "beaten, she comes down");
 }
 
 class HadesMoves : public HadesTest, public ::testing::WithParamInterface<const char*> {
@@ -563,13 +596,13 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
              })},
         };
         for (const auto& [what, end] : ends) {
-            const std::string label = std::string("groundedTime with ") + what;
+            const std::string label = std::string("groundedTime: with ") + what;
             recordcheck::expectOrdered(end, [](const HadesTuning& r) { return ordered(r); });
             clearActors();
             play->player->x = 150.0f;
             Hades* boss = makeBoss(end);
             step();
-            rows.push_back({label + ": the doors shut", play->arenaLocked ? 1.0 : 0.0, 1.0, 0.0});
+            rows.push_back({label + ", the doors shut", play->arenaLocked ? 1.0 : 0.0, 1.0, 0.0});
             boss->hitPoints = 1;
             boss->hurt(boss->sprite, box(), 2, boss->x, boss->y);
             arena::StateClock clock(boss->currentState);
@@ -577,9 +610,9 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
                 step();
                 clock.tick(boss->currentState);
             }
-            rows.push_back({label + ": on the floor before the arena opens",
+            rows.push_back({label + ", on the floor before the arena opens",
                             clock.stay(boss->grounded), end.groundedTime, step2});
-            rows.push_back({label + ": the arena opens", play->arenaLocked ? 0.0 : 1.0, 1.0, 0.0});
+            rows.push_back({label + ", the arena opens", play->arenaLocked ? 0.0 : 1.0, 1.0, 0.0});
         }
     }
 
@@ -587,6 +620,10 @@ TEST_P(HadesMoves, SignatureMovesFollowTheRecord) {
         SCOPED_TRACE(row.members);
         EXPECT_NEAR(row.measured, row.expected, row.tolerance);
     }
+    std::vector<std::string> labels;
+    for (const auto& row : rows)
+        labels.emplace_back(row.members);
+    recordcheck::expectRowsNameEveryMember<HadesTuning>(listMembers, labels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, HadesMoves, ::testing::Values("shipped", "distinct"));

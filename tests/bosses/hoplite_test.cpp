@@ -2,8 +2,8 @@
 
 #include "engine/angle.h"
 #include "tests/bosses/boss_arena_fixture.h"
-#include "tests/support/distinct_record.h"
 #include "tests/support/member_list.h"
+#include "tests/support/record_refusal.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -17,6 +17,12 @@ namespace {
 using arena::kFloor;
 using arena::kStep;
 const HopliteTuning kTuning{};
+
+// Where the hero stands to wake him in the arena below: past his wake line (wake.wakeReach right
+// of the middle, 320), short of the right edge (480).
+float wakeX(const HopliteTuning& t = kTuning) {
+    return std::min(320.0f + t.wake.wakeReach + 12.0f, 479.0f);
+}
 
 int steps(double seconds) {
     return static_cast<int>(seconds / kStep + 0.5);
@@ -44,8 +50,8 @@ protected:
     // A boss that came out and stands armed with the spear, pacing; the hero at hx.
     Hoplite* armedBoss(float hx, const HopliteTuning& record = {}) {
         if (!play->player)
-            makeHero(460.0f, kFloor);
-        hero()->x = 460.0f;
+            makeHero(wakeX(record), kFloor);
+        hero()->x = wakeX(record);
         Hoplite* boss = makeBoss(record);
         step();
         hero()->x = hx;
@@ -110,13 +116,13 @@ TEST_F(HopliteTest, ComesOutOnlyWhenTheHeroIsFarRightInsideTheArena) {
         float hx, hy;
         bool starts;
     } cases[] = {
-        {460.0f, kFloor, true},
+        {wakeX(), kFloor, true},
         {300.0f, kFloor, false},                                // left half
         {320.0f + kTuning.wake.wakeReach, kFloor, false},       // within reach of the middle
         {320.0f + kTuning.wake.wakeReach + 1.0f, kFloor, true}, //
         {480.0f, kFloor, false},                                // at the right edge
-        {460.0f, 96.0f, false},                                 // at the top
-        {460.0f, 208.5f, false},                                // below the floor line
+        {wakeX(), 96.0f, false},                                // at the top
+        {wakeX(), 208.5f, false},                               // below the floor line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "wake.wakeReach: " << c.hx << ", " << c.hy);
@@ -132,7 +138,7 @@ TEST_F(HopliteTest, ComesOutOnlyWhenTheHeroIsFarRightInsideTheArena) {
 }
 
 TEST_F(HopliteTest, LeapsThroughTheGlassOntoTheHerosXAndArmsAfterLanding) {
-    makeHero(460.0f, kFloor);
+    makeHero(wakeX(), kFloor);
     Hoplite* boss = makeBoss();
     step();
     ASSERT_EQ(boss->currentState, &boss->lock);
@@ -154,7 +160,7 @@ TEST_F(HopliteTest, LeapsThroughTheGlassOntoTheHerosXAndArmsAfterLanding) {
     }
     EXPECT_NEAR(steps * kStep, kTuning.leap.flightTime, 2.0 * kStep);
     EXPECT_EQ(boss->currentState, &boss->land);
-    EXPECT_FLOAT_EQ(boss->x, 460.0f);
+    EXPECT_FLOAT_EQ(boss->x, wakeX());
     EXPECT_FLOAT_EQ(boss->y, 208.0f);
     EXPECT_DOUBLE_EQ(play->camera.shake.duration, 0.4);
     EXPECT_DOUBLE_EQ(play->camera.shake.speed, 15.0);
@@ -485,6 +491,17 @@ HopliteTuning distinctTuning() {
 TEST(HopliteRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
     recordcheck::expectOrdered(distinctTuning(), [](const HopliteTuning& r) { return ordered(r); });
     recordcheck::expectMemberList<HopliteTuning>(listMembers, 5.0 * kStep);
+}
+
+// A record whose thrown swords would never turn and come down is refused, naming why.
+TEST(HopliteRecord, TheOrderingsRefuseASwordThatNeverComesDown) {
+    for (const float gravity : {0.0f, -300.0f}) {
+        HopliteTuning t;
+        t.thrownSword.gravity = gravity;
+        EXPECT_EQ(recordcheck::refusal(t, [](const HopliteTuning& r) { return ordered(r); }),
+                  "a thrown sword turns at the top of its arc and falls to stick in the floor")
+            << "thrownSword.gravity " << gravity;
+    }
 }
 
 // His signature moves, each held against the record members that shape it (named in the row)
@@ -878,8 +895,8 @@ TEST_F(HopliteTest, SignatureMovesFollowTheirRecord) {
                 boss = armedBoss(200.0f, record);
             } else {
                 if (!play->player)
-                    makeHero(460.0f, kFloor);
-                hero()->x = 460.0f;
+                    makeHero(wakeX(record), kFloor);
+                hero()->x = wakeX(record);
                 boss = makeBoss(record);
                 step();
             }

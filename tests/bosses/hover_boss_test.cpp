@@ -5,8 +5,7 @@
 #include "game/qorva.h"
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
-#include "tests/support/distinct_record.h"
-#include "tests/support/second_record.h"
+#include "tests/support/member_list.h"
 #include "world/component.h"
 #include "world/particles.h"
 #include "world/projectile.h"
@@ -592,140 +591,100 @@ TEST_F(HoverBossTest, RemovalTakesTheBeamsAndRestoresTheSwitches) {
 // the orderings kept: a member read in the place of another then shows in the move that reads it.
 // The times lie at least three steps apart, beyond the two-step tolerance of the rows that time
 // a state.
+void listMembers(recordcheck::MemberList<HoverBossTuning>& m) {
+    HoverBossTuning& t = m.record;
+    m("maxHitPoints", t.maxHitPoints, 17);
+    m("fanBreakAt", t.fanBreakAt, 11);
+    m("wakeDepth", t.wakeDepth, 44.0f);
+    m("sideGap", t.sideGap, 84.0f);
+    m("ballGravity", t.ballGravity, 310.0f);
+    m("beamFadeTime", t.beamFadeTime, 0.97);
+    m("intro.idleTime", t.intro.idleTime, 0.91);
+    m("intro.standTime", t.intro.standTime, 1.12);
+    m("intro.spinUpTime", t.intro.spinUpTime, 0.85);
+    m("intro.riseDelay", t.intro.riseDelay, 0.16);
+    m("intro.riseTime", t.intro.riseTime, 1.04);
+    m("intro.riseDepth", t.intro.riseDepth, 30.0f);
+    m("hover.turnSpeed", t.hover.turnSpeed, 1.31);
+    m("hover.swing", t.hover.swing, 106.0);
+    m("hover.depth", t.hover.depth, 34.0);
+    m("hover.sink", t.hover.sink, 51.0);
+    m("hover.sinkFrom", t.hover.sinkFrom, 2.8);
+    m("hover.sinkTime", t.hover.sinkTime, 6.4);
+    m("spray.shots", t.spray.shots, 5);
+    m("spray.firstAngle", t.spray.firstAngle, -118.0f);
+    m("spray.angleStep", t.spray.angleStep, 18.5f);
+    m("spray.muzzleRise", t.spray.muzzleRise, 46.0f);
+    m("spray.speed", t.spray.speed, 126.0f);
+    m("spray.maxFall", t.spray.maxFall, 360.0f);
+    m("spray.firstTime", t.spray.firstTime, 1.26);
+    m("spray.interval", t.spray.interval, 1.4);
+    m("spray.intervalCut", t.spray.intervalCut, 0.5);
+    m("spray.hitsToFastest", t.spray.hitsToFastest, 6.5);
+    m("blow.jumpRise", t.blow.jumpRise, 17.0f);
+    m("blow.jumpTime", t.blow.jumpTime, 1.18);
+    m("blow.kneelTime", t.blow.kneelTime, 0.56);
+    m("blow.riseTime", t.blow.riseTime, 0.8);
+    m("zoom.time", t.zoom.time, 3.2);
+    m("zoom.easeTime", t.zoom.easeTime, 2.35);
+    m("zoom.start", t.zoom.start, 78.0);
+    m("zoom.distance", t.zoom.distance, 310.0);
+    m("rain.time", t.rain.time, 2.9);
+    m("rain.beams", t.rain.beams, 7);
+    m("rain.step", t.rain.step, 0.12);
+    m("rain.lockTime", t.rain.lockTime, 1.65);
+    m("rain.blastTime", t.rain.blastTime, 3.1);
+    m("rain.spotsPerSide", t.rain.spotsPerSide, 8);
+    m("rain.spotInset", t.rain.spotInset, 58.0f);
+    m("rain.spotStep", t.rain.spotStep, 15.0f);
+    m("descend.time", t.descend.time, 2.6);
+    m("descend.easeTime", t.descend.easeTime, 1.9);
+    m("descend.depth", t.descend.depth, 29.0);
+    m("fanBreak.time", t.fanBreak.time, 1.47);
+    m("fanBreak.halfSpeed", t.fanBreak.halfSpeed, 372.0f);
+    m("fanBreak.halfSpeedFar", t.fanBreak.halfSpeedFar, 433.0f);
+    m("fanless.standTime", t.fanless.standTime, 0.27);
+    m("fanless.chooseTime", t.fanless.chooseTime, 0.18);
+    m("fanless.attacksPerWall", t.fanless.attacksPerWall, 9);
+    m("fanless.attacksAfterWall", t.fanless.attacksAfterWall, 3);
+    m("shots.readyTime", t.shots.readyTime, 1.33);
+    m("shots.recoverTime", t.shots.recoverTime, 0.69);
+    m("shots.upSpeeds[0]", t.shots.upSpeeds[0], 146.0f);
+    m("shots.upSpeeds[1]", t.shots.upSpeeds[1], 174.0f);
+    m("shots.upSpeeds[2]", t.shots.upSpeeds[2], 228.0f);
+    m("shots.upAngle", t.shots.upAngle, 24.0f);
+    m("shots.upMaxFall", t.shots.upMaxFall, 780.0f);
+    m("shots.midSpeed", t.shots.midSpeed, 166.0f);
+    m("shots.midSpread", t.shots.midSpread, 21.0f);
+    m("shots.bursts", t.shots.bursts, 4);
+    m("shots.burstInset", t.shots.burstInset, 50.0f);
+    m("shots.burstStep", t.shots.burstStep, 14.0f);
+    m("shots.burstDelay", t.shots.burstDelay, 0.09);
+    m("wall.beams", t.wall.beams, 10);
+    m("wall.inset", t.wall.inset, 60.0f);
+    m("wall.spacing", t.wall.spacing, 18.0f);
+    m("wall.step", t.wall.step, 0.62);
+    m("wall.lockTime", t.wall.lockTime, 2.7);
+    m("wall.blastTime", t.wall.blastTime, 2.1);
+    m("sideJump.kneelTime", t.sideJump.kneelTime, 0.43);
+    m("sideJump.rise", t.sideJump.rise, 67.0f);
+    m("sideJump.time", t.sideJump.time, 0.74);
+    m("sideJump.landTime", t.sideJump.landTime, 0.34);
+    m("death.gap", t.death.gap, 26.0f);
+    m("death.drop", t.death.drop, 45.0f);
+    m("death.rise", t.death.rise, 19.0f);
+    m("death.time", t.death.time, 1.54);
+    m("death.dyingTime", t.death.dyingTime, 1.6);
+}
+
 HoverBossTuning distinctTuning() {
-    HoverBossTuning t;
-    t.maxHitPoints = 17;
-    t.fanBreakAt = 11;
-    t.wakeDepth = 44.0f;
-    t.sideGap = 84.0f;
-    t.ballGravity = 310.0f;
-    t.beamFadeTime = 0.97;
-    t.intro = {.idleTime = 0.91,
-               .standTime = 1.12,
-               .spinUpTime = 0.85,
-               .riseDelay = 0.16,
-               .riseTime = 1.04,
-               .riseDepth = 30.0f};
-    t.hover = {.turnSpeed = 1.31,
-               .swing = 106.0,
-               .depth = 34.0,
-               .sink = 51.0,
-               .sinkFrom = 2.8,
-               .sinkTime = 6.4};
-    t.spray = {.shots = 5,
-               .firstAngle = -118.0f,
-               .angleStep = 19.0f,
-               .muzzleRise = 46.0f,
-               .speed = 126.0f,
-               .maxFall = 360.0f,
-               .firstTime = 1.26,
-               .interval = 1.4,
-               .intervalCut = 0.5,
-               .hitsToFastest = 6.5};
-    t.blow = {.jumpRise = 17.0f, .jumpTime = 1.18, .kneelTime = 0.56, .riseTime = 0.8};
-    t.zoom = {.time = 3.2, .easeTime = 2.35, .start = 78.0, .distance = 310.0};
-    t.rain = {.time = 2.9,
-              .beams = 7,
-              .step = 0.12,
-              .lockTime = 1.65,
-              .blastTime = 3.1,
-              .spotsPerSide = 8,
-              .spotInset = 58.0f,
-              .spotStep = 15.0f};
-    t.descend = {.time = 2.6, .easeTime = 1.9, .depth = 29.0};
-    t.fanBreak = {.time = 1.47, .halfSpeed = 372.0f, .halfSpeedFar = 433.0f};
-    t.fanless = {.standTime = 0.27, .chooseTime = 0.18, .attacksPerWall = 9, .attacksAfterWall = 3};
-    t.shots = {.readyTime = 1.33,
-               .recoverTime = 0.69,
-               .upSpeeds = {146.0f, 174.0f, 228.0f},
-               .upAngle = 24.0f,
-               .upMaxFall = 780.0f,
-               .midSpeed = 166.0f,
-               .midSpread = 21.0f,
-               .bursts = 4,
-               .burstInset = 50.0f,
-               .burstStep = 14.0f,
-               .burstDelay = 0.09};
-    t.wall = {.beams = 10,
-              .inset = 60.0f,
-              .spacing = 18.0f,
-              .step = 0.62,
-              .lockTime = 2.7,
-              .blastTime = 2.1};
-    t.sideJump = {.kneelTime = 0.43, .rise = 67.0f, .time = 0.74, .landTime = 0.34};
-    t.death = {.gap = 26.0f, .drop = 45.0f, .rise = 19.0f, .time = 1.54, .dyingTime = 1.6};
-    return t;
+    return recordcheck::secondRecord<HoverBossTuning>(listMembers);
 }
 
 TEST_F(HoverBossTest, TheSecondRecordTellsItsMembersApartAndKeepsTheOrderings) {
     const HoverBossTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const HoverBossTuning& r) { return ordered(r); });
-    recordcheck::expectSecondRecord(t, {
-                                           RECORD_MEMBER(maxHitPoints),
-                                           RECORD_MEMBER(fanBreakAt),
-                                           RECORD_MEMBER(spray.shots),
-                                           RECORD_MEMBER(spray.hitsToFastest),
-                                           RECORD_MEMBER(rain.beams),
-                                           RECORD_MEMBER(rain.spotsPerSide),
-                                           RECORD_MEMBER(fanless.attacksPerWall),
-                                           RECORD_MEMBER(fanless.attacksAfterWall),
-                                           RECORD_MEMBER(shots.bursts),
-                                           RECORD_MEMBER(wall.beams),
-                                       });
-    recordcheck::expectSecondRecord(
-        t, {
-               RECORD_MEMBER(beamFadeTime),       RECORD_MEMBER(intro.idleTime),
-               RECORD_MEMBER(intro.standTime),    RECORD_MEMBER(intro.spinUpTime),
-               RECORD_MEMBER(intro.riseDelay),    RECORD_MEMBER(intro.riseTime),
-               RECORD_MEMBER(hover.sinkFrom),     RECORD_MEMBER(hover.sinkTime),
-               RECORD_MEMBER(spray.firstTime),    RECORD_MEMBER(spray.interval),
-               RECORD_MEMBER(spray.intervalCut),  RECORD_MEMBER(blow.jumpTime),
-               RECORD_MEMBER(blow.kneelTime),     RECORD_MEMBER(blow.riseTime),
-               RECORD_MEMBER(zoom.time),          RECORD_MEMBER(zoom.easeTime),
-               RECORD_MEMBER(rain.time),          RECORD_MEMBER(rain.step),
-               RECORD_MEMBER(rain.lockTime),      RECORD_MEMBER(rain.blastTime),
-               RECORD_MEMBER(descend.time),       RECORD_MEMBER(descend.easeTime),
-               RECORD_MEMBER(fanBreak.time),      RECORD_MEMBER(fanless.standTime),
-               RECORD_MEMBER(fanless.chooseTime), RECORD_MEMBER(shots.readyTime),
-               RECORD_MEMBER(shots.recoverTime),  RECORD_MEMBER(shots.burstDelay),
-               RECORD_MEMBER(wall.step),          RECORD_MEMBER(wall.lockTime),
-               RECORD_MEMBER(wall.blastTime),     RECORD_MEMBER(sideJump.kneelTime),
-               RECORD_MEMBER(sideJump.time),      RECORD_MEMBER(sideJump.landTime),
-               RECORD_MEMBER(death.time),         RECORD_MEMBER(death.dyingTime),
-           });
-    recordcheck::expectSecondRecord(
-        t, {
-               RECORD_MEMBER(wakeDepth),        RECORD_MEMBER(sideGap),
-               RECORD_MEMBER(intro.riseDepth),  RECORD_MEMBER(hover.swing),
-               RECORD_MEMBER(hover.depth),      RECORD_MEMBER(hover.sink),
-               RECORD_MEMBER(spray.muzzleRise), RECORD_MEMBER(blow.jumpRise),
-               RECORD_MEMBER(zoom.start),       RECORD_MEMBER(zoom.distance),
-               RECORD_MEMBER(rain.spotInset),   RECORD_MEMBER(rain.spotStep),
-               RECORD_MEMBER(descend.depth),    RECORD_MEMBER(shots.burstInset),
-               RECORD_MEMBER(shots.burstStep),  RECORD_MEMBER(wall.inset),
-               RECORD_MEMBER(wall.spacing),     RECORD_MEMBER(sideJump.rise),
-               RECORD_MEMBER(death.gap),        RECORD_MEMBER(death.drop),
-               RECORD_MEMBER(death.rise),
-           });
-    recordcheck::expectSecondRecord(t, {
-                                           RECORD_MEMBER(spray.speed),
-                                           RECORD_MEMBER(spray.maxFall),
-                                           RECORD_MEMBER(shots.upSpeeds[0]),
-                                           RECORD_MEMBER(shots.upSpeeds[1]),
-                                           RECORD_MEMBER(shots.upSpeeds[2]),
-                                           RECORD_MEMBER(shots.upMaxFall),
-                                           RECORD_MEMBER(shots.midSpeed),
-                                           RECORD_MEMBER(fanBreak.halfSpeed),
-                                           RECORD_MEMBER(fanBreak.halfSpeedFar),
-                                       });
-    recordcheck::expectSecondRecord(t, {
-                                           RECORD_MEMBER(spray.firstAngle),
-                                           RECORD_MEMBER(spray.angleStep),
-                                           RECORD_MEMBER(shots.upAngle),
-                                           RECORD_MEMBER(shots.midSpread),
-                                       });
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(ballGravity)});
-    recordcheck::expectSecondRecord(t, {RECORD_MEMBER(hover.turnSpeed)});
+    recordcheck::expectMemberList<HoverBossTuning>(listMembers, 5.0 * arena::kStep);
 }
 
 // One row of a signature table: the move's members, what was measured and what the record says.

@@ -1,6 +1,7 @@
 #include "bosses/meteor_chunk.h"
 
 #include "tests/bosses/boss_arena_fixture.h"
+#include "tests/support/record_refusal.h"
 #include "world/component.h"
 
 #include <cmath>
@@ -58,6 +59,26 @@ TEST_F(MeteorChunkTest, FallsAndSpinsByItsRecord) {
             << "spinSpeed";
         EXPECT_LE(t.gravity, 600.0f) << "gravity";
         EXPECT_LE(t.spinSpeed, 1200.0f) << "spinSpeed";
+    }
+}
+
+// A record is refused, naming why, when a chunk thrown up would never come down to break.
+TEST(MeteorChunkRecord, TheOrderingsRefuseAChunkThatNeverComesDown) {
+    struct Case {
+        void (*change)(MeteorChunkTuning&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](MeteorChunkTuning& r) { r.gravity = 0.0f; },
+         "a chunk thrown up falls back to the ground it breaks on, whatever its speed"},
+        {[](MeteorChunkTuning& r) { r.gravity = -300.0f; },
+         "a chunk thrown up falls back to the ground it breaks on, whatever its speed"},
+    };
+    for (const Case& c : cases) {
+        MeteorChunkTuning r;
+        c.change(r);
+        EXPECT_EQ(recordcheck::refusal(r, [](const MeteorChunkTuning& o) { return ordered(o); }),
+                  c.reason);
     }
 }
 

@@ -2,8 +2,7 @@
 
 #include "bosses/boss_kit.h"
 #include "tests/bosses/boss_arena_fixture.h"
-#include "tests/support/distinct_record.h"
-#include "tests/support/second_record.h"
+#include "tests/support/member_list.h"
 #include "world/component.h"
 
 #include <algorithm>
@@ -195,60 +194,39 @@ TEST_F(RefineryBotTest, LeavingRangeRestartsTheFightWithHitPointsKept) {
 
 // A record where no two members of a kind share a value, each a little off the shipped one and
 // the orderings kept: a member read in the place of another then shows in its move's row.
+void listMembers(recordcheck::MemberList<RefineryBotTuning>& m) {
+    RefineryBotTuning& t = m.record;
+    m("decideTime", t.decideTime, 0.86);
+    m("poundTime", t.poundTime, 1.72);
+    m("fireTime", t.fireTime, 0.54);
+    m("closeTime", t.closeTime, 1.07);
+    m("readyTime", t.readyTime, 0.68);
+    m("shotLife", t.shotLife, 5.3);
+    m("shotSpeedX", t.shotSpeedX, 107.0);
+    m("shotSpreadX", t.shotSpreadX, 37.0);
+    m("shotSpeedY", t.shotSpeedY, 122.0);
+    m("shotSpreadY", t.shotSpreadY, 32.0);
+    m("shotGravity", t.shotGravity, 428.0f);
+    m("dyingTime", t.dyingTime, 1.5);
+    m("deathShieldTime", t.deathShieldTime, 0.93);
+    m("maxHitPoints", t.maxHitPoints, 9);
+    m("volleyShots", t.volleyShots, 4);
+    m("pounds", t.pounds, 3);
+    m("poundReach", t.poundReach, 51.0f);
+    m("floorGap", t.floorGap, 15.0f);
+    m("ballBounce", t.ballBounce, -0.84f);
+    m("ballTopRise", t.ballTopRise, 1070.0f);
+    m("ballTopFall", t.ballTopFall, 214.0f);
+}
+
 RefineryBotTuning distinctTuning() {
-    RefineryBotTuning t;
-    t.decideTime = 0.86;
-    t.poundTime = 1.72;
-    t.fireTime = 0.54;
-    t.closeTime = 1.07;
-    t.readyTime = 0.68;
-    t.shotLife = 5.3;
-    t.shotSpeedX = 107.0;
-    t.shotSpreadX = 37.0;
-    t.shotSpeedY = 122.0;
-    t.shotSpreadY = 32.0;
-    t.shotGravity = 428.0f;
-    t.dyingTime = 1.5;
-    t.deathShieldTime = 0.93;
-    t.maxHitPoints = 9;
-    t.volleyShots = 4;
-    t.pounds = 3;
-    t.poundReach = 51.0f;
-    t.floorGap = 15.0f;
-    t.ballBounce = -0.84f;
-    t.ballTopRise = 1070.0f;
-    t.ballTopFall = 214.0f;
-    return t;
+    return recordcheck::secondRecord<RefineryBotTuning>(listMembers);
 }
 
 TEST(RefineryBotRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
     const RefineryBotTuning t = distinctTuning();
     recordcheck::expectOrdered(t, [](const RefineryBotTuning& r) { return ordered(r); });
-    using M = recordcheck::Member<RefineryBotTuning>;
-    recordcheck::expectEveryMemberSet<RefineryBotTuning>(
-        t, {
-               {M{"decideTime", &RefineryBotTuning::decideTime},
-                M{"poundTime", &RefineryBotTuning::poundTime},
-                M{"fireTime", &RefineryBotTuning::fireTime},
-                M{"closeTime", &RefineryBotTuning::closeTime},
-                M{"readyTime", &RefineryBotTuning::readyTime},
-                M{"shotLife", &RefineryBotTuning::shotLife},
-                M{"dyingTime", &RefineryBotTuning::dyingTime},
-                M{"deathShieldTime", &RefineryBotTuning::deathShieldTime}},
-               {M{"shotSpeedX", &RefineryBotTuning::shotSpeedX},
-                M{"shotSpreadX", &RefineryBotTuning::shotSpreadX},
-                M{"shotSpeedY", &RefineryBotTuning::shotSpeedY},
-                M{"shotSpreadY", &RefineryBotTuning::shotSpreadY},
-                M{"ballTopRise", &RefineryBotTuning::ballTopRise},
-                M{"ballTopFall", &RefineryBotTuning::ballTopFall}},
-               {M{"shotGravity", &RefineryBotTuning::shotGravity}},
-               {M{"maxHitPoints", &RefineryBotTuning::maxHitPoints},
-                M{"volleyShots", &RefineryBotTuning::volleyShots},
-                M{"pounds", &RefineryBotTuning::pounds}},
-               {M{"poundReach", &RefineryBotTuning::poundReach},
-                M{"floorGap", &RefineryBotTuning::floorGap}},
-               {M{"ballBounce", &RefineryBotTuning::ballBounce}},
-           });
+    recordcheck::expectMemberList<RefineryBotTuning>(listMembers, 5.0 * arena::kStep);
 }
 
 // The robot's signature moves against its record, each row named by the members that shape it:
@@ -260,8 +238,8 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
                                                                          : "the second record");
         clearActors();
         RefineryBot* bot = awakeBot(300.0f, tn);
-        EXPECT_FLOAT_EQ(bot->y, kFloor - tn.floorGap) << "floorGap";
-        EXPECT_EQ(bot->hitPoints, tn.maxHitPoints) << "maxHitPoints";
+        const float floatsAt = bot->y;
+        const int startsWith = bot->hitPoints;
         arena::StateClock clock = arena::clockFrom(bot->currentState);
         std::vector<double> shots;
         // The balls carry the robot's record, each lobbed within its speeds.
@@ -332,6 +310,9 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
             const char* members;
             double measured, expected, tolerance;
         } rows[] = {
+            {"floorGap: it floats over the floor", floatsAt, kFloor - tn.floorGap, 1e-3},
+            {"maxHitPoints: its blows", static_cast<double>(startsWith),
+             static_cast<double>(tn.maxHitPoints), 0.0},
             {"volleyShots: a volley", static_cast<double>(shots.size()),
              static_cast<double>(tn.volleyShots), 0.0},
             {"decideTime, readyTime, fireTime: the first ball", at(0),
@@ -358,6 +339,10 @@ TEST_F(RefineryBotTest, SignatureMovesFollowTheRecord) {
             SCOPED_TRACE(row.members);
             EXPECT_NEAR(row.measured, row.expected, row.tolerance);
         }
+        std::vector<std::string> labels;
+        for (const auto& row : rows)
+            labels.emplace_back(row.members);
+        recordcheck::expectRowsNameEveryMember<RefineryBotTuning>(listMembers, labels);
     }
 }
 

@@ -4,7 +4,6 @@
 #include "engine/angle.h"
 #include "engine/easing.h"
 #include "tests/bosses/boss_arena_fixture.h"
-#include "tests/support/distinct_record.h"
 #include "tests/support/member_list.h"
 #include "world/component.h"
 #include "world/particles.h"

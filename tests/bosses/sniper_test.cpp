@@ -7,7 +7,6 @@
 #include "game/qorva.h"
 #include "game/run_state.h"
 #include "tests/bosses/boss_arena_fixture.h"
-#include "tests/support/distinct_record.h"
 #include "tests/support/member_list.h"
 #include "world/component.h"
 #include "world/particles.h"

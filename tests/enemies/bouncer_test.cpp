@@ -1,11 +1,18 @@
 // The bouncer: the arena it locks, its four hit points, chase, kick, the walk back to its post and
 // its defeat.
 #include "enemies/bouncer.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/member_list.h"
+#include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
+
+using ftest::kStep;
 
 class BouncerTest : public ftest::FoeTest {
 protected:
@@ -91,12 +98,14 @@ TEST_F(BouncerTest, ChasesKicksAndWalksBackToItsPost) {
     EXPECT_LT(bouncer->x - 300.0f, tn.kickReach);
     EXPECT_TRUE(playing(bouncer->sprite, "Bouncer/Right/Kick"));
 
-    // The kick ends after more than its time; near enough the post it chases again.
-    bouncer->update(tn.kickTime / 2.0);
-    bouncer->update(tn.kickTime / 2.0);
-    EXPECT_EQ(bouncer->currentState, &bouncer->kick);
-    bouncer->update(0.01);
-    EXPECT_EQ(bouncer->currentState, &bouncer->chase);
+    // The kick lasts its time; ending near enough the post it chases again, else it walks back.
+    const double kicking = bouncer->stateTime;
+    EXPECT_NEAR(kicking + ftest::stay(*bouncer, 3.0 * tn.kickTime + 1.0), tn.kickTime, 2.5 * kStep)
+        << "kickTime";
+    EXPECT_EQ(bouncer->currentState, std::fabs(bouncer->x - bouncer->homeX) > tn.kickStrayLimit
+                                         ? &bouncer->walkBack
+                                         : &bouncer->chase)
+        << "kickStrayLimit";
 
     // Too far from the post: back it goes, and it guards there facing Left.
     bouncer->x = bouncer->homeX - tn.strayLimit - 1.0f;
@@ -129,6 +138,145 @@ TEST_F(BouncerTest, TurnsToFaceTheHeroButKeepsSliding) {
     EXPECT_EQ(bouncer->facing, Facing::Right);
     EXPECT_TRUE(playing(bouncer->sprite, "Bouncer/Right/Run"));
     EXPECT_FLOAT_EQ(bouncer->velocityX, -runSpeed);
+}
+
+// Every member of the bouncer's record with its value on the second record.
+void listMembers(recordcheck::MemberList<BouncerTuning>& m) {
+    BouncerTuning& t = m.record;
+    m.time("kickTime", t.kickTime, 1.3);
+    m("runSpeed", t.runSpeed, 112.0f);
+    m("kickBrake", t.kickBrake, 3.6f);
+    m("guardReach", t.guardReach, 66.0f);
+    m("kickReach", t.kickReach, 36.0f);
+    m("strayLimit", t.strayLimit, 236.0f);
+    m("kickStrayLimit", t.kickStrayLimit, 88.0f);
+    m("maxHitPoints", t.maxHitPoints, 5);
+    m("flashSeconds", t.flashSeconds, 0.34);
+}
+
+TEST(BouncerRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(recordcheck::secondRecord<BouncerTuning>(listMembers),
+                               [](const BouncerTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<BouncerTuning>(listMembers, 5.0 * kStep);
+}
+
+// Each move on either side, against the members that shape it. The post is at 400, feet at 300.
+TEST_F(BouncerTest, MovesFollowTheirRecord) {
+    const auto f = static_cast<float>(kStep);
+    const auto make = [&](const BouncerTuning& t) {
+        return testsupport::spawnWithRecord<Bouncer>(
+            *scene, object("Bouncer", "Enemy", 100, 260, 300, 40), t);
+    };
+    // A bouncer woken by a hit, chasing a hero on one side, held in place at x.
+    const auto chasing = [&](const BouncerTuning& t, float x, float heroX) {
+        Bouncer* b = make(t);
+        putHero(heroX, 300.0f);
+        strike(*b);
+        b->hurtTimer = 0.0;
+        b->x = x;
+        b->velocityX = 0.0f;
+        return b;
+    };
+    const std::vector<ftest::Row<BouncerTuning>> rows = {
+        {"runSpeed: the chase runs at the hero, either side",
+         [&](const BouncerTuning& t) {
+             for (const float side : {-1.0f, 1.0f}) {
+                 SCOPED_TRACE(side < 0.0f ? "the hero left" : "the hero right");
+                 Bouncer* b = make(t);
+                 b->x = 300.0f;
+                 putHero(300.0f + side * 150.0f, 300.0f);
+                 strike(*b);
+                 ASSERT_EQ(b->currentState, &b->chase);
+                 b->update(kStep);
+                 EXPECT_FLOAT_EQ(b->x, 300.0f + side * t.runSpeed * f);
+             }
+         }},
+        {"kickReach: the chase kicks a hero this close, either side",
+         [&](const BouncerTuning& t) {
+             for (const float side : {-1.0f, 1.0f}) {
+                 SCOPED_TRACE(side < 0.0f ? "the hero left" : "the hero right");
+                 Bouncer* b = chasing(t, 300.0f, 300.0f + side * (t.kickReach + 0.5f));
+                 b->update(0.0);
+                 EXPECT_EQ(b->currentState, &b->chase);
+                 putHero(300.0f + side * (t.kickReach - 0.5f), 300.0f);
+                 b->update(0.0);
+                 EXPECT_EQ(b->currentState, &b->kick);
+             }
+         }},
+        {"kickBrake, kickTime, kickStrayLimit: the kick brakes the run for its time, then chases "
+         "near the post or walks back, either side",
+         [&](const BouncerTuning& t) {
+             for (const float side : {-1.0f, 1.0f}) {
+                 SCOPED_TRACE(side < 0.0f ? "running left" : "running right");
+                 Bouncer* b = chasing(t, 300.0f, 300.0f + side * (t.kickReach - 0.5f));
+                 b->velocityX = side * t.runSpeed;
+                 b->update(0.0);
+                 ASSERT_EQ(b->currentState, &b->kick);
+                 b->update(kStep);
+                 EXPECT_FLOAT_EQ(b->velocityX, side * t.runSpeed * (1.0f - t.kickBrake * f))
+                     << "kickBrake";
+                 const double kicking = b->stateTime;
+                 EXPECT_NEAR(kicking + ftest::stay(*b, 10.0), t.kickTime, 2.5 * kStep)
+                     << "kickTime";
+                 // Where the kick ends: just inside and just beyond its stray limit.
+                 for (const float off : {t.kickStrayLimit - 0.5f, t.kickStrayLimit + 0.5f}) {
+                     force(*b, &b->kick);
+                     b->x = b->homeX + side * off;
+                     b->velocityX = 0.0f;
+                     ftest::stay(*b, 10.0);
+                     EXPECT_EQ(b->currentState, off > t.kickStrayLimit ? &b->walkBack : &b->chase)
+                         << off << " from the post";
+                 }
+             }
+         }},
+        {"strayLimit, runSpeed: a chase this far from the post walks back at the run speed and "
+         "guards there, either side",
+         [&](const BouncerTuning& t) {
+             for (const float side : {-1.0f, 1.0f}) {
+                 SCOPED_TRACE(side < 0.0f ? "strayed left" : "strayed right");
+                 Bouncer* b = chasing(t, 400.0f + side * (t.strayLimit - 0.5f), -1000.0f);
+                 b->update(0.0);
+                 EXPECT_EQ(b->currentState, &b->chase);
+                 b->x = 400.0f + side * (t.strayLimit + 0.5f);
+                 b->update(0.0);
+                 ASSERT_EQ(b->currentState, &b->walkBack);
+                 const float x = b->x;
+                 b->update(kStep);
+                 if (side < 0.0f) {
+                     EXPECT_FLOAT_EQ(b->x, x + t.runSpeed * f) << "runSpeed";
+                     ftest::stay(*b, 2.0 * t.strayLimit / t.runSpeed + 1.0);
+                 }
+                 EXPECT_EQ(b->currentState, &b->guard);
+                 EXPECT_FLOAT_EQ(b->x, 400.0f);
+             }
+         }},
+        {"guardReach: guarding its post, it chases a hero this close, either side",
+         [&](const BouncerTuning& t) {
+             for (const float side : {-1.0f, 1.0f}) {
+                 SCOPED_TRACE(side < 0.0f ? "the hero left" : "the hero right");
+                 Bouncer* b = make(t);
+                 force(*b, &b->guard);
+                 putHero(400.0f + side * (t.guardReach + 0.5f), 300.0f);
+                 b->update(0.0);
+                 EXPECT_EQ(b->currentState, &b->guard);
+                 putHero(400.0f + side * (t.guardReach - 0.5f), 300.0f);
+                 b->update(0.0);
+                 EXPECT_EQ(b->currentState, &b->chase);
+             }
+         }},
+        {"maxHitPoints, flashSeconds: the hits it takes, each flashing and shielding it",
+         [&](const BouncerTuning& t) {
+             Bouncer* b = make(t);
+             for (int hit = 1; hit < t.maxHitPoints; ++hit) {
+                 ASSERT_EQ(strike(*b), HurtResult::Hurt) << "hit " << hit;
+                 EXPECT_DOUBLE_EQ(b->sprite->flashTimer, t.flashSeconds);
+                 EXPECT_DOUBLE_EQ(b->hurtTimer, t.flashSeconds);
+                 b->hurtTimer = 0.0;
+             }
+             EXPECT_EQ(strike(*b), HurtResult::Killed);
+         }},
+    };
+    ftest::runRows<BouncerTuning>(*scene, listMembers, rows);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The ceiling turret: its fixed cycle, the two fans of bullets, respawn and destruction.
 #include "enemies/ceiling_turret.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/member_list.h"
+#include "tests/support/spawn.h"
 #include "world/projectile.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using ftest::kStep;
 
 class CeilingTurretTest : public ftest::FoeTest {
 protected:
@@ -131,6 +136,97 @@ TEST_F(CeilingTurretTest, AnyHitDestroysItForGoodWithFlashesAndSparks) {
 TEST_F(CeilingTurretTest, FactoryIsRegisteredUnderItsClassName) {
     auto entity = EntityFactory::registry().at("CeilingTurret")->create(object("", "Enemy", 1, 2));
     EXPECT_NE(dynamic_cast<CeilingTurret*>(entity.get()), nullptr);
+}
+
+// Every member of the turret's record with its value on the second record.
+void listMembers(recordcheck::MemberList<CeilingTurretTuning>& m) {
+    CeilingTurretTuning& t = m.record;
+    m.time("hiddenTime", t.hiddenTime, 0.42);
+    m.time("revealingTime", t.revealingTime, 1.37);
+    m.time("firingTime", t.firingTime, 0.17);
+    m.time("cooldownTime", t.cooldownTime, 1.12);
+    m.time("hidingTime", t.hidingTime, 0.58);
+    m("volleys", t.volleys, 3);
+    m("bulletSpeed", t.bulletSpeed, 152.0f);
+    m("muzzleDrop", t.muzzleDrop, 6.5f);
+}
+
+TEST(CeilingTurretRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(recordcheck::secondRecord<CeilingTurretTuning>(listMembers),
+                               [](const CeilingTurretTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<CeilingTurretTuning>(listMembers, 5.0 * kStep);
+}
+
+// Its cycle and its fans against the members that shape them.
+TEST_F(CeilingTurretTest, CycleAndFansFollowTheirRecord) {
+    const auto make = [&](const CeilingTurretTuning& t) {
+        CeilingTurret* made = testsupport::spawnWithRecord<CeilingTurret>(
+            *scene, object("CeilingTurret", "Enemy", 200, 160), t);
+        made->activate();
+        return made;
+    };
+    const auto timed = [](CeilingTurret& c) {
+        const double already = c.stateTime;
+        return already + ftest::stay(c, 10.0);
+    };
+    const std::vector<ftest::Row<CeilingTurretTuning>> rows = {
+        {"hiddenTime, revealingTime, cooldownTime, hidingTime: each state of the cycle lasts its "
+         "time",
+         [&](const CeilingTurretTuning& t) {
+             CeilingTurret* c = make(t);
+             ASSERT_EQ(c->currentState, &c->hidden);
+             EXPECT_NEAR(timed(*c), t.hiddenTime, 2.5 * kStep) << "hiddenTime";
+             ASSERT_EQ(c->currentState, &c->revealing);
+             EXPECT_NEAR(timed(*c), t.revealingTime, 2.5 * kStep) << "revealingTime";
+             ASSERT_EQ(c->currentState, &c->firing);
+             force(*c, &c->cooldown);
+             EXPECT_NEAR(timed(*c), t.cooldownTime, 2.5 * kStep) << "cooldownTime";
+             ASSERT_EQ(c->currentState, &c->hiding);
+             EXPECT_NEAR(timed(*c), t.hidingTime, 2.5 * kStep) << "hidingTime";
+             EXPECT_EQ(c->currentState, &c->hidden);
+         }},
+        {"firingTime, volleys: volleys fans, firingTime apart, then one more interval to the "
+         "cooldown",
+         [&](const CeilingTurretTuning& t) {
+             CeilingTurret* c = make(t);
+             force(*c, &c->firing);
+             std::vector<double> fans;
+             double clock = 0.0;
+             while (c->currentState == &c->firing && clock < 10.0) {
+                 c->update(kStep);
+                 clock += kStep;
+                 if (bullets().size() > 5 * fans.size())
+                     fans.push_back(clock);
+             }
+             EXPECT_EQ(c->currentState, &c->cooldown);
+             EXPECT_EQ(bullets().size(), 5 * fans.size());
+             ASSERT_EQ(fans.size(), static_cast<std::size_t>(t.volleys)) << "volleys";
+             double last = 0.0;
+             for (const double at : fans) {
+                 EXPECT_NEAR(at - last, t.firingTime, 2.5 * kStep) << "firingTime";
+                 last = at;
+             }
+             EXPECT_NEAR(clock - last, t.firingTime, 2.5 * kStep) << "firingTime";
+         }},
+        {"bulletSpeed, muzzleDrop: the fan of five from below the turret, right round to left",
+         [&](const CeilingTurretTuning& t) {
+             CeilingTurret* c = make(t);
+             force(*c, &c->firing);
+             while (bullets().empty() && c->stateTime < 10.0)
+                 c->update(kStep);
+             const std::vector<Bullet*> fan = bullets();
+             ASSERT_EQ(fan.size(), 5u);
+             for (std::size_t i = 0; i < fan.size(); ++i) {
+                 SCOPED_TRACE(i);
+                 const double angle = static_cast<double>(i) * std::numbers::pi / 4.0;
+                 EXPECT_FLOAT_EQ(fan[i]->startX, 200.0f);
+                 EXPECT_FLOAT_EQ(fan[i]->startY, 160.0f + t.muzzleDrop) << "muzzleDrop";
+                 EXPECT_NEAR(fan[i]->vx, t.bulletSpeed * std::cos(angle), 1e-3) << "bulletSpeed";
+                 EXPECT_NEAR(fan[i]->vy, t.bulletSpeed * std::sin(angle), 1e-3) << "bulletSpeed";
+             }
+         }},
+    };
+    ftest::runRows<CeilingTurretTuning>(*scene, listMembers, rows);
 }
 
 } // namespace

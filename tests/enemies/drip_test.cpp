@@ -1,15 +1,23 @@
 // The drip's cycle (forming, falling onto any tile, splashing, back to its spawn point) and its
 // phase; the ember's tosses while on screen, their arcs and their seed.
 #include "enemies/drip.h"
+#include "enemies/foe_kit.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/member_list.h"
+#include "tests/support/record_refusal.h"
+#include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace {
+
+using ftest::kStep;
 
 class DripTest : public ftest::FoeTest {
 protected:
@@ -27,7 +35,7 @@ protected:
         EXPECT_NE(ember, nullptr);
         return ember;
     }
-    double until(Actor& actor, double limit = 6.0) { return untilStateChanges(actor, limit); }
+    double until(Actor& actor, double limit = 20.0) { return untilStateChanges(actor, limit); }
 };
 
 TEST_F(DripTest, FormsFallsOntoTheTileLandsAndRestsTwoSecondsAtItsSpawn) {
@@ -137,6 +145,129 @@ TEST_F(DripTest, EmbersAtOnePlaceTossAlikeAndAtAnotherDifferently) {
     EXPECT_EQ(a->velocityX, b->velocityX);
     EXPECT_EQ(a->velocityY, b->velocityY);
     EXPECT_NE(a->velocityX, c->velocityX);
+}
+
+// A record is refused, naming why, when its drop would never fall onto a tile.
+TEST(DripRecord, TheOrderingsRefuseADropThatNeverFalls) {
+    struct Case {
+        void (*change)(DripTuning&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](DripTuning& r) { r.fallGravity = 0.0f; }, "a drop falls to the tile that stops it"},
+        {[](DripTuning& r) { r.fallGravity = -400.0f; }, "a drop falls to the tile that stops it"},
+    };
+    for (const Case& c : cases) {
+        DripTuning r;
+        c.change(r);
+        EXPECT_EQ(recordcheck::refusal(r, [](const DripTuning& o) { return ordered(o); }),
+                  c.reason);
+    }
+}
+
+// Every member of the drip's and the ember's records with its value on the second record.
+void listDripMembers(recordcheck::MemberList<DripTuning>& m) {
+    DripTuning& t = m.record;
+    m.time("landingTime", t.landingTime, 1.7);
+    m("fallGravity", t.fallGravity, 440.0f);
+}
+void listEmberMembers(recordcheck::MemberList<EmberTuning>& m) {
+    EmberTuning& t = m.record;
+    m.time("restingTime", t.restingTime, 1.2);
+    m("emberSpreadX", t.emberSpreadX, 88.0f);
+    m("emberSpeedY", t.emberSpeedY, 163.0f);
+    m("emberSpreadY", t.emberSpreadY, 57.0f);
+    m("emberGravity", t.emberGravity, 275.0f);
+}
+
+TEST(DripRecord, TheSecondRecordsTellEveryMemberApartAndLeaveNoneOut) {
+    recordcheck::expectOrdered(recordcheck::secondRecord<DripTuning>(listDripMembers),
+                               [](const DripTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<DripTuning>(listDripMembers, 5.0 * kStep);
+    recordcheck::expectOrdered(recordcheck::secondRecord<EmberTuning>(listEmberMembers),
+                               [](const EmberTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<EmberTuning>(listEmberMembers, 5.0 * kStep);
+}
+
+// The drip's fall and rest against the members that shape them.
+TEST_F(DripTest, DripFollowsItsRecord) {
+    const auto make = [&](const DripTuning& t, const char* delay) {
+        Tilemap::MapObject o = object("Drip", "Enemy", 300, 200);
+        o.properties["delay"].text = delay;
+        return testsupport::spawnWithRecord<Drip>(*scene, o, t);
+    };
+    const std::vector<ftest::Row<DripTuning>> rows = {
+        {"fallGravity: the drop falls from rest under its gravity",
+         [&](const DripTuning& t) {
+             Drip* drip = make(t, "0");
+             force(*drip, &drip->descent);
+             for (int i = 0; i < 30; ++i)
+                 drip->update(kStep);
+             const auto fell = static_cast<float>(30 * kStep);
+             EXPECT_NEAR(drip->y, 200.0f + 0.5f * t.fallGravity * fell * fell, 1e-2f);
+             EXPECT_NEAR(drip->velocityY, t.fallGravity * fell, 1e-2f);
+         }},
+        {"landingTime: landed, it rests its time less its delay, then waits at its spawn",
+         [&](const DripTuning& t) {
+             floorAt(400.0f, 0.0f, 900.0f);
+             for (const char* delay : {"0", "0.3"}) {
+                 SCOPED_TRACE(testing::Message() << "delay " << delay);
+                 Drip* drip = make(t, delay);
+                 force(*drip, &drip->descent);
+                 ftest::stay(*drip, 10.0);
+                 ASSERT_EQ(drip->currentState, &drip->landing);
+                 const double already = drip->stateTime;
+                 EXPECT_NEAR(already + ftest::stay(*drip, 10.0),
+                             t.landingTime - static_cast<double>(drip->delay), 2.5 * kStep);
+                 EXPECT_EQ(drip->currentState, &drip->waiting);
+                 EXPECT_FLOAT_EQ(drip->y, 200.0f);
+             }
+         }},
+    };
+    ftest::runRows<DripTuning>(*scene, listDripMembers, rows);
+}
+
+// The ember's rest and toss against the members that shape them, a toss to either side.
+TEST_F(DripTest, EmberFollowsItsRecord) {
+    const auto make = [&](const EmberTuning& t) {
+        scene->camera.position = {300.0f, 300.0f, 0.0f};
+        return testsupport::spawnWithRecord<Ember>(*scene, object("Ember", "Enemy", 300, 400), t);
+    };
+    const auto f = static_cast<float>(kStep);
+    const std::vector<ftest::Row<EmberTuning>> rows = {
+        {"restingTime: on screen, it tosses after resting its time",
+         [&](const EmberTuning& t) {
+             Ember* ember = make(t);
+             EXPECT_NEAR(ember->stateTime + ftest::stay(*ember, 10.0), t.restingTime, 2.5 * kStep);
+             EXPECT_EQ(ember->currentState, &ember->tossed);
+         }},
+        {"emberSpreadX, emberSpeedY, emberSpreadY, emberGravity: the spark's arc from its two "
+         "draws, tossed to either side",
+         [&](const EmberTuning& t) {
+             for (const bool left : {true, false}) {
+                 SCOPED_TRACE(left ? "tossed left" : "tossed right");
+                 Ember* ember = make(t);
+                 // A seed whose first draw tosses the spark that way.
+                 std::uint32_t seed = 1;
+                 for (;; ++seed) {
+                     std::uint32_t s = seed;
+                     if ((foekit::nextUnit(s) < 0.5) == left)
+                         break;
+                 }
+                 ember->randomSeed = seed;
+                 const auto r1 = static_cast<float>(foekit::nextUnit(seed));
+                 const auto r2 = static_cast<float>(foekit::nextUnit(seed));
+                 force(*ember, &ember->tossed);
+                 const float vx = r1 * t.emberSpreadX - t.emberSpreadX * 0.5f;
+                 const float vy = -t.emberSpeedY - r2 * t.emberSpreadY + t.emberSpreadY * 0.5f;
+                 ember->update(kStep);
+                 EXPECT_FLOAT_EQ(ember->sprite->x, vx * f);
+                 EXPECT_FLOAT_EQ(ember->sprite->y, (t.emberGravity * f * 0.5f + vy) * f);
+                 EXPECT_FLOAT_EQ(ember->velocityY, vy + t.emberGravity * f);
+             }
+         }},
+    };
+    ftest::runRows<EmberTuning>(*scene, listEmberMembers, rows);
 }
 
 } // namespace

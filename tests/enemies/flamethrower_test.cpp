@@ -1,7 +1,10 @@
 // The flamethrower: dormant until activated, its reach, the ready-flame-stop cycle with its
 // sound, turning, death by any hit, and the run-in after release.
 #include "enemies/flamethrower.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/member_list.h"
+#include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using ftest::kStep;
 
 class FlamethrowerTest : public ftest::FoeTest {
 protected:
@@ -25,7 +30,7 @@ protected:
         return flamer;
     }
 
-    double until(Actor& actor, double limit = 5.0) { return untilStateChanges(actor, limit); }
+    double until(Actor& actor, double limit = 20.0) { return untilStateChanges(actor, limit); }
 };
 
 TEST_F(FlamethrowerTest, StartsDormantAndActivationFacesTheHero) {
@@ -103,7 +108,7 @@ TEST_F(FlamethrowerTest, TurnsOncePerCrossingOutsideItsReach) {
     Flamethrower* flamer = makeFlamer(300.0f, 400.0f);
     putHero(600.0f, 400.0f);
     flamer->activate();
-    run(0.5);
+    run(flamer->tuning().idleTime + 0.25); // past its wait
     EXPECT_EQ(flamer->facing, Facing::Right);
     putHero(0.0f, 400.0f);
     run(0.05);
@@ -158,6 +163,127 @@ TEST_F(FlamethrowerTest, ReleasedFlamerRunsInCrouchesAndJoinsItsCycle) {
     }
     EXPECT_EQ(path, expected);
     EXPECT_EQ(flamer->facing, Facing::Right) << "the stop turned it toward the hero";
+}
+
+// Every member of the flamethrower's record with its value on the second record.
+void listMembers(recordcheck::MemberList<FlamethrowerTuning>& m) {
+    FlamethrowerTuning& t = m.record;
+    m.time("runInTime", t.runInTime, 1.12);
+    m.time("crouchTime", t.crouchTime, 0.84);
+    m.time("readyTime", t.readyTime, 0.52);
+    m.time("flameTime", t.flameTime, 2.2);
+    m.time("stopTime", t.stopTime, 1.31);
+    m.time("idleTime", t.idleTime, 0.31);
+    m("reachSquared", t.reachSquared, 23104.0f);
+    m("runInFrom", t.runInFrom, 72.0f);
+    m("reachHeightWeight", t.reachHeightWeight, 2.6f);
+}
+
+TEST(FlamethrowerRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(recordcheck::secondRecord<FlamethrowerTuning>(listMembers),
+                               [](const FlamethrowerTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<FlamethrowerTuning>(listMembers, 5.0 * kStep);
+}
+
+// Its moves on either side against the members that shape them. It stands at (300, 400).
+TEST_F(FlamethrowerTest, MovesFollowTheirRecord) {
+    const auto make = [&](const FlamethrowerTuning& t, float side) {
+        Tilemap::MapObject o = object("Flamethrower", "Enemy", 300, 400);
+        o.properties["direction"].text = side < 0.0f ? "left" : "right";
+        Flamethrower* made = testsupport::spawnWithRecord<Flamethrower>(*scene, o, t);
+        putHero(300.0f + side * 1000.0f, 400.0f);
+        made->activate();
+        EXPECT_EQ(made->facing, side < 0.0f ? Facing::Left : Facing::Right);
+        return made;
+    };
+    const auto timed = [](Flamethrower& flamer) {
+        const double already = flamer.stateTime;
+        return already + ftest::stay(flamer, 10.0);
+    };
+    const char* const sides[] = {"facing left", "facing right"};
+    const std::vector<ftest::Row<FlamethrowerTuning>> rows = {
+        {"runInTime, runInFrom: released, its picture runs in from behind it, easing in to its "
+         "place over its time, either side",
+         [&](const FlamethrowerTuning& t) {
+             for (const float side : {-1.0f, 1.0f}) {
+                 SCOPED_TRACE(sides[side > 0.0f]);
+                 Flamethrower* flamer = make(t, side);
+                 flamer->release(0.0);
+                 ASSERT_EQ(flamer->currentState, &flamer->runIn);
+                 EXPECT_FLOAT_EQ(flamer->sprite->x, -side * t.runInFrom) << "runInFrom";
+                 while (flamer->stateTime < 0.5 * t.runInTime)
+                     flamer->update(kStep);
+                 const double at = flamer->stateTime;
+                 flamer->update(kStep);
+                 const auto left = static_cast<float>(1.0 - at / t.runInTime);
+                 EXPECT_FLOAT_EQ(flamer->sprite->x, -side * t.runInFrom * left * left);
+                 EXPECT_NEAR(at + kStep + ftest::stay(*flamer, 10.0), t.runInTime, 2.5 * kStep)
+                     << "runInTime";
+                 EXPECT_EQ(flamer->currentState, &flamer->crouch);
+                 EXPECT_FLOAT_EQ(flamer->sprite->x, 0.0f);
+             }
+         }},
+        {"crouchTime: crouched after the run-in, it waits its time, then stops",
+         [&](const FlamethrowerTuning& t) {
+             Flamethrower* flamer = make(t, 1.0f);
+             force(*flamer, &flamer->crouch);
+             EXPECT_NEAR(timed(*flamer), t.crouchTime, 2.5 * kStep);
+             EXPECT_EQ(flamer->currentState, &flamer->stop);
+         }},
+        {"idleTime, reachSquared, reachHeightWeight: idle past its time, a hero inside its "
+         "ellipse readies it, either side, across or up",
+         [&](const FlamethrowerTuning& t) {
+             const float across = std::sqrt(t.reachSquared);
+             const float up = across / t.reachHeightWeight;
+             for (const float side : {-1.0f, 1.0f}) {
+                 SCOPED_TRACE(sides[side > 0.0f]);
+                 Flamethrower* flamer = make(t, side);
+                 putHero(300.0f + side * (across - 0.5f), 400.0f);
+                 force(*flamer, &flamer->idle);
+                 EXPECT_NEAR(timed(*flamer), t.idleTime, 2.5 * kStep) << "idleTime";
+                 EXPECT_EQ(flamer->currentState, &flamer->ready);
+                 struct Spot {
+                     float dx, dy;
+                     bool readies;
+                 } spots[] = {{side * (across + 0.5f), 0.0f, false},
+                              {0.0f, up - 0.5f, true},
+                              {0.0f, up + 0.5f, false},
+                              {0.0f, -(up - 0.5f), true},
+                              {0.0f, -(up + 0.5f), false}};
+                 for (const Spot& spot : spots) {
+                     SCOPED_TRACE(testing::Message() << spot.dx << ", " << spot.dy);
+                     force(*flamer, &flamer->idle);
+                     flamer->facing = side < 0.0f ? Facing::Left : Facing::Right;
+                     flamer->stateTime = t.idleTime + kStep;
+                     putHero(300.0f + spot.dx, 400.0f + spot.dy);
+                     flamer->update(0.0);
+                     EXPECT_EQ(flamer->currentState, spot.readies ? &flamer->ready : &flamer->idle);
+                 }
+             }
+         }},
+        {"readyTime, flameTime: it readies for its time, then flames for its time",
+         [&](const FlamethrowerTuning& t) {
+             Flamethrower* flamer = make(t, 1.0f);
+             force(*flamer, &flamer->ready);
+             EXPECT_NEAR(timed(*flamer), t.readyTime, 2.5 * kStep) << "readyTime";
+             ASSERT_EQ(flamer->currentState, &flamer->flame);
+             EXPECT_NEAR(timed(*flamer), t.flameTime, 2.5 * kStep) << "flameTime";
+             EXPECT_EQ(flamer->currentState, &flamer->stop);
+         }},
+        {"stopTime: it stops for its time, turning to the hero, then idles, either side",
+         [&](const FlamethrowerTuning& t) {
+             for (const float side : {-1.0f, 1.0f}) {
+                 SCOPED_TRACE(sides[side > 0.0f]);
+                 Flamethrower* flamer = make(t, -side);
+                 putHero(300.0f + side * 50.0f, 400.0f);
+                 force(*flamer, &flamer->stop);
+                 EXPECT_NEAR(timed(*flamer), t.stopTime, 2.5 * kStep);
+                 EXPECT_EQ(flamer->currentState, &flamer->idle);
+                 EXPECT_EQ(flamer->facing, side < 0.0f ? Facing::Left : Facing::Right);
+             }
+         }},
+    };
+    ftest::runRows<FlamethrowerTuning>(*scene, listMembers, rows);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "enemies/steam_jet.h"
 #include "tests/enemies/foe_record_table.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/record_refusal.h"
 #include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,8 @@ TEST(SteamJetRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
 
 TEST(TeslaCoilRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
     const auto list = [](recordcheck::MemberList<TeslaCoilTuning>& m) { listMembers(m); };
+    recordcheck::expectOrdered(recordcheck::secondRecord<TeslaCoilTuning>(list),
+                               [](const TeslaCoilTuning& r) { return ordered(r); });
     recordcheck::expectMemberList<TeslaCoilTuning>(list, 5.0 * ftest::kStep);
 }
 
@@ -195,6 +198,25 @@ TEST_F(HazardsTest, CyclesFollowTheirRecord) {
     };
     runRows<TeslaCoilTuning>([](recordcheck::MemberList<TeslaCoilTuning>& m) { listMembers(m); },
                              coilRows);
+}
+
+// A record is refused, naming why, when a coil would zap without arcing first.
+TEST(TeslaCoilRecord, TheOrderingsRefuseAZapWithoutItsArc) {
+    struct Case {
+        void (*change)(TeslaCoilTuning&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](TeslaCoilTuning& r) { r.arcTime = 0.0f; }, "the coil arcs, a warning, before each zap"},
+        {[](TeslaCoilTuning& r) { r.restTime = -1.0f; },
+         "the coil arcs, a warning, before each zap"},
+    };
+    for (const Case& c : cases) {
+        TeslaCoilTuning r;
+        c.change(r);
+        EXPECT_EQ(recordcheck::refusal(r, [](const TeslaCoilTuning& o) { return ordered(o); }),
+                  c.reason);
+    }
 }
 
 } // namespace

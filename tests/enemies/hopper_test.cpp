@@ -4,6 +4,7 @@
 #include "enemies/hopper.h"
 #include "tests/enemies/foe_record_table.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/record_refusal.h"
 #include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +395,20 @@ TEST_F(HopperTest, MovesFollowTheirRecord) {
              EXPECT_DOUBLE_EQ(hopper->hurtTimer, t.hitShield);
          }});
     runRows<HopperTuning>(listMembers, rows);
+}
+
+// A record whose hoppers would never come down or never settle is refused, naming why: a boss
+// that waits for his wave of them to be gone would wait for ever.
+TEST(HopperRecord, TheOrderingsRefuseAHopperThatNeverComesDownOrSettles) {
+    for (const auto& [gravity, settle] :
+         {std::pair{0.0f, 20.0f}, std::pair{-330.0f, 20.0f}, std::pair{330.0f, 0.0f}}) {
+        HopperTuning t;
+        t.gravity = gravity;
+        t.settleSpeed = settle;
+        EXPECT_EQ(recordcheck::refusal(t, [](const HopperTuning& r) { return ordered(r); }),
+                  "a hopper comes back down from its drop and each hop, and settles on the floor")
+            << "gravity " << gravity << ", settleSpeed " << settle;
+    }
 }
 
 } // namespace

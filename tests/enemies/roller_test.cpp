@@ -3,6 +3,7 @@
 #include "enemies/roller.h"
 #include "tests/enemies/foe_record_table.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/record_refusal.h"
 #include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,8 @@ void listMembers(recordcheck::MemberList<RollerTuning>& m) {
 }
 
 TEST(RollerRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(recordcheck::secondRecord<RollerTuning>(listMembers),
+                               [](const RollerTuning& r) { return ordered(r); });
     recordcheck::expectOrdered(recordcheck::secondRecord<RollerTuning>(listMembers).barrel,
                                [](const BarrelTuning& r) { return ordered(r); });
     recordcheck::expectMemberList<RollerTuning>(listMembers, 5.0 * ftest::kStep);
@@ -406,6 +409,31 @@ TEST_F(RollerTest, MovesAndBarrelsFollowTheirRecord) {
                         EXPECT_TRUE(barrel->pendingRemoval);
                     }});
     runRows<RollerTuning>(listMembers, rows);
+}
+
+// A record is refused, naming why, when its sight would reach a negative way or its barrel fly
+// without its raise and wind-up.
+TEST(RollerRecord, TheOrderingsRefuseANegativeSightOrAnUnwarnedKick) {
+    struct Case {
+        void (*change)(RollerTuning&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](RollerTuning& r) { r.sightReach = -1.0f; },
+         "its sight reaches round it and along its level, not a negative way"},
+        {[](RollerTuning& r) { r.sightBand = -1.0f; },
+         "its sight reaches round it and along its level, not a negative way"},
+        {[](RollerTuning& r) { r.raiseTime = 0.0; },
+         "the barrel is raised and the kick wound up before a barrel flies"},
+        {[](RollerTuning& r) { r.kickTime = 0.0; },
+         "the barrel is raised and the kick wound up before a barrel flies"},
+    };
+    for (const Case& c : cases) {
+        RollerTuning r;
+        c.change(r);
+        EXPECT_EQ(recordcheck::refusal(r, [](const RollerTuning& o) { return ordered(o); }),
+                  c.reason);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "enemies/spark.h"
 #include "tests/enemies/foe_record_table.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/record_refusal.h"
 #include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,8 @@ void listMembers(recordcheck::MemberList<SparkTuning>& m) {
 }
 
 TEST(SparkRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(recordcheck::secondRecord<SparkTuning>(listMembers),
+                               [](const SparkTuning& r) { return ordered(r); });
     recordcheck::expectMemberList<SparkTuning>(listMembers, 5.0 * ftest::kStep);
 }
 
@@ -100,6 +103,26 @@ TEST_F(SparkTest, BurstsFollowTheirRecord) {
          }},
     };
     runRows<SparkTuning>(listMembers, rows);
+}
+
+// A record is refused, naming why, when a burst's rewind would leave the next one due at once.
+TEST(SparkRecord, TheOrderingsRefuseARewindThatBurstsOnEveryStep) {
+    struct Case {
+        void (*change)(SparkTuning&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](SparkTuning& r) { r.rewindSpread = static_cast<float>(r.burstAfter); },
+         "a burst winds the clock back to before the next burst, not one on every step"},
+        {[](SparkTuning& r) { r.rewindSpread = -1.0f; },
+         "a burst winds the clock back to before the next burst, not one on every step"},
+    };
+    for (const Case& c : cases) {
+        SparkTuning r;
+        c.change(r);
+        EXPECT_EQ(recordcheck::refusal(r, [](const SparkTuning& o) { return ordered(o); }),
+                  c.reason);
+    }
 }
 
 } // namespace

@@ -191,12 +191,13 @@ public:
     }
 
     // The hero at (x, y) in the play scene, loaded, with no state yet (so the state functions do
-    // not run until a test gives it one).
-    Player* makePlayer(float px, float py, int skin = 0, int spawnMode = 0) {
+    // not run until a test gives it one); on the shipped record unless given one.
+    Player* makePlayer(float px, float py, int skin = 0, int spawnMode = 0,
+                       const PlayerTuning& record = kTuning) {
         Tilemap::MapObject spawn;
         spawn.x = static_cast<std::int32_t>(px);
         spawn.y = static_cast<std::int32_t>(py);
-        auto hero = std::make_unique<Player>(spawn, skin, spawnMode);
+        auto hero = std::make_unique<Player>(spawn, skin, spawnMode, record);
         Player* raw = hero.get();
         raw->scene = play.get();
         raw->init();

@@ -196,14 +196,13 @@ TEST_F(HeroTest, WallsPushOutAlongTheDirectionOfMotion) {
 TEST_F(HeroTest, ConveyorTilesUnderEitherFootSetTheSpeed) {
     struct Case {
         const char* floor;
-        bool applied;
-        float velocityX;
+        float way; // the belt's: -1 left, 1 right, 0 none
     };
     // The feet of a hero at x 48 are at 44 (column 2) and 52 (column 3).
     const Case cases[] = {
-        {"..45....", true, -75.0f}, // a 4 wins over a 5
-        {"..54....", true, -75.0f}, {"..#5....", true, 75.0f},  {"..5#....", true, 75.0f},
-        {"..##....", false, 12.0f}, {".4..5...", false, 12.0f}, // belts beside the feet do nothing
+        {"..45....", -1.0f}, // a 4 wins over a 5
+        {"..54....", -1.0f}, {"..#5....", 1.0f}, {"..5#....", 1.0f},
+        {"..##....", 0.0f},  {".4..5...", 0.0f}, // belts beside the feet do nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.floor);
@@ -211,8 +210,9 @@ TEST_F(HeroTest, ConveyorTilesUnderEitherFootSetTheSpeed) {
         Player* hero = makePlayer(48, 48);
         hero->velocityX = 12.0f;
         const Player::FeetTiles feet = hero->feetTiles(0.0f);
-        EXPECT_EQ(hero->applyConveyor(feet), c.applied);
-        EXPECT_EQ(hero->velocityX, c.velocityX);
+        EXPECT_EQ(hero->applyConveyor(feet), c.way != 0.0f);
+        EXPECT_EQ(hero->velocityX, c.way != 0.0f ? c.way * hero->tuning().belt.speed : 12.0f)
+            << "belt.speed";
     }
     setGrid({"........", "........", "..45....", "..##...."});
     Player* hero = makePlayer(48, 32);

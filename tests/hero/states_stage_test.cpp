@@ -264,12 +264,13 @@ TEST_F(StatesTest, PettingHealsAndAJumpEndsIt) {
     EXPECT_EQ(hero->facing, Facing::Right); // toward the dog
     EXPECT_EQ(hero->animationName, "PetStart");
 
-    // One pip every 0.8 s: three in 2.5 s. Letting go of Down does not stop the petting.
+    // One pip every pet.interval, over 2.5 s. Letting go of Down does not stop the petting.
     step(*hero, 75);
     release(InputAction::Down);
     step(*hero, 75);
     EXPECT_EQ(stateName(*hero), "PetDog");
-    EXPECT_EQ(play->health, 9);
+    EXPECT_EQ(play->health, 6 + static_cast<int>(2.5 / htest::kTuning.pet.interval))
+        << "pet.interval";
 
     hold(InputAction::Jump);
     step(*hero);
@@ -279,7 +280,9 @@ TEST_F(StatesTest, PettingHealsAndAJumpEndsIt) {
     EXPECT_EQ(hero->petActor, nullptr);
     EXPECT_EQ(hero->animationName, "PetStop");
 
-    EXPECT_NEAR(stepUntilState(*hero, Player::Idle, 60), 37, 1);
+    EXPECT_NEAR(stepUntilState(*hero, Player::Idle, 600),
+                htest::stepsPast(htest::kTuning.pet.stopTime), 1)
+        << "pet.stopTime";
     // The queued jump goes off as soon as Idle runs with Jump still held.
     step(*hero);
     EXPECT_EQ(stateName(*hero), "JumpUp");

@@ -58,6 +58,9 @@ TEST_F(L10NTest, ReadCsvFieldSplitsCellsAndMovesPastTheSeparator) {
         {"tail", "tail", ""},
         {"\"closed\"", "closed", ""},
         {"\"open", "\"open", ""},
+        // Text after a closing quote: the quote stays in the view, the table drops it.
+        {"\"a\"b,x", "a\"b", "x"},
+        {"\"a\"b", "a\"b", ""},
         {"", "", ""},
     };
     for (const Case& c : cases) {
@@ -255,6 +258,87 @@ TEST_F(L10NTest, QuotedCellsReadAsCsvReadersReadThem) {
     }
 }
 
+// A spreadsheet's "CSV UTF-8" export starts with a byte-order mark: it is passed over, so a
+// quoted first cell reads as it does without one. Anywhere else it is text. The expected
+// values are what Python's csv module reads from the file opened as "utf-8-sig".
+TEST_F(L10NTest, AByteOrderMarkBeforeTheFileIsPassedOver) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string rows = ",,yes,yes,no\r\nA,,a1,a2,a3\r\nB,,\xEF\xBB\xBF"
+                             "b1,b2,b3\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a mark, a quoted first cell", bom + "\"KEY, id\",NOTE,en,de,es\r\n" + rows},
+        {"no mark, a quoted first cell", "\"KEY, id\",NOTE,en,de,es\r\n" + rows},
+        {"a mark, a plain first cell", bom + "KEY,NOTE,en,de,es\r\n" + rows},
+        {"a mark, line feeds", bom + "\"KEY, id\",NOTE,en,de,es\n,,yes,yes,no\nA,,a1,a2,a3\nB,,"
+                                     "\xEF\xBB\xBF"
+                                     "b1,b2,b3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log::instance()->history.clear();
+        L10N table;
+        EXPECT_TRUE(table.loadFromBytes(c.bytes, "t.csv"));
+        EXPECT_TRUE(Log::instance()->history.empty()) << Log::instance()->history.front();
+        EXPECT_EQ(table.languageNames, (std::vector<std::string_view>{"en", "de", "es"}));
+        EXPECT_EQ(table.languageFlags, (std::vector<bool>{true, true, false}));
+        ASSERT_EQ(table.entries.size(), 2u);
+        EXPECT_EQ(table.lookup(0, "A"), "a1");
+        EXPECT_EQ(table.lookup(2, "A"), "a3");
+        EXPECT_EQ(table.lookup(0, "B"), "\xEF\xBB\xBF"
+                                        "b1");
+        EXPECT_EQ(table.text.size(), c.bytes.size() + 1);
+    }
+}
+
+// Text after the quote that closes a cell on its line is kept and the quote dropped, as
+// Python's csv module reads it (its results are the expected texts), and the row is logged.
+// Each cell is read first, last and at the very end of the file.
+TEST_F(L10NTest, TextAfterAClosingQuoteReadsAsPythonsCsvReadsIt) {
+    struct Case {
+        const char* written;
+        std::string_view text; // Python's
+    };
+    const Case cases[] = {
+        {R"("quoted" )", "quoted "},
+        {R"("a"b)", "ab"},
+        {R"("a""b"c d)", R"(a"bc d)"},
+        {R"(""x)", "x"},
+    };
+    for (const Case& c : cases) {
+        for (const int where : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.written) + (where == 0   ? " first"
+                                                   : where == 1 ? " last"
+                                                                : " at the end"));
+            const std::string row = where == 0   ? std::string("A,,") + c.written + ",after\r\n"
+                                    : where == 1 ? std::string("A,,before,") + c.written + "\r\n"
+                                                 : std::string("A,,before,") + c.written;
+            const std::string bytes = "K,N,en,de\r\n,,yes,yes\r\nC,,c1,c2\r\n" + row;
+            Log::instance()->history.clear();
+            L10N table;
+            EXPECT_TRUE(table.loadFromBytes(bytes, "t.csv"));
+            EXPECT_EQ(table.lookup(where == 0 ? 0 : 1, "A"), c.text);
+            EXPECT_EQ(table.lookup(where == 0 ? 1 : 0, "A"), where == 0 ? "after" : "before");
+            EXPECT_EQ(table.lookup(1, "C"), "c2");
+            EXPECT_TRUE(qtest::logContains(
+                "t.csv, row 4 (line 4) has text after the quote that closes a cell"));
+        }
+    }
+
+    // In the header rows too: "en"-GB is the language en-GB, and "ye"s the flag yes.
+    Log::instance()->history.clear();
+    L10N table;
+    EXPECT_TRUE(table.loadFromBytes("K,N,\"en\"-GB,de\r\n,,yes,\"ye\"s\r\nA,,a1,a2\r\n", "t.csv"));
+    EXPECT_EQ(table.languageNames, (std::vector<std::string_view>{"en-GB", "de"}));
+    EXPECT_EQ(table.languageFlags, (std::vector<bool>{true, true}));
+    EXPECT_EQ(table.lookup(1, "A"), "a2");
+    EXPECT_TRUE(qtest::logContains("t.csv, row 1 (line 1) has text after the quote"));
+    EXPECT_TRUE(qtest::logContains("t.csv, row 2 (line 2) has text after the quote"));
+}
+
 // A quote inside a cell that does not start with one is part of the text and hides no row end.
 TEST_F(L10NTest, AQuoteInsideAPlainCellIsText) {
     L10N table;
@@ -329,6 +413,14 @@ TEST_F(L10NTest, DamagedFilesAreReadAroundTheDamageWithALogLine) {
          {"B", "C"},
          {"A"},
          "t.csv, row 3 (line 3) opens a quote that is never closed"},
+        // A quote that closes lines later before more text may be a stray one that took in
+        // rows: that row is read again from its next line.
+        {"text after a quote that closes a text of two lines",
+         header + "A,,\"a\r\nB,,b1\" x,a2\r\nC,,c1,c2\r\n",
+         2,
+         {"C"},
+         {"A"},
+         "t.csv, row 3 (line 3) holds a stray quote that runs over its line end"},
         {"a stray quote closed by a quote rows later",
          header + "A,,\"x\" \"y,a2\r\nB,,b1,b2\r\nC,,\"c1\",c2\r\nD,,d1,d2\r\n",
          2,

@@ -741,8 +741,9 @@ TEST(MapReader, NumbersWithExponentsFractionsAndRanges) {
 }
 
 // A tile layer's data must fit the map: none in a map of no cells; a layer that states its size
-// has the map's size and exactly that many cells; a layer that states none is not longer than
-// the map.
+// has the map's size and exactly that many cells, so empty data in any form is refused (Python's
+// zlib refuses an empty stream too); a layer that states none is not longer than the map, and
+// with empty data or none it holds no cells.
 TEST(MapReader, LayerDataThatDoesNotFitItsSizeFailsTheLoad) {
     struct Case {
         const char* header;
@@ -767,6 +768,23 @@ TEST(MapReader, LayerDataThatDoesNotFitItsSizeFailsTheLoad) {
              Case{"width = 2, height = 2", "width = 2, height = 2, data = { 1, 2, 3, 4 }", true,
                   ""},
              Case{"width = 2, height = 2", fourCells, true, ""},
+             Case{"width = 2, height = 2", "width = 2, height = 2, data = \"\"", false,
+                  "layer \"L\": 0 cells of data for a layer of 2 x 2 tiles"},
+             Case{"width = 2, height = 2",
+                  "width = 2, height = 2, encoding = \"base64\", compression = \"zlib\", "
+                  "data = \"\"",
+                  false, "layer \"L\": 0 cells of data for a layer of 2 x 2 tiles"},
+             Case{"width = 2, height = 2",
+                  "width = 2, height = 2, encoding = \"base64\", compression = \"gzip\", "
+                  "data = \"\"",
+                  false, "layer \"L\": 0 cells of data for a layer of 2 x 2 tiles"},
+             Case{"width = 2, height = 2", "width = 2, height = 2, data = {}", false,
+                  "layer \"L\": 0 cells of data for a layer of 2 x 2 tiles"},
+             Case{"width = 2, height = 2", "data = \"\"", true, ""},
+             Case{"width = 2, height = 2", "compression = \"zlib\", data = \"\"", true, ""},
+             Case{"width = 2, height = 2", "data = {}", true, ""},
+             Case{"width = 2, height = 2", "width = 2, height = 2", true, ""},
+             Case{"width = 2, height = 2", "width = 2, height = 2, data = nil", true, ""},
          }) {
         const std::string text = std::string("return { ") + c.header +
                                  ", tilewidth = 16, tileheight = 16,\n  layers = { { name = "
@@ -1006,14 +1024,19 @@ std::string base64Of(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-// The first `size` bytes of the layer's cells as zlib writes them at `level` (0: stored).
-std::string zlibOf(std::size_t size, int level) {
-    const std::vector<std::uint32_t> gids = compressedLayerGids();
+// The first `size` bytes of the layer's cells.
+std::vector<std::uint8_t> compressedLayerBytes(std::size_t size) {
     std::vector<std::uint8_t> cells;
-    for (const std::uint32_t gid : gids)
+    for (const std::uint32_t gid : compressedLayerGids())
         for (int shift = 0; shift < 32; shift += 8)
             cells.push_back(static_cast<std::uint8_t>(gid >> shift));
     cells.resize(size);
+    return cells;
+}
+
+// The first `size` bytes of the layer's cells as zlib writes them at `level` (0: stored).
+std::string zlibOf(std::size_t size, int level) {
+    std::vector<std::uint8_t> cells = compressedLayerBytes(size);
     uLongf length = compressBound(static_cast<uLong>(size));
     std::vector<std::uint8_t> out(length);
     EXPECT_EQ(compress2(out.data(), &length, cells.data(), static_cast<uLong>(size), level), Z_OK);
@@ -1128,6 +1151,147 @@ TEST(CompressedLayerData, BytesThatAreNotWholeTileIdsAreRefused) {
         maptest::quietLog();
         Tilemap map;
         EXPECT_FALSE(map.parse(compressedLayerMap(c.data, c.compression), "maps/c.lua"));
+        EXPECT_EQ(maptest::lastLogLine(),
+                  std::string("Map error: maps/c.lua: layer \"L\": ") + c.refusal + "\n");
+    }
+}
+
+// Bytes deflated at level 9 into a zlib stream or, with gzip, one gzip member; in blocks ended
+// at the half, so that only the last block's end is the end of the data.
+std::vector<std::uint8_t> deflated(std::vector<std::uint8_t> bytes, bool gzip) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY),
+              Z_OK);
+    std::vector<std::uint8_t> out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 64);
+    stream.next_in = bytes.data();
+    stream.avail_in = static_cast<uInt>(bytes.size() / 2);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
+    stream.avail_in = static_cast<uInt>(bytes.size() - bytes.size() / 2);
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::vector<std::uint8_t> cutShort(std::vector<std::uint8_t> bytes, std::size_t cut) {
+    bytes.resize(bytes.size() - cut);
+    return bytes;
+}
+
+// A stream cut short is refused as cut wherever the cut falls: in its checksum (a zlib
+// stream's Adler-32, a gzip member's CRC-32 and length, each of which Python's zlib and gzip
+// refuse as truncated), in its data or in its header, also when the cells it gave fill the
+// layer. Only data that inflates past the map's cells with input left over is too much.
+TEST(CompressedLayerData, AStreamCutShortIsRefusedAsCut) {
+    const std::vector<std::uint8_t> zlib = deflated(compressedLayerBytes(1024), false);
+    const std::vector<std::uint8_t> gzip = deflated(compressedLayerBytes(1024), true);
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> stream;
+        const char* compression;
+        const char* refusal;
+        // The map's height; a layer of 16 x 16 states its size, one of 16 x 8 states none.
+        int height = 16;
+    };
+    std::vector<Case> cases;
+    for (std::size_t cut = 1; cut <= 4; ++cut)
+        cases.push_back({"zlib, the last " + std::to_string(cut) + " bytes cut",
+                         cutShort(zlib, cut), "zlib",
+                         "damaged zlib data: it ends before its checksum does"});
+    for (std::size_t cut = 1; cut <= 8; ++cut)
+        cases.push_back({"gzip, the last " + std::to_string(cut) + " bytes cut",
+                         cutShort(gzip, cut), "gzip",
+                         "damaged gzip data: it ends before its checksum and length do"});
+    cases.push_back({"zlib, cut in its data", cutShort(zlib, 5), "zlib",
+                     "damaged zlib data: it ends before its stream does"});
+    cases.push_back({"zlib, cut in its header", cutShort(zlib, zlib.size() - 1), "zlib",
+                     "damaged zlib data: it ends before its stream does"});
+    cases.push_back({"gzip, cut in its data", cutShort(gzip, 9), "gzip",
+                     "damaged gzip data: it ends before its stream does"});
+    cases.push_back({"gzip, cut in its header", cutShort(gzip, gzip.size() - 5), "gzip",
+                     "damaged gzip data: it ends before its stream does"});
+    cases.push_back({"zlib, whole, for a map of half its cells", zlib, "zlib",
+                     "more zlib data than the map's cells is not supported", 8});
+    cases.push_back({"zlib, cut, for a map of half its cells", cutShort(zlib, 2), "zlib",
+                     "more zlib data than the map's cells is not supported", 8});
+    cases.push_back({"gzip, cut, for a map of half its cells", cutShort(gzip, 3), "gzip",
+                     "more gzip data than the map's cells is not supported", 8});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string size = c.height == 16 ? "width = 16, height = 16, " : "";
+        const std::string text =
+            "return {\n  width = 16, height = " + std::to_string(c.height) +
+            ", tilewidth = 16, tileheight = 16,\n  layers = {\n    { name = \"L\", " + size +
+            "encoding = \"base64\", compression = \"" + c.compression + "\",\n      data = \"" +
+            base64Of(c.stream) + "\" } } }\n";
+        maptest::quietLog();
+        Tilemap map;
+        EXPECT_FALSE(map.parse(text, "maps/c.lua"));
+        EXPECT_EQ(maptest::lastLogLine(),
+                  std::string("Map error: maps/c.lua: layer \"L\": ") + c.refusal + "\n");
+    }
+}
+
+// gzip members in series, which the format allows, are one stream of cells, each member's
+// CRC-32 and length checked. Anything else after a stream stays refused.
+TEST(CompressedLayerData, GzipMembersInSeriesReadAsOneStream) {
+    const std::vector<std::uint8_t> cells = compressedLayerBytes(1024);
+    const std::vector<std::uint8_t> first = deflated({cells.begin(), cells.begin() + 512}, true);
+    const std::vector<std::uint8_t> second = deflated({cells.begin() + 512, cells.end()}, true);
+    const auto joined = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
+        std::vector<std::uint8_t> out;
+        for (const auto& part : parts)
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const auto changed = [](std::vector<std::uint8_t> bytes, std::size_t fromEnd) {
+        bytes[bytes.size() - fromEnd] ^= 1;
+        return bytes;
+    };
+    const std::vector<std::uint8_t> zlib = deflated(cells, false);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> stream;
+        const char* compression;
+        const char* refusal; // empty when it reads the layer's cells
+    };
+    const Case cases[] = {
+        {"two members", joined({first, second}), "gzip", ""},
+        {"three members, the middle one empty", joined({first, deflated({}, true), second}), "gzip",
+         ""},
+        {"the second member's CRC-32 changed", joined({first, changed(second, 8)}), "gzip",
+         "damaged gzip data: incorrect data check"},
+        {"the second member's length changed", joined({first, changed(second, 1)}), "gzip",
+         "damaged gzip data: incorrect length check"},
+        {"the second member cut in its checksum", joined({first, cutShort(second, 3)}), "gzip",
+         "damaged gzip data: it ends before its checksum and length do"},
+        {"the second member cut in its header",
+         joined({first, cutShort(second, second.size() - 4)}), "gzip",
+         "damaged gzip data: it ends before its stream does"},
+        {"bytes that start no member", joined({first, {'x', 'y', 'z'}}), "gzip",
+         "damaged gzip data: bytes follow the end of its stream"},
+        {"zeros after the member", joined({first, {0, 0, 0, 0}}), "gzip",
+         "damaged gzip data: bytes follow the end of its stream"},
+        {"two zlib streams",
+         joined({deflated({cells.begin(), cells.begin() + 512}, false),
+                 deflated({cells.begin() + 512, cells.end()}, false)}),
+         "zlib", "damaged zlib data: bytes follow the end of its stream"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        maptest::quietLog();
+        Tilemap map;
+        const std::string text = compressedLayerMap(base64Of(c.stream), c.compression);
+        if (*c.refusal == '\0') {
+            EXPECT_TRUE(map.parse(text, "maps/c.lua")) << maptest::lastLogLine();
+            if (map.valid) {
+                EXPECT_EQ(map.findLayer("L")->gids, compressedLayerGids());
+            }
+            continue;
+        }
+        EXPECT_FALSE(map.parse(text, "maps/c.lua"));
         EXPECT_EQ(maptest::lastLogLine(),
                   std::string("Map error: maps/c.lua: layer \"L\": ") + c.refusal + "\n");
     }

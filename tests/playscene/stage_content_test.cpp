@@ -270,14 +270,16 @@ TEST_F(StageContentTest, HeroCanReachEveryCheckpointArenaAndExitButNotPastAShutA
         // Arenas open: everything is reachable, the switch walls first as the stage starts, then
         // as a fight may turn them.
         const std::set<Spot> open = switched.reach(walker.reach({start}));
+        const std::string by =
+            std::string(" by the hero's walk and jump (") + stagewalk::kReachMembers + ")";
         for (const Area& a : checkpoints)
             EXPECT_TRUE(anyInside(open, walker, a))
-                << stage << ": " << a.what << " cannot be reached from checkpoint 1";
+                << stage << ": " << a.what << " cannot be reached from checkpoint 1" << by;
         for (const Area& a : arenas)
             EXPECT_TRUE(anyInside(open, walker, a))
-                << stage << ": " << a.what << " cannot be reached from checkpoint 1";
+                << stage << ": " << a.what << " cannot be reached from checkpoint 1" << by;
         EXPECT_TRUE(!exit || anyInside(open, walker, exitArea))
-            << stage << ": the Exit cannot be reached from checkpoint 1 with the arenas open";
+            << stage << ": the Exit cannot be reached from checkpoint 1 with the arenas open" << by;
 
         // No trap: from every place the hero can reach, the way on to the Exit (or, in the last
         // stage, into its final arena) stays open.
@@ -301,7 +303,7 @@ TEST_F(StageContentTest, HeroCanReachEveryCheckpointArenaAndExitButNotPastAShutA
         }
         for (const Spot& s : open)
             EXPECT_TRUE(onward.count(s))
-                << stage << ": the hero is stuck at column " << s.column << ", row " << s.row;
+                << stage << ": the hero is stuck at column " << s.column << ", row " << s.row << by;
 
         // Arenas shut: from inside each, the hero gets neither out nor to the Exit.
         for (const Area& a : arenas) {

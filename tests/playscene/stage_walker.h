@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hero/player.h"
+#include "hero/player_tuning.h"
 #include "play/gameplay_scene.h"
 #include "tests/playscene/playscene_support.h"
 #include "world/tile_types.h"
@@ -17,7 +18,10 @@
 
 namespace stagewalk {
 
-// hero's own speeds, gravity and body box against the scene's own solidity rule.
+// The members of the hero's record a reach depends on: a check that finds a place out of reach
+// names them, so that a retune of his walk or jump that cuts a way off says where to look.
+inline constexpr const char* kReachMembers =
+    "PlayerTuning::walk.speed, walk.acceleration, jump.velocity, baseGravity, maxVerticalSpeed";
 
 struct Spot {
     int column = 0;
@@ -95,19 +99,20 @@ public:
     std::optional<Spot> fly(const Spot& start, bool jump, int direction, int from,
                             int until) const {
         const auto& b = hero.bodyBox;
+        const PlayerTuning& t = hero.tuning();
         float x = centreX(start.column);
         float y = static_cast<float>(start.row) * tile;
-        float vy = jump ? hero.jumpVelocity : 0.0f;
-        float vx = from == 0 ? static_cast<float>(direction) * hero.walkSpeed : 0.0f;
+        float vy = jump ? t.jump.velocity : 0.0f;
+        float vx = from == 0 ? static_cast<float>(direction) * t.walk.speed : 0.0f;
         const float dt = static_cast<float>(ptest::kStep);
         const float bottom = static_cast<float>(rows + 1) * tile;
         if (!jump) // a step off: the body first moves clear of the ledge
             x += static_cast<float>(direction) * (tile * 0.5f + b.right);
         for (int frame = 0; frame < 600; ++frame) {
             const float want = frame >= from && frame < until
-                                   ? static_cast<float>(direction) * hero.walkSpeed
+                                   ? static_cast<float>(direction) * t.walk.speed
                                    : 0.0f;
-            const float step = hero.walkAcceleration * dt;
+            const float step = t.walk.acceleration * dt;
             vx = want > vx ? std::min(vx + step, want) : std::max(vx - step, want);
             // Horizontal step against the walls.
             const float nx = x + vx * dt;
@@ -118,7 +123,7 @@ public:
             if (!blocked)
                 x = nx;
             // Vertical step: gravity with the jump held, capped fall speed.
-            vy = std::min(vy + hero.baseGravity * dt, hero.maxVerticalSpeed);
+            vy = std::min(vy + t.baseGravity * dt, t.maxVerticalSpeed);
             const float ny = y + vy * dt;
             if (vy < 0.0f) {
                 if (solid(x + b.left + 1.0f, ny + b.top) || solid(x + b.right - 1.0f, ny + b.top))

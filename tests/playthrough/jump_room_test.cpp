@@ -387,9 +387,11 @@ TEST_P(JumpRoomTest, EveryJumpOnTheWayHasATileOfRoomWithItsFoes) {
     const std::optional<Spot> start = route->spotOf(hero);
     ASSERT_TRUE(start) << map << ": the hero stands nowhere the walker knows";
     const auto way = route->way(*start);
-    ASSERT_FALSE(way.empty()) << map << ": no way from the first checkpoint";
+    ASSERT_FALSE(way.empty()) << map << ": no way from the first checkpoint by the hero's walk and "
+                              << "jump (" << stagewalk::kReachMembers << ")";
     ASSERT_EQ(route->costFrom(way.back().second.to), 0.0)
-        << map << ": the way stops short of the exit, at column " << way.back().second.to.column;
+        << map << ": the way stops short of the exit, at column " << way.back().second.to.column
+        << ", by the hero's walk and jump (" << stagewalk::kReachMembers << ")";
 
     leaveOutTheBosses();
     std::vector<Room> rooms;

@@ -359,7 +359,8 @@ private:
 
         // The guide's own jump is flown as it planned, swinging at what comes in reach.
         if (guide && guide->flying(hero)) {
-            own("route jump");
+            own("route jump (PlayerTuning::walk.speed, walk.acceleration, jump.velocity, "
+                "baseGravity, maxVerticalSpeed)");
             out = guide->steer(hero, grounded, frame);
             if (std::optional<int> side = strikeSide(hero, true); side && *side == faceSign(hero))
                 out |= attackPress();
@@ -487,7 +488,8 @@ private:
                 want = hero.x + (right ? -30.0f : 30.0f);
         }
         if (guide && !target) {
-            own("route");
+            own("route (PlayerTuning::walk.speed, walk.acceleration, jump.velocity, baseGravity, "
+                "maxVerticalSpeed)");
             const std::uint64_t steer = guide->steer(hero, grounded, frame);
             const bool walking = !(steer & bit(InputAction::Jump));
             const int side = (steer & bit(InputAction::Right))  ? 1

@@ -12,6 +12,16 @@
 
 namespace pilot {
 
+// The hoplite sleeps until the hero is wake.wakeReach past his arena's middle: the line the pilot
+// must cross for the arena to shut, read from the record the boss on the stage holds.
+inline float hopliteWakeLine(const GameplayScene& play, const Tilemap::MapObject& arena) {
+    const float middle = static_cast<float>(arena.x) + 0.5f * static_cast<float>(arena.width);
+    for (const auto& entity : play.entities)
+        if (const auto* boss = dynamic_cast<const Hoplite*>(entity.get()))
+            return middle + boss->tuning().wake.wakeReach;
+    return middle + HopliteTuning{}.wake.wakeReach;
+}
+
 inline std::function<std::string()> hopliteMoves(const GameplayScene& play) {
     // The planted spear's balls roll on through the sword phase.
     return movesOf<Hoplite>(

@@ -14,6 +14,7 @@
 #include "tests/playthrough/tactics_rooftop.h"
 #include "tests/playthrough/tactics_sewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -207,22 +208,30 @@ struct FightCase {
     // The fight's own rules over the pilot's, when it has them.
     std::unique_ptr<pilot::Tactic> (*tactic)(GameplayScene&,
                                              const Tilemap::MapObject& arena) = nullptr;
+    // Where the boss wakes, when his record draws a line the hero must cross (the pilot steps
+    // past it, however deep the record puts it).
+    float (*wakeLine)(const GameplayScene&, const Tilemap::MapObject& arena) = nullptr;
     // Names the boss's move in play with the record members that shape it (pilot::movesOf), so
     // that a lost fight's line names the numbers behind the hits it took.
     std::function<std::string()> (*moves)(const GameplayScene&) = nullptr;
 };
 
 // How the pilot fights in an arena, in a fight from its checkpoint and on a stage crossing alike:
-// deep into the arena until it shuts (some bosses wait for a deep step), then at its post, going
-// out of its way for targets within the case's reach.
+// deep into the arena until it shuts (some bosses wait for a deep step, past their wake line when
+// their record draws one), then at its post, going out of its way for targets within the case's
+// reach.
 struct ArenaFight {
     float post = 0.0f;
     float deep = 0.0f;
     float reach = 0.0f;
-    ArenaFight(const FightCase& c, const Tilemap::MapObject& arena)
+    ArenaFight(const FightCase& c, const GameplayScene& play, const Tilemap::MapObject& arena)
         : post(static_cast<float>(arena.x) + c.waitAt * static_cast<float>(arena.width)),
           deep(static_cast<float>(arena.x) + 0.85f * static_cast<float>(arena.width)),
-          reach(c.reach) {}
+          reach(c.reach) {
+        if (c.wakeLine)
+            deep = std::min(std::max(deep, c.wakeLine(play, arena) + 8.0f),
+                            static_cast<float>(arena.x + arena.width) - 8.0f);
+    }
     void steer(pilot::Pilot& p, bool shut) const {
         p.goalX = shut ? post : deep;
         p.huntRange = shut ? reach : 160.0f;
@@ -253,7 +262,7 @@ TEST_P(FightTest, PilotWinsFromTheCheckpointBeforeTheArena) {
     p.tactic = rules.get();
     if (c.moves)
         p.ledger.moveNow = c.moves(stage);
-    const ArenaFight fight(c, arena);
+    const ArenaFight fight(c, stage, arena);
     // The last fight holds no arena lock: it is on from the start.
     bool shut = c.ending;
     fight.steer(p, shut);
@@ -315,6 +324,7 @@ const FightCase kFights[] = {
      .boss = "Hoplite",
      .label = "Hoplite",
      .kept = true,
+     .wakeLine = pilot::hopliteWakeLine,
      .moves = pilot::hopliteMoves},
     {.map = "rooftop",
      .boss = "RoofMidboss",
@@ -515,7 +525,7 @@ TEST_P(StageTest, PilotCrossesFromTheFirstCheckpointToTheExit) {
         }
         if (arena) {
             shut = shut || stage.arenaLocked;
-            ArenaFight(rule, *arena).steer(p, shut);
+            ArenaFight(rule, stage, *arena).steer(p, shut);
             if (shut && !stage.arenaLocked && !rule.ending && arena != last)
                 behind.insert(arena); // opened: won
             else if (!shut && steps - since > 45 * kSecond)

@@ -30,13 +30,15 @@ public:
           arenaLeft(static_cast<float>(arena.x)),
           arenaRight(static_cast<float>(arena.x + arena.width)), landingGap(tuning.sideGap),
           risingSeconds(tuning.blow.riseTime),
-          awaySeconds(risingSeconds + tuning.zoom.time + tuning.rain.time + tuning.descend.time) {}
+          awaySeconds(risingSeconds + tuning.zoom.time + tuning.rain.time + tuning.descend.time),
+          leaveSeconds(risingSeconds + kZoomGrace -
+                       walkSeconds(scene.player->tuning(), landingGap - kSpotGap - kWallGap)) {}
 
     std::optional<std::uint64_t> first(pilot::Pilot& p) override {
         ++frame;
         watch(p);
         constexpr int side = -1; // the wall the pilot keeps to: the left one
-        const float wallSide = side < 0 ? arenaLeft + 12.0f : arenaRight - 12.0f;
+        const float wallSide = side < 0 ? arenaLeft + kWallGap : arenaRight - kWallGap;
         if (!flying && !fanless) {
             p.hunt = true; // before his fight: he stands and rises
             return std::nullopt;
@@ -59,10 +61,12 @@ public:
         const bool rising = rose > 0 && up < risingSeconds;
         if (kneeling || rising || (blown && leapTo == landing)) {
             p.rule("bat him at his landing spot, back to the wall before he zooms "
-                   "(HoverBossTuning::sideGap, blow.riseTime)");
-            // Beside the landing spot, facing it, bat in hand; back to the wall before the zoom.
-            const float spot = landing + static_cast<float>(side) * 26.0f;
-            const bool late = rising && up > 0.45;
+                   "(HoverBossTuning::sideGap, blow.riseTime; PlayerTuning::walk.speed, "
+                   "walk.acceleration)");
+            // Beside the landing spot, facing it, bat in hand; back to the wall before the zoom,
+            // leaving as late as the hero's walk back allows.
+            const float spot = landing + static_cast<float>(side) * kSpotGap;
+            const bool late = rising && up > leaveSeconds;
             if (late)
                 return walk(p, wallSide);
             if (blown)
@@ -112,6 +116,24 @@ public:
 private:
     // The hero's gun stands this high above his feet in his shot from the air (his picture's).
     static constexpr float kGunHeight = 25.0f;
+    // He bats the kneeling boss kSpotGap short of the landing spot, and waits for the zoom
+    // kWallGap from the wall.
+    static constexpr float kSpotGap = 26.0f;
+    static constexpr float kWallGap = 12.0f;
+    // What watching the fight teaches: the zoom comes by the strip at the wall this long after
+    // he has risen.
+    static constexpr double kZoomGrace = 0.265;
+
+    // The seconds the hero's walk takes over a distance from a stand, gathering speed at his
+    // acceleration up to his walk.
+    static double walkSeconds(const PlayerTuning& legs, float distance) {
+        const double speed = legs.walk.speed;
+        const double gather = speed / legs.walk.acceleration;
+        const double gathered = 0.5 * speed * gather;
+        if (distance <= gathered)
+            return std::sqrt(2.0 * distance / legs.walk.acceleration);
+        return gather + (distance - gathered) / speed;
+    }
 
     float centre() const { return 0.5f * (arenaLeft + arenaRight); }
     bool shows(const char* part) const { return him && him->shows(part); }
@@ -155,7 +177,7 @@ private:
     std::optional<std::uint64_t> fanlessRules(pilot::Pilot& p) {
         using pilot::Pilot;
         p.rule("fanless: bat him between his shots (HoverBossTuning::shots.recoverTime, "
-               "sideGap)");
+               "sideGap; PlayerTuning::walk.speed)");
         const Player& hero = p.hero();
         const bool airborne = shows("/FanlessJumpUp") || shows("/FanlessJumpApex") ||
                               shows("/FanlessHurt") || shows("/FanlessCrouch");
@@ -222,6 +244,8 @@ private:
     const float landingGap;
     const double risingSeconds;
     const double awaySeconds;
+    // When, into his rise, the hero leaves the landing spot for the wall.
+    const double leaveSeconds;
     int frame = 0;
     const pilot::Shown* him = nullptr;
     std::string playing; // his animation, without its side

@@ -1,6 +1,8 @@
 #include "engine/audio.h"
+#include "engine/file_writer.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/volume.h"
 #include "frontend/options_video.h"
 #include "game/l10n.h"
 #include "game/settings.h"
@@ -10,10 +12,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -331,7 +336,9 @@ TEST_F(SettingsTest, OverlongTokensAndBadBindingsGiveDefaults) {
     EXPECT_EQ(player().padBindings[6], (PadBinding{16, 5, 1}));
     EXPECT_EQ(player().keyBindings[6].scancode, 4);
     EXPECT_TRUE(loggedSinceStart("cut short"));
-    EXPECT_TRUE(loggedSinceStart("binding of action 5 out of range"));
+    EXPECT_TRUE(loggedSinceStart("\"options\" line 3: the value \"99 -7 5 100000\" of "
+                                 "\"controls_jump\" is out of range (-1 to 16, -1 to 5, -1 to 1, "
+                                 "0 to 511); 0 -1 0 29 is used"));
 
     // The bindings read are safe to poll with.
     Input::instance().poll();
@@ -403,8 +410,8 @@ TEST_F(SettingsTest, OversizedFileIsRefusedAndDamagedValuesAreReportedOnceThenRe
     EXPECT_EQ(settings.stretch_mode, 0); // the rest of the file still counts
     int reports = 0;
     for (const std::string& line : qtest::logLinesSince(logStart))
-        reports += line.find("\"graphics\" line 1: the value of \"window_size\" is out of "
-                             "range") != std::string::npos;
+        reports += line.find("\"graphics\" line 1: the value \"100000 1\" of \"window_size\" is "
+                             "out of range") != std::string::npos;
     EXPECT_EQ(reports, 1);
     settings.save();
     EXPECT_NE(getFile("graphics").find("window_size: 1280 720\n"), std::string::npos);
@@ -480,16 +487,16 @@ TEST_F(SettingsTest, AFileThatIsNotTextIsLoggedAndLeftAsItIs) {
 
 // Settings files as players and their editors leave them: what is read, what is logged, and
 // what the next save writes after the player changes one setting. Only what cannot be text is
-// left as it is; anything else costs at most the line that holds it.
+// left as it is; anything else costs at most the line that holds it, and stays in the file.
 struct FileCase {
     const char* name;
     const char* file;
     std::string bytes;
     const char* read; // the values read, as summary() puts them
     const char* log;  // the one log line the load writes; empty for none
-    // After the player changes one setting and the game saves: the file's new text, or empty
-    // when the file is left as it was.
-    const char* saved;
+    // After the player changes one setting and the game saves: the file's new text (for
+    // "options", up to the keys added after it), or empty when the file is left as it was.
+    std::string saved;
 };
 
 TEST_F(SettingsTest, FilesAsPlayersLeaveThemLoseNothingTheyHold) {
@@ -499,27 +506,22 @@ TEST_F(SettingsTest, FilesAsPlayersLeaveThemLoseNothingTheyHold) {
     std::string utf16 = "\xFF\xFE";
     for (const char c : std::string("vsync: on\r\nstretch_mode: 0\r\n"))
         utf16 += std::string{c, '\0'};
-    // The graphics file with window_mode set to 1 by the player, the rest as read.
-    const auto graphics = [](const char* vsync, const char* size, int stretch, int overscan) {
-        return "vsync: " + std::string(vsync) + "\nwindow_mode: 1\nwindow_size: " + size +
-               "\nstretch_mode: " + std::to_string(stretch) +
-               "\noverscan_scale: " + std::to_string(overscan) + "\n";
-    };
-    const std::string crOnly = graphics("on", "1280 720", 0, 120);
-    const std::string tail = graphics("on", "1280 720", 0, 100);
-    const std::string size = graphics("on", "1280 720", 1, 100);
     const FileCase cases[] = {
         {"CR only, with an unknown key", "graphics",
          "vsync: on\rbogus: 1 2\rstretch_mode: 0\roverscan_scale: 120\r",
-         "vsync on, 1280x720, stretch 0, overscan 120", "", crOnly.c_str()},
+         "vsync on, 1280x720, stretch 0, overscan 120",
+         "Settings: \"graphics\" line 2: the key \"bogus\" is unknown; the line is passed over "
+         "and kept as it is",
+         "vsync: on\rbogus: 1 2\rstretch_mode: 0\roverscan_scale: 120\rwindow_mode: 1\r"
+         "window_size: 1280 720\r"},
         {"a Ctrl-Z at the end", "options", "show_hud: off\nmaster_volume: 40\n\x1A",
          "hud off, tutorials on, lang en, master 40",
          "Settings: \"options\" line 3 holds the control byte 0x1A; that line is skipped",
-         "show_hud: off|master_volume: 40|health_numbers: on"},
+         "show_hud: off\nmaster_volume: 40\n\x1A\nmusic_volume: 80\n"},
         {"an ESC in a value", "options", "show_hud: off\r\nlang: fr\x1B\r\nshow_tutorials: off\r\n",
          "hud off, tutorials off, lang en, master 100",
          "Settings: \"options\" line 2 holds the control byte 0x1B; that line is skipped",
-         "show_hud: off|lang: en|show_tutorials: off|health_numbers: on"},
+         "show_hud: off\r\nlang: fr\x1B\r\nshow_tutorials: off\r\nmaster_volume: 100\r\n"},
         {"UTF-16 with its byte-order mark", "graphics", utf16,
          "vsync off, 1280x720, stretch 1, overscan 100",
          "Settings: \"graphics\" is UTF-16 text (it starts with a UTF-16 byte-order mark), which "
@@ -530,15 +532,21 @@ TEST_F(SettingsTest, FilesAsPlayersLeaveThemLoseNothingTheyHold) {
          "Settings: \"options\" holds NUL bytes: it is not plain text (UTF-16 without a "
          "byte-order mark, or binary); the defaults are used and the file is left as it is",
          ""},
+        // What is read is kept; the blank lines that would push the keys the save adds past
+        // the most read go.
         {"a long blank tail", "graphics", blankTail, "vsync on, 1280x720, stretch 0, overscan 100",
-         "", tail.c_str()},
+         "",
+         "vsync: on\nstretch_mode: 0\nwindow_mode: 1\nwindow_size: 1280 720\noverscan_scale: "
+         "100\n"},
         {"320x224", "graphics", "window_size: 320x224\nvsync: on\n",
          "vsync on, 1280x720, stretch 1, overscan 100",
-         "Settings: \"graphics\" line 1: the value of \"window_size\" is out of range or "
-         "malformed; its default, 1280 720, is used and replaces it at the next save",
-         size.c_str()},
+         "Settings: \"graphics\" line 1: the value \"320x224\" of \"window_size\" is not two whole "
+         "numbers and out of range (width 320 to 16384, height 224 to 16384); its default, 1280 "
+         "720, is used and replaces it at the next save",
+         "window_size: 1280 720\nvsync: on\nwindow_mode: 1\nstretch_mode: 1\noverscan_scale: "
+         "100\n"},
         {"a volume of 53 %", "options", "master_volume: 53\n",
-         "hud on, tutorials on, lang en, master 53", "", "master_volume: 53|health_numbers: on"},
+         "hud on, tutorials on, lang en, master 53", "", "master_volume: 53\nmusic_volume: 80\n"},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -552,7 +560,7 @@ TEST_F(SettingsTest, FilesAsPlayersLeaveThemLoseNothingTheyHold) {
         const bool graphicsFile = std::string(c.file) == "graphics";
         putFile(c.file, c.bytes);
         Log::instance()->history.clear(); // the kept lines are few: room for this case's
-        EXPECT_EQ(graphicsFile ? s.loadGraphics() : s.loadOptions(), *c.saved != '\0');
+        EXPECT_EQ(graphicsFile ? s.loadGraphics() : s.loadOptions(), !c.saved.empty());
         const std::string read =
             graphicsFile
                 ? std::string("vsync ") + (s.vsync ? "on" : "off") + ", " +
@@ -578,20 +586,19 @@ TEST_F(SettingsTest, FilesAsPlayersLeaveThemLoseNothingTheyHold) {
             s.health_numbers = true;
         s.save();
         const std::string saved = getFile(c.file);
-        if (*c.saved == '\0') {
-            EXPECT_EQ(saved, c.bytes);
-        } else if (graphicsFile) {
-            EXPECT_EQ(saved, c.saved);
-        } else {
-            std::string_view wanted = c.saved;
-            while (!wanted.empty()) {
-                const std::string line(wanted.substr(0, wanted.find('|')));
-                wanted.remove_prefix(std::min(wanted.size(), line.size() + 1));
-                EXPECT_NE(("\n" + saved).find("\n" + line + "\n"), std::string::npos)
-                    << line << " in\n"
-                    << saved;
-            }
+        if (c.saved.empty()) {
+            EXPECT_TRUE(saved == c.bytes);
+            continue;
         }
+        if (graphicsFile)
+            EXPECT_TRUE(saved == c.saved) << saved.substr(0, 200);
+        else
+            EXPECT_EQ(saved.substr(0, c.saved.size()), c.saved);
+        // The change reads back.
+        Settings next;
+        next.attach(&freshAudio, &table);
+        EXPECT_TRUE(graphicsFile ? next.loadGraphics() : next.loadOptions());
+        EXPECT_TRUE(graphicsFile ? next.window_mode == 1 : next.health_numbers);
         std::filesystem::remove(writeDir() / c.file);
     }
 }
@@ -609,7 +616,6 @@ TEST_F(SettingsTest, WordsAreReadOrLoggedWithTheDefaultTheyFallBackTo) {
     const auto timer = [](S s, T, A) { return s.show_timer; };
     const auto lang = [](S, T t, A) { return int(t.currentLanguage); };
     const auto overscan = [](S s, T, A) { return s.overscan_scale; };
-    const auto master = [](S, T, A a) { return percent(a.masterVolume); };
     const auto swap = [](S, T, A) { return int(Input::instance().players[0].swapConfirmCancel); };
     struct Case {
         const char* name;
@@ -651,7 +657,6 @@ TEST_F(SettingsTest, WordsAreReadOrLoggedWithTheDefaultTheyFallBackTo) {
          "1: the value \"\\xC3\\xA0\" of \"lang\" is not understood; its default, en, is used"},
         {"no value", "options", "show_hud:\n", hud, 1,
          "1: the value \"\" of \"show_hud\" is not understood; its default, on, is used"},
-        {"a DEL after a number", "options", "master_volume: 40\x7F\n", master, 40, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -678,9 +683,392 @@ TEST_F(SettingsTest, WordsAreReadOrLoggedWithTheDefaultTheyFallBackTo) {
     }
 }
 
-// Settings files past 64 KB: every value of one whose tail is comments and blank lines is read
-// and kept at the next save; a file the game does not read (UTF-16, binary, or more than white
-// space past the most it reads) is logged and left byte for byte.
+// A value the game does not take as written (a malformed number, which reads as 0 or as its
+// leading digits, or one brought into its range), a key a file does not know, and the blanks
+// players and their editors put around keys and values (no-break, figure, narrow and wide
+// spaces; a byte-order mark starting a line): what is used, and the one line logged, with its
+// line number, the key, what was read and what is used.
+TEST_F(SettingsTest, ValuesNotTakenAsWrittenAreLoggedWithTheirLine) {
+    using S = const Settings&;
+    using A = const AudioSystem&;
+    const auto vsync = [](S s, A) { return int(s.vsync); };
+    const auto stretch = [](S s, A) { return s.stretch_mode; };
+    const auto overscan = [](S s, A) { return s.overscan_scale; };
+    const auto windowMode = [](S s, A) { return s.window_mode; };
+    const auto windowSize = [](S s, A) { return s.window_size[0] * 100000 + s.window_size[1]; };
+    const auto skin = [](S s, A) { return s.skin; };
+    const auto speed = [](S s, A) { return s.assist_game_speed; };
+    const auto master = [](S, A a) { return percent(a.masterVolume); };
+    const auto music = [](S, A a) { return percent(a.musicVolume); };
+    const auto layout = [](S, A) { return int(Input::instance().players[0].buttonLayout); };
+    const auto jump = [](S, A) {
+        const PlayerInput& p = Input::instance().players[0];
+        return p.padBindings[5].button * 1000 + p.keyBindings[5].scancode;
+    };
+    const auto G = ProgressFlag::GameCompleted, W = ProgressFlag::WesternSkin;
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* text;
+        std::vector<ProgressFlag> flags;
+        std::function<int(const Settings&, const AudioSystem&)> field;
+        int expected;
+        const char* log; // after "Settings: \"<file>\" line "; empty for none
+    };
+    const Case cases[] = {
+        // Malformed numbers read as 0, or as their leading digits.
+        {"a word for a volume",
+         "options",
+         "show_hud: off\nmusic_volume: high\n",
+         {},
+         music,
+         0,
+         "2: the value \"high\" of \"music_volume\" is not a whole number; 0 is used and "
+         "replaces it at the next save"},
+        {"full-width digits",
+         "options",
+         "music_volume: \xEF\xBC\x95\xEF\xBC\x90\n",
+         {},
+         music,
+         0,
+         "1: the value \"\\xEF\\xBC\\x95\\xEF\\xBC\\x90\" of \"music_volume\" is not a whole "
+         "number; 0 "
+         "is used and replaces it at the next save"},
+        {"x1",
+         "graphics",
+         "\nstretch_mode: x1\n",
+         {},
+         stretch,
+         0,
+         "2: the value \"x1\" of \"stretch_mode\" is not a whole number; 0 is used and replaces "
+         "it at the next save"},
+        {"leading digits",
+         "graphics",
+         "overscan_scale: 77px\n",
+         {},
+         overscan,
+         77,
+         "1: the value \"77px\" of \"overscan_scale\" is not a whole number; 77 is used and "
+         "replaces it at the next save"},
+        {"a DEL after a number",
+         "options",
+         "master_volume: 40\x7F\n",
+         {},
+         master,
+         40,
+         "1: the value \"40\\x7F\" of \"master_volume\" is not a whole number; 40 is used and "
+         "replaces it at the next save"},
+        {"no number, and 0 out of range",
+         "graphics",
+         "overscan_scale:\n",
+         {},
+         overscan,
+         50,
+         "1: the value \"\" of \"overscan_scale\" is not a whole number and out of range (50 to "
+         "150); 50 is used and replaces it at the next save"},
+        // Numbers out of range are brought into it.
+        {"overscan 300",
+         "graphics",
+         "vsync: on\n# wide\noverscan_scale: 300\n",
+         {},
+         overscan,
+         150,
+         "3: the value \"300\" of \"overscan_scale\" is out of range (50 to 150); 150 is used and "
+         "replaces it at the next save"},
+        {"overscan 10",
+         "graphics",
+         "overscan_scale: 10\n",
+         {},
+         overscan,
+         50,
+         "1: the value \"10\" of \"overscan_scale\" is out of range (50 to 150); 50 is used and "
+         "replaces it at the next save"},
+        {"window mode -3",
+         "graphics",
+         "window_mode: -3\n",
+         {},
+         windowMode,
+         0,
+         "1: the value \"-3\" of \"window_mode\" is out of range (0 to 1); 0 is used and replaces "
+         "it at the next save"},
+        {"a volume of 150",
+         "options",
+         "master_volume: 150\n",
+         {},
+         master,
+         100,
+         "1: the value \"150\" of \"master_volume\" is out of range (0 to 100); 100 is used and "
+         "replaces it at the next save"},
+        {"game speed 20",
+         "options",
+         "assist_game_speed: 20\n",
+         {},
+         speed,
+         50,
+         "1: the value \"20\" of \"assist_game_speed\" is out of range (50 to 100); 50 is used "
+         "and replaces it at the next save"},
+        {"layout 9",
+         "options",
+         "button_layout: 9\n",
+         {},
+         layout,
+         2,
+         "1: the value \"9\" of \"button_layout\" is out of range (0 to 2); 2 is used and "
+         "replaces it at the next save"},
+        {"skin 5",
+         "options",
+         "skin: 5\n",
+         {G, W},
+         skin,
+         2,
+         "1: the value \"5\" of \"skin\" is out of range (0 to 2); 2 is used and replaces it at "
+         "the next save"},
+        {"a locked skin",
+         "options",
+         "skin: 2\n",
+         {G},
+         skin,
+         0,
+         "1: the value \"2\" of \"skin\" names a locked skin; 0 is used and replaces it at the "
+         "next save"},
+        {"a size no window has",
+         "graphics",
+         "window_size: 10 20000\n",
+         {},
+         windowSize,
+         128000720,
+         "1: the value \"10 20000\" of \"window_size\" is out of range (width 320 to 16384, "
+         "height 224 to 16384); its default, 1280 720, is used and replaces it at the next save"},
+        {"a size with a unit",
+         "graphics",
+         "window_size: 640 480px\n",
+         {},
+         windowSize,
+         64000480,
+         "1: the value \"640 480px\" of \"window_size\" is not two whole numbers; 640 480 is used "
+         "and replaces it at the next save"},
+        {"a binding out of range",
+         "options",
+         "controls_jump: 99 -7 5 100000\n",
+         {},
+         jump,
+         29,
+         "1: the value \"99 -7 5 100000\" of \"controls_jump\" is out of range (-1 to 16, -1 to 5, "
+         "-1 to 1, 0 to 511); 0 -1 0 29 is used and replaces it at the next save"},
+        {"a binding cut short",
+         "options",
+         "controls_jump: 15 4",
+         {},
+         jump,
+         15000,
+         "1: the value \"15 4\" of \"controls_jump\" is not four whole numbers; 15 4 0 0 is used "
+         "and replaces it at the next save"},
+        // Unicode blanks around keys and values, and byte-order marks starting lines.
+        {"U+3000 after the colon",
+         "options",
+         "music_volume:\xE3\x80\x80"
+         "40\n",
+         {},
+         music,
+         40,
+         ""},
+        {"U+202F after the colon",
+         "options",
+         "master_volume:\xE2\x80\xAF"
+         "30\n",
+         {},
+         master,
+         30,
+         ""},
+        {"U+202F before the colon",
+         "options",
+         "master_volume\xE2\x80\xAF: 30\n",
+         {},
+         master,
+         30,
+         ""},
+        {"U+2007 around a value",
+         "graphics",
+         "overscan_scale:\xE2\x80\x87"
+         "120\xE2\x80\x87\n",
+         {},
+         overscan,
+         120,
+         ""},
+        {"U+00A0 and U+3000 before a key",
+         "graphics",
+         "\xC2\xA0\xE3\x80\x80vsync: on\n",
+         {},
+         vsync,
+         1,
+         ""},
+        {"a blank before the colon", "graphics", "vsync : on\n", {}, vsync, 1, ""},
+        {"a byte-order mark starting a later line",
+         "graphics",
+         "vsync: on\n\xEF\xBB\xBFstretch_mode: 0\n",
+         {},
+         stretch,
+         0,
+         ""},
+        {"a comment", "graphics", "# vsync: on\n  #stretch_mode: 0\n", {}, vsync, 0, ""},
+        // Keys a file does not know.
+        {"a no-break space inside a key",
+         "options",
+         "music\xC2\xA0volume: 40\n",
+         {},
+         music,
+         80,
+         "1: the key \"music\\xC2\\xA0volume\" is unknown; the line is passed over and kept as it "
+         "is"},
+        {"an unknown key",
+         "graphics",
+         "vsync: on\n\nfuture_option: 3\n",
+         {},
+         vsync,
+         1,
+         "3: the key \"future_option\" is unknown; the line is passed over and kept as it is"},
+        {"a key of the other file",
+         "graphics",
+         "skin: 1\nvsync: on\n",
+         {},
+         vsync,
+         1,
+         "1: the key \"skin\" belongs in \"options\"; the line is passed over and kept as it is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetInput();
+        AudioSystem freshAudio;
+        L10N table;
+        ASSERT_TRUE(table.loadFromBytes(languageTable()));
+        Settings s;
+        s.attach(&freshAudio, &table);
+        for (const ProgressFlag f : c.flags)
+            s.progress.set(f);
+        putFile(c.file, c.text);
+        const std::size_t logAt = Log::instance()->lines().size();
+        EXPECT_TRUE(std::string(c.file) == "graphics" ? s.loadGraphics() : s.loadOptions());
+        EXPECT_EQ(c.field(s, freshAudio), c.expected);
+        const std::vector<std::string> logged = qtest::logLinesSince(logAt);
+        if (*c.log == '\0') {
+            EXPECT_TRUE(logged.empty()) << logged.front();
+        } else {
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged.front(),
+                      "Settings: \"" + std::string(c.file) + "\" line " + c.log + "\n");
+        }
+        std::filesystem::remove(writeDir() / c.file);
+    }
+}
+
+// A save writes the file its last load read back: comment lines, blank lines, unknown keys and
+// what follows a value stay in place and in order, with the file's own line ends; only the
+// values of the keys the game knows are rewritten, each where it stands, and a key the file
+// lacks is added at its end.
+TEST_F(SettingsTest, ASaveKeepsCommentsBlankLinesAndUnknownKeysInPlace) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::function<void(Settings&)> change;
+        // The saved text; for "options", up to the keys added after it.
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"comments, blank lines and an unknown key", "graphics",
+         "# my display\nvsync: on\n\nfuture_option: 3\n\n# pixel exact\nstretch_mode: 0\n",
+         [](Settings& s) { s.stretch_mode = 2; },
+         "# my display\nvsync: on\n\nfuture_option: 3\n\n# pixel exact\nstretch_mode: 2\n"
+         "window_mode: 0\nwindow_size: 1280 720\noverscan_scale: 100\n"},
+        {"CR LF, a byte-order mark, odd blanks and words after a value", "graphics",
+         "\xEF\xBB\xBF# QORVA\r\n  VSync :\ton   # tear-free\r\nwindow_size:\xC2\xA0"
+         "800 448\r\n",
+         [](Settings& s) { s.vsync = false; },
+         "\xEF\xBB\xBF# QORVA\r\n  VSync :\toff   # tear-free\r\nwindow_size:\xC2\xA0"
+         "800 448\r\nwindow_mode: 0\r\nstretch_mode: 1\r\noverscan_scale: 100\r\n"},
+        {"a value brought into range, in place", "graphics",
+         "overscan_scale: 300 # wide\nfixed_timestep: on\nvsync: off\nwindow_mode: 0\n"
+         "window_size: 1280 720\nstretch_mode: 1\n",
+         [](Settings&) {},
+         "overscan_scale: 150 # wide\nfixed_timestep: on\nvsync: off\nwindow_mode: 0\n"
+         "window_size: 1280 720\nstretch_mode: 1\n"},
+        {"missing values, a key twice, no last line end", "graphics",
+         "stretch_mode:\nwindow_mode\nvsync: on\nvsync: off", [](Settings& s) { s.vsync = true; },
+         "stretch_mode: 0\nwindow_mode: 0\nvsync: on\nvsync: on\nwindow_size: 1280 720\n"
+         "overscan_scale: 100\n"},
+        {"options", "options",
+         "# audio\nmusic_volume: 40\nfuture_option: 3\n\nlang: fr\n# the end\n",
+         [](Settings& s) { s.audio->setMusicVolume(0.55f); },
+         "# audio\nmusic_volume: 55\nfuture_option: 3\n\nlang: fr\n# the end\nmaster_volume: 100\n"
+         "sound_volume: 80\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetInput();
+        AudioSystem freshAudio;
+        L10N table;
+        ASSERT_TRUE(table.loadFromBytes(languageTable()));
+        Settings s;
+        s.attach(&freshAudio, &table);
+        const bool graphics = std::string(c.file) == "graphics";
+        putFile(c.file, c.text);
+        EXPECT_TRUE(graphics ? s.loadGraphics() : s.loadOptions());
+        c.change(s);
+        s.save();
+        const std::string saved = getFile(c.file);
+        if (graphics)
+            EXPECT_EQ(saved, c.saved);
+        else
+            EXPECT_EQ(saved.substr(0, c.saved.size()), c.saved);
+
+        // What was saved reads back as it was set, and saves again the same.
+        resetInput();
+        AudioSystem nextAudio;
+        Settings next;
+        next.attach(&nextAudio, &table);
+        EXPECT_TRUE(graphics ? next.loadGraphics() : next.loadOptions());
+        EXPECT_EQ(next.vsync, s.vsync);
+        EXPECT_EQ(next.stretch_mode, s.stretch_mode);
+        EXPECT_EQ(percent(nextAudio.musicVolume), percent(freshAudio.musicVolume));
+        next.save();
+        EXPECT_EQ(getFile(c.file), saved);
+        std::filesystem::remove(writeDir() / c.file);
+    }
+}
+
+// The table of keys holds the defaults of the objects that own the values, and a save of the
+// defaults writes every key it has a value for once, in the table's order.
+TEST_F(SettingsTest, TheKeyTableMatchesTheOwnersAndTheWriter) {
+    const AudioSystem mixer;
+    const PlayerInput player;
+    EXPECT_EQ(settingKey(SettingId::MasterVolume).fallback, volumePercent(mixer.masterVolume));
+    EXPECT_EQ(settingKey(SettingId::MusicVolume).fallback, volumePercent(mixer.musicVolume));
+    EXPECT_EQ(settingKey(SettingId::SoundVolume).fallback, volumePercent(mixer.soundVolume));
+    EXPECT_EQ(settingKey(SettingId::ButtonLayout).fallback, player.buttonLayout);
+    EXPECT_EQ(settingKey(SettingId::ControlsStick).fallback, player.stickMode);
+    EXPECT_EQ(settingKey(SettingId::SwapConfirmCancel).fallback, int(player.swapConfirmCancel));
+
+    AudioSystem freshAudio;
+    Settings s;
+    s.attach(&freshAudio, &l10n);
+    s.skin = 1;
+    for (const SettingsFile file : {SettingsFile::Graphics, SettingsFile::Options}) {
+        std::string expected;
+        for (const SettingKey& key : kSettingKeys)
+            if (key.file == file && key.type != SettingType::Unused)
+                expected += std::string(key.name) + ":";
+        std::string keys;
+        std::istringstream lines(file == SettingsFile::Graphics ? s.graphicsText()
+                                                                : s.optionsText());
+        for (std::string line; std::getline(lines, line);)
+            keys += line.substr(0, line.find(':') + 1);
+        EXPECT_EQ(keys, expected);
+    }
+}
+
+// Settings files past 64 KB: every value of one whose tail is comments and blank lines is read,
+// and all of it kept at the next save; a file the game does not read (UTF-16, binary, or more than
+// white space past the most it reads) is logged and left byte for byte.
 TEST_F(SettingsTest, LargeFilesAreReadOrLeftAsTheyAre) {
     settings.vsync = true;
     settings.stretch_mode = 0;
@@ -740,8 +1128,10 @@ TEST_F(SettingsTest, LargeFilesAreReadOrLeftAsTheyAre) {
             EXPECT_EQ(file == 0 ? s.loadGraphics() : s.loadOptions(), c.read);
             EXPECT_EQ(qtest::logLinesSince(logAt).empty(), c.read);
             s.save();
+            // Read: its values and its comments are written back, the white space past the
+            // most read apart.
             if (c.read)
-                EXPECT_EQ(getFile(name), values[file]);
+                EXPECT_TRUE(getFile(name) == bytes.substr(0, Settings::kMaxFileBytes));
             else
                 EXPECT_TRUE(getFile(name) == bytes);
         }
@@ -764,6 +1154,127 @@ TEST_F(SettingsTest, EveryOfferedResolutionIsKeptAcrossARestart) {
         EXPECT_EQ(next.window_size[1], row.height);
         for (const std::string& line : qtest::logLinesSince(logAt))
             EXPECT_EQ(line.find("out of range"), std::string::npos) << line;
+    }
+}
+
+// A settings file linked into place (as dotfile managers do) is read through the link, and a
+// save replaces the file the link names: the link stays a link. A link to nothing is a missing
+// file whose save lands where the link points.
+TEST_F(SettingsTest, ALinkedFileIsReadAndSavedThroughTheLink) {
+    namespace fs = std::filesystem;
+    const fs::path dotfiles = dataHome / "dotfiles";
+    struct Case {
+        const char* name;
+        std::vector<std::string> links; // each names the next, the last one the file
+        bool targetThere;
+    };
+    const Case cases[] = {
+        {"an absolute link", {(dotfiles / "graphics").string()}, true},
+        {"a relative link", {"../dotfiles/graphics"}, true},
+        {"a link to a link", {(dotfiles / "qorva").string(), "graphics"}, true},
+        {"a link to nothing", {"../dotfiles/graphics"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dotfiles);
+        fs::create_directories(dotfiles);
+        fs::remove(writeDir() / "graphics");
+        fs::create_symlink(c.links[0], writeDir() / "graphics");
+        if (c.links.size() > 1)
+            fs::create_symlink(c.links[1], dotfiles / "qorva");
+        if (c.targetThere)
+            std::ofstream(dotfiles / "graphics") << "vsync: on\nstretch_mode: 0\n";
+        const std::size_t logAt = Log::instance()->lines().size();
+        Settings s;
+        EXPECT_EQ(s.loadGraphics(), c.targetThere);
+        EXPECT_EQ(s.vsync, c.targetThere);
+        EXPECT_EQ(s.stretch_mode, c.targetThere ? 0 : 1);
+        EXPECT_TRUE(qtest::logLinesSince(logAt).empty());
+
+        s.window_mode = 1;
+        s.save();
+        qel::flushFileWrites();
+        EXPECT_TRUE(fs::is_symlink(writeDir() / "graphics"));
+        EXPECT_EQ(fs::read_symlink(writeDir() / "graphics"), c.links[0]);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dotfiles / "graphics")));
+        const std::string saved = getFile("../dotfiles/graphics");
+        EXPECT_NE(saved.find("window_mode: 1\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find(c.targetThere ? "stretch_mode: 0\n" : "stretch_mode: 1\n"),
+                  std::string::npos)
+            << saved;
+        EXPECT_FALSE(fs::exists(dotfiles / "graphics.tmp"));
+        EXPECT_FALSE(fs::exists(writeDir() / "graphics.tmp"));
+    }
+}
+
+// A settings file that is there but cannot be opened is not a missing one: it is logged with
+// its name and the reason, the defaults are used, and no save of the session replaces it. The
+// ways to make one include some that stop root too, as the tests may run as root.
+TEST_F(SettingsTest, AFileThatCannotBeOpenedIsLoggedAndNeverReplaced) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* why;
+    };
+    std::vector<Case> cases = {
+        {"a folder in its place", [](const fs::path& p) { fs::create_directory(p); },
+         "it is a folder"},
+        {"a link that loops", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+         "Too many levels of symbolic links"},
+    };
+    // Root reads a file whatever its mode.
+    if (geteuid() != 0)
+        cases.push_back({"mode 0000",
+                         [](const fs::path& p) {
+                             std::ofstream(p) << "vsync: on\nshow_hud: off\n";
+                             fs::permissions(p, fs::perms::none);
+                         },
+                         "Permission denied"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"graphics", "options"}) {
+            SCOPED_TRACE(name);
+            const fs::path path = writeDir() / name;
+            c.make(path);
+            const auto before = fs::symlink_status(path);
+            const std::size_t logAt = Log::instance()->lines().size();
+            resetInput();
+            Settings s;
+            s.attach(&audio, &l10n);
+            const bool graphics = std::string(name) == "graphics";
+            EXPECT_FALSE(graphics ? s.loadGraphics() : s.loadOptions());
+            EXPECT_FALSE(s.vsync);
+            EXPECT_TRUE(s.show_hud);
+            const std::vector<std::string> logged = qtest::logLinesSince(logAt);
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged.front(), "Settings: \"" + std::string(name) + "\" cannot be opened (" +
+                                          c.why +
+                                          "); the defaults are used and the file is left as it "
+                                          "is\n");
+
+            s.vsync = true;
+            s.show_hud = false;
+            s.save();
+            s.save();
+            qel::flushFileWrites();
+            const auto after = fs::symlink_status(path);
+            EXPECT_EQ(after.type(), before.type());
+            EXPECT_EQ(after.permissions(), before.permissions());
+            if (fs::is_symlink(after)) {
+                EXPECT_EQ(fs::read_symlink(path), path.filename());
+            }
+            if (fs::is_regular_file(after)) {
+                fs::permissions(path, fs::perms::owner_read);
+                EXPECT_EQ(getFile(name), "vsync: on\nshow_hud: off\n");
+            }
+            // The other file is written as ever.
+            const std::string other = getFile(graphics ? "options" : "graphics");
+            EXPECT_NE(other.find(graphics ? "show_hud: off\n" : "vsync: on\n"), std::string::npos)
+                << other;
+            fs::remove(path);
+            fs::remove(writeDir() / (graphics ? "options" : "graphics"));
+        }
     }
 }
 

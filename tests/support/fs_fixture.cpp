@@ -17,7 +17,7 @@ bool initPhysfsWithHome(const std::filesystem::path& home) {
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     if (!PHYSFS_init("qorva-test"))
         return false;
-    return PHYSFS_setSaneConfig("Ambermoth", "QORVA", "7z", 0, 1) != 0;
+    return qel::useGameFolders();
 }
 
 void FsTest::SetUp() {

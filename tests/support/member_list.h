@@ -59,6 +59,23 @@ public:
     }
     // A time a row measures in steps: told apart from the other times on one record at least.
     void time(const char* name, double& member, double second) { add(name, member, second, true); }
+    // A record nested in this one and checked by a list of its own (a record the actor hands to
+    // what it spawns): set whole to its second record; a row may name its members by their path.
+    template <class Nested>
+    void nested(const char* name, Nested& member, const Nested& second) {
+        static_assert(std::is_trivially_copyable_v<Nested> && std::is_class_v<Nested>);
+        const auto* base = reinterpret_cast<const unsigned char*>(&record);
+        const auto* at = reinterpret_cast<const unsigned char*>(&member);
+        records.push_back({name, static_cast<std::size_t>(at - base), sizeof(Nested)});
+        member = second;
+    }
+
+    struct NestedRecord {
+        std::string name;
+        std::size_t offset;
+        std::size_t size;
+    };
+    std::vector<NestedRecord> records;
 
 private:
     template <class T>
@@ -128,6 +145,11 @@ void expectMemberList(List list, double timeGap) {
             EXPECT_FALSE(listed[i]) << a.name << " is listed twice";
             listed[i] = true;
         }
+    for (const auto& r : m.records)
+        for (std::size_t i = r.offset; i < r.offset + r.size && i < sizeof(Record); ++i) {
+            EXPECT_FALSE(listed[i]) << r.name << " is listed twice";
+            listed[i] = true;
+        }
     for (std::size_t i = 0; i < sizeof(Record); ++i) {
         if (listed[i] || zeros[i] != ones[i])
             continue;
@@ -146,9 +168,11 @@ void expectMemberList(List list, double timeGap) {
     }
 }
 
-// Holds a table's row labels to a list: each label names its members before a colon, separated
-// by commas. Every listed member is named in some label (a member no row names is a move no row
-// checks), and every name before a colon is a listed member.
+// Holds a table's row labels to a list: each label names its members, separated by commas, before
+// a colon ("strike.windUp, strike.time: the strike") or, in a label without one, in parentheses
+// at its end ("the strike (strike.windUp, strike.time)"). Every listed member is named in some
+// label (a member no row names is a move no row checks), and every name a label gives is a listed
+// member.
 template <class Record, class List>
 void expectRowsNameEveryMember(List list, const std::vector<std::string>& labels) {
     MemberList<Record> m;
@@ -158,7 +182,12 @@ void expectRowsNameEveryMember(List list, const std::vector<std::string>& labels
         listed.insert(a.name);
     std::set<std::string> named;
     for (const std::string& label : labels) {
-        const std::string head = label.substr(0, label.find(':'));
+        const std::size_t colon = label.find(':');
+        const std::size_t open = label.rfind('(');
+        const bool inParentheses =
+            colon == std::string::npos && open != std::string::npos && label.back() == ')';
+        const std::string head = inParentheses ? label.substr(open + 1, label.size() - open - 2)
+                                               : label.substr(0, colon);
         std::size_t from = 0;
         while (from <= head.size()) {
             std::size_t to = head.find(',', from);
@@ -167,7 +196,13 @@ void expectRowsNameEveryMember(List list, const std::vector<std::string>& labels
             std::string name = head.substr(from, to - from);
             name.erase(0, name.find_first_not_of(' '));
             name.erase(name.find_last_not_of(' ') + 1);
-            if (!name.empty()) {
+            const auto inNested = [&] {
+                for (const auto& r : m.records)
+                    if (name.rfind(r.name + ".", 0) == 0)
+                        return true;
+                return false;
+            };
+            if (!name.empty() && !inNested()) {
                 named.insert(name);
                 EXPECT_TRUE(listed.count(name)) << "the row \"" << label << "\" names " << name
                                                 << ", which the list of members does not hold";

@@ -32,7 +32,7 @@ public:
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         Log::instance()->echo = false;
         PHYSFS_init(argv0);
-        PHYSFS_setSaneConfig("Ambermoth", "QORVA", "7z", 0, 1);
+        qel::useGameFolders();
         qel::mountGameContent(contentDir);
     }
     ~PrivateGameFiles() {
