@@ -90,7 +90,7 @@ void Roller::kickBarrel() {
     if (!scene)
         return;
     const float startX = facing == Facing::Left ? x - 8.0f : x + 8.0f;
-    scene->spawn<Barrel>(startX, y, facing);
+    scene->spawn<Barrel>(startX, y, facing, tuning().barrel);
 }
 
 // --- Barrel -------------------------------------------------------------------------------------

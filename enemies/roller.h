@@ -16,6 +16,31 @@
 
 class Sprite;
 
+// The numbers that tune the kicked barrel, read through tuning(); the tests read them there too.
+struct BarrelTuning {
+    // The kicked barrel: px/s forward and up, its fall in px/s² and its top speed either way; a
+    // conveyor under it pushes it by conveyorPush px/s² up to conveyorTopSpeed.
+    float barrelSpeedX = 100.0f;
+    float barrelSpeedY = 80.0f;
+    float barrelGravity = 300.0f;
+    float barrelMaxSpeedY = 200.0f;
+    float barrelBounce = 0.5f;
+    float conveyorPush = 150.0f;
+    float conveyorTopSpeed = 300.0f;
+
+    // It bursts after this many seconds, or on one more wall bounce than this.
+    double lifetime = 10.0;
+    std::int32_t maxWallBounces = 3;
+};
+// The orderings the record relies on, each with its reason.
+constexpr bool ordered(const BarrelTuning& t) {
+    qel::require(t.barrelBounce < 1.0f, "a barrel loses height on each bounce");
+    qel::require(t.barrelSpeedY < t.barrelMaxSpeedY && t.conveyorPush < t.conveyorTopSpeed,
+                 "speeds start under their limits");
+    return true;
+}
+static_assert(ordered(BarrelTuning{}));
+
 // The numbers that tune the roller, read through tuning(); the tests read them there too.
 struct RollerTuning {
     // Timings in seconds, counted from the start of the state each one names: how long the
@@ -28,6 +53,8 @@ struct RollerTuning {
     // line less than sightBand above or at most sightBand below its feet.
     float sightReach = 160.0f;
     float sightBand = 32.0f;
+
+    BarrelTuning barrel; // the record it hands the barrels it kicks
 };
 // The orderings the record relies on, each with its reason.
 constexpr bool ordered(const RollerTuning& t) {
@@ -65,31 +92,6 @@ private:
     void kickBarrel();
     RollerTuning tuning_;
 };
-
-// The numbers that tune the kicked barrel, read through tuning(); the tests read them there too.
-struct BarrelTuning {
-    // The kicked barrel: px/s forward and up, its fall in px/s² and its top speed either way; a
-    // conveyor under it pushes it by conveyorPush px/s² up to conveyorTopSpeed.
-    float barrelSpeedX = 100.0f;
-    float barrelSpeedY = 80.0f;
-    float barrelGravity = 300.0f;
-    float barrelMaxSpeedY = 200.0f;
-    float barrelBounce = 0.5f;
-    float conveyorPush = 150.0f;
-    float conveyorTopSpeed = 300.0f;
-
-    // It bursts after this many seconds, or on one more wall bounce than this.
-    double lifetime = 10.0;
-    std::int32_t maxWallBounces = 3;
-};
-// The orderings the record relies on, each with its reason.
-constexpr bool ordered(const BarrelTuning& t) {
-    qel::require(t.barrelBounce < 1.0f, "a barrel loses height on each bounce");
-    qel::require(t.barrelSpeedY < t.barrelMaxSpeedY && t.conveyorPush < t.conveyorTopSpeed,
-                 "speeds start under their limits");
-    return true;
-}
-static_assert(ordered(BarrelTuning{}));
 
 class Barrel : public Actor {
 public:

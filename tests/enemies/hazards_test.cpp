@@ -2,17 +2,20 @@
 // first state chosen by the delay, the coil's zap that lasts as long as its animation and is
 // heard only on screen, and hits that do nothing.
 #include "enemies/steam_jet.h"
+#include "tests/enemies/foe_record_table.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/record_refusal.h"
+#include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
-class HazardsTest : public ftest::FoeTest {
+class HazardsTest : public ftest::FoeRecordTest {
 protected:
     template <class T>
     T* make(const std::string& name, float x, float y,
@@ -125,6 +128,76 @@ TEST_F(HazardsTest, TeslaCoilOffTheViewZapsSilentlyAndDelayWaitsFirst) {
     TeslaCoil* edge = make<TeslaCoil>("TeslaCoil", 299.0f, 100.0f);
     edge->setState(&edge->zapping);
     EXPECT_TRUE(heard("zap")) << "a sliver inside the view is enough";
+}
+
+// Every member of each hazard's record with its value on its second record: each off the shipped
+// one, no two of one size.
+void listMembers(recordcheck::MemberList<SteamJetTuning>& m) {
+    SteamJetTuning& t = m.record;
+    m("intro", t.intro, 0.67f);
+    m("blastTime", t.blastTime, 2.31f);
+    m("restTime", t.restTime, 1.17f);
+}
+void listMembers(recordcheck::MemberList<TeslaCoilTuning>& m) {
+    TeslaCoilTuning& t = m.record;
+    m("arcTime", t.arcTime, 0.56f);
+    m("restTime", t.restTime, 1.07f);
+}
+
+TEST(SteamJetRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    const auto list = [](recordcheck::MemberList<SteamJetTuning>& m) { listMembers(m); };
+    recordcheck::expectOrdered(recordcheck::secondRecord<SteamJetTuning>(list),
+                               [](const SteamJetTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<SteamJetTuning>(list, 5.0 * ftest::kStep);
+}
+
+TEST(TeslaCoilRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    const auto list = [](recordcheck::MemberList<TeslaCoilTuning>& m) { listMembers(m); };
+    recordcheck::expectOrdered(recordcheck::secondRecord<TeslaCoilTuning>(list),
+                               [](const TeslaCoilTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<TeslaCoilTuning>(list, 5.0 * ftest::kStep);
+}
+
+// A cycle without times on the map runs on the record: each state lasts its member's time.
+TEST_F(HazardsTest, CyclesFollowTheirRecord) {
+    std::vector<ftest::RecordRow<SteamJetTuning>> jetRows;
+    for (const char* side : {"left", "right"})
+        jetRows.push_back(
+            {std::string("intro, blastTime, restTime: the jet winds up, blasts and rests for its "
+                         "times, facing ") +
+                 side,
+             [this, side](const SteamJetTuning& t) {
+                 SteamJet* jet = testsupport::spawnWithRecord<SteamJet>(
+                     *scene, object("SteamJet", side, 100, 100), t);
+                 EXPECT_EQ(jet->facing, std::string(side) == "left" ? Facing::Left : Facing::Right);
+                 ASSERT_EQ(jet->currentState, &jet->windingUp);
+                 EXPECT_NEAR(stay(*jet), t.intro, 2.5 * ftest::kStep);
+                 ASSERT_EQ(jet->currentState, &jet->blasting);
+                 EXPECT_NEAR(stay(*jet), t.blastTime, 2.5 * ftest::kStep);
+                 ASSERT_EQ(jet->currentState, &jet->resting);
+                 EXPECT_NEAR(stay(*jet), t.restTime, 2.5 * ftest::kStep);
+                 EXPECT_EQ(jet->currentState, &jet->windingUp);
+             }});
+    runRows<SteamJetTuning>([](recordcheck::MemberList<SteamJetTuning>& m) { listMembers(m); },
+                            jetRows);
+
+    const std::vector<ftest::RecordRow<TeslaCoilTuning>> coilRows = {
+        {"restTime, arcTime: the coil rests, then arcs for its times before it zaps",
+         [this](const TeslaCoilTuning& t) {
+             TeslaCoil* coil = testsupport::spawnWithRecord<TeslaCoil>(
+                 *scene, object("TeslaCoil", "Enemy", 100, 100), t);
+             ASSERT_EQ(coil->currentState, &coil->resting);
+             EXPECT_NEAR(stay(*coil), t.restTime, 2.5 * ftest::kStep);
+             ASSERT_EQ(coil->currentState, &coil->arcing);
+             EXPECT_NEAR(stay(*coil), t.arcTime, 2.5 * ftest::kStep);
+             EXPECT_EQ(coil->currentState, &coil->zapping);
+             stay(*coil);
+             ASSERT_EQ(coil->currentState, &coil->resting);
+             EXPECT_NEAR(stay(*coil), t.restTime, 2.5 * ftest::kStep) << "after the zap";
+         }},
+    };
+    runRows<TeslaCoilTuning>([](recordcheck::MemberList<TeslaCoilTuning>& m) { listMembers(m); },
+                             coilRows);
 }
 
 // A record is refused, naming why, when a coil would zap without arcing first.

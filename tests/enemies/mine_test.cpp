@@ -2,7 +2,9 @@
 // explosion with its fan of shrapnel, and the seed that moves on from one explosion to the next.
 #include "enemies/foe_kit.h"
 #include "enemies/mine.h"
+#include "tests/enemies/foe_record_table.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/spawn.h"
 #include "world/projectile.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +15,10 @@
 
 namespace {
 
-class MineTest : public ftest::FoeTest {
+class MineTest : public ftest::FoeRecordTest {
 protected:
     void SetUp() override {
-        ftest::FoeTest::SetUp();
+        ftest::FoeRecordTest::SetUp();
         if (HasFatalFailure())
             return;
         mine = spawnFromMap<Mine>("Mine", object("Mine", "Enemy", 300, 400));
@@ -122,6 +124,64 @@ TEST_F(MineTest, ARespawnedMineThrowsDifferentShrapnel) {
     const std::vector<Bullet*> second = shrapnel();
     ASSERT_EQ(second.size(), first.size());
     EXPECT_NE(second[0]->vx, first[0]);
+}
+
+// Every member of its record with its value on the second record: each off the shipped one, no
+// two of a type of one size.
+void listMembers(recordcheck::MemberList<MineTuning>& m) {
+    MineTuning& t = m.record;
+    m("shrapnelSpeed", t.shrapnelSpeed, 193.0);
+    m("shrapnelSpeedSpread", t.shrapnelSpeedSpread, 107.0);
+    m("shrapnelGravity", t.shrapnelGravity, 473.0f);
+    m("shrapnelMaxFall", t.shrapnelMaxFall, 281.0f);
+    m.time("fuseSeconds", t.fuseSeconds, 0.93);
+    m("shrapnelCount", t.shrapnelCount, 7);
+}
+
+TEST(MineRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(recordcheck::secondRecord<MineTuning>(listMembers),
+                               [](const MineTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<MineTuning>(listMembers, 5.0 * ftest::kStep);
+}
+
+// Its fuse and its burst against the members that shape them.
+TEST_F(MineTest, FuseAndBurstFollowTheirRecord) {
+    const auto build = [this](const MineTuning& t) {
+        Mine* built =
+            testsupport::spawnWithRecord<Mine>(*scene, object("Mine", "Enemy", 300, 400), t);
+        built->activate();
+        return built;
+    };
+    const std::vector<ftest::RecordRow<MineTuning>> rows = {
+        {"fuseSeconds: a touch trips it, and it explodes once its fuse has burnt",
+         [this, build](const MineTuning& t) {
+             mine = build(t);
+             EXPECT_FALSE(touch());
+             ASSERT_EQ(mine->currentState, &mine->tripped);
+             EXPECT_NEAR(stay(*mine), t.fuseSeconds, 2.5 * ftest::kStep);
+             EXPECT_EQ(mine->currentState, &mine->exploding);
+         }},
+        {"shrapnelCount, shrapnelSpeed, shrapnelSpeedSpread, shrapnelGravity, shrapnelMaxFall: "
+         "a hit bursts it into its pieces, each as fast as its draw says, falling as the record "
+         "says",
+         [this, build](const MineTuning& t) {
+             mine = build(t);
+             std::uint32_t dice = mine->randomSeed;
+             EXPECT_EQ(strike(*mine), HurtResult::Killed);
+             const std::vector<Bullet*> pieces = shrapnel();
+             ASSERT_EQ(pieces.size(), static_cast<std::size_t>(t.shrapnelCount));
+             for (const Bullet* piece : pieces) {
+                 const double drawn =
+                     foekit::unit(foekit::nextRandom(dice)) * t.shrapnelSpeedSpread +
+                     t.shrapnelSpeed;
+                 foekit::nextRandom(dice);
+                 EXPECT_NEAR(std::hypot(piece->vx, piece->vy), drawn, 1e-3);
+                 EXPECT_FLOAT_EQ(piece->gravity, t.shrapnelGravity);
+                 EXPECT_FLOAT_EQ(piece->maxFallSpeed, t.shrapnelMaxFall);
+             }
+         }},
+    };
+    runRows<MineTuning>(listMembers, rows);
 }
 
 } // namespace

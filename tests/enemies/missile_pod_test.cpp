@@ -1,7 +1,9 @@
 // The missile pod and its missile: when the pod opens, its launch cycle held by a live missile,
 // the missile's acceleration, steering, smoke, bursts and removal, and the pair's lifetimes.
 #include "enemies/missile_pod.h"
+#include "tests/enemies/foe_record_table.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +11,16 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr double kHalfPi = 1.5707963705062866;
 
-class MissilePodTest : public ftest::FoeTest {
+class MissilePodTest : public ftest::FoeRecordTest {
 protected:
     void SetUp() override {
-        ftest::FoeTest::SetUp();
+        ftest::FoeRecordTest::SetUp();
         if (HasFatalFailure())
             return;
         scene->camera.position = {400.0f, 200.0f, 0.0f}; // the view: y 88 .. 312
@@ -57,7 +60,8 @@ TEST_F(MissilePodTest, OpensOnlyForAHeroBelowItWithinReach) {
         {tn.sightReach, mid, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
+        SCOPED_TRACE("sightReach, sightBelow: " + std::to_string(c.dx) + ", " +
+                     std::to_string(c.dy));
         MissilePod* pod = makePod(400.0f, 200.0f);
         ASSERT_EQ(pod->currentState, &pod->closed);
         EXPECT_TRUE(playing(pod->sprite, "MissilePod/Closed"));
@@ -77,13 +81,13 @@ TEST_F(MissilePodTest, LaunchesAfterOpeningAndWaitsForItsMissileToGo) {
     EXPECT_TRUE(playing(pod->sprite, "MissilePod/Opening"));
     putHero(400.0f, 2000.0f); // far below: the missile keeps flying inside the wide view
 
+    const MissilePodTuning& tn = pod->tuning();
     double opened = 0.0;
-    for (int i = 0; i < 90 && pod->currentState == &pod->opening; ++i) {
+    for (int i = 0; i < 60 * (tn.openingTime + 0.5) && pod->currentState == &pod->opening; ++i) {
         step(ftest::kStep);
         opened += ftest::kStep;
     }
-    const MissilePodTuning& tn = pod->tuning();
-    EXPECT_NEAR(opened, tn.openingTime, 0.02);
+    EXPECT_NEAR(opened, tn.openingTime, 2.5 * ftest::kStep) << "openingTime";
     ASSERT_EQ(pod->currentState, &pod->launching);
     ASSERT_EQ(countOf<MissilePodMissile>(), 1);
     MissilePodMissile* missile = firstOf<MissilePodMissile>();
@@ -239,6 +243,98 @@ TEST_F(MissilePodTest, HitsDoNothingToPodOrMissile) {
     EXPECT_EQ(strike(*pod->missile), HurtResult::Ignored);
     EXPECT_EQ(pod->missile->currentState, &pod->missile->flight);
     EXPECT_EQ(pod->currentState, &pod->launching);
+}
+
+// Every member of the pod's record with its value on the second record: each off the shipped one,
+// no two of a type of one size, the times a row tells apart far enough apart.
+void listMembers(recordcheck::MemberList<MissilePodTuning>& m) {
+    MissilePodTuning& t = m.record;
+    m.time("openingTime", t.openingTime, 0.87);
+    m.time("launchingTime", t.launchingTime, 1.16);
+    m.time("closingTime", t.closingTime, 2.3);
+    m("missileThrust", t.missileThrust, 117.0f);
+    m("missileTopSpeed", t.missileTopSpeed, 139.0f);
+    m("sightReach", t.sightReach, 121.0f);
+    m("sightBelow", t.sightBelow, 219.0f);
+}
+
+TEST(MissilePodRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(recordcheck::secondRecord<MissilePodTuning>(listMembers),
+                               [](const MissilePodTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<MissilePodTuning>(listMembers, 5.0 * ftest::kStep);
+}
+
+// The pod's cycle and its missile's flight against the members that shape them; the missile is
+// the one the pod launches, so it flies on the record the pod was built on.
+TEST_F(MissilePodTest, CycleAndMissileFollowTheRecord) {
+    const auto build = [this](const MissilePodTuning& t) {
+        return testsupport::spawnWithRecord<MissilePod>(*scene,
+                                                        object("MissilePod", "Enemy", 400, 200), t);
+    };
+    std::vector<ftest::RecordRow<MissilePodTuning>> rows;
+    for (const float side : {-1.0f, 1.0f})
+        rows.push_back({"sightReach, sightBelow: it opens for a hero below it within reach and "
+                        "not at it, the hero to the " +
+                            std::string(side < 0.0f ? "left" : "right"),
+                        [this, build, side](const MissilePodTuning& t) {
+                            const float mid = 0.5f * t.sightBelow;
+                            const struct {
+                                const char* what;
+                                float dx, dy;
+                                bool opens;
+                            } cases[] = {
+                                {"just within reach", t.sightReach - 1.0f, mid, true},
+                                {"just beyond its reach", t.sightReach + 0.01f, mid, false},
+                                {"just above its sight's foot", 0.5f * t.sightReach,
+                                 t.sightBelow - 1.0f, true},
+                                {"at its sight's foot", 0.5f * t.sightReach, t.sightBelow, false},
+                            };
+                            MissilePod* pod = build(t);
+                            for (const auto& c : cases) {
+                                SCOPED_TRACE(c.what);
+                                pod->setState(&pod->closed);
+                                putHero(400.0f + side * c.dx, 200.0f + c.dy);
+                                pod->update(ftest::kStep);
+                                EXPECT_EQ(pod->currentState,
+                                          c.opens ? &pod->opening : &pod->closed);
+                            }
+                        }});
+    rows.push_back(
+        {"openingTime, launchingTime, closingTime: it opens, launches and closes for their times, "
+         "then opens again once its missile is gone",
+         [this, build](const MissilePodTuning& t) {
+             MissilePod* pod = build(t);
+             putHero(400.0f, 300.0f);
+             step(ftest::kStep);
+             ASSERT_EQ(pod->currentState, &pod->opening);
+             putHero(400.0f, 2000.0f);
+             EXPECT_NEAR(stay(*pod), t.openingTime, 2.5 * ftest::kStep);
+             ASSERT_EQ(pod->currentState, &pod->launching);
+             ASSERT_NE(pod->missile, nullptr);
+             pod->missile->acceptHit(pod->missile->sprite, qel::Atlas::Hitbox{});
+             EXPECT_NEAR(stay(*pod), t.launchingTime, 2.5 * ftest::kStep);
+             ASSERT_EQ(pod->currentState, &pod->closing);
+             EXPECT_NEAR(stay(*pod), t.closingTime, 2.5 * ftest::kStep);
+             EXPECT_EQ(pod->currentState, &pod->opening);
+         }});
+    rows.push_back(
+        {"missileThrust, missileTopSpeed: the missile it launches speeds up by its thrust to its "
+         "top speed",
+         [build](const MissilePodTuning& t) {
+             MissilePod* pod = build(t);
+             pod->setState(&pod->launching);
+             MissilePodMissile* missile = pod->missile;
+             ASSERT_NE(missile, nullptr);
+             const int toTop =
+                 static_cast<int>(std::ceil(t.missileTopSpeed / t.missileThrust / ftest::kStep));
+             for (int i = 1; i <= toTop + 2; ++i) {
+                 missile->update(ftest::kStep);
+                 const float expected = std::min(
+                     t.missileThrust * static_cast<float>(i * ftest::kStep), t.missileTopSpeed);
+                 ASSERT_NEAR(missile->speed, expected, 1e-2f) << "step " << i;
+             }
+         }});
+    runRows<MissilePodTuning>(listMembers, rows);
 }
 
 } // namespace

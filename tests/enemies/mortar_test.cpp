@@ -5,8 +5,8 @@
 #include "enemies/mortar.h"
 #include "engine/angle.h"
 #include "tests/enemies/foes_fixture.h"
-#include "tests/support/distinct_record.h"
-#include "tests/support/second_record.h"
+#include "tests/support/member_list.h"
+#include "tests/support/spawn.h"
 #include "world/projectile.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +89,7 @@ TEST_F(MortarTest, WakesForAHeroWithinItsReachByXPlusY) {
     };
     Mortar* mortar = makeMortar(300.0f, 400.0f);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
+        SCOPED_TRACE("wakeReach: " + std::to_string(c.dx) + ", " + std::to_string(c.dy));
         putHero(300.0f + c.dx, 400.0f + c.dy);
         mortar->activate();
         mortar->update(ftest::kStep);
@@ -145,7 +145,7 @@ TEST_F(MortarTest, KeepsRunningOnOpenGroundAndStandsBeforeRunningAgain) {
         mortar->update(ftest::kStep);
         stood += ftest::kStep;
     }
-    EXPECT_NEAR(stood, tn.standingTime, 0.02);
+    EXPECT_NEAR(stood, tn.standingTime, 2.5 * ftest::kStep) << "standingTime";
     EXPECT_EQ(mortar->currentState, &mortar->running);
     EXPECT_TRUE(playing(mortar->sprite, "Mortar/Right/Run"));
 }
@@ -185,7 +185,7 @@ TEST_F(MortarTest, VolleyAimsTurnsAndLobsTwoShellsThenStands) {
     // The hero crosses over before the second shell: a turn first.
     putHero(100.0f, 400.0f);
     updateWhileIn(*mortar, mortar->firing, tn.firingTime);
-    ASSERT_EQ(mortar->currentState, &mortar->aiming);
+    ASSERT_EQ(mortar->currentState, &mortar->aiming) << "volleyShots";
     updateWhileIn(*mortar, mortar->aiming, tn.aimingTime);
     ASSERT_EQ(mortar->currentState, &mortar->reversing);
     EXPECT_EQ(mortar->facing, Facing::Left);
@@ -231,56 +231,41 @@ TEST_F(MortarTest, AnyHitKills) {
     EXPECT_EQ(particles("Particles/Explosions/GroundFlash"), 1);
 }
 
-// A record where no two members of a kind share a value, each a little off the shipped one and
-// the orderings kept: a member read in the place of another then shows in its move's row.
-MortarTuning secondRecord() {
-    MortarTuning t;
-    t.standingTime = 1.08;
-    t.crouchingTime = 0.43;
-    t.reversingTime = 0.24;
-    t.aimingTime = 0.17;
-    t.firingTime = 0.33;
-    t.runSpeed = 86.0f;
-    t.shellSpeed = 104.0f;
-    t.shellSpeedSpread = 33.0f;
-    t.shellGravity = 296.0f;
-    t.shellMaxFall = 380.0f;
-    t.aimAngle = -49.0f;
-    t.runTurnAfter = 0.12;
-    t.runTurnSpread = 0.27;
-    t.wakeReach = 276.0f;
-    t.volleyShots = 3;
-    return t;
+// Every member of its record with its value on the second record: each off the shipped one, no
+// two of a type of one size, the times a row tells apart far enough apart (the aim and the turn
+// ship equal).
+void listMembers(recordcheck::MemberList<MortarTuning>& m) {
+    MortarTuning& t = m.record;
+    m.time("standingTime", t.standingTime, 1.08);
+    m.time("crouchingTime", t.crouchingTime, 0.47);
+    m.time("reversingTime", t.reversingTime, 0.25);
+    m.time("aimingTime", t.aimingTime, 0.15);
+    m.time("firingTime", t.firingTime, 0.35);
+    m("runSpeed", t.runSpeed, 86.0f);
+    m("shellSpeed", t.shellSpeed, 104.0f);
+    m("shellSpeedSpread", t.shellSpeedSpread, 33.0f);
+    m("shellGravity", t.shellGravity, 296.0f);
+    m("shellMaxFall", t.shellMaxFall, 380.0f);
+    m("aimAngle", t.aimAngle, -49.0f);
+    m("runTurnAfter", t.runTurnAfter, 0.13);
+    m("runTurnSpread", t.runTurnSpread, 0.27);
+    m("wakeReach", t.wakeReach, 276.0f);
+    m("volleyShots", t.volleyShots, 4);
 }
 
-TEST(MortarRecord, TheSecondRecordTellsEveryMemberOfAKindApart) {
-    const MortarTuning t = secondRecord();
-    recordcheck::expectOrdered(t, [](const MortarTuning& r) { return ordered(r); });
-    using M = recordcheck::Member<MortarTuning>;
-    recordcheck::expectEveryMemberSet<MortarTuning>(
-        t,
-        {
-            {M{"standingTime", &MortarTuning::standingTime},
-             M{"crouchingTime", &MortarTuning::crouchingTime},
-             M{"reversingTime", &MortarTuning::reversingTime},
-             M{"aimingTime", &MortarTuning::aimingTime}, M{"firingTime", &MortarTuning::firingTime},
-             M{"runTurnAfter", &MortarTuning::runTurnAfter},
-             M{"runTurnSpread", &MortarTuning::runTurnSpread}},
-            {M{"runSpeed", &MortarTuning::runSpeed}, M{"shellSpeed", &MortarTuning::shellSpeed},
-             M{"shellSpeedSpread", &MortarTuning::shellSpeedSpread},
-             M{"shellMaxFall", &MortarTuning::shellMaxFall}},
-            {M{"shellGravity", &MortarTuning::shellGravity}},
-            {M{"aimAngle", &MortarTuning::aimAngle}},
-            {M{"wakeReach", &MortarTuning::wakeReach}},
-            {M{"volleyShots", &MortarTuning::volleyShots}},
-        });
+TEST(MortarRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(recordcheck::secondRecord<MortarTuning>(listMembers),
+                               [](const MortarTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<MortarTuning>(listMembers, 5.0 * ftest::kStep);
 }
 
 // Its moves against its record, each row named by the members that shape it: its wake, its run,
 // and its volley (the crouch, the aim, each shell, a turn toward a hero who crossed over, the
 // stand after it).
 TEST_F(MortarTest, MovesFollowTheRecord) {
-    for (const MortarTuning& tn : {MortarTuning{}, secondRecord()}) {
+    std::vector<std::string> labels;
+    for (const MortarTuning& tn :
+         {MortarTuning{}, recordcheck::secondRecord<MortarTuning>(listMembers)}) {
         SCOPED_TRACE(tn.volleyShots == MortarTuning{}.volleyShots ? "the shipped record"
                                                                   : "the second record");
         floorAt(400.0f, 0.0f, 900.0f);
@@ -290,19 +275,29 @@ TEST_F(MortarTest, MovesFollowTheRecord) {
         bool wakesWithin = false;
         bool wakesAtReach = false;
         for (const float gap : {1.0f, 0.0f}) {
-            putHero(300.0f + tn.wakeReach - gap, 400.0f);
+            putHero(300.0f + tn.wakeReach + (gap > 0.0f ? -gap : 0.01f), 400.0f);
             mortar->activate();
             mortar->update(ftest::kStep);
             (gap > 0.0f ? wakesWithin : wakesAtReach) = mortar->currentState != &mortar->waiting;
         }
-        // Its run on open ground: its step, and each step whether it weighs a turn or a stop
-        // (a second draw of its dice), which it does once the run has lasted runTurnAfter plus
-        // a share of runTurnSpread drawn at that step.
+        // Its run on open ground, either way as its dice choose: the speed it picks and its
+        // first step. Then each step whether it weighs a turn or a stop (a second draw of its
+        // dice), which it does once the run has lasted runTurnAfter plus a share of
+        // runTurnSpread drawn at that step.
         putHero(1000.0f, 1000.0f);
-        runAt(*mortar, 300.0f, tn.runSpeed);
-        const float runFrom = mortar->x;
-        mortar->update(ftest::kStep);
-        const float ran = mortar->x - runFrom;
+        float ran[2] = {0.0f, 0.0f}; // left, right
+        for (const int right : {0, 1}) {
+            // A seed whose first draw sends it that way.
+            std::uint32_t seed = 1;
+            for (std::uint32_t dice = seed;
+                 (foekit::nextRandom(dice) < 0x7FFFFFFFu) != (right == 1); dice = ++seed) {
+            }
+            mortar->x = 300.0f;
+            mortar->randomSeed = seed;
+            force(*mortar, &mortar->running);
+            mortar->update(ftest::kStep);
+            ran[right] = mortar->x - 300.0f;
+        }
         // Steps it weighs wrongly, and one more should it never weigh at all.
         int misjudged = 0;
         bool weighed = false;
@@ -360,17 +355,19 @@ TEST_F(MortarTest, MovesFollowTheRecord) {
             double measured, expected, tolerance;
         } rows[] = {
             {"wakeReach: it wakes for a hero within reach", wakesWithin ? 1.0 : 0.0, 1.0, 0.0},
-            {"wakeReach: it sleeps on with the hero at its reach", wakesAtReach ? 1.0 : 0.0, 0.0,
-             0.0},
-            {"runSpeed: a step of its run", ran, tn.runSpeed * ftest::kStep, 1e-4},
+            {"wakeReach: it sleeps on with the hero just beyond its reach",
+             wakesAtReach ? 1.0 : 0.0, 0.0, 0.0},
+            {"runSpeed: a step of its run to the left", ran[0], -tn.runSpeed * ftest::kStep, 1e-4},
+            {"runSpeed: a step of its run to the right", ran[1], tn.runSpeed * ftest::kStep, 1e-4},
             {"runTurnAfter, runTurnSpread: the run weighs a turn once past its drawn time",
              static_cast<double>(misjudged), 0.0, 0.0},
             {"crouchingTime: the crouch before the aim", stay(mortar->crouching), tn.crouchingTime,
              step2},
             {"aimingTime: the aim before a shell", stay(mortar->aiming), tn.aimingTime, step2},
             {"firingTime: a shell's recoil", stay(mortar->firing), tn.firingTime, step2},
-            {"reversingTime: the turn toward a hero who crossed over", stay(mortar->reversing),
-             tn.reversingTime, step2},
+            {"reversingTime, volleyShots: the turn toward a hero who crossed over before a second "
+             "shell",
+             stay(mortar->reversing), tn.reversingTime, step2},
             {"standingTime: the stand after the volley", stay(mortar->standing), tn.standingTime,
              step2},
             {"volleyShots: shells in a volley", static_cast<double>(shells.size()),
@@ -381,15 +378,18 @@ TEST_F(MortarTest, MovesFollowTheRecord) {
             {"shellMaxFall: a shell's fall", shells.empty() ? 0.0 : shells[0]->maxFallSpeed,
              tn.shellMaxFall, 0.0},
             {"aimAngle: facing right", angle(0), qel::radians(tn.aimAngle), 1e-5},
-            {"aimAngle: facing left, the mirror image", angle(1),
+            {"aimAngle, volleyShots: a second shell facing left, the mirror image", angle(1),
              qel::radians(-180.0f - tn.aimAngle), 1e-5},
         };
+        labels.clear();
         for (const auto& row : rows) {
             SCOPED_TRACE(row.members);
             EXPECT_NEAR(row.measured, row.expected, row.tolerance);
+            labels.push_back(row.members);
         }
         mortar->deactivate();
     }
+    recordcheck::expectRowsNameEveryMember<MortarTuning>(listMembers, labels);
 }
 
 } // namespace

@@ -1,16 +1,26 @@
 // The rat: dormant start, resting and setting off with a squeak, pacing between ledges, resting
 // after a long walk, slope speeds, turning at walls, and death by a hit.
 #include "enemies/rat.h"
+#include "tests/enemies/foe_record_table.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-class RatTest : public ftest::FoeTest {
+class RatTest : public ftest::FoeRecordTest {
 protected:
+    // Built on a record of the check's own and woken, resting, facing the hero.
+    Rat* build(const RatTuning& record, float x, float y) {
+        Rat* rat = testsupport::spawnWithRecord<Rat>(
+            *scene, object("Rat", "Enemy", static_cast<int>(x), static_cast<int>(y)), record);
+        rat->activate();
+        return rat;
+    }
     Rat* makeRat(float x, float y) {
         Rat* rat = spawnFromMap<Rat>(
             "Rat", object("Rat", "Enemy", static_cast<int>(x), static_cast<int>(y)));
@@ -60,8 +70,8 @@ TEST_F(RatTest, AtALedgeItTurnsAroundAndRests) {
     ASSERT_EQ(rat->currentState, &rat->walking);
     until(*rat);
     EXPECT_EQ(rat->currentState, &rat->resting);
-    EXPECT_EQ(rat->facing, Facing::Right);
-    EXPECT_NEAR(rat->x, 312.0f, 1.0f);
+    EXPECT_EQ(rat->facing, Facing::Right) << "speed, walkingTime: a walk reaches the other ledge";
+    EXPECT_NEAR(rat->x, 312.0f, 1.0f) << "speed, walkingTime: a walk reaches the other ledge";
 }
 
 TEST_F(RatTest, RestsAfterItsWalkingTimeEvenPastAWallTurn) {
@@ -71,8 +81,8 @@ TEST_F(RatTest, RestsAfterItsWalkingTimeEvenPastAWallTurn) {
     putHero(900.0f, 400.0f);
     rat->activate();
     rat->setState(&rat->walking);
-    const double walked = until(*rat);
-    EXPECT_NEAR(walked, rat->tuning().walkingTime, 0.05);
+    const double walked = until(*rat, rat->tuning().walkingTime + 1.0);
+    EXPECT_NEAR(walked, rat->tuning().walkingTime, 0.05) << "walkingTime";
     EXPECT_EQ(rat->currentState, &rat->resting);
     EXPECT_EQ(rat->facing, Facing::Left) << "it turned at the wall on the way";
 }
@@ -109,7 +119,12 @@ TEST_F(RatTest, SlopesChangeItsPaceByDirection) {
         {5, -500.0f, -uphill}, {1, 500.0f, tn.speed},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + (c.heroDx > 0 ? " right" : " left"));
+        // ConveyorLeft (4) rises to the right, ConveyorRight (5) to the left.
+        const bool right = c.heroDx > 0.0f;
+        SCOPED_TRACE(std::string(c.type == 1              ? "speed: on flat ground"
+                                 : (c.type == 4) == right ? "speed, uphill: up a slope"
+                                                          : "speed, downhill: down a slope") +
+                     (right ? ", to the right" : ", to the left"));
         for (float x = 0.0f; x <= 900.0f; x += Tile)
             setTile(x, 400.0f, c.type);
         Rat* rat = makeRat(450.0f, 400.0f);
@@ -142,6 +157,74 @@ TEST_F(RatTest, AHitOrADeadlyTileKillsIt) {
     step(ftest::kStep);
     EXPECT_FALSE(rat->active);
     EXPECT_EQ(rat->currentState, &rat->dead);
+}
+
+// Every member of its record with its value on the second record: each off the shipped one, no
+// two of a type of one size.
+void listMembers(recordcheck::MemberList<RatTuning>& m) {
+    RatTuning& t = m.record;
+    m.time("restingTime", t.restingTime, 2.23);
+    m.time("walkingTime", t.walkingTime, 3.21);
+    m("speed", t.speed, 44.0f);
+    m("uphill", t.uphill, 0.26f);
+    m("downhill", t.downhill, 1.83f);
+    m("hitShield", t.hitShield, 1.14);
+}
+
+TEST(RatRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(recordcheck::secondRecord<RatTuning>(listMembers),
+                               [](const RatTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<RatTuning>(listMembers, 5.0 * ftest::kStep);
+}
+
+// Its moves against the members that shape them, each to the left and to the right.
+TEST_F(RatTest, MovesFollowTheirRecord) {
+    std::vector<ftest::RecordRow<RatTuning>> rows;
+    for (const float side : {-1.0f, 1.0f}) {
+        const std::string to = side < 0.0f ? "to the left" : "to the right";
+        rows.push_back({"restingTime, speed, walkingTime: it rests its time, then walks at its "
+                        "speed for its time and rests again, " +
+                            to,
+                        [this, side](const RatTuning& t) {
+                            floorAt(400.0f, 0.0f, 900.0f);
+                            putHero(450.0f + side * 300.0f, 400.0f);
+                            Rat* rat = build(t, 450.0f, 400.0f);
+                            ASSERT_EQ(rat->currentState, &rat->resting);
+                            EXPECT_NEAR(stay(*rat), t.restingTime, 2.5 * ftest::kStep);
+                            ASSERT_EQ(rat->currentState, &rat->walking);
+                            const float from = rat->x;
+                            const double walked = stay(*rat);
+                            EXPECT_NEAR(walked, t.walkingTime, 2.5 * ftest::kStep);
+                            EXPECT_EQ(rat->currentState, &rat->resting);
+                            EXPECT_NEAR(rat->x - from, side * t.speed * static_cast<float>(walked),
+                                        1e-2f);
+                        }});
+        // A slope tile slows a rat heading up it and speeds one heading down it.
+        for (const bool up : {true, false})
+            rows.push_back({std::string(up ? "speed, uphill: up a slope, "
+                                           : "speed, downhill: down a slope, ") +
+                                to,
+                            [this, side, up](const RatTuning& t) {
+                                // ConveyorLeft (4) rises to the right, ConveyorRight (5) to the
+                                // left.
+                                const int type = (side > 0.0f) == up ? 4 : 5;
+                                for (float x = 0.0f; x <= 900.0f; x += Tile)
+                                    setTile(x, 400.0f, type);
+                                putHero(450.0f + side * 300.0f, 400.0f);
+                                Rat* rat = build(t, 450.0f, 400.0f);
+                                force(*rat, &rat->walking);
+                                run(0.05);
+                                EXPECT_EQ(rat->currentState, &rat->walking);
+                                EXPECT_FLOAT_EQ(rat->velocityX,
+                                                side * t.speed * (up ? t.uphill : t.downhill));
+                            }});
+    }
+    rows.push_back({"hitShield: a hit kills it, shielded its time", [this](const RatTuning& t) {
+                        Rat* rat = build(t, 450.0f, 400.0f);
+                        EXPECT_EQ(strike(*rat), HurtResult::Killed);
+                        EXPECT_DOUBLE_EQ(rat->hurtTimer, t.hitShield);
+                    }});
+    runRows<RatTuning>(listMembers, rows);
 }
 
 } // namespace

@@ -1,16 +1,27 @@
 // The runner: dormant start, ground speed on flat and sloped tiles, turning at walls, the hop off
 // a ledge and the landing, what counts as ground, the deadly tile and death by a hit.
 #include "enemies/runner.h"
+#include "tests/enemies/foe_record_table.h"
 #include "tests/enemies/foes_fixture.h"
+#include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
-class RunnerTest : public ftest::FoeTest {
+class RunnerTest : public ftest::FoeRecordTest {
 protected:
+    // Built on a record of the check's own and woken, running toward the hero.
+    Runner* build(const RunnerTuning& record, float x, float y) {
+        Runner* runner = testsupport::spawnWithRecord<Runner>(
+            *scene, object("Runner", "Enemy", static_cast<int>(x), static_cast<int>(y)), record);
+        runner->activate();
+        return runner;
+    }
     Runner* makeRunner(float x, float y) {
         Runner* runner = spawnFromMap<Runner>(
             "Runner", object("Runner", "Enemy", static_cast<int>(x), static_cast<int>(y)));
@@ -57,7 +68,12 @@ TEST_F(RunnerTest, SlopesSpeedItUpOrSlowItDownByDirection) {
         {4, -500.0f, -downhill}, {5, 500.0f, downhill},   {5, -500.0f, -uphill},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + (c.heroDx > 0 ? " right" : " left"));
+        // ConveyorLeft (4) rises to the right, ConveyorRight (5) to the left.
+        const bool right = c.heroDx > 0.0f;
+        SCOPED_TRACE(std::string(c.type == 1              ? "speed: on flat ground"
+                                 : (c.type == 4) == right ? "speed, uphill: up a slope"
+                                                          : "speed, downhill: down a slope") +
+                     (right ? ", to the right" : ", to the left"));
         floorOf(c.type, 400.0f, 0.0f, 900.0f);
         Runner* runner = makeRunner(450.0f, 400.0f);
         putHero(450.0f + c.heroDx, 400.0f);
@@ -167,6 +183,146 @@ TEST_F(RunnerTest, AHitKillsWithTheFlashAndKnockBackStored) {
     EXPECT_TRUE(runner->active);
     EXPECT_EQ(runner->currentState, &runner->running);
     EXPECT_EQ(runner->gravity, 0.0f);
+}
+
+// Every member of its record with its value on the second record: each off the shipped one, no
+// two of a type of one size (the run and the hop's rise, the downhill and the leap's boost ship
+// equal).
+void listMembers(recordcheck::MemberList<RunnerTuning>& m) {
+    RunnerTuning& t = m.record;
+    m("speed", t.speed, 108.0f);
+    m("uphill", t.uphill, 0.45f);
+    m("downhill", t.downhill, 1.62f);
+    m("leapBoost", t.leapBoost, 1.38f);
+    m("fallStartBoost", t.fallStartBoost, 1.17f);
+    m("leapSpeedY", t.leapSpeedY, 91.0f);
+    m("fallGravity", t.fallGravity, 640.0f);
+    m("knockSpeedX", t.knockSpeedX, 281.0f);
+    m("knockSpeedY", t.knockSpeedY, 217.0f);
+    m("hitShield", t.hitShield, 1.13);
+    m("stepSoundEvery", t.stepSoundEvery, 0.26);
+    m("fallBrake", t.fallBrake, 2.3f);
+    m("maxFallSpeed", t.maxFallSpeed, 470.0f);
+}
+
+TEST(RunnerRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(recordcheck::secondRecord<RunnerTuning>(listMembers),
+                               [](const RunnerTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<RunnerTuning>(listMembers, 5.0 * ftest::kStep);
+}
+
+// Its moves against the members that shape them, each to the left and to the right.
+TEST_F(RunnerTest, MovesFollowTheirRecord) {
+    const auto f = static_cast<float>(ftest::kStep);
+    // A runner on a ledge's last cell (the floor ends at x 416 going right, starts at x 384
+    // going left), the hero beyond it, far below; stepped until it has left the ledge.
+    const auto offTheLedge = [this](const RunnerTuning& t, float side) -> Runner* {
+        if (side > 0.0f)
+            floorAt(400.0f, 0.0f, 415.0f);
+        else
+            floorAt(400.0f, 384.0f, 900.0f);
+        putHero(400.0f + side * 400.0f, 700.0f);
+        Runner* runner = build(t, side > 0.0f ? 380.0f : 420.0f, 400.0f);
+        for (int i = 0; i < 120 && runner->currentState == &runner->running; ++i)
+            step(ftest::kStep);
+        EXPECT_EQ(runner->currentState, &runner->falling);
+        return runner;
+    };
+    std::vector<ftest::RecordRow<RunnerTuning>> rows;
+    for (const float side : {-1.0f, 1.0f}) {
+        const std::string to = side < 0.0f ? "to the left" : "to the right";
+        rows.push_back(
+            {"speed: the run on flat ground, " + to, [this, side, f](const RunnerTuning& t) {
+                 floorAt(400.0f, 0.0f, 900.0f);
+                 putHero(400.0f + side * 300.0f, 400.0f);
+                 Runner* runner = build(t, 400.0f, 400.0f);
+                 for (int i = 0; i < 10; ++i)
+                     runner->update(ftest::kStep);
+                 EXPECT_FLOAT_EQ(runner->velocityX, side * t.speed);
+                 // The first update moves it at the speed it was built with: none.
+                 EXPECT_NEAR(runner->x - 400.0f, side * t.speed * 9.0f * f, 1e-3f);
+             }});
+        // A slope tile slows a runner heading up it and speeds one heading down it.
+        for (const bool up : {true, false})
+            rows.push_back({std::string(up ? "speed, uphill: up a slope, "
+                                           : "speed, downhill: "
+                                             "down a slope, ") +
+                                to,
+                            [this, side, up](const RunnerTuning& t) {
+                                // ConveyorLeft (4) rises to the right, ConveyorRight (5) to the
+                                // left.
+                                const int type = (side > 0.0f) == up ? 4 : 5;
+                                for (float x = 0.0f; x <= 900.0f; x += Tile)
+                                    setTile(x, 400.0f, type);
+                                putHero(400.0f + side * 300.0f, 400.0f);
+                                Runner* runner = build(t, 400.0f, 400.0f);
+                                run(0.05);
+                                EXPECT_EQ(runner->currentState, &runner->running);
+                                EXPECT_FLOAT_EQ(runner->velocityX,
+                                                side * t.speed * (up ? t.uphill : t.downhill));
+                            }});
+        rows.push_back(
+            {"leapBoost, fallStartBoost, leapSpeedY, fallGravity: off a ledge it hops out "
+             "faster and falls, " +
+                 to,
+             [side, f, offTheLedge](const RunnerTuning& t) {
+                 Runner* runner = offTheLedge(t, side);
+                 EXPECT_NEAR(runner->velocityX, side * t.speed * t.leapBoost * t.fallStartBoost,
+                             1e-3f);
+                 EXPECT_FLOAT_EQ(runner->velocityY, -t.leapSpeedY);
+                 runner->update(ftest::kStep);
+                 EXPECT_NEAR(runner->velocityY, -t.leapSpeedY + t.fallGravity * f, 1e-3f);
+             }});
+        rows.push_back({"fallBrake: a fall loses its sideways speed, " + to,
+                        [side, f, offTheLedge](const RunnerTuning& t) {
+                            Runner* runner = offTheLedge(t, side);
+                            float vx = runner->velocityX;
+                            for (int i = 0; i < 10; ++i) {
+                                runner->update(ftest::kStep);
+                                vx -= t.fallBrake * vx * f;
+                            }
+                            ASSERT_EQ(runner->currentState, &runner->falling);
+                            EXPECT_NEAR(runner->velocityX, vx, 1e-3f);
+                        }});
+        rows.push_back({"knockSpeedX, knockSpeedY, hitShield: a hit kills it, knocked away from "
+                        "the hero, the hero " +
+                            to,
+                        [this, side](const RunnerTuning& t) {
+                            floorAt(400.0f, 0.0f, 900.0f);
+                            putHero(400.0f + side * 100.0f, 400.0f);
+                            Runner* runner = build(t, 400.0f, 400.0f);
+                            EXPECT_EQ(strike(*runner), HurtResult::Killed);
+                            EXPECT_FLOAT_EQ(runner->velocityX, -side * t.knockSpeedX);
+                            EXPECT_FLOAT_EQ(runner->velocityY, -t.knockSpeedY);
+                            EXPECT_DOUBLE_EQ(runner->hurtTimer, t.hitShield);
+                        }});
+    }
+    rows.push_back(
+        {"maxFallSpeed: a long fall tops out at its speed", [this](const RunnerTuning& t) {
+             Runner* runner = build(t, 400.0f, 50.0f);
+             force(*runner, &runner->falling);
+             for (int i = 0; i < 90; ++i)
+                 runner->update(ftest::kStep);
+             ASSERT_EQ(runner->currentState, &runner->falling);
+             EXPECT_FLOAT_EQ(runner->velocityY, t.maxFallSpeed);
+         }});
+    rows.push_back(
+        {"stepSoundEvery: a footfall every so often while it runs", [this](const RunnerTuning& t) {
+             floorAt(400.0f, 0.0f, 900.0f);
+             putHero(900.0f, 400.0f);
+             Runner* runner = build(t, 100.0f, 400.0f);
+             std::vector<int> footfalls;
+             for (int i = 0; i < 60.0 * 3.0 * t.stepSoundEvery + 3.0; ++i) {
+                 runner->update(ftest::kStep);
+                 if (runner->stepTimer == 0.0)
+                     footfalls.push_back(i);
+             }
+             ASSERT_GE(footfalls.size(), 2u);
+             EXPECT_TRUE(heard("step02"));
+             EXPECT_NEAR((footfalls[1] - footfalls[0]) * ftest::kStep, t.stepSoundEvery,
+                         ftest::kStep);
+         }});
+    runRows<RunnerTuning>(listMembers, rows);
 }
 
 } // namespace

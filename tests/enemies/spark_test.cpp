@@ -2,16 +2,19 @@
 // intervals.
 #include "enemies/foe_kit.h"
 #include "enemies/spark.h"
+#include "tests/enemies/foe_record_table.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/record_refusal.h"
+#include "tests/support/spawn.h"
 
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <vector>
 
 namespace {
 
-class SparkTest : public ftest::FoeTest {
+class SparkTest : public ftest::FoeRecordTest {
 protected:
     Spark* makeSpark() {
         Spark* spark = spawnFromMap<Spark>("Spark", object("Spark", "Enemy", 300, 400));
@@ -64,6 +67,42 @@ TEST_F(SparkTest, BurstsJustAfterItsWaitThenAfterSeededIntervals) {
     twin->update(tn.burstAfter + 0.5);
     twin->update(0.0);
     EXPECT_DOUBLE_EQ(twin->stateTime, wound);
+}
+
+// Every member of its record with its value on the second record, each off the shipped one.
+void listMembers(recordcheck::MemberList<SparkTuning>& m) {
+    SparkTuning& t = m.record;
+    m.time("burstAfter", t.burstAfter, 6.2);
+    m("rewindSpread", t.rewindSpread, 4.6f);
+}
+
+TEST(SparkRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
+    recordcheck::expectOrdered(recordcheck::secondRecord<SparkTuning>(listMembers),
+                               [](const SparkTuning& r) { return ordered(r); });
+    recordcheck::expectMemberList<SparkTuning>(listMembers, 5.0 * ftest::kStep);
+}
+
+// Its bursts against the members that time them.
+TEST_F(SparkTest, BurstsFollowTheirRecord) {
+    const std::vector<ftest::RecordRow<SparkTuning>> rows = {
+        {"burstAfter, rewindSpread: the first burst comes just after its wait, and each winds "
+         "its clock back to a drawn share of the spread",
+         [this](const SparkTuning& t) {
+             Spark* spark =
+                 testsupport::spawnWithRecord<Spark>(*scene, object("Spark", "Enemy", 300, 400), t);
+             spark->update(t.burstAfter);
+             spark->update(0.0);
+             EXPECT_EQ(particles("Particles/Spark"), 0) << "exactly its wait: not yet";
+             spark->update(0.001);
+             spark->update(0.0);
+             EXPECT_GT(particles("Particles/Spark"), 0);
+             std::uint32_t dice = Spark::Seed;
+             EXPECT_DOUBLE_EQ(spark->stateTime,
+                              static_cast<float>(foekit::unit(foekit::nextRandom(dice))) *
+                                  t.rewindSpread);
+         }},
+    };
+    runRows<SparkTuning>(listMembers, rows);
 }
 
 // A record is refused, naming why, when a burst's rewind would leave the next one due at once.
