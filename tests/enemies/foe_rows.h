@@ -1,9 +1,12 @@
-// A foe's table of moves against its record: each row names the members it reads (before a colon)
-// and checks what they shape on a foe it builds on the record it is handed. The table runs on the
-// shipped record and on the second record of the foe's member list, each row on a stage cleared of
-// every foe, and its labels are held to the list.
+// A foe's table of moves against its record: each row is labelled with the members it reads and
+// the move and side it drives ("member, member: what the row checks"), and checks what they shape
+// on a foe it builds on the record it is handed, reading every expected value from that record, so
+// a member read in place of another fails the row that names it. The table runs on the shipped
+// record and on the second record of the foe's member list, each row on a stage cleared of every
+// foe, and its labels are held to the list.
 #pragma once
 
+#include "hero/player.h"
 #include "play/gameplay_scene.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/member_list.h"
@@ -20,7 +23,7 @@ namespace ftest {
 
 template <class Record>
 struct Row {
-    const char* members; // "member, member: what the row checks"
+    std::string members; // "member, member: what the row checks"
     std::function<void(const Record&)> check;
 };
 
@@ -42,22 +45,30 @@ inline void clearFoes(GameplayScene& scene) {
     scene.arenaLocked = false;
 }
 
-template <class Record, class List>
-void runRows(GameplayScene& scene, List list, const std::vector<Row<Record>>& rows) {
+// Runs the rows on both records, each on a stage `clear` has emptied, then holds their labels to
+// the list.
+template <class Record, class List, class Clear>
+void runRows(List list, const std::vector<Row<Record>>& rows, Clear clear) {
     const Record second = recordcheck::secondRecord<Record>(list);
     for (const bool shipped : {true, false}) {
         SCOPED_TRACE(shipped ? "the shipped record" : "the second record");
         const Record record = shipped ? Record{} : second;
         for (const Row<Record>& row : rows) {
             SCOPED_TRACE(row.members);
-            clearFoes(scene);
+            clear();
             row.check(record);
         }
     }
+    clear();
     std::vector<std::string> labels;
     for (const Row<Record>& row : rows)
-        labels.emplace_back(row.members);
+        labels.push_back(row.members);
     recordcheck::expectRowsNameEveryMember<Record>(list, labels);
+}
+
+template <class Record, class List>
+void runRows(GameplayScene& scene, List list, const std::vector<Row<Record>>& rows) {
+    runRows<Record>(list, rows, [&scene] { clearFoes(scene); });
 }
 
 // Updates the actor alone, a step at a time, until its state changes (at most `limit` s); the
@@ -71,5 +82,23 @@ inline double stay(Actor& actor, double limit) {
     }
     return t;
 }
+
+// A fixture whose rows step the whole stage, the hero kept far away and its sounds forgotten.
+class FoeRecordTest : public FoeTest {
+protected:
+    void clearStage() {
+        clearFoes(*scene);
+        putHero(-5000.0f, 0.0f);
+        forgetSounds();
+    }
+
+    // Steps the scene until the actor leaves the state it is in; the time it stayed.
+    double stay(Actor& actor, double limit = 20.0) { return untilStateChanges(actor, limit); }
+
+    template <class Record, class List>
+    void runRows(List list, const std::vector<Row<Record>>& rows) {
+        ftest::runRows<Record>(list, rows, [this] { clearStage(); });
+    }
+};
 
 } // namespace ftest

@@ -2,7 +2,7 @@
 // first state chosen by the delay, the coil's zap that lasts as long as its animation and is
 // heard only on screen, and hits that do nothing.
 #include "enemies/steam_jet.h"
-#include "tests/enemies/foe_record_table.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/record_refusal.h"
 #include "tests/support/spawn.h"
@@ -160,7 +160,7 @@ TEST(TeslaCoilRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
 
 // A cycle without times on the map runs on the record: each state lasts its member's time.
 TEST_F(HazardsTest, CyclesFollowTheirRecord) {
-    std::vector<ftest::RecordRow<SteamJetTuning>> jetRows;
+    std::vector<ftest::Row<SteamJetTuning>> jetRows;
     for (const char* side : {"left", "right"})
         jetRows.push_back(
             {std::string("intro, blastTime, restTime: the jet winds up, blasts and rests for its "
@@ -181,7 +181,7 @@ TEST_F(HazardsTest, CyclesFollowTheirRecord) {
     runRows<SteamJetTuning>([](recordcheck::MemberList<SteamJetTuning>& m) { listMembers(m); },
                             jetRows);
 
-    const std::vector<ftest::RecordRow<TeslaCoilTuning>> coilRows = {
+    const std::vector<ftest::Row<TeslaCoilTuning>> coilRows = {
         {"restTime, arcTime: the coil rests, then arcs for its times before it zaps",
          [this](const TeslaCoilTuning& t) {
              TeslaCoil* coil = testsupport::spawnWithRecord<TeslaCoil>(

@@ -2,7 +2,7 @@
 // by a container, and death by hits or deadly tiles.
 #include "enemies/foe_kit.h"
 #include "enemies/hopper.h"
-#include "tests/enemies/foe_record_table.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/record_refusal.h"
 #include "tests/support/spawn.h"
@@ -225,7 +225,7 @@ TEST(HopperRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
 // Its moves against the members that shape them, each to the left and to the right. A hop's
 // draws are followed on a copy of its dice.
 TEST_F(HopperTest, MovesFollowTheirRecord) {
-    std::vector<ftest::RecordRow<HopperTuning>> rows;
+    std::vector<ftest::Row<HopperTuning>> rows;
     for (const float side : {-1.0f, 1.0f}) {
         const std::string to = side < 0.0f ? "to the left" : "to the right";
         rows.push_back(

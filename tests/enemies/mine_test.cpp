@@ -2,7 +2,7 @@
 // explosion with its fan of shrapnel, and the seed that moves on from one explosion to the next.
 #include "enemies/foe_kit.h"
 #include "enemies/mine.h"
-#include "tests/enemies/foe_record_table.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/spawn.h"
 #include "world/projectile.h"
@@ -152,7 +152,7 @@ TEST_F(MineTest, FuseAndBurstFollowTheirRecord) {
         built->activate();
         return built;
     };
-    const std::vector<ftest::RecordRow<MineTuning>> rows = {
+    const std::vector<ftest::Row<MineTuning>> rows = {
         {"fuseSeconds: a touch trips it, and it explodes once its fuse has burnt",
          [this, build](const MineTuning& t) {
              mine = build(t);

@@ -1,7 +1,7 @@
 // The missile pod and its missile: when the pod opens, its launch cycle held by a live missile,
 // the missile's acceleration, steering, smoke, bursts and removal, and the pair's lifetimes.
 #include "enemies/missile_pod.h"
-#include "tests/enemies/foe_record_table.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/spawn.h"
 
@@ -271,7 +271,7 @@ TEST_F(MissilePodTest, CycleAndMissileFollowTheRecord) {
         return testsupport::spawnWithRecord<MissilePod>(*scene,
                                                         object("MissilePod", "Enemy", 400, 200), t);
     };
-    std::vector<ftest::RecordRow<MissilePodTuning>> rows;
+    std::vector<ftest::Row<MissilePodTuning>> rows;
     for (const float side : {-1.0f, 1.0f})
         rows.push_back({"sightReach, sightBelow: it opens for a hero below it within reach and "
                         "not at it, the hero to the " +

@@ -1,7 +1,7 @@
 // The ninja: its start from the map, waking, the run-attack-jump cycle on real tiles, release,
 // the glide with its glider, and death by any hit.
 #include "enemies/ninja.h"
-#include "tests/enemies/foe_record_table.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/spawn.h"
 
@@ -305,7 +305,7 @@ TEST(NinjaRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
 // leaves drifts on the ninja's record.
 TEST_F(NinjaTest, MovesFollowTheirRecord) {
     const auto f = static_cast<float>(ftest::kStep);
-    std::vector<ftest::RecordRow<NinjaTuning>> rows;
+    std::vector<ftest::Row<NinjaTuning>> rows;
     for (const float side : {-1.0f, 1.0f}) {
         const std::string to = side < 0.0f ? "to the left" : "to the right";
         const Facing ahead = side < 0.0f ? Facing::Left : Facing::Right;

@@ -1,7 +1,7 @@
 // The rat: dormant start, resting and setting off with a squeak, pacing between ledges, resting
 // after a long walk, slope speeds, turning at walls, and death by a hit.
 #include "enemies/rat.h"
-#include "tests/enemies/foe_record_table.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/spawn.h"
 
@@ -179,7 +179,7 @@ TEST(RatRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
 
 // Its moves against the members that shape them, each to the left and to the right.
 TEST_F(RatTest, MovesFollowTheirRecord) {
-    std::vector<ftest::RecordRow<RatTuning>> rows;
+    std::vector<ftest::Row<RatTuning>> rows;
     for (const float side : {-1.0f, 1.0f}) {
         const std::string to = side < 0.0f ? "to the left" : "to the right";
         rows.push_back({"restingTime, speed, walkingTime: it rests its time, then walks at its "

@@ -1,7 +1,7 @@
 // The roller and its barrel: the direction property, noticing the hero, the kick cycle, and the
 // barrel's rolling, bouncing, conveyors, bursts and silent exit.
 #include "enemies/roller.h"
-#include "tests/enemies/foe_record_table.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/record_refusal.h"
 #include "tests/support/spawn.h"
@@ -260,7 +260,7 @@ TEST(RollerRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
 // left and right; every barrel is one the roller kicked, on the record it was handed.
 TEST_F(RollerTest, MovesAndBarrelsFollowTheirRecord) {
     const auto f = static_cast<float>(ftest::kStep);
-    std::vector<ftest::RecordRow<RollerTuning>> rows;
+    std::vector<ftest::Row<RollerTuning>> rows;
     for (const Facing side : {Facing::Left, Facing::Right}) {
         const float s = side == Facing::Left ? -1.0f : 1.0f;
         const std::string to = side == Facing::Left ? "facing left" : "facing right";

@@ -1,7 +1,7 @@
 // The runner: dormant start, ground speed on flat and sloped tiles, turning at walls, the hop off
 // a ledge and the landing, what counts as ground, the deadly tile and death by a hit.
 #include "enemies/runner.h"
-#include "tests/enemies/foe_record_table.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/spawn.h"
 
@@ -228,7 +228,7 @@ TEST_F(RunnerTest, MovesFollowTheirRecord) {
         EXPECT_EQ(runner->currentState, &runner->falling);
         return runner;
     };
-    std::vector<ftest::RecordRow<RunnerTuning>> rows;
+    std::vector<ftest::Row<RunnerTuning>> rows;
     for (const float side : {-1.0f, 1.0f}) {
         const std::string to = side < 0.0f ? "to the left" : "to the right";
         rows.push_back(

@@ -2,7 +2,7 @@
 // intervals.
 #include "enemies/foe_kit.h"
 #include "enemies/spark.h"
-#include "tests/enemies/foe_record_table.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/record_refusal.h"
 #include "tests/support/spawn.h"
@@ -84,7 +84,7 @@ TEST(SparkRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
 
 // Its bursts against the members that time them.
 TEST_F(SparkTest, BurstsFollowTheirRecord) {
-    const std::vector<ftest::RecordRow<SparkTuning>> rows = {
+    const std::vector<ftest::Row<SparkTuning>> rows = {
         {"burstAfter, rewindSpread: the first burst comes just after its wait, and each winds "
          "its clock back to a drawn share of the spread",
          [this](const SparkTuning& t) {

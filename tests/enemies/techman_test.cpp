@@ -1,7 +1,7 @@
 // The techman: dormant start, the band and reach in which it steps toward the hero, the punch,
 // its hit points with the recoil and the punch that follows, and the ledge it will not step off.
 #include "enemies/techman.h"
-#include "tests/enemies/foe_record_table.h"
+#include "tests/enemies/foe_rows.h"
 #include "tests/enemies/foes_fixture.h"
 #include "tests/support/spawn.h"
 
@@ -240,7 +240,7 @@ TEST(TechmanRecord, TheSecondRecordTellsEveryMemberApartAndLeavesNoneOut) {
 
 // His moves against the members that shape them, each to the left and to the right.
 TEST_F(TechmanTest, MovesFollowTheirRecord) {
-    std::vector<ftest::RecordRow<TechmanTuning>> rows;
+    std::vector<ftest::Row<TechmanTuning>> rows;
     for (const float side : {-1.0f, 1.0f}) {
         const std::string to = side < 0.0f ? "to the left" : "to the right";
         rows.push_back(
