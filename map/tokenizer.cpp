@@ -457,9 +457,13 @@ int Lexer::lineOf(const char* where) const {
 void Lexer::next() {
     problem = nullptr;
     for (;;) {
-        // Blanks in a loop of their own: indentation is much of a map's text.
-        while (position < end && isSpace(static_cast<unsigned char>(*position)))
+        // Blanks in a loop of their own, spaces in runs: indentation is much of a map's text.
+        while (position < end) {
+            position = qel::skipRun(position, end, ' ');
+            if (position == end || !isSpace(static_cast<unsigned char>(*position)))
+                break;
             ++position;
+        }
         if (position > end)
             return;
         if (position == end) {
