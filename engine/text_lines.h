@@ -5,6 +5,8 @@
 // Lua would give.
 #pragma once
 
+#include "engine/byte_search.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -48,14 +50,12 @@ public:
             line_ = 1;
         }
         while (at_ < where) {
-            const std::size_t lineEnd = lineEndLength(at_, end_);
-            if (lineEnd == 0) {
-                ++at_;
-                continue;
-            }
+            at_ = findFirstOf(at_, where, '\n', '\r');
+            if (at_ == where)
+                break;
             ++line_;
             // The second half of a pair belongs to the same line end.
-            at_ += lineEnd;
+            at_ += lineEndLength(at_, end_);
         }
         return line_;
     }

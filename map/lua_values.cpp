@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 
 namespace lua {
@@ -54,17 +55,48 @@ bool nameLike(const Lexer::Token& token) {
     return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
 
-// Lua's reserved words: none of them names a field.
+// Lua's reserved words: none of them names a field. Every key is asked, so a name is compared
+// only with the words of its first letter.
 bool reserved(std::string_view name) {
-    static constexpr std::string_view kWords[] = {
-        "and",      "break",  "do",   "else", "elseif", "end",  "false", "for",
-        "function", "goto",   "if",   "in",   "local",  "nil",  "not",   "or",
-        "repeat",   "return", "then", "true", "until",  "while"};
-    for (const std::string_view word : kWords) {
-        if (word == name)
-            return true;
+    const auto among = [name](std::initializer_list<std::string_view> words) {
+        for (const std::string_view word : words) {
+            if (word == name)
+                return true;
+        }
+        return false;
+    };
+    switch (name.empty() ? '\0' : name[0]) {
+    case 'a':
+        return name == "and";
+    case 'b':
+        return name == "break";
+    case 'd':
+        return name == "do";
+    case 'e':
+        return among({"else", "elseif", "end"});
+    case 'f':
+        return among({"false", "for", "function"});
+    case 'g':
+        return name == "goto";
+    case 'i':
+        return among({"if", "in"});
+    case 'l':
+        return name == "local";
+    case 'n':
+        return among({"nil", "not"});
+    case 'o':
+        return name == "or";
+    case 'r':
+        return among({"repeat", "return"});
+    case 't':
+        return among({"then", "true"});
+    case 'u':
+        return name == "until";
+    case 'w':
+        return name == "while";
+    default:
+        return false;
     }
-    return false;
 }
 
 // The word "nil" (a Name token, not a keyword of the lexer's vocabulary).

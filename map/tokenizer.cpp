@@ -1,9 +1,11 @@
 #include "map/tokenizer.h"
 
+#include "engine/byte_search.h"
 #include "engine/text_lines.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -35,7 +37,7 @@ struct Operator {
     TokenKind kind;
 };
 
-// In the order they are tried; the first equal one wins.
+// A text reads as the longest of them that it starts with.
 constexpr std::array<Operator, 58> kOperators = {{
     {"(", TokenKind::LParen},
     {")", TokenKind::RParen},
@@ -100,36 +102,101 @@ constexpr std::array<Operator, 58> kOperators = {{
 // No operator is longer than "[map]", so no candidate needs to be longer than this.
 constexpr std::size_t kLongestOperator = 5;
 
-// The "C" locale's classes, independent of the process locale and of char's signedness.
+// The "C" locale's classes, independent of the process locale and of char's signedness. Each
+// test is one look-up in a table rather than a chain of comparisons: the tokenizer tests a
+// class on nearly every byte, and the fuzzing builds trace each comparison.
+enum CharClass : std::uint8_t {
+    kSpace = 1,     // ' ', '\t', '\n', '\v', '\f', '\r'
+    kDigit = 2,     // '0' to '9'
+    kHexDigit = 4,  // a digit, 'a' to 'f' and 'A' to 'F'
+    kNameStart = 8, // an ASCII letter or '_'
+    kDot = 16,
+    kNul = 32
+};
+
+constexpr std::array<std::uint8_t, 256> kClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const int lower = c | 0x20;
+        std::uint8_t bits = 0;
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            bits |= kSpace;
+        if (c >= '0' && c <= '9')
+            bits |= kDigit | kHexDigit;
+        if (lower >= 'a' && lower <= 'z')
+            bits |= kNameStart;
+        if (lower >= 'a' && lower <= 'f')
+            bits |= kHexDigit;
+        if (c == '_')
+            bits |= kNameStart;
+        if (c == '.')
+            bits |= kDot;
+        if (c == 0)
+            bits |= kNul;
+        classes[static_cast<std::size_t>(c)] = bits;
+    }
+    return classes;
+}();
+
+inline bool isClass(unsigned char c, std::uint8_t classes) {
+    return (kClasses[c] & classes) != 0;
+}
 inline bool isSpace(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return isClass(c, kSpace);
 }
 inline bool isDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-inline bool isAlpha(unsigned char c) {
-    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    return isClass(c, kDigit);
 }
 inline bool isHexDigit(unsigned char c) {
-    return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+    return isClass(c, kHexDigit);
+}
+inline bool isNameStart(unsigned char c) {
+    return isClass(c, kNameStart);
 }
 inline bool isNameChar(unsigned char c) {
-    return isAlpha(c) || isDigit(c) || c == '_';
+    return isClass(c, kNameStart | kDigit);
 }
 
-TokenKind findOperator(const char* text, std::size_t length) {
-    for (const Operator& op : kOperators) {
-        if (op.text.size() == length && op.text[0] == text[0] &&
-            std::memcmp(op.text.data(), text, length) == 0)
-            return op.kind;
+// For each first character, the entries of a word list that start with it (bit i for entry
+// i), so that a look-up compares a word with those few entries only.
+template <class Mask, class Entry, std::size_t N>
+constexpr std::array<Mask, 256> byFirstCharacter(const std::array<Entry, N>& entries) {
+    static_assert(N <= sizeof(Mask) * 8);
+    std::array<Mask, 256> masks{};
+    for (std::size_t i = 0; i < N; ++i)
+        masks[static_cast<unsigned char>(entries[i].text[0])] |= Mask{1} << i;
+    return masks;
+}
+
+constexpr auto kKeywordsByFirst = byFirstCharacter<std::uint32_t>(kKeywords);
+constexpr auto kOperatorsByFirst = byFirstCharacter<std::uint64_t>(kOperators);
+
+// The longest operator that starts the text, among its first length characters; Error when
+// none does. No two operators are written alike, so that is the one the table order gives.
+TokenKind longestOperator(const char* text, std::size_t length, std::size_t& operatorLength) {
+    TokenKind found = TokenKind::Error;
+    operatorLength = 0;
+    for (std::uint64_t candidates = kOperatorsByFirst[static_cast<unsigned char>(text[0])];
+         candidates != 0; candidates &= candidates - 1) {
+        const Operator& op = kOperators[static_cast<std::size_t>(std::countr_zero(candidates))];
+        const std::size_t size = op.text.size();
+        if (size <= length && size > operatorLength &&
+            std::memcmp(op.text.data(), text, size) == 0) {
+            found = op.kind;
+            operatorLength = size;
+        }
     }
-    return TokenKind::Error;
+    return found;
 }
 
 } // namespace
 
 TokenKind keywordKind(std::string_view name) {
-    for (const Keyword& keyword : kKeywords) {
+    if (name.empty())
+        return TokenKind::Name;
+    for (std::uint32_t candidates = kKeywordsByFirst[static_cast<unsigned char>(name[0])];
+         candidates != 0; candidates &= candidates - 1) {
+        const Keyword& keyword = kKeywords[static_cast<std::size_t>(std::countr_zero(candidates))];
         if (keyword.text == name)
             return keyword.kind;
     }
@@ -166,9 +233,7 @@ namespace {
 // The end of the long bracket closing "]", level times "=", "]" that first follows p; null when
 // the text ends before it.
 const char* longBracketEnd(const char* p, const char* end, std::size_t level) {
-    for (; p < end; ++p) {
-        if (*p != ']')
-            continue;
+    for (p = qel::findFirstOf(p, end, ']'); p < end; p = qel::findFirstOf(p + 1, end, ']')) {
         const char* q = p + 1;
         std::size_t closing = 0;
         while (q < end && *q == '=' && closing < level) {
@@ -226,8 +291,7 @@ bool Lexer::skipLuaComment() {
         position = close;
         return true;
     }
-    while (position < end && *position != '\n' && *position != '\r')
-        ++position;
+    position = qel::findFirstOf(position, end, '\n', '\r');
     return true;
 }
 
@@ -242,6 +306,7 @@ void Lexer::readLuaString(const char* start) {
     const char quote = *start;
     const char* p = start + 1;
     for (;;) {
+        p = qel::findFirstOf(p, end, quote, '\\', '\n', '\r');
         if (p >= end || *p == '\n' || *p == '\r') {
             refuse(start, p, "unfinished string");
             return;
@@ -251,11 +316,7 @@ void Lexer::readLuaString(const char* start) {
             setToken(TokenKind::String, start);
             return;
         }
-        if (*p != '\\') {
-            ++p;
-            continue;
-        }
-        ++p;
+        ++p; // past the backslash
         if (p >= end) {
             refuse(start, p, "unfinished string");
             return;
@@ -365,13 +426,13 @@ void Lexer::readLuaNumeral(const char* start) {
             ++p;
             if (p < end && (*p == '+' || *p == '-'))
                 ++p;
-        } else if (p < end && (isHexDigit(static_cast<unsigned char>(*p)) || *p == '.')) {
+        } else if (p < end && isClass(static_cast<unsigned char>(*p), kHexDigit | kDot)) {
             ++p;
         } else {
             break;
         }
     }
-    if (p < end && (isAlpha(static_cast<unsigned char>(*p)) || *p == '_'))
+    if (p < end && isNameStart(static_cast<unsigned char>(*p)))
         ++p;
     const std::string_view text(start, static_cast<std::size_t>(p - start));
     if (!isLuaNumeral(text)) {
@@ -396,6 +457,13 @@ int Lexer::lineOf(const char* where) const {
 void Lexer::next() {
     problem = nullptr;
     for (;;) {
+        // Blanks in a loop of their own, spaces in runs: indentation is much of a map's text.
+        while (position < end) {
+            position = qel::skipRun(position, end, ' ');
+            if (position == end || !isSpace(static_cast<unsigned char>(*position)))
+                break;
+            ++position;
+        }
         if (position > end)
             return;
         if (position == end) {
@@ -409,22 +477,23 @@ void Lexer::next() {
             return;
         }
         if (dialect == Dialect::Lua) {
-            if (c == 0) {
+            switch (c) {
+            case 0:
                 // Lua has no token for it: the file is refused, not read around it.
                 position = start;
                 setToken(TokenKind::Error, start);
                 return;
-            }
-            if (c == '"' || c == '\'') {
+            case '"':
+            case '\'':
                 readLuaString(start);
                 return;
-            }
-            if (isDigit(c) ||
-                (c == '.' && position < end && isDigit(static_cast<unsigned char>(*position)))) {
-                readLuaNumeral(start);
-                return;
-            }
-            if (c == '[') {
+            case '.':
+                if (position < end && isDigit(static_cast<unsigned char>(*position))) {
+                    readLuaNumeral(start);
+                    return;
+                }
+                break;
+            case '[': {
                 std::size_t level = 0;
                 const long opening = longBracketOpening(start, end, level);
                 if (opening > 0) {
@@ -435,11 +504,19 @@ void Lexer::next() {
                     refuse(start, start + 1 + level, "invalid long string delimiter");
                     return;
                 }
+                break;
             }
-            if (c == '#' || c == '/') {
+            case '#':
+            case '/':
                 // Neither starts a comment in Lua.
                 readOperator();
                 return;
+            default:
+                if (isDigit(c)) {
+                    readLuaNumeral(start);
+                    return;
+                }
+                break;
             }
         }
         switch (c) {
@@ -452,8 +529,7 @@ void Lexer::next() {
         case ' ':
             continue;
         case '"': {
-            while (position < end && *position != '"' && *position != '\n' && *position != '\r')
-                ++position;
+            position = qel::findFirstOf(position, end, '"', '\n', '\r');
             if (position < end && *position == '"') {
                 ++position;
                 setToken(TokenKind::String, start);
@@ -465,8 +541,7 @@ void Lexer::next() {
             return;
         }
         case '#':
-            while (position < end && *position != '\n' && *position != '\r')
-                ++position;
+            position = qel::findFirstOf(position, end, '\n', '\r');
             if (position < end)
                 ++position;
             continue;
@@ -475,6 +550,9 @@ void Lexer::next() {
                 ++position;
                 int depth = 1;
                 while (position < end && depth > 0) {
+                    position = qel::findFirstOf(position, end, '/', '*');
+                    if (position == end)
+                        break;
                     if (*position == '/' && position + 1 < end && position[1] == '*') {
                         ++depth;
                         position += 2;
@@ -488,8 +566,7 @@ void Lexer::next() {
                 continue;
             }
             if (position < end && *position == '/') {
-                while (position < end && *position != '\n' && *position != '\r')
-                    ++position;
+                position = qel::findFirstOf(position, end, '\n', '\r');
                 if (position < end)
                     ++position;
                 continue;
@@ -541,7 +618,7 @@ void Lexer::next() {
             setToken(TokenKind::Number, start);
             return;
         }
-        if (isAlpha(c) || c == '_') {
+        if (isNameStart(c)) {
             readName();
             return;
         }
@@ -580,20 +657,15 @@ void Lexer::readOperator() {
     }
     // The run past the longest operator can never be part of this token, so the scan stops
     // there: a long run without blanks costs the same per token as a short one.
+    const char* const runLimit =
+        start + std::min(kLongestOperator, static_cast<std::size_t>(end - start));
     const char* runEnd = position;
-    while (runEnd < end && static_cast<std::size_t>(runEnd - start) < kLongestOperator &&
-           *runEnd != 0 && !isSpace(static_cast<unsigned char>(*runEnd)))
+    while (runEnd < runLimit && !isClass(static_cast<unsigned char>(*runEnd), kSpace | kNul))
         ++runEnd;
-    std::size_t length = static_cast<std::size_t>(runEnd - start);
+    const auto length = static_cast<std::size_t>(runEnd - start);
     lookahead += length;
-    for (; length > 0; --length) {
-        const TokenKind kind = findOperator(start, length);
-        if (kind != TokenKind::Error) {
-            position = start + length;
-            setToken(kind, start);
-            return;
-        }
-    }
-    position = start;
-    setToken(TokenKind::Error, start);
+    std::size_t operatorLength = 0;
+    const TokenKind kind = longestOperator(start, length, operatorLength);
+    position = start + operatorLength;
+    setToken(kind, start);
 }

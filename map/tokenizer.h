@@ -46,7 +46,7 @@ enum class TokenKind : std::uint8_t {
     Right = 34,
     E = 35, // the single letter "e"
 
-    // Operators, in the order they are tried.
+    // Operators: a text reads as the longest one it starts with.
     LParen = 36,        // (
     RParen = 37,        // )
     LBrace = 38,        // {
