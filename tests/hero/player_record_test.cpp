@@ -146,6 +146,26 @@ protected:
         return hero;
     }
 
+    using SideSteps = std::function<void(Player&, const PlayerTuning&, const Side&)>;
+
+    // The steps once a side: each on a fresh scene of the grid, the hero standing at px, py on
+    // the record and facing that side.
+    void eachSide(const PlayerTuning& record, const std::vector<std::string>& grid, float px,
+                  float py, const SideSteps& steps) {
+        for (const Side& s : kSides) {
+            SCOPED_TRACE(s.name);
+            freshScene(grid);
+            Player* hero = standingOn(record, px, py);
+            const PlayerTuning& t = hero->tuning();
+            hero->facing = s.facing;
+            steps(*hero, t, s);
+        }
+    }
+
+    void eachSide(const PlayerTuning& record, float px, const SideSteps& steps) {
+        eachSide(record, stest::floorGrid(), px, kFloorY, steps);
+    }
+
     // Steps while the hero stays in the state; the time the state saw on the step it left, or -1
     // when it did not leave within the limit.
     double leaveTime(Player& hero, int id, int limit = 1200) {
@@ -307,43 +327,33 @@ TEST_F(PlayerRecordTest, MovesFollowTheirRecord) {
         {"swing.time, swing.friction: the standing swing holds time, losing speed at friction, "
          "facing either way",
          [&](const PlayerTuning& record) {
-             for (const Side& s : kSides) {
-                 SCOPED_TRACE(s.name);
-                 freshScene(stest::floorGrid());
-                 Player* hero = standingOn(record, 240.0f);
-                 const PlayerTuning& t = hero->tuning();
-                 hero->facing = s.facing;
+             eachSide(record, 240.0f, [&](Player& hero, const PlayerTuning& t, const Side& s) {
                  hold(InputAction::Attack);
-                 step(*hero);
+                 step(hero);
                  releaseAll();
-                 ASSERT_TRUE(hero->inState(Player::AttackBatGround));
-                 hero->velocityX = s.sign * 40.0f;
-                 step(*hero);
-                 EXPECT_NEAR(hero->velocityX, s.sign * 40.0f * (1.0f - t.swing.friction * kDt),
+                 ASSERT_TRUE(hero.inState(Player::AttackBatGround));
+                 hero.velocityX = s.sign * 40.0f;
+                 step(hero);
+                 EXPECT_NEAR(hero.velocityX, s.sign * 40.0f * (1.0f - t.swing.friction * kDt),
                              1e-3f)
                      << "swing.friction";
-                 EXPECT_NEAR(leaveTime(*hero, Player::AttackBatGround), t.swing.time, 1.5 * kStep)
+                 EXPECT_NEAR(leaveTime(hero, Player::AttackBatGround), t.swing.time, 1.5 * kStep)
                      << "swing.time";
-             }
+             });
          }},
         {"crouch.swingTime: the crouching swing holds swingTime, facing either way",
          [&](const PlayerTuning& record) {
-             for (const Side& s : kSides) {
-                 SCOPED_TRACE(s.name);
-                 freshScene(stest::floorGrid());
-                 Player* hero = standingOn(record, 240.0f);
-                 const PlayerTuning& t = hero->tuning();
-                 hero->facing = s.facing;
+             eachSide(record, 240.0f, [&](Player& hero, const PlayerTuning& t, const Side&) {
                  hold(InputAction::Down);
-                 step(*hero);
+                 step(hero);
                  hold(InputAction::Attack);
-                 step(*hero);
+                 step(hero);
                  release(InputAction::Attack);
-                 ASSERT_TRUE(hero->inState(Player::AttackBatCrouch));
-                 EXPECT_NEAR(leaveTime(*hero, Player::AttackBatCrouch), t.crouch.swingTime,
+                 ASSERT_TRUE(hero.inState(Player::AttackBatCrouch));
+                 EXPECT_NEAR(leaveTime(hero, Player::AttackBatCrouch), t.crouch.swingTime,
                              1.5 * kStep)
                      << "crouch.swingTime";
-             }
+             });
          }},
         {"swing.airTime: the swing in the air holds airTime, facing either way",
          [&](const PlayerTuning& record) {
@@ -440,44 +450,37 @@ TEST_F(PlayerRecordTest, MovesFollowTheirRecord) {
         {"jump.velocity, baseGravity: the held jump leaves at velocity and peaks "
          "velocity²/2·baseGravity up, facing either way",
          [&](const PlayerTuning& record) {
-             for (const Side& s : kSides) {
-                 SCOPED_TRACE(s.name);
-                 freshScene(tallGrid());
-                 Player* hero = standingOn(record, 240.0f, kTallFloorY);
-                 const PlayerTuning& t = hero->tuning();
-                 hero->facing = s.facing;
-                 hold(InputAction::Jump);
-                 step(*hero);
-                 ASSERT_TRUE(hero->inState(Player::JumpUp));
-                 EXPECT_FLOAT_EQ(hero->velocityY, t.jump.velocity) << "jump.velocity";
-                 float top = hero->y;
-                 for (int i = 0; i < 240 && !hero->inState(Player::Idle); ++i) {
-                     step(*hero);
-                     top = std::min(top, hero->y);
-                 }
-                 EXPECT_NEAR(kTallFloorY - top,
-                             t.jump.velocity * t.jump.velocity / (2.0f * t.baseGravity), 0.1f)
-                     << "jump.velocity, baseGravity";
-             }
+             eachSide(record, tallGrid(), 240.0f, kTallFloorY,
+                      [&](Player& hero, const PlayerTuning& t, const Side&) {
+                          hold(InputAction::Jump);
+                          step(hero);
+                          ASSERT_TRUE(hero.inState(Player::JumpUp));
+                          EXPECT_FLOAT_EQ(hero.velocityY, t.jump.velocity) << "jump.velocity";
+                          float top = hero.y;
+                          for (int i = 0; i < 240 && !hero.inState(Player::Idle); ++i) {
+                              step(hero);
+                              top = std::min(top, hero.y);
+                          }
+                          EXPECT_NEAR(kTallFloorY - top,
+                                      t.jump.velocity * t.jump.velocity / (2.0f * t.baseGravity),
+                                      0.1f)
+                              << "jump.velocity, baseGravity";
+                      });
          }},
         {"jump.cutGravity: a jump let go rises under cutGravity, facing either way",
          [&](const PlayerTuning& record) {
-             for (const Side& s : kSides) {
-                 SCOPED_TRACE(s.name);
-                 freshScene(tallGrid());
-                 Player* hero = standingOn(record, 240.0f, kTallFloorY);
-                 const PlayerTuning& t = hero->tuning();
-                 hero->facing = s.facing;
-                 hold(InputAction::Jump);
-                 step(*hero);
-                 release(InputAction::Jump);
-                 step(*hero);
-                 const float rise = hero->velocityY;
-                 step(*hero);
-                 ASSERT_TRUE(hero->inState(Player::JumpUp));
-                 EXPECT_NEAR(hero->velocityY - rise, t.jump.cutGravity * kDt, 1e-2f)
-                     << "jump.cutGravity";
-             }
+             eachSide(record, tallGrid(), 240.0f, kTallFloorY,
+                      [&](Player& hero, const PlayerTuning& t, const Side&) {
+                          hold(InputAction::Jump);
+                          step(hero);
+                          release(InputAction::Jump);
+                          step(hero);
+                          const float rise = hero.velocityY;
+                          step(hero);
+                          ASSERT_TRUE(hero.inState(Player::JumpUp));
+                          EXPECT_NEAR(hero.velocityY - rise, t.jump.cutGravity * kDt, 1e-2f)
+                              << "jump.cutGravity";
+                      });
          }},
         {"baseGravity, maxVerticalSpeed: a fall gathers baseGravity per step up to "
          "maxVerticalSpeed",
@@ -700,18 +703,13 @@ TEST_F(PlayerRecordTest, MovesFollowTheirRecord) {
         {"death.time, death.shield: dying, he falls for time before the wipe, shielded for "
          "shield, facing either way",
          [&](const PlayerTuning& record) {
-             for (const Side& s : kSides) {
-                 SCOPED_TRACE(s.name);
-                 freshScene(stest::floorGrid());
-                 Player* hero = standingOn(record, 240.0f);
-                 const PlayerTuning& t = hero->tuning();
-                 hero->facing = s.facing;
-                 hero->forceState(Player::Dying);
-                 EXPECT_DOUBLE_EQ(hero->hurtTimer, t.death.shield) << "death.shield";
-                 EXPECT_NEAR(leaveTime(*hero, Player::Dying), t.death.time, 1.5 * kStep)
+             eachSide(record, 240.0f, [&](Player& hero, const PlayerTuning& t, const Side&) {
+                 hero.forceState(Player::Dying);
+                 EXPECT_DOUBLE_EQ(hero.hurtTimer, t.death.shield) << "death.shield";
+                 EXPECT_NEAR(leaveTime(hero, Player::Dying), t.death.time, 1.5 * kStep)
                      << "death.time";
-                 EXPECT_TRUE(hero->inState(Player::Respawning));
-             }
+                 EXPECT_TRUE(hero.inState(Player::Respawning));
+             });
          }},
         {"kneel.standTime: getting up from a kneel holds standTime, facing either way",
          [&](const PlayerTuning& record) {
@@ -827,44 +825,34 @@ TEST_F(PlayerRecordTest, MovesFollowTheirRecord) {
          }},
         {"gun.bulletSpeed: his shot flies at bulletSpeed the way he faces, either way",
          [&](const PlayerTuning& record) {
-             for (const Side& s : kSides) {
-                 SCOPED_TRACE(s.name);
-                 freshScene(stest::floorGrid());
-                 Player* hero = standingOn(record, 240.0f);
-                 const PlayerTuning& t = hero->tuning();
-                 hero->facing = s.facing;
+             eachSide(record, 240.0f, [&](Player& hero, const PlayerTuning& t, const Side& s) {
                  hold(InputAction::Shoot);
-                 step(*hero);
-                 ASSERT_EQ(hero->liveBullets, 1);
-                 const PlayerBullet& shot = hero->bullets[0];
+                 step(hero);
+                 ASSERT_EQ(hero.liveBullets, 1);
+                 const PlayerBullet& shot = hero.bullets[0];
                  const float x = shot.sprite->x;
-                 step(*hero);
-                 ASSERT_EQ(hero->liveBullets, 1);
+                 step(hero);
+                 ASSERT_EQ(hero.liveBullets, 1);
                  EXPECT_NEAR(shot.sprite->x - x, s.sign * t.gun.bulletSpeed * kDt, 1e-3f)
                      << "gun.bulletSpeed";
-             }
+             });
          }},
         {"gun.reloadTime: the gun fires again after reloadTime, facing either way",
          [&](const PlayerTuning& record) {
-             for (const Side& s : kSides) {
-                 SCOPED_TRACE(s.name);
-                 freshScene(stest::floorGrid());
-                 Player* hero = standingOn(record, 240.0f);
-                 const PlayerTuning& t = hero->tuning();
-                 hero->facing = s.facing;
+             eachSide(record, 240.0f, [&](Player& hero, const PlayerTuning& t, const Side&) {
                  const int ammo = play->ammo;
                  hold(InputAction::Shoot);
-                 step(*hero);
+                 step(hero);
                  ASSERT_EQ(play->ammo, ammo - 1);
                  // The trigger pulled on every step until the next shot leaves.
                  int steps = 0;
                  while (play->ammo == ammo - 1 && steps < 120) {
                      pressAgain(InputAction::Shoot);
-                     step(*hero);
+                     step(hero);
                      ++steps;
                  }
                  EXPECT_NEAR(steps * kStep, t.gun.reloadTime, 1.5 * kStep) << "gun.reloadTime";
-             }
+             });
          }},
         {"gun.poseTime: a shot's pose holds poseTime, standing and crouched, facing either way",
          [&](const PlayerTuning& record) {
